@@ -39,6 +39,7 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -262,6 +263,8 @@ void RegisterPlayerDataClasses()
     RegisterLineRendererClass();
     RegisterTrailRendererClass();
     RegisterSpriteRendererClass();
+    // Bundles store their resource paths in it (Resources.Load reads them).
+    RegisterClass_ResourceManager();
 }
 
 bool InitializeEngine()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the text package: the text mesh bundle (content/TextMeshBundle) has a
 # black camera and a pixel-perfect overlay canvas of canvas text labels on the package's
-# default font asset, a dynamic distance-field asset over the built-in font (DejaVu Sans)
-# that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
+# default font asset: the bundle's stored settings ("GLR Settings", shared with other
+# bundles through content/TextMeshResources) name a dynamic distance-field asset over a
+# baked DejaVu Sans font that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter, one shows rich colour and one a 60-point bold glyph; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
@@ -63,6 +64,8 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     [ -n "$before" ] && [ -n "$after" ] && [ "$after" -eq $((before + 1)) ] ||
         fail "glyph table before=$before after=$after"
     expect_count "[Glyph] Changing U+0416" 1
+    # The labels use the bundle's stored settings, default font asset and line-breaking sets.
+    expect_line "[TextMesh] settings stored=1 font=DejaVu Sans SDF source=DejaVu Sans leading=29 following=117"
     expect_no_line "has no font asset"
     expect_line "errors=0"
 

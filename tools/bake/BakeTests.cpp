@@ -26,6 +26,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
@@ -762,6 +763,91 @@ namespace baketests
              "/main.json: offset 800 (line 16, column 31): Missing a name for object member."},
         };
         ExpectFailures(cases);
+    }
+
+    // A shared description of assets that bundles include, one of them under a resource path.
+    const char* const kSharedAssets = R"({
+        "assets": [{"name": "Greeting", "class": "TextAsset", "resource": "Texts/Greeting",
+                    "fields": {"m_Script": "hi"}}]
+    })";
+
+    TEST_F(BakeTest, IncludedAssetsAndResourcePathsLoadAsThePlayerLoadsThem)
+    {
+        WriteFile(content + "/shared/res.json", kSharedAssets);
+        std::string bundle = Edit(kBundle, "\"scenes\"", "\"include\": [\"shared/res.json\"], \"scenes\"");
+        WriteFile(content + "/bundle.json",
+                  Edit(bundle, "\"class\": \"TextAsset\",", "\"class\": \"TextAsset\", \"resource\": \"Notes\","));
+        ASSERT_EQ(BakeMessage(), "");
+        // The resource manager sits at its slot + 1 of the managers' file.
+        ResourceManager* resources = Load<ResourceManager>("globalgamemanagers", kResourceManager + 1);
+        ASSERT_NE(resources, nullptr);
+        struct Case
+        {
+            const char* path;
+            const char* text;
+        } const cases[] = {
+            {"texts/greeting", "hi"}, {"Texts/Greeting", "hi"}, {"notes", "hello"}, {"greeting", nullptr}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            auto range = resources->FindResourcesByPath(c.path);
+            if (c.text == nullptr)
+            {
+                EXPECT_TRUE(range.first == range.second);
+                continue;
+            }
+            ASSERT_TRUE(range.first != range.second);
+            Object* object = ReadObjectFromPersistentManager(range.first->second.GetInstanceID());
+            if (object != nullptr && std::find(loaded.begin(), loaded.end(), object) == loaded.end())
+                loaded.insert(loaded.begin(), object);
+            TextAsset* text = dynamic_kolvi_object_cast<TextAsset>(object);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text->GetScript().c_str()), c.text);
+        }
+    }
+
+    TEST_F(BakeTest, IncludeAndResourceMistakesNameTheirFile)
+    {
+        const char* const kInclude = "\"include\": [\"shared/res.json\"], \"scenes\"";
+        struct Case
+        {
+            const char* name;
+            const char* bundleTo; // replaces "scenes" in the bundle
+            const char* shared;   // the included file's text
+            const char* message;  // expected after the content folder
+        } const cases[] = {
+            {"include not a list", "\"include\": \"shared/res.json\", \"scenes\"", kSharedAssets,
+             "/bundle.json: /include: expected an array of description files"},
+            {"missing file", "\"include\": [\"shared/none.json\"], \"scenes\"", kSharedAssets,
+             "/shared/none.json: cannot read"},
+            {"unknown key", kInclude, R"({"assets": [], "scenes": []})",
+             "/shared/res.json: /scenes: unknown key (keys: assets)"},
+            {"one name in two files", kInclude, R"({"assets": [{"name": "Notes", "class": "TextAsset"}]})",
+             "/shared/res.json: /assets/0/name: a second asset named 'Notes'"},
+            {"one path twice", kInclude,
+             R"({"assets": [{"name": "A", "class": "TextAsset", "resource": "Same"},
+                            {"name": "B", "class": "TextAsset", "resource": "same"}]})",
+             "/shared/res.json: /assets/1/resource: a second asset under the resource path 'same'"},
+            {"absolute path", kInclude, R"({"assets": [{"name": "A", "class": "TextAsset", "resource": "/A"}]})",
+             "/shared/res.json: /assets/0/resource: expected a relative resource path"},
+            {"face of no font", "\"scriptAssembly\": \"Game.dll\", \"include\": [\"shared/res.json\"], \"scenes\"",
+             R"({"assets": [{"name": "A", "script": "Game.FontAsset", "fontFace": {"font": "@Notes", "size": 90}}]})",
+             "/shared/res.json: /assets/0/fontFace/font: expected \"@Name\" of a font declared before"},
+            {"face without size", "\"scriptAssembly\": \"Game.dll\", \"include\": [\"shared/res.json\"], \"scenes\"",
+             R"({"assets": [{"name": "A", "script": "Game.FontAsset", "fontFace": {"font": "@Notes"}}]})",
+             "/shared/res.json: /assets/0/fontFace/size: expected a size of 1 to 500 pixels"},
+            {"scriptable object with a class", kInclude,
+             R"({"assets": [{"name": "A", "script": "Game.Settings", "class": "TextAsset"}]})",
+             "/shared/res.json: /assets/0/class: unknown key"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            WriteFile(content + "/bundle.json", Edit(kBundle, "\"scenes\"", c.bundleTo));
+            WriteFile(content + "/shared/res.json", c.shared);
+            const std::string message = BakeMessage();
+            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
+        }
     }
 
     const char* const kScriptBundle = R"({

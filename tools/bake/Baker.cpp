@@ -34,6 +34,7 @@
 #include "tools/bake/BakeError.h"
 #include "tools/bake/BakeJson.h"
 #include "tools/bake/FieldEncoder.h"
+#include "tools/bake/FontFaceBake.h"
 #include "tools/shaderpack/BuiltinFont.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
@@ -241,7 +242,7 @@ namespace
             if (!m_Bundle.IsObject())
                 throw BakeError(m_BundleFile + ": /: expected an object");
             CheckKeys(m_Bundle, m_BundleFile, "",
-                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly"});
+                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include"});
 
             m_Files.push_back({"globalgamemanagers", {}});
             m_Files.push_back({"globalgamemanagers.assets", {}});
@@ -422,35 +423,69 @@ namespace
 
         void MakeAssets()
         {
-            const Value* assets = Member(m_Bundle, "assets");
-            if (assets == nullptr)
+            if (const Value* assets = Member(m_Bundle, "assets"))
+                MakeAssets(*assets, "/assets");
+            const Value* include = Member(m_Bundle, "include");
+            if (include == nullptr)
                 return;
-            if (!assets->IsArray())
-                Fail(m_BundleFile, "/assets", "expected an array");
-            for (rapidjson::SizeType i = 0; i < assets->Size(); ++i)
+            if (!include->IsArray())
+                Fail(m_BundleFile, "/include", "expected an array of description files");
+            // An included description's mistakes name its own file; its assets join the
+            // bundle's as if listed there (one name space, the bundle folder for files).
+            const std::string bundleFile = m_BundleFile;
+            for (rapidjson::SizeType i = 0; i < include->Size(); ++i)
             {
-                const Value& a = (*assets)[i];
-                std::string path = JsonPathIndex("/assets", i);
+                const Value& entry = (*include)[i];
+                if (!entry.IsString() || entry.GetStringLength() == 0)
+                    Fail(bundleFile, JsonPathIndex("/include", i), "expected a file name");
+                auto doc = std::make_unique<rapidjson::Document>();
+                m_BundleFile = (fs::path(m_Folder) / entry.GetString()).lexically_normal().string();
+                LoadJsonFile(m_BundleFile, *doc);
+                if (!doc->IsObject())
+                    Fail(m_BundleFile, "", "expected an object");
+                CheckKeys(*doc, m_BundleFile, "", {"assets"});
+                if (const Value* assets = Member(*doc, "assets"))
+                    MakeAssets(*assets, "/assets");
+                m_IncludeDocs.push_back(std::move(doc));
+            }
+            m_BundleFile = bundleFile;
+        }
+
+        void MakeAssets(const Value& assets, const char* where)
+        {
+            if (!assets.IsArray())
+                Fail(m_BundleFile, where, "expected an array");
+            for (rapidjson::SizeType i = 0; i < assets.Size(); ++i)
+            {
+                const Value& a = assets[i];
+                std::string path = JsonPathIndex(where, i);
                 if (!a.IsObject())
                     Fail(m_BundleFile, path, "expected an object");
                 std::string name = RequireString(a, "name", m_BundleFile, path);
+                if (m_Assets.count(name))
+                    Fail(m_BundleFile, JsonPathMember(path, "name"), "a second asset named '" + name + "'");
+                if (Member(a, "script") != nullptr)
+                {
+                    MakeScriptAsset(a, name, path);
+                    continue;
+                }
                 const Kolvi::Type* type = ConcreteClass(RequireString(a, "class", m_BundleFile, path), m_BundleFile,
                                                         JsonPathMember(path, "class"));
                 const bool fontForm = type == TypeOf<TextRendering::Font>() && Member(a, "family") != nullptr;
                 const bool clipForm = type == TypeOf<AnimationClip>();
                 const bool controllerForm = type == TypeOf<AnimatorController>();
                 if (fontForm)
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields"});
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "curves", "events", "loop"});
+                    CheckKeys(a, m_BundleFile, path,
+                              {"name", "class", "fields", "curves", "events", "loop", "resource"});
                 else if (controllerForm)
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers"});
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound", "streamed"});
-                if (m_Assets.count(name))
-                    Fail(m_BundleFile, JsonPathMember(path, "name"), "a second asset named '" + name + "'");
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound", "streamed", "resource"});
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
+                AddResourcePath(a, object, path);
                 if (fontForm)
                     MakeDynamicFontAsset(static_cast<TextRendering::Font&>(*object), name, a, path);
                 Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"), {}, "");
@@ -471,6 +506,82 @@ namespace
                     m_ControllersWanting.push_back({static_cast<AnimatorController*>(object), &a, path});
                 m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
             }
+        }
+
+        // A scriptable object of a script class: a behaviour without a game object, its
+        // script's serialized fields set from "fields". "fontFace" fills a font asset's face
+        // record from a font declared before it, as the font engine reads it at that size.
+        void MakeScriptAsset(const Value& a, const std::string& name, const std::string& path)
+        {
+            CheckKeys(a, m_BundleFile, path, {"name", "script", "fields", "resource", "fontFace"});
+            const Value* script = Member(a, "script");
+            if (!script->IsString())
+                Fail(m_BundleFile, JsonPathMember(path, "script"), "expected a class name");
+            Object* record = ScriptRecord(script->GetString(), m_BundleFile, JsonPathMember(path, "script"),
+                                          "KolviEngine.ScriptableObject");
+            Object* object = Produce(Kolvi::Type::FindTypeByName("MonoBehaviour"), kSharedAssets);
+            if (m_ScriptDomain != nullptr)
+                static_cast<MonoBehaviour*>(object)->SetScript(static_cast<MonoScript*>(record));
+            m_BehaviourScripts[object] = record;
+            m_Assets[name] = object;
+            AddResourcePath(a, object, path);
+            Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"),
+                                      {"m_Script", "m_GameObject"}, "the bake fills this field");
+            AddField(fields, "m_Script", Ref(record));
+            AddField(fields, "m_GameObject", Value());
+            if (!fields.HasMember("m_Name"))
+                AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
+            if (const Value* face = Member(a, "fontFace"))
+                AddFontFace(*face, fields, JsonPathMember(path, "fontFace"));
+            m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
+        }
+
+        // {"font": "@Name", "size": N}: the face record of that font at N pixels, stored as
+        // "m_FaceInfo".
+        void AddFontFace(const Value& face, Value& fields, const std::string& path)
+        {
+            if (!face.IsObject())
+                Fail(m_BundleFile, path, "expected {\"font\": \"@Font\", \"size\": pixels}");
+            CheckKeys(face, m_BundleFile, path, {"font", "size"});
+            const Value* size = Member(face, "size");
+            if (size == nullptr || !size->IsInt() || size->GetInt() < 1 || size->GetInt() > 500)
+                Fail(m_BundleFile, JsonPathMember(path, "size"), "expected a size of 1 to 500 pixels");
+            const std::string font = RequireString(face, "font", m_BundleFile, path);
+            auto found = font[0] == '@' ? m_Assets.find(font.substr(1)) : m_Assets.end();
+            if (found == m_Assets.end() || !found->second->Is<TextRendering::Font>())
+                Fail(m_BundleFile, JsonPathMember(path, "font"), "expected \"@Name\" of a font declared before");
+            if (fields.HasMember("m_FaceInfo"))
+                Fail(m_BundleFile, path, "\"m_FaceInfo\" comes from the font");
+            BakedFaceInfo info;
+            std::string error;
+            if (!ReadBakedFaceInfo(static_cast<TextRendering::Font&>(*found->second), size->GetInt(), info, error))
+                Fail(m_BundleFile, JsonPathMember(path, "font"), error);
+            Value record(rapidjson::kObjectType);
+            record.AddMember("familyName", Value(info.familyName.c_str(), m_Alloc), m_Alloc);
+            record.AddMember("styleName", Value(info.styleName.c_str(), m_Alloc), m_Alloc);
+            record.AddMember("pointSize", Value(info.pointSize), m_Alloc);
+            for (const auto& [key, value] : info.metrics)
+                record.AddMember(Value(key, m_Alloc), Value(double(value)), m_Alloc);
+            AddField(fields, "m_FaceInfo", std::move(record));
+        }
+
+        // "resource": "Path/Name": the asset loads by that path at run time (the resource
+        // manager keeps paths in lower case).
+        void AddResourcePath(const Value& a, Object* object, const std::string& path)
+        {
+            const Value* resource = Member(a, "resource");
+            if (resource == nullptr)
+                return;
+            if (!resource->IsString() || resource->GetStringLength() == 0 || resource->GetString()[0] == '/')
+                Fail(m_BundleFile, JsonPathMember(path, "resource"), "expected a relative resource path");
+            std::string key = resource->GetString();
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+            for (const auto& [known, other] : m_ResourcePaths)
+                if (known == key)
+                    Fail(m_BundleFile, JsonPathMember(path, "resource"),
+                         "a second asset under the resource path '" + key + "'");
+            m_ResourcePaths.emplace_back(key, object);
         }
 
         // A streamed asset keeps its bulk data in the resource file: a texture's "image data"
@@ -852,7 +963,9 @@ namespace
         }
 
         // The script record of a class, made once per class.
-        Object* ScriptRecord(const std::string& fullName, const std::string& file, const std::string& path)
+        // `base`: the managed base class the script must derive from (behaviours when null).
+        Object* ScriptRecord(const std::string& fullName, const std::string& file, const std::string& path,
+                             const char* base = nullptr)
         {
             auto found = m_Scripts.find(fullName);
             if (found != m_Scripts.end())
@@ -873,15 +986,18 @@ namespace
             {
                 owner.clear();
                 for (const std::string& candidate : ScriptAssemblies())
-                    if (m_Checks.hasBehaviourClass(candidate.c_str(), ns.c_str(), name.c_str()))
+                    if (base == nullptr
+                            ? m_Checks.hasBehaviourClass(candidate.c_str(), ns.c_str(), name.c_str())
+                            : m_Checks.isScriptSubclass != nullptr &&
+                                  m_Checks.isScriptSubclass(candidate.c_str(), ns.c_str(), name.c_str(), base))
                     {
                         owner = candidate;
                         break;
                     }
                 if (owner.empty())
                     Fail(file, path,
-                         "no script class '" + fullName + "' deriving from MonoBehaviour in " + assembly->GetString() +
-                             " or the bundle's other assemblies");
+                         "no script class '" + fullName + "' deriving from " + (base ? base : "MonoBehaviour") +
+                             " in " + assembly->GetString() + " or the bundle's other assemblies");
             }
             Object* script = Produce(scriptType, kSharedAssets);
             if (m_ScriptDomain != nullptr)
@@ -1179,6 +1295,18 @@ namespace
                         if (merged[tier].IsObject() && !merged[tier].HasMember("renderingPath"))
                             AddField(merged[tier], "renderingPath", Value(1));
                     }
+                if (slot == kResourceManager && !merged.HasMember("m_Container") && !m_ResourcePaths.empty())
+                {
+                    Value list(rapidjson::kArrayType);
+                    for (const auto& [key, object] : m_ResourcePaths)
+                    {
+                        Value pair(rapidjson::kArrayType);
+                        pair.PushBack(Value(key.c_str(), m_Alloc), m_Alloc);
+                        pair.PushBack(Ref(object), m_Alloc);
+                        list.PushBack(pair, m_Alloc);
+                    }
+                    AddField(merged, "m_Container", std::move(list));
+                }
                 if (slot == kMonoManager && !merged.HasMember("m_Scripts"))
                 {
                     Value list(rapidjson::kArrayType);
@@ -1513,6 +1641,9 @@ namespace
         std::vector<ControllerWanting> m_ControllersWanting;
         std::vector<HierarchyEntry> m_Hierarchy;
         std::map<std::string, Object*> m_Assets;
+        // Resource paths (lower case) of assets, in description order.
+        std::vector<std::pair<std::string, Object*>> m_ResourcePaths;
+        std::vector<std::unique_ptr<rapidjson::Document>> m_IncludeDocs;
         std::vector<TextRendering::Font*> m_FontsWanting;
         static constexpr const char* kBuiltinFontShaderName = "Text/Font";
         std::map<std::string, Object*> m_Scripts;

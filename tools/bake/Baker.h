@@ -10,7 +10,15 @@
 //
 // bundle.json: {"info": {... copied to Info.json}, "bootConfig": {"key": "value"},
 //   "managers": {"ClassName": {fields}}, "scenes": ["file.json"], "assets": [{"name", "class",
-//   "fields", "sound"}], "scriptAssembly": "Name.dll"}
+//   "fields", "sound"}], "scriptAssembly": "Name.dll", "include": ["file.json"]}
+// "include" names shared descriptions ({"assets": [...]}, paths relative to the bundle
+// folder) whose assets join the bundle's, as if listed in it; their mistakes name their file.
+// An asset's "resource": "Path/Name" makes it load by that path at run time (the resource
+// manager's container, in lower case). An asset given by "script": "Namespace.Class" instead
+// of "class" is a scriptable object of that class (a behaviour without a game object; the
+// class must derive from KolviEngine.ScriptableObject); its "fields" set its serialized
+// fields, and "fontFace": {"font": "@Font", "size": N} fills its "m_FaceInfo" with the face
+// record of a font declared before it, read through the font engine at N pixels.
 // An AudioClip asset's "sound" names a sound file of the folder (WAV, AIFF, FLAC, Ogg/Vorbis,
 // MP3): its bytes go into <Name>.app/Data/sharedassets0.resource as a bank of their own, and
 // the clip's resource range, rate, channels, bits and length are filled from the file.

@@ -2,9 +2,11 @@
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/RectTransform.h"
+#include "KolviEngine/Resources.h"
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
+#include "textmesh/GLR_Settings.h"
 #include "xk/register.h"
 
 #include <cmath>
@@ -43,6 +45,22 @@ namespace TestBundle
         ++m_LateUpdates;
         if (m_LateUpdates == 2)
         {
+            Ref<GLR_Settings> stored = Resources::Load<GLR_Settings>(xk::NewStringUtf8("GLR Settings"));
+            Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+            Ref<GLR_FontAsset> font = settings ? settings->m_defaultFontAsset : nullptr;
+            Ref<Font> source = font ? font->get_sourceFontFile() : nullptr;
+            Ref<GLR_BreakRules> rules = settings ? GLR_Settings::get_linebreakingRules() : nullptr;
+            LogLine("[TextMesh] settings stored=")
+                .Int(stored && stored == settings ? 1 : 0)
+                .Text(" font=")
+                .Str(font ? font->get_name() : xk::NewStringUtf8("none"))
+                .Text(" source=")
+                .Str(source ? source->get_name() : xk::NewStringUtf8("none"))
+                .Text(" leading=")
+                .Int(rules ? rules->leadingCharacters->get_Count() : -1)
+                .Text(" following=")
+                .Int(rules ? rules->followingCharacters->get_Count() : -1)
+                .Post();
             if (wrapped && wrapped->get_textInfo().raw())
             {
                 GLR_TextInfo& info = *wrapped->get_textInfo().get();

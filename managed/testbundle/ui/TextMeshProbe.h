@@ -1,6 +1,9 @@
 #pragma once
 // TextMeshProbe: reports the text package's canvas labels of the text mesh bundle. In the
 // second LateUpdate (the canvases laid them out in the frame before) it logs
+//   [TextMesh] settings stored=<0|1> font=<default font asset> source=<its font>
+//              leading=<n> following=<n>   (the settings the labels use: 1 when they are
+//              the bundle's resource "GLR Settings"; the line-breaking sets' sizes)
 //   [TextMesh] wrap lines=<n>, then [TextMesh] wrap line=<k> text=<characters>
 //   [TextMesh] auto size=<points>
 //   [TextMesh] fitted width=<rect width> preferred=<preferred width>

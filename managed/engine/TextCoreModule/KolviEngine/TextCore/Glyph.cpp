@@ -1,10 +1,15 @@
 #include "KolviEngine/TextCore/Glyph.h"
 
 #include "KolviEngine/TextCore/LowLevel/FontEngine.h"
+#include "KolviEngine/SerializationAttributes.h"
+#include "xk/attributes.h"
 #include "xk/register.h"
 
+// Font assets store faces, glyphs and atlas rectangles: the records are serializable.
+#define TEXTCORE_SERIALIZED XK_ATTRS(XK_ATTR(KolviEngine::SerializeField))
+
 // clang-format off
-XK_BEGIN_STRUCT(KolviEngine::TextCore::FaceInfo, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "FaceInfo", xk::TA_Public | xk::TA_Sealed)
+XK_BEGIN_STRUCT(KolviEngine::TextCore::FaceInfo, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "FaceInfo", xk::TA_Public | xk::TA_Sealed | xk::TA_Serializable)
     XK_FIELD(familyName, xk::FA_Public)
     XK_FIELD(styleName, xk::FA_Public)
     XK_FIELD(pointSize, xk::FA_Public)
@@ -25,12 +30,12 @@ XK_BEGIN_STRUCT(KolviEngine::TextCore::FaceInfo, "KolviEngine.TextCoreModule.dll
     XK_FIELD(strikethroughThickness, xk::FA_Public)
     XK_FIELD(tabWidth, xk::FA_Public)
 XK_END_CLASS()
-XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphMetrics, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "GlyphMetrics", xk::TA_Public | xk::TA_Sealed)
-    XK_FIELD(m_Width, xk::FA_Private)
-    XK_FIELD(m_Height, xk::FA_Private)
-    XK_FIELD(m_HorizontalBearingX, xk::FA_Private)
-    XK_FIELD(m_HorizontalBearingY, xk::FA_Private)
-    XK_FIELD(m_HorizontalAdvance, xk::FA_Private)
+XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphMetrics, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "GlyphMetrics", xk::TA_Public | xk::TA_Sealed | xk::TA_Serializable)
+    XK_FIELD(m_Width, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Height, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_HorizontalBearingX, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_HorizontalBearingY, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_HorizontalAdvance, xk::FA_Private, TEXTCORE_SERIALIZED)
     XK_METHOD(get_width, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_height, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_horizontalBearingX, xk::MA_Public | xk::MA_SpecialName)
@@ -40,11 +45,11 @@ XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphMetrics, "KolviEngine.TextCoreModule
     XK_METHOD_SIG(Equals, bool(KolviEngine::TextCore::GlyphMetrics), xk::MA_Public)
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
-XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphRect, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "GlyphRect", xk::TA_Public | xk::TA_Sealed)
-    XK_FIELD(m_X, xk::FA_Private)
-    XK_FIELD(m_Y, xk::FA_Private)
-    XK_FIELD(m_Width, xk::FA_Private)
-    XK_FIELD(m_Height, xk::FA_Private)
+XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphRect, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "GlyphRect", xk::TA_Public | xk::TA_Sealed | xk::TA_Serializable)
+    XK_FIELD(m_X, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Y, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Width, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Height, xk::FA_Private, TEXTCORE_SERIALIZED)
     XK_METHOD(get_x, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_y, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_width, xk::MA_Public | xk::MA_SpecialName)
@@ -54,12 +59,12 @@ XK_BEGIN_STRUCT(KolviEngine::TextCore::GlyphRect, "KolviEngine.TextCoreModule.dl
     XK_METHOD_SIG(Equals, bool(KolviEngine::TextCore::GlyphRect), xk::MA_Public)
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
-XK_BEGIN_CLASS(KolviEngine::TextCore::Glyph, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "Glyph", xk::TA_Public)
-    XK_FIELD(m_Index, xk::FA_Private)
-    XK_FIELD(m_Metrics, xk::FA_Private)
-    XK_FIELD(m_GlyphRect, xk::FA_Private)
-    XK_FIELD(m_Scale, xk::FA_Private)
-    XK_FIELD(m_AtlasIndex, xk::FA_Private)
+XK_BEGIN_CLASS(KolviEngine::TextCore::Glyph, "KolviEngine.TextCoreModule.dll", "KolviEngine.TextCore", "Glyph", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(m_Index, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Metrics, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_GlyphRect, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_Scale, xk::FA_Private, TEXTCORE_SERIALIZED)
+    XK_FIELD(m_AtlasIndex, xk::FA_Private, TEXTCORE_SERIALIZED)
     XK_CTOR()
     XK_CTOR_SIG(void(KolviEngine::TextCore::LowLevel::GlyphMarshallingStruct))
     XK_CTOR_SIG(void(uint32_t, KolviEngine::TextCore::GlyphMetrics, KolviEngine::TextCore::GlyphRect, float, int32_t))
