@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
 #include <gtest/gtest.h>
@@ -51,19 +52,13 @@ namespace
         {
             s_Events.clear();
             s_PastFirstPhase = false;
-            iphone::SplashSequenceSeams& seams = iphone::GetSplashSequenceSeams();
-            m_Saved = seams;
-            seams.pastFirstPhase = [] { return s_PastFirstPhase; };
-            seams.setClockFrozen = [](bool frozen) { s_Events.push_back(frozen ? "freeze" : "unfreeze"); };
+            m_Seams->pastFirstPhase = [] { return s_PastFirstPhase; };
+            m_Seams->setClockFrozen = [](bool frozen) { s_Events.push_back(frozen ? "freeze" : "unfreeze"); };
             s_Current = KOLVI_NEW(FakeSceneLoad, kMemDefault)(&m_Destroyed);
         }
-        void TearDown() override
-        {
-            iphone::GetSplashSequenceSeams() = m_Saved;
-            s_Current = nullptr;
-        }
+        void TearDown() override { s_Current = nullptr; }
 
-        iphone::SplashSequenceSeams m_Saved;
+        ScopedSeams<iphone::SplashSequenceSeams> m_Seams{iphone::GetSplashSequenceSeams()};
         bool m_Destroyed = false;
     };
 } // namespace

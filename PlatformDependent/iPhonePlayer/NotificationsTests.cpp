@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 
 #include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -64,15 +65,14 @@ TEST(Notifications, DisplayTargetFrameRate)
     SetTargetFrameRate(-1);
     EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
 
-    iphone::VRDisplaySeams& vr = iphone::GetVRDisplaySeams();
-    iphone::VRDisplaySeams savedVR = vr;
+    ScopedSeams<iphone::VRDisplaySeams> scoped(iphone::GetVRDisplaySeams());
+    iphone::VRDisplaySeams& vr = *scoped;
     vr.present = [] { return true; };
     vr.displayQuery = [] { return false; };
     vr.refreshRate = [] { return 89.9f; };
     EXPECT_EQ(89, iphone::GetDisplayTargetFrameRate());
     vr.displayQuery = [] { return true; };
     EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
-    vr = savedVR;
     SetTargetFrameRate(saved);
 }
 

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
 #include "platform/hostkit/SystemServices.h"
@@ -232,8 +233,8 @@ TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)
     static float s_Color[4];
     s_Plays = s_Hides = 0;
     s_Playing = false;
-    iphone::FullScreenMovieSeams& seams = iphone::GetFullScreenMovieSeams();
-    iphone::FullScreenMovieSeams saved = seams;
+    ScopedSeams<iphone::FullScreenMovieSeams> scoped(iphone::GetFullScreenMovieSeams());
+    iphone::FullScreenMovieSeams& seams = *scoped;
     seams.isPlaying = [] { return s_Playing; };
     seams.hideKeyboard = [] { ++s_Hides; };
     seams.play = [](const char*, const float color[4], int, int)
@@ -251,15 +252,14 @@ TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)
     EXPECT_FLOAT_EQ(0.2f, s_Color[2]);
     EXPECT_TRUE(iphone::PlayFullScreenMovieFromEngine(core::string("intro.mp4"), color, 1, 2));
     EXPECT_EQ(1, s_Plays);
-    seams = saved;
 }
 
 TEST(PlatformRequests, EachRequestRunsOnceAtItsUpdateAndNeverInsideTheCallback)
 {
     static std::vector<std::string> s_Runs;
     s_Runs.clear();
-    iphone::PlatformRequestHandlers& handlers = iphone::GetPlatformRequestHandlers();
-    iphone::PlatformRequestHandlers saved = handlers;
+    ScopedSeams<iphone::PlatformRequestHandlers> scoped(iphone::GetPlatformRequestHandlers());
+    iphone::PlatformRequestHandlers& handlers = *scoped;
     handlers.displayListChanged = [] { s_Runs.push_back("displays"); };
     handlers.cameraAuthorizationFinished = [] { s_Runs.push_back("camera"); };
     handlers.showKeyboard = [] { s_Runs.push_back("keyboard"); };
@@ -278,5 +278,4 @@ TEST(PlatformRequests, EachRequestRunsOnceAtItsUpdateAndNeverInsideTheCallback)
     KolviRunPendingPlatformRequests();
     EXPECT_EQ((std::vector<std::string>{"displays", "camera", "keyboard"}), s_Runs);
     EXPECT_EQ(0, KolviPendingPlatformRequests());
-    handlers = saved;
 }

@@ -2,6 +2,7 @@
 // through the managed classes' own members over the real registrations.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
@@ -306,12 +307,7 @@ namespace application_bindings_tests
         testsupport::TemporaryFolder base("kolvi-app");
         ASSERT_TRUE(base.IsValid());
         {
-            // The seams go back as found when the block ends, also when an assertion ends it.
-            struct SeamsRestorer
-            {
-                ApplicationPlatformSeams saved = GetApplicationPlatformSeams();
-                ~SeamsRestorer() { GetApplicationPlatformSeams() = saved; }
-            } restorer;
+            ScopedSeams<ApplicationPlatformSeams> seams(GetApplicationPlatformSeams());
             GetApplicationPlatformSeams().documentsFolder = &DocumentsFolder;
             // A missing folder is made, parents included.
             g_Documents = base.PathOf("Home/Documents");

@@ -2,6 +2,7 @@
 // through the runtime's internal-call table as managed code would call them.
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Export/Debug/ManagedExceptionReport.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
@@ -105,16 +106,17 @@ namespace export_bindings_tests
         Report report = Bound<Report>("KolviEngine.UnhandledExceptionHandler::MirandelUnhandledExceptionHandler");
         ASSERT_NE(report, nullptr);
         s_Reports.clear();
-        ManagedExceptionReportSeams saved = GetManagedExceptionReportSeams();
-        GetManagedExceptionReportSeams().recordAndCrash = &RecordReport;
-        // Made here: the worker is no thread of the collector's and must not allocate.
-        ScriptingStringPtr a = ScriptingStringNew("A"), b = ScriptingStringNew("b"), c = ScriptingStringNew("c");
-        std::thread worker([&]() { report(a, b, c); });
-        worker.join();
-        EXPECT_TRUE(s_Reports.empty());
-        report(ScriptingStringNew("ArgumentException"), ScriptingStringNew("bad"), nullptr);
-        report(nullptr, nullptr, nullptr);
-        GetManagedExceptionReportSeams() = saved;
+        {
+            ScopedSeams<ManagedExceptionReportSeams> seams(GetManagedExceptionReportSeams());
+            seams->recordAndCrash = &RecordReport;
+            // Made here: the worker is no thread of the collector's and must not allocate.
+            ScriptingStringPtr a = ScriptingStringNew("A"), b = ScriptingStringNew("b"), c = ScriptingStringNew("c");
+            std::thread worker([&]() { report(a, b, c); });
+            worker.join();
+            EXPECT_TRUE(s_Reports.empty());
+            report(ScriptingStringNew("ArgumentException"), ScriptingStringNew("bad"), nullptr);
+            report(nullptr, nullptr, nullptr);
+        }
         const std::vector<std::string> expected = {"ArgumentException|bad|", "||"};
         EXPECT_EQ(s_Reports, expected);
     }

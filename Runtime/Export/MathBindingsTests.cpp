@@ -5,6 +5,7 @@
 // interpolation ends, singular matrices, bad colour texts, out-of-range keys).
 #include "KolviEngine/AnimationCurve.h"
 #include "KolviEngine/ColorUtility.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "KolviEngine/Handheld.h"
 #include "KolviEngine/LayerMask.h"
 #include "KolviEngine/Mathf.h"
@@ -488,8 +489,8 @@ namespace math_bindings_tests
         static std::string s_Path;
         static uint8_t s_Color[4];
         static int s_Modes[2];
-        FullScreenMoviePlayerSeams& seams = GetFullScreenMoviePlayerSeams();
-        const FullScreenMoviePlayerSeams saved = seams;
+        ScopedSeams<FullScreenMoviePlayerSeams> scoped(GetFullScreenMoviePlayerSeams());
+        FullScreenMoviePlayerSeams& seams = *scoped;
         seams.play = [](const core::string& path, const uint8_t color[4], int control, int scaling)
         {
             s_Path = path.c_str();
@@ -511,6 +512,5 @@ namespace math_bindings_tests
         EXPECT_EQ(s_Modes[1], 3);
         seams.play = nullptr;
         EXPECT_TRUE(Handheld::PlayFullScreenMovie(xk::NewStringUtf8("c.mp4")));
-        seams = saved;
     }
 } // namespace math_bindings_tests

@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -215,12 +216,13 @@ TEST_F(DelayedCalls, LevelLoadHousekeepingRunsTheCallsWaitingForLoadingAfterTheS
     manager.CallDelayed(DCTestRecord, m_Owner, (void*)"after-load", nullptr, DelayedCallManager::kAfterLoadingCompleted,
                         0.0);
     manager.CallDelayed(DCTestRecord, m_Owner, (void*)"frame", nullptr, kDCTestDynamic, 0.0);
-    LevelLoadedSeams saved = GetLevelLoadedSeams();
-    GetLevelLoadedSeams().refreshRendering = [] { g_DCTestCalls.push_back("rendering"); };
-    GetLevelLoadedSeams().refreshParticles = [] { g_DCTestCalls.push_back("particles"); };
-    GetLevelLoadedSeams().awakePhysicsManager = [] { g_DCTestCalls.push_back("physics"); };
-    PostLevelLoadHousekeeping();
-    GetLevelLoadedSeams() = saved;
+    {
+        ScopedSeams<LevelLoadedSeams> seams(GetLevelLoadedSeams());
+        seams->refreshRendering = [] { g_DCTestCalls.push_back("rendering"); };
+        seams->refreshParticles = [] { g_DCTestCalls.push_back("particles"); };
+        seams->awakePhysicsManager = [] { g_DCTestCalls.push_back("physics"); };
+        PostLevelLoadHousekeeping();
+    }
     EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"rendering", "particles", "physics", "after-load"}));
     // Without the seams the calls still run.
     g_DCTestCalls.clear();

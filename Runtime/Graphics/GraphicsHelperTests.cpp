@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
@@ -16,16 +17,10 @@ namespace
     class GraphicsHelperTest : public GfxDeviceTest
     {
       protected:
-        void SetUp() override
-        {
-            GfxDeviceTest::SetUp();
-            m_SavedSeams = GetGraphicsHelperSeams();
-        }
         void TearDown() override
         {
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 device->DestroyRenderSurface(surface);
-            GetGraphicsHelperSeams() = m_SavedSeams;
             GfxDeviceTest::TearDown();
         }
 
@@ -49,7 +44,7 @@ namespace
         std::vector<RenderSurfaceHandle> m_Surfaces;
 
       private:
-        GraphicsHelperSeams m_SavedSeams;
+        ScopedSeams<GraphicsHelperSeams> m_Seams{GetGraphicsHelperSeams()};
     };
 
     int32_t s_ClearPassApplied = -1;

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +166,6 @@ namespace PlayerLoopTesting
       protected:
         void SetUp() override
         {
-            m_Seams = GetPlayerServiceSeams();
-            m_Hooks = GetPlayerLoopHooks();
             for (int i = 0; i < PlayerLoop::kStepCount; ++i)
                 m_Steps[i] = PlayerLoop::GetStepFunction(i);
             m_Pause = GetPlayerPause();
@@ -180,8 +179,6 @@ namespace PlayerLoopTesting
             Errors().clear();
             RegisterLogCallback(&CaptureError);
             SetLogConsoleOutputEnabled(false);
-            GetPlayerServiceSeams() = PlayerServiceSeams();
-            GetPlayerLoopHooks() = PlayerLoopHooks();
             SetRenderThisFrame(true);
             SetFrameRenderedNotPresented(false);
             SetPresentRequested(false);
@@ -194,8 +191,6 @@ namespace PlayerLoopTesting
             m_Screen.reset();
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureError);
-            GetPlayerServiceSeams() = m_Seams;
-            GetPlayerLoopHooks() = m_Hooks;
             for (int i = 0; i < PlayerLoop::kStepCount; ++i)
                 PlayerLoop::SetStepFunction(i, m_Steps[i]);
             SetPlayerPauseState(m_Pause);
@@ -229,8 +224,9 @@ namespace PlayerLoopTesting
 
         std::unique_ptr<TracingGfxDevice> m_Device;
         std::unique_ptr<TracingScreenManager> m_Screen;
-        PlayerServiceSeams m_Seams;
-        PlayerLoopHooks m_Hooks;
+        // Every test starts with the seams and hooks of a player with none of their subsystems.
+        ScopedSeams<PlayerServiceSeams> m_Seams{GetPlayerServiceSeams(), SeamsAtStart::kEmpty};
+        ScopedSeams<PlayerLoopHooks> m_Hooks{GetPlayerLoopHooks(), SeamsAtStart::kEmpty};
         PlayerLoopStepFunction m_Steps[PlayerLoop::kStepCount];
         int m_Pause = 0;
         bool m_Focus = true;

@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 
 #include "Modules/TextRendering/Public/FontTestSupport.h"
+#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <ft2build.h>
@@ -322,7 +323,7 @@ TEST_F(DynamicFontTest, EnumeratingAFileEntersEachScalableFaceUnderItsFamilyAndS
 
 TEST(FontFallbackNames, FixedNamesThePlatformsThenLastResortFilledOnce)
 {
-    FontFallbackSeams saved = GetFontFallbackSeams();
+    ScopedSeams<FontFallbackSeams> seams(GetFontFallbackSeams());
     static const char* platform[] = {"Platform One", "Platform Two", nullptr};
     static const char* empty[] = {nullptr};
     struct Case
@@ -354,5 +355,4 @@ TEST(FontFallbackNames, FixedNamesThePlatformsThenLastResortFilledOnce)
         DestroyFontNameLists();
     }
     EXPECT_TRUE(GetFallbackFontNames().empty());
-    GetFontFallbackSeams() = saved;
 }
