@@ -85,9 +85,10 @@ TEST(ProjectFolder, ASaveLargerThanTheFreeSpaceIsRefusedBeforeWriting)
     ASSERT_TRUE(folder.Save("Project2.kolvi", "old", 3));
     std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder.Path());
     ASSERT_TRUE(space.has_value());
-    // The bytes are never read: the check comes first.
+    // The bytes are never read: the check comes first. More than the whole volume holds, so
+    // space that other work frees meanwhile cannot let the save through.
     static const char byte = 0;
-    SaveResult r = SaveFileAtomically(folder.ProjectPath(2), &byte, size_t(space->freeBytes) + 1);
+    SaveResult r = SaveFileAtomically(folder.ProjectPath(2), &byte, size_t(space->totalBytes) + 1);
     EXPECT_FALSE(r);
     EXPECT_TRUE(r.noSpace);
     EXPECT_EQ(Slurp(folder.ProjectPath(2)), "old");
