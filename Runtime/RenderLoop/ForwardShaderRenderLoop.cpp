@@ -14,6 +14,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -211,6 +213,12 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
 {
     m_Objects.assign(objects.begin(), objects.end());
     context.AddRef();
+    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+    {
+        m_Lightmaps = lightmaps->AcquireSharedData();
+        m_LightmapDecode = lightmaps->GetLightmapDecodeValues();
+        m_DynamicLightmapDecode = lightmaps->GetRealtimeLightmapDecodeValues();
+    }
 }
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
@@ -652,6 +660,9 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
     lodFade.Init(batcher, builtins);
     LightmapSTState lightmapST;
     lightmapST.Init(batcher, builtins);
+    SetLightmapDecodeValues(m_LightmapDecode, m_DynamicLightmapDecode, passContext);
+    LightmapIndices boundLightmaps;
+    ApplyLightmaps(m_Lightmaps.Get(), boundLightmaps, passContext, builtins, true);
 
     Texture* spotCookie = nullptr;
     if (const RenderSettings* settings = GetRenderSettingsPtr())
@@ -721,10 +732,13 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                           batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node),
                                             node.batchKey, node.GetCustomProperties(materialIndex)) == 0;
         const ForwardReflection& reflection = m_Reflections[entry.objectIndex];
-        stateStays = stateStays && reflection == boundReflection;
+        const LightmapIndices lightmaps{node.rendererData.lightmapIndex, node.rendererData.lightmapIndexDynamic};
+        stateStays = stateStays && reflection == boundReflection && lightmaps == boundLightmaps;
         if (!stateStays)
         {
             batcher.Flush();
+            ApplyLightmaps(m_Lightmaps.Get(), lightmaps, passContext, builtins, false);
+            boundLightmaps = lightmaps;
             previousKey = key;
             previousBlock = &block;
             SetCrossFadeKeyword(passContext, crossFade);

@@ -13,6 +13,7 @@
 // Threading: prepared on the main thread; render jobs run through the device's
 // asynchronous execution and read the loop without writing it.
 
+#include "Runtime/Lighting/LightmapSharedData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
@@ -197,6 +198,10 @@ class ForwardShaderRenderLoop
     // Per object: the reflection probe texture it samples (instance ID, 0 none) and its
     // decode values.
     dynamic_array<ForwardReflection> m_Reflections;
+    // The active lightmap settings' shared block, held for the loop's life.
+    LightmapSettingsSharedDataRef m_Lightmaps;
+    Vector4f m_LightmapDecode{1, 1, 0, 0};
+    Vector4f m_DynamicLightmapDecode{1, 1, 0, 0};
     class GrabPassSet* m_GrabPasses;
     uint8_t m_Flags = 0;
 };
