@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -101,11 +102,27 @@ namespace
         }
         batcher.Flush();
     }
+    // Deferred paths leave what they cannot light to the forward loop, drawn over their
+    // result without clearing it.
+    void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath)
+    {
+        if (renderingPath == 3)
+        {
+            dynamic_array<RenderObjectData> leftover(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            if (RenderDeferredShading(context, context.opaque, leftover, outputs))
+            {
+                if (!leftover.empty())
+                    RenderForwardShaderLoop(context, leftover, true, true, false);
+                return;
+            }
+        }
+        RenderForwardShaderLoop(context, context.opaque, true, false, true);
+    }
 } // namespace
 
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults)
 {
-    (void)renderingPath;
     if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -117,7 +134,7 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     {
         RenderLoopProfileScope profile(g_OpaqueGeometryMarker);
         ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
-        RenderForwardShaderLoop(context, context.opaque, true, false, true);
+        RenderOpaqueByPath(context, renderingPath);
     }
     // The camera fires the skybox events around a skybox it draws.
     camera.RenderSkybox();
@@ -143,6 +160,17 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
     GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0, 0, 0, 0));
     BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
     DrawObjectPasses(context, context.opaque, batcher, passContext,
+                     [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });
+}
+
+void RenderDepthPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects)
+{
+    if (!HasGfxDevice() || objects.empty())
+        return;
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0, 0, 0, 0));
+    BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
+    DrawObjectPasses(context, objects, batcher, passContext,
                      [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });
 }
 

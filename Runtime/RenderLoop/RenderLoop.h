@@ -3,20 +3,26 @@
 // the render (RenderLoopContext), builds its opaque and transparent lists from the cull
 // results' render nodes, and draws them through the forward loop: the opaque list
 // (clearing the camera target first), the skybox, then the transparent list. The
-// deferred paths are drawn forward here. Also the depth pass that fills a camera's
+// deferred shading path draws through RenderDeferredShading; legacy deferred lighting is
+// drawn forward here. Also the depth pass that fills a camera's
 // depth texture.
 //
 // Threading: main thread, inside Camera::Render.
+
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
 class CullResults;
 class Shader;
 
-// renderingPath: 0 vertex lit, 1 forward, 2 and 3 the deferred paths (drawn forward here).
+// renderingPath: 0 vertex lit, 1 forward, 2 legacy deferred (drawn forward), 3 deferred shading.
 // Uses the context of the camera's render-loop holder, or makes one for the call.
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults);
 // Draws the shadow-caster passes of the visible opaque nodes into the active depth target.
 void RenderSceneDepthPass(Camera& camera, CullResults& cullResults);
+// The same over a list of the render's objects (the forward-drawn ones of a deferred path).
+void RenderDepthPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects);
 // Draws every pass of the replacement shader's sub-shader that matches each visible
 // material's value of `tag` (every material when the tag is null), opaque then
 // transparent, into the active target.

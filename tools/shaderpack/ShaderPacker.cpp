@@ -234,13 +234,24 @@ namespace
         };
         if (const rapidjson::Value* blend = Member(*state, "blend"))
         {
-            if (!blend->IsArray() || blend->Size() != 2 || BlendFactor((*blend)[0]) < 0 || BlendFactor((*blend)[1]) < 0)
+            // A factor is a name of the table or, starting with '_', a material property.
+            auto isProperty = [](const rapidjson::Value& v) { return v.IsString() && v.GetString()[0] == '_'; };
+            auto usable = [&](const rapidjson::Value& v) { return isProperty(v) || BlendFactor(v) >= 0; };
+            if (!blend->IsArray() || blend->Size() != 2 || !usable((*blend)[0]) || !usable((*blend)[1]))
             {
                 error = "\"blend\" must name a source and a destination factor";
                 return false;
             }
-            out.rtBlend[0].srcBlend.val = out.rtBlend[0].srcBlendAlpha.val = float(BlendFactor((*blend)[0]));
-            out.rtBlend[0].destBlend.val = out.rtBlend[0].destBlendAlpha.val = float(BlendFactor((*blend)[1]));
+            SerializedShaderFloatValue* factors[2][2] = {{&out.rtBlend[0].srcBlend, &out.rtBlend[0].srcBlendAlpha},
+                                                         {&out.rtBlend[0].destBlend, &out.rtBlend[0].destBlendAlpha}};
+            for (int i = 0; i < 2; ++i)
+                for (SerializedShaderFloatValue* factor : factors[i])
+                {
+                    if (isProperty((*blend)[i]))
+                        factor->name.Init((*blend)[i].GetString());
+                    else
+                        factor->val = float(BlendFactor((*blend)[i]));
+                }
         }
         value("zWrite", out.zWrite);
         value("zTest", out.zTest);

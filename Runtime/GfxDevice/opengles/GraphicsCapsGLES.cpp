@@ -734,6 +734,8 @@ namespace
             caps.shaderCaps |= 0x8;
         if (caps.maxRenderTargets == 8)
             caps.shaderCaps |= 0x18;
+        // The deferred paths draw their geometry buffer into four targets at once.
+        caps.deviceSupportsDeferred = !E1 && caps.maxRenderTargets >= 4;
         caps.isES2 = E1;
         caps.isDesktopGL = D;
         g.drawFramebufferTarget =

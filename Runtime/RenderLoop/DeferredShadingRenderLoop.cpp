@@ -1,0 +1,697 @@
+#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
+#include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/DeferredLightList.h"
+#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    ProfilerMarker g_GBufferMarker(kProfilerCategoryRender, "RenderDeferred.GBuffer");
+    ProfilerMarker g_CopyDepthMarker(kProfilerCategoryRender, "RenderDeferred.CopyDepth");
+    ProfilerMarker g_LightingMarker(kProfilerCategoryRender, "RenderDeferred.Lighting");
+    ProfilerMarker g_LightMarker(kProfilerCategoryRender, "RenderDeferred.Light");
+    ProfilerMarker g_FinalPassMarker(kProfilerCategoryRender, "RenderDeferred.FinalPass");
+    ProfilerMarker g_ForwardToDepthMarker(kProfilerCategoryRender, "RenderDeferred.ForwardObjectsToDepth");
+
+    // Built-in render texture types of the camera stack.
+    enum DeferredTextureType : int
+    {
+        kBuiltinResolvedDepth = 5,
+        kBuiltinGBuffer0 = 10,
+    };
+
+    // Stencil operations of the device's state records.
+    enum StencilOperation : uint8_t
+    {
+        kStencilKeep = 0,
+        kStencilZero = 1,
+        kStencilReplace = 2,
+        kStencilInvert = 5,
+    };
+
+    const int kGBufferCount = 4;
+    const float kQuadDepthScale = 1.001f;
+
+    Material* g_DeferredShadingMaterial = nullptr;
+
+    Material* GetDeferredShadingMaterial()
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr)
+            return nullptr;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).GetMaterial(g_DeferredShadingMaterial, 2);
+        return g_DeferredShadingMaterial;
+    }
+
+    // The sub-shader an object draws its deferred passes with (-1: none, it goes forward).
+    int DeferredSubShaderIndex(const RenderObjectData& object)
+    {
+        if (object.subShaderIndex >= 0)
+            return object.subShaderIndex;
+        const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() == 0)
+            return -1;
+        const SubShader& sub = impl->GetActiveSubShader();
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+            if (sub.GetPass(p)->state.lightMode == kPassDeferred)
+                return object.shader->GetActiveSubShaderIndex();
+        return -1;
+    }
+
+    bool IsNodeLightmapped(const RenderNode& node)
+    {
+        return node.rendererData.lightmapIndex < kLightmapIndexNone;
+    }
+
+    int DeferredAmbientMode(const RenderNode& node, uint32_t probeFlags)
+    {
+        NodeLightingInputs inputs;
+        inputs.lightProbeUsage = int((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift);
+        inputs.lightmapIndex = node.rendererData.lightmapIndex;
+        inputs.dynamicLightmapIndex = node.rendererData.lightmapIndexDynamic;
+        inputs.frameState = node.frameStateByte;
+        return GetNodeLightingMode(probeFlags, inputs, false);
+    }
+
+    int VisibleLightMode(const VisibleLight& light)
+    {
+        const LightmapBakeMode& mode = light.light->m_BakingOutput.lightmapBakeMode;
+        if (mode.lightmapBakeType == kLightBakeMixed)
+            return mode.mixedLightingMode == 1 ? kDeferredLightMixedSubtractive : kDeferredLightRealtime;
+        return mode.lightmapBakeType == kLightBakeBaked ? kDeferredLightBaked : kDeferredLightRealtime;
+    }
+
+    GfxStencilState MakeStencil(bool enable, uint8_t readMask, uint8_t writeMask, CompareFunction compare, uint8_t pass,
+                                uint8_t fail, uint8_t depthFail)
+    {
+        GfxStencilState s;
+        s.stencilEnable = enable ? 1 : 0;
+        s.readMask = readMask;
+        s.writeMask = writeMask;
+        s.stencilFuncFront = s.stencilFuncBack = uint8_t(compare);
+        s.stencilPassOpFront = s.stencilPassOpBack = pass;
+        s.stencilFailOpFront = s.stencilFailOpBack = fail;
+        s.stencilZFailOpFront = s.stencilZFailOpBack = depthFail;
+        return s;
+    }
+
+    void SetSheetTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
+    {
+        passContext.properties.SetTextureByID(
+            FastPropertyName(name), texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0, kTexDim2D, 0);
+    }
+
+    // The camera-stack texture of a type, named and point-filtered.
+    RenderTexture* GetNamedBuiltinTexture(int type, int depthFormat, GraphicsFormat format, uint32_t flags,
+                                          const char* name)
+    {
+        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+        if (stack == nullptr)
+            return nullptr;
+        RenderTexture* texture = stack->GetBuiltinRenderTexture(type, -1, -1, depthFormat, int(format), flags, 0, 1);
+        if (texture == nullptr)
+            return nullptr;
+        texture->SetName(name);
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->Create();
+        return texture;
+    }
+
+    struct DeferredFrame
+    {
+        RenderLoopContext* context = nullptr;
+        Camera* camera = nullptr;
+        RenderTexture* target = nullptr;
+        dynamic_array<RenderObjectData> objects{kMemTempJobAlloc};
+        dynamic_array<uint8_t> forwardFlags{kMemTempJobAlloc};
+        MinMaxAABB receiverBounds;
+        bool boundsTouchedByForward = false;
+        LightLayerStencilMapping layers;
+        ProbeContext probes;
+        RenderTexture* gbuffer[kGBufferCount] = {};
+        bool mainLightSubtractive = false;
+    };
+
+    void SortObjects(DeferredFrame& frame, bool byDistance)
+    {
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        std::sort(frame.objects.begin(), frame.objects.end(),
+                  [&](const RenderObjectData& a, const RenderObjectData& b) {
+                      return CompareRenderObjectsForDeferred(a, b, queue.GetNode(a.nodeIndex),
+                                                             queue.GetNode(b.nodeIndex), byDistance);
+                  });
+    }
+
+    // Splits the objects into deferred and forward ones and gathers the shadow receivers.
+    void PrepareObjects(DeferredFrame& frame, dynamic_array<RenderObjectData>& forwardList, uint32_t excludedLayers)
+    {
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        const size_t n = frame.objects.size();
+        forwardList.reserve(forwardList.size() + n);
+        frame.forwardFlags.resize_initialized(n, 0);
+        QualitySettings* quality = GetQualitySettingsPtr();
+        const float shadowDistance =
+            quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadowDistance : 0.0f;
+        const Matrix4x4f& view = frame.context->sort.worldToCamera;
+        const Vector3f viewAxis(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+        uint32_t layerMask = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const RenderObjectData& object = frame.objects[i];
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            const Vector3f& extent = node.worldAABB.GetExtent();
+            const float projected =
+                std::fabs(extent.x * viewAxis.x) + std::fabs(extent.y * viewAxis.y) + std::fabs(extent.z * viewAxis.z);
+            const bool beyond = object.viewDepth > shadowDistance && object.viewDepth - projected > shadowDistance;
+            const bool counts = (node.rendererData.flags & kReceiveShadowsBit) != 0 && !beyond;
+            bool forward = DeferredSubShaderIndex(object) < 0;
+            if (!forward)
+            {
+                const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+                forward = (IsNodeLightmapped(node) || ambient >= 2) && frame.mainLightSubtractive;
+            }
+            if (counts)
+                frame.receiverBounds.Encapsulate(MinMaxAABB(node.worldAABB));
+            if (forward)
+            {
+                forwardList.push_back(object);
+                frame.forwardFlags[i] = 1;
+                frame.boundsTouchedByForward |= counts;
+            }
+            else if (node.layer >= 0 && node.layer < 32)
+                layerMask |= 1u << node.layer;
+        }
+        BuildLightLayerStencilMapping(frame.layers, layerMask & excludedLayers);
+    }
+
+    void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_GBufferMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsFormat ldr = caps.GetDefaultFormat(kDefaultFormatLDR);
+        const GraphicsFormat linearLdr = GetLinearFormat(ldr);
+        const GraphicsFormat normals =
+            caps.IsFormatSupported(kFormatRGB10A2_UNorm, kUsageRender) ? kFormatRGB10A2_UNorm : linearLdr;
+        const GraphicsFormat formats[kGBufferCount] = {ldr, ldr, normals, normals};
+        RenderSurfaceHandle colors[kGBufferCount];
+        for (int i = 0; i < kGBufferCount; ++i)
+        {
+            frame.gbuffer[i] = GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0, "Deferred GBuffer");
+            if (frame.gbuffer[i] == nullptr)
+                return;
+            colors[i] = frame.gbuffer[i]->GetColorSurface();
+        }
+        const bool keepDepth = camera.GetClearFlags() == 4;
+        RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0, -1,
+                                         0, 0);
+        device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        device.SetViewMatrix(frame.context->sort.worldToCamera);
+        camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+
+        DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
+            true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
+        BuildSettings& build = GetBuildSettings();
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        BatchRenderer batcher(passContext, queue, build.enableDynamicBatching, true, false);
+        ShConstantsCache sh;
+        sh.Init(batcher, builtins, passContext);
+        LODFadeState lodFade;
+        lodFade.Init(batcher, builtins);
+        LightmapSTState lightmapST;
+        lightmapST.Init(batcher, builtins);
+        const Vector4f defaultSH[7] = {};
+        for (size_t i = 0; i < frame.objects.size(); ++i)
+        {
+            if (frame.forwardFlags[i] != 0)
+                continue;
+            const RenderObjectData& object = frame.objects[i];
+            const int subShaderIndex = DeferredSubShaderIndex(object);
+            if (subShaderIndex < 0)
+                continue;
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+            const ShaderImpl* impl = object.shader->GetShaderImpl();
+            if (material == nullptr || impl == nullptr || subShaderIndex >= impl->GetSubShaderCount())
+                continue;
+            const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+            lightmapST.Set(node);
+            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
+            if (ambient == 1)
+                sh.Set(frame.probes.ambientConstants, true);
+            else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
+            {
+                SphericalHarmonicsL2 probeSH;
+                int cell = -1;
+                frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
+                Vector4f vectors[7];
+                SHGetShaderConstants(probeSH, vectors);
+                sh.Set(vectors, true);
+            }
+            else
+                sh.Set(defaultSH, false);
+            const uint32_t reference =
+                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
+            const SubShader& sub = impl->GetSubShader(subShaderIndex);
+            for (int p = 0; p < sub.GetPassCount(); ++p)
+            {
+                ShaderPass* pass = sub.GetPass(p);
+                if (pass->state.lightMode != kPassDeferred)
+                    continue;
+                // The stencil reference differs between objects: every object starts a run.
+                batcher.Flush();
+                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
+                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
+                                        false);
+                device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
+                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+            }
+        }
+        batcher.Flush();
+        camera.FireRenderEvent(kCameraEventAfterGBuffer);
+    }
+
+    // A copy of the depth buffer the lights can sample while the target's depth stays bound.
+    RenderTexture* CopyDeferredDepth(DeferredFrame& frame, DeferredShadingOutputs& outputs)
+    {
+        const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
+        if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+            return nullptr;
+        ProfilerMarkerScope marker(g_CopyDepthMarker);
+        RenderTexture* depth =
+            GetNamedBuiltinTexture(kBuiltinResolvedDepth, frame.target->GetRenderTextureDesc().depthFormat,
+                                   kFormatDepthAuto, 4, "Deferred Depth");
+        if (depth == nullptr)
+            return nullptr;
+        GetGfxDevice().ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
+        outputs.depthTexture = depth;
+        outputs.depthTextureIsSeparate = true;
+        return depth;
+    }
+
+    // The light's corners on the plane just past the near plane, their world positions in
+    // the normals, drawn with the full-screen orthographic matrix loaded.
+    void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect)
+    {
+        const float depth = kQuadDepthScale * camera.GetNear();
+        const Vector2f corners[4] = {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
+                                     Vector2f(rect.x + rect.width, rect.y + rect.height),
+                                     Vector2f(rect.x + rect.width, rect.y)};
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (const Vector2f& corner : corners)
+        {
+            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner.x, corner.y, depth));
+            device.ImmediateNormal(world.x, world.y, world.z);
+            device.ImmediateVertex(corner.x, corner.y, 0.0f);
+        }
+        device.ImmediateEnd();
+    }
+
+    struct LightStates
+    {
+        DeviceRasterState* cullBack = nullptr;
+        DeviceRasterState* cullFront = nullptr;
+        DeviceDepthState* lessEqual = nullptr;
+        DeviceDepthState* greater = nullptr;
+    };
+
+    void RenderDeferredLight(DeferredFrame& frame, const DeferredLightEntry& entry, Material& material,
+                             const LightStates& states, ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_LightMarker);
+        const VisibleLight& visible = *entry.light;
+        SharedLightData& light = *visible.light;
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        const int mode = VisibleLightMode(visible);
+        const DeferredLightDraw draw =
+            ChooseDeferredLightDraw(light.m_Type, mode, visible.intersectsNear, visible.intersectsFar);
+        SetLightKeywords(light, passContext);
+        // Shadows are not drawn by this path yet: the light draws unshadowed.
+        passContext.ClearLightKeywords();
+        SetLightKeywords(light, passContext);
+
+        ShaderPropertySheet& sheet = passContext.properties;
+        static const FastPropertyName s_LightAsQuad("_LightAsQuad");
+        static const FastPropertyName s_LightPos("_LightPos");
+        static const FastPropertyName s_LightDir("_LightDir");
+        static const FastPropertyName s_LightColor("_LightColor");
+        static const FastPropertyName s_SrcBlend("_SrcBlend");
+        static const FastPropertyName s_DstBlend("_DstBlend");
+        // Volumes are not drawn by this path yet: every light covers its screen rectangle as
+        // a quad, and the light's shader leaves out what lies past its range.
+        sheet.SetFloat(s_LightAsQuad, 1.0f);
+        const Vector3f position = light.GetWorldPosition();
+        const float range = std::max(light.m_Range, 1e-5f);
+        sheet.SetVector(s_LightPos, Vector4f(position.x, position.y, position.z, 1.0f / (range * range)));
+        const Vector3f direction = light.GetWorldForward();
+        sheet.SetVector(s_LightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f));
+        const ColorRGBAf& color = light.m_ShaderRecord.color;
+        sheet.SetVector(s_LightColor, Vector4f(color.r, color.g, color.b, color.a));
+        const bool hdr = frame.gbuffer[3] == frame.target;
+        material.SetFloat(s_SrcBlend, hdr ? 1.0f : 2.0f);
+        material.SetFloat(s_DstBlend, hdr ? 1.0f : 0.0f);
+
+        const uint32_t layerBits = GetLightStencilExcludeBits(visible.cullingMask, frame.layers);
+        ScopedDeviceMatrices matrices(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        const uint32_t channels = uint32_t(material.SetPass(0, passContext));
+        DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
+            true, uint8_t(draw.baseBits | layerBits), 0xFF, kFuncEqual, kStencilKeep, kStencilKeep, kStencilKeep));
+        device.SetStencilState(stencil, int(draw.baseBits));
+        device.SetRasterState(draw.cullFront ? states.cullFront : states.cullBack);
+        device.SetDepthState(states.lessEqual);
+        const bool userBackface = device.GetUserBackfaceMode();
+        if (userBackface)
+            device.SetForceCullMode(kCullOff);
+        const Rectf rect = light.m_Type == kLightDirectional ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
+        DrawLightQuad(device, camera, channels, rect);
+        if (userBackface)
+            device.SetForceCullMode(kCullUnknown);
+    }
+
+    void RenderDeferredLighting(DeferredFrame& frame, const DeferredLightList& list, Material& material,
+                                ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_LightingMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        SetSheetTexture(passContext, "_CameraNormalsTexture", frame.gbuffer[2]);
+        SetSheetTexture(passContext, "_LastCameraNormalsTexture", frame.gbuffer[2]);
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        DeviceStencilState* stencilOff =
+            device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0));
+        LightStates states;
+        GfxRasterState raster;
+        raster.cullMode = kCullBack;
+        states.cullBack = device.CreateRasterState(raster);
+        raster.cullMode = kCullFront;
+        states.cullFront = device.CreateRasterState(raster);
+        GfxDepthState depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = kFuncLEqual;
+        states.lessEqual = device.CreateDepthState(depth);
+        depth.depthFunc = kFuncGreater;
+        states.greater = device.CreateDepthState(depth);
+        ScopedDeviceMatrices matrices(device);
+        device.SetWorldMatrix(Matrix4x4f());
+        // The light buffer with the scene's depth and stencil.
+        RenderSurfaceHandle lightBuffer = frame.gbuffer[3]->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &lightBuffer, frame.target->GetDepthSurface(), &frame.gbuffer[3], 0, -1, 0,
+                                         0);
+        camera.FireRenderEvent(kCameraEventBeforeLighting);
+        for (int i = 0; i < list.count; ++i)
+            RenderDeferredLight(frame, list.entries[i], material, states, passContext);
+        if (list.hasMain)
+            RenderDeferredLight(frame, list.main, material, states, passContext);
+        passContext.ClearLightKeywords();
+        device.SetStencilState(stencilOff, 0);
+        camera.FireRenderEvent(kCameraEventAfterLighting);
+        device.SetWireframe(wireframe);
+    }
+
+    void RenderDeferredFinalPass(DeferredFrame& frame, Material& material, ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_FinalPassMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        RenderTexture::SetActive(frame.target);
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        static const FastPropertyName s_StencilNonBackground("_StencilNonBackground");
+        passContext.properties.SetFloat(s_StencilNonBackground, float(kDeferredStencilNonBackground));
+        // Colour only: the geometry pass's depth and stencil are still to be used (the stencil
+        // by this pass, the depth by the forward and transparent objects).
+        camera.Clear(true);
+        SetSheetTexture(passContext, "_LightBuffer", frame.gbuffer[3]);
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        ImageFilters::BlitWithMaterial(passContext, nullptr, frame.target, 0, &material, 1, 0, -1, Vector2f(1, 1),
+                                       Vector2f(0, 0));
+        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+        device.SetWireframe(wireframe);
+    }
+
+    void RenderForwardObjectsIntoGBufferDepth(DeferredFrame& frame, const dynamic_array<RenderObjectData>& forwardList,
+                                              bool depthRequested)
+    {
+        if (forwardList.empty())
+            return;
+        dynamic_array<RenderObjectData> casters(kMemTempJobAlloc);
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        for (const RenderObjectData& object : forwardList)
+        {
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            const bool receives = (node.rendererData.flags & kReceiveShadowsBit) != 0;
+            const int sub = object.shader != nullptr ? object.shader->GetActiveSubShaderIndex() : -1;
+            if (depthRequested ||
+                (receives && object.shader != nullptr && object.shader->GetShadowCasterPass(sub, nullptr) != nullptr))
+                casters.push_back(object);
+        }
+        if (casters.empty())
+            return;
+        ProfilerMarkerScope marker(g_ForwardToDepthMarker);
+        RenderSurfaceHandle color = frame.gbuffer[0]->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &frame.gbuffer[0], 0, -1, 0, 0);
+        RenderDepthPassForList(*frame.context, casters);
+    }
+} // namespace
+
+void BuildLightLayerStencilMapping(LightLayerStencilMapping& mapping, uint32_t layerMask)
+{
+    mapping.mask = layerMask;
+    mapping.count = 0;
+    for (int& b : mapping.bit)
+        b = -1;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        if ((layerMask & (1u << layer)) == 0)
+            continue;
+        if (mapping.count < 4)
+            mapping.bit[layer] = 3 - mapping.count;
+        ++mapping.count;
+    }
+}
+
+uint32_t GetLayersExcludedByLights(const VisibleLight* lights, size_t count)
+{
+    if (count == 0)
+        return 0;
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+        all &= lights[i].cullingMask != 0 ? lights[i].cullingMask : 0xFFFFFFFFu;
+    return ~all;
+}
+
+uint32_t GetLightStencilExcludeBits(uint32_t cullingMask, const LightLayerStencilMapping& mapping)
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    uint32_t bits = 0;
+    for (int layer = 0; layer < 32; ++layer)
+        if ((cullingMask & (1u << layer)) == 0 && mapping.bit[layer] >= 0)
+            bits |= 1u << mapping.bit[layer];
+    return bits;
+}
+
+uint32_t GetGBufferStencilReference(int ambientMode, bool lightmapped, int layer,
+                                    const LightLayerStencilMapping& mapping)
+{
+    uint32_t reference = ambientMode <= 1 && !lightmapped
+                             ? uint32_t(kDeferredStencilNonBackground | kDeferredStencilLowAmbient)
+                             : uint32_t(kDeferredStencilNonBackground);
+    if (layer >= 0 && layer < 32 && mapping.bit[layer] >= 0)
+        reference |= 1u << mapping.bit[layer];
+    return reference;
+}
+
+DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool intersectsNear, bool intersectsFar)
+{
+    DeferredLightDraw draw;
+    draw.baseBits = lightMode == kDeferredLightMixedSubtractive
+                        ? uint32_t(kDeferredStencilNonBackground | kDeferredStencilLowAmbient)
+                        : uint32_t(kDeferredStencilNonBackground);
+    const bool local = lightType == kLightSpot || lightType == kLightPoint;
+    draw.asQuad = !local || (intersectsNear && intersectsFar);
+    draw.marking = local && lightMode == kDeferredLightRealtime && !intersectsNear && !intersectsFar;
+    draw.cullFront = !draw.asQuad && intersectsNear && !intersectsFar;
+    return draw;
+}
+
+bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
+                                     const RenderNode& nodeB, bool byDistance)
+{
+    if (a.sortingKey != b.sortingKey)
+        return a.sortingKey < b.sortingKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    if (byDistance)
+    {
+        uint32_t da, db;
+        std::memcpy(&da, &a.sortDistance, 4);
+        std::memcpy(&db, &b.sortDistance, 4);
+        if ((da >> 24) != (db >> 24))
+            return (da >> 24) < (db >> 24);
+    }
+    const bool batchedA = nodeA.rendererData.subMeshCount != 0;
+    const bool batchedB = nodeB.rendererData.subMeshCount != 0;
+    if (batchedA && batchedB)
+    {
+        if (a.materialKey != b.materialKey)
+            return a.materialKey < b.materialKey;
+        if (nodeA.batchKey != nodeB.batchKey)
+            return nodeA.batchKey < nodeB.batchKey;
+        return nodeA.rendererData.firstSubMesh < nodeB.rendererData.firstSubMesh;
+    }
+    if (batchedA != batchedB)
+        return batchedA;
+    if (nodeA.rendererData.lightmapIndex != nodeB.rendererData.lightmapIndex)
+        return nodeA.rendererData.lightmapIndex < nodeB.rendererData.lightmapIndex;
+    if (a.materialKey != b.materialKey)
+        return a.materialKey < b.materialKey;
+    if (a.instancingKey != b.instancingKey)
+        return a.instancingKey > b.instancingKey;
+    return a.sortDistance > b.sortDistance;
+}
+
+bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
+                           dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs)
+{
+    outputs = DeferredShadingOutputs();
+    if (!HasGfxDevice() || context.camera == nullptr || context.nodeQueue == nullptr)
+        return false;
+    Material* material = GetDeferredShadingMaterial();
+    if (material == nullptr)
+        return false;
+    Camera& camera = *context.camera;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    // The path draws into a texture of the camera stack; the back buffer has no place for
+    // the geometry buffer's depth and stencil.
+    if (target == nullptr || !target->Create() || !target->GetDepthSurface().IsValid())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    const ShaderKeywordSet savedKeywords = passContext.keywords;
+
+    DeferredFrame frame;
+    frame.context = &context;
+    frame.camera = &camera;
+    frame.target = target;
+    frame.objects = opaque;
+    SetupProbeContext(frame.probes);
+    const int sortMode = camera.GetOpaqueSortMode();
+    const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    SortObjects(frame, byDistance);
+
+    CullResults* cullResults = context.cullResults;
+    const VisibleLight* lights = nullptr;
+    size_t lightCount = 0;
+    bool hasMainLight = false;
+    if (cullResults != nullptr)
+    {
+        cullResults->CompleteLightCulling();
+        lights = cullResults->visibleLights.lights.data();
+        lightCount = cullResults->visibleLights.lights.size();
+        hasMainLight = cullResults->visibleLights.hasMainLight && lightCount > 0;
+    }
+    frame.mainLightSubtractive = hasMainLight && VisibleLightMode(lights[0]) == kDeferredLightMixedSubtractive;
+    PrepareObjects(frame, forwardList, GetLayersExcludedByLights(lights, lightCount));
+
+    RenderGBuffer(frame, passContext);
+    for (RenderTexture* texture : frame.gbuffer)
+        if (texture == nullptr)
+        {
+            passContext.keywords = savedKeywords;
+            forwardList = opaque;
+            return true;
+        }
+    outputs.depthTexture = frame.gbuffer[0];
+
+    if (frame.receiverBounds.IsValid())
+        frame.receiverBounds.Expand(0.01f);
+    DeferredLightSources sources;
+    sources.lights = lights;
+    sources.count = lightCount;
+    sources.hasMainLight = hasMainLight;
+    sources.cache = &camera.GetShadowCache();
+    QualitySettings* quality = GetQualitySettingsPtr();
+    sources.qualityShadows = quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadows : 0;
+    sources.startJob = &StartShadowMapJob;
+    sources.cullResults = cullResults;
+    sources.camera = &camera;
+    DeferredLightList list;
+    BuildDeferredLightList(list, sources, frame.receiverBounds);
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthRequested = (camera.GetDepthTextureMode() & Camera::kDepthTexDepthBit) != 0;
+    if (caps.hasDepthTextures)
+    {
+        const bool mainShadowed =
+            hasMainLight && lights[0].type == kLightDirectional && lights[0].light->m_Shadows.m_Type != kShadowNone;
+        if (mainShadowed || depthRequested)
+            RenderForwardObjectsIntoGBufferDepth(frame, forwardList, depthRequested);
+    }
+    RenderTexture* depth = CopyDeferredDepth(frame, outputs);
+    if (caps.hasDepthTextures)
+    {
+        if (depth == nullptr)
+            depth = camera.GetBuiltinRenderTexture(3);
+        SetSheetTexture(passContext, "_CameraDepthTexture", depth);
+        SetSheetTexture(passContext, "_LastCameraDepthTexture", depth);
+    }
+    static const char* const kGBufferNames[kGBufferCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                             "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+    for (int i = 0; i < kGBufferCount; ++i)
+        SetSheetTexture(passContext, kGBufferNames[i], frame.gbuffer[i]);
+
+    RenderDeferredLighting(frame, list, *material, passContext);
+    RenderDeferredFinalPass(frame, *material, passContext);
+
+    RenderTexture::SetActive(target);
+    device.SetViewMatrix(context.sort.worldToCamera);
+    SetWorldTransformSign(device.GetBuiltinParamValues(), false);
+    ReleaseDeferredLightList(list);
+    passContext.keywords = savedKeywords;
+    return true;
+}

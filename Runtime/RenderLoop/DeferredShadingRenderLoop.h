@@ -1,0 +1,92 @@
+#pragma once
+// The deferred shading path of a camera render (rendering path 3): the opaque objects that
+// can be lit deferred are drawn into a geometry buffer of four targets (albedo, specular,
+// normals, light buffer) with stencil bits that say which pixels are covered and which
+// light layers they belong to; the depth is copied for the lights to read; every visible
+// light is drawn into the light buffer, restricted by the stencil to the pixels and layers
+// it lights; a low dynamic range light buffer is decoded into the camera target by the
+// final pass. Objects that cannot be lit deferred go to a list the caller draws forward.
+//
+// The helpers below are the pure decisions of the path (sort order, stencil bits, how a
+// light is drawn), kept apart for tests.
+//
+// Threading: main thread, inside the camera render.
+
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class RenderTexture;
+struct RenderNode;
+struct VisibleLight;
+
+// Stencil bits the geometry pass writes and the lights read.
+enum DeferredStencilBits : uint32_t
+{
+    kDeferredStencilNonBackground = 0x80,
+    kDeferredStencilLowAmbient = 0x40,
+    kDeferredStencilVolumeMark = 0x10,
+    kDeferredStencilLayerBits = 0x0F,
+    kDeferredStencilWriteMask = 0xCF,
+};
+
+// Renderer layers mapped to the four light-layer stencil bits.
+struct LightLayerStencilMapping
+{
+    uint32_t mask = 0;
+    int bit[32];
+    // Every layer of the mask, also those past the fourth that got no bit.
+    int count = 0;
+};
+
+// The first four layers of the mask (lowest first) get stencil bits 3, 2, 1 and 0.
+void BuildLightLayerStencilMapping(LightLayerStencilMapping& mapping, uint32_t layerMask);
+// The layers some light does not light: the AND of the culling masks (0 counts as every
+// layer), inverted; 0 without lights.
+uint32_t GetLayersExcludedByLights(const VisibleLight* lights, size_t count);
+// The stencil bits of the mapped layers a light's culling mask leaves out.
+uint32_t GetLightStencilExcludeBits(uint32_t cullingMask, const LightLayerStencilMapping& mapping);
+// The stencil reference an object writes in the geometry pass.
+uint32_t GetGBufferStencilReference(int ambientMode, bool lightmapped, int layer,
+                                    const LightLayerStencilMapping& mapping);
+
+// Light modes of a visible light (realtime, mixed subtractive, baked).
+enum DeferredLightMode : int
+{
+    kDeferredLightRealtime = 0,
+    kDeferredLightMixedSubtractive = 1,
+    kDeferredLightBaked = 2,
+};
+
+// How a light is drawn: a full-screen quad or its volume; with stencil marking of the
+// pixels inside the volume; with front faces culled and depth test greater (the camera is
+// inside the volume).
+struct DeferredLightDraw
+{
+    bool asQuad = false;
+    bool marking = false;
+    bool cullFront = false;
+    // Base stencil bits of the light's test.
+    uint32_t baseBits = kDeferredStencilNonBackground;
+};
+DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool intersectsNear, bool intersectsFar);
+
+// The geometry-pass order: sorting key, render queue, the coarse distance bucket when
+// sorting by distance, then the batching of the nodes.
+bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
+                                     const RenderNode& nodeB, bool byDistance);
+
+struct DeferredShadingOutputs
+{
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthTextureIsSeparate = false;
+};
+
+// Draws the opaque list by deferred shading; objects it cannot light are appended to
+// `forwardList`. False when the path cannot run (no deferred-shading material, no target
+// texture): nothing was drawn and the caller draws the list forward.
+bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
+                           dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs);

@@ -1,0 +1,223 @@
+#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
+
+#include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/RenderLoop/DeferredLightList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(DeferredStencilTest, LayersMapToTheFourLightLayerBitsLowestFirst)
+{
+    LightLayerStencilMapping mapping;
+    BuildLightLayerStencilMapping(mapping, (1u << 0) | (1u << 3) | (1u << 5) | (1u << 8) | (1u << 9));
+    EXPECT_EQ(5, mapping.count);
+    const int expected[32] = {3,  -1, -1, 2,  -1, 1,  -1, -1, 0,  -1, -1, -1, -1, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (int layer = 0; layer < 32; ++layer)
+        EXPECT_EQ(expected[layer], mapping.bit[layer]) << layer;
+
+    BuildLightLayerStencilMapping(mapping, 0);
+    EXPECT_EQ(0, mapping.count);
+    for (int layer = 0; layer < 32; ++layer)
+        EXPECT_EQ(-1, mapping.bit[layer]) << layer;
+}
+
+TEST(DeferredStencilTest, ExcludedLayersAndTheLightsStencilBits)
+{
+    struct Row
+    {
+        std::vector<uint32_t> masks;
+        uint32_t excluded;
+    };
+    const Row rows[] = {
+        {{}, 0u},
+        {{0xFFFFFFFFu}, 0u},
+        // A culling mask of 0 counts as every layer.
+        {{0u, 0xFFFFFFFFu}, 0u},
+        {{~(1u << 3)}, 1u << 3},
+        {{~1u, ~2u, 0xFFFFFFFFu}, 3u},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<VisibleLight> lights(row.masks.size());
+        for (size_t i = 0; i < lights.size(); ++i)
+            lights[i].cullingMask = row.masks[i];
+        EXPECT_EQ(row.excluded, GetLayersExcludedByLights(lights.data(), lights.size())) << row.masks.size();
+    }
+
+    LightLayerStencilMapping mapping;
+    // Layers 2, 4 and 6 get bits 3, 2 and 1.
+    BuildLightLayerStencilMapping(mapping, (1u << 2) | (1u << 4) | (1u << 6));
+    struct Bits
+    {
+        uint32_t cullingMask;
+        uint32_t bits;
+    };
+    const Bits bits[] = {
+        {0xFFFFFFFFu, 0u},
+        {~(1u << 4), 0x04u},
+        {~((1u << 2) | (1u << 6)), 0x0Au},
+        // A layer without a stencil bit changes nothing.
+        {~(1u << 7), 0u},
+    };
+    for (const Bits& row : bits)
+        EXPECT_EQ(row.bits, GetLightStencilExcludeBits(row.cullingMask, mapping)) << std::hex << row.cullingMask;
+
+    struct Reference
+    {
+        int ambientMode;
+        bool lightmapped;
+        int layer;
+        uint32_t reference;
+    };
+    const Reference references[] = {
+        {0, false, 0, 0xC0u}, {1, false, 4, 0xC4u}, {2, false, 4, 0x84u},
+        {1, true, 6, 0x82u},  {5, false, 3, 0x80u}, {1, false, -1, 0xC0u},
+    };
+    for (const Reference& row : references)
+        EXPECT_EQ(row.reference, GetGBufferStencilReference(row.ambientMode, row.lightmapped, row.layer, mapping))
+            << row.ambientMode << " " << row.lightmapped << " " << row.layer;
+}
+
+TEST(DeferredLightDrawTest, QuadVolumeMarkingAndCullingByTheLightsPlace)
+{
+    struct Row
+    {
+        int type;
+        int mode;
+        bool nearPlane;
+        bool farPlane;
+        bool quad;
+        bool marking;
+        bool cullFront;
+        uint32_t base;
+    };
+    const Row rows[] = {
+        {kLightDirectional, kDeferredLightRealtime, false, false, true, false, false, 0x80},
+        // Inside the volume: its back faces with depth test greater, no marking.
+        {kLightPoint, kDeferredLightRealtime, true, false, false, false, true, 0x80},
+        {kLightPoint, kDeferredLightRealtime, true, true, true, false, false, 0x80},
+        {kLightPoint, kDeferredLightRealtime, false, false, false, true, false, 0x80},
+        {kLightSpot, kDeferredLightRealtime, false, true, false, false, false, 0x80},
+        // A subtractive light lights only pixels without baked light; it is not marked.
+        {kLightSpot, kDeferredLightMixedSubtractive, false, false, false, false, false, 0xC0},
+        {kLightDirectional, kDeferredLightMixedSubtractive, false, false, true, false, false, 0xC0},
+    };
+    for (const Row& row : rows)
+    {
+        const DeferredLightDraw draw = ChooseDeferredLightDraw(row.type, row.mode, row.nearPlane, row.farPlane);
+        const std::string label = std::to_string(row.type) + "/" + std::to_string(row.mode) + "/" +
+                                  std::to_string(row.nearPlane) + std::to_string(row.farPlane);
+        EXPECT_EQ(row.quad, draw.asQuad) << label;
+        EXPECT_EQ(row.marking, draw.marking) << label;
+        EXPECT_EQ(row.cullFront, draw.cullFront) << label;
+        EXPECT_EQ(row.base, draw.baseBits) << label;
+    }
+}
+
+namespace
+{
+    std::vector<const VisibleLight*>& StartedJobs()
+    {
+        static std::vector<const VisibleLight*> started;
+        return started;
+    }
+
+    // Records the light and starts nothing (a null job is "no job").
+    ShadowMapJobHeader* RecordJobStart(const VisibleLight& light, CullResults&, Camera&, const MinMaxAABB&)
+    {
+        StartedJobs().push_back(&light);
+        return nullptr;
+    }
+
+    class DeferredLightListTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            StartedJobs().clear();
+            for (int i = 0; i < 4; ++i)
+            {
+                m_Data[i] = new SharedLightData(kMemTempAlloc);
+                m_Data[i]->m_OwnerInstanceID = 100 + i;
+                m_Lights[i].light = m_Data[i];
+                m_Lights[i].onScreen = true;
+                m_Lights[i].shadowIndex = i;
+            }
+            m_Cache = PersistentShadowMaps::Create();
+        }
+        void TearDown() override
+        {
+            PersistentShadowMaps::Destroy(m_Cache);
+            for (SharedLightData* data : m_Data)
+                data->Release();
+        }
+        DeferredLightSources Sources(int qualityShadows)
+        {
+            DeferredLightSources sources;
+            sources.lights = m_Lights;
+            sources.count = 4;
+            sources.hasMainLight = true;
+            sources.cache = m_Cache;
+            sources.qualityShadows = qualityShadows;
+            sources.startJob = &RecordJobStart;
+            sources.cullResults = reinterpret_cast<CullResults*>(this);
+            sources.camera = reinterpret_cast<Camera*>(this);
+            return sources;
+        }
+
+        SharedLightData* m_Data[4] = {};
+        VisibleLight m_Lights[4];
+        PersistentShadowMaps* m_Cache = nullptr;
+    };
+} // namespace
+
+TEST_F(DeferredLightListTest, OnScreenLightsInOrderThenTheMainLightApart)
+{
+    m_Lights[2].onScreen = false;
+    // Light 3's map is cached; light 1 has no shadowed-light index.
+    PersistentShadowMapEntry entry;
+    entry.shadowMap = 7;
+    ASSERT_TRUE(m_Cache->Insert(103, entry));
+    m_Lights[1].shadowIndex = -1;
+
+    DeferredLightList list;
+    BuildDeferredLightList(list, Sources(2), MinMaxAABB());
+    ASSERT_EQ(2, list.count);
+    EXPECT_EQ(&m_Lights[1], list.entries[0].light);
+    EXPECT_EQ(&m_Lights[3], list.entries[1].light);
+    ASSERT_NE(nullptr, list.entries[1].cached);
+    EXPECT_EQ(7, list.entries[1].cached->shadowMap);
+    EXPECT_EQ(nullptr, list.entries[0].cached);
+    ASSERT_TRUE(list.hasMain);
+    EXPECT_EQ(&m_Lights[0], list.main.light);
+    // Only the main light asked for a job: light 1 has no index, light 3 is cached.
+    ASSERT_EQ(1u, StartedJobs().size());
+    EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
+    ReleaseDeferredLightList(list);
+    EXPECT_EQ(0, list.count);
+    EXPECT_EQ(nullptr, list.entries);
+    EXPECT_FALSE(list.hasMain);
+}
+
+TEST_F(DeferredLightListTest, NoShadowsInTheQualityLevelStartNoJobButKeepTheLights)
+{
+    DeferredLightList list;
+    BuildDeferredLightList(list, Sources(0), MinMaxAABB());
+    EXPECT_EQ(3, list.count);
+    EXPECT_TRUE(list.hasMain);
+    EXPECT_TRUE(StartedJobs().empty());
+    ReleaseDeferredLightList(list);
+
+    // Without a main light every light is an entry.
+    DeferredLightSources sources = Sources(2);
+    sources.hasMainLight = false;
+    BuildDeferredLightList(list, sources, MinMaxAABB());
+    EXPECT_EQ(4, list.count);
+    EXPECT_FALSE(list.hasMain);
+    EXPECT_EQ(4u, StartedJobs().size());
+    ReleaseDeferredLightList(list);
+}

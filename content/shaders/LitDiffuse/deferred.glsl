@@ -1,0 +1,38 @@
+#ifdef VERTEX
+#version 300 es
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out mediump vec3 vs_NORMAL0;
+void main()
+{
+    gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    vs_NORMAL0 = normalize(mat3(kolvi_ObjectToWorld) * in_NORMAL0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision highp float;
+uniform mediump vec4 _Color;
+uniform mediump vec4 kolvi_SHAr;
+uniform mediump vec4 kolvi_SHAg;
+uniform mediump vec4 kolvi_SHAb;
+in mediump vec3 vs_NORMAL0;
+layout(location = 0) out mediump vec4 SV_Target0;
+layout(location = 1) out mediump vec4 SV_Target1;
+layout(location = 2) out mediump vec4 SV_Target2;
+layout(location = 3) out mediump vec4 SV_Target3;
+void main()
+{
+    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
+    vec3 ambient = max(vec3(dot(kolvi_SHAr, n), dot(kolvi_SHAg, n), dot(kolvi_SHAb, n)), vec3(0.0));
+    // Albedo and occlusion, specular (none), the normal packed into 0..1.
+    SV_Target0 = vec4(_Color.rgb, 1.0);
+    SV_Target1 = vec4(0.0);
+    SV_Target2 = vec4(n.xyz * 0.5 + 0.5, 1.0);
+    // The light buffer starts with the ambient light; a low dynamic range buffer holds
+    // 2^-light, which the lights multiply into and the final pass decodes.
+    SV_Target3 = vec4(exp2(-(_Color.rgb * ambient)), 1.0);
+}
+#endif

@@ -1,0 +1,18 @@
+#ifdef VERTEX
+#version 100
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+attribute highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+#version 100
+precision mediump float;
+void main()
+{
+    gl_FragColor = vec4(0.0);
+}
+#endif

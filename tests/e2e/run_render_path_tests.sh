@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End-to-end tests of the deferred rendering paths: one scene (content/DeferredBundle/
+# LitPerspective.scene.json) seen by a perspective camera 10 units before two white quads
+# of 2 x 2 units, one at (-1.2, 2) in an orange directional light (0.8, 0.2, 0), the other
+# at (1.2, -2) lit by the same light and a green point light of intensity 0.5 one unit in
+# front of it (range 2: it reaches all of that quad and none of the other). The camera's
+# rendering path comes from the graphics tiers: forward in PerspectiveLitBundle, deferred
+# shading in DeferredBundle. The deferred picture must match the forward one within 2 per
+# channel at every probe, background included, threaded and direct.
+# usage: run_render_path_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+for name in PerspectiveLitBundle DeferredBundle; do
+    [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
+done
+
+# A grid of probes over both quads (their lit parts and the point light's falloff of
+# N.L across the second) and the background around them.
+POINTS=()
+for x in 5 30 45 60 75 90 100 110 120 130 140 148 175; do
+    for y in 5 80 95 110 125 190 200 210 220 235 240 315; do
+        POINTS+=("$x" "$y")
+    done
+done
+
+# same_within A B TOLERANCE: every probe of A within TOLERANCE of B in every channel.
+same_within() {
+    local a b
+    a=$("$PNG_PROBE" "$1" "${POINTS[@]}" 2>&1 | tail -n +2)
+    b=$("$PNG_PROBE" "$2" "${POINTS[@]}" 2>&1 | tail -n +2)
+    paste -d' ' <(echo "$a" | tr '=' ' ') <(echo "$b" | tr '=' ' ') |
+        awk -v t="$3" '{ for (i = 2; i <= 5; ++i) { d = $i - $(i + 5); if (d < 0) d = -d;
+                         if (d > t) { print $1 " " $2 " " $3 " " $4 " against " $7 " " $8 " " $9; bad = 1 } } }
+                       END { exit bad }'
+}
+
+for mode in threaded direct; do
+    extra=()
+    [ "$mode" = direct ] && extra=(-force-gfx-direct)
+    if run "forward-$mode" 0 --bundle "$BUNDLES/PerspectiveLitBundle.app" --home "$WORK/home-forward-$mode" \
+        --frames 3 --screen 160x90@2 --screenshot "2:$WORK/forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        # The references themselves: the first quad in the orange light alone, the second
+        # with the green light added at its brightest (straight under the light) and the
+        # background.
+        probe=$("$PNG_PROBE" "$WORK/forward-$mode.png" 60 100 120 215 5 5 2>&1)
+        [ "$probe" = "180x320
+60,100=204 51 0 255
+120,215=204 178 0 255
+5,5=0 0 0 255" ] || fail "forward picture: $probe"
+    fi
+    if run "deferred-$mode" 0 --bundle "$BUNDLES/DeferredBundle.app" --home "$WORK/home-deferred-$mode" \
+        --frames 3 --screen 160x90@2 --screenshot "2:$WORK/deferred-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        message=$(same_within "$WORK/deferred-$mode.png" "$WORK/forward-$mode.png" 2) ||
+            fail "deferred shading against forward: $message"
+    fi
+done
+finish_cases "all render path cases passed"
