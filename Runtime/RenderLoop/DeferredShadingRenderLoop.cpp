@@ -24,6 +24,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
