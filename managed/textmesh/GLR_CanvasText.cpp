@@ -18,6 +18,7 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_FIELD(m_wakeCompleted, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_rebuildWhenInactive, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_generationCount, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_subTextObjects, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
@@ -42,6 +43,7 @@ namespace Zavazozizu
     void GLR_CanvasText::ctor()
     {
         m_lastWorldScaleY = -1;
+        m_subTextObjects = xk::Array<Ref<GLR_CanvasSubMesh>>::New(8);
         GLR_Text::ctor();
     }
 
@@ -58,6 +60,14 @@ namespace Zavazozizu
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
         }
         ApplyDefaultSettings();
+        // Sub-meshes left from before (a copied object): the k-th found draws material k + 1.
+        Ref<xk::Array<Ref<GLR_CanvasSubMesh>>> found = GetComponentsInChildren<GLR_CanvasSubMesh>();
+        for (int32_t k = 0; found.raw() && k < found->get_Length(); ++k)
+        {
+            if (k + 1 >= m_subTextObjects->get_Length())
+                GLR_TextInfo::Resize(m_subTextObjects, k + 2);
+            (*m_subTextObjects)[k + 1] = (*found)[k];
+        }
         if (!LoadFontAsset())
             return;
         if (!m_internalCharacters.raw())
@@ -82,6 +92,7 @@ namespace Zavazozizu
         if (!m_wakeCompleted)
             return;
         KolviEngine::UI::MaskableGraphic::OnEnable();
+        EnableSubMeshes(true);
         // The second texture channel carries the distance field's scale to the shader.
         if (Ref<KolviEngine::Canvas> canvas = get_canvas())
             canvas->set_additionalShaderChannels(KolviEngine::AdditionalCanvasShaderChannels(
@@ -97,6 +108,19 @@ namespace Zavazozizu
         if (!m_wakeCompleted)
             return;
         KolviEngine::UI::MaskableGraphic::OnDisable();
+        EnableSubMeshes(false);
+    }
+
+    void GLR_CanvasText::EnableSubMeshes(bool state)
+    {
+        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        {
+            Ref<GLR_CanvasSubMesh> sub = (*m_subTextObjects)[i];
+            if (!sub)
+                break;
+            if (sub->get_enabled() != state)
+                sub->set_enabled(state);
+        }
     }
 
     void GLR_CanvasText::OnDestroy()
@@ -231,6 +255,13 @@ namespace Zavazozizu
     {
         if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
             renderer->SetMesh(nullptr);
+        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        {
+            Ref<GLR_CanvasSubMesh> sub = (*m_subTextObjects)[i];
+            if (!sub)
+                break;
+            sub->get_canvasRenderer()->SetMesh(nullptr);
+        }
     }
 
     void GLR_CanvasText::UploadMesh()
@@ -250,5 +281,47 @@ namespace Zavazozizu
             renderer->SetMesh(m_mesh);
         if (Ref<KolviEngine::Transform> t = get_transform())
             m_lastWorldScaleY = t->get_lossyScale().y;
+        // Materials 1 and up draw through their sub-meshes; sub-meshes beyond the layout's
+        // materials draw nothing until a later layout needs them again.
+        const int32_t count = m_textInfo->materialCount;
+        if (count > m_subTextObjects->get_Length())
+            GLR_TextInfo::Resize(m_subTextObjects, count);
+        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        {
+            Ref<GLR_CanvasSubMesh> sub = (*m_subTextObjects)[i];
+            if (i >= count)
+            {
+                if (!sub)
+                    break;
+                sub->get_canvasRenderer()->SetMesh(nullptr);
+                continue;
+            }
+            const MaterialReference& reference = (*m_materialReferences)[i];
+            if (!sub)
+            {
+                sub = GLR_CanvasSubMesh::AddSubTextObject(this, reference);
+                (*m_subTextObjects)[i] = sub;
+                if (!sub)
+                    break;
+            }
+            else if (!sub->m_sharedMaterial || !reference.material ||
+                     sub->m_sharedMaterial->GetInstanceID() != reference.material->GetInstanceID())
+            {
+                sub->m_fontAsset = reference.fontAsset;
+                sub->m_isDefaultMaterial = reference.isDefaultMaterial;
+                sub->SetSharedMaterial(reference.material);
+            }
+            GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];
+            Ref<KolviEngine::Mesh> mesh = sub->get_mesh();
+            mesh->Clear();
+            mesh->SetVertices(buffers.vertices);
+            mesh->SetUVs(0, buffers.uvs0);
+            mesh->SetUVs(1, buffers.uvs2);
+            mesh->SetColors(buffers.colors32);
+            mesh->SetTriangles(buffers.triangles, 0);
+            mesh->RecalculateBounds();
+            buffers.mesh = mesh;
+            sub->get_canvasRenderer()->SetMesh(mesh);
+        }
     }
 } // namespace Zavazozizu

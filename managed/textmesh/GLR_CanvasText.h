@@ -3,8 +3,12 @@
 // part in the canvas's layout and graphic rebuilds (its preferred size drives layout
 // groups and fitters), in stencil masking and rectangle clipping, and hands its mesh (one
 // quad per visible character; the distance-field scale in the second texture channel) to
-// its canvas renderer. Without a font asset it takes the settings' default. Main thread.
+// its canvas renderer. Characters of further materials (fallback fonts, fonts and materials
+// chosen by markup) draw through one GLR_CanvasSubMesh child per material, made on first
+// need and kept for later layouts. Without a font asset it takes the settings' default. Main
+// thread.
 
+#include "GLR_CanvasSubMesh.h"
 #include "GLR_Text.h"
 #include "KolviEngine/Mesh.h"
 
@@ -18,6 +22,8 @@ namespace Zavazozizu
         bool m_wakeCompleted = false;
         bool m_rebuildWhenInactive = false;
         int32_t m_generationCount = 0;
+        // Slot i draws material i of the layout; slot 0 stays empty (the component itself).
+        Ref<xk::Array<Ref<GLR_CanvasSubMesh>>> m_subTextObjects;
 
         void ctor();
 
@@ -41,6 +47,9 @@ namespace Zavazozizu
         void RebuildIfDirty();
         void RebuildNow();
         void ForceMeshUpdate() override;
+
+        // Every sub-mesh from slot 1 up to the first empty slot enabled or disabled.
+        void EnableSubMeshes(bool state);
 
       protected:
         void OnFontAssetChanged() override;

@@ -5,7 +5,9 @@
 // a line break restores a copy taken at the last break opportunity. Internal to the text
 // package.
 
+#include "GLR_ColorGradient.h"
 #include "GLR_FontAsset.h"
+#include "GLR_MaterialReference.h"
 #include "KolviEngine/Color32.h"
 
 namespace Zavazozizu
@@ -101,6 +103,14 @@ namespace Zavazozizu
         bool noBreakActive = false;
         bool markupParsingSuspended = false;
         Ref<GLR_FontAsset> elementFontAsset;
+        // The material the next characters draw with and its record in the component's table;
+        // font and material tags nest them.
+        Ref<Material> elementMaterial;
+        int32_t elementMaterialIndex = 0;
+        MarkupStack<MaterialReference, 16> materialStack;
+        // The gradient of a <gradient> tag: each corner's colour is multiplied by it.
+        Ref<GLR_ColorGradient> colorGradientTag;
+        MarkupStack<Ref<GLR_ColorGradient>, 16> gradientStack;
         float fontScale = 1;
         float penX = 0;
         int32_t pageNumber = 0;

@@ -93,6 +93,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_underlineCharacter, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_ellipsisCharacter, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_searchList, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_materialReferences, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_materialReferenceIndexLookup, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_boundsMin, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_boundsMax, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_renderedWidth, xk::FA_Family | xk::FA_NotSerialized)

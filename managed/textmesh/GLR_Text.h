@@ -16,6 +16,7 @@
 // tag: it shows as text. Main thread only.
 
 #include "GLR_FontAsset.h"
+#include "GLR_MaterialReference.h"
 #include "GLR_TextInfo.h"
 #include "KolviEngine/Vector4.h"
 #include "ui/LayoutInterfaces.h"
@@ -141,6 +142,9 @@ namespace Zavazozizu
         Ref<GLR_Character> m_underlineCharacter;
         Ref<GLR_Character> m_ellipsisCharacter;
         Ref<xk::List<Ref<GLR_FontAsset>>> m_searchList;
+        // The materials of the last layout: entry i draws mesh buffer i (0: the component's own).
+        MaterialReference::Table m_materialReferences;
+        MaterialReference::Lookup m_materialReferenceIndexLookup;
         // The layout's extents: the laid-out text's bounds in local space.
         KolviEngine::Vector2 m_boundsMin;
         KolviEngine::Vector2 m_boundsMax;

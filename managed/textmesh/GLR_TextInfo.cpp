@@ -103,13 +103,29 @@ namespace Zavazozizu
         wordInfo = xk::Array<GLR_WordInfo>::New(16);
         lineInfo = xk::Array<GLR_LineInfo>::New(2);
         pageInfo = xk::Array<GLR_PageInfo>::New(4);
-        meshInfo = xk::Array<GLR_MeshInfo>::New(1);
-        GLR_MeshInfo& m = (*meshInfo)[0];
-        m.vertices = xk::New<xk::List<Vector3>>();
-        m.uvs0 = xk::New<xk::List<Vector2>>();
-        m.uvs2 = xk::New<xk::List<Vector2>>();
-        m.colors32 = xk::New<xk::List<Color32>>();
-        m.triangles = xk::New<xk::List<int32_t>>();
+        EnsureMeshInfo(1);
+    }
+
+    void GLR_TextInfo::EnsureMeshInfo(int32_t count)
+    {
+        if (!meshInfo.raw() || meshInfo->get_Length() < count)
+        {
+            Ref<xk::Array<GLR_MeshInfo>> grown = xk::Array<GLR_MeshInfo>::New(count);
+            for (int32_t i = 0; meshInfo.raw() && i < meshInfo->get_Length(); ++i)
+                (*grown)[i] = (*meshInfo)[i];
+            meshInfo = grown;
+        }
+        for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
+        {
+            GLR_MeshInfo& m = (*meshInfo)[i];
+            if (m.vertices.raw())
+                continue;
+            m.vertices = xk::New<xk::List<Vector3>>();
+            m.uvs0 = xk::New<xk::List<Vector2>>();
+            m.uvs2 = xk::New<xk::List<Vector2>>();
+            m.colors32 = xk::New<xk::List<Color32>>();
+            m.triangles = xk::New<xk::List<int32_t>>();
+        }
     }
 
     void GLR_TextInfo::ctor(Ref<System::Object> component)

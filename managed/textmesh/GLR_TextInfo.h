@@ -125,6 +125,8 @@ namespace Zavazozizu
         // Zero counts; the records stay for reuse.
         void Clear();
         void ClearMeshInfo();
+        // At least `count` mesh buffers, each with its lists.
+        void EnsureMeshInfo(int32_t count);
         // The text package's growth rule: the next power of two up to 1,024, then size + 256.
         static int32_t GrownLength(int32_t size);
         template <class T> static void Resize(Ref<xk::Array<T>>& array, int32_t size);

@@ -76,6 +76,10 @@ namespace Zavazozizu
             float origin = 0, advance = 0;
             float scale = 0, pointSize = 0;
             Color32 color;
+            // Corner colours: bottom-left, top-left, top-right, bottom-right.
+            Color32 corners[4];
+            int32_t materialIndex = 0;
+            float padding = 0;
             int32_t style = 0;
             bool visible = false;
             bool whiteSpace = false;
@@ -121,12 +125,18 @@ namespace Zavazozizu
         }
         if (!m_textInfo.raw())
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
+        if (!m_materialReferences.raw())
+        {
+            m_materialReferences = xk::Array<MaterialReference>::New(4);
+            m_materialReferenceIndexLookup = xk::New<xk::Dictionary<int32_t, int32_t>>();
+        }
         m_textInfo->Clear();
         const bool empty = !m_internalCharacters.raw() || m_internalCharacters->get_Length() == 0 ||
                            (*m_internalCharacters)[0].unicode == 0;
         if (empty)
         {
             m_textInfo->ClearMeshInfo();
+            m_textInfo->materialCount = 1;
             m_boundsMin = m_boundsMax = Vector2(0, 0);
             m_renderedWidth = m_renderedHeight = 0;
             if (buildMesh)
@@ -159,6 +169,15 @@ namespace Zavazozizu
             st.overflowMode = int32_t(m_overflowMode);
             st.measuring = !buildMesh;
             st.elementFontAsset = m_fontAsset;
+            // Material 0 is the component's own; markup and fallback fonts add the others.
+            m_materialReferenceIndexLookup->Clear();
+            MaterialReference::AddMaterialReference(m_sharedMaterial, m_fontAsset, m_materialReferences,
+                                                    m_materialReferenceIndexLookup);
+            (*m_materialReferences)[0].padding = m_padding;
+            st.elementMaterial = m_sharedMaterial;
+            st.elementMaterialIndex = 0;
+            st.materialStack.SetDefault((*m_materialReferences)[0]);
+            st.gradientStack.SetDefault(nullptr);
             st.elementFontSize = size;
             st.sizeStack.SetDefault(size);
             st.fontScale = s0;
@@ -255,6 +274,24 @@ namespace Zavazozizu
                     from = m_fontAsset;
                 p.character = character;
                 p.fontAsset = from;
+                // A character of another font asset than the current one draws with that asset's
+                // own material, in a mesh of its own.
+                p.materialIndex = st.elementMaterialIndex;
+                if (from.raw() != st.elementFontAsset.raw() && from->material)
+                {
+                    const int32_t before = m_materialReferenceIndexLookup->get_Count();
+                    p.materialIndex = MaterialReference::AddMaterialReference(
+                        from->material, from, m_materialReferences, m_materialReferenceIndexLookup);
+                    MaterialReference& added = (*m_materialReferences)[p.materialIndex];
+                    if (m_materialReferenceIndexLookup->get_Count() != before)
+                        added.padding = ShaderUtilities::GetPadding(from->material, m_enableExtraPadding, m_usesBold);
+                    added.isFallbackMaterial = true;
+                }
+                else if (p.materialIndex != 0 && (*m_materialReferences)[p.materialIndex].padding == 0)
+                    (*m_materialReferences)[p.materialIndex].padding =
+                        ShaderUtilities::GetPadding(st.elementMaterial, m_enableExtraPadding, m_usesBold);
+                p.padding = (*m_materialReferences)[p.materialIndex].padding;
+                ++(*m_materialReferences)[p.materialIndex].referenceCount;
                 const FaceInfo& f = from->m_FaceInfo;
                 const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
                                            st.scriptScaleFactor * smallCaps;
@@ -262,13 +299,26 @@ namespace Zavazozizu
                 const GlyphMetrics m = character->get_glyph()->get_metrics();
                 const bool bold = (st.activeStyle & 1) != 0;
                 const float stylePadding = bold ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
-                const float pad = m_padding + stylePadding;
+                const float pad = p.padding + stylePadding;
                 p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
                 p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
                 p.scale = e;
                 p.pointSize = st.elementFontSize;
                 p.style = st.activeStyle;
                 p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
+                for (Color32& corner : p.corners)
+                    corner = p.color;
+                if (st.colorGradientTag)
+                {
+                    const GLR_ColorGradient& g = *st.colorGradientTag;
+                    const KolviEngine::Color c(p.color);
+                    const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
+                    // Products in floating point, back to bytes clamped and truncated.
+                    auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+                    for (int v = 0; v < 4; ++v)
+                        p.corners[v] =
+                            Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+                }
                 // Kerning with the next character of the same font.
                 float kernPlacement = 0, kernAdvance = 0;
                 if (m_enableKerning && index > 0)
@@ -602,12 +652,13 @@ namespace Zavazozizu
         info.characterCount = count;
         info.lineCount = int32_t(lines.size());
         info.pageCount = 1;
-        info.materialCount = 1;
+        info.materialCount = m_materialReferenceIndexLookup->get_Count();
+        info.EnsureMeshInfo(info.materialCount);
         (*info.pageInfo)[0] = GLR_PageInfo{0, count - 1, topAscender + originY, originY, bottomDescender + originY};
         if (buildMesh)
             info.ClearMeshInfo();
-        GLR_MeshInfo& mesh = (*info.meshInfo)[0];
-        mesh.material = m_sharedMaterial;
+        for (int32_t m = 0; m < info.materialCount; ++m)
+            (*info.meshInfo)[m].material = (*m_materialReferences)[m].material;
         Ref<KolviEngine::Transform> transform = get_transform();
         const float pixelScale = transform ? std::fabs(transform->get_lossyScale().y) : 1.0f;
         // On a pixel-perfect canvas each glyph's origin sits on a whole pixel of the baseline,
@@ -668,7 +719,8 @@ namespace Zavazozizu
                 ci.stringLength = p.sourceLength;
                 ci.textElement = p.character;
                 ci.fontAsset = p.fontAsset;
-                ci.material = m_sharedMaterial;
+                ci.materialReferenceIndex = p.materialIndex;
+                ci.material = (*m_materialReferences)[p.materialIndex].material;
                 ci.pointSize = p.pointSize;
                 ci.lineNumber = k;
                 ci.pageNumber = 0;
@@ -699,6 +751,7 @@ namespace Zavazozizu
                     maxX = std::max(maxX, ci.topRight.x);
                     minY = std::min(minY, ci.bottomLeft.y);
                     maxY = std::max(maxY, ci.topRight.y);
+                    GLR_MeshInfo& mesh = (*info.meshInfo)[p.materialIndex];
                     ci.vertexIndex = mesh.vertexCount;
                     ++visibleCount;
                     if (buildMesh)
@@ -707,7 +760,7 @@ namespace Zavazozizu
                         const GlyphRect gr = g->get_glyphRect();
                         const float aw = float(std::max(p.fontAsset->m_AtlasWidth, 1));
                         const float ah = float(std::max(p.fontAsset->m_AtlasHeight, 1));
-                        const float pad = m_padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
+                        const float pad = p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
                                                                            float(p.fontAsset->m_AtlasPadding + 1)
                                                                      : 0.0f);
                         const float u0 = (float(gr.get_x()) - pad) / aw, v0 = (float(gr.get_y()) - pad) / ah;
@@ -728,8 +781,8 @@ namespace Zavazozizu
                         mesh.uvs2->Add(Vector2(511, sdf));
                         mesh.uvs2->Add(Vector2(511 * 4096 + 511, sdf));
                         mesh.uvs2->Add(Vector2(511 * 4096, sdf));
-                        for (int v = 0; v < 4; ++v)
-                            mesh.colors32->Add(p.color);
+                        for (const Color32& corner : p.corners)
+                            mesh.colors32->Add(corner);
                         const int32_t b = mesh.vertexCount;
                         for (int32_t t : {0, 1, 2, 2, 3, 0})
                             mesh.triangles->Add(b + t);

@@ -2,7 +2,9 @@
 // into fixed scan buffers, its name and string values folded into hashes, its effect
 // applied to the layout state.
 #include "GLR_LayoutState.h"
+#include "GLR_Settings.h"
 #include "GLR_Text.h"
+#include "KolviEngine/Resources.h"
 #include "TextMeshUtilities.h"
 
 #include <cmath>
@@ -780,6 +782,120 @@ namespace Zavazozizu
             if (a0.valueLength != 3)
                 return false;
             s.markupColor.a = uint8_t(HexDigitValue(t[7]) * 16 + HexDigitValue(t[8]));
+            return true;
+        }
+        // Assets named by markup: the registry first, then the resources under the settings'
+        // folder for their kind.
+        auto valueText = [&](const GLR_TagAttribute& a)
+        { return xk::NewString(t + a.valueStartIndex, std::max(0, std::min(a.valueLength, tagLength))); };
+        auto load = [&](Ref<System::String> folder, const GLR_TagAttribute& a) -> Ref<KolviEngine::Object>
+        {
+            Ref<System::String> path = System::String::Concat(folder ? folder : xk::NewStringUtf8(""), valueText(a));
+            return KolviEngine::Resources::Load(path);
+        };
+        auto findMaterial = [&](const GLR_TagAttribute& a) -> Ref<Material>
+        {
+            Ref<Material> material;
+            if (MaterialReferenceManager::TryGetMaterial(a.valueHash, material))
+                return material;
+            material = xk::Cast<Material>(load(GLR_Settings::get_defaultFontAssetPath(), a));
+            if (material)
+                MaterialReferenceManager::AddFontMaterial(a.valueHash, material);
+            return material;
+        };
+        auto pushMaterial = [&]() { s.materialStack.Push((*m_materialReferences)[s.elementMaterialIndex]); };
+        if (Is(hash, "font", "FONT"))
+        {
+            if (IsValue(a0.valueHash, "default") || IsValue(a0.valueHash, "Default"))
+            {
+                const MaterialReference& first = (*m_materialReferences)[0];
+                s.elementFontAsset = first.fontAsset;
+                s.elementMaterial = first.material;
+                s.elementMaterialIndex = 0;
+                rescale();
+                s.materialStack.Push(first);
+                return true;
+            }
+            Ref<GLR_FontAsset> font;
+            if (!MaterialReferenceManager::TryGetFontAsset(a0.valueHash, font))
+            {
+                font = xk::Cast<GLR_FontAsset>(load(GLR_Settings::get_defaultFontAssetPath(), a0));
+                if (!font)
+                    return false;
+                if (!font->get_characterLookupTable().raw())
+                    return false;
+                MaterialReferenceManager::AddFontAsset(font);
+            }
+            Ref<Material> material = font->material;
+            if (attrs[1].nameHash != 0 || attrs[1].valueLength != 0)
+            {
+                if (!Is(attrs[1].nameHash, "material", "MATERIAL"))
+                    return false;
+                material = findMaterial(attrs[1]);
+            }
+            if (!material)
+                return false;
+            s.elementMaterial = material;
+            s.elementMaterialIndex = MaterialReference::AddMaterialReference(material, font, m_materialReferences,
+                                                                             m_materialReferenceIndexLookup);
+            pushMaterial();
+            s.elementFontAsset = font;
+            rescale();
+            return true;
+        }
+        if (Is(hash, "/font", "/FONT"))
+        {
+            const MaterialReference top = s.materialStack.Remove();
+            s.elementFontAsset = top.fontAsset ? top.fontAsset : m_fontAsset;
+            s.elementMaterial = top.material;
+            s.elementMaterialIndex = top.index;
+            rescale();
+            return true;
+        }
+        if (Is(hash, "material", "MATERIAL"))
+        {
+            if (IsValue(a0.valueHash, "default") || IsValue(a0.valueHash, "Default"))
+            {
+                s.elementMaterial = (*m_materialReferences)[0].material;
+                s.elementMaterialIndex = 0;
+            }
+            else
+            {
+                Ref<Material> material = findMaterial(a0);
+                if (!material)
+                    return false;
+                s.elementMaterial = material;
+                s.elementMaterialIndex = MaterialReference::AddMaterialReference(
+                    material, s.elementFontAsset, m_materialReferences, m_materialReferenceIndexLookup);
+            }
+            pushMaterial();
+            return true;
+        }
+        if (Is(hash, "/material", "/MATERIAL"))
+        {
+            const MaterialReference top = s.materialStack.Remove();
+            s.elementMaterial = top.material;
+            s.elementMaterialIndex = top.index;
+            return true;
+        }
+        if (Is(hash, "gradient", "GRADIENT"))
+        {
+            Ref<GLR_ColorGradient> gradient;
+            if (!MaterialReferenceManager::TryGetColorGradientPreset(a0.valueHash, gradient))
+            {
+                gradient = xk::Cast<GLR_ColorGradient>(
+                    load(GLR_Settings::get_instance()->m_defaultColorGradientPresetsPath, a0));
+                if (!gradient)
+                    return false;
+                MaterialReferenceManager::AddColorGradientPreset(a0.valueHash, gradient);
+            }
+            s.colorGradientTag = gradient;
+            s.gradientStack.Push(gradient);
+            return true;
+        }
+        if (Is(hash, "/gradient", "/GRADIENT"))
+        {
+            s.colorGradientTag = s.gradientStack.Remove();
             return true;
         }
         // Tags whose effect this layout does not draw (links, actions, tables, transforms)

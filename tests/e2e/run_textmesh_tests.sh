@@ -5,7 +5,8 @@
 # bundles through content/TextMeshResources) name a dynamic distance-field asset over a
 # baked DejaVu Sans font that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
-# content size fitter, one shows rich colour and one a 60-point bold glyph; later the probe
+# content size fitter, one shows rich colour and one a 60-point bold glyph, one draws with a
+# second font, a material and a gradient its markup names; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
 # glyph table before and after. The screenshots must show the regular glyphs as FreeType
 # renders them at the labels' final sizes and nothing else around them, the colours and
@@ -71,7 +72,7 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
 
     # The three regular labels as FreeType renders them, nothing else in the top half.
     probe_out=$(glyphs_of "Wrapped"; glyphs_of "Auto Sized"; glyphs_of "Fitted")
-    probe=$("$GLYPH_PROBE" "$WORK/labels.png" "DejaVu Sans" 0 0 0 0 0 400 148 <<<"$probe_out" 2>&1) ||
+    probe=$("$GLYPH_PROBE" "$WORK/labels.png" "DejaVu Sans" 0 0 0 0 0 400 140 <<<"$probe_out" 2>&1) ||
         fail "glyph check of the labels: $probe"
     # Red and green stems, and the bold stem's inside in the face colour.
     read -r x y <<<"$(probe_at Rich 0)"
@@ -80,6 +81,15 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     pixel "$WORK/labels.png" "$x" "$y" "0 255 0"
     read -r x y <<<"$(probe_at Bold 0)"
     pixel "$WORK/labels.png" "$x" "$y" "255 255 255"
+    # Markup-chosen assets, found by resource path: a second font drawn through a sub-mesh of
+    # its own, a material whose face colour is red, a gradient preset that tints blue.
+    read -r x y <<<"$(probe_at Tagged 0)"
+    pixel "$WORK/labels.png" "$x" "$y" "255 255 255"
+    read -r x y <<<"$(probe_at Tagged 1)"
+    pixel "$WORK/labels.png" "$x" "$y" "255 0 0"
+    read -r x y <<<"$(probe_at Tagged 2)"
+    pixel "$WORK/labels.png" "$x" "$y" "0 0 255"
+    expect_count "[TextMesh] probe Tagged " 3
     # The changed label, its new character included.
     probe=$("$GLYPH_PROBE" "$WORK/changed.png" "DejaVu Sans" 0 0 0 0 250 400 50 <<<"$(glyphs_of Changing)" 2>&1) ||
         fail "glyph check of the changed label: $probe"

@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace TextMeshFuzz
 {
@@ -70,26 +71,40 @@ namespace TextMeshFuzz
         }
         if (next != info.characterCount)
             return "lines cover " + std::to_string(next) + " of " + std::to_string(info.characterCount) + " characters";
+        // Each material's mesh holds four vertices per visible character drawn with it, in order.
+        if (info.materialCount < 1 || info.materialCount > info.meshInfo->get_Length())
+            return std::to_string(info.materialCount) + " materials";
+        std::vector<int32_t> visiblePerMaterial(size_t(info.materialCount), 0);
         for (int32_t c = 0; c < info.characterCount; ++c)
         {
             const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
             if (!std::isfinite(ci.bottomLeft.x) || !std::isfinite(ci.topRight.y))
                 return "character " + std::to_string(c) + " is not placed";
+            if (ci.materialReferenceIndex < 0 || ci.materialReferenceIndex >= info.materialCount)
+                return "character " + std::to_string(c) + " names material " +
+                       std::to_string(ci.materialReferenceIndex);
             if (ci.isVisible)
             {
-                if (ci.vertexIndex != visible * 4)
+                int32_t& drawn = visiblePerMaterial[size_t(ci.materialReferenceIndex)];
+                if (ci.vertexIndex != drawn * 4)
                     return "character " + std::to_string(c) + " has vertex index " + std::to_string(ci.vertexIndex);
+                ++drawn;
                 ++visible;
             }
             if (ci.pageNumber < 0 || ci.pageNumber >= info.pageCount)
                 return "character " + std::to_string(c) + " is on no page";
         }
-        const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
-        if (mesh.vertexCount != 0 && mesh.vertexCount != visible * 4)
-            return std::to_string(mesh.vertexCount) + " vertices for " + std::to_string(visible) +
-                   " visible characters";
-        if (mesh.vertexCount != mesh.vertices->get_Count() || mesh.triangles->get_Count() != mesh.vertexCount / 4 * 6)
-            return "mesh buffers disagree with the vertex count";
+        for (int32_t m = 0; m < info.materialCount; ++m)
+        {
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[m];
+            const int32_t drawn = visiblePerMaterial[size_t(m)];
+            if (mesh.vertexCount != 0 && mesh.vertexCount != drawn * 4)
+                return std::to_string(mesh.vertexCount) + " vertices of material " + std::to_string(m) + " for " +
+                       std::to_string(drawn) + " visible characters";
+            if (mesh.vertexCount != mesh.vertices->get_Count() ||
+                mesh.triangles->get_Count() != mesh.vertexCount / 4 * 6)
+                return "mesh buffers of material " + std::to_string(m) + " disagree with the vertex count";
+        }
         for (int32_t w = 0; w < info.wordCount; ++w)
         {
             const GLR_WordInfo& word = (*info.wordInfo)[w];

@@ -13,12 +13,15 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_FontAssetUtilities.h"
+#include "textmesh/GLR_SpriteAsset.h"
+#include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshFuzzHarness.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -518,5 +521,191 @@ namespace textmesh_tests
         Frame();
         EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), "other");
         EXPECT_EQ(CheckTextInfo(*t->get_textInfo().get()), "");
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    using Material = KolviEngine::Material;
+    using KolviEngine::Color32;
+
+    TEST_F(TextMeshTest, EachMaterialGetsOneRecordAndSpritesDrawWithTheFirstFont)
+    {
+        Ref<Material> a = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<Material> b = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<GLR_FontAsset> font = KolviEngine::ScriptableObject::CreateInstance<GLR_FontAsset>();
+        font->material = a;
+        MaterialReference::Table table = xk::Array<MaterialReference>::New(1);
+        MaterialReference::Lookup lookup = xk::New<xk::Dictionary<int32_t, int32_t>>();
+        // The table is empty before the first record: no font asset is found in it.
+        EXPECT_FALSE(MaterialReference::Contains(table, font));
+        struct Step
+        {
+            Ref<Material> material;
+            bool sprite;
+            int32_t index;
+            int32_t count;
+            bool isDefault;
+        } const steps[] = {
+            {a, false, 0, 1, true},  // the font's own material
+            {a, false, 0, 1, true},  // again: the same record
+            {b, false, 1, 2, false}, // another material of the font (the table grows)
+            {b, true, 1, 2, false},  // known as a font material: the record stays
+            {xk::New<Material>(a), true, 2, 3, true},
+        };
+        for (const Step& s : steps)
+        {
+            const int32_t index =
+                s.sprite ? MaterialReference::AddMaterialReference(s.material, Ref<GLR_SpriteAsset>(), table, lookup)
+                         : MaterialReference::AddMaterialReference(s.material, font, table, lookup);
+            EXPECT_EQ(index, s.index);
+            EXPECT_EQ(lookup->get_Count(), s.count);
+            EXPECT_EQ((*table)[index].index, index);
+            EXPECT_EQ((*table)[index].isDefaultMaterial, s.isDefault);
+            // A sprite's record draws with the font of record 0.
+            EXPECT_EQ((*table)[index].fontAsset.raw(), font.raw());
+        }
+        EXPECT_TRUE(MaterialReference::Contains(table, font));
+        EXPECT_FALSE(
+            MaterialReference::Contains(table, KolviEngine::ScriptableObject::CreateInstance<GLR_FontAsset>()));
+    }
+
+    TEST_F(TextMeshTest, TheRegistryKeepsTheFirstEntryOfAHash)
+    {
+        Ref<Material> first = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<Material> second = xk::New<Material>(first);
+        // The registry lives for the process and only grows: every run registers new names.
+        static int run = 0;
+        const std::string suffix = std::to_string(++run);
+        const int32_t hash = TextMeshUtilities::ValueHash(("registry test material " + suffix).c_str());
+        Ref<Material> found = first;
+        EXPECT_FALSE(MaterialReferenceManager::TryGetMaterial(hash, found));
+        EXPECT_FALSE(found.raw());
+        MaterialReferenceManager::AddFontMaterial(hash, first);
+        MaterialReferenceManager::AddFontMaterial(hash, second);
+        ASSERT_TRUE(MaterialReferenceManager::TryGetMaterial(hash, found));
+        EXPECT_EQ(found.raw(), first.raw());
+        // A sprite asset registered without a hash of its own takes the one it is registered under.
+        Ref<GLR_SpriteAsset> sprites = KolviEngine::ScriptableObject::CreateInstance<GLR_SpriteAsset>();
+        sprites->material = second;
+        const int32_t spriteHash = TextMeshUtilities::ValueHash(("registry test sprites " + suffix).c_str());
+        MaterialReferenceManager::AddSpriteAsset(spriteHash, sprites);
+        EXPECT_EQ(sprites->hashCode, spriteHash);
+        EXPECT_TRUE(MaterialReferenceManager::Contains(sprites));
+        ASSERT_TRUE(MaterialReferenceManager::TryGetMaterial(spriteHash, found));
+        EXPECT_EQ(found.raw(), second.raw());
+    }
+
+    TEST_F(TextMeshTest, ColorGradientConstructorsMakeFourCornerGradients)
+    {
+        using KolviEngine::Color;
+        auto equal = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+        Ref<GLR_ColorGradient> white = xk::New<GLR_ColorGradient>();
+        Ref<GLR_ColorGradient> red = xk::New<GLR_ColorGradient>(Color(1, 0, 0, 1));
+        const Color c[4] = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(0, 0, 0, 0.5f)};
+        Ref<GLR_ColorGradient> four = xk::New<GLR_ColorGradient>(c[0], c[1], c[2], c[3]);
+        for (Ref<GLR_ColorGradient> g : {white, red, four})
+            EXPECT_EQ(g->colorMode, ColorMode::FourCornersGradient);
+        for (Color corner : {white->topLeft, white->topRight, white->bottomLeft, white->bottomRight})
+            EXPECT_TRUE(equal(corner, Color(1, 1, 1, 1)));
+        EXPECT_TRUE(equal(red->bottomRight, c[0]));
+        EXPECT_TRUE(equal(four->topLeft, c[0]));
+        EXPECT_TRUE(equal(four->topRight, c[1]));
+        EXPECT_TRUE(equal(four->bottomLeft, c[2]));
+        EXPECT_TRUE(equal(four->bottomRight, c[3]));
+    }
+
+    TEST_F(TextMeshTest, FontMaterialAndGradientTagsDrawThroughSubMeshes)
+    {
+        using KolviEngine::Color;
+        // The registry outlives the test: each run names its assets anew.
+        static int run = 0;
+        const std::string n = std::to_string(++run);
+        auto named = [&](std::string text)
+        {
+            for (const char* name : {"Tagged Font SDF", "Tagged Tint", "Tagged Blue"})
+                for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+                    text.insert(at + strlen(name), n);
+            return text;
+        };
+        Ref<GLR_FontAsset> other = MakeAsset(named("Tagged Font SDF").c_str());
+        Ref<Material> base = KolviEngine::UI::Graphic::get_defaultGraphicMaterial();
+        if (!m_Asset->material)
+            m_Asset->material = xk::New<Material>(base);
+        other->material = xk::New<Material>(base);
+        Ref<Material> tinted = xk::New<Material>(base);
+        Run([&] { other->ReadFontAssetDefinition(); });
+        MaterialReferenceManager::AddFontAsset(other);
+        MaterialReferenceManager::AddFontMaterial(TextMeshUtilities::ValueHash(named("Tagged Tint").c_str()), tinted);
+        Ref<GLR_ColorGradient> blue = xk::New<GLR_ColorGradient>(Color(0, 0, 1, 1), Color(0, 0, 1, 1),
+                                                                 Color(0, 0, 0.5f, 1), Color(0, 0, 0.5f, 1));
+        MaterialReferenceManager::AddColorGradientPreset(TextMeshUtilities::ValueHash(named("Tagged Blue").c_str()),
+                                                         blue);
+        struct Case
+        {
+            const char* text;
+            const char* shown;
+            // Per laid-out character, the material record it draws with.
+            std::vector<int32_t> materials;
+            std::vector<Ref<Material>> drawn; // the materials of records 1 and up
+        } const cases[] = {
+            {"a<font=\"Tagged Font SDF\">b</font>c", "abc", {0, 1, 0}, {other->material}},
+            {"<font=\"Tagged Font SDF\" material=\"Tagged Tint\">b</font>c", "bc", {1, 0}, {tinted}},
+            {"<material=\"Tagged Tint\">a</material>b", "ab", {1, 0}, {tinted}},
+            {"<font=\"Tagged Font SDF\">a<font=default>b</font>c", "abc", {1, 0, 1}, {other->material}},
+            {"<font=\"No Such Font\">a", "<font=\"No Such Font\">a", std::vector<int32_t>(22, 0), {}},
+            {"<font=\"Tagged Font SDF\" size=3>a",
+             "<font=\"Tagged Font SDF\" size=3>a",
+             std::vector<int32_t>(32, 0),
+             {}},
+            {"plain", "plain", {0, 0, 0, 0, 0}, {}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 2000, 100);
+        Ref<GLR_CanvasSubMesh> firstSub;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            const std::string text = named(c.text), shown = named(c.shown);
+            t->set_text(Str(text.c_str()));
+            Layout(t, c.text);
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), shown);
+            // The shown-as-text cases grow with the run's suffix.
+            const int32_t extra = int32_t(shown.size() - strlen(c.shown));
+            ASSERT_EQ(info.characterCount, int32_t(c.materials.size()) + extra);
+            for (int32_t i = 0; i < info.characterCount; ++i)
+                EXPECT_EQ((*info.characterInfo)[i].materialReferenceIndex,
+                          size_t(i) < c.materials.size() ? c.materials[size_t(i)] : 0)
+                    << i;
+            ASSERT_EQ(info.materialCount, int32_t(c.drawn.size()) + 1);
+            if (!firstSub)
+                firstSub = (*t->m_subTextObjects)[1];
+            for (int32_t m = 1; m < info.materialCount; ++m)
+            {
+                Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[m];
+                ASSERT_TRUE(sub);
+                EXPECT_EQ(sub->get_transform()->get_parent().raw(), t->get_transform().raw());
+                EXPECT_EQ(sub->m_sharedMaterial.raw(), c.drawn[size_t(m - 1)].raw());
+                EXPECT_EQ(sub->get_mesh()->get_vertexCount(), (*info.meshInfo)[m].vertexCount);
+                EXPECT_GT((*info.meshInfo)[m].vertexCount, 0);
+            }
+        }
+        // The sub-mesh made for the first case is the one every later case reused.
+        EXPECT_EQ((*t->m_subTextObjects)[1].raw(), firstSub.raw());
+        EXPECT_FALSE((*t->m_subTextObjects)[2]);
+
+        // A gradient multiplies each corner's colour by the preset's corner.
+        t->set_color(Color(1, 1, 1, 1));
+        t->set_text(Str(named("<gradient=\"Tagged Blue\">a</gradient>b").c_str()));
+        Layout(t, "gradient");
+        const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+        ASSERT_EQ(mesh.colors32->get_Count(), 8);
+        const uint8_t expected[8] = {127, 255, 255, 127, 255, 255, 255, 255};
+        for (int32_t v = 0; v < 8; ++v)
+        {
+            const Color32 got = mesh.colors32->get_Item(v);
+            EXPECT_EQ(got.b, expected[v]) << v;
+            EXPECT_EQ(got.r, v < 4 ? 0 : 255) << v;
+        }
     }
 } // namespace textmesh_tests
