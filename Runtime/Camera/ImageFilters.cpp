@@ -71,21 +71,6 @@ namespace
     int32_t s_BlitMaterials[kBuiltinBlitMaterialCount] = {};
     const uint32_t kBlitMaterialHideFlags = 61;
 
-    Shader* FindBlitShaderByName(const char* name)
-    {
-        if (ScriptMapper* mapper = GetScriptMapper())
-            if (Shader* shader = mapper->FindShader(name))
-                return shader;
-        // Built-in shaders packed with the engine's resources are not in the registry:
-        // look among the loaded shaders.
-        std::vector<Object*> shaders;
-        Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders);
-        for (Object* object : shaders)
-            if (std::string(object->GetName()) == name)
-                return static_cast<Shader*>(object);
-        return nullptr;
-    }
-
     int ImageEffectComponentIndex(Object* component)
     {
         if (component == nullptr || !component->IsDerivedFrom<Kolvi::Component>())
@@ -198,6 +183,21 @@ namespace
 
 } // namespace
 
+Shader* ImageFilters::FindBuiltinShader(const char* name)
+{
+    if (ScriptMapper* mapper = GetScriptMapper())
+        if (Shader* shader = mapper->FindShader(name))
+            return shader;
+    // Built-in shaders packed with the engine's resources are not in the registry:
+    // look among the loaded shaders.
+    std::vector<Object*> shaders;
+    Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders);
+    for (Object* object : shaders)
+        if (std::string(object->GetName()) == name)
+            return static_cast<Shader*>(object);
+    return nullptr;
+}
+
 Material* ImageFilters::GetBuiltinBlitMaterial(int index)
 {
     if (index < 0 || index >= kBuiltinBlitMaterialCount)
@@ -205,7 +205,7 @@ Material* ImageFilters::GetBuiltinBlitMaterial(int index)
     Object* cached = Object::IDToPointer(s_BlitMaterials[index]);
     if (cached != nullptr && cached->IsDerivedFrom<Material>())
         return static_cast<Material*>(cached);
-    Shader* shader = FindBlitShaderByName(kBlitShaderNames[index]);
+    Shader* shader = ImageFilters::FindBuiltinShader(kBlitShaderNames[index]);
     if (shader == nullptr)
     {
         ErrorString("Unable to blit. Shader is not yet initialized!");

@@ -59,6 +59,8 @@ enum BlitFlags : uint32_t
 
 namespace ImageFilters
 {
+    // A shader by name: the script mapper's, else a loaded one (the built-in resources).
+    Shader* FindBuiltinShader(const char* name);
     // Null (with "Unable to blit. Shader is not yet initialized!") when its shader is missing.
     Material* GetBuiltinBlitMaterial(int index);
     void CleanupBuiltinBlitMaterials();

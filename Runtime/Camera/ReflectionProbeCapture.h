@@ -1,13 +1,21 @@
 #pragma once
-// The capture of a realtime reflection probe: the hidden "Reflection Probes Camera" takes the
-// probe's position, clip planes, clear flags, background and culling mask and renders the
-// six faces into the probe's realtime texture.
+// The capture of a realtime reflection probe into a pooled render record: the hidden
+// "Reflection Probes Camera" takes the probe's position, clip planes, shadow distance, clear
+// flags, background and culling mask and renders the faces of a mask into the record's
+// capture cube; finishing filters that cube's levels against the record's scratch cube.
 // Threading: main thread.
 
 class Camera;
 class ReflectionProbe;
+struct CubemapConvolutionArgs;
+struct ReflectionProbeRenderData;
 
-// False when the probe's texture could not be made or the render failed.
-bool CaptureReflectionProbe(ReflectionProbe& probe);
+// Renders the masked faces (no probe: only the sky, from the origin). False when the record
+// has no capture texture or the render failed.
+bool RenderReflectionProbeRenderData(ReflectionProbeRenderData& record, const ReflectionProbe* probe, int faceMask,
+                                     bool occlusionCulling);
+// Filters the capture's levels; the filter's result (-1 failed, 1 complete), 0 when the
+// capture has no levels to filter.
+int FinishReflectionProbeRenderData(ReflectionProbeRenderData& record, const CubemapConvolutionArgs& args);
 // The hidden capture camera, made on first use (disabled, camera type reflection).
 Camera* GetReflectionProbeCaptureCamera();

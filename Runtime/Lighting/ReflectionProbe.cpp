@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
@@ -21,9 +24,6 @@ namespace
 {
     // The stored enumeration fields carry this meta flag.
     const TransferMetaFlags kEnumFieldFlag = TransferMetaFlags(1u << 23);
-
-    // Hide flags of the objects the probe makes for itself.
-    const uint32_t kProbeTextureHideFlags = 61;
 
     float LinearToGammaIntensity(float v)
     {
@@ -67,6 +67,7 @@ void ReflectionProbe::Reset()
     m_Importance = 1;
     m_CustomBakedTexture = PPtr<Texture>();
     m_BakedTexture = PPtr<Texture>();
+    renderID = -1;
 }
 
 void ReflectionProbe::CheckConsistency()
@@ -133,9 +134,22 @@ template <class TransferFunction> void ReflectionProbe::Transfer(TransferFunctio
 void ReflectionProbe::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (m_Mode == kReflectionProbeRealtime && m_RefreshMode == kReflectionProbeRefreshOnAwake)
+    if (m_Mode != kReflectionProbeRealtime)
+        return;
+    if (m_RefreshMode == kReflectionProbeRefreshOnAwake)
         if (ReflectionProbes* manager = GetReflectionProbes())
             manager->ScheduleFullRefresh(*this);
+    if (m_HDR && HasGfxDevice() && !IsFloatFormat(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR)))
+    {
+        WarningStringObject("HDR Render Texture not supported, disabling HDR on reflection probe.", GetInstanceID());
+        m_HDR = false;
+    }
+}
+
+int32_t ReflectionProbe::RequestRefresh(int timeSlicing, int32_t target, bool force)
+{
+    ReflectionProbes* manager = GetReflectionProbes();
+    return manager != nullptr ? manager->RequestRefresh(*this, timeSlicing, target, force) : renderID;
 }
 
 void ReflectionProbe::AddToManager()
@@ -158,7 +172,11 @@ int32_t ReflectionProbe::GetTexture() const
     case kReflectionProbeCustom:
         return m_CustomBakedTexture.GetInstanceID();
     case kReflectionProbeRealtime:
+    {
+        if (targetTexture != 0 && Object::IDToPointer(targetTexture) != nullptr)
+            return targetTexture;
         return m_HasRealtimeTexture ? m_RealtimeTexture.GetInstanceID() : m_BakedTexture.GetInstanceID();
+    }
     case kReflectionProbeBaked:
         return m_BakedTexture.GetInstanceID();
     default:
@@ -187,43 +205,15 @@ RenderTexture* ReflectionProbe::GetOrCreateRealtimeTexture()
 {
     if (RenderTexture* existing = m_RealtimeTexture)
         return existing;
-    int size = m_Resolution;
-    if (size <= 15)
-    {
-        WarningStringObject(Format("The minimum cubemap resolution is %d. The Reflection Probe '%s' will use this "
-                                   "resolution instead when baking the cubemap.",
-                                   16, GetName())
-                                .c_str(),
-                            GetInstanceID());
-        size = 16;
-    }
-    else if (size > 2048)
-    {
-        WarningStringObject(Format("The maximum cubemap resolution is %d. The Reflection Probe '%s' will use this "
-                                   "resolution instead when baking the cubemap.",
-                                   2048, GetName())
-                                .c_str(),
-                            GetInstanceID());
-        size = 2048;
-    }
-    RenderTexture* texture = Object::Produce<RenderTexture>();
-    texture->Reset();
-    texture->SetHideFlags(kProbeTextureHideFlags);
-    texture->SetName(GetName());
-    texture->SetWidth(size);
-    texture->SetHeight(size);
-    texture->SetDimension(kTexDimCUBE);
-    texture->SetGraphicsFormat(kFormatRGBA8_UNorm);
-    texture->SetDepthFormat(0);
-    texture->SetMipMap(false);
-    texture->SetAutoGenerateMips(false);
-    if (!texture->Create())
-    {
-        Object::DestroyAndFree(texture);
-        return nullptr;
-    }
+    const bool hdr = m_HDR && HasGfxDevice() && IsFloatFormat(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR));
+    RenderTexture* texture = MakeReflectionProbeTexture(*this, hdr, DeviceRendersCubeMipLevels());
     m_RealtimeTexture = texture;
     return texture;
+}
+
+RenderTexture* ReflectionProbe::GetRealtimeTexture() const
+{
+    return m_RealtimeTexture;
 }
 
 void ReflectionProbe::ReleaseRealtimeTexture()
@@ -232,6 +222,7 @@ void ReflectionProbe::ReleaseRealtimeTexture()
         Object::DestroyAndFree(texture);
     m_RealtimeTexture = PPtr<RenderTexture>();
     m_HasRealtimeTexture = false;
+    inFlight = nullptr;
 }
 
 void RegisterReflectionProbeClass()

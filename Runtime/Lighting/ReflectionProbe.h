@@ -82,15 +82,34 @@ class ReflectionProbe : public Behaviour
     void SetBakedTexture(PPtr<Texture> texture) { m_BakedTexture = texture; }
     void SetCustomBakedTexture(PPtr<Texture> texture) { m_CustomBakedTexture = texture; }
 
-    // The realtime texture the manager renders into (made on first use; null when it cannot
-    // be made). The probe owns it.
+    int GetType() const { return m_Type; }
+    int GetTimeSlicingMode() const { return m_TimeSlicingMode; }
+    bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
+    void SetTimeSlicingMode(int mode) { m_TimeSlicingMode = mode; }
+    void SetBoxProjection(bool value) { m_BoxProjection = value; }
+    void SetBoxOffset(const Vector3f& offset) { m_BoxOffset = offset; }
+    const Vector3f& GetBoxOffset() const { return m_BoxOffset; }
+    void SetHDR(bool value) { m_HDR = value; }
+
+    // Asks the manager for a refresh (see ReflectionProbes::RequestRefresh); the render ID.
+    int32_t RequestRefresh(int timeSlicing, int32_t targetTexture, bool force);
+
+    // The realtime texture finished captures are copied into (made on first use; null when
+    // it cannot be made). The probe owns it.
     RenderTexture* GetOrCreateRealtimeTexture();
+    RenderTexture* GetRealtimeTexture() const;
     void MarkRealtimeTextureFinished() { m_HasRealtimeTexture = true; }
+    bool HasRealtimeTexture() const { return m_HasRealtimeTexture; }
+    // Destroys the realtime texture; the culling entry goes back to the probe's other texture.
     void ReleaseRealtimeTexture();
 
     // The manager's bookkeeping.
     bool refreshPending = false;
     int32_t cullingIndex = -1;
+    int32_t renderID = -1;
+    // The instance ID of a render texture a requester wants the capture in (0 none).
+    int32_t targetTexture = 0;
+    struct ReflectionProbeRenderData* inFlight = nullptr;
 
   private:
     int32_t m_Type = 0;

@@ -1,9 +1,11 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -21,6 +23,7 @@ namespace
         {
             Fixture::SetUp();
             Cubemap::RegisterClass();
+            RegisterRenderTextureClass();
             RegisterReflectionProbeClass();
             // The render-settings class makes the manager at engine start-up.
             m_MadeManager = GetReflectionProbes() == nullptr;
@@ -218,4 +221,181 @@ TEST_F(ReflectionProbeTest, QueuedRefreshOfAProbeThatWentIsDropped)
     EXPECT_FALSE(disabled->refreshPending);
     // Nothing is left to run: no refresh finishes.
     EXPECT_FALSE(manager.Update());
+}
+
+namespace
+{
+    struct QueuedOperation
+    {
+        int kind;
+        int faceMask;
+        bool operator==(const QueuedOperation&) const = default;
+    };
+
+    std::vector<QueuedOperation> Queue(const dynamic_array<ReflectionProbeOperation>& operations)
+    {
+        std::vector<QueuedOperation> out;
+        for (const ReflectionProbeOperation& operation : operations)
+            out.push_back({operation.kind, operation.faceMask});
+        return out;
+    }
+} // namespace
+
+// A refresh request queues its operations by time slicing mode: all faces at once renders,
+// filters and finishes (three updates), individual faces renders one face an update first
+// (eight updates), no time slicing runs a full refresh within the next update. Each update
+// runs one queued operation; only the finish reports a finished refresh.
+TEST_F(ReflectionProbeTest, RefreshRequestsQueueTheirOperationsByTimeSlicing)
+{
+    EnableRealtimeProbes();
+    ReflectionProbes& manager = *GetReflectionProbes();
+    struct Case
+    {
+        const char* name;
+        int timeSlicing;
+        std::vector<QueuedOperation> queued;
+        std::vector<QueuedOperation> immediate;
+    } const cases[] = {
+        {"all faces at once", 0, {{0, 63}, {1, 63}, {2, 63}}, {}},
+        {"individual faces", 1, {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {0, 32}, {1, 63}, {2, 63}}, {}},
+        {"no time slicing", 2, {}, {{3, 63}}},
+        {"an unknown mode slices as all faces at once", 7, {{0, 63}, {1, 63}, {2, 63}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReflectionProbe* probe = MakeProbe(c.name, kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        const int32_t id = probe->RequestRefresh(c.timeSlicing, 0, false);
+        EXPECT_TRUE(probe->refreshPending);
+        EXPECT_EQ(c.queued, Queue(manager.GetQueuedOperations()));
+        EXPECT_EQ(c.immediate, Queue(manager.GetImmediateOperations()));
+        // A second request while pending is the same refresh.
+        EXPECT_EQ(id, probe->RequestRefresh(c.timeSlicing, 0, false));
+        EXPECT_EQ(c.queued.size(), manager.GetQueuedOperations().size());
+        for (size_t update = 1; update <= c.queued.size(); ++update)
+        {
+            EXPECT_EQ(update == c.queued.size(), manager.Update()) << "update " << update;
+            EXPECT_EQ(c.queued.size() - update, manager.GetQueuedOperations().size());
+        }
+        if (c.queued.empty())
+            EXPECT_FALSE(manager.Update());
+        EXPECT_TRUE(manager.GetImmediateOperations().empty());
+        EXPECT_FALSE(probe->refreshPending);
+        probe->SetEnabled(false);
+    }
+}
+
+// A forced request queues its operations again behind the first set, which stays queued; a
+// second full refresh of a probe already in the immediate list adds nothing; a disabled
+// probe's request is ignored with a warning.
+TEST_F(ReflectionProbeTest, ForcedAndRepeatedRequests)
+{
+    EnableRealtimeProbes();
+    ReflectionProbes& manager = *GetReflectionProbes();
+    ReflectionProbe* probe = MakeProbe("Forced", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    probe->RequestRefresh(0, 0, false);
+    probe->RequestRefresh(0, 0, true);
+    EXPECT_EQ((std::vector<QueuedOperation>{{0, 63}, {1, 63}, {2, 63}, {0, 63}, {1, 63}, {2, 63}}),
+              Queue(manager.GetQueuedOperations()));
+    manager.ScheduleFullRefresh(*probe);
+    manager.ScheduleFullRefresh(*probe);
+    EXPECT_EQ(1u, manager.GetImmediateOperations().size());
+
+    ReflectionProbe* disabled = MakeProbe("Off", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    disabled->SetEnabled(false);
+    LightingTest::LogCapture log;
+    disabled->RequestRefresh(0, 0, false);
+    EXPECT_EQ(1u, log.Count("Attempting to update a disabled Reflection Probe. Action will be ignored."));
+    EXPECT_FALSE(disabled->refreshPending);
+    EXPECT_EQ(6u, manager.GetQueuedOperations().size());
+
+    // Disabling the probe takes every entry of its own off the lists.
+    probe->SetEnabled(false);
+    EXPECT_TRUE(manager.GetQueuedOperations().empty());
+    EXPECT_TRUE(manager.GetImmediateOperations().empty());
+}
+
+// Records are pooled by configuration: two probes alike share one record when their
+// refreshes do not overlap, overlapping ones make a second, another resolution another; a
+// probe removed while its refresh is in flight gives its record back for the next probe.
+TEST_F(ReflectionProbeTest, RenderRecordsArePooledByConfiguration)
+{
+    ReflectionProbes& manager = *GetReflectionProbes();
+    manager.ReleaseUnusedRenderData(true);
+    const size_t before = manager.GetRenderDataCount();
+    ReflectionProbe* a = MakeProbe("A", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    ReflectionProbe* b = MakeProbe("B", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    ReflectionProbe* other = MakeProbe("Other", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    other->SetResolution(64);
+
+    ReflectionProbeRenderData* first = manager.AcquireRenderData(*a);
+    ASSERT_NE(nullptr, first);
+    EXPECT_FALSE(first->available);
+    ReflectionProbeRenderData* overlapping = manager.AcquireRenderData(*b);
+    EXPECT_NE(first, overlapping);
+    first->available = true;
+    EXPECT_EQ(first, manager.AcquireRenderData(*b));
+    overlapping->available = true;
+    ReflectionProbeRenderData* different = manager.AcquireRenderData(*other);
+    EXPECT_NE(first, different);
+    EXPECT_NE(overlapping, different);
+    EXPECT_EQ(before + 3, manager.GetRenderDataCount());
+
+    // In flight for A, then A goes: its record is free for B.
+    first->available = true;
+    a->inFlight = manager.AcquireRenderData(*a);
+    ReflectionProbeRenderData* inFlight = a->inFlight;
+    a->SetEnabled(false);
+    EXPECT_EQ(nullptr, a->inFlight);
+    EXPECT_TRUE(inFlight->available);
+    EXPECT_EQ(inFlight, manager.AcquireRenderData(*b));
+
+    // Free records go when unused records are released; records in use stay.
+    manager.ReleaseUnusedRenderData(true);
+    EXPECT_EQ(before + 2, manager.GetRenderDataCount());
+}
+
+// Capture textures take the probe's resolution inside 16..2048, warning when it is not.
+TEST_F(ReflectionProbeTest, CaptureTextureResolutionIsClamped)
+{
+    struct Case
+    {
+        int resolution;
+        int side;
+        const char* warning;
+    } const cases[] = {
+        {8, 16, "The minimum cubemap resolution is 16. The Reflection Probe 'Sized' will use this resolution"},
+        {4096, 2048, "The maximum cubemap resolution is 2048. The Reflection Probe 'Sized' will use this resolution"},
+        {16, 16, nullptr},
+        {2048, 2048, nullptr},
+    };
+    ReflectionProbe* probe = MakeProbe("Sized", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.resolution);
+        probe->SetResolution(c.resolution);
+        LightingTest::LogCapture log;
+        EXPECT_EQ(c.side, ReflectionProbeTextureSize(*probe));
+        EXPECT_EQ(c.warning != nullptr ? 1u : 0u, log.Count(c.warning != nullptr ? c.warning : "cubemap resolution"));
+    }
+}
+
+// The default reflection is what a renderer without probes samples, its decode values scaled
+// by the intensity; none leaves the black cube.
+TEST_F(ReflectionProbeTest, DefaultReflectionReachesTheDefaultSamples)
+{
+    ReflectionProbes& manager = *GetReflectionProbes();
+    Cubemap* cube = MakeObject<Cubemap>();
+    manager.SetDefaultReflection(cube->GetInstanceID(), 2.0f);
+    const ReflectionProbeSamples& samples = manager.GetDefaultSamples();
+    for (const ReflectionProbeSample& sample : samples.samples)
+    {
+        EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(sample.samplingValues));
+        EXPECT_TRUE(std::isinf(sample.boxExtents.x));
+    }
+    float decode[4];
+    GetTextureDecodeValues(cube->GetUsageMode(), GetActiveColorSpace(), decode);
+    EXPECT_FLOAT_EQ(decode[0] * 2.0f, samples.samples[0].samplingValues[1]);
+    manager.SetDefaultReflection(0, 1.0f);
+    EXPECT_EQ(0, ReflectionProbes::SampledTexture(manager.GetDefaultSamples().samples[0].samplingValues));
 }

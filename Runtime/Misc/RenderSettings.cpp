@@ -210,9 +210,18 @@ void RenderSettings::ApplySettings()
     ApplyFog();
     ApplyHaloTexture();
     // Halos and lens flares are not drawn by this build: lights have nothing to re-register.
-    // The default reflection goes to the reflection-probe manager, which this build does
-    // not have.
+    ApplyDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::ApplyDefaultReflection()
+{
+    if (!IsActiveSettings())
+        return;
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.instanceID
+                                                                  : m_CustomReflection.instanceID,
+                                     m_ReflectionIntensity);
 }
 
 void RenderSettings::UpdateAmbientProbe()

@@ -61,6 +61,8 @@ class RenderSettings : public LevelGameManager
     // Pushes everything; acts only for the active scene's settings.
     void ApplySettings();
     void UpdateAmbientProbe();
+    // Hands the default reflection cube and intensity to the reflection-probe manager.
+    void ApplyDefaultReflection();
     void ApplyFog();
     void ApplyHaloTexture();
     void UpdateIndirectSpecularColor();

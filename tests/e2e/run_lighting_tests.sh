@@ -34,6 +34,10 @@
 # reflection probe at the origin; an unlit red wall at x = -5 and a green one at x = +5. The
 # realtime probe renders every frame (the red and green walls, the grey 0.2 background
 # behind the camera); the baked one holds a cube of red -X, green +X and blue (200) +-Z faces.
+# Below the mirror in the realtime bundle a rough copy (roughness 0.5) reads level 3 of the
+# probe's 16-texel cube, two texels a face, which the probe's filtering blurred: its thirds
+# keep their wall's colour but no longer pure, and its middle, between the walls and the
+# grey, mixes red and green alike.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -160,6 +164,13 @@ for bundle in ReflectionBundle:4:51 ReflectionBakedBundle:0:0; do
 155 220 0 255 0
 90 160 $middleColour
 CASES
+        [ "$name" = ReflectionBundle ] || continue
+        rough=$("$PNG_PROBE" "$WORK/$name.png" 25 280 155 280 90 280 2>&1 | tail -n +2 | cut -d= -f2)
+        { read -r lr lg lb _; read -r rr rg rb _; read -r mr mg mb _; } <<<"$rough"
+        [ "$lr" -ge 230 ] && [ "$lr" -lt 255 ] && [ "$lg" -gt 0 ] && [ "$lg" -lt 20 ] &&
+            [ "$rg" -ge 230 ] && [ "$rg" -lt 255 ] && [ "$rr" -gt 0 ] && [ "$rr" -lt 20 ] &&
+            [ "$mr" -gt 51 ] && [ "$mg" -gt 51 ] && [ $((mr - mg)) -le 8 ] && [ $((mg - mr)) -le 8 ] &&
+            [ "$mb" -lt 51 ] || fail "rough mirror: $rough"
     fi
 done
 

@@ -18,6 +18,7 @@ void main()
 #version 300 es
 precision mediump float;
 uniform mediump vec4 _Color;
+uniform mediump float _Roughness;
 uniform highp vec4 _WorldSpaceCameraPos;
 uniform highp vec4 kolvi_OrthoParams;
 uniform highp mat4 kolvi_MatrixV;
@@ -29,11 +30,12 @@ layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
     // A mirror: the colour is the object's reflection probe seen along the reflected view
-    // ray (an orthographic camera looks along its forward axis everywhere).
+    // ray (an orthographic camera looks along its forward axis everywhere); rougher surfaces
+    // read blurrier levels of the probe's cube, the roughest the sixth.
     highp vec3 forward = -vec3(kolvi_MatrixV[0].z, kolvi_MatrixV[1].z, kolvi_MatrixV[2].z);
     highp vec3 view = kolvi_OrthoParams.w > 0.5 ? forward : normalize(vs_POSITION0 - _WorldSpaceCameraPos.xyz);
     highp vec3 ray = reflect(view, normalize(vs_NORMAL0));
-    mediump vec4 probe = texture(kolvi_SpecCube0, ray);
+    mediump vec4 probe = textureLod(kolvi_SpecCube0, ray, _Roughness * 6.0);
     SV_Target0 = vec4(_Color.rgb * probe.rgb * kolvi_SpecCube0_HDR.x, _Color.a);
 }
 #endif
