@@ -1,6 +1,7 @@
 // Camera: the render sequence: the on-demand render with its state save and restore,
 // culling, the shared render core and its post steps.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 
@@ -277,6 +278,9 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     parameters.renderingPath = camera->GetResolvedRenderingPath();
     cullResults.renderingPath = parameters.renderingPath;
     CullScene(*camera, cullResults);
+    CullingGroupManager::Get().CullAndSendEvents(parameters.cullingPlanes, parameters.cullingPlaneCount, cameraID);
+    if (Object::IDToPointer(cameraID) == nullptr)
+        return;
     if (replacementShader != nullptr)
     {
         cullResults.replacementShader = replacementShader->GetInstanceID();

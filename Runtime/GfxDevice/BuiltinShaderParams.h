@@ -41,7 +41,8 @@ enum BuiltinShaderVectorParam : int32_t
     kShaderVecSHAr = 68,
     kShaderVecTime = 75,
     kShaderVecCameraWorldClipPlanes0 = 90,
-    kShaderVecSpecCube0HDR = 100,
+    kShaderVecSpecCube0HDR = 100, // then BoxMax, BoxMin, ProbePosition
+    kShaderVecSpecCube1HDR = 104, // the same four of the second probe
     kShaderVecStereoEyeIndex = 114,
     kShaderVecLightIndices0 = 116,
     kShaderVecHalfStereoSeparation = 120,
@@ -76,6 +77,7 @@ enum BuiltinShaderTexParam : int32_t
     kShaderTexWhite = 0,
     kShaderTexBlack = 1,
     kShaderTexSpecCube0 = 23,
+    kShaderTexSpecCube1 = 24,
     kShaderTexCount = 26,
 };
 

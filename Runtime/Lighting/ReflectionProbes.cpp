@@ -138,7 +138,8 @@ ReflectionProbes::~ReflectionProbes()
         SetReflectionProbeCullingSource(nullptr);
 }
 
-void ReflectionProbes::PackSamplingValues(int32_t textureInstanceID, const Vector4f& decode, float out[8])
+void ReflectionProbes::PackSamplingValues(int32_t textureInstanceID, const Vector4f& decode, float out[8],
+                                          const Vector3f& position)
 {
     std::memset(out, 0, sizeof(float) * 8);
     std::memcpy(&out[0], &textureInstanceID, sizeof(int32_t));
@@ -146,6 +147,9 @@ void ReflectionProbes::PackSamplingValues(int32_t textureInstanceID, const Vecto
     out[2] = decode.y;
     out[3] = decode.z;
     out[4] = decode.w;
+    out[5] = position.x;
+    out[6] = position.y;
+    out[7] = position.z;
 }
 
 int32_t ReflectionProbes::SampledTexture(const float values[8])
@@ -379,7 +383,7 @@ void ReflectionProbes::WriteCullingEntry(ReflectionProbe& probe)
     if (probe.GetType() != 0 || probe.cullingIndex < 0 || size_t(probe.cullingIndex) >= m_Sampling.size())
         return;
     PackSamplingValues(probe.GetTexture(), probe.GetTextureDecodeValues(),
-                       m_Sampling[probe.cullingIndex].samplingValues);
+                       m_Sampling[probe.cullingIndex].samplingValues, probe.GetWorldCenter() - probe.GetBoxOffset());
 }
 
 void ReflectionProbes::ComputeRenderDataKey(const ReflectionProbe& probe, uint64_t key[2]) const
@@ -510,7 +514,8 @@ void ReflectionProbes::RebuildCullingData()
         sampling.box = box;
         sampling.importance = probe->GetImportance();
         sampling.boxProjection = probe->GetBoxProjection();
-        PackSamplingValues(probe->GetTexture(), probe->GetTextureDecodeValues(), sampling.samplingValues);
+        PackSamplingValues(probe->GetTexture(), probe->GetTextureDecodeValues(), sampling.samplingValues,
+                           probe->GetWorldCenter() - probe->GetBoxOffset());
         m_Sampling.push_back(sampling);
     }
     m_CullingData.boxes = m_Boxes.data();

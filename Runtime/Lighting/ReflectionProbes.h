@@ -101,9 +101,10 @@ class ReflectionProbes
     // What renderers without a probe get: no texture (the black cube), unbounded boxes.
     const ReflectionProbeSamples& GetDefaultSamples() const { return m_Defaults; }
 
-    // Sampling values: the texture's instance ID (bits of the first value) and its HDR decode
-    // values.
-    static void PackSamplingValues(int32_t textureInstanceID, const Vector4f& decode, float out[8]);
+    // Sampling values: the texture's instance ID (bits of the first value), its HDR decode
+    // values and the probe's position (what box projection reflects from).
+    static void PackSamplingValues(int32_t textureInstanceID, const Vector4f& decode, float out[8],
+                                   const Vector3f& position = Vector3f(0, 0, 0));
     static int32_t SampledTexture(const float values[8]);
 
   private:

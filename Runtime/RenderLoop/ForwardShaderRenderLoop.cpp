@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -66,21 +67,19 @@ namespace
         return GetNodeLightingMode(probeFlags, inputs, false);
     }
 
-    // The reflection probe an object samples: the blend of the probes per-object culling
-    // found around it (its strongest probe is the one drawn), else the manager's defaults.
+    // The reflection probes an object samples: the two that per-object culling found around
+    // it and their blend, else the manager's defaults (the scene's default reflection).
     ForwardReflection ObjectReflection(const ReflectionProbes* probes, const CameraRenderSnapshot* snapshot,
                                        const RenderNode& node, uint32_t nodeIndex)
     {
         ForwardReflection reflection;
-        if (probes == nullptr || snapshot == nullptr || probes->GetSamplingRecordCount() == 0)
-            return reflection;
         const int usage = int((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
-        if (usage == kReflectionProbesOff)
+        if (probes == nullptr || usage == kReflectionProbesOff)
             return reflection;
-        size_t count = 0;
-        const int32_t* list = snapshot->GetNodeReflectionProbes(nodeIndex, count);
         int32_t keys[16];
         int keyCount = 0;
+        size_t count = 0;
+        const int32_t* list = snapshot != nullptr ? snapshot->GetNodeReflectionProbes(nodeIndex, count) : nullptr;
         for (size_t k = 0; k < count && keyCount < 16; ++k)
         {
             const int32_t active = list[k];
@@ -93,27 +92,40 @@ namespace
         ProbeSampleRenderer renderer;
         renderer.bounds = node.worldAABB;
         renderer.usage = usage;
-        ReflectionProbeSamples samples;
         SampleReflectionProbes(probes->GetDefaultSamples(), probes->GetSamplingRecords(), renderer,
-                               keyCount > 0 ? keys : nullptr, keyCount, samples);
-        const float* values = samples.samples[0].samplingValues;
-        reflection.texture = ReflectionProbes::SampledTexture(values);
-        reflection.decode = Vector4f(values[1], values[2], values[3], values[4]);
+                               keyCount > 0 ? keys : nullptr, keyCount, reflection.samples);
         return reflection;
     }
 
-    // kolvi_SpecCube0 and its decode values for the draws that follow; no texture is the
+    // kolvi_SpecCube0 and kolvi_SpecCube1 with their decode values, boxes and probe positions
+    // for the draws that follow (the blend in the first box minimum's w); no texture is the
     // black cube.
     void BindReflection(const ForwardReflection& reflection, BuiltinShaderParamValues& builtins)
     {
-        PPtr<Texture> reference(reflection.texture);
-        Texture* texture = reflection.texture != 0 ? static_cast<Texture*>(reference) : nullptr;
-        if (texture == nullptr)
-            texture = FindGeneratedTexture("KolviBlackCube");
-        BuiltinTextureValue& slot = builtins.GetWritableTexParam(kShaderTexSpecCube0);
-        slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
-        slot.samplingWords[0] = kTexDimCUBE;
-        builtins.SetVectorParam(kShaderVecSpecCube0HDR, reflection.decode);
+        const BuiltinShaderTexParam textures[2] = {kShaderTexSpecCube0, kShaderTexSpecCube1};
+        const int firstVector[2] = {kShaderVecSpecCube0HDR, kShaderVecSpecCube1HDR};
+        for (int i = 0; i < 2; ++i)
+        {
+            const ReflectionProbeSample& sample = reflection.samples.samples[i];
+            const float* values = sample.samplingValues;
+            const int32_t id = ReflectionProbes::SampledTexture(values);
+            PPtr<Texture> reference(id);
+            Texture* texture = id != 0 ? static_cast<Texture*>(reference) : nullptr;
+            if (texture == nullptr)
+                texture = FindGeneratedTexture("KolviBlackCube");
+            BuiltinTextureValue& slot = builtins.GetWritableTexParam(textures[i]);
+            slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
+            slot.samplingWords[0] = kTexDimCUBE;
+            const Vector3f max = sample.boxCentre + sample.boxExtents;
+            const Vector3f min = sample.boxCentre - sample.boxExtents;
+            const int v = firstVector[i];
+            builtins.SetVectorParam(BuiltinShaderVectorParam(v), Vector4f(values[1], values[2], values[3], values[4]));
+            builtins.SetVectorParam(BuiltinShaderVectorParam(v + 1), Vector4f(max.x, max.y, max.z, 1.0f));
+            builtins.SetVectorParam(BuiltinShaderVectorParam(v + 2),
+                                    Vector4f(min.x, min.y, min.z, i == 0 ? reflection.samples.blendFactor : 1.0f));
+            builtins.SetVectorParam(BuiltinShaderVectorParam(v + 3),
+                                    Vector4f(values[5], values[6], values[7], sample.boxProjection));
+        }
         builtins.SetDirty();
     }
 
@@ -201,6 +213,23 @@ bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, 
                 return false;
     }
     return true;
+}
+
+ForwardReflection::ForwardReflection()
+{
+    std::memset(&samples, 0, sizeof(samples));
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (ReflectionProbeSample& sample : samples.samples)
+    {
+        sample.boxExtents = Vector3f(infinity, infinity, infinity);
+        ReflectionProbes::PackSamplingValues(0, Vector4f(1, 1, 0, 0), sample.samplingValues);
+    }
+    samples.blendFactor = 1.0f;
+}
+
+bool ForwardReflection::operator==(const ForwardReflection& o) const
+{
+    return std::memcmp(&samples, &o.samples, sizeof(samples)) == 0;
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,

@@ -14,6 +14,7 @@
 // asynchronous execution and read the loop without writing it.
 
 #include "Runtime/Lighting/LightmapSharedData.h"
+#include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
@@ -71,15 +72,13 @@ struct ForwardShadowRecord
     bool releaseCollectedTexture = false;
 };
 
+// The two reflection probes an object samples and the blend between them; by default none
+// (the black cube, unbounded boxes).
 struct ForwardReflection
 {
-    int32_t texture = 0;
-    Vector4f decode{1, 1, 0, 0};
-    bool operator==(const ForwardReflection& o) const
-    {
-        return texture == o.texture && decode.x == o.decode.x && decode.y == o.decode.y && decode.z == o.decode.z &&
-               decode.w == o.decode.w;
-    }
+    ForwardReflection();
+    ReflectionProbeSamples samples;
+    bool operator==(const ForwardReflection& o) const;
 };
 
 // What the loop needs of the settings; filled from the quality, build and graphics

@@ -38,6 +38,12 @@
 # probe's 16-texel cube, two texels a face, which the probe's filtering blurred: its thirds
 # keep their wall's colour but no longer pure, and its middle, between the walls and the
 # grey, mixes red and green alike.
+#
+# The blend bundle (content/ReflectionBlendBundle): two baked probes of one colour each, red
+# (its box over y -3..1) and blue (y 0..3), equal importance, and small mirror quads facing an
+# orthographic camera (size 2, 80 pixels per unit): one in both boxes takes the two probes
+# blended by their (equal, flat) overlaps, half each; one in each box alone its probe's
+# colour; one outside both the scene's default reflection, a green custom cube.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -173,5 +179,18 @@ CASES
             [ "$mb" -lt 51 ] || fail "rough mirror: $rough"
     fi
 done
+
+if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "$WORK/home-blend" --frames 3 \
+    --screen 90x160@2 --screenshot "2:$WORK/blend.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/blend.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "probe blend: $message"
+    done <<'CASES'
+90 120 128 0 128
+90 280 255 0 0
+90 40 0 0 255
+154 160 0 255 0
+CASES
+fi
 
 finish_cases "lighting tests passed"
