@@ -11,6 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 
 #include "Runtime/Camera/RenderFrameTimes.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -58,6 +59,14 @@ namespace
 
     // The input script, when one runs: its `wait log` commands read the engine's log.
     HostScript* s_Script = nullptr;
+
+    // Runs see where the splash screen stands: each of its state changes, with the frame the
+    // host is in (one after the last frame finished).
+    void LogSplashState(int32_t state)
+    {
+        printf("host: splash state %d at frame %llu\n", state, static_cast<unsigned long long>(s_Frames + 1));
+        fflush(stdout);
+    }
 
     void CountErrors(const LogEntry& entry, LogType type, bool)
     {
@@ -279,6 +288,7 @@ int main(int argc, char** argv)
     if (script.loaded())
         s_Script = &script;
     RegisterLogCallback(&CountErrors);
+    GlobalCallbacks::Get().splashStateChanged.Register(&LogSplashState);
     on_exit(&PrintHostSummary, nullptr);
 
     // The host's runs are automated runs (a virtual clock or scripted input, screenshots):

@@ -1,6 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/EngineSplashScreen.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
@@ -10,6 +12,26 @@ namespace iphone
     {
         static SplashSequenceSeams s_Seams;
         return s_Seams;
+    }
+
+    namespace
+    {
+        bool EngineSplashFinished()
+        {
+            return !HasGfxDevice() || IsSplashScreenFinished();
+        }
+        bool EngineSplashPastLogos()
+        {
+            return EngineSplashFinished() || IsSplashScreenPastLogos();
+        }
+    } // namespace
+
+    void InstallEngineSplashSequence()
+    {
+        SplashSequenceSeams& seams = GetSplashSequenceSeams();
+        seams.pastFirstPhase = &EngineSplashPastLogos;
+        seams.finished = &EngineSplashFinished;
+        seams.setClockFrozen = &SetSplashScreenPaused;
     }
 
     bool SplashSequenceEnabled()

@@ -15,8 +15,9 @@ class PreloadManagerOperation;
 
 namespace iphone
 {
-    // The engine's splash sequence. It is not part of this build yet: a null entry behaves
-    // as a sequence that is already finished (past its logo phase, clock never frozen).
+    // The engine's splash sequence as the shell asks it; InstallEngineSplashSequence fills
+    // it at start-up. A null entry behaves as a sequence that is already finished (past its
+    // logo phase, clock never frozen).
     struct SplashSequenceSeams
     {
         bool (*pastFirstPhase)() = nullptr;
@@ -24,6 +25,9 @@ namespace iphone
         void (*setClockFrozen)(bool frozen) = nullptr;
     };
     SplashSequenceSeams& GetSplashSequenceSeams();
+    // Points the seams at the engine's splash screen. Without a graphics device the splash
+    // could never begin (it starts on its first rendered frame): it counts as finished then.
+    void InstallEngineSplashSequence();
 
     // The player settings' show-splash-screen flag (false without player settings).
     bool SplashSequenceEnabled();

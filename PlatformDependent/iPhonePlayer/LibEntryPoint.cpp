@@ -132,6 +132,7 @@ namespace iphone
         InstallPlayerPrefsUserDefaults();
         InstallInputBackend();
         InstallApplicationPlatformServices();
+        InstallEngineSplashSequence();
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
         RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());

@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Graphics/EngineSplashScreen.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
@@ -219,6 +220,7 @@ void StartEngineRuntime()
     RegisterRendererModule();
     RegisterCameraModule();
     RegisterDirectorModule();
+    RegisterSplashScreen();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }

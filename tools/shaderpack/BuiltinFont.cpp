@@ -106,7 +106,7 @@ bool MakeDynamicFont(TextRendering::Font& font, const InstalledFontFile& file, i
 
 namespace
 {
-    // Where each object of the built-in font goes; references elsewhere are refused.
+    // Where each built-in object goes; references elsewhere are refused.
     std::map<int32_t, int64_t>* g_BuiltinPlacements = nullptr;
     bool g_BuiltinStrayReference = false;
 
@@ -122,35 +122,51 @@ namespace
         }
         return SerializedPPtrID{0, it->second};
     }
-
-    // Objects made for one write and destroyed however it ends.
-    struct MadeObjects
-    {
-        std::vector<Object*> objects;
-        ~MadeObjects()
-        {
-            for (Object* object : objects)
-                Object::DestroyAndFree(object);
-        }
-        template <class T> T* Make()
-        {
-            T* object = Object::Produce<T>();
-            if (object != nullptr)
-            {
-                object->Reset();
-                objects.push_back(object);
-            }
-            return object;
-        }
-    };
 } // namespace
+
+BuiltinObjects::~BuiltinObjects()
+{
+    for (Object* object : m_Objects)
+        Object::DestroyAndFree(object);
+}
+
+Object* BuiltinObjects::Keep(Object* object)
+{
+    if (object != nullptr)
+    {
+        object->Reset();
+        m_Objects.push_back(object);
+    }
+    return object;
+}
+
+bool WriteBuiltinObjects(SerializedFileWriter& writer, const std::vector<std::pair<Object*, int64_t>>& objects,
+                         const std::map<int32_t, int64_t>& references, const char* what, std::string& error)
+{
+    std::map<int32_t, int64_t> placements = references;
+    for (const auto& [object, localID] : objects)
+        placements[object->GetInstanceID()] = localID;
+    g_BuiltinPlacements = &placements;
+    g_BuiltinStrayReference = false;
+    SetPersistentIDConverters(nullptr, &BuiltinToPersistent);
+    for (const auto& [object, localID] : objects)
+        writer.WriteObject(*object, localID);
+    SetPersistentIDConverters(nullptr, nullptr);
+    g_BuiltinPlacements = nullptr;
+    if (g_BuiltinStrayReference)
+    {
+        error = std::string(what) + " refers to an object outside the resource file";
+        return false;
+    }
+    return true;
+}
 
 bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& family, std::string& error)
 {
     InstalledFontFile file;
     if (!FindInstalledFontFamily(family, file, error))
         return false;
-    MadeObjects made;
+    BuiltinObjects made;
     TextRendering::Font* font = made.Make<TextRendering::Font>();
     Texture2D* texture = made.Make<Texture2D>();
     Material* material = made.Make<Material>();
@@ -173,22 +189,7 @@ bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& family, std
     font->SetMaterial(PPtr<Material>(material));
     font->SetTexture(PPtr<Texture>(texture));
 
-    std::map<int32_t, int64_t> placements = {{font->GetInstanceID(), kBuiltinFontID},
-                                             {texture->GetInstanceID(), kBuiltinFontTextureID},
-                                             {material->GetInstanceID(), kBuiltinFontMaterialID},
-                                             {shader->GetInstanceID(), kBuiltinFontShaderID}};
-    g_BuiltinPlacements = &placements;
-    g_BuiltinStrayReference = false;
-    SetPersistentIDConverters(nullptr, &BuiltinToPersistent);
-    writer.WriteObject(*font, kBuiltinFontID);
-    writer.WriteObject(*texture, kBuiltinFontTextureID);
-    writer.WriteObject(*material, kBuiltinFontMaterialID);
-    SetPersistentIDConverters(nullptr, nullptr);
-    g_BuiltinPlacements = nullptr;
-    if (g_BuiltinStrayReference)
-    {
-        error = "the built-in font refers to an object outside the resource file";
-        return false;
-    }
-    return true;
+    return WriteBuiltinObjects(
+        writer, {{font, kBuiltinFontID}, {texture, kBuiltinFontTextureID}, {material, kBuiltinFontMaterialID}},
+        {{shader->GetInstanceID(), kBuiltinFontShaderID}}, "the built-in font", error);
 }

@@ -9,8 +9,12 @@
 //
 // Threading: one thread; FreeType is opened and closed by each call.
 
+#include "Runtime/BaseClasses/BaseObject.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TextRendering
@@ -50,3 +54,26 @@ class SerializedFileWriter;
 // (the file must also get "Font.shader" at its local ID). False with `error` set when the
 // family cannot be had.
 bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& family, std::string& error);
+
+// Objects made for one resource-file write and destroyed however it ends.
+class BuiltinObjects
+{
+  public:
+    BuiltinObjects() = default;
+    ~BuiltinObjects();
+    BuiltinObjects(const BuiltinObjects&) = delete;
+    BuiltinObjects& operator=(const BuiltinObjects&) = delete;
+
+    // A new reset object of the class; null when the class is not registered.
+    template <class T> T* Make() { return static_cast<T*>(Keep(Object::Produce<T>())); }
+
+  private:
+    Object* Keep(Object* object);
+    std::vector<Object*> m_Objects;
+};
+
+// Writes `objects` at their local IDs; their references must name one of them or an entry
+// of `references` (instance ID to local ID of an object written elsewhere in the file).
+// False with `error` ("<what> refers to ...") for a reference outside them.
+bool WriteBuiltinObjects(SerializedFileWriter& writer, const std::vector<std::pair<Object*, int64_t>>& objects,
+                         const std::map<int32_t, int64_t>& references, const char* what, std::string& error);

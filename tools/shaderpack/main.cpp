@@ -3,6 +3,7 @@
 // resource file), with the built-in font holding the installed FAMILY when given.
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "tools/shaderpack/ShaderPacker.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     RegisterObjectModelClasses();
     RegisterShaderClasses();
     RegisterTextureClasses();
+    RegisterSpriteClass();
     TextRenderingModule::RegisterClasses();
     std::vector<PackedShader> shaders;
     for (const std::string& folder : folders)
