@@ -232,6 +232,8 @@ namespace studio
         EditStatus PushCurrentFrameSnapshot();
         EditStatus UndoSnapshot();
         EditStatus RedoSnapshot();
+        // The current frame's thumbnail rendered from the canvas as it stands.
+        EditStatus RefreshCurrentThumbnail() { return RefreshThumbnail(m_Current); }
         // Drops the live strokes; the next capture stores the canvas even without a stroke.
         EditStatus DiscardStrokes();
         // The working texture becomes the current frame's picture.

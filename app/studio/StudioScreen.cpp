@@ -1,5 +1,6 @@
 #include "StudioScreen.h"
 
+#include "BrushWidth.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Input.h"
@@ -10,9 +11,16 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/YieldInstruction.h"
-#include "app/BrushSizes.h"
 #include "app/StudioEditor.h"
+#include "StrokeRenderer.h"
+#include "StudioLog.h"
+#include "ToolButton.h"
+#include "ToolSelector.h"
+#include "UIManager.h"
 #include "app/TextureScaler.h"
+#include "ui/Button.h"
+#include "ui/EventSystems/EventData.h"
+#include "ui/EventSystems/EventSystem.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -41,6 +49,18 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(canvasHeight, xk::FA_Public)
     XK_FIELD(strokeWidth, xk::FA_Public)
     XK_FIELD(maxFrames, xk::FA_Public)
+    XK_FIELD(strokePrefab, xk::FA_Public)
+    XK_FIELD(dripPrefab, xk::FA_Public)
+    XK_FIELD(optionsContainer, xk::FA_Public)
+    XK_FIELD(tools, xk::FA_Private)
+    XK_FIELD(currentTool, xk::FA_Private)
+    XK_FIELD(currentToolButton, xk::FA_Private)
+    XK_FIELD(defaultToolButton, xk::FA_Public)
+    XK_FIELD(previousToolButton, xk::FA_Private)
+    XK_FIELD(currentOptionSprite, xk::FA_Private)
+    XK_FIELD(brushSizePicker, xk::FA_Private)
+    XK_FIELD(drawingEnabled, xk::FA_Private)
+    XK_FIELD(suspended, xk::FA_Private)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(strokeCount, xk::FA_Private)
@@ -66,6 +86,17 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(TogglePlay, xk::MA_Public)
     XK_METHOD(StartEyedropper, xk::MA_Public)
     XK_METHOD(EyedropperPicked, xk::MA_Public)
+    XK_METHOD(BeginStroke, xk::MA_Public)
+    XK_METHOD(AddPointAtScreen, xk::MA_Public)
+    XK_METHOD(EndStroke, xk::MA_Public)
+    XK_METHOD(DestroyStrokesAndCommit, xk::MA_Public)
+    XK_METHOD(SelectDefaultTool, xk::MA_Public)
+    XK_METHOD(RememberToolButton, xk::MA_Public)
+    XK_METHOD(CheckToolButton, xk::MA_Public)
+    XK_METHOD(BuildToolOptions, xk::MA_Public)
+    XK_METHOD(ShowCurrentToolOptions, xk::MA_Public)
+    XK_METHOD(HideToolOptions, xk::MA_Public)
+    XK_METHOD(ShowToolOptions, xk::MA_Public)
     XK_METHOD(CaptureScreenshot, xk::MA_Private)
     XK_METHOD(PlayLoop, xk::MA_Private)
 XK_END_CLASS()
@@ -87,11 +118,6 @@ namespace Studio
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
-
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
 
         std::string ColourText(Color c)
         {
@@ -145,6 +171,7 @@ namespace Studio
 
             int32_t slideFrames = 0;
             float feedbackUntil = -1.0f;
+            bool showsWorkingTexture = true;
 
             int32_t LiveStrokeCount() const override { return m_Screen->LiveStrokeCount(); }
             bool IsStrokeAlive(studio::StrokeId s) const override { return m_Screen->IsStrokeAlive(int32_t(s)); }
@@ -188,6 +215,7 @@ namespace Studio
             }
             void ShowPicture(const PngBytes& picture) override
             {
+                showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
                 m_Screen->ShowTexture(m_Screen->frameView, picture ? Cached(picture, false) : m_Screen->blankTexture);
             }
             void ShowOnions(const PngBytes& previous, const PngBytes& next) override
@@ -208,7 +236,12 @@ namespace Studio
                     edit == studio::StripEdit::Appended)
                     slideFrames = kSlideFrames;
             }
-            void ShowFrameLimitNotice() override { Log("[Studio] frame limit"); }
+            void ShowFrameLimitNotice() override
+            {
+                Log("[Studio] frame limit");
+                if (UIManager::instance)
+                    UIManager::instance->ShowFrameLimitNotice();
+            }
             void ShowToast(studio::Toast toast, int32_t frame) override
             {
                 static const char* const names[] = {"frame added", "frame duplicated", "canvas copied",
@@ -296,8 +329,6 @@ namespace Studio
             studio::StudioDocument doc;
             ScreenCanvas canvas;
             studio::StudioEditor editor;
-            // Stroke widths in world units, largest first; the scene's width is index 3.
-            studio::BrushSizes brushes{{0.3f, 0.24f, 0.18f, 0.12f, 0.08f, 0.05f, 0.03f}, 3};
         };
         std::unique_ptr<Session> s_Session;
 
@@ -384,6 +415,7 @@ namespace Studio
         blankTexture->Apply();
         s_Session->doc.SetBlankImage(ToPng(BlankPng()));
         s_Session->editor.NewProject();
+        SetUpTools();
         Log("[Studio] ready canvas=" + std::to_string(left) + "," + std::to_string(bottom) + " " +
             std::to_string(width) + "x" + std::to_string(height));
     }
@@ -525,30 +557,55 @@ namespace Studio
 
     void StudioScreen::BeginStroke()
     {
-        Ref<KolviEngine::GameObject> stroke = xk::New<KolviEngine::GameObject>(u"Stroke"_s);
+        if (!strokePrefab)
+        {
+            Log("[Studio] no stroke prefab");
+            return;
+        }
+        Ref<KolviEngine::GameObject> stroke =
+            KolviEngine::Object::Instantiate(strokePrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
+        stroke->set_layer(8);
+        stroke->set_name(u"Stroke"_s);
         stroke->get_transform()->SetParent(strokeContainer, false);
-        currentStroke = stroke->AddComponent<KolviEngine::LineRenderer>();
-        currentStroke->set_sharedMaterial(strokeMaterial);
-        currentStroke->set_startWidth(strokeWidth);
-        currentStroke->set_endWidth(strokeWidth);
-        currentStroke->set_startColor(currentColour);
-        currentStroke->set_endColor(currentColour);
+        stroke->SetActive(true);
+        currentStroke = stroke->GetComponent<StrokeRenderer>();
+        if (!currentStroke)
+        {
+            KolviEngine::Object::Destroy(stroke);
+            Log("[Studio] the stroke prefab has no stroke renderer");
+            return;
+        }
         ++strokeCount;
-        currentStroke->set_sortingOrder(strokeCount);
+        currentStroke->SetSortingOrder(strokeCount);
+        currentStroke->SetMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
+        // Only a tool with the colour word in its name draws in colour; the eraser draws white.
+        const bool coloured = !currentTool || NameHas(currentTool->get_gameObject(), kFirstToolName);
+        const Color colour = coloured ? currentColour : Color(1, 1, 1, 1);
+        currentStroke->SetColor(colour);
+        const float width = brushSizePicker ? brushSizePicker->width : strokeWidth;
+        currentStroke->SetWidth(width, width);
+        currentStroke->drip = currentTool && currentTool->drip;
         strokePoints = 0;
         s_Session->editor.BeginStroke(studio::StrokeId(uint32_t(stroke->GetInstanceID())));
-        Log("[Studio] stroke " + std::to_string(strokeCount) + " began colour=" + ColourText(currentColour));
+        char widthText[32];
+        std::snprintf(widthText, sizeof widthText, "%.2f", width);
+        Log("[Studio] stroke " + std::to_string(strokeCount) + " began colour=" + ColourText(colour) +
+            " width=" + widthText + " tool=" + NameOf(currentTool ? currentTool->get_gameObject() : nullptr));
     }
 
-    void StudioScreen::AddPointAtScreen(Vector2 screen)
+    void StudioScreen::AddPointAtScreen(float x, float y, float z)
     {
         Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
         if (!currentStroke || !camera)
             return;
-        const Vector3 world = camera->ScreenToWorldPoint(Vector3(screen.x, screen.y, 10.0f));
+        const Vector3 world = camera->ScreenToWorldPoint(Vector3(x, y, z));
         ++strokePoints;
-        currentStroke->set_positionCount(strokePoints);
-        currentStroke->SetPosition(strokePoints - 1, Vector3(world.x, world.y, 0.0f));
+        currentStroke->AddPoint(world.x, world.y, 0.0f);
+    }
+
+    void StudioScreen::EndStroke()
+    {
+        currentStroke = nullptr;
     }
 
     void StudioScreen::Update()
@@ -557,7 +614,10 @@ namespace Studio
             return;
         ScreenCanvas& canvas = s_Session->canvas;
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
+        {
             s_Session->editor.SlideFinished();
+            Log("[Studio] strip settled");
+        }
         if (canvas.feedbackUntil >= 0 && KolviEngine::Time::get_time() >= canvas.feedbackUntil)
         {
             canvas.feedbackUntil = -1;
@@ -587,19 +647,36 @@ namespace Studio
             }
             return;
         }
-        if (s_Session->editor.isPlaying() || playLoopRunning)
+        if (s_Session->editor.isPlaying() || playLoopRunning || !drawingEnabled || suspended || !currentTool ||
+            !(NameHas(currentTool->get_gameObject(), kFirstToolName) ||
+              NameHas(currentTool->get_gameObject(), kSecondToolName)))
             return;
-        if (phase == KolviEngine::TouchPhase::Began && onCanvas)
+        // A touch on a button, panel or overlay over the canvas is theirs, not a stroke.
+        if (phase == KolviEngine::TouchPhase::Began && onCanvas && !OverInterface(p))
             BeginStroke();
         if (!currentStroke)
             return;
         if (phase != KolviEngine::TouchPhase::Stationary || strokePoints == 0)
-            AddPointAtScreen(p);
+            AddPointAtScreen(p.x, p.y, 10.0f);
         if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
         {
             Log("[Studio] stroke " + std::to_string(strokeCount) + " ended points=" + std::to_string(strokePoints));
             currentStroke = nullptr;
         }
+    }
+
+    bool StudioScreen::OverInterface(Vector2 screen)
+    {
+        Ref<KolviEngine::EventSystems::EventSystem> events = KolviEngine::EventSystems::EventSystem::get_current();
+        if (!events)
+            return false;
+        Ref<KolviEngine::EventSystems::PointerEventData> data =
+            xk::New<KolviEngine::EventSystems::PointerEventData>(events);
+        data->position = screen;
+        Ref<xk::List<KolviEngine::EventSystems::RaycastResult>> hits =
+            xk::New<xk::List<KolviEngine::EventSystems::RaycastResult>>();
+        events->RaycastAll(data, hits);
+        return hits->get_Count() > 0;
     }
 
     void StudioScreen::PollShortcuts()
@@ -624,18 +701,9 @@ namespace Studio
             return;
         for (studio::StudioCommand command : studio::MatchShortcuts(keys))
         {
+            // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
-            {
-                if (command == studio::StudioCommand::LargerBrush)
-                    s_Session->brushes.Larger();
-                else
-                    s_Session->brushes.Smaller();
-                strokeWidth = s_Session->brushes.width();
-                char width[32];
-                std::snprintf(width, sizeof width, "%.2f", strokeWidth);
-                Log("[Studio] brush size " + std::to_string(s_Session->brushes.index()) + " width=" + width);
                 continue;
-            }
             const bool wasPlaying = s_Session->editor.isPlaying();
             const studio::EditStatus status = s_Session->editor.Run(command);
             AfterCommand(CommandName(command), int(status), wasPlaying);
@@ -647,6 +715,8 @@ namespace Studio
         Log(std::string("[Studio] ") + what + ": " + studio::EditStatusText(studio::EditStatus(status)) + " frame=" +
             std::to_string(s_Session->editor.currentFrame()) + "/" + std::to_string(s_Session->doc.frameCount()));
         const bool playing = s_Session->editor.isPlaying();
+        if (playing != wasPlaying && UIManager::instance && UIManager::instance->playbackPanel)
+            UIManager::instance->playbackPanel->SetActive(playing);
         if (playing && !wasPlaying && !playLoopRunning)
             StartCoroutine(PlayLoop());
     }
@@ -712,6 +782,8 @@ namespace Studio
     void StudioScreen::SetColour(Color colour)
     {
         currentColour = colour;
+        if (ToolSelector::instance)
+            ToolSelector::instance->SetColour(colour.r, colour.g, colour.b, colour.a);
     }
 
     void StudioScreen::SelectSwatch(Color swatchColour)
@@ -777,5 +849,203 @@ namespace Studio
             eyedropperPanel->SetActive(false);
         s_Session->canvas.SetOnionsVisible(true);
         Log("[Studio] eyedropper picked " + ColourText(currentColour));
+    }
+
+    // ---- the drawing tools
+
+    void StudioScreen::SetUpTools()
+    {
+        tools = KolviEngine::Object::FindObjectsOfType<ToolButton>();
+        BuildToolOptions();
+        // The primary tool's first option is the default one, chosen before the tool is.
+        Ref<ToolButton> primary = ToolSelector::instance ? ToolSelector::instance->primaryTool : nullptr;
+        if (!defaultToolButton && primary && primary->options && primary->options->get_Count() > 0)
+            if (Ref<KolviEngine::Transform> first = primary->options->get_Item(0))
+                defaultToolButton = Ref<KolviEngine::Component>(first->GetComponent<ToolOption>());
+        if (!currentToolButton && defaultToolButton)
+        {
+            currentToolButton = defaultToolButton;
+            OptionHighlight::Highlight(currentToolButton);
+        }
+        if (primary)
+            ToolSelector::instance->SelectTool(primary);
+        // The studio opens on the canvas: nothing covers it.
+        drawingEnabled = true;
+    }
+
+    void StudioScreen::SelectDefaultTool()
+    {
+        if (!currentToolButton)
+            return;
+        OptionHighlight::Unhighlight(currentToolButton);
+        previousToolButton = currentToolButton;
+        currentToolButton = defaultToolButton;
+        OptionHighlight::Highlight(currentToolButton);
+        if (currentTool)
+            currentTool->Select();
+    }
+
+    void StudioScreen::RememberToolButton()
+    {
+        previousToolButton = currentToolButton;
+    }
+
+    void StudioScreen::CheckToolButton()
+    {
+        if (!KolviEngine::Object::op_Implicit(currentToolButton))
+            Log("[Studio] no option selected");
+    }
+
+    void StudioScreen::BuildToolOptions()
+    {
+        if (!optionsContainer)
+        {
+            Log("[Studio] no options container");
+            return;
+        }
+        while (optionsContainer->get_childCount() > 0)
+        {
+            Ref<KolviEngine::Transform> child = optionsContainer->GetChild(optionsContainer->get_childCount() - 1);
+            child->SetParent(nullptr);
+            KolviEngine::Object::Destroy(child->get_gameObject());
+        }
+        if (!tools)
+            return;
+        for (const Ref<ToolButton>& tool : *tools)
+        {
+            if (!tool || !tool->options)
+                continue;
+            for (int32_t j = 0; j < tool->options->get_Count(); ++j)
+            {
+                Ref<KolviEngine::Transform> option = tool->options->get_Item(j);
+                if (!option || !option->GetComponent<ToolOption>())
+                    continue;
+                Ref<KolviEngine::GameObject> copy = KolviEngine::Object::Instantiate(
+                    option->get_gameObject(), Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
+                copy->set_name(option->get_gameObject()->get_name());
+                copy->get_transform()->SetParent(optionsContainer, false);
+                copy->get_transform()->set_localScale(Vector3(1, 1, 1));
+                copy->get_transform()->set_localEulerAngles(Vector3(0, 0, tool->optionAngle));
+                Ref<ToolOption> behaviour = copy->GetComponent<ToolOption>();
+                if (Ref<KolviEngine::UI::Button> button = copy->GetComponent<KolviEngine::UI::Button>())
+                    button->get_onClick()->AddListener(
+                        xk::MakeDelegate<KolviEngine::Events::KolviAction>(behaviour.get(), &ToolOption::Choose));
+                copy->SetActive(false);
+                if (currentTool)
+                {
+                    behaviour->set_enabled(currentTool->optionFlag);
+                    copy->SetActive(currentTool.raw() == tool.raw());
+                }
+                tool->options->set_Item(j, copy->get_transform());
+            }
+        }
+    }
+
+    void StudioScreen::ShowCurrentToolOptions()
+    {
+        if (!currentTool)
+        {
+            Log("[Studio] no tool selected");
+            return;
+        }
+        if (!optionsContainer)
+            return;
+        if (currentTool->options)
+            for (int32_t i = 0; i < currentTool->options->get_Count(); ++i)
+            {
+                Ref<KolviEngine::Transform> option = currentTool->options->get_Item(i);
+                Ref<ToolOption> behaviour = option ? option->GetComponent<ToolOption>() : nullptr;
+                if (!behaviour)
+                    continue;
+                option->get_gameObject()->SetActive(true);
+                behaviour->set_enabled(currentTool->optionFlag);
+            }
+        CheckToolButton();
+    }
+
+    void StudioScreen::HideToolOptions(Ref<ToolButton> tool)
+    {
+        if (!tool || !tool->options)
+            return;
+        for (int32_t i = 0; i < tool->options->get_Count(); ++i)
+            if (Ref<KolviEngine::Transform> option = tool->options->get_Item(i))
+                option->get_gameObject()->SetActive(false);
+    }
+
+    void StudioScreen::ShowToolOptions(Ref<ToolButton> tool)
+    {
+        if (!tool || !tool->options)
+            return;
+        for (int32_t i = 0; i < tool->options->get_Count(); ++i)
+            if (Ref<KolviEngine::Transform> option = tool->options->get_Item(i))
+                option->get_gameObject()->SetActive(true);
+    }
+
+    void StudioScreen::DestroyStrokesAndCommit()
+    {
+        if (!strokeContainer)
+            return;
+        EraseFrame();
+    }
+
+    bool StudioScreen::BackgroundMode()
+    {
+        return s_Session && s_Session->editor.backgroundMode();
+    }
+
+    bool StudioScreen::Blocked()
+    {
+        return !s_Session || s_Session->editor.blocked();
+    }
+
+    bool StudioScreen::IsPlaying()
+    {
+        return s_Session && s_Session->editor.isPlaying();
+    }
+
+    int32_t StudioScreen::FrameCount()
+    {
+        return s_Session ? s_Session->doc.frameCount() : 0;
+    }
+
+    void StudioScreen::TakeUndoSnapshot()
+    {
+        AfterCommand("undo snapshot taken", int(s_Session->editor.TakeUndoSnapshot()), false);
+    }
+
+    void StudioScreen::RefreshCurrentThumbnail()
+    {
+        AfterCommand("thumbnail", int(s_Session->editor.RefreshCurrentThumbnail()), false);
+    }
+
+    void StudioScreen::EraseFrame()
+    {
+        AfterCommand("erase frame", int(s_Session->editor.EraseFrame()), false);
+    }
+
+    void StudioScreen::NewProject()
+    {
+        AfterCommand("new project", int(s_Session->editor.NewProject()), false);
+    }
+
+    void StudioScreen::DiscardStrokes()
+    {
+        AfterCommand("discard strokes", int(s_Session->editor.DiscardStrokes()), false);
+    }
+
+    void StudioScreen::CaptureCurrent()
+    {
+        s_Session->editor.CaptureCurrent();
+        Log("[Studio] captured frame " + std::to_string(s_Session->editor.currentFrame()));
+    }
+
+    bool StudioScreen::ShowsWorkingTexture()
+    {
+        return s_Session && s_Session->canvas.showsWorkingTexture;
+    }
+
+    void StudioScreen::ShowColourPicker()
+    {
+        Log("[Studio] colour picker open");
     }
 } // namespace Studio

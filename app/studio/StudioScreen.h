@@ -21,6 +21,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Shader.h"
+#include "KolviEngine/Sprite.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Transform.h"
 #include "xk/array.h"
@@ -29,6 +30,9 @@
 namespace Studio
 {
     using xk::Ref;
+    class BrushWidth;
+    class StrokeRenderer;
+    class ToolButton;
 
     class StudioScreen : public KolviEngine::MonoBehaviour
     {
@@ -46,12 +50,28 @@ namespace Studio
         Ref<KolviEngine::Transform> swatchRow;
         // The canvas in world units (centred on the origin) and its stored resolution factor.
         float canvasWidth = 12.8f, canvasHeight = 7.2f;
+        // The width of strokes when no width holder is chosen.
         float strokeWidth = 0.12f;
         int32_t maxFrames = 1500;
+        // The drawing tools: templates of a stroke and a drip (inactive scene objects), the
+        // parent of the tools' option buttons.
+        Ref<KolviEngine::GameObject> strokePrefab, dripPrefab;
+        Ref<KolviEngine::Transform> optionsContainer;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
-        Ref<KolviEngine::LineRenderer> currentStroke;
+        Ref<StrokeRenderer> currentStroke;
+        // The tools (every ToolButton of the scene), the current one and its options: the
+        // selected option, the default one and the one before.
+        Ref<xk::Array<Ref<ToolButton>>> tools;
+        Ref<ToolButton> currentTool;
+        Ref<KolviEngine::Component> currentToolButton, defaultToolButton, previousToolButton;
+        Ref<KolviEngine::Sprite> currentOptionSprite;
+        // The stroke width's source (the selected tool's width holder).
+        Ref<BrushWidth> brushSizePicker;
+        // Pointer drawing runs only while enabled and not suspended by a panel.
+        bool drawingEnabled = false;
+        bool suspended = false;
         int32_t strokeCount = 0;
         int32_t strokePoints = 0;
         bool eyedropperActive = false;
@@ -83,6 +103,36 @@ namespace Studio
         void SelectSwatch(KolviEngine::Color swatchColour);
         void SetColour(KolviEngine::Color colour);
 
+        // ---- the drawing tools
+        void BeginStroke();
+        void AddPointAtScreen(float x, float y, float z);
+        void EndStroke();
+        // Destroys the live strokes and stores the blank working texture as the current frame.
+        void DestroyStrokesAndCommit();
+        void SelectDefaultTool();
+        void RememberToolButton();
+        void CheckToolButton();
+        void BuildToolOptions();
+        void ShowCurrentToolOptions();
+        void HideToolOptions(Ref<ToolButton> tool);
+        void ShowToolOptions(Ref<ToolButton> tool);
+        // What the other behaviours ask of the frames model and strip.
+        bool BackgroundMode();
+        bool Blocked();
+        bool IsPlaying();
+        int32_t FrameCount();
+        bool DemonstrationRunning() { return false; }
+        void TakeUndoSnapshot();
+        void RefreshCurrentThumbnail();
+        void EraseFrame();
+        void NewProject();
+        void DiscardStrokes();
+        // Bakes the canvas into the current frame (saves and exports first do this).
+        void CaptureCurrent();
+        // The frame view shows the blank working texture (nothing stored in the frame).
+        bool ShowsWorkingTexture();
+        void ShowColourPicker();
+
         xk::Iterator CaptureScreenshot();
         xk::Iterator PlayLoop();
 
@@ -102,8 +152,9 @@ namespace Studio
 
       private:
         void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
-        void BeginStroke();
-        void AddPointAtScreen(KolviEngine::Vector2 screen);
+        void SetUpTools();
+        // Whether the screen point hits an interface object (a button, panel or overlay).
+        bool OverInterface(KolviEngine::Vector2 screen);
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches(KolviEngine::Color picked);

@@ -150,6 +150,166 @@ if run brush 0 --bundle "$APP" --home "$WORK/home-brush" --screen 1920x1080@1 --
     expect_count "[Studio] brush size 0 width=0.30" 2
 fi
 
+# The tool panel: a chosen option is highlighted (its ring white, the default one's cleared);
+# a size button glides the indicator under it (1.5 units a frame) and scales the brush cursor,
+# the smallest size to nothing; the eraser draws white at its slider's width (the slider's
+# middle: 0.5 + 0.03 units, 53 pixels) through a stroke; the dripping brush drips at most every
+# 0.25 s; a hidden size row takes no taps until it is shown again. Top bar at y = 70: the
+# options at x 793, 870 and 947 (rings at y 96), the size indicator at y 95 (x 1030 under the
+# largest size, 1210 under the scene's size 3), the brush cursor at (80, 100).
+BACKGROUND="89 89 97"
+INDICATOR="51 51 51"
+CURSOR="25 25 25"
+cat >"$WORK/tools.ks" <<SCRIPT
+wait log "[Studio] ready"
+screenshot $WORK/tools-start.png
+wait 1
+tap-object OptionSquare
+wait log "[Studio] option OptionSquare at 1"
+screenshot $WORK/tools-option.png
+wait 1
+tap-object SelectSize0
+wait log "[Studio] size indicator at 0"
+screenshot $WORK/tools-size0.png
+wait 1
+tap-object SelectSize6
+wait log "[Studio] brush size 6 width=0.03"
+wait 1
+screenshot $WORK/tools-size6.png
+wait 1
+tap-object SelectSize3
+wait log "[Studio] brush size 3 width=0.12"
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object SelectToolEraser
+wait log "[Studio] tool SelectToolEraser"
+tap-object EraserSize
+wait 1
+down 1 800 320
+move 1 800 480 over 10
+up 1
+wait log "[Studio] stroke 2 ended"
+screenshot $WORK/tools-erased.png
+wait 1
+tap-object SelectToolDripBrush
+wait log "[Studio] tool SelectToolDripBrush"
+down 1 400 250
+move 1 1200 250 over 40
+up 1
+wait log "[Studio] stroke 3 ended"
+tap-object ToggleGroup
+wait log "[Studio] tool group hidden"
+tap-object SelectSize1
+wait 2
+tap-object ToggleGroup
+wait log "[Studio] tool group shown"
+tap-object SelectSize1
+wait log "[Studio] brush size 1 width=0.24"
+wait 1
+quit
+SCRIPT
+if run tools 0 --bundle "$APP" --home "$WORK/home-tools" --screen 1920x1080@1 --script "$WORK/tools.ks"; then
+    probe tools-start "$WORK/tools-start.png" "793 96=255 255 255" "870 96=127 127 127" "1210 95=$INDICATOR" \
+        "1030 95=$BACKGROUND"
+    probe tools-option "$WORK/tools-option.png" "870 96=255 255 255" "793 96=153 153 153"
+    probe tools-size0 "$WORK/tools-size0.png" "1030 95=$INDICATOR" "1210 95=$BACKGROUND" "80 100=$CURSOR"
+    probe tools-size6 "$WORK/tools-size6.png" "80 100=$BACKGROUND"
+    probe tools-erased "$WORK/tools-erased.png" "740 400=$RED" "800 400=$WHITE" "824 400=$WHITE" "860 400=$RED"
+    expect_order "[Studio] tool SelectToolBrush" "[Studio] stroke 1 began colour=255 0 0 width=0.12 tool=SelectToolBrush" \
+        "[Studio] stroke 2 began colour=255 255 255 width=0.53 tool=SelectToolEraser" \
+        "[Studio] stroke 3 began colour=255 0 0 width=0.12 tool=SelectToolDripBrush" "[Studio] drip at" \
+        "[Studio] stroke 3 ended points=40" "[Studio] tool group hidden" "[Studio] tool group shown" \
+        "[Studio] brush size 1 width=0.24"
+    # 40 frames of a thirtieth of a second: at most one drip a quarter second.
+    drips=$(grep -c '\[Studio\] drip at' "$out")
+    [ "$drips" -ge 1 ] && [ "$drips" -le 6 ] || fail "$drips drips in 1.3 s"
+    # The tap on the hidden row chose nothing.
+    expect_count "[Studio] brush size 1 width" 1
+    # Leaving the eraser brings the option chosen before it back.
+    expect_no_line "[Studio] no option selected"
+    expect_line "errors=0"
+fi
+
+# The UI manager's confirmations: a cancelled clear keeps the frames, a confirmed one opens a
+# new project; the confirmation's buttons over the canvas never draw; a confirmed canvas action
+# drops the strokes; the erase button blanks a stored frame; the canvas panel stops drawing
+# until it is closed. Confirm at (860, 540), cancel at (1060, 540).
+cat >"$WORK/manager.ks" <<SCRIPT
+wait log "[Studio] ready"
+key return
+wait log "[Studio] frame added 2"
+tap-object RequestClearAll
+wait log "[Studio] confirm clear all"
+screenshot $WORK/manager-confirm.png
+tap-object CancelPending
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/manager-cancelled.png
+wait 1
+tap-object RequestClearAll
+wait log "[Studio] confirm clear all"
+tap-object ConfirmPending
+wait log "[Studio] new project: done frame=1/1"
+wait log "[Studio] confirm panels closed"
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object RequestCanvasAction
+wait log "[Studio] confirm canvas action"
+tap-object ConfirmPending
+wait log "[Studio] discard strokes: done"
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/manager-discarded.png
+wait 1
+down 1 700 600
+move 1 900 600 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+key up
+wait log "[Studio] first frame: done frame=1/2"
+screenshot $WORK/manager-stored.png
+wait 1
+tap-object EraseFrame
+wait log "[Studio] erase frame: done"
+screenshot $WORK/manager-erased.png
+wait 1
+tap-object OpenPanel
+wait log "[Studio] canvas panel open"
+down 1 700 300
+move 1 900 300 over 5
+up 1
+wait 2
+tap-object ClosePanelKeep
+wait log "[Studio] canvas panel: keep"
+down 1 700 300
+move 1 900 300 over 5
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/manager-after-panel.png
+wait 1
+quit
+SCRIPT
+if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@1 --script "$WORK/manager.ks"; then
+    # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
+    probe manager-confirm "$WORK/manager-confirm.png" "860 540=153 255 153" "400 300=192 192 192"
+    probe manager-cancelled "$WORK/manager-cancelled.png" "860 540=$WHITE" "400 300=$WHITE"
+    probe manager-discarded "$WORK/manager-discarded.png" "800 400=$WHITE"
+    probe manager-stored "$WORK/manager-stored.png" "800 600=$RED"
+    probe manager-erased "$WORK/manager-erased.png" "800 600=$WHITE"
+    probe manager-after-panel "$WORK/manager-after-panel.png" "800 300=$RED"
+    expect_order "[Studio] confirmation cancelled" "[Studio] new project: done frame=1/1" \
+        "[Studio] discard strokes: done" "[Studio] erase frame: done" "[Studio] canvas panel open" \
+        "[Studio] canvas panel: keep" "[Studio] stroke 1 began"
+    # Only the three drags drew: no tap on a confirmation, nothing while the panel was open.
+    expect_count "[Studio] stroke 1 began" 3
+    expect_line "errors=0"
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.

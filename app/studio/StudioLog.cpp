@@ -1,0 +1,36 @@
+#include "StudioLog.h"
+
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/Object.h"
+#include "xk/string.h"
+
+#include <vector>
+
+namespace Studio
+{
+    void Log(const std::string& text)
+    {
+        KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
+    }
+
+    std::string Utf8(const xk::Ref<System::String>& text)
+    {
+        if (!text || text->get_Length() == 0)
+            return {};
+        std::vector<char> out(size_t(text->get_Length()) * 3 + 1);
+        const size_t n = xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data());
+        return std::string(out.data(), n);
+    }
+
+    std::string NameOf(const xk::Ref<KolviEngine::Object>& object)
+    {
+        if (!KolviEngine::Object::op_Implicit(object))
+            return {};
+        return Utf8(object->get_name());
+    }
+
+    bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word)
+    {
+        return NameOf(object).find(word) != std::string::npos;
+    }
+} // namespace Studio

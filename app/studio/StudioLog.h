@@ -1,0 +1,26 @@
+#pragma once
+// The drawing screen's small shared helpers: its log lines ("[Studio] ..." marks what tests wait
+// for) and names of engine objects as UTF-8. Main thread.
+
+#include "xk/object.h"
+
+#include <string>
+
+namespace System
+{
+    class String;
+}
+namespace KolviEngine
+{
+    class Object;
+}
+
+namespace Studio
+{
+    void Log(const std::string& text);
+    std::string Utf8(const xk::Ref<System::String>& text);
+    // The object's name; empty for a missing or destroyed object.
+    std::string NameOf(const xk::Ref<KolviEngine::Object>& object);
+    // Whether the object's name has `word` in it.
+    bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word);
+} // namespace Studio

@@ -1,0 +1,85 @@
+#pragma once
+// The tool panel's buttons. ToolButton holds one tool's settings (its stroke material, whether
+// its strokes drip, its option buttons and their angle) and shows the tool as selected or
+// released: its button's interactability, its size preview's highlight (the preview's width
+// holder becomes the drawing screen's width source) and, for the two tool kinds the selector
+// keeps icons for, its icon. OptionHighlight tints an option button's children to show it as
+// chosen; PressDimmer halves a graphic's opacity while it is pressed; ToolOption is the option
+// buttons' behaviour, handing itself to the tool selector when clicked.
+//
+// The tool kinds are recognised by name: kFirstToolName and kSecondToolName (the eraser, which
+// draws white and has no options of its own). Main thread only.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Sprite.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/Vector2.h"
+#include "KolviEngine/Vector3.h"
+#include "xk/collections.h"
+
+namespace KolviEngine
+{
+    class Component;
+    class Material;
+} // namespace KolviEngine
+
+namespace Studio
+{
+    using xk::Ref;
+
+    inline constexpr const char* kFirstToolName = "Brush";
+    inline constexpr const char* kSecondToolName = "Eraser";
+
+    class ToolButton : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ToolButton, KolviEngine::MonoBehaviour)
+      public:
+        bool keepsOwnSprite = false;
+        bool hasOwnButton = false;
+        bool drip = false;
+        bool optionFlag = true;
+        Ref<KolviEngine::Material> material;
+        // Stored layout values nothing here reads.
+        KolviEngine::Vector2 layoutSpacing = KolviEngine::Vector2(90, 115);
+        KolviEngine::Vector2 layoutOffset = KolviEngine::Vector2(0, 10);
+        float layoutRadius = 50;
+        float optionAngle = 135;
+        Ref<xk::List<Ref<KolviEngine::Transform>>> options;
+        KolviEngine::Vector3 raiseOffset, growOffset;
+        KolviEngine::Vector3 basePosition, baseScale, raisedPosition, grownScale;
+
+        void ctor();
+        void Start();
+        void Select();
+        void Release();
+        void SetColour(float r, float g, float b, float a);
+        void SetIcon(Ref<KolviEngine::Sprite> sprite);
+        void OnPointerNotify() {}
+    };
+
+    class OptionHighlight : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(OptionHighlight, KolviEngine::MonoBehaviour)
+      public:
+        // Every direct child's graphic white (Highlight) or clear (Unhighlight); nothing for
+        // a missing component.
+        static void Highlight(Ref<KolviEngine::Component> component);
+        static void Unhighlight(Ref<KolviEngine::Component> component);
+    };
+
+    class PressDimmer : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PressDimmer, KolviEngine::MonoBehaviour)
+      public:
+        float fade = 0.025f; // stored; not read
+        void Dim();
+        void Undim();
+    };
+
+    class ToolOption : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ToolOption, KolviEngine::MonoBehaviour)
+      public:
+        void Choose();
+    };
+} // namespace Studio

@@ -1,0 +1,305 @@
+#include "ToolSelector.h"
+
+#include "BrushSizePicker.h"
+#include "BrushWidth.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Touch.h"
+#include "KolviEngine/Transform.h"
+#include "StudioLog.h"
+#include "StudioScreen.h"
+#include "ToolButton.h"
+#include "UIManager.h"
+#include "ui/Graphic.h"
+#include "ui/Image.h"
+#include "ui/Selectable.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", xk::TA_Public)
+    XK_FIELD(primaryTool, xk::FA_Public)
+    XK_FIELD(secondaryTool, xk::FA_Public)
+    XK_FIELD(primarySize, xk::FA_Public)
+    XK_FIELD(secondarySize, xk::FA_Public)
+    XK_FIELD(brushPreview, xk::FA_Public)
+    XK_FIELD(previewBaseScale, xk::FA_Private)
+    XK_FIELD(toggleGroup, xk::FA_Public)
+    XK_FIELD(groupHidden, xk::FA_Private)
+    XK_FIELD(toolCanvas, xk::FA_Public)
+    XK_FIELD(toolCanvasInput, xk::FA_Public)
+    XK_FIELD(canvasCatcher, xk::FA_Public)
+    XK_FIELD(firstBackgroundIcon, xk::FA_Public)
+    XK_FIELD(firstSelectedIcon, xk::FA_Public)
+    XK_FIELD(firstReleasedIcon, xk::FA_Public)
+    XK_FIELD(firstPanel, xk::FA_Public)
+    XK_FIELD(secondBackgroundIcon, xk::FA_Public)
+    XK_FIELD(secondSelectedIcon, xk::FA_Public)
+    XK_FIELD(secondReleasedIcon, xk::FA_Public)
+    XK_FIELD(secondPanel, xk::FA_Public)
+    XK_FIELD(switching, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(SetColour, xk::MA_Public)
+    XK_METHOD(ToggleGroup, xk::MA_Public)
+    XK_METHOD(ApplySize, xk::MA_Public)
+    XK_METHOD(OpenPanel, xk::MA_Public)
+    XK_METHOD(ClosePanel, xk::MA_Public)
+    XK_METHOD(SelectTool, xk::MA_Public)
+    XK_METHOD(SelectOption, xk::MA_Public)
+    XK_METHOD(SuspendDrawing, xk::MA_Public)
+    XK_METHOD(ResumeDrawing, xk::MA_Public)
+    XK_METHOD(TakeUndoSnapshot, xk::MA_Public)
+    XK_METHOD(RefreshCurrentThumbnail, xk::MA_Public)
+    XK_METHOD(SetBrushSize, xk::MA_Public)
+    XK_METHOD(DoubleTapSwapTool, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    using KolviEngine::Vector3;
+
+    namespace
+    {
+        // The tools whose strokes the size pickers size.
+        constexpr const char* kSizedTools[] = {"Brush", "Eraser", "Pencil", "Marker"};
+        // The panel that opens over the canvas, and the words of its two ways out.
+        constexpr const char* kCanvasPanelName = "Canvas Panel";
+        constexpr const char* kClearText = "Clear";
+        constexpr const char* kKeepText = "Keep";
+
+        Ref<KolviEngine::Sprite> SpriteOf(const Ref<KolviEngine::Component>& c)
+        {
+            if (!KolviEngine::Object::op_Implicit(c))
+                return nullptr;
+            Ref<KolviEngine::UI::Image> image = c->GetComponent<KolviEngine::UI::Image>();
+            return image ? image->get_sprite() : nullptr;
+        }
+
+        void SetInteractable(const Ref<KolviEngine::GameObject>& go, bool on)
+        {
+            if (Ref<KolviEngine::UI::Selectable> s = go->GetComponent<KolviEngine::UI::Selectable>())
+                s->set_interactable(on);
+        }
+    } // namespace
+
+    void ToolSelector::Awake()
+    {
+        instance = this;
+        if (brushPreview)
+            previewBaseScale = brushPreview->get_transform()->get_localScale();
+    }
+
+    void ToolSelector::OnDestroy()
+    {
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    void ToolSelector::Update()
+    {
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_phase() == KolviEngine::TouchPhase::Began)
+            DoubleTapSwapTool();
+    }
+
+    void ToolSelector::SetColour(float r, float g, float b, float a)
+    {
+        if (!primaryTool)
+            return;
+        if (Ref<BrushSizePreview> preview = primaryTool->GetComponent<BrushSizePreview>())
+            preview->SetColor(KolviEngine::Color(r, g, b, a));
+    }
+
+    void ToolSelector::ToggleGroup()
+    {
+        if (!toggleGroup)
+            return;
+        const bool show = groupHidden;
+        for (int32_t i = 0; i < toggleGroup->get_Count(); ++i)
+        {
+            Ref<KolviEngine::GameObject> member = toggleGroup->get_Item(i);
+            if (!member)
+                continue;
+            if (Ref<KolviEngine::UI::Graphic> g = member->GetComponent<KolviEngine::UI::Graphic>())
+                g->set_enabled(show);
+            SetInteractable(member, show);
+        }
+        groupHidden = !show;
+        Log(std::string("[Studio] tool group ") + (groupHidden ? "hidden" : "shown"));
+    }
+
+    void ToolSelector::ApplySize(Ref<BrushWidth> picker)
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (!picker || !tools || !tools->currentTool)
+            return;
+        for (const char* name : kSizedTools)
+            if (NameHas(tools->currentTool->get_gameObject(), name))
+            {
+                tools->brushSizePicker = picker;
+                tools->CheckToolButton();
+                return;
+            }
+    }
+
+    void ToolSelector::OpenPanel()
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (tools && !tools->suspended)
+            tools->drawingEnabled = false;
+        Ref<KolviEngine::GameObject> panel = KolviEngine::GameObject::Find(xk::NewStringUtf8(kCanvasPanelName));
+        if (!panel)
+        {
+            // Find sees active objects only: the panel is looked up under the tool canvas too.
+            if (toolCanvas)
+                if (Ref<KolviEngine::Transform> t =
+                        toolCanvas->get_transform()->Find(xk::NewStringUtf8(kCanvasPanelName)))
+                    panel = t->get_gameObject();
+        }
+        if (panel)
+            panel->SetActive(true);
+        Log("[Studio] canvas panel open");
+    }
+
+    void ToolSelector::ClosePanel(Ref<KolviEngine::GameObject> panel)
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (NameHas(panel, kClearText))
+        {
+            Log("[Studio] canvas panel: clear");
+            if (tools)
+                tools->DestroyStrokesAndCommit();
+        }
+        else if (NameHas(panel, kKeepText))
+            Log("[Studio] canvas panel: keep");
+        // The toggle among the object's parents is the panel itself.
+        for (Ref<KolviEngine::Transform> t = panel ? panel->get_transform() : nullptr; t; t = t->get_parent())
+            if (NameHas(t->get_gameObject(), kCanvasPanelName))
+            {
+                t->get_gameObject()->SetActive(false);
+                break;
+            }
+        if (tools)
+            tools->drawingEnabled = true;
+    }
+
+    void ToolSelector::SelectTool(Ref<ToolButton> b)
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (!b || !tools)
+            return;
+        if (b->hasOwnButton)
+            tools->currentToolButton = Ref<KolviEngine::Component>(b);
+        if (b->keepsOwnSprite)
+            tools->currentOptionSprite = SpriteOf(Ref<KolviEngine::Component>(b));
+        if (tools->DemonstrationRunning())
+            return;
+        if (tools->currentTool)
+            tools->currentTool->Release();
+        b->Select();
+        tools->HideToolOptions(tools->currentTool);
+        tools->currentTool = b;
+        tools->ShowCurrentToolOptions();
+        Log("[Studio] tool " + NameOf(b->get_gameObject()));
+    }
+
+    void ToolSelector::SelectOption(Ref<KolviEngine::Component> s)
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (!s || !tools || !tools->currentTool || NameHas(tools->currentTool->get_gameObject(), kSecondToolName) ||
+            tools->DemonstrationRunning())
+            return;
+        OptionHighlight::Unhighlight(tools->currentToolButton);
+        tools->currentToolButton = s;
+        if (!tools->currentTool->keepsOwnSprite)
+            tools->currentOptionSprite = SpriteOf(s);
+        const std::string name = NameOf(s->get_gameObject());
+        Ref<xk::List<Ref<KolviEngine::Transform>>> own = tools->currentTool->options;
+        int32_t position = -1;
+        for (int32_t i = 0; own && i < own->get_Count(); ++i)
+            if (own->get_Item(i) && NameOf(own->get_Item(i)->get_gameObject()) == name)
+            {
+                position = i;
+                break;
+            }
+        if (position >= 0 && tools->tools)
+            for (const Ref<ToolButton>& tool : *tools->tools)
+            {
+                if (!tool || tool->keepsOwnSprite || !tool->options || position >= tool->options->get_Count())
+                    continue;
+                if (Ref<KolviEngine::Transform> option = tool->options->get_Item(position))
+                    tool->SetIcon(SpriteOf(Ref<KolviEngine::Component>(option)));
+            }
+        tools->CheckToolButton();
+        OptionHighlight::Highlight(s);
+        Log("[Studio] option " + name + " at " + std::to_string(position));
+    }
+
+    void ToolSelector::SuspendDrawing()
+    {
+        if (StudioScreen::instance)
+            StudioScreen::instance->suspended = true;
+        if (toolCanvasInput)
+            toolCanvasInput->set_enabled(false);
+        if (canvasCatcher)
+            canvasCatcher->set_raycastTarget(false);
+    }
+
+    void ToolSelector::ResumeDrawing()
+    {
+        if (StudioScreen::instance)
+            StudioScreen::instance->suspended = false;
+        if (toolCanvasInput)
+            toolCanvasInput->set_enabled(true);
+        if (canvasCatcher)
+            canvasCatcher->set_raycastTarget(true);
+    }
+
+    void ToolSelector::TakeUndoSnapshot()
+    {
+        if (StudioScreen::instance)
+            StudioScreen::instance->TakeUndoSnapshot();
+    }
+
+    void ToolSelector::RefreshCurrentThumbnail()
+    {
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (!tools || tools->DemonstrationRunning() || (UIManager::instance && UIManager::instance->clearAllPending) ||
+            tools->Blocked() || tools->BackgroundMode())
+            return;
+        tools->RefreshCurrentThumbnail();
+    }
+
+    void ToolSelector::SetBrushSize(float factor)
+    {
+        if (!brushPreview)
+            return;
+        brushPreview->get_transform()->set_localScale(Vector3(previewBaseScale.x * factor + 0.01f,
+                                                              previewBaseScale.y * factor + 0.01f,
+                                                              previewBaseScale.z * factor + 0.01f));
+    }
+
+    void ToolSelector::DoubleTapSwapTool()
+    {
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        StudioScreen* tools = StudioScreen::instance.get();
+        if (!tools || touches->get_Length() == 0 || touches->at_unchecked(0).get_tapCount() != 2 || switching)
+            return;
+        if (tools->currentTool.raw() != primaryTool.raw())
+        {
+            switching = true;
+            SelectTool(primaryTool);
+            ApplySize(primarySize);
+        }
+        else if (tools->currentTool.raw() != secondaryTool.raw())
+        {
+            switching = true;
+            SelectTool(secondaryTool);
+            ApplySize(secondarySize);
+        }
+        switching = false;
+    }
+} // namespace Studio

@@ -1,0 +1,73 @@
+#pragma once
+// ToolSelector: the tool panel's controller. It turns the panel's events (tools, options, brush
+// sizes, panels over the canvas, a double tap that swaps the two main tools) into calls on the
+// drawing screen (StudioScreen, which holds the tools and the current option), the tool buttons
+// and the size preview, keeps the brush cursor's scale and the icons of the two tool kinds.
+//
+// The four tool names ApplySize accepts, the panel name and the close texts are fixed below.
+// Main thread only.
+
+#include "KolviEngine/Color.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Sprite.h"
+#include "KolviEngine/Vector3.h"
+#include "xk/collections.h"
+
+namespace KolviEngine
+{
+    class Behaviour;
+    class Component;
+} // namespace KolviEngine
+namespace KolviEngine::UI
+{
+    class Graphic;
+}
+
+namespace Studio
+{
+    using xk::Ref;
+    class BrushWidth;
+    class ToolButton;
+
+    class ToolSelector : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ToolSelector, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<ToolSelector> instance;
+
+        Ref<ToolButton> primaryTool, secondaryTool;
+        Ref<BrushWidth> primarySize, secondarySize;
+        Ref<KolviEngine::GameObject> brushPreview;
+        KolviEngine::Vector3 previewBaseScale;
+        Ref<xk::List<Ref<KolviEngine::GameObject>>> toggleGroup;
+        bool groupHidden = false;
+        Ref<KolviEngine::GameObject> toolCanvas;
+        Ref<KolviEngine::Behaviour> toolCanvasInput;
+        Ref<KolviEngine::UI::Graphic> canvasCatcher;
+        // Icons of the first tool kind (kFirstToolName) and the second (kSecondToolName), and
+        // the panels hidden when each is released.
+        Ref<KolviEngine::Sprite> firstBackgroundIcon, firstSelectedIcon, firstReleasedIcon;
+        Ref<KolviEngine::GameObject> firstPanel;
+        Ref<KolviEngine::Sprite> secondBackgroundIcon, secondSelectedIcon, secondReleasedIcon;
+        Ref<KolviEngine::GameObject> secondPanel;
+        bool switching = false;
+
+        void Awake();
+        void OnDestroy();
+        void SetColour(float r, float g, float b, float a);
+        void ToggleGroup();
+        void ApplySize(Ref<BrushWidth> picker);
+        void OpenPanel();
+        void ClosePanel(Ref<KolviEngine::GameObject> panel);
+        void SelectTool(Ref<ToolButton> tool);
+        void SelectOption(Ref<KolviEngine::Component> option);
+        void SuspendDrawing();
+        void ResumeDrawing();
+        void TakeUndoSnapshot();
+        void RefreshCurrentThumbnail();
+        void SetBrushSize(float factor);
+        void DoubleTapSwapTool();
+        void Update();
+    };
+} // namespace Studio
