@@ -1,7 +1,9 @@
 #include "StudioLog.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
+#include "textmesh/GLR_Text.h"
 #include "xk/string.h"
 
 #include <vector>
@@ -27,6 +29,14 @@ namespace Studio
         if (!KolviEngine::Object::op_Implicit(object))
             return {};
         return Utf8(object->get_name());
+    }
+
+    void SetLabelText(const xk::Ref<KolviEngine::GameObject>& go, const std::string& text)
+    {
+        if (!go)
+            return;
+        if (xk::Ref<Zavazozizu::GLR_Text> label = go->GetComponent<Zavazozizu::GLR_Text>())
+            label->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
     }
 
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word)

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing screen's small shared helpers: its log lines ("[Studio] ..." marks what tests wait
-// for) and names of engine objects as UTF-8. Main thread.
+// for), names of engine objects as UTF-8 and label texts. Main thread.
 
 #include "xk/object.h"
 
@@ -12,8 +12,9 @@ namespace System
 }
 namespace KolviEngine
 {
+    class GameObject;
     class Object;
-}
+} // namespace KolviEngine
 
 namespace Studio
 {
@@ -23,4 +24,6 @@ namespace Studio
     std::string NameOf(const xk::Ref<KolviEngine::Object>& object);
     // Whether the object's name has `word` in it.
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word);
+    // The text of the label (a text-package text) on `go`; nothing when it has none.
+    void SetLabelText(const xk::Ref<KolviEngine::GameObject>& go, const std::string& text);
 } // namespace Studio

@@ -1,6 +1,7 @@
 #include "StudioScreen.h"
 
 #include "BrushWidth.h"
+#include "FrameStrip.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Input.h"
@@ -52,6 +53,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(strokePrefab, xk::FA_Public)
     XK_FIELD(dripPrefab, xk::FA_Public)
     XK_FIELD(optionsContainer, xk::FA_Public)
+    XK_FIELD(currentColour, xk::FA_Public)
+    XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
     XK_FIELD(currentTool, xk::FA_Private)
     XK_FIELD(currentToolButton, xk::FA_Private)
@@ -61,8 +64,6 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(brushSizePicker, xk::FA_Private)
     XK_FIELD(drawingEnabled, xk::FA_Private)
     XK_FIELD(suspended, xk::FA_Private)
-    XK_FIELD(currentColour, xk::FA_Public)
-    XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(strokeCount, xk::FA_Private)
     XK_FIELD(strokePoints, xk::FA_Private)
     XK_FIELD(eyedropperActive, xk::FA_Private)
@@ -232,9 +233,36 @@ namespace Studio
             void SetFrameLabel(int32_t) override {}
             void StripChanged(studio::StripEdit edit, int32_t frame) override
             {
-                if (edit == studio::StripEdit::Inserted || edit == studio::StripEdit::Deleted ||
-                    edit == studio::StripEdit::Appended)
-                    slideFrames = kSlideFrames;
+                FrameStrip* strip = FrameStrip::instance.get();
+                if (!strip)
+                {
+                    // No strip in the scene: the edit settles after the slide's time.
+                    if (edit == studio::StripEdit::Inserted || edit == studio::StripEdit::Deleted ||
+                        edit == studio::StripEdit::Appended)
+                        slideFrames = kSlideFrames;
+                    return;
+                }
+                switch (edit)
+                {
+                case studio::StripEdit::Rebuilt:
+                    strip->Build(m_Screen->FrameCount(), m_Screen->CurrentFrame());
+                    break;
+                case studio::StripEdit::Inserted:
+                    strip->Inserted(frame);
+                    break;
+                case studio::StripEdit::Deleted:
+                    strip->Deleted(frame);
+                    break;
+                case studio::StripEdit::Appended:
+                    strip->Appended(frame);
+                    break;
+                case studio::StripEdit::ThumbnailChanged:
+                    strip->ThumbnailChanged(frame);
+                    break;
+                case studio::StripEdit::Highlighted:
+                    strip->HighlightItem(frame);
+                    break;
+                }
             }
             void ShowFrameLimitNotice() override
             {
@@ -614,10 +642,7 @@ namespace Studio
             return;
         ScreenCanvas& canvas = s_Session->canvas;
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
-        {
-            s_Session->editor.SlideFinished();
-            Log("[Studio] strip settled");
-        }
+            StripSlideFinished();
         if (canvas.feedbackUntil >= 0 && KolviEngine::Time::get_time() >= canvas.feedbackUntil)
         {
             canvas.feedbackUntil = -1;
@@ -1042,6 +1067,42 @@ namespace Studio
     bool StudioScreen::ShowsWorkingTexture()
     {
         return s_Session && s_Session->canvas.showsWorkingTexture;
+    }
+
+    Ref<Texture2D> StudioScreen::ThumbnailTexture(int32_t frame)
+    {
+        if (!s_Session)
+            return nullptr;
+        const std::vector<PngBytes>& thumbnails = s_Session->editor.thumbnails();
+        if (frame < 1 || size_t(frame) > thumbnails.size() || !thumbnails[size_t(frame - 1)])
+            return nullptr;
+        Ref<Texture2D> t = Decode(ToManaged(thumbnails[size_t(frame - 1)]), false);
+        t->set_filterMode(1);
+        return t;
+    }
+
+    void StudioScreen::SelectStripFrame(int32_t frame, int32_t tapCount)
+    {
+        AfterCommand(("select frame " + std::to_string(frame)).c_str(),
+                     int(s_Session->editor.SelectFrame(frame, tapCount)), false);
+    }
+
+    void StudioScreen::StripSlideFinished()
+    {
+        if (!s_Session)
+            return;
+        s_Session->editor.SlideFinished();
+        Log("[Studio] strip settled");
+    }
+
+    bool StudioScreen::ClipboardHoldsImage()
+    {
+        return s_Session && s_Session->editor.clipboard() != nullptr;
+    }
+
+    int32_t StudioScreen::CurrentFrame()
+    {
+        return s_Session ? s_Session->editor.currentFrame() : 0;
     }
 
     void StudioScreen::ShowColourPicker()

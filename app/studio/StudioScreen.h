@@ -132,6 +132,15 @@ namespace Studio
         // The frame view shows the blank working texture (nothing stored in the frame).
         bool ShowsWorkingTexture();
         void ShowColourPicker();
+        // ---- the frame strip's side
+        // Frame n's thumbnail decoded into a new texture (null for a frame that has none).
+        Ref<KolviEngine::Texture2D> ThumbnailTexture(int32_t frame);
+        void SelectStripFrame(int32_t frame, int32_t tapCount);
+        void StripSlideFinished();
+        bool ClipboardHoldsImage();
+        int32_t CurrentFrame();
+        // Whether the screen point hits an interface object (a button, panel or overlay).
+        bool OverInterface(KolviEngine::Vector2 screen);
 
         xk::Iterator CaptureScreenshot();
         xk::Iterator PlayLoop();
@@ -153,8 +162,6 @@ namespace Studio
       private:
         void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
         void SetUpTools();
-        // Whether the screen point hits an interface object (a button, panel or overlay).
-        bool OverInterface(KolviEngine::Vector2 screen);
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches(KolviEngine::Color picked);

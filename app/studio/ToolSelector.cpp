@@ -101,7 +101,9 @@ namespace Studio
     void ToolSelector::Update()
     {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
-        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_phase() == KolviEngine::TouchPhase::Began)
+        // The tool panel's own taps: a double tap on a button or the strip is theirs.
+        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_phase() == KolviEngine::TouchPhase::Began &&
+            StudioScreen::instance && !StudioScreen::instance->OverInterface(touches->at_unchecked(0).get_position()))
             DoubleTapSwapTool();
     }
 

@@ -19,6 +19,9 @@
 #include <cstdio>
 
 // clang-format off
+XK_BEGIN_ENUM(Studio::PendingAction, "Assembly-CSharp.dll", "", "PendingAction", xk::TA_Public)
+    XK_ENUM_VALUE(None) XK_ENUM_VALUE(DiscardStrokes) XK_ENUM_VALUE(NewProject)
+XK_END_CLASS()
 XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA_Public)
     XK_FIELD(exportVideoRequested, xk::FA_Public)
     XK_FIELD(shareRequested, xk::FA_Public)
@@ -44,6 +47,7 @@ XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA
     XK_FIELD(saveSamplePanel, xk::FA_Public)
     XK_FIELD(isPlaying, xk::FA_Private)
     XK_FIELD(isExporting, xk::FA_Private)
+    XK_FIELD(pendingAction, xk::FA_Private)
     XK_FIELD(pendingActionCode, xk::FA_Private)
     XK_FIELD(goHomeAfterSave, xk::FA_Public)
     XK_FIELD(playbackPanel, xk::FA_Public)
@@ -90,9 +94,9 @@ XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA
     XK_METHOD(HideNoticeAfterWait, xk::MA_Private)
     XK_METHOD(HideVideoPanelAfterWait, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace Studio
+    namespace Studio
 {
     using KolviEngine::Vector3;
 

@@ -310,6 +310,62 @@ if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@
     expect_line "errors=0"
 fi
 
+# The frame strip under the canvas (items 200 units apart from x 420, thumbnails 176 x 99 at
+# y 983, the tint band of each item at y 1050): frame 1's thumbnail shows its stroke once the
+# frame is left, the current item is tinted, a tap on an item goes to its frame, the add tile
+# adds one; past the view the strip scrolls the tile 700 units in and only items in sight hold
+# a texture; a drag scrolls the strip back.
+SELECTED="255 204 51"
+NORMAL="127 127 127"
+cat >"$WORK/strip.ks" <<SCRIPT
+wait log "[Studio] ready"
+wait 1
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key return
+wait log "[Studio] strip settled"
+screenshot $WORK/strip-two.png
+wait 1
+tap-object SelectFrame1
+wait log "[Studio] select frame 1: done frame=1/2"
+screenshot $WORK/strip-back.png
+wait 1
+tap-object AddFrameTile
+wait log "[Studio] strip settled"
+SCRIPT
+for i in 4 5 6 7 8 9 10; do
+    printf 'wait 1\ntap-object AddFrameTile\nwait log "[Studio] add frame: done frame=%d/%d"\nwait log "[Studio] strip settled"\n' \
+        "$i" "$i" >>"$WORK/strip.ks"
+done
+cat >>"$WORK/strip.ks" <<SCRIPT
+wait 2
+screenshot $WORK/strip-ten.png
+down 1 400 995
+move 1 1200 995 over 10
+up 1
+wait 5
+screenshot $WORK/strip-dragged.png
+wait 1
+quit
+SCRIPT
+if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --script "$WORK/strip.ks"; then
+    probe strip-two "$WORK/strip-two.png" "398 963=$RED" "420 1050=$NORMAL" "620 1050=$SELECTED" "620 983=$WHITE"
+    probe strip-back "$WORK/strip-back.png" "398 963=$RED" "420 1050=$SELECTED" "620 1050=$NORMAL"
+    # Ten frames: once the spacer has gone the scroll view holds the tile at the view's right end
+    # (screen x 1500), the last frame's item current beside it.
+    probe strip-ten "$WORK/strip-ten.png" "1500 995=186 223 186" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
+    # Dragged right by 800: an item (frame 7) stands where the tile was.
+    probe strip-dragged "$WORK/strip-dragged.png" "1500 1050=$NORMAL" "1500 995=$WHITE"
+    expect_order "[Studio] strip built items=1" "[Studio] select frame 1: done" "[Studio] frame added 3" \
+        "[Studio] strip scrolled to -200" "[Studio] strip scrolled to -1400"
+    # Textures only for items in sight: never more than eight of the ten.
+    most=$(grep -oE '\[Studio\] strip textures [0-9]+ of 10' "$out" | awk '{print $4}' | sort -n | tail -1)
+    [ -n "$most" ] && [ "$most" -le 8 ] || fail "at most ${most:-no} textures for ten items"
+    expect_line "errors=0"
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.

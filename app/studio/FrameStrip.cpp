@@ -1,0 +1,376 @@
+#include "FrameStrip.h"
+
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Touch.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "StudioLog.h"
+#include "StudioScreen.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/RawImage.h"
+#include "ui/ScrollRect.h"
+#include "ui/Selectable.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::TA_Public)
+    XK_FIELD(scrollView, xk::FA_Public)
+    XK_FIELD(addTileTemplate, xk::FA_Public)
+    XK_FIELD(spacerPrefab, xk::FA_Public)
+    XK_FIELD(pasteButton, xk::FA_Public)
+    XK_FIELD(selectedColor, xk::FA_Public)
+    XK_FIELD(normalColor, xk::FA_Public)
+    XK_FIELD(itemPitch, xk::FA_Public)
+    XK_FIELD(items, xk::FA_Private)
+    XK_FIELD(textures, xk::FA_Private)
+    XK_FIELD(addTile, xk::FA_Private)
+    XK_FIELD(spacer, xk::FA_Private)
+    XK_FIELD(sliding, xk::FA_Private)
+    XK_FIELD(slideTarget, xk::FA_Private)
+    XK_FIELD(texturesMade, xk::FA_Private)
+    XK_FIELD(texturesShown, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(SnapScrollToEnd, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::StripItem, "Assembly-CSharp.dll", "", "StripItem", xk::TA_Public)
+    XK_FIELD(frame, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Click, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    using KolviEngine::Vector2;
+
+    namespace
+    {
+        constexpr float kSlideStep = 30;
+        constexpr float kSnapOffset = 700;
+        // An edit this close to the end scrolls the strip to its end.
+        constexpr int32_t kNearEnd = 4;
+        // Items whose centre lies this far outside the view still count as in sight.
+        constexpr float kSightMargin = 100;
+
+        Ref<KolviEngine::RectTransform> RectOf(const Ref<KolviEngine::GameObject>& go)
+        {
+            return go ? xk::Cast<KolviEngine::RectTransform>(go->get_transform()) : nullptr;
+        }
+
+        void SetX(const Ref<KolviEngine::GameObject>& go, float x)
+        {
+            if (Ref<KolviEngine::RectTransform> r = RectOf(go))
+                r->set_anchoredPosition(Vector2(x, r->get_anchoredPosition().y));
+        }
+    } // namespace
+
+    void FrameStrip::Awake()
+    {
+        instance = this;
+        items = xk::New<xk::List<Ref<KolviEngine::GameObject>>>();
+        textures = xk::New<xk::List<Ref<KolviEngine::Texture2D>>>();
+        Ref<KolviEngine::RectTransform> content = Content();
+        if (content && content->get_childCount() > 0)
+        {
+            Ref<KolviEngine::GameObject> item = content->GetChild(0)->get_gameObject();
+            items->Add(item);
+            textures->Add(nullptr);
+            item->SetActive(false);
+        }
+    }
+
+    void FrameStrip::OnDestroy()
+    {
+        for (int32_t k = 0; textures && k < textures->get_Count(); ++k)
+            DropTexture(k);
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    Ref<KolviEngine::RectTransform> FrameStrip::Content()
+    {
+        return scrollView ? scrollView->get_content() : nullptr;
+    }
+
+    Ref<KolviEngine::GameObject> FrameStrip::MakeItem(int32_t frame)
+    {
+        Ref<KolviEngine::GameObject> item = KolviEngine::Object::Instantiate(items->get_Item(0));
+        item->get_transform()->SetParent(Content(), false);
+        item->SetActive(true);
+        return item;
+    }
+
+    // Item k's name, button name, frame, label and tint.
+    void FrameStrip::Number(int32_t k)
+    {
+        Ref<KolviEngine::GameObject> item = items->get_Item(k);
+        const std::string n = std::to_string(k + 1);
+        item->set_name(xk::NewStringUtf8(("Frame" + n).c_str()));
+        Ref<KolviEngine::Transform> t = item->get_transform();
+        if (t->get_childCount() > 1)
+        {
+            Ref<KolviEngine::GameObject> button = t->GetChild(1)->get_gameObject();
+            button->set_name(xk::NewStringUtf8(("SelectFrame" + n).c_str()));
+            if (Ref<StripItem> s = button->GetComponent<StripItem>())
+                s->frame = k + 1;
+        }
+        if (t->get_childCount() > 2)
+            SetLabelText(t->GetChild(2)->get_gameObject(), n);
+    }
+
+    void FrameStrip::Place()
+    {
+        const int32_t count = items->get_Count();
+        for (int32_t k = 0; k < count; ++k)
+            SetX(items->get_Item(k), itemPitch * (float(k) + 0.5f));
+        if (addTile && !sliding)
+            SetX(addTile, itemPitch * (float(count) + 0.5f));
+        if (Ref<KolviEngine::RectTransform> content = Content())
+        {
+            const float extra = spacer ? kSnapOffset : 0;
+            content->set_sizeDelta(Vector2(itemPitch * float(count + 1) + extra, content->get_sizeDelta().y));
+        }
+        if (spacer)
+            SetX(spacer, itemPitch * float(count + 1) + kSnapOffset * 0.5f);
+    }
+
+    void FrameStrip::Build(int32_t frameCount, int32_t current)
+    {
+        if (!items || items->get_Count() == 0)
+            return;
+        // Everything but the template goes, textures first.
+        for (int32_t k = 0; k < textures->get_Count(); ++k)
+            DropTexture(k);
+        for (int32_t k = items->get_Count() - 1; k >= 1; --k)
+        {
+            items->get_Item(k)->get_transform()->SetParent(nullptr);
+            KolviEngine::Object::Destroy(items->get_Item(k));
+        }
+        Ref<KolviEngine::GameObject> first = items->get_Item(0);
+        items->Clear();
+        textures->Clear();
+        items->Add(first);
+        textures->Add(nullptr);
+        first->SetActive(true);
+        for (int32_t n = 2; n <= frameCount; ++n)
+        {
+            items->Add(MakeItem(n));
+            textures->Add(nullptr);
+        }
+        for (int32_t k = 0; k < items->get_Count(); ++k)
+            Number(k);
+        if (addTile)
+            KolviEngine::Object::Destroy(addTile);
+        addTile = nullptr;
+        if (addTileTemplate)
+        {
+            addTile = KolviEngine::Object::Instantiate(addTileTemplate);
+            addTile->set_name(u"AddFrameTile"_s);
+            addTile->get_transform()->SetParent(Content(), false);
+            addTile->SetActive(true);
+        }
+        sliding = false;
+        Place();
+        HighlightItem(current);
+        Log("[Studio] strip built items=" + std::to_string(items->get_Count()));
+    }
+
+    void FrameStrip::StartSlide(float by, int32_t frame)
+    {
+        if (!addTile)
+        {
+            if (StudioScreen::instance)
+                StudioScreen::instance->StripSlideFinished();
+            return;
+        }
+        // The tile slides from where it stood; the content grows at once.
+        const float from = RectOf(addTile)->get_anchoredPosition().x;
+        slideTarget = from + by;
+        sliding = true;
+        const int32_t count = items->get_Count();
+        if (count - frame <= kNearEnd && spacerPrefab && !spacer)
+        {
+            spacer = KolviEngine::Object::Instantiate(spacerPrefab);
+            spacer->get_transform()->SetParent(Content(), false);
+            spacer->SetActive(true);
+            StartCoroutine(SnapScrollToEnd());
+        }
+        Place();
+    }
+
+    void FrameStrip::Inserted(int32_t frame)
+    {
+        const int32_t at = std::clamp(frame - 1, 0, items->get_Count());
+        items->Insert(at, MakeItem(frame));
+        textures->Insert(at, nullptr);
+        items->get_Item(at)->get_transform()->SetSiblingIndex(at);
+        for (int32_t k = at; k < items->get_Count(); ++k)
+            Number(k);
+        StartSlide(itemPitch, frame);
+    }
+
+    void FrameStrip::Appended(int32_t frame)
+    {
+        Inserted(items->get_Count() + 1);
+    }
+
+    void FrameStrip::Deleted(int32_t frame)
+    {
+        const int32_t k = frame - 1;
+        if (k < 0 || k >= items->get_Count() || items->get_Count() < 2)
+            return;
+        DropTexture(k);
+        Ref<KolviEngine::GameObject> item = items->get_Item(k);
+        items->RemoveAt(k);
+        textures->RemoveAt(k);
+        item->get_transform()->SetParent(nullptr);
+        KolviEngine::Object::Destroy(item);
+        for (int32_t i = k; i < items->get_Count(); ++i)
+            Number(i);
+        StartSlide(-itemPitch, frame);
+    }
+
+    void FrameStrip::ThumbnailChanged(int32_t frame)
+    {
+        const int32_t k = frame - 1;
+        if (k < 0 || k >= items->get_Count())
+            return;
+        // Decoded again when next in view.
+        DropTexture(k);
+    }
+
+    void FrameStrip::HighlightItem(int32_t frame)
+    {
+        for (int32_t k = 0; k < items->get_Count(); ++k)
+            if (Ref<KolviEngine::UI::Graphic> g = items->get_Item(k)->GetComponent<KolviEngine::UI::Graphic>())
+                g->set_color(k + 1 == frame ? selectedColor : normalColor);
+    }
+
+    void FrameStrip::DropTexture(int32_t k)
+    {
+        Ref<KolviEngine::Texture2D> t = textures->get_Item(k);
+        if (!t)
+            return;
+        // At the scene's end the item may have gone before the strip.
+        Ref<KolviEngine::GameObject> go = k < items->get_Count() ? items->get_Item(k) : nullptr;
+        if (KolviEngine::Object::op_Implicit(go))
+        {
+            Ref<KolviEngine::Transform> item = go->get_transform();
+            if (item->get_childCount() > 0)
+                if (Ref<KolviEngine::UI::RawImage> image = item->GetChild(0)->GetComponent<KolviEngine::UI::RawImage>())
+                    image->set_texture(nullptr);
+        }
+        KolviEngine::Object::Destroy(t);
+        textures->set_Item(k, nullptr);
+    }
+
+    bool FrameStrip::InView(int32_t k)
+    {
+        Ref<KolviEngine::RectTransform> content = Content();
+        Ref<KolviEngine::RectTransform> view = scrollView ? scrollView->get_viewport() : nullptr;
+        if (!view && scrollView)
+            view = xk::Cast<KolviEngine::RectTransform>(scrollView->get_transform());
+        if (!content || !view)
+            return true;
+        // The content is anchored at the view's left edge.
+        const float x = content->get_anchoredPosition().x + itemPitch * (float(k) + 0.5f);
+        const float width = view->get_rect().get_width();
+        return x >= -kSightMargin && x <= width + kSightMargin;
+    }
+
+    int32_t FrameStrip::TexturesInView()
+    {
+        int32_t n = 0;
+        for (int32_t k = 0; textures && k < textures->get_Count(); ++k)
+            n += textures->get_Item(k) ? 1 : 0;
+        return n;
+    }
+
+    void FrameStrip::Update()
+    {
+        if (!items || !StudioScreen::instance)
+            return;
+        StudioScreen* screen = StudioScreen::instance.get();
+        for (int32_t k = 0; k < items->get_Count(); ++k)
+        {
+            const bool inView = InView(k);
+            if (!inView)
+            {
+                DropTexture(k);
+                continue;
+            }
+            if (textures->get_Item(k))
+                continue;
+            Ref<KolviEngine::Texture2D> t = screen->ThumbnailTexture(k + 1);
+            if (!t)
+                continue;
+            textures->set_Item(k, t);
+            ++texturesMade;
+            Ref<KolviEngine::Transform> item = items->get_Item(k)->get_transform();
+            if (item->get_childCount() > 0)
+                if (Ref<KolviEngine::UI::RawImage> image = item->GetChild(0)->GetComponent<KolviEngine::UI::RawImage>())
+                    image->set_texture(t);
+        }
+        const int32_t inView = TexturesInView();
+        if (inView != texturesShown)
+        {
+            texturesShown = inView;
+            Log("[Studio] strip textures " + std::to_string(inView) + " of " + std::to_string(items->get_Count()));
+        }
+        if (sliding && addTile)
+        {
+            Ref<KolviEngine::RectTransform> tile = RectOf(addTile);
+            const Vector2 at = tile->get_anchoredPosition();
+            const Vector2 to(slideTarget, at.y);
+            const Vector2 next = Vector2::MoveTowards(at, to, kSlideStep);
+            tile->set_anchoredPosition(next);
+            if (next == to)
+            {
+                sliding = false;
+                if (spacer)
+                    KolviEngine::Object::Destroy(spacer);
+                spacer = nullptr;
+                Place();
+                screen->StripSlideFinished();
+            }
+        }
+        if (pasteButton)
+            pasteButton->set_interactable(screen->ClipboardHoldsImage());
+    }
+
+    xk::Iterator FrameStrip::SnapScrollToEnd()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
+        Ref<KolviEngine::RectTransform> content = Content();
+        if (!content || !addTile)
+            co_return;
+        if (scrollView)
+            scrollView->StopMovement();
+        // The last frame's tile comes to stand kSnapOffset units into the view.
+        const float tileX = itemPitch * (float(items->get_Count()) + 0.5f);
+        const float x = std::min(0.0f, kSnapOffset - tileX);
+        content->set_anchoredPosition(Vector2(x, content->get_anchoredPosition().y));
+        Log("[Studio] strip scrolled to " + std::to_string(int32_t(std::lround(x))));
+    }
+
+    void StripItem::Click()
+    {
+        if (!StudioScreen::instance)
+            return;
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        const int32_t taps = touches->get_Length() > 0 ? std::max(1, touches->at_unchecked(0).get_tapCount()) : 1;
+        StudioScreen::instance->SelectStripFrame(frame, taps);
+    }
+} // namespace Studio

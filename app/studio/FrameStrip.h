@@ -1,0 +1,92 @@
+#pragma once
+// FrameStrip: the strip of frame thumbnails under the canvas, one item per frame followed by the
+// add-frame tile, inside a horizontal scroll view. It mirrors the editor's strip model (the
+// StudioScreen forwards each edit): items are made from the template (the content's first
+// child), named "Frame" + n with their button "SelectFrame" + n, tinted as current or not, and
+// renumbered after an insert or a delete, while the add tile slides 200 units at most 30 a
+// frame (the edit stays blocked until it arrives). An edit within the last five frames adds a
+// spacer and scrolls the strip so the tile sits 700 units in.
+//
+// Thumbnails stay PNG bytes in the editor; only items in the scroll view's sight hold a texture,
+// decoded when they come into view or their picture changes and destroyed when they leave.
+//
+// StripItem: an item's button behaviour; its click selects its frame (a double tap on the
+// current frame duplicates it).
+//
+// Main thread only.
+
+#include "KolviEngine/Color.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/RectTransform.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Vector2.h"
+#include "xk/collections.h"
+#include "xk/iterator.h"
+
+namespace KolviEngine::UI
+{
+    class ScrollRect;
+    class Selectable;
+} // namespace KolviEngine::UI
+
+namespace Studio
+{
+    using xk::Ref;
+
+    class FrameStrip : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(FrameStrip, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<FrameStrip> instance;
+
+        Ref<KolviEngine::UI::ScrollRect> scrollView;
+        Ref<KolviEngine::GameObject> addTileTemplate, spacerPrefab;
+        Ref<KolviEngine::UI::Selectable> pasteButton;
+        KolviEngine::Color selectedColor = KolviEngine::Color(1, 0.8f, 0.2f, 1);
+        KolviEngine::Color normalColor = KolviEngine::Color(0.5f, 0.5f, 0.5f, 1);
+        // Width of an item with its gap, in the content's units.
+        float itemPitch = 200;
+
+        // Entry k shows frame k + 1; entry 0 is the template.
+        Ref<xk::List<Ref<KolviEngine::GameObject>>> items;
+        // Entry k: the texture on item k (null while out of view) and the bytes it shows.
+        Ref<xk::List<Ref<KolviEngine::Texture2D>>> textures;
+        Ref<KolviEngine::GameObject> addTile, spacer;
+        bool sliding = false;
+        float slideTarget = 0;
+        int32_t texturesMade = 0, texturesShown = 0;
+
+        void Awake();
+        void OnDestroy();
+        void Update();
+        xk::Iterator SnapScrollToEnd();
+
+        // ---- what the drawing screen forwards
+        void Build(int32_t frameCount, int32_t current);
+        void Inserted(int32_t frame);
+        void Deleted(int32_t frame);
+        void Appended(int32_t frame);
+        void ThumbnailChanged(int32_t frame);
+        void HighlightItem(int32_t frame);
+        // Items that hold a texture now.
+        int32_t TexturesInView();
+
+      private:
+        Ref<KolviEngine::GameObject> MakeItem(int32_t frame);
+        void Number(int32_t k);
+        void Place();
+        void StartSlide(float by, int32_t frame);
+        void DropTexture(int32_t k);
+        bool InView(int32_t k);
+        Ref<KolviEngine::RectTransform> Content();
+    };
+
+    class StripItem : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(StripItem, KolviEngine::MonoBehaviour)
+      public:
+        int32_t frame = 1;
+        void Click();
+    };
+} // namespace Studio
