@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraScriptBindings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -207,6 +208,12 @@ namespace
     void Camera_Render(ScriptingObjectPtr self)
     {
         Camera& camera = SelfCamera(self);
+        if (IsScriptableRenderPipelineActive())
+        {
+            ScriptableRenderContext context;
+            ScriptableRenderContext::ExecuteScriptableRenderLoop(context, std::vector<Camera*>{&camera});
+            return;
+        }
         Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, std::string(), nullptr);
     }
 

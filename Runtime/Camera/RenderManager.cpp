@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -214,6 +215,9 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
 
 void RenderManager::RenderOffscreenCameras()
 {
+    // A scriptable pipeline gets every camera at once, from RenderCameras.
+    if (IsScriptableRenderPipelineActive())
+        return;
     // Off-screen cameras render first in a frame: the volumes' render table is rebuilt once,
     // before any camera copies it.
     if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
@@ -225,6 +229,20 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::RenderCameras(int displayIndex)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        if (displayIndex != 0)
+            return;
+        std::vector<Camera*> cameras;
+        for (const std::list<int32_t>* list : {&m_OffScreen, &m_OnScreen})
+            for (int32_t id : *list)
+                if (Camera* camera = CameraFromInstanceID(id))
+                    if (camera->GetEnabled())
+                        cameras.push_back(camera);
+        ScriptableRenderContext context;
+        ScriptableRenderContext::ExecuteScriptableRenderLoop(context, cameras);
+        return;
+    }
     std::list<int32_t> list = m_OnScreen;
     RenderList(list, true, displayIndex);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Export/ExportBindings.h"
@@ -52,7 +53,6 @@ KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
             KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
             KOLVI_SEAM(PlayerServiceSeams, gameControllersRefresh, Subsystem::kGameControllers),
-            KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderPipeline),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
@@ -205,8 +205,8 @@ void PlayerRenderFrame(bool present)
 
     OnFrameSyncPoint(kGfxSyncEndOfFrame);
     SetBackBufferActive();
-    if (seams.endScriptableRenderPipelineFrame != nullptr)
-        seams.endScriptableRenderPipelineFrame();
+    // A scriptable pipeline's one-frame renderers live until the frame is rendered.
+    ClearAllIntermediateRenderers();
     g_FrameRenderedNotPresented = true;
 
     if (present)

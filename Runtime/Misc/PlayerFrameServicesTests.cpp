@@ -184,7 +184,6 @@ namespace
     void InstallRenderSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.endScriptableRenderPipelineFrame = [] { Note("srpEnd"); };
         s.splashScreenIsShowing = [] { return true; };
         s.splashScreenDraw = [] { Note("splash"); };
         GetPlayerLoopHooks().perDisplay = [](int) { Note("perDisplay"); };
@@ -209,9 +208,9 @@ TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
     // The back buffer becomes the active target before the frame and after its end-of-frame
     // work: the device stops inverting the projection.
     const std::vector<std::string> expected = {
-        "gfx.srgbOff",  "gfx.invertOff", "gfx.beginFrame",   "gfx.display0",       "perDisplay",    "gfx.srgbOff",
-        "displayGUI",   "splash",        "gfx.srgbOff",      "gfx.endOfFrameSync", "gfx.invertOff", "srpEnd",
-        "gfx.endFrame", "gfx.invertOff", "gfx.presentFrame", "screen.finishFrame"};
+        "gfx.srgbOff",   "gfx.invertOff", "gfx.beginFrame", "gfx.display0",     "perDisplay",
+        "gfx.srgbOff",   "displayGUI",    "splash",         "gfx.srgbOff",      "gfx.endOfFrameSync",
+        "gfx.invertOff", "gfx.endFrame",  "gfx.invertOff",  "gfx.presentFrame", "screen.finishFrame"};
     EXPECT_EQ(expected, Trace());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
 

@@ -1,7 +1,7 @@
 #pragma once
 // Seams through which the frame-level player services and the native player-loop
 // steps reach subsystems that are not built yet (VR, audio, playable graphs, game
-// controllers, the scriptable render pipeline, the splash screen, texture streaming and custom render textures).
+// controllers, the splash screen, texture streaming and custom render textures).
 // Subsystems that exist are called directly.
 //
 // Every entry is a plain function pointer, null until the owning subsystem installs
@@ -25,8 +25,6 @@ struct PlayerServiceSeams
     void (*gameControllersRefresh)() = nullptr;
 
     // --- Rendering ---
-    // Ends the scriptable render pipeline's frame when one is active.
-    void (*endScriptableRenderPipelineFrame)() = nullptr;
     bool (*splashScreenIsShowing)() = nullptr;
     void (*splashScreenDraw)() = nullptr;
     void (*updateCustomRenderTextures)() = nullptr;

@@ -7,14 +7,21 @@
 # rendering path comes from the graphics tiers: forward in PerspectiveLitBundle, deferred
 # shading in DeferredBundle. The deferred picture must match the forward one within 2 per
 # channel at every probe, background included, threaded and direct.
-# usage: run_render_path_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+#
+# PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
+# an orthographic camera) with a render pipeline asset in its graphics settings: its
+# pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
+# camera, which must give the forward picture exactly; on every render it calls
+# Camera.Render from inside the pipeline, which the engine refuses with one error.
+# usage: run_render_path_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE PNG_COMPARE
 set -u
 PLAYER=$1
 BUNDLES=$2
 WORK=$3
 PNG_PROBE=$4
+COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for name in PerspectiveLitBundle DeferredBundle; do
+for name in PerspectiveLitBundle DeferredBundle QuadsBundle PipelineBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -58,6 +65,27 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=0 exit=0"
         message=$(same_within "$WORK/deferred-$mode.png" "$WORK/forward-$mode.png" 2) ||
             fail "deferred shading against forward: $message"
+    fi
+    if run "quads-$mode" 0 --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/home-quads-$mode" --frames 3 \
+        --screen 160x90@2 --screenshot "2:$WORK/quads-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+    fi
+    if run "pipeline-$mode" 0 --bundle "$BUNDLES/PipelineBundle.app" --home "$WORK/home-pipeline-$mode" --frames 3 \
+        --screen 160x90@2 --screenshot "2:$WORK/pipeline-$mode.png" "${extra[@]}"; then
+        # The only error is the refused nested render, logged once for all renders.
+        expect_line "host: frames=3 errors=1 exit=0"
+        expect_count "[Pipeline] created" 1
+        expect_line "[Pipeline] render cameras=1"
+        expect_count "Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?)." 1
+        expect_order "[Pipeline] nested render returned render=1" "[Pipeline] nested render returned render=3"
+        expect_no_line "Unable to use Blit"
+        compared=$("$COMPARE" "$WORK/pipeline-$mode.png" "$WORK/quads-$mode.png" 90 100 2>&1 | tail -n 1)
+        [ "$compared" = "differing 0 off-edge 0" ] || fail "the pipeline's picture against forward: $compared"
+        probe=$("$PNG_PROBE" "$WORK/pipeline-$mode.png" 55 95 125 225 5 5 2>&1)
+        [ "$probe" = "180x320
+55,95=255 0 0 255
+125,225=0 0 255 255
+5,5=0 0 0 255" ] || fail "the pipeline's quads: $probe"
     fi
 done
 finish_cases "all render path cases passed"

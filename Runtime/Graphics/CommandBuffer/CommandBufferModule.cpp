@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
@@ -294,6 +295,7 @@ void RegisterCommandBufferModule()
         return;
     s_Registered = true;
     AddInternalCallRegistrar(&RegisterCommandBufferInternalCalls);
+    AddInternalCallRegistrar(&RegisterScriptableRenderContextInternalCalls);
     InstallCommandBufferDeviceHook();
     RegisterRuntimeInitializeAndCleanup(s_CleanupNode, &InitializeCommandBufferModule, &CleanupCommandBufferModule, 0);
 }

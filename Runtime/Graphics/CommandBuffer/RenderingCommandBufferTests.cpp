@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
@@ -603,5 +604,87 @@ TEST_F(CommandBufferTest, AsyncQueueMessages)
                   c.notSuitable)
             << c.name;
         EXPECT_EQ(m_Log.Count("does not have the CommandBufferExecutionFlag AsyncCompute"), c.noFlag) << c.name;
+    }
+}
+
+// A render context runs the buffers a pipeline gave it as they were when given, in order,
+// holding its own copies; Submit drops them, and a context going away drops what was never
+// submitted. Without the blit shader every context says so.
+TEST_F(CommandBufferTest, RenderContextRunsItsBuffersAsGivenThenDropsThem)
+{
+    BufferRef first("first");
+    BufferRef second("second");
+    first->AddSetViewport(0, 0, 10, 10);
+    second->AddSetViewport(0, 0, 20, 20);
+    auto viewports = [this]
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : Operations())
+            if (line.rfind("SetViewport", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    {
+        ScriptableRenderContext context;
+        EXPECT_EQ(m_Log.Count("Unable to use Blit. Shader is not yet initialized!"), 1);
+        context.ExecuteCommandBuffer(*first);
+        context.ExecuteCommandBuffer(*second);
+        // Recorded after the hand-over: not run.
+        first->AddSetViewport(0, 0, 30, 30);
+        EXPECT_EQ(context.GetCommandBufferCount(), 2u);
+        EXPECT_EQ(first->GetRefCount(), 1);
+        m_Device.ClearLog();
+        context.Submit(m_PassContext);
+        EXPECT_EQ(context.GetCommandBufferCount(), 0u);
+        const std::vector<std::string> ran = viewports();
+        ASSERT_EQ(ran.size(), 2u);
+        EXPECT_NE(ran[0].find("10"), std::string::npos) << ran[0];
+        EXPECT_NE(ran[1].find("20"), std::string::npos) << ran[1];
+        // Submitted once: a second Submit runs nothing.
+        m_Device.ClearLog();
+        context.Submit(m_PassContext);
+        EXPECT_TRUE(viewports().empty());
+        context.ExecuteCommandBuffer(*second);
+    }
+    // The unsubmitted copy went with the context; the script's buffers are untouched.
+    EXPECT_EQ(second->GetRefCount(), 1);
+    EXPECT_EQ(first->GetRefCount(), 1);
+}
+
+TEST(RenderStateBlockTest, TheMaskChoosesTheStatesThatReplaceThePass)
+{
+    RenderStateBlock block;
+    block.blend.renderTarget[0].srcBlend = kBlendOne;
+    block.raster.cullMode = kCullFront;
+    block.depth.depthFunc = kFuncGreater;
+    block.stencil.readMask = 0x0F;
+    block.stencilReference = 7;
+    struct Row
+    {
+        int32_t mask;
+        bool blend, raster, depth, stencil;
+    };
+    const Row rows[] = {
+        {0, false, false, false, false},
+        {kRenderStateBlend, true, false, false, false},
+        {kRenderStateRaster | kRenderStateDepth, false, true, true, false},
+        {kRenderStateStencil, false, false, false, true},
+        {kRenderStateBlend | kRenderStateRaster | kRenderStateDepth | kRenderStateStencil, true, true, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        block.mask = row.mask;
+        PassRenderStates states;
+        states.blend.renderTarget[0].srcBlend = kBlendZero;
+        states.raster.cullMode = kCullBack;
+        states.depth.depthFunc = kFuncLEqual;
+        states.stencil.readMask = 0xFF;
+        int32_t reference = 3;
+        ApplyRenderStateBlock(block, states, reference);
+        EXPECT_EQ(states.blend.renderTarget[0].srcBlend, row.blend ? kBlendOne : kBlendZero) << row.mask;
+        EXPECT_EQ(states.raster.cullMode, row.raster ? kCullFront : kCullBack) << row.mask;
+        EXPECT_EQ(states.depth.depthFunc, row.depth ? kFuncGreater : kFuncLEqual) << row.mask;
+        EXPECT_EQ(states.stencil.readMask, row.stencil ? 0x0F : 0xFF) << row.mask;
+        EXPECT_EQ(reference, row.stencil ? 7 : 3) << row.mask;
     }
 }

@@ -1,6 +1,8 @@
 #include "KolviEngine/Rendering/RenderingValues.h"
 
+#include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/ValueTypeSupport.h"
+#include "xk/icall.h"
 #include "xk/register.h"
 
 // clang-format off
@@ -19,6 +21,11 @@ XK_BEGIN_STRUCT(KolviEngine::Rendering::ScriptableRenderContext, "KolviEngine.Co
     XK_METHOD_SIG(Equals, bool(KolviEngine::Rendering::ScriptableRenderContext), xk::MA_Public)
     XK_METHOD_SIG(Equals, bool(Ref<System::Object>), xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(ExecuteCommandBuffer, xk::MA_Public)
+    XK_METHOD(Submit, xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(ExecuteCommandBuffer_Internal, "KolviEngine.Rendering.ScriptableRenderContext::ExecuteCommandBuffer_Internal(System.IntPtr,System.IntPtr)", void(void*, void*))
+    XK_INTERNAL_CALL(Submit_Internal, "KolviEngine.Rendering.ScriptableRenderContext::Submit_Internal(System.IntPtr)", void(void*))
 XK_END_CLASS()
 // clang-format on
 
@@ -55,5 +62,20 @@ namespace KolviEngine::Rendering
     {
         const uintptr_t bits = reinterpret_cast<uintptr_t>(m_Ptr);
         return int32_t(uint32_t(bits) ^ uint32_t(bits >> 32));
+    }
+
+    void ScriptableRenderContext::ExecuteCommandBuffer(Ref<CommandBuffer> commandBuffer)
+    {
+        using namespace xk::literals;
+        if (!commandBuffer.raw())
+            xk::Throw(xk::New<System::ArgumentNullException>(u"commandBuffer"_s));
+        if (commandBuffer->m_Ptr == nullptr)
+            xk::Throw(xk::New<System::NullReferenceException>());
+        XK_CALL(ExecuteCommandBuffer_Internal)(m_Ptr, commandBuffer->m_Ptr);
+    }
+
+    void ScriptableRenderContext::Submit()
+    {
+        XK_CALL(Submit_Internal)(m_Ptr);
     }
 } // namespace KolviEngine::Rendering

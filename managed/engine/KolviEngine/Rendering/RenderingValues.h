@@ -1,13 +1,19 @@
 #pragma once
 // Small value types of the rendering API: LodParameters (what a culling pass knows of the
 // camera for level-of-detail choices) and ScriptableRenderContext (the engine's render
-// context as scripts hold it). Both compare field by field. Any thread.
+// context as scripts hold it). Both compare field by field.
+//
+// A context is the render a pipeline's Render is given: ExecuteCommandBuffer keeps the
+// buffer's commands as they are at the call, Submit runs the kept buffers in order. It is
+// valid only during that Render (the engine refuses it afterwards with
+// InvalidOperationException); those two calls are main-thread only.
 
 #include "KolviEngine/Vector3.h"
 
 namespace KolviEngine::Rendering
 {
     using xk::Ref;
+    class CommandBuffer;
 
     struct LodParameters
     {
@@ -29,6 +35,11 @@ namespace KolviEngine::Rendering
         XK_STRUCT(ScriptableRenderContext)
         void* m_Ptr = nullptr;
 
+        ScriptableRenderContext() = default;
+        explicit ScriptableRenderContext(void* pointer) : m_Ptr(pointer) {}
+
+        void ExecuteCommandBuffer(Ref<CommandBuffer> commandBuffer);
+        void Submit();
         bool Equals(ScriptableRenderContext other) const { return m_Ptr == other.m_Ptr; }
         // False unless `other` is a boxed context holding the same pointer.
         bool Equals(Ref<System::Object> other) const;

@@ -1,0 +1,47 @@
+#include "KolviEngine/Rendering/RenderPipeline.h"
+
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipeline, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "RenderPipeline", xk::TA_Public | xk::TA_Abstract)
+    XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual | xk::MA_Abstract)
+    XK_METHOD(InternalRender, xk::MA_Assembly)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipelineAsset, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "RenderPipelineAsset", xk::TA_Public | xk::TA_Abstract)
+    XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual | xk::MA_Abstract)
+    XK_METHOD(InternalCreatePipeline, xk::MA_Assembly)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipelineManager, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "RenderPipelineManager", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+    XK_STATIC_FIELD(s_CurrentPipelineAsset, xk::FA_Private)
+    XK_STATIC_FIELD(s_CurrentPipeline, xk::FA_Private)
+    XK_METHOD(get_currentPipeline, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(DoRenderLoop_Internal, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine::Rendering
+{
+    void RenderPipeline::InternalRender(ScriptableRenderContext context, Ref<xk::Array<Ref<Camera>>> cameras)
+    {
+        Render(context, cameras);
+    }
+
+    Ref<RenderPipeline> RenderPipelineAsset::InternalCreatePipeline()
+    {
+        return CreatePipeline();
+    }
+
+    void RenderPipelineManager::DoRenderLoop_Internal(Ref<RenderPipelineAsset> pipe,
+                                                      Ref<xk::Array<Ref<Camera>>> cameras, void* loopPtr)
+    {
+        if (!pipe.raw())
+            return;
+        if (!s_CurrentPipeline.raw() || s_CurrentPipelineAsset.raw() != pipe.raw())
+        {
+            s_CurrentPipelineAsset = pipe;
+            s_CurrentPipeline = pipe->InternalCreatePipeline();
+        }
+        if (s_CurrentPipeline.raw())
+            s_CurrentPipeline->InternalRender(ScriptableRenderContext(loopPtr), cameras);
+    }
+} // namespace KolviEngine::Rendering

@@ -1,0 +1,46 @@
+#pragma once
+// KolviEngine.Rendering.RenderPipeline: what renders the cameras while a render pipeline
+// asset is active; made by the asset's CreatePipeline, its Render is given the frame's
+// context and cameras. RenderPipelineAsset: the scriptable object the graphics settings
+// name. RenderPipelineManager: the engine's entry point; it keeps one pipeline per asset
+// and makes a new one when the asset changes. Main thread.
+
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Rendering/RenderingValues.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "xk/array.h"
+#include "xk/object.h"
+
+namespace KolviEngine::Rendering
+{
+    using xk::Ref;
+
+    class RenderPipeline : public System::Object
+    {
+        XK_CLASS(RenderPipeline, System::Object)
+      public:
+        void ctor() {}
+        virtual void Render(ScriptableRenderContext context, Ref<xk::Array<Ref<Camera>>> cameras) = 0;
+        void InternalRender(ScriptableRenderContext context, Ref<xk::Array<Ref<Camera>>> cameras);
+    };
+
+    class RenderPipelineAsset : public ScriptableObject
+    {
+        XK_CLASS(RenderPipelineAsset, ScriptableObject)
+      public:
+        virtual Ref<RenderPipeline> CreatePipeline() = 0;
+        Ref<RenderPipeline> InternalCreatePipeline();
+    };
+
+    class RenderPipelineManager : public System::Object
+    {
+        XK_CLASS(RenderPipelineManager, System::Object)
+      public:
+        static inline constinit Ref<RenderPipelineAsset> s_CurrentPipelineAsset;
+        static inline constinit Ref<RenderPipeline> s_CurrentPipeline;
+
+        static Ref<RenderPipeline> get_currentPipeline() { return s_CurrentPipeline; }
+        static void DoRenderLoop_Internal(Ref<RenderPipelineAsset> pipe, Ref<xk::Array<Ref<Camera>>> cameras,
+                                          void* loopPtr);
+    };
+} // namespace KolviEngine::Rendering

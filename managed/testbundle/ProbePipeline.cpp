@@ -1,0 +1,57 @@
+#include "ProbePipeline.h"
+
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/Rendering/CommandBuffer.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::ProbePipeline, "Assembly-CSharp.dll", "", "ProbePipeline", xk::TA_Public)
+    XK_FIELD(m_Renders, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::ProbePipelineAsset, "Assembly-CSharp.dll", "", "ProbePipelineAsset", xk::TA_Public)
+    XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using KolviEngine::Rendering::BuiltinRenderTextureType;
+    using KolviEngine::Rendering::CommandBuffer;
+    using KolviEngine::Rendering::RenderTargetIdentifier;
+
+    void ProbePipeline::Render(KolviEngine::Rendering::ScriptableRenderContext context,
+                               xk::Ref<xk::Array<xk::Ref<KolviEngine::Camera>>> cameras)
+    {
+        const bool first = m_Renders++ == 0;
+        if (first)
+            LogLine("[Pipeline] render cameras=").Int(cameras->get_Length()).Post();
+        auto renderers = KolviEngine::Object::FindObjectsOfType<KolviEngine::MeshRenderer>();
+        for (int32_t c = 0; c < cameras->get_Length(); ++c)
+        {
+            xk::Ref<KolviEngine::Camera> camera = cameras->at_unchecked(c);
+            xk::Ref<CommandBuffer> buffer = xk::New<CommandBuffer>();
+            buffer->SetRenderTarget(RenderTargetIdentifier(BuiltinRenderTextureType::CameraTarget));
+            buffer->ClearRenderTarget(true, true, camera->get_backgroundColor());
+            buffer->SetViewProjectionMatrices(camera->get_worldToCameraMatrix(), camera->get_projectionMatrix());
+            for (int32_t r = 0; r < renderers->get_Length(); ++r)
+                buffer->DrawRenderer(renderers->at_unchecked(r), renderers->at_unchecked(r)->get_sharedMaterial());
+            context.ExecuteCommandBuffer(buffer);
+            buffer->Release();
+        }
+        context.Submit();
+        if (cameras->get_Length() > 0)
+        {
+            cameras->at_unchecked(0)->Render();
+            LogLine("[Pipeline] nested render returned render=").Int(m_Renders).Post();
+        }
+    }
+
+    xk::Ref<KolviEngine::Rendering::RenderPipeline> ProbePipelineAsset::CreatePipeline()
+    {
+        LogLine("[Pipeline] created").Post();
+        return xk::New<ProbePipeline>();
+    }
+} // namespace TestBundle

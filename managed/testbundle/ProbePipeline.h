@@ -1,0 +1,32 @@
+#pragma once
+// ProbePipelineAsset: a render pipeline asset for the pipeline bundle. Its pipeline,
+// ProbePipeline, renders every camera it is given through one command buffer: the camera
+// target cleared to the camera's background, the camera's view and projection, then each
+// mesh renderer of the scene drawn with its shared material. It logs
+//   [Pipeline] created
+//   [Pipeline] render cameras=<count>        (first render only)
+// and on every render asks the first camera to Render from inside the pipeline, which the
+// engine refuses, then logs
+//   [Pipeline] nested render returned render=<1, 2, ...>
+
+#include "KolviEngine/Rendering/RenderPipeline.h"
+
+namespace TestBundle
+{
+    class ProbePipeline : public KolviEngine::Rendering::RenderPipeline
+    {
+        XK_CLASS(ProbePipeline, KolviEngine::Rendering::RenderPipeline)
+      public:
+        int32_t m_Renders = 0;
+        void ctor() {}
+        void Render(KolviEngine::Rendering::ScriptableRenderContext context,
+                    xk::Ref<xk::Array<xk::Ref<KolviEngine::Camera>>> cameras) override;
+    };
+
+    class ProbePipelineAsset : public KolviEngine::Rendering::RenderPipelineAsset
+    {
+        XK_CLASS(ProbePipelineAsset, KolviEngine::Rendering::RenderPipelineAsset)
+      public:
+        xk::Ref<KolviEngine::Rendering::RenderPipeline> CreatePipeline() override;
+    };
+} // namespace TestBundle
