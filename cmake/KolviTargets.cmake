@@ -66,6 +66,12 @@ function(kolvi_finalize_test_groups)
     kolvi_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     kolvi_enable_unity(${exe})
+    # A test program spends its time in the engine's libraries, and its gtest-heavy sources
+    # cost the most to compile (under the sanitizers about three times as much optimised as
+    # not): the CI builds compile them unoptimised, the libraries stay optimised.
+    if(CMAKE_BUILD_TYPE STREQUAL "CI")
+      target_compile_options(${exe} PRIVATE -O0)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${exe}_TESTS)
     # The environment is set once the tests are discovered (gtest_discover_tests cannot
     # pass a list-valued property through).

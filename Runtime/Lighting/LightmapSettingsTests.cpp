@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
