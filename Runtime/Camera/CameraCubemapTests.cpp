@@ -1,16 +1,19 @@
 #include "Runtime/Camera/CameraTestFixture.h"
 
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 
 #include <functional>
 
-// Only a cube render texture can take a cubemap render: anything else is refused with the
-// error naming the camera, and the camera keeps its field of view, aspect and target.
+// Only a cube render texture or a readable cubemap can take a cubemap render: anything else
+// is refused with the error naming the camera, and the camera keeps its field of view, aspect
+// and target.
 TEST_F(CameraTestFixture, RenderToCubemapRefusesWhatIsNoCubeRenderTexture)
 {
     Texture2D::RegisterClass();
+    Cubemap::RegisterClass();
     RegisterRenderTextureClass();
     m_Object->SetName("Capture");
     struct Case
@@ -39,6 +42,15 @@ TEST_F(CameraTestFixture, RenderToCubemapRefusesWhatIsNoCubeRenderTexture)
              return texture;
          },
          "Render texture must be a cubemap for camera with name 'Capture'"},
+        {"a cubemap that is not readable",
+         []() -> Texture*
+         {
+             Cubemap* texture = Object::Produce<Cubemap>();
+             texture->Reset();
+             texture->SetIsReadable(false);
+             return texture;
+         },
+         "Unable to render to cubemap for camera with name 'Capture'. Make sure it's marked as 'Readable'."},
     };
     m_Camera->SetFieldOfView(45.0f);
     for (const Case& c : cases)

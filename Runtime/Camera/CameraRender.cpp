@@ -2,6 +2,7 @@
 // culling, the shared render core and its post steps.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 
@@ -18,6 +19,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -448,9 +450,11 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
     if (renders && (flags & kRenderFlagReplacementShader) == 0)
     {
-        // No halos or lens flares exist in this build; their events still bracket the
-        // step, and the behaviours that draw on their own follow.
+        // Halos over the scene (no lens flares exist in this build), then the behaviours
+        // that draw on their own.
         camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares);
+        GetHaloManager().RenderHalos(camera->GetWorldToCameraMatrix(), camera->GetCullingMask(),
+                                     cullResults.replacementShader != 0, passContext);
         camera->FireRenderEvent(kCameraEventAfterHaloAndLensFlares);
         GetRenderManager().CallOnRenderObjects();
         if (Object::IDToPointer(cameraID) == nullptr)
@@ -507,9 +511,38 @@ namespace
 
 bool Camera::RenderToCubemap(Texture* texture, int faceMask)
 {
+    // A readable cubemap takes each face read back; a cube render texture each face copied.
+    Cubemap* readable =
+        texture != nullptr && texture->IsDerivedFrom<Cubemap>() ? static_cast<Cubemap*>(texture) : nullptr;
     RenderTexture* cube =
         texture != nullptr && texture->IsRenderTexture() ? static_cast<RenderTexture*>(texture) : nullptr;
-    if (cube == nullptr)
+    GraphicsFormat colorFormat = kFormatRGBA8_UNorm;
+    if (readable != nullptr)
+    {
+        if (!readable->IsReadable())
+        {
+            ErrorStringObject(Format("Unable to render to cubemap for camera with name '%s'. Make sure it's marked as "
+                                     "'Readable'.",
+                                     GetName())
+                                  .c_str(),
+                              GetInstanceID());
+            return false;
+        }
+        const GraphicsFormat format = readable->GetGraphicsFormat();
+        if (!GetGraphicsCaps().IsFormatSupported(format, kUsageReadPixels))
+        {
+            ErrorStringObject(Format("Camera (%s): Unsupported texture format for ReadPixels (%s, %d). Use "
+                                     "SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check "
+                                     "supported formats",
+                                     GetName(), GetGraphicsFormatString(format).c_str(),
+                                     int(readable->GetTextureFormat()))
+                                  .c_str(),
+                              GetInstanceID());
+            return false;
+        }
+        colorFormat = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+    }
+    else if (cube == nullptr)
     {
         ErrorStringObject(
             Format("A valid cubemap texture or render texture must be provided for camera with name '%s'.", GetName())
@@ -517,12 +550,14 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
             GetInstanceID());
         return false;
     }
-    if (cube->GetDimension() != kTexDimCUBE)
+    else if (cube->GetDimension() != kTexDimCUBE)
     {
         ErrorStringObject(Format("Render texture must be a cubemap for camera with name '%s'", GetName()).c_str(),
                           GetInstanceID());
         return false;
     }
+    else
+        colorFormat = cube->GetGraphicsFormat();
     if (!HasGfxDevice() || m_IsCustomRendering)
         return false;
     GfxDevice& device = GetGfxDevice();
@@ -538,8 +573,8 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
     }
     RenderBufferManager* manager = GetRenderBufferManager();
     RenderTextureDesc desc;
-    desc.width = desc.height = cube->GetDataWidth();
-    desc.colorFormat = cube->GetGraphicsFormat();
+    desc.width = desc.height = texture->GetDataWidth();
+    desc.colorFormat = colorFormat;
     desc.depthFormat = kDepthFormatMin24bits_Stencil;
     desc.mipCount = 1;
     desc.flags = 0;
@@ -592,7 +627,13 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
             // A script of the render may have destroyed the camera.
             if (Object::IDToPointer(cameraID) == nullptr)
                 break;
-            if (copy != nullptr)
+            if (readable != nullptr)
+            {
+                RenderTexture::SetActive(face);
+                const int side = readable->GetDataWidth();
+                readable->ReadPixels(f, 0, 0, side, side, 0, 0, 0);
+            }
+            else if (copy != nullptr)
                 ImageFilters::BlitWithMaterial(GetDefaultPassContext(), face, cube, 0, copy, 0, kBlitSetRenderTarget, f,
                                                Vector2f(1, 1), Vector2f(0, 0));
         }
@@ -610,6 +651,8 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
     }
     oldState.Restore();
     manager->GetTextures().ReleaseTempBuffer(face);
+    if (readable != nullptr && alive)
+        readable->Apply(false, false);
     if (beganFrame)
         device.EndFrame();
     return alive;

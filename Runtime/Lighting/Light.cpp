@@ -1,5 +1,8 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Misc/RenderSettings.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Graphics/Texture.h"
@@ -126,12 +129,15 @@ void Light::AddToManager()
     LightManager& manager = GetLightManager();
     if (!m_ListNode.IsLinked())
         manager.AddLight(*this);
+    UpdateHalo();
 }
 
 void Light::RemoveFromManager()
 {
     if (m_ListNode.IsLinked())
         GetLightManager().RemoveLight(*this);
+    if (m_HaloHandle != 0)
+        GetHaloManager().DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
     m_FlareHandle = -1;
 }
@@ -141,6 +147,33 @@ void Light::Precalc()
     UnshareLightData();
     m_LightData->m_HasCookie = m_LightData->m_Cookie.Dereference() != nullptr;
     m_LightData->Precalc();
+    UpdateHalo();
+}
+
+void Light::UpdateHalo()
+{
+    const SharedLightData& data = *m_LightData;
+    GameObject* owner = GetGameObjectPtr();
+    if (!data.m_DrawHalo || !GetEnabled() || owner == nullptr || !IsActive())
+    {
+        if (m_HaloHandle != 0)
+            GetHaloManager().DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+        return;
+    }
+    HaloManager& halos = GetHaloManager();
+    if (m_HaloHandle == 0)
+        m_HaloHandle = halos.AddHalo();
+    ColorRGBAf color = data.m_FinalColor;
+    if (GetActiveColorSpace() == 1)
+        color =
+            ColorRGBAf(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
+    color *= LinearToGammaSpace(strength);
+    const bool area = data.m_Type == kLightRectangle || data.m_Type == kLightDisc;
+    const float size = strength * (area ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range);
+    halos.UpdateHalo(m_HaloHandle, QueryComponent<Transform>(), ColorRGBA32(color), 1u << owner->GetLayer(), size);
 }
 
 void Light::RecalculateColor(bool linearIntensity)

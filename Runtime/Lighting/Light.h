@@ -8,7 +8,8 @@
 //
 // Storage: the block is allocated with the object's memory label and released (freed at the
 // last reference) in MainThreadCleanup. "m_Flare" is kept as its stored reference; lens
-// flares and halos are not drawn by this build, so the flare and halo handles stay unset.
+// flares are not drawn by this build, so the flare handle stays unset. A light that asks for
+// a halo keeps one in the halo manager while it is enabled on an active game object.
 // Threading: main thread.
 
 #include "Runtime/GameCode/Behaviour.h"
@@ -38,6 +39,9 @@ class Light : public Behaviour
 
     // Has-cookie flag, derived values; called after every parameter change.
     void Precalc();
+    // Registers, refreshes or drops the light's halo as its halo setting and state ask.
+    void UpdateHalo();
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
     // Re-derives the final colour for the given intensity mode.
     void RecalculateColor(bool linearIntensity);
     // The light manager reports that the transform moved.

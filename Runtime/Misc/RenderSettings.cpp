@@ -209,7 +209,11 @@ void RenderSettings::ApplySettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
-    // Halos and lens flares are not drawn by this build: lights have nothing to re-register.
+    // Lights take the halo strength again (lens flares are not drawn by this build).
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    GetLightManager().GetLights(lights);
+    for (Light* light : lights)
+        light->UpdateHalo();
     ApplyDefaultReflection();
     UpdateIndirectSpecularColor();
 }

@@ -44,6 +44,13 @@
 # orthographic camera (size 2, 80 pixels per unit): one in both boxes takes the two probes
 # blended by their (equal, flat) overlaps, half each; one in each box alone its probe's
 # colour; one outside both the scene's default reflection, a green custom cube.
+#
+# The halo bundle (content/HaloBundle): three point lights of range 0.5 with halos (strength
+# 1, so each halo is 0.5 units, 40 pixels, around its light) before an orthographic camera
+# (size 2, 80 pixels per unit) over black: a red one at y 1.2 whose centre is the light's
+# colour and whose falloff is 0.75 a quarter unit out; a green one on a layer the camera
+# leaves out, not drawn; a blue one 0.75 units before the camera, between its size and twice
+# its size, faded to 129/256.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -190,6 +197,20 @@ if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "
 90 280 255 0 0
 90 40 0 0 255
 154 160 0 255 0
+CASES
+fi
+
+if run halos 0 --bundle "$BUNDLES/HaloBundle.app" --home "$WORK/home-halo" --frames 3 --screen 90x160@2 \
+    --screenshot "2:$WORK/halo.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b tolerance; do
+        message=$(near "$WORK/halo.png" "$x" "$y" "$r" "$g" "$b" "$tolerance") || fail "halos: $message"
+    done <<'CASES'
+90 64 255 0 0 1
+110 64 191 0 0 4
+140 64 0 0 0 0
+90 160 0 0 0 0
+90 256 0 0 128 1
 CASES
 fi
 
