@@ -1,5 +1,6 @@
 #include "GLR_CanvasText.h"
 
+#include "GLR_EventHub.h"
 #include "KolviEngine/Debug.h"
 #include "TextMeshTables.h"
 #include "ui/CanvasUpdateRegistry.h"
@@ -200,6 +201,7 @@ namespace Zavazozizu
         m_rebuildWhenInactive = false;
         BuildTextMesh(true, m_innerWidth, m_innerHeight);
         UploadMesh();
+        GLR_EventHub::RaiseTextChanged(this);
     }
 
     void GLR_CanvasText::RebuildNow()

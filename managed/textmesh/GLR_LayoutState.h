@@ -8,6 +8,7 @@
 #include "GLR_ColorGradient.h"
 #include "GLR_FontAsset.h"
 #include "GLR_MaterialReference.h"
+#include "GLR_SmallRecords.h"
 #include "KolviEngine/Color32.h"
 
 namespace Zavazozizu
@@ -73,7 +74,7 @@ namespace Zavazozizu
         int32_t overflowMode = 0;
 
         int32_t activeStyle = 0;
-        int8_t styleCounters[10] = {};
+        GLR_FontStyleStack styleCounters;
         int32_t currentFontWeight = 400;
         MarkupStack<int32_t, 16> weightStack;
         float elementFontSize = 36;

@@ -143,40 +143,13 @@ namespace Zavazozizu
             return count;
         }
 
-        int32_t StyleSlot(int32_t style)
-        {
-            switch (style)
-            {
-            case 1:
-                return 0;
-            case 2:
-                return 1;
-            case 4:
-                return 2;
-            case 64:
-                return 3;
-            case 512:
-                return 4;
-            case 128:
-                return 5;
-            case 256:
-                return 6;
-            default:
-                return -1;
-            }
-        }
         int32_t CountUp(GLR_LayoutState& s, int32_t style)
         {
-            const int32_t k = StyleSlot(style);
-            return k < 0 ? 0 : ++s.styleCounters[k];
+            return s.styleCounters.Add(style);
         }
         int32_t CountDown(GLR_LayoutState& s, int32_t style)
         {
-            const int32_t k = StyleSlot(style);
-            if (k < 0)
-                return 0;
-            s.styleCounters[k] = int8_t(s.styleCounters[k] > 1 ? s.styleCounters[k] - 1 : 0);
-            return s.styleCounters[k];
+            return s.styleCounters.Remove(style);
         }
 
         // Both recognised forms of a tag: all lower case and all upper case.

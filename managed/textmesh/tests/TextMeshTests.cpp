@@ -12,7 +12,11 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
+#include "textmesh/GLR_EventHub.h"
 #include "textmesh/GLR_FontAssetUtilities.h"
+#include "textmesh/GLR_SmallRecords.h"
+#include "textmesh/GLR_TextHitTests.h"
+#include "textmesh/GLR_TextProcessingStack.h"
 #include "textmesh/GLR_SpriteAsset.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshFuzzHarness.h"
@@ -707,5 +711,193 @@ namespace textmesh_tests
             EXPECT_EQ(got.b, expected[v]) << v;
             EXPECT_EQ(got.r, v < 4 ? 0 : 255) << v;
         }
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, TextChangedIsRaisedOnceForEachHandlerAfterEveryMeshBuild)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hello");
+        std::vector<void*> seen;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&seen](Ref<GLR_Text> text) { seen.push_back(text.raw()); });
+        Ref<GLR_TextChangedHandler> other = xk::MakeDelegate<GLR_TextChangedHandler>([](Ref<GLR_Text>) {});
+        const int32_t before = GLR_EventHub::TextChanged.get_Count();
+        GLR_EventHub::TextChanged.Add(counter);
+        GLR_EventHub::TextChanged.Add(counter);
+        // Removing a handler that was never added changes nothing.
+        GLR_EventHub::TextChanged.Remove(other);
+        EXPECT_EQ(GLR_EventHub::TextChanged.get_Count(), before + 1);
+        Layout(t, "Hello");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], t.raw());
+        GLR_EventHub::TextChanged.Remove(counter);
+        Layout(t, "Hello again");
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(GLR_EventHub::TextChanged.get_Count(), before);
+
+        // A handler that removes itself ends the pass; one added behind the current runs in it.
+        GLR_FastEvent<System::Action> event;
+        std::string order;
+        Ref<System::Action> late = xk::MakeDelegate<System::Action>([&order] { order += "c"; });
+        Ref<System::Action> adder = xk::MakeDelegate<System::Action>(
+            [&]
+            {
+                order += "a";
+                event.Add(late);
+            });
+        Ref<System::Action> quitter;
+        quitter = xk::MakeDelegate<System::Action>(
+            [&]
+            {
+                order += "b";
+                event.Remove(quitter);
+            });
+        event.Add(adder);
+        event.Add(quitter);
+        event.Raise();
+        EXPECT_EQ(order, "ab");
+        event.Raise();
+        EXPECT_EQ(order, "abac");
+    }
+
+    TEST_F(TextMeshTest, CharacterHelpersHashTintAndReadHexDigits)
+    {
+        struct HexCase
+        {
+            char16_t c;
+            int32_t value;
+        } const digits[] = {{u'0', 0},  {u'9', 9},  {u'A', 10}, {u'f', 15},
+                            {u'G', 15}, {u'g', 15}, {u':', 15}, {u' ', 15}};
+        for (const HexCase& h : digits)
+            EXPECT_EQ(GLR_HitTests::HexDigit(h.c), h.value) << char(h.c);
+        EXPECT_EQ(GLR_HitTests::HexStringValue(u"FF"_s), 255);
+        EXPECT_EQ(GLR_HitTests::HexStringValue(u"1a0"_s), 416);
+        EXPECT_EQ(GLR_HitTests::NameHash(u""_s), 0);
+        EXPECT_EQ(GLR_HitTests::NameHashLowercase(u""_s), 5381);
+        EXPECT_EQ(GLR_HitTests::NameHashLowercase(u"Ab"_s), GLR_HitTests::NameHashLowercase(u"aB"_s));
+        using GLR_Extensions::MultiplyColor32;
+        const Color32 white(255, 255, 255, 255), black(0, 0, 0, 255), c(200, 100, 50, 128);
+        EXPECT_TRUE(GLR_Extensions::SameColor32(MultiplyColor32(white, black), black));
+        const Color32 m = MultiplyColor32(white, c);
+        EXPECT_TRUE(m.r <= c.r && m.g <= c.g && m.b <= c.b && m.a <= c.a);
+        const Color32 half = MultiplyColor32(c, Color32(128, 128, 128, 128));
+        EXPECT_TRUE(GLR_Extensions::SameColor32(half, Color32(100, 50, 25, 64)));
+        EXPECT_TRUE(
+            GLR_Extensions::SameColor32(GLR_Extensions::TintColor32ByFactor(c, 4), Color32(255, 255, 200, 255)));
+        auto codes = xk::Array<int32_t>::New(3);
+        (*codes)[0] = 'a';
+        (*codes)[1] = 0x10062;
+        (*codes)[2] = 'c';
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes).raw()), "abc");
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes, 1, 9).raw()), "bc");
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes, 4, 1).raw()), "");
+    }
+
+    TEST_F(TextMeshTest, ProcessingStacksNestOverTheirBaseAndGrowWhenPushed)
+    {
+        GLR_TextProcessingStack<int32_t> markup(xk::Array<int32_t>::New(3));
+        markup.SetDefault(1);
+        markup.Add(2);
+        markup.Add(3);
+        markup.Add(4); // beyond the array: dropped
+        EXPECT_EQ(markup.CurrentItem(), 3);
+        EXPECT_EQ(markup.PreviousItem(), 2);
+        EXPECT_EQ(markup.Remove(), 2);
+        EXPECT_EQ(markup.Remove(), 1);
+        EXPECT_EQ(markup.Remove(), 1);
+        EXPECT_EQ(markup.m_Index, 1);
+
+        GLR_TextProcessingStack<float> growing(0);
+        growing.m_DefaultItem = -1;
+        EXPECT_EQ(growing.Pop(), 0.0f);
+        EXPECT_EQ(growing.Peek(), -1.0f);
+        const int32_t capacities[] = {4, 4, 4, 4, 8};
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            growing.Push(float(i));
+            EXPECT_EQ(growing.m_Capacity, capacities[i]) << i;
+        }
+        EXPECT_EQ(growing.Peek(), 4.0f);
+        EXPECT_EQ(growing.Pop(), 4.0f);
+        // A popped slot holds the default item again.
+        EXPECT_EQ((*growing.m_ItemStack)[4], -1.0f);
+
+        // Built without an array or on an empty one, a stack still has item 0.
+        for (Ref<xk::Array<int32_t>> items : {Ref<xk::Array<int32_t>>(), xk::Array<int32_t>::New(0)})
+        {
+            GLR_TextProcessingStack<int32_t> empty(items);
+            EXPECT_EQ(empty.CurrentItem(), 0);
+            EXPECT_EQ(empty.Remove(), 0);
+            empty.SetDefault(7);
+            EXPECT_EQ(empty.CurrentItem(), 7);
+        }
+
+        GLR_FontStyleStack styles;
+        EXPECT_EQ(styles.Remove(1), 0);
+        EXPECT_EQ(styles.Add(1), 1);
+        EXPECT_EQ(styles.Add(1), 2);
+        EXPECT_EQ(styles.Remove(1), 1);
+        EXPECT_EQ(styles.Add(8), 0); // lower case has no counter
+        styles.Clear();
+        EXPECT_EQ(styles.Remove(1), 0);
+    }
+
+    TEST_F(TextMeshTest, HitTestsFindCharactersWordsLinesAndTheCaret)
+    {
+        Ref<GLR_CanvasText> t = MakeText("ab cd\nef", 400, 200);
+        Layout(t, "hit tests");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.characterCount, 8);
+        ASSERT_EQ(info.lineCount, 2);
+        Ref<KolviEngine::RectTransform> rect = t->get_rectTransform();
+        // An overlay canvas: screen positions are world positions.
+        auto at = [&](int32_t c, float u, float v)
+        {
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+            const Vector3 bl = rect->TransformPoint(ci.bottomLeft), tr = rect->TransformPoint(ci.topRight);
+            return Vector3(bl.x + (tr.x - bl.x) * u, bl.y + (tr.y - bl.y) * v, 0);
+        };
+        using namespace GLR_HitTests;
+        struct Case
+        {
+            const char* what;
+            Vector3 position;
+            int32_t character, intersecting, line, word, cursor;
+            CaretPosition side;
+        } const cases[] = {
+            {"left half of b", at(1, 0.25f, 0.5f), 1, 1, 0, 0, 1, CaretPosition::Left},
+            {"right half of d", at(4, 0.75f, 0.5f), 4, 4, 0, 1, 5, CaretPosition::Right},
+            {"right half of e", at(6, 0.75f, 0.5f), 6, 6, 1, 2, 7, CaretPosition::Right},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(NearestCharacter(t, c.position, nullptr, false), c.character);
+            EXPECT_EQ(IntersectingCharacter(t, c.position, nullptr, false), c.intersecting);
+            EXPECT_EQ(NearestLine(t, c.position, nullptr), c.line);
+            EXPECT_EQ(NearestWord(t, c.position, nullptr), c.word);
+            EXPECT_EQ(CursorIndexAt(t, c.position, nullptr), c.cursor);
+            CaretPosition side = CaretPosition::None;
+            const int32_t index = CursorIndexAt(t, c.position, nullptr, side);
+            EXPECT_EQ(index, c.character);
+            EXPECT_EQ(side, c.side);
+        }
+        // Far right of the first line: its last character (the line feed) is never the answer.
+        EXPECT_EQ(NearestCharacterOnLine(t, at(4, 30, 0.5f), 0, nullptr, false), 4);
+        EXPECT_EQ(IntersectingCharacter(t, at(4, 30, 0.5f), nullptr, false), -1);
+        EXPECT_EQ(IntersectingWord(t, at(3, 0.5f, 0.5f), nullptr), 1);
+        EXPECT_EQ(IntersectingWord(t, at(2, 0.5f, 0.5f), nullptr), -1);
+        // The space has no width here (no shader padding): it holds no point, not its whole band.
+        EXPECT_EQ(IntersectingCharacter(t, at(2, 0.5f, 0.5f), nullptr, false), -1);
+        EXPECT_EQ(xk::test::Utf8(WordText(t, (*info.wordInfo)[2]).raw()), "ef");
+        EXPECT_TRUE(IsInsideRectTransform(rect, at(0, 0.5f, 0.5f), nullptr));
+
+        t->set_text(u""_s);
+        Layout(t, "empty");
+        EXPECT_EQ(NearestCharacter(t, Vector3(0, 0, 0), nullptr, false), 0);
+        EXPECT_EQ(IntersectingCharacter(t, Vector3(0, 0, 0), nullptr, false), -1);
+        EXPECT_EQ(NearestLine(t, Vector3(0, 0, 0), nullptr), -1);
     }
 } // namespace textmesh_tests
