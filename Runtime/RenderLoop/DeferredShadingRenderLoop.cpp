@@ -51,12 +51,17 @@ namespace
     ProfilerMarker g_LightingMarker(kProfilerCategoryRender, "RenderDeferred.Lighting");
     ProfilerMarker g_LightMarker(kProfilerCategoryRender, "RenderDeferred.Light");
     ProfilerMarker g_FinalPassMarker(kProfilerCategoryRender, "RenderDeferred.FinalPass");
+    ProfilerMarker g_PrePassGeometryMarker(kProfilerCategoryRender, "RenderPrePass.GeometryPass");
+    ProfilerMarker g_PrePassLightingMarker(kProfilerCategoryRender, "RenderPrePass.Lighting");
+    ProfilerMarker g_PrePassFinalMarker(kProfilerCategoryRender, "RenderPrePass.FinalPass");
     ProfilerMarker g_ForwardToDepthMarker(kProfilerCategoryRender, "RenderDeferred.ForwardObjectsToDepth");
 
     // Built-in render texture types of the camera stack.
     enum DeferredTextureType : int
     {
         kBuiltinResolvedDepth = 5,
+        kBuiltinNormalsSpec = 7,
+        kBuiltinLightBuffer = 8,
         kBuiltinGBuffer0 = 10,
     };
 
@@ -84,7 +89,7 @@ namespace
     }
 
     // The sub-shader an object draws its deferred passes with (-1: none, it goes forward).
-    int DeferredSubShaderIndex(const RenderObjectData& object)
+    int DeferredSubShaderIndex(const RenderObjectData& object, ShaderPassType passType = kPassDeferred)
     {
         if (object.subShaderIndex >= 0)
             return object.subShaderIndex;
@@ -93,7 +98,7 @@ namespace
             return -1;
         const SubShader& sub = impl->GetActiveSubShader();
         for (int p = 0; p < sub.GetPassCount(); ++p)
-            if (sub.GetPass(p)->state.lightMode == kPassDeferred)
+            if (sub.GetPass(p)->state.lightMode == passType)
                 return object.shader->GetActiveSubShaderIndex();
         return -1;
     }
@@ -143,12 +148,13 @@ namespace
 
     // The camera-stack texture of a type, named and point-filtered.
     RenderTexture* GetNamedBuiltinTexture(int type, int depthFormat, GraphicsFormat format, uint32_t flags,
-                                          const char* name)
+                                          const char* name, int width = -1, int height = -1)
     {
         CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
         if (stack == nullptr)
             return nullptr;
-        RenderTexture* texture = stack->GetBuiltinRenderTexture(type, -1, -1, depthFormat, int(format), flags, 0, 1);
+        RenderTexture* texture =
+            stack->GetBuiltinRenderTexture(type, width, height, depthFormat, int(format), flags, 0, 1);
         if (texture == nullptr)
             return nullptr;
         texture->SetName(name);
@@ -357,7 +363,18 @@ namespace
         DeviceDepthState* greater = nullptr;
     };
 
-    void RenderDeferredLight(DeferredFrame& frame, const DeferredLightEntry& entry, Material& material,
+    // How the lights are drawn: the material and pass, and whether the blend comes from the
+    // material's "_SrcBlend" / "_DstBlend" (deferred shading) or from the pass (the legacy path).
+    struct LightDrawing
+    {
+        Material* material = nullptr;
+        int pass = 0;
+        bool blendFromMaterial = true;
+        bool hdr = false;
+        RenderTexture* lightBuffer = nullptr;
+    };
+
+    void RenderDeferredLight(DeferredFrame& frame, const DeferredLightEntry& entry, const LightDrawing& drawing,
                              const LightStates& states, ShaderPassContext& passContext)
     {
         RenderLoopProfileScope profile(g_LightMarker);
@@ -390,14 +407,17 @@ namespace
         sheet.SetVector(s_LightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f));
         const ColorRGBAf& color = light.m_ShaderRecord.color;
         sheet.SetVector(s_LightColor, Vector4f(color.r, color.g, color.b, color.a));
-        const bool hdr = frame.gbuffer[3] == frame.target;
-        material.SetFloat(s_SrcBlend, hdr ? 1.0f : 2.0f);
-        material.SetFloat(s_DstBlend, hdr ? 1.0f : 0.0f);
+        Material& material = *drawing.material;
+        if (drawing.blendFromMaterial)
+        {
+            material.SetFloat(s_SrcBlend, drawing.hdr ? 1.0f : 2.0f);
+            material.SetFloat(s_DstBlend, drawing.hdr ? 1.0f : 0.0f);
+        }
 
         const uint32_t layerBits = GetLightStencilExcludeBits(visible.cullingMask, frame.layers);
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
-        const uint32_t channels = uint32_t(material.SetPass(0, passContext));
+        const uint32_t channels = uint32_t(material.SetPass(drawing.pass, passContext));
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, uint8_t(draw.baseBits | layerBits), 0xFF, kFuncEqual, kStencilKeep, kStencilKeep, kStencilKeep));
         device.SetStencilState(stencil, int(draw.baseBits));
@@ -412,14 +432,14 @@ namespace
             device.SetForceCullMode(kCullUnknown);
     }
 
-    void RenderDeferredLighting(DeferredFrame& frame, const DeferredLightList& list, Material& material,
-                                ShaderPassContext& passContext)
+    void RenderDeferredLighting(DeferredFrame& frame, const DeferredLightList& list, const LightDrawing& drawing,
+                                RenderTexture* normals, ShaderPassContext& passContext)
     {
         RenderLoopProfileScope profile(g_LightingMarker);
         GfxDevice& device = GetGfxDevice();
         Camera& camera = *frame.camera;
-        SetSheetTexture(passContext, "_CameraNormalsTexture", frame.gbuffer[2]);
-        SetSheetTexture(passContext, "_LastCameraNormalsTexture", frame.gbuffer[2]);
+        SetSheetTexture(passContext, "_CameraNormalsTexture", normals);
+        SetSheetTexture(passContext, "_LastCameraNormalsTexture", normals);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         DeviceStencilState* stencilOff =
@@ -438,15 +458,18 @@ namespace
         states.greater = device.CreateDepthState(depth);
         ScopedDeviceMatrices matrices(device);
         device.SetWorldMatrix(Matrix4x4f());
-        // The light buffer with the scene's depth and stencil.
-        RenderSurfaceHandle lightBuffer = frame.gbuffer[3]->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &lightBuffer, frame.target->GetDepthSurface(), &frame.gbuffer[3], 0, -1, 0,
-                                         0);
         camera.FireRenderEvent(kCameraEventBeforeLighting);
-        for (int i = 0; i < list.count; ++i)
-            RenderDeferredLight(frame, list.entries[i], material, states, passContext);
-        if (list.hasMain)
-            RenderDeferredLight(frame, list.main, material, states, passContext);
+        if (drawing.lightBuffer != nullptr)
+        {
+            // The light buffer with the scene's depth and stencil.
+            RenderTexture* buffer = drawing.lightBuffer;
+            RenderSurfaceHandle color = buffer->GetColorSurface();
+            RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+            for (int i = 0; i < list.count; ++i)
+                RenderDeferredLight(frame, list.entries[i], drawing, states, passContext);
+            if (list.hasMain)
+                RenderDeferredLight(frame, list.main, drawing, states, passContext);
+        }
         passContext.ClearLightKeywords();
         device.SetStencilState(stencilOff, 0);
         camera.FireRenderEvent(kCameraEventAfterLighting);
@@ -475,7 +498,7 @@ namespace
     }
 
     void RenderForwardObjectsIntoGBufferDepth(DeferredFrame& frame, const dynamic_array<RenderObjectData>& forwardList,
-                                              bool depthRequested)
+                                              RenderTexture* colourTexture, bool depthRequested)
     {
         if (forwardList.empty())
             return;
@@ -493,9 +516,208 @@ namespace
         if (casters.empty())
             return;
         ProfilerMarkerScope marker(g_ForwardToDepthMarker);
-        RenderSurfaceHandle color = frame.gbuffer[0]->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &frame.gbuffer[0], 0, -1, 0, 0);
+        RenderSurfaceHandle color = colourTexture->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &colourTexture, 0, -1, 0, 0);
         RenderDepthPassForList(*frame.context, casters);
+    }
+
+    Material* g_LegacyDeferredMaterial = nullptr;
+
+    Material* GetLegacyDeferredMaterial()
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr)
+            return nullptr;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting)
+            .GetMaterial(g_LegacyDeferredMaterial, 2);
+        return g_LegacyDeferredMaterial;
+    }
+
+    // The object's SH vectors by its ambient mode.
+    void SetObjectSH(const DeferredFrame& frame, const RenderNode& node, int ambient, ShConstantsCache& sh)
+    {
+        static const Vector4f s_DefaultSH[7] = {};
+        if (ambient == 1)
+            sh.Set(frame.probes.ambientConstants, true);
+        else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
+        {
+            SphericalHarmonicsL2 probeSH;
+            int cell = -1;
+            frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
+            Vector4f vectors[7];
+            SHGetShaderConstants(probeSH, vectors);
+            sh.Set(vectors, true);
+        }
+        else
+            sh.Set(s_DefaultSH, false);
+    }
+
+    // Draws the passes of one light mode of every object the path keeps (forward flag clear),
+    // with the stencil reference of the geometry pass when `stencil` is given.
+    void DrawObjectsWithPass(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
+                             ShaderPassContext& passContext)
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        BatchRenderer batcher(passContext, queue, false, true, false);
+        ShConstantsCache sh;
+        sh.Init(batcher, builtins, passContext);
+        LODFadeState lodFade;
+        lodFade.Init(batcher, builtins);
+        LightmapSTState lightmapST;
+        lightmapST.Init(batcher, builtins);
+        for (size_t i = 0; i < frame.objects.size(); ++i)
+        {
+            if (frame.forwardFlags[i] != 0)
+                continue;
+            const RenderObjectData& object = frame.objects[i];
+            const int subShaderIndex = DeferredSubShaderIndex(object, passType);
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+            const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+            if (subShaderIndex < 0 || material == nullptr || impl == nullptr ||
+                subShaderIndex >= impl->GetSubShaderCount())
+                continue;
+            const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+            lightmapST.Set(node);
+            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
+            SetObjectSH(frame, node, ambient, sh);
+            const uint32_t reference =
+                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
+            const SubShader& sub = impl->GetSubShader(subShaderIndex);
+            for (int p = 0; p < sub.GetPassCount(); ++p)
+            {
+                ShaderPass* pass = sub.GetPass(p);
+                if (pass->state.lightMode != passType)
+                    continue;
+                batcher.Flush();
+                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
+                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
+                                        false);
+                if (stencil != nullptr)
+                    device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
+                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+            }
+        }
+        batcher.Flush();
+    }
+
+    // The normals of every object that has a light pre-pass, with the geometry pass's stencil
+    // bits; the others join the forward list.
+    RenderTexture* RenderPrePassGeometry(DeferredFrame& frame, dynamic_array<RenderObjectData>& forwardList,
+                                         ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_PrePassGeometryMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        RenderTexture* normals =
+            GetNamedBuiltinTexture(kBuiltinNormalsSpec, 0, kFormatRGBA8_UNorm, 0, "Deferred NormalsSpec");
+        if (normals == nullptr)
+            return nullptr;
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        frame.forwardFlags.resize_initialized(frame.objects.size(), 0);
+        forwardList.reserve(forwardList.size() + frame.objects.size() / 16);
+        for (size_t i = 0; i < frame.objects.size(); ++i)
+        {
+            const RenderObjectData& object = frame.objects[i];
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            const bool counts = (node.rendererData.flags & kReceiveShadowsBit) != 0;
+            if (counts)
+                frame.receiverBounds.Encapsulate(MinMaxAABB(node.worldAABB));
+            if (DeferredSubShaderIndex(object, kPassPrepassBase) < 0)
+            {
+                forwardList.push_back(object);
+                frame.forwardFlags[i] = 1;
+                frame.boundsTouchedByForward |= counts;
+            }
+        }
+        RenderSurfaceHandle color = normals->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &normals, 0, -1, 0, 0);
+        device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        device.SetViewMatrix(frame.context->sort.worldToCamera);
+        camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+        DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
+            true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
+        DrawObjectsWithPass(frame, kPassPrepassBase, stencil, passContext);
+        camera.FireRenderEvent(kCameraEventAfterGBuffer);
+        return normals;
+    }
+
+    // The objects again, lit by the light buffer.
+    void RenderPrePassFinalGeometry(DeferredFrame& frame, RenderTexture* lightBuffer, ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_PrePassFinalMarker);
+        Camera& camera = *frame.camera;
+        RenderTexture::SetActive(frame.target);
+        camera.Clear();
+        SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        DrawObjectsWithPass(frame, kPassPrepassFinal, nullptr, passContext);
+        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+    }
+
+    struct FrameLights
+    {
+        const VisibleLight* lights = nullptr;
+        size_t count = 0;
+        // The first light is the main light.
+        bool hasMain = false;
+    };
+
+    FrameLights GatherLights(CullResults* cullResults)
+    {
+        FrameLights lights;
+        if (cullResults == nullptr)
+            return lights;
+        cullResults->CompleteLightCulling();
+        lights.lights = cullResults->visibleLights.lights.data();
+        lights.count = cullResults->visibleLights.lights.size();
+        lights.hasMain = cullResults->visibleLights.hasMainLight && lights.count > 0;
+        return lights;
+    }
+
+    void BuildFrameLightList(DeferredFrame& frame, const FrameLights& lights, DeferredLightList& list)
+    {
+        if (frame.receiverBounds.IsValid())
+            frame.receiverBounds.Expand(0.01f);
+        DeferredLightSources sources;
+        sources.lights = lights.lights;
+        sources.count = lights.count;
+        sources.hasMainLight = lights.hasMain;
+        sources.cache = &frame.camera->GetShadowCache();
+        QualitySettings* quality = GetQualitySettingsPtr();
+        sources.qualityShadows = quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadows : 0;
+        sources.startJob = &StartShadowMapJob;
+        sources.cullResults = frame.context->cullResults;
+        sources.camera = frame.camera;
+        BuildDeferredLightList(list, sources, frame.receiverBounds);
+    }
+
+    // The forward-drawn objects join the depth when something reads it, then the depth is
+    // copied and published for the lights.
+    void PrepareDepthForLights(DeferredFrame& frame, const FrameLights& lights,
+                               const dynamic_array<RenderObjectData>& forwardList, RenderTexture* colour,
+                               DeferredShadingOutputs& outputs, ShaderPassContext& passContext)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        Camera& camera = *frame.camera;
+        const bool depthRequested = (camera.GetDepthTextureMode() & Camera::kDepthTexDepthBit) != 0;
+        if (caps.hasDepthTextures)
+        {
+            const bool mainShadowed = lights.hasMain && lights.lights[0].type == kLightDirectional &&
+                                      lights.lights[0].light->m_Shadows.m_Type != kShadowNone;
+            if (mainShadowed || depthRequested)
+                RenderForwardObjectsIntoGBufferDepth(frame, forwardList, colour, depthRequested);
+        }
+        RenderTexture* depth = CopyDeferredDepth(frame, outputs);
+        if (caps.hasDepthTextures)
+        {
+            if (depth == nullptr)
+                depth = camera.GetBuiltinRenderTexture(3);
+            SetSheetTexture(passContext, "_CameraDepthTexture", depth);
+            SetSheetTexture(passContext, "_LastCameraDepthTexture", depth);
+        }
     }
 } // namespace
 
@@ -625,19 +847,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
     SortObjects(frame, byDistance);
 
-    CullResults* cullResults = context.cullResults;
-    const VisibleLight* lights = nullptr;
-    size_t lightCount = 0;
-    bool hasMainLight = false;
-    if (cullResults != nullptr)
-    {
-        cullResults->CompleteLightCulling();
-        lights = cullResults->visibleLights.lights.data();
-        lightCount = cullResults->visibleLights.lights.size();
-        hasMainLight = cullResults->visibleLights.hasMainLight && lightCount > 0;
-    }
-    frame.mainLightSubtractive = hasMainLight && VisibleLightMode(lights[0]) == kDeferredLightMixedSubtractive;
-    PrepareObjects(frame, forwardList, GetLayersExcludedByLights(lights, lightCount));
+    const FrameLights lights = GatherLights(context.cullResults);
+    frame.mainLightSubtractive = lights.hasMain && VisibleLightMode(lights.lights[0]) == kDeferredLightMixedSubtractive;
+    PrepareObjects(frame, forwardList, GetLayersExcludedByLights(lights.lights, lights.count));
 
     RenderGBuffer(frame, passContext);
     for (RenderTexture* texture : frame.gbuffer)
@@ -649,45 +861,107 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
         }
     outputs.depthTexture = frame.gbuffer[0];
 
-    if (frame.receiverBounds.IsValid())
-        frame.receiverBounds.Expand(0.01f);
-    DeferredLightSources sources;
-    sources.lights = lights;
-    sources.count = lightCount;
-    sources.hasMainLight = hasMainLight;
-    sources.cache = &camera.GetShadowCache();
-    QualitySettings* quality = GetQualitySettingsPtr();
-    sources.qualityShadows = quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadows : 0;
-    sources.startJob = &StartShadowMapJob;
-    sources.cullResults = cullResults;
-    sources.camera = &camera;
     DeferredLightList list;
-    BuildDeferredLightList(list, sources, frame.receiverBounds);
-
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool depthRequested = (camera.GetDepthTextureMode() & Camera::kDepthTexDepthBit) != 0;
-    if (caps.hasDepthTextures)
-    {
-        const bool mainShadowed =
-            hasMainLight && lights[0].type == kLightDirectional && lights[0].light->m_Shadows.m_Type != kShadowNone;
-        if (mainShadowed || depthRequested)
-            RenderForwardObjectsIntoGBufferDepth(frame, forwardList, depthRequested);
-    }
-    RenderTexture* depth = CopyDeferredDepth(frame, outputs);
-    if (caps.hasDepthTextures)
-    {
-        if (depth == nullptr)
-            depth = camera.GetBuiltinRenderTexture(3);
-        SetSheetTexture(passContext, "_CameraDepthTexture", depth);
-        SetSheetTexture(passContext, "_LastCameraDepthTexture", depth);
-    }
+    BuildFrameLightList(frame, lights, list);
+    PrepareDepthForLights(frame, lights, forwardList, frame.gbuffer[0], outputs, passContext);
     static const char* const kGBufferNames[kGBufferCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                              "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int i = 0; i < kGBufferCount; ++i)
         SetSheetTexture(passContext, kGBufferNames[i], frame.gbuffer[i]);
 
-    RenderDeferredLighting(frame, list, *material, passContext);
+    LightDrawing drawing;
+    drawing.material = material;
+    drawing.hdr = frame.gbuffer[3] == target;
+    drawing.lightBuffer = frame.gbuffer[3];
+    RenderDeferredLighting(frame, list, drawing, frame.gbuffer[2], passContext);
     RenderDeferredFinalPass(frame, *material, passContext);
+
+    RenderTexture::SetActive(target);
+    device.SetViewMatrix(context.sort.worldToCamera);
+    SetWorldTransformSign(device.GetBuiltinParamValues(), false);
+    ReleaseDeferredLightList(list);
+    passContext.keywords = savedKeywords;
+    return true;
+}
+
+bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
+                                  dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs)
+{
+    outputs = DeferredShadingOutputs();
+    if (!HasGfxDevice() || context.camera == nullptr || context.nodeQueue == nullptr)
+        return false;
+    Camera& camera = *context.camera;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    if (target == nullptr || !target->Create() || !target->GetDepthSurface().IsValid())
+        return false;
+    // Without the lighting material no light is drawn; the objects still draw their final
+    // pass over an empty light buffer.
+    Material* material = GetLegacyDeferredMaterial();
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    const ShaderKeywordSet savedKeywords = passContext.keywords;
+
+    DeferredFrame frame;
+    frame.context = &context;
+    frame.camera = &camera;
+    frame.target = target;
+    frame.objects = opaque;
+    SetupProbeContext(frame.probes);
+    const int sortMode = camera.GetOpaqueSortMode();
+    SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval));
+    const FrameLights lights = GatherLights(context.cullResults);
+    BuildLightLayerStencilMapping(frame.layers, GetLayersExcludedByLights(lights.lights, lights.count));
+
+    RenderTexture* normals = RenderPrePassGeometry(frame, forwardList, passContext);
+    if (normals == nullptr)
+    {
+        passContext.keywords = savedKeywords;
+        return false;
+    }
+    outputs.depthTexture = normals;
+    DeferredLightList list;
+    BuildFrameLightList(frame, lights, list);
+    PrepareDepthForLights(frame, lights, forwardList, normals, outputs, passContext);
+
+    // High dynamic range as the camera's target has it (the camera's flag alone is a wish
+    // the tier settings may refuse).
+    const bool hdr = camera.GetHDR() && camera.IsCurrentTargetHDR();
+    const ColorRGBAf empty = hdr ? ColorRGBAf(0, 0, 0, 0) : ColorRGBAf(1, 1, 1, 1);
+    RenderTexture* lightBuffer = nullptr;
+    {
+        RenderLoopProfileScope profile(g_PrePassLightingMarker);
+        LightDrawing drawing;
+        drawing.material = material;
+        drawing.pass = hdr ? 1 : 0;
+        drawing.blendFromMaterial = false;
+        drawing.hdr = hdr;
+        if (material != nullptr && (list.count > 0 || list.hasMain))
+        {
+            const GraphicsFormat format =
+                hdr ? GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR) : kFormatRGBA8_UNorm;
+            lightBuffer = GetNamedBuiltinTexture(kBuiltinLightBuffer, 0, format, 0, "Light Buffer");
+            if (lightBuffer != nullptr)
+            {
+                RenderSurfaceHandle color = lightBuffer->GetColorSurface();
+                RenderTexture::SetActiveSurfaces(1, &color, target->GetDepthSurface(), &lightBuffer, 0, -1, 0, 0);
+                device.Clear(kGfxClearColor, empty, 1.0f, 0);
+            }
+        }
+        drawing.lightBuffer = lightBuffer;
+        RenderDeferredLighting(frame, list, drawing, normals, passContext);
+        if (lightBuffer == nullptr)
+        {
+            // No light drew: a small buffer that adds nothing.
+            lightBuffer =
+                GetNamedBuiltinTexture(kBuiltinLightBuffer, 0, kFormatRGBA8_UNorm, 0, "Fake Light Buffer", 16, 16);
+            if (lightBuffer != nullptr)
+            {
+                RenderTexture::SetActive(lightBuffer);
+                device.Clear(kGfxClearColor, empty, 1.0f, 0);
+            }
+        }
+    }
+    RenderPrePassFinalGeometry(frame, lightBuffer, passContext);
 
     RenderTexture::SetActive(target);
     device.SetViewMatrix(context.sort.worldToCamera);

@@ -6,6 +6,7 @@
 // light is drawn into the light buffer, restricted by the stencil to the pixels and layers
 // it lights; a low dynamic range light buffer is decoded into the camera target by the
 // final pass. Objects that cannot be lit deferred go to a list the caller draws forward.
+// The legacy deferred lighting path shares its light list, stencil bits and light drawing.
 //
 // The helpers below are the pure decisions of the path (sort order, stencil bits, how a
 // light is drawn), kept apart for tests.
@@ -90,3 +91,9 @@ struct DeferredShadingOutputs
 // texture): nothing was drawn and the caller draws the list forward.
 bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
                            dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs);
+
+// The legacy deferred lighting path (rendering path 2): the objects' normals, the lights
+// gathered into a light buffer from them, then the objects again lit by that buffer. Same
+// contract as RenderDeferredShading; without the lighting material no light is drawn.
+bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
+                                  dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs);

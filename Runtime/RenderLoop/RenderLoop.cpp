@@ -106,11 +106,14 @@ namespace
     // result without clearing it.
     void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath)
     {
-        if (renderingPath == 3)
+        if (renderingPath == 2 || renderingPath == 3)
         {
             dynamic_array<RenderObjectData> leftover(kMemTempJobAlloc);
             DeferredShadingOutputs outputs;
-            if (RenderDeferredShading(context, context.opaque, leftover, outputs))
+            const bool drawn = renderingPath == 3
+                                   ? RenderDeferredShading(context, context.opaque, leftover, outputs)
+                                   : RenderLegacyDeferredLighting(context, context.opaque, leftover, outputs);
+            if (drawn)
             {
                 if (!leftover.empty())
                     RenderForwardShaderLoop(context, leftover, true, true, false);

@@ -3,9 +3,8 @@
 // the render (RenderLoopContext), builds its opaque and transparent lists from the cull
 // results' render nodes, and draws them through the forward loop: the opaque list
 // (clearing the camera target first), the skybox, then the transparent list. The
-// deferred shading path draws through RenderDeferredShading; legacy deferred lighting is
-// drawn forward here. Also the depth pass that fills a camera's
-// depth texture.
+// deferred paths draw through RenderDeferredShading and RenderLegacyDeferredLighting. Also the depth pass that fills a
+// camera's depth texture.
 //
 // Threading: main thread, inside Camera::Render.
 
@@ -16,7 +15,7 @@ class Camera;
 class CullResults;
 class Shader;
 
-// renderingPath: 0 vertex lit, 1 forward, 2 legacy deferred (drawn forward), 3 deferred shading.
+// renderingPath: 0 vertex lit, 1 forward, 2 legacy deferred lighting, 3 deferred shading.
 // Uses the context of the camera's render-loop holder, or makes one for the call.
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults);
 // Draws the shadow-caster passes of the visible opaque nodes into the active depth target.

@@ -5,8 +5,9 @@
 # at (1.2, -2) lit by the same light and a green point light of intensity 0.5 one unit in
 # front of it (range 2: it reaches all of that quad and none of the other). The camera's
 # rendering path comes from the graphics tiers: forward in PerspectiveLitBundle, deferred
-# shading in DeferredBundle. The deferred picture must match the forward one within 2 per
-# channel at every probe, background included, threaded and direct.
+# shading in DeferredBundle, legacy deferred lighting in LegacyDeferredBundle. Both deferred
+# pictures must match the forward one within 2 per channel at every probe, background
+# included, threaded and direct.
 #
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
@@ -21,7 +22,7 @@ WORK=$3
 PNG_PROBE=$4
 COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for name in PerspectiveLitBundle DeferredBundle QuadsBundle PipelineBundle; do
+for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -65,6 +66,13 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=0 exit=0"
         message=$(same_within "$WORK/deferred-$mode.png" "$WORK/forward-$mode.png" 2) ||
             fail "deferred shading against forward: $message"
+    fi
+    if run "legacy-deferred-$mode" 0 --bundle "$BUNDLES/LegacyDeferredBundle.app" \
+        --home "$WORK/home-legacy-$mode" --frames 3 --screen 160x90@2 --screenshot "2:$WORK/legacy-$mode.png" \
+        "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        message=$(same_within "$WORK/legacy-$mode.png" "$WORK/forward-$mode.png" 2) ||
+            fail "legacy deferred lighting against forward: $message"
     fi
     if run "quads-$mode" 0 --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/home-quads-$mode" --frames 3 \
         --screen 160x90@2 --screenshot "2:$WORK/quads-$mode.png" "${extra[@]}"; then

@@ -24,7 +24,7 @@ void main()
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraGBufferTexture0;
-uniform mediump sampler2D _CameraGBufferTexture2;
+uniform mediump sampler2D _CameraNormalsTexture;
 uniform highp vec4 _ZBufferParams;
 uniform highp mat4 kolvi_CameraToWorld;
 uniform highp vec4 _LightPos;
@@ -48,9 +48,19 @@ void main()
 #else
     highp vec3 toLight = -_LightDir.xyz;
 #endif
-    mediump vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    mediump vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    mediump vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
-    SV_Target0 = vec4(exp2(-(albedo * _LightColor.rgb * diffuse)), 1.0);
+#ifdef KOLVI_PREPASS
+    // The light alone: the objects' final pass brings their colour.
+    mediump vec3 light = _LightColor.rgb * diffuse;
+#else
+    mediump vec3 light = texture(_CameraGBufferTexture0, uv).rgb * _LightColor.rgb * diffuse;
+#endif
+#ifdef KOLVI_HDR
+    SV_Target0 = vec4(light, 1.0);
+#else
+    // A low dynamic range light buffer holds 2^-light: lights multiply into it.
+    SV_Target0 = vec4(exp2(-light), 1.0);
+#endif
 }
 #endif

@@ -1,0 +1,72 @@
+#ifdef VERTEX
+#version 300 es
+#define KOLVI_PREPASS 1
+#define KOLVI_HDR 1
+#define KOLVI_LOCAL_LIGHT 1
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+uniform highp mat4 kolvi_WorldToCamera;
+uniform highp float _LightAsQuad;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 vs_RAY;
+out highp vec4 vs_CLIP;
+void main()
+{
+    highp vec4 position = kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    gl_Position = kolvi_MatrixVP * position;
+    vs_CLIP = gl_Position;
+    // A quad carries the world position of each corner (on a plane just past the near
+    // plane) in its normal; a volume's own vertices are in the world.
+    highp vec3 world = _LightAsQuad > 0.5 ? in_NORMAL0 : position.xyz;
+    vs_RAY = (kolvi_WorldToCamera * vec4(world, 1.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+#define KOLVI_PREPASS 1
+#define KOLVI_HDR 1
+#define KOLVI_LOCAL_LIGHT 1
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform mediump sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 kolvi_CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+in highp vec3 vs_RAY;
+in highp vec4 vs_CLIP;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    highp vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    // The camera space of these matrices has z pointing forward, as the ray has.
+    highp vec3 view = vs_RAY * ((1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w)) / vs_RAY.z);
+    highp vec3 world = (kolvi_CameraToWorld * vec4(view, 1.0)).xyz;
+#ifdef KOLVI_LOCAL_LIGHT
+    highp vec3 toLight = _LightPos.xyz - world;
+    // Outside its range a local light adds nothing.
+    if (dot(toLight, toLight) * _LightPos.w > 1.0)
+        discard;
+#else
+    highp vec3 toLight = -_LightDir.xyz;
+#endif
+    mediump vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+#ifdef KOLVI_PREPASS
+    // The light alone: the objects' final pass brings their colour.
+    mediump vec3 light = _LightColor.rgb * diffuse;
+#else
+    mediump vec3 light = texture(_CameraGBufferTexture0, uv).rgb * _LightColor.rgb * diffuse;
+#endif
+#ifdef KOLVI_HDR
+    SV_Target0 = vec4(light, 1.0);
+#else
+    // A low dynamic range light buffer holds 2^-light: lights multiply into it.
+    SV_Target0 = vec4(exp2(-light), 1.0);
+#endif
+}
+#endif
