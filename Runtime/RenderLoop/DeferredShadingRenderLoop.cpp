@@ -230,6 +230,77 @@ namespace
         BuildLightLayerStencilMapping(frame.layers, layerMask & excludedLayers);
     }
 
+    // The object's SH vectors by its ambient mode.
+    void SetObjectSH(const DeferredFrame& frame, const RenderNode& node, int ambient, ShConstantsCache& sh)
+    {
+        static const Vector4f s_DefaultSH[7] = {};
+        if (ambient == 1)
+            sh.Set(frame.probes.ambientConstants, true);
+        else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
+        {
+            SphericalHarmonicsL2 probeSH;
+            int cell = -1;
+            frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
+            Vector4f vectors[7];
+            SHGetShaderConstants(probeSH, vectors);
+            sh.Set(vectors, true);
+        }
+        else
+            sh.Set(s_DefaultSH, false);
+    }
+
+    // Draws the passes of one light mode of every object the path keeps (forward flag clear),
+    // with the stencil reference of the geometry pass when `stencil` is given.
+    void DrawObjectsWithPass(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
+                             bool dynamicBatching, ShaderPassContext& passContext)
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderNodeQueue& queue = *frame.context->nodeQueue;
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        BatchRenderer batcher(passContext, queue, dynamicBatching, true, false);
+        ShConstantsCache sh;
+        sh.Init(batcher, builtins, passContext);
+        LODFadeState lodFade;
+        lodFade.Init(batcher, builtins);
+        LightmapSTState lightmapST;
+        lightmapST.Init(batcher, builtins);
+        for (size_t i = 0; i < frame.objects.size(); ++i)
+        {
+            if (frame.forwardFlags[i] != 0)
+                continue;
+            const RenderObjectData& object = frame.objects[i];
+            const int subShaderIndex = DeferredSubShaderIndex(object, passType);
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+            const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+            if (subShaderIndex < 0 || material == nullptr || impl == nullptr ||
+                subShaderIndex >= impl->GetSubShaderCount())
+                continue;
+            const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+            lightmapST.Set(node);
+            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
+            SetObjectSH(frame, node, ambient, sh);
+            const uint32_t reference =
+                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
+            const SubShader& sub = impl->GetSubShader(subShaderIndex);
+            for (int p = 0; p < sub.GetPassCount(); ++p)
+            {
+                ShaderPass* pass = sub.GetPass(p);
+                if (pass->state.lightMode != passType)
+                    continue;
+                // The stencil reference differs between objects: every object starts a run.
+                batcher.Flush();
+                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
+                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
+                                        false);
+                if (stencil != nullptr)
+                    device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
+                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+            }
+        }
+        batcher.Flush();
+    }
+
     void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext)
     {
         RenderLoopProfileScope profile(g_GBufferMarker);
@@ -258,64 +329,7 @@ namespace
 
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
-        BuildSettings& build = GetBuildSettings();
-        RenderNodeQueue& queue = *frame.context->nodeQueue;
-        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-        BatchRenderer batcher(passContext, queue, build.enableDynamicBatching, true, false);
-        ShConstantsCache sh;
-        sh.Init(batcher, builtins, passContext);
-        LODFadeState lodFade;
-        lodFade.Init(batcher, builtins);
-        LightmapSTState lightmapST;
-        lightmapST.Init(batcher, builtins);
-        const Vector4f defaultSH[7] = {};
-        for (size_t i = 0; i < frame.objects.size(); ++i)
-        {
-            if (frame.forwardFlags[i] != 0)
-                continue;
-            const RenderObjectData& object = frame.objects[i];
-            const int subShaderIndex = DeferredSubShaderIndex(object);
-            if (subShaderIndex < 0)
-                continue;
-            const RenderNode& node = queue.GetNode(object.nodeIndex);
-            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
-            const ShaderImpl* impl = object.shader->GetShaderImpl();
-            if (material == nullptr || impl == nullptr || subShaderIndex >= impl->GetSubShaderCount())
-                continue;
-            const int ambient = DeferredAmbientMode(node, frame.probes.flags);
-            lightmapST.Set(node);
-            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
-            if (ambient == 1)
-                sh.Set(frame.probes.ambientConstants, true);
-            else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
-            {
-                SphericalHarmonicsL2 probeSH;
-                int cell = -1;
-                frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
-                Vector4f vectors[7];
-                SHGetShaderConstants(probeSH, vectors);
-                sh.Set(vectors, true);
-            }
-            else
-                sh.Set(defaultSH, false);
-            const uint32_t reference =
-                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
-            const SubShader& sub = impl->GetSubShader(subShaderIndex);
-            for (int p = 0; p < sub.GetPassCount(); ++p)
-            {
-                ShaderPass* pass = sub.GetPass(p);
-                if (pass->state.lightMode != kPassDeferred)
-                    continue;
-                // The stencil reference differs between objects: every object starts a run.
-                batcher.Flush();
-                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
-                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
-                                        false);
-                device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
-                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
-            }
-        }
-        batcher.Flush();
+        DrawObjectsWithPass(frame, kPassDeferred, stencil, GetBuildSettings().enableDynamicBatching, passContext);
         camera.FireRenderEvent(kCameraEventAfterGBuffer);
     }
 
@@ -533,76 +547,6 @@ namespace
         return g_LegacyDeferredMaterial;
     }
 
-    // The object's SH vectors by its ambient mode.
-    void SetObjectSH(const DeferredFrame& frame, const RenderNode& node, int ambient, ShConstantsCache& sh)
-    {
-        static const Vector4f s_DefaultSH[7] = {};
-        if (ambient == 1)
-            sh.Set(frame.probes.ambientConstants, true);
-        else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
-        {
-            SphericalHarmonicsL2 probeSH;
-            int cell = -1;
-            frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
-            Vector4f vectors[7];
-            SHGetShaderConstants(probeSH, vectors);
-            sh.Set(vectors, true);
-        }
-        else
-            sh.Set(s_DefaultSH, false);
-    }
-
-    // Draws the passes of one light mode of every object the path keeps (forward flag clear),
-    // with the stencil reference of the geometry pass when `stencil` is given.
-    void DrawObjectsWithPass(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
-                             ShaderPassContext& passContext)
-    {
-        GfxDevice& device = GetGfxDevice();
-        RenderNodeQueue& queue = *frame.context->nodeQueue;
-        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-        BatchRenderer batcher(passContext, queue, false, true, false);
-        ShConstantsCache sh;
-        sh.Init(batcher, builtins, passContext);
-        LODFadeState lodFade;
-        lodFade.Init(batcher, builtins);
-        LightmapSTState lightmapST;
-        lightmapST.Init(batcher, builtins);
-        for (size_t i = 0; i < frame.objects.size(); ++i)
-        {
-            if (frame.forwardFlags[i] != 0)
-                continue;
-            const RenderObjectData& object = frame.objects[i];
-            const int subShaderIndex = DeferredSubShaderIndex(object, passType);
-            const RenderNode& node = queue.GetNode(object.nodeIndex);
-            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
-            const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
-            if (subShaderIndex < 0 || material == nullptr || impl == nullptr ||
-                subShaderIndex >= impl->GetSubShaderCount())
-                continue;
-            const int ambient = DeferredAmbientMode(node, frame.probes.flags);
-            lightmapST.Set(node);
-            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
-            SetObjectSH(frame, node, ambient, sh);
-            const uint32_t reference =
-                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
-            const SubShader& sub = impl->GetSubShader(subShaderIndex);
-            for (int p = 0; p < sub.GetPassCount(); ++p)
-            {
-                ShaderPass* pass = sub.GetPass(p);
-                if (pass->state.lightMode != passType)
-                    continue;
-                batcher.Flush();
-                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
-                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
-                                        false);
-                if (stencil != nullptr)
-                    device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
-                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
-            }
-        }
-        batcher.Flush();
-    }
-
     // The normals of every object that has a light pre-pass, with the geometry pass's stencil
     // bits; the others join the forward list.
     RenderTexture* RenderPrePassGeometry(DeferredFrame& frame, dynamic_array<RenderObjectData>& forwardList,
@@ -639,7 +583,7 @@ namespace
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
-        DrawObjectsWithPass(frame, kPassPrepassBase, stencil, passContext);
+        DrawObjectsWithPass(frame, kPassPrepassBase, stencil, false, passContext);
         camera.FireRenderEvent(kCameraEventAfterGBuffer);
         return normals;
     }
@@ -653,7 +597,7 @@ namespace
         camera.Clear();
         SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
         camera.FireRenderEvent(kCameraEventBeforeFinalPass);
-        DrawObjectsWithPass(frame, kPassPrepassFinal, nullptr, passContext);
+        DrawObjectsWithPass(frame, kPassPrepassFinal, nullptr, false, passContext);
         camera.FireRenderEvent(kCameraEventAfterFinalPass);
     }
 

@@ -170,6 +170,27 @@ namespace
         }
     };
 
+    // The text with `lines` inserted after every "#version" line (each GLSL stage has one).
+    std::string DefineAfterVersion(const std::string& text, const std::string& lines)
+    {
+        std::string out;
+        size_t at = 0;
+        while (at < text.size())
+        {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            out.append(text, at, end - at);
+            if (text.compare(at, 8, "#version") == 0)
+            {
+                if (out.back() != '\n')
+                    out += '\n';
+                out += lines;
+            }
+            at = end;
+        }
+        return out;
+    }
+
     int BlendFactor(const rapidjson::Value& v)
     {
         if (v.IsNumber())
@@ -560,6 +581,27 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
                         error = folder + "/shader.json: variant source \"" + keys[i] + "\" is missing or unreadable";
                         return false;
                     }
+                }
+                // "defines": names defined (as 1) after each #version line of the GLSL
+                // texts, so that one source serves several variants.
+                if (const rapidjson::Value* defines = Member(v, "defines"))
+                {
+                    std::string lines;
+                    bool names = defines->IsArray();
+                    if (names)
+                        for (const rapidjson::Value& d : defines->GetArray())
+                        {
+                            names = names && d.IsString() && d.GetStringLength() > 0;
+                            if (names)
+                                lines += std::string("#define ") + d.GetString() + " 1\n";
+                        }
+                    if (!names)
+                    {
+                        error = folder + "/shader.json: a variant's \"defines\" are names";
+                        return false;
+                    }
+                    for (int i = 0; i < 2; ++i)
+                        sources[i] = DefineAfterVersion(sources[i], lines);
                 }
                 std::vector<ShaderEntryBuffer> metalBuffers;
                 if (!ReadMetalBuffers(Member(v, "metalBuffers"), metalBuffers, error))

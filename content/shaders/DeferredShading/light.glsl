@@ -21,6 +21,9 @@ void main()
 #endif
 #ifdef FRAGMENT
 #version 300 es
+// One source for the lights of both deferred paths; the variants define KOLVI_LOCAL_LIGHT
+// (point and spot lights), KOLVI_PREPASS (the legacy path: the light alone, no albedo) and
+// KOLVI_HDR (a light buffer of real values).
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraGBufferTexture0;
