@@ -298,6 +298,48 @@ namespace animation_clip_tests
         }
     }
 
+    // A reference curve beside a float curve: each keeps its own curve index.
+    TEST_F(AnimationClipSampling, ObjectReferenceCurveBesideAFloatCurveStepsThroughItsMapping)
+    {
+        AnimationClip* red = NewClip("red");
+        AnimationClip* green = NewClip("green");
+        dynamic_array<PPtrKeyframe> keys(kMemAnimation);
+        for (auto [time, object] : {std::pair<float, Object*>{0.0f, red}, {1.0f, green}, {2.0f, green}})
+        {
+            PPtrKeyframe key;
+            key.time = time;
+            key.value = PPtr<Object>(object->GetInstanceID());
+            keys.push_back(key);
+        }
+        AnimationClip* clip = NewClip();
+        clip->SetSampleRate(30);
+        clip->AppendFloatCurve(MakeLinearCurve({{0.0f, 0.25f}, {2.0f, 1.25f}}), "Line", TypeOf<GameObject>(), "w",
+                               nullptr);
+        clip->AppendPPtrCurve(keys, "Icon", TypeOf<GameObject>(), "m_Sprite", nullptr);
+        BuildOverCurveRange(*clip, true);
+        ASSERT_NE(clip->GetBuiltMuscleClip(), nullptr);
+        const dynamic_array<PPtr<Object>>& mapping = clip->GetBindingConstant().pptrCurveMapping;
+        const auto& bindings = clip->GetBindingConstant().genericBindings;
+        ASSERT_EQ(bindings.size(), 2u);
+        const size_t reference = bindings[0].isPPtrCurve ? 0 : 1;
+        // As stored: written and read back.
+        AnimationClip* loaded = NewClip("loaded");
+        ASSERT_TRUE(ReadObjectStream(*loaded, WriteObject(*clip)));
+        ASSERT_NE(loaded->GetBuiltMuscleClip(), nullptr);
+        ClipSampler sampler(*loaded->GetBuiltMuscleClip());
+        // Frame by frame, as an animator samples it.
+        for (int frame = 0; frame < 58; ++frame)
+        {
+            const float t = float(frame) / 30.0f;
+            const float* values = sampler.At(t);
+            EXPECT_NEAR(values[1 - reference], 0.25f + 0.5f * t, 1e-4f) << t;
+            const float index = values[reference];
+            ASSERT_GE(index, 0.0f) << t;
+            ASSERT_LT(size_t(index), mapping.size()) << t;
+            EXPECT_EQ(mapping[size_t(index)].GetInstanceID(), (t < 1.0f ? red : green)->GetInstanceID()) << t;
+        }
+    }
+
     TEST_F(AnimationClipSampling, TimeRangeWidensByCurvesEventsAndReferenceFrames)
     {
         AnimationClip* empty = NewClip();

@@ -1,9 +1,13 @@
 #include "Modules/Animation/AnimationModule.h"
 
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorScriptBindings.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/Motion.h"
+#include "Modules/Animation/RavelonAnimation.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
 namespace
@@ -38,6 +42,8 @@ namespace AnimationModule
             RegisterClass_AnimatorOverrideController();
         if (!TypeOf<AnimatorController>()->IsRegistered())
             RegisterClass_AnimatorController();
+        if (!TypeOf<Animator>()->IsRegistered())
+            RegisterClass_Animator();
         RegisterAnimationClipFieldRenames();
         RegisterControllerRecordRenames();
     }
@@ -45,16 +51,17 @@ namespace AnimationModule
     void Register()
     {
         RegisterClasses();
+        RegisterStateMachineBehaviourMessages();
+        RegisterAnimatorScriptBindings();
     }
 
     void Initialize()
     {
-        if (GenericAnimationBindingCache::Get() == nullptr)
-            GenericAnimationBindingCache::Create();
+        RavelonAnimation::Publish();
     }
 
     void Cleanup()
     {
-        GenericAnimationBindingCache::Destroy();
+        RavelonAnimation::Withdraw();
     }
 } // namespace AnimationModule

@@ -1,8 +1,10 @@
 #pragma once
 // The animation module's entry points, called by the statically linked module table:
-// Register (at start-up, before the managed runtime) registers the module's classes and the
-// field renames its stored records rely on; Initialize creates the process-wide binding
-// cache; Cleanup destroys it.
+// Register (at start-up, before the managed runtime) registers the module's classes, the
+// field renames its stored records rely on, the state-machine behaviour messages and the
+// animator's internal calls; Initialize creates the process-wide binding cache and publishes
+// the animation interface (IAnimation), which registers the other modules' custom bindings;
+// Cleanup withdraws both.
 //
 // Threading: main thread.
 

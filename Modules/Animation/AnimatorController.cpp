@@ -246,3 +246,12 @@ void AnimatorController::OnDidDeleteMotion(void* receiver, int32_t, MessageData&
     }
     self->NotifyUsers(kDidModifyAnimatorController);
 }
+
+std::vector<int32_t> AnimatorController::GetBehaviourList() const
+{
+    std::vector<int32_t> ids;
+    ids.reserve(m_StateMachineBehaviours.size());
+    for (const PPtr<MonoBehaviour>& behaviour : m_StateMachineBehaviours)
+        ids.push_back(behaviour.GetInstanceID());
+    return ids;
+}

@@ -89,6 +89,8 @@ class AnimatorController : public RuntimeAnimatorController
     const char* GetStringFromID(uint32_t id) const override;
     bool CanRunMultiThreaded() const override { return m_MultiThreadedStateMachine; }
     std::vector<int32_t> GetDependencyClips() override { return GetAnimationClips(); }
+    std::vector<int32_t> GetBehaviourList() const override;
+    const StateMachineBehaviourVectorDescription* GetBehaviourTable() const override { return &m_BehaviourDescription; }
 
     const ravelon::ControllerConstant* GetConstant() const { return m_Controller; }
     std::vector<PPtr<AnimationClip>>& GetClipList() { return m_AnimationClips; }

@@ -345,3 +345,15 @@ void AnimatorOverrideController::RebuildBindings()
     ravelon::memory::HeapAllocator allocator(GetMemoryLabel());
     m_AnimationSetBindings = ravelon::animation::CreateAnimationSetBindingsFromClipRefs(GetAnimationClips(), allocator);
 }
+
+std::vector<int32_t> AnimatorOverrideController::GetBehaviourList() const
+{
+    RuntimeAnimatorController* base = GetBase();
+    return base != nullptr ? base->GetBehaviourList() : std::vector<int32_t>();
+}
+
+const StateMachineBehaviourVectorDescription* AnimatorOverrideController::GetBehaviourTable() const
+{
+    RuntimeAnimatorController* base = GetBase();
+    return base != nullptr ? base->GetBehaviourTable() : nullptr;
+}

@@ -118,6 +118,8 @@ class Motion : public NamedObject
     UserList m_UserList{this};
 };
 
+struct StateMachineBehaviourVectorDescription;
+
 class RuntimeAnimatorController : public NamedObject
 {
     DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject)
@@ -141,6 +143,10 @@ class RuntimeAnimatorController : public NamedObject
     virtual const std::vector<std::pair<int32_t, int32_t>>* GetClipOverrides() const { return nullptr; }
     // Links the dependency list to the user list of every clip that GetDependencyClips names.
     virtual void RegisterClipDependencies();
+    // The state-machine behaviours (instance IDs) and the table of which states they belong
+    // to; none by default.
+    virtual std::vector<int32_t> GetBehaviourList() const { return {}; }
+    virtual const StateMachineBehaviourVectorDescription* GetBehaviourTable() const { return nullptr; }
 
     void NotifyUsers(const MessageIdentifier& message) { m_UserList.SendMessage(message); }
     UserList& GetUserList() { return m_UserList; }
@@ -186,6 +192,8 @@ class AnimatorOverrideController : public RuntimeAnimatorController
     // Per clip of the base's sorted, unique list: the override's instance ID or 0.
     std::vector<int32_t> GetDependencyClips() override;
     const std::vector<std::pair<int32_t, int32_t>>* GetClipOverrides() const override { return &m_OverrideIDs; }
+    std::vector<int32_t> GetBehaviourList() const override;
+    const StateMachineBehaviourVectorDescription* GetBehaviourTable() const override;
 
     virtual void RebuildBindings();
     virtual void ClearCaches(int32_t reason);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/StripJobBatch.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -509,4 +510,5 @@ void RegisterLineRendererClass()
     s_Registered = true;
     RegisterRendererClass();
     RegisterClass_LineRenderer();
+    RegisterLineRendererAnimationBinding();
 }

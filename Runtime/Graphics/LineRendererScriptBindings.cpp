@@ -16,6 +16,10 @@ namespace
         return *line;
     }
 
+    float LineRenderer_get_widthMultiplier(ScriptingObjectPtr self)
+    {
+        return LineSelf(self).GetParameters().widthMultiplier;
+    }
     void LineRenderer_set_startWidth(ScriptingObjectPtr self, float width)
     {
         LineSelf(self).SetStartWidth(width);
@@ -60,6 +64,7 @@ namespace
 void RegisterLineRendererInternalCalls()
 {
     using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.LineRenderer::get_widthMultiplier", &LineRenderer_get_widthMultiplier);
     RegisterInternalCall("KolviEngine.LineRenderer::set_startWidth", &LineRenderer_set_startWidth);
     RegisterInternalCall("KolviEngine.LineRenderer::set_endWidth", &LineRenderer_set_endWidth);
     RegisterInternalCall("KolviEngine.LineRenderer::set_startColor_Injected", &LineRenderer_set_startColor_Injected);

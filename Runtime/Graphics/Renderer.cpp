@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
@@ -710,4 +711,5 @@ void RegisterRendererClass()
         return;
     s_Registered = true;
     RegisterClass_Renderer();
+    RegisterRendererAnimationBinding();
 }

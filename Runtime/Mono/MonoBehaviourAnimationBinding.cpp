@@ -1,12 +1,12 @@
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 
-#include "Runtime/Allocator/MemoryMacros.h"
+#include "Modules/Animation/Public/AnimationInterface.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
 {
-    MonoBehaviourPropertyBinding* g_Binding = nullptr;
+    MonoBehaviourPropertyBinding g_Binding;
 
     Behaviour* BoundBehaviour(const BoundCurve& bind)
     {
@@ -41,22 +41,20 @@ const Kolvi::Type* MonoBehaviourPropertyBinding::BindValue(Object&, const Generi
     return Kolvi::Type::FindTypeByPersistentTypeID(100001);
 }
 
+namespace
+{
+    void RegisterWith(IAnimation& animation)
+    {
+        animation.RegisterIAnimationBinding(TypeOf<MonoBehaviour>(), kMonoBehaviourBindingKind, &g_Binding);
+    }
+} // namespace
+
 void RegisterMonoBehaviourAnimationBinding()
 {
-    IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || g_Binding != nullptr)
-        return;
-    g_Binding = KOLVI_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
-    animation->RegisterIAnimationBinding(TypeOf<MonoBehaviour>(), kMonoBehaviourBindingKind, g_Binding);
-}
-
-void ReleaseMonoBehaviourAnimationBinding()
-{
-    if (g_Binding != nullptr)
-        KOLVI_DELETE(g_Binding, kMemAnimation);
+    AddAnimationBindingRegistrar(&RegisterWith);
 }
 
 const MonoBehaviourPropertyBinding* GetMonoBehaviourAnimationBinding()
 {
-    return g_Binding;
+    return &g_Binding;
 }

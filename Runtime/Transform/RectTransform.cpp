@@ -123,7 +123,7 @@ namespace UI
         GetMessageHandler().RegisterMessageCallback(TypeOf<RectTransform>(), kBeforeTransformParentChanged,
                                                     &BeforeParentChangedHandler);
         PlayerLoop::SetStepFunction("PostLateUpdate/UpdateRectTransform", &RectTransform::UpdateAllRectTransforms);
-        CreateRectTransformAnimationBinding();
+        RegisterRectTransformAnimationBinding();
     }
 
     void RectTransform::CleanupClass()
@@ -133,7 +133,6 @@ namespace UI
         if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
             dispatch->UnregisterSystem(g_ParentHierarchyChangeSystem);
         g_GlobalTChangeSystem = g_ParentHierarchyChangeSystem = -1;
-        DestroyRectTransformAnimationBinding();
     }
 
     void RectTransform::SetSpriteRendererQuery(SpriteRendererQuery query)

@@ -244,22 +244,43 @@ TEST_F(RectTransformTest, ResetFromContextSizesToTheSpriteRenderersSprite)
     UI::RectTransform::SetSpriteRendererQuery(nullptr);
 }
 
+namespace
+{
+    // A bound curve of the rect transform binding for `attribute` on `target`; unbound
+    // (target type 0) when the binding refuses it.
+    BoundCurve BindRect(Object& target, const char* attribute, bool pptr = false)
+    {
+        IAnimationBinding& binding = UI::GetRectTransformAnimationBinding();
+        GenericBinding generic;
+        BoundCurve bound;
+        if (!binding.GenerateBinding(core::string(attribute), pptr, generic))
+            return bound;
+        bound.targetObject = &target;
+        bound.customBinding = &binding;
+        if (binding.BindValue(target, generic, bound) != nullptr)
+            bound.targetType = UI::kRectTransformBindingNumber;
+        return bound;
+    }
+} // namespace
+
 TEST_F(RectTransformTest, AnimationBindingDrivesOneComponentAndReappliesOnlyOnChange)
 {
-    UI::RectTransformPropertyBinding binding;
+    IAnimationBinding& binding = UI::GetRectTransformAnimationBinding();
     UI::RectTransform* t = Rect("Animated");
     t->SetAnchoredPosition(Vector2f(3, 4));
     g_ReapplyCalls = 0;
 
-    int x = binding.GenerateBinding("m_AnchoredPosition.x");
-    ASSERT_GE(x, 0);
-    EXPECT_STREQ(binding.BindingToAttributeName(x), "m_AnchoredPosition.x");
-    EXPECT_EQ(binding.GenerateBinding("m_Rect.x"), -1);
-    EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, x), 3.0f);
+    BoundCurve x = BindRect(*t, "m_AnchoredPosition.x");
+    ASSERT_NE(x.targetType, 0u);
+    GenericBinding unknown;
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Rect.x"), false, unknown));
+    // Only value curves: an object-reference curve of the same name is not the binding's.
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_AnchoredPosition.x"), true, unknown));
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(x), 3.0f);
 
-    binding.SetFloatValue(*t, x, 3.0f); // unchanged: nothing
+    binding.SetFloatValue(x, 3.0f); // unchanged: nothing
     EXPECT_EQ(g_ReapplyCalls, 0);
-    binding.SetFloatValue(*t, x, 7.0f);
+    binding.SetFloatValue(x, 7.0f);
     EXPECT_EQ(g_ReapplyCalls, 1);
     EXPECT_FLOAT_EQ(t->GetAnchoredPosition().x, 7.0f);
     EXPECT_FLOAT_EQ(t->GetAnchoredPosition().y, 4.0f);
@@ -281,56 +302,22 @@ TEST_F(RectTransformTest, AnimationBindingDrivesOneComponentAndReappliesOnlyOnCh
     {
         SCOPED_TRACE(c.attribute);
         Vector2f before = c.read(*t);
-        int index = binding.GenerateBinding(c.attribute);
-        ASSERT_GE(index, 0);
+        BoundCurve bound = BindRect(*t, c.attribute);
+        ASSERT_NE(bound.targetType, 0u);
         g_ReapplyCalls = 0;
-        binding.SetFloatValue(*t, index, c.value);
+        binding.SetFloatValue(bound, c.value);
         Vector2f after = c.read(*t);
         EXPECT_FLOAT_EQ(c.xAxis ? after.x : after.y, c.value);
         EXPECT_FLOAT_EQ(c.xAxis ? after.y : after.x, c.xAxis ? before.y : before.x);
-        EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, index), c.value);
+        EXPECT_FLOAT_EQ(binding.GetFloatValue(bound), c.value);
         EXPECT_EQ(g_ReapplyCalls, 1);
     }
 
-    int z = binding.GenerateBinding("m_LocalPosition.z");
-    binding.SetFloatValue(*t, z, 5.0f);
+    BoundCurve z = BindRect(*t, "m_LocalPosition.z");
+    binding.SetFloatValue(z, 5.0f);
     EXPECT_FLOAT_EQ(t->GetLocalPosition().z, 5.0f);
-    EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, z), 5.0f);
-    EXPECT_EQ(binding.GetPropertyCount(), 11);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(z), 5.0f);
+    // A plain transform is not the binding's target.
     Transform* plain = Make("Plain");
-    EXPECT_FLOAT_EQ(binding.GetFloatValue(*plain, x), 0.0f);
-}
-
-TEST_F(RectTransformTest, BindingIsRegisteredOnlyWithAnAnimationModule)
-{
-    // The type is registered already: build the binding as its registration would.
-    static int registered;
-    static int unregistered;
-    registered = 0;
-    unregistered = 0;
-    UI::DestroyRectTransformAnimationBinding();
-    UI::CreateRectTransformAnimationBinding();
-    EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);
-
-    UI::AnimationBindingRegistry registry;
-    registry.registerBinding = [](const Kolvi::Type* type, int kind, UI::RectTransformPropertyBinding* binding)
-    {
-        EXPECT_EQ(type, TypeOf<UI::RectTransform>());
-        EXPECT_EQ(kind, 28);
-        EXPECT_NE(binding, nullptr);
-        ++registered;
-    };
-    registry.unregisterBinding = [](const Kolvi::Type*, int kind)
-    {
-        EXPECT_EQ(kind, 28);
-        ++unregistered;
-    };
-    UI::SetAnimationBindingRegistry(registry);
-    UI::CreateRectTransformAnimationBinding();
-    EXPECT_NE(UI::GetRectTransformAnimationBinding(), nullptr);
-    UI::DestroyRectTransformAnimationBinding();
-    EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);
-    UI::SetAnimationBindingRegistry(UI::AnimationBindingRegistry());
-    EXPECT_EQ(registered, 1);
-    EXPECT_EQ(unregistered, 1);
+    EXPECT_EQ(BindRect(*plain, "m_AnchoredPosition.x").targetType, 0u);
 }

@@ -191,6 +191,9 @@ namespace
         UIModule::RegisterClasses();
         AudioModule::RegisterClasses();
         AnimationModule::RegisterClasses();
+        // Clips build their curves' bindings at bake time: the owners' custom bindings (rect
+        // transforms, renderers, scripts) must be registered, as the player registers them.
+        AnimationModule::Initialize();
         TextRenderingModule::RegisterClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
@@ -739,7 +742,7 @@ namespace
                     const std::string cpath = JsonPathIndex(curvesPath, i);
                     if (!c.IsObject())
                         Fail(m_BundleFile, cpath, "expected an object");
-                    CheckKeys(c, m_BundleFile, cpath, {"path", "property", "class", "attribute", "keys"});
+                    CheckKeys(c, m_BundleFile, cpath, {"path", "property", "class", "attribute", "keys", "references"});
                     core::string target;
                     if (const Value* p = Member(c, "path"))
                     {
@@ -749,6 +752,8 @@ namespace
                     }
                     if (const Value* property = Member(c, "property"))
                         AddTransformCurve(clip, c, *property, target, cpath);
+                    else if (Member(c, "references") != nullptr)
+                        AddPPtrCurve(clip, c, target, cpath);
                     else
                         AddFloatCurve(clip, c, target, cpath);
                 }
@@ -863,6 +868,42 @@ namespace
                 curve.AddKey(key);
             }
             clip.AppendFloatCurve(curve, target, type, core::string(attribute.c_str()), nullptr);
+        }
+
+        // An object-reference curve: "references" are [time, "@Asset"] keys in increasing time.
+        void AddPPtrCurve(AnimationClip& clip, const Value& c, const core::string& target, const std::string& cpath)
+        {
+            const std::string className = RequireString(c, "class", m_BundleFile, cpath);
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByName(className.c_str());
+            if (type == nullptr)
+                Fail(m_BundleFile, JsonPathMember(cpath, "class"), "unknown class '" + className + "'");
+            const std::string attribute = RequireString(c, "attribute", m_BundleFile, cpath);
+            if (Member(c, "keys") != nullptr)
+                Fail(m_BundleFile, cpath, "an object-reference curve has \"references\", not \"keys\"");
+            const Value& references = *Member(c, "references");
+            const std::string refsPath = JsonPathMember(cpath, "references");
+            if (!references.IsArray() || references.Empty())
+                Fail(m_BundleFile, refsPath, "expected an array of [time, \"@Asset\"] keys");
+            dynamic_array<PPtrKeyframe> keys(kMemTempAlloc);
+            for (rapidjson::SizeType k = 0; k < references.Size(); ++k)
+            {
+                const Value& key = references[k];
+                const std::string keyPath = JsonPathIndex(refsPath, k);
+                if (!key.IsArray() || key.Size() != 2 || !key[0].IsNumber() || !key[1].IsString() ||
+                    !std::isfinite(key[0].GetDouble()))
+                    Fail(m_BundleFile, keyPath, "expected [time, \"@Asset\"]");
+                const std::string name = key[1].GetString();
+                auto found = name.size() > 1 && name[0] == '@' ? m_Assets.find(name.substr(1)) : m_Assets.end();
+                if (found == m_Assets.end())
+                    Fail(m_BundleFile, keyPath, "no asset '" + name + "'");
+                PPtrKeyframe frame;
+                frame.time = float(key[0].GetDouble());
+                if (!keys.empty() && !(frame.time > keys.back().time))
+                    Fail(m_BundleFile, keyPath, "key times must increase");
+                frame.value = PPtr<Object>(found->second);
+                keys.push_back(frame);
+            }
+            clip.AppendPPtrCurve(keys, target, type, core::string(attribute.c_str()), nullptr);
         }
 
         AnimationClip::Events ReadEvents(const Value& events, const std::string& path)

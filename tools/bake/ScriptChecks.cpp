@@ -55,8 +55,11 @@ namespace
     bool HasBehaviourClass(const char* assembly, const char* nameSpace, const char* name)
     {
         ScriptingClassPtr klass = FindClass(assembly, nameSpace, name);
+        // Script-backed objects: behaviours, and scriptable objects (state-machine behaviours).
         ScriptingClassPtr base = FindClass("KolviEngine.CoreModule.dll", "KolviEngine", "MonoBehaviour");
-        return klass != nullptr && base != nullptr && ScriptingClassIsSubclassOf(klass, base);
+        ScriptingClassPtr scriptable = FindClass("KolviEngine.CoreModule.dll", "KolviEngine", "ScriptableObject");
+        return klass != nullptr && ((base != nullptr && ScriptingClassIsSubclassOf(klass, base)) ||
+                                    (scriptable != nullptr && ScriptingClassIsSubclassOf(klass, scriptable)));
     }
 
     bool IsScriptSubclass(const char* assembly, const char* nameSpace, const char* name, const char* baseName)

@@ -152,8 +152,13 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
     table.transforms.scale = m_Binding->scaleCurves;
     table.floatCurves = m_Binding->floatCurves;
     table.intCurves = m_Binding->discreteCurves;
-    // Object-reference curves sample indices into the clip's reference table, which the
-    // target resolves; here they stay the sampled index.
+    // Object-reference curves sample indices into the clip's reference table: the value is the
+    // referenced object's instance ID.
+    const auto& references = m_Clip->GetBindingConstant().pptrCurveMapping;
+    table.intMapped = m_Binding->discreteIsPPtr;
+    table.mapping = references.empty() ? nullptr : reinterpret_cast<const uint8_t*>(references.data());
+    table.mappingCount = uint32_t(references.size());
+    table.mappingStride = uint32_t(sizeof(PPtr<Object>));
     const bool values = record.m_ValuesFlag;
     if (values)
         ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, table, *out->m_Values, *out->m_ValueMask, false,

@@ -1,5 +1,7 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 
+#include "Modules/Animation/AnimatorEvaluation.h"
+
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 
@@ -126,15 +128,26 @@ AnimationPlayable* GetTopAnimationPlayable(Playable* playable)
 
 namespace
 {
-    template <void (AnimationOutputTarget::*Pass)(AnimationPlayableOutput&)>
+    // Animators are evaluated together, one record each (AnimatorEvaluation); other targets
+    // one output at a time.
+    template <void (AnimationOutputTarget::*Pass)(AnimationPlayableOutput&),
+              void (*AnimatorPass)(const dynamic_array<PlayableOutput*>&)>
     void RunTargetPass(const dynamic_array<PlayableOutput*>& outputs)
     {
+        dynamic_array<PlayableOutput*> animators(kMemTempAlloc);
         for (PlayableOutput* output : outputs)
         {
             AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
-            if (AnimationOutputTarget* target = animation->GetTarget())
+            AnimationOutputTarget* target = animation->GetTarget();
+            if (target == nullptr)
+                continue;
+            if (target->EvaluatesAsAnimator())
+                animators.push_back(output);
+            else
                 (target->*Pass)(*animation);
         }
+        if (!animators.empty())
+            AnimatorPass(animators);
     }
 } // namespace
 
@@ -150,11 +163,12 @@ AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph)
 void AnimationPlayableOutput::RegisterStageCallbacks(dynamic_array<StageCallbackRequest>& requests)
 {
     const bool physics = m_Target != nullptr && m_Target->GetUpdateMode() == 1;
-    requests.push_back(StageCallbackRequest{&RunTargetPass<&AnimationOutputTarget::EvaluateStateMachinePass>,
-                                            physics ? kDirectorStageFixedUpdate : kDirectorStageAnimationBegin});
-    requests.push_back(
-        StageCallbackRequest{&RunTargetPass<&AnimationOutputTarget::EvaluatePosePass>,
-                             physics ? kDirectorStageFixedUpdatePostPhysics : kDirectorStageAnimationEnd});
+    requests.push_back(StageCallbackRequest{
+        &RunTargetPass<&AnimationOutputTarget::EvaluateStateMachinePass, &AnimatorEvaluation::EvaluateStateMachinePass>,
+        physics ? kDirectorStageFixedUpdate : kDirectorStageAnimationBegin});
+    requests.push_back(StageCallbackRequest{
+        &RunTargetPass<&AnimationOutputTarget::EvaluatePosePass, &AnimatorEvaluation::EvaluatePosePass>,
+        physics ? kDirectorStageFixedUpdatePostPhysics : kDirectorStageAnimationEnd});
 }
 
 void AnimationPlayableOutput::UpdateEvaluatedPlayable()

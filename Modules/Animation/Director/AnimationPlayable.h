@@ -149,6 +149,8 @@ class AnimationOutputTarget
     virtual void EvaluateStateMachinePass(AnimationPlayableOutput& output) = 0;
     virtual void EvaluatePosePass(AnimationPlayableOutput& output) = 0;
     virtual Object* GetTargetObject() = 0;
+    // Animators are evaluated together, one record each, instead of one output at a time.
+    virtual bool EvaluatesAsAnimator() const { return false; }
 
   protected:
     ~AnimationOutputTarget() = default;

@@ -5,6 +5,10 @@
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -44,6 +48,7 @@ namespace
 AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : AnimationPlayable(kind)
 {
     SetAnimationKind(3);
+    m_BehaviourPlayer.sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -60,6 +65,7 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
 {
     if (controller == m_Controller)
         return;
+    DestroyBehaviourClones();
     m_Controller = controller;
     Rebuild();
     RequestRebinding();
@@ -89,6 +95,7 @@ void AnimatorControllerPlayable::RemoveSubgraph()
 void AnimatorControllerPlayable::OnDestroy()
 {
     RemoveSubgraph();
+    DestroyBehaviourClones();
     ReleaseControllerData();
     AnimationPlayable::OnDestroy();
 }
@@ -176,6 +183,7 @@ void AnimatorControllerPlayable::Rebuild()
                           *m_Workspace->m_StateMachineWorkspace[j]);
     }
     ApplyLayerWeights();
+    CloneBehaviours();
 }
 
 StateMachineInput AnimatorControllerPlayable::MakeInput(uint32_t machine, float deltaTime)
@@ -569,4 +577,51 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateHash, bo
     memory.m_StateRequestPending = true;
     m_Input->m_GotoStateInfos[uint32_t(layer)] = GotoStateInfo{
         stateHash, fixedTime ? 0.0f : time, fixedTime ? time : 0.0f, transitionDuration, transitionTime, fixedTime};
+}
+
+const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourTable() const
+{
+    return m_Controller != nullptr ? m_Controller->GetBehaviourTable() : nullptr;
+}
+
+bool AnimatorControllerPlayable::CloneBehaviours()
+{
+    if (!IsValid() || !m_BehaviourInstances.empty())
+        return true;
+    m_BehaviourPlayer.controllerPlayable = this;
+    const std::vector<int32_t> list =
+        m_Controller != nullptr ? m_Controller->GetBehaviourList() : std::vector<int32_t>();
+    m_BehaviourInstances.reserve(list.size());
+    for (int32_t id : list)
+    {
+        MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(id));
+        const MonoScriptCache* cache = behaviour != nullptr ? behaviour->GetScriptCache() : nullptr;
+        // Each animator gets behaviours of its own, unless the class says they are shared.
+        if (behaviour != nullptr && behaviour->GetInstance() != nullptr && cache != nullptr &&
+            !cache->IsSharedBetweenAnimators())
+        {
+            Object* clone = CloneObject(*behaviour);
+            MonoBehaviour* copy = dynamic_kolvi_object_cast<MonoBehaviour>(clone);
+            m_BehaviourInstances.push_back(copy != nullptr ? copy->GetInstanceID() : 0);
+            if (clone != nullptr)
+                clone->SetHideFlags(61);
+        }
+        else
+            m_BehaviourInstances.push_back(id);
+    }
+    return !m_BehaviourInstances.empty();
+}
+
+void AnimatorControllerPlayable::DestroyBehaviourClones()
+{
+    const std::vector<int32_t> original =
+        m_Controller != nullptr ? m_Controller->GetBehaviourList() : std::vector<int32_t>();
+    for (int32_t id : m_BehaviourInstances)
+    {
+        if (id == 0 || std::find(original.begin(), original.end(), id) != original.end())
+            continue;
+        if (Object* clone = Object::IDToPointer(id))
+            GameObjectUtility::DestroyObjectHighLevel(clone);
+    }
+    m_BehaviourInstances.clear();
 }

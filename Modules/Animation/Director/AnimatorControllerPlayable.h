@@ -14,6 +14,7 @@
 // run multi-threaded); the evaluation passes in the animator's evaluation jobs.
 
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/ravelon/ControllerMemory.h"
 
 #include <vector>
@@ -54,7 +55,9 @@ enum AnimatorStateInfoKind : int32_t
 };
 
 // Entry and exit selectors are reported to whoever plays the controller's behaviours.
-class AnimatorControllerPlayable final : public AnimationPlayable, private ravelon::StateMachineAbortCheck
+class AnimatorControllerPlayable final : public AnimationPlayable,
+                                         private ravelon::StateMachineAbortCheck,
+                                         private IStateMachineBehaviourSender
 {
   public:
     explicit AnimatorControllerPlayable(int32_t kind);
@@ -78,7 +81,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable, private ravel
     RuntimeAnimatorController* GetController() const { return m_Controller; }
     // Builds the memory and sub-graph again from the controller (it changed).
     void Rebuild();
-    bool IsValid() const { return m_Memory != nullptr; }
+    bool IsValid() const override { return m_Memory != nullptr; }
 
     int32_t GetFloat(uint32_t id, float& value) const;
     int32_t SetFloat(uint32_t id, float value);
@@ -105,7 +108,30 @@ class AnimatorControllerPlayable final : public AnimationPlayable, private ravel
     // False makes the running evaluation stop at once (the animator changed under it).
     void SetContinueFlag(const bool* keepGoing) { m_KeepGoing = keepGoing; }
 
+    // --- The animator's side ---
+    void SetSpeed(float speed)
+    {
+        if (m_Input != nullptr)
+            m_Input->m_Speed = speed;
+    }
+    // 0 not updated yet, 1 updated this frame, 2 the animator's update finished.
+    uint32_t GetUpdateState() const { return m_Memory != nullptr ? m_Memory->m_UpdateState : 0; }
+    void AdvanceUpdateState()
+    {
+        if (m_Memory != nullptr && m_Memory->m_UpdateState == ravelon::kControllerUpdated)
+            m_Memory->m_UpdateState = ravelon::kControllerUpdateFinished;
+    }
+    const ravelon::ControllerConstant* GetConstant() const { return m_Constant; }
+    // This playable's copies of the controller's behaviours (shared ones as they are); whether
+    // it holds any.
+    bool CloneBehaviours();
+    void DestroyBehaviourClones();
+    bool HasBehaviourInstances() const override { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
+    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
+
   private:
+    const StateMachineBehaviourVectorDescription* GetBehaviourTable() const override;
     bool ShouldContinue() const override { return IsValid() && (m_KeepGoing == nullptr || *m_KeepGoing); }
     void ReleaseControllerData();
     void RemoveSubgraph();
@@ -128,4 +154,6 @@ class AnimatorControllerPlayable final : public AnimationPlayable, private ravel
     ControllerClipTable m_Clips;
     ravelon::StateMachineSelectorSender* m_SelectorSender = nullptr;
     const bool* m_KeepGoing = nullptr;
+    dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
+    StateMachineBehaviourPlayer m_BehaviourPlayer;
 };

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -726,4 +727,5 @@ void RegisterSpriteRendererClass()
     RegisterRendererClass();
     RegisterSpriteClass();
     RegisterClass_SpriteRenderer();
+    RegisterSpriteRendererAnimationBinding();
 }

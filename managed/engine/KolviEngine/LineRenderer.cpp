@@ -10,6 +10,7 @@ using namespace xk::literals;
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::LineRenderer, "KolviEngine.CoreModule.dll", "KolviEngine", "LineRenderer", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
+    XK_METHOD(get_widthMultiplier, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_startWidth, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_endWidth, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_startColor, xk::MA_Public | xk::MA_SpecialName)
@@ -21,6 +22,7 @@ XK_BEGIN_CLASS(KolviEngine::LineRenderer, "KolviEngine.CoreModule.dll", "KolviEn
     XK_METHOD(SetColors, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use startColor, endColor or colorGradient instead."_s)))
     XK_METHOD(SetVertexCount, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use positionCount instead."_s)))
 XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(get_widthMultiplier, "KolviEngine.LineRenderer::get_widthMultiplier()", float(Ref<Self>))
     XK_INTERNAL_CALL(set_startWidth, "KolviEngine.LineRenderer::set_startWidth(System.Single)", void(Ref<Self>, float))
     XK_INTERNAL_CALL(set_endWidth, "KolviEngine.LineRenderer::set_endWidth(System.Single)", void(Ref<Self>, float))
     XK_INTERNAL_CALL(set_startColor_Injected, "KolviEngine.LineRenderer::set_startColor_Injected(KolviEngine.Color&)", void(Ref<Self>, KolviEngine::Color*))
@@ -33,6 +35,10 @@ XK_END_CLASS()
 
 namespace KolviEngine
 {
+    float LineRenderer::get_widthMultiplier()
+    {
+        return XK_CALL(get_widthMultiplier)(this);
+    }
     void LineRenderer::set_startWidth(float value)
     {
         XK_CALL(set_startWidth)(this, value);

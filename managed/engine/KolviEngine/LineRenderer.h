@@ -16,6 +16,7 @@ namespace KolviEngine
     {
         XK_CLASS(LineRenderer, Renderer)
       public:
+        float get_widthMultiplier();
         void set_startWidth(float value);
         void set_endWidth(float value);
         void set_startColor(Color value);

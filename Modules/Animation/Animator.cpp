@@ -1,0 +1,770 @@
+#include "Modules/Animation/Animator.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/Motion.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/ValueArray.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Animator, "Animator", "Animation", 95, &Animator::InitializeClass,
+                                        &Animator::CleanupClass, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(Animator)
+
+namespace
+{
+    // Parents before inputs: every node of a source subtree.
+    template <class F> void ForEachNode(AnimationPlayable& playable, F f)
+    {
+        f(playable);
+        for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+            if (AnimationPlayable* input = playable.GetAnimationInput(i))
+                ForEachNode(*input, f);
+    }
+
+    AnimationPlayable* SourceOf(const Animator::BoundOutput& bound)
+    {
+        Playable* source = bound.source.Resolve();
+        if (source == nullptr || source->IsDestroyed())
+            return nullptr;
+        return bound.output != nullptr ? bound.output->GetEvaluatedPlayable() : AsAnimationPlayable(source);
+    }
+
+    bool GraphGoing(const Animator::BoundOutput& bound)
+    {
+        return !bound.handle.IsValid() || bound.output == nullptr || bound.output->GetGraph() == nullptr;
+    }
+} // namespace
+
+Animator::Animator(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+Animator::~Animator()
+{
+    RemoveCullingCallbacks();
+}
+
+void Animator::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const Kolvi::Type* type = TypeOf<Animator>();
+    handler.RegisterMessageCallback(type, kDidModifyAnimatorController, &Animator::OnDidModifyController);
+    handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
+    handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
+    handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
+}
+
+void Animator::CleanupClass() {}
+
+template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion");
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending");
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
+    transfer.Transfer(m_KeepAnimatorControllerStateOnDisable, "m_KeepAnimatorControllerStateOnDisable");
+    transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        // Version 2 and older stored "update with physics" as a flag.
+        if (transfer.StoredVersionAtMost(2))
+        {
+            bool animatePhysics = false;
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+            m_UpdateMode = animatePhysics ? kUpdateWithPhysics : kUpdateNormal;
+        }
+    }
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_ApplyRootMotion = false;
+    m_UpdateMode = kUpdateNormal;
+    m_CullingMode = kCullNone;
+    m_HasTransformHierarchy = true;
+    m_KeepAnimatorControllerStateOnDisable = false;
+}
+
+void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    Rebind();
+}
+
+void Animator::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    ClearBindings();
+    RemoveCullingCallbacks();
+}
+
+void Animator::MainThreadCleanup()
+{
+    ClearBindings();
+    DestroyControllerPlayable();
+    DestroyAnimatorGraph();
+    // Outputs of other graphs that still target this animator drop it.
+    const std::vector<BoundOutput> outputs = m_BoundOutputs;
+    for (const BoundOutput& bound : outputs)
+        if (bound.handle.IsValid() && bound.output != nullptr)
+            bound.output->OnTargetDestroyed(this);
+    m_BoundOutputs.clear();
+    m_ControllerPlayables.clear();
+    RemoveCullingCallbacks();
+    Super::MainThreadCleanup();
+}
+
+void Animator::AddToManager()
+{
+    if (m_Controller.Dereference() == nullptr)
+        return;
+    CreateAnimatorGraph();
+    CreateControllerPlayable();
+    if (PlayableGraph* graph = GetGraph())
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->Play(*graph);
+}
+
+void Animator::RemoveFromManager()
+{
+    if (PlayableGraph* graph = GetGraph())
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->Stop(*graph);
+}
+
+// --- Settings ---
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return m_Controller.Dereference();
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    if (m_Controller.GetInstanceID() == (controller != nullptr ? controller->GetInstanceID() : 0))
+        return;
+    ClearBindings();
+    DestroyControllerPlayable();
+    m_Controller = controller;
+    if (IsAddedToManager())
+        AddToManager();
+    Rebind();
+}
+
+void Animator::SetUpdateMode(int32_t mode)
+{
+    m_UpdateMode = mode;
+    PlayableGraph* graph = GetGraph();
+    DirectorManager* director = GetDirectorManagerPtr();
+    if (graph == nullptr || director == nullptr)
+        return;
+    director->SetUpdateMode(*graph, mode == kUpdateUnscaledTime ? kDirectorUpdateRealFrameTime
+                                                                : kDirectorUpdateScaledFrameTime);
+    director->SetStage(*graph, mode == kUpdateWithPhysics ? kDirectorStageFixedUpdate : kDirectorStageAnimationBegin);
+}
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    SetupCulling();
+}
+
+PlayableGraph* Animator::GetGraph() const
+{
+    return m_Graph.Resolve();
+}
+
+// --- Graph and controller playable ---
+
+void Animator::CreateAnimatorGraph()
+{
+    RuntimeAnimatorController* controller = m_Controller.Dereference();
+    DirectorManager* director = GetDirectorManagerPtr();
+    if (!m_Graph.IsValid() && controller != nullptr && director != nullptr)
+    {
+        GameObject* go = GetGameObjectPtr();
+        PlayableGraph* graph = director->CreateGraph(Format("%s.Animator", go != nullptr ? go->GetName() : "").c_str());
+        m_Graph = graph->GetHandle();
+        AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+        m_OwnOutput = output->GetHandle();
+        output->SetTarget(this);
+        if (m_ControllerPlayable != nullptr)
+            output->SetSourcePlayable(m_ControllerPlayable);
+        SetUpdateMode(m_UpdateMode);
+    }
+    // Controller playables of other graphs whose controller lost its data build it again.
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable != m_ControllerPlayable && !playable->IsValid() && playable->GetController() != controller)
+            playable->Rebuild();
+}
+
+void Animator::CreateControllerPlayable()
+{
+    RuntimeAnimatorController* controller = m_Controller.Dereference();
+    if (controller == nullptr)
+        return;
+    if (!m_Graph.IsValid())
+        CreateAnimatorGraph();
+    PlayableGraph* graph = GetGraph();
+    if (graph == nullptr)
+        return;
+    if (m_ControllerPlayable == nullptr)
+    {
+        m_ControllerPlayable = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        m_ControllerPlayable->GetBehaviourPlayer().animator = this;
+        m_ControllerPlayable->SetController(controller);
+        if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))
+            output->SetSourcePlayable(m_ControllerPlayable);
+    }
+    if (IsAddedToManager())
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->Play(*graph);
+}
+
+void Animator::DestroyControllerPlayable()
+{
+    if (m_ControllerPlayable != nullptr)
+    {
+        AnimatorControllerPlayable* playable = m_ControllerPlayable;
+        m_ControllerPlayable = nullptr;
+        if (PlayableGraph* graph = GetGraph())
+        {
+            if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))
+                output->SetSourcePlayable(nullptr);
+            graph->DestroyPlayable(playable->GetHandle());
+        }
+        m_ControllerPlayables.erase(std::remove(m_ControllerPlayables.begin(), m_ControllerPlayables.end(), playable),
+                                    m_ControllerPlayables.end());
+    }
+    if (m_Controller.IsNull())
+        DestroyAnimatorGraph();
+}
+
+void Animator::DestroyAnimatorGraph()
+{
+    if (!m_Graph.IsValid())
+    {
+        m_Graph = HPlayableGraph();
+        return;
+    }
+    if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))
+        output->SetTarget(nullptr);
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        director->DestroyGraph(m_Graph);
+    m_Graph = HPlayableGraph();
+    m_OwnOutput = HPlayableOutput();
+}
+
+// --- Bound outputs ---
+
+void Animator::AddBoundOutput(AnimationPlayableOutput& output)
+{
+    for (const BoundOutput& b : m_BoundOutputs)
+        if (b.output == &output)
+            return;
+    BoundOutput entry;
+    entry.output = &output;
+    entry.handle = output.GetHandle();
+    entry.source = output.GetSourceHandle();
+    Playable* source = output.GetSourcePlayable();
+    if (source != nullptr && source == m_ControllerPlayable)
+        m_BoundOutputs.insert(m_BoundOutputs.begin(), entry);
+    else
+        m_BoundOutputs.push_back(entry);
+    if (source != nullptr)
+    {
+        Unbind();
+        UpdatePauseState();
+        RefreshControllerPlayables();
+    }
+}
+
+void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
+{
+    for (size_t i = 0; i < m_BoundOutputs.size(); ++i)
+        if (m_BoundOutputs[i].output == &output)
+        {
+            if (m_ControllerPlayable != nullptr && output.GetSourcePlayableIgnoringDestroyed() == m_ControllerPlayable)
+                m_ControllerPlayable = nullptr;
+            m_BoundOutputs.erase(m_BoundOutputs.begin() + ptrdiff_t(i));
+            break;
+        }
+    RefreshControllerPlayables();
+}
+
+void Animator::OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive() || output.GetSourcePlayable() == nullptr)
+        return;
+    bool changed = false;
+    if (AnimationPlayable* source = output.GetEvaluatedPlayable())
+        ForEachNode(*source, [&](AnimationPlayable& p) { changed = changed || p.HaveInputsChanged(); });
+    if (changed)
+    {
+        if (m_Initialized)
+        {
+            Unbind();
+            if (BindAnimationData())
+                BindPlayables();
+        }
+    }
+    RefreshControllerPlayables();
+}
+
+void Animator::EvaluateStateMachinePass(AnimationPlayableOutput& output)
+{
+    dynamic_array<PlayableOutput*> list(kMemTempAlloc);
+    list.push_back(&output);
+    AnimatorEvaluation::EvaluateStateMachinePass(list);
+}
+
+void Animator::EvaluatePosePass(AnimationPlayableOutput& output)
+{
+    dynamic_array<PlayableOutput*> list(kMemTempAlloc);
+    list.push_back(&output);
+    AnimatorEvaluation::EvaluatePosePass(list);
+}
+
+void Animator::RefreshControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    for (const BoundOutput& bound : m_BoundOutputs)
+    {
+        if (GraphGoing(bound))
+            continue;
+        if (AnimationPlayable* source = SourceOf(bound))
+            ForEachNode(*source,
+                        [&](AnimationPlayable& p)
+                        {
+                            if (p.GetAnimationKind() == 3)
+                            {
+                                AnimatorControllerPlayable* controller = static_cast<AnimatorControllerPlayable*>(&p);
+                                m_ControllerPlayables.push_back(controller);
+                                m_LargestLayerCount = std::max(m_LargestLayerCount, controller->GetLayerCount());
+                            }
+                        });
+    }
+}
+
+// --- Binding ---
+
+void Animator::Rebind(bool withCulling)
+{
+    if (m_WritingBack)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsActive())
+    {
+        ClearBindings();
+        CreateAnimatorGraph();
+        CreateControllerPlayable();
+        if (BindAnimationData())
+            BindPlayables();
+    }
+    if (withCulling)
+        SetupCulling();
+}
+
+void Animator::ClearBindings()
+{
+    if (m_WritingBack)
+        return;
+    InvokeEvent(kObjectEventAnimatorClearBindings);
+    m_PendingJobFence.Complete();
+    Unbind();
+    if (m_Graph.IsValid() && !IsAddedToManager())
+    {
+        if (PlayableGraph* graph = GetGraph())
+            if (DirectorManager* director = GetDirectorManagerPtr())
+                director->Stop(*graph);
+        if (!m_KeepAnimatorControllerStateOnDisable)
+            DestroyControllerPlayable();
+    }
+    m_Initialized = false;
+}
+
+void Animator::Unbind()
+{
+    m_Initialized = false;
+    m_Clips.clear();
+    for (const BoundOutput& bound : m_BoundOutputs)
+        if (!GraphGoing(bound))
+            if (AnimationPlayable* source = SourceOf(bound))
+                ForEachNode(*source, [](AnimationPlayable& p) { p.ReleaseEvaluationMemory(); });
+    DestroyAnimatorBindings(m_Bindings, m_Allocator);
+    m_Bindings = nullptr;
+    ravelon::animation::DestroyEvaluationOutput(m_Output, m_Allocator);
+    m_Output = nullptr;
+    ravelon::DestroyValueArrayMask(m_RecordMask, m_Allocator);
+    m_RecordMask = nullptr;
+    ravelon::animation::FreeAnimationSetBindings(m_OwnSet, m_Allocator);
+    m_OwnSet = nullptr;
+    m_Set = nullptr;
+    m_Context = AnimationEvaluationContext();
+}
+
+bool Animator::BindAnimationData()
+{
+    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    if (root == nullptr)
+        return false;
+    m_Clips.clear();
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    for (const BoundOutput& bound : m_BoundOutputs)
+        if (!GraphGoing(bound))
+            if (AnimationPlayable* source = SourceOf(bound))
+                source->CollectClips(clips);
+    for (AnimationClip* clip : clips)
+    {
+        m_Clips.push_back(clip);
+        if (clip != nullptr && !clip->GetEvents().empty())
+            m_HasEvents = true;
+    }
+
+    RuntimeAnimatorController* controller = m_Controller.Dereference();
+    if (controller != nullptr && m_BoundOutputs.size() == 1)
+        m_Set = static_cast<const ravelon::animation::AnimationSetBindings*>(controller->GetAnimationSetBindings());
+    else
+    {
+        m_OwnSet = ravelon::animation::CreateAnimationSetBindings(
+            const_cast<const AnimationClip* const*>(m_Clips.data()), m_Clips.size(), m_Allocator);
+        m_Set = m_OwnSet;
+    }
+    if (m_Set == nullptr || m_Set->animationSet == nullptr || m_Set->animationSet->valueConstant == nullptr)
+        return false;
+
+    m_Bindings = CreateAnimatorBindings(*m_Set, *root, m_Allocator);
+    const ravelon::ValueArrayConstant* layout = m_Set->animationSet->valueConstant;
+    m_Output = ravelon::animation::CreateEvaluationOutput(layout, false, 0, m_Allocator);
+    m_RecordMask = ravelon::CreateValueArrayMask(layout, m_Allocator);
+    if (m_Bindings == nullptr || m_Output == nullptr || m_RecordMask == nullptr || m_Bindings->defaults == nullptr)
+    {
+        Unbind();
+        return false;
+    }
+    ravelon::ValueArrayCopy(*m_Bindings->defaults, *m_Output->m_Values);
+    m_BindingVersion = (m_BindingVersion >= -1 && m_BindingVersion <= 1) ? 2 : m_BindingVersion + 1;
+    RefreshEvaluationContext();
+    m_WaitingForFirstEvaluation = true;
+    m_Initialized = true;
+    return true;
+}
+
+void Animator::RefreshEvaluationContext()
+{
+    m_Context = AnimationEvaluationContext();
+    if (m_Bindings == nullptr || m_Set == nullptr || m_Set->animationSet == nullptr)
+        return;
+    m_Context.m_DefaultValues = m_Bindings->defaults;
+    m_Context.m_Values = m_Set->animationSet->valueConstant;
+    m_Context.m_ClipBindings = m_Set->animationSet->clips;
+    m_Context.m_ClipBindingCount = m_Set->animationSet->clipCount;
+    m_Context.m_GravityWeightIndex = m_Set->animationSet->gravityWeightIndex;
+    m_Context.m_RootPositionIndex = m_Bindings->rootPosition;
+    m_Context.m_RootRotationIndex = m_Bindings->rootRotation;
+    m_Context.m_RootScaleIndex = m_Bindings->rootScale;
+    m_Context.m_HasRootTransform =
+        m_Bindings->rootPosition != -1 || m_Bindings->rootRotation != -1 || m_Bindings->rootScale != -1;
+}
+
+void Animator::BindPlayables()
+{
+    RefreshEvaluationContext();
+    AnimationPassOutput pass;
+    pass.m_Output = m_Output;
+    for (const BoundOutput& bound : m_BoundOutputs)
+    {
+        if (GraphGoing(bound))
+            continue;
+        AnimationPlayable* source = SourceOf(bound);
+        if (source == nullptr)
+            continue;
+        ForEachNode(*source,
+                    [&](AnimationPlayable& p)
+                    {
+                        p.ReleaseEvaluationMemory();
+                        p.AllocateEvaluationMemory(m_Context);
+                        p.ClearNeedsRebinding();
+                    });
+        source->PrepareBindings(m_Context, pass);
+    }
+    RefreshControllerPlayables();
+    m_HasStateMachineBehaviours = false;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+    {
+        playable->GetBehaviourPlayer().animator = this;
+        m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasBehaviourInstances();
+    }
+}
+
+bool Animator::Prepare()
+{
+    if (!m_Initialized)
+        Rebind(false);
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->SetSpeed(m_Speed);
+    return m_Initialized;
+}
+
+// --- Culling ---
+
+void Animator::RemoveCullingCallbacks()
+{
+    for (int32_t id : m_Renderers)
+        if (Object* renderer = Object::IDToPointer(id))
+            renderer->RemoveEvent(&Animator::OnRendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animator::SetupCulling()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    RemoveCullingCallbacks();
+    if (m_CullingMode == kCullNone)
+    {
+        m_Visible = true;
+        return;
+    }
+    std::vector<Transform*> stack;
+    if (Transform* root = go->QueryComponent<Transform>())
+        stack.push_back(root);
+    while (!stack.empty())
+    {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (GameObject* owner = t->GetGameObjectPtr())
+            if (Renderer* renderer = owner->QueryComponent<Renderer>())
+            {
+                m_Renderers.push_back(renderer->GetInstanceID());
+                renderer->AddEvent(&Animator::OnRendererEvent, this);
+            }
+        const dynamic_array<Transform*>& children = t->GetChildren();
+        for (size_t i = children.size(); i-- > 0;)
+            if (children[i] != nullptr)
+                stack.push_back(children[i]);
+    }
+    bool visible = false;
+    for (int32_t id : m_Renderers)
+        if (Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(Object::IDToPointer(id)))
+            visible = visible || renderer->IsVisibleInScene();
+    m_Visible = visible;
+}
+
+void Animator::RecomputeVisibility()
+{
+    bool visible = m_CullingMode == kCullNone;
+    for (int32_t id : m_Renderers)
+        if (Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(Object::IDToPointer(id)))
+            visible = visible || renderer->IsVisibleInScene();
+    SetVisible(visible);
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int kind)
+{
+    Animator* animator = static_cast<Animator*>(userData);
+    switch (kind)
+    {
+    case kObjectEventBecameVisible:
+        animator->SetVisible(true);
+        break;
+    case kObjectEventBecameInvisible:
+        animator->RecomputeVisibility();
+        break;
+    case kObjectEventDestroy:
+    {
+        std::vector<int32_t>& list = animator->m_Renderers;
+        const int32_t id = sender != nullptr ? sender->GetInstanceID() : 0;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == id)
+            {
+                list[i] = list.back();
+                list.pop_back();
+                break;
+            }
+        animator->RecomputeVisibility();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Animator::SetVisible(bool visible)
+{
+    const bool was = m_Visible;
+    m_Visible = visible;
+    if (!IsAddedToManager())
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    if (!was && visible && time != nullptr && time->GetDeltaTime() != 0.0f && Prepare())
+    {
+        m_WaitingForFirstEvaluation = true;
+        AnimatorEvaluation::EvaluateAnimatorNow(*this);
+    }
+    UpdatePauseState();
+}
+
+void Animator::UpdatePauseState()
+{
+    const bool pause = !m_Visible && m_CullingMode == kCullAllWhenInvisible;
+    for (const BoundOutput& bound : m_BoundOutputs)
+        if (Playable* source = bound.source.Resolve())
+        {
+            if (pause)
+                source->Pause();
+            else
+                source->Play();
+        }
+}
+
+void Animator::OnDidModifyController(void* receiver, int32_t, MessageData&)
+{
+    Animator* animator = static_cast<Animator*>(receiver);
+    animator->ClearBindings();
+    animator->DestroyControllerPlayable();
+}
+
+void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearBindings();
+}
+
+void Animator::OnDidAddComponent(void* receiver, int32_t, MessageData& data)
+{
+    Animator* animator = static_cast<Animator*>(receiver);
+    Object* added = data.GetData<Object*>();
+    if (added != nullptr && added->IsDerivedFrom(TypeOf<Renderer>()))
+        animator->SetupCulling();
+}
+
+// --- Managed operations ---
+
+int32_t Animator::StringToHash(const char* name)
+{
+    if (name == nullptr)
+        return 0;
+    const size_t length = std::strlen(name);
+    return length == 0 ? 0 : int32_t(CRC32::Compute(name, length));
+}
+
+template <class Op> int32_t Animator::ForEachControllerPlayable(Op op) const
+{
+    if (m_BoundOutputs.empty())
+        return kParameterNotBound;
+    int32_t result = 0;
+    const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayables;
+    for (AnimatorControllerPlayable* playable : playables)
+        result |= op(*playable);
+    return result;
+}
+
+int32_t Animator::SetFloat(uint32_t id, float value)
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.SetFloat(id, value); });
+}
+
+int32_t Animator::SetInteger(uint32_t id, int32_t value)
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.SetInteger(id, value); });
+}
+
+int32_t Animator::SetBool(uint32_t id, bool value)
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.SetBool(id, value); });
+}
+
+int32_t Animator::SetTrigger(uint32_t id)
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.SetTrigger(id); });
+}
+
+int32_t Animator::ResetTrigger(uint32_t id)
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.ResetTrigger(id); });
+}
+
+int32_t Animator::GetFloat(uint32_t id, float& value) const
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.GetFloat(id, value); });
+}
+
+int32_t Animator::GetInteger(uint32_t id, int32_t& value) const
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.GetInteger(id, value); });
+}
+
+int32_t Animator::GetBool(uint32_t id, bool& value) const
+{
+    return ForEachControllerPlayable([&](AnimatorControllerPlayable& p) { return p.GetBool(id, value); });
+}
+
+void Animator::Play(uint32_t stateHash, int32_t layer, float normalizedTime)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive() || m_Controller.IsNull() || m_ControllerPlayable == nullptr)
+        return;
+    const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayables;
+    for (AnimatorControllerPlayable* playable : playables)
+        playable->PlayState(layer, stateHash, normalizedTime);
+}
+
+bool Animator::GetCurrentStateInfo(int32_t layer, AnimatorStateInfo& info) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->GetStateInfo(layer, kStateInfoCurrent, info);
+}
+
+bool Animator::GetNextStateInfo(int32_t layer, AnimatorStateInfo& info) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->GetStateInfo(layer, kStateInfoNext, info);
+}
+
+bool Animator::IsInTransition(int32_t layer) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->IsInTransition(layer);
+}
+
+int32_t Animator::GetLayerCount() const
+{
+    return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+}
+
+void Animator::ReportParameterResult(int32_t result, const char* name)
+{
+    const char* format = result == kParameterTypeMismatch        ? "Parameter type '%s' does not match."
+                         : result == kParameterNotFound          ? "Parameter '%s' does not exist."
+                         : result == kParameterControlledByCurve ? "Parameter '%s' is controlled by a curve."
+                                                                 : nullptr;
+    if (format == nullptr)
+        return;
+    const std::string key = std::to_string(result) + ":" + (name != nullptr ? name : "");
+    if (!m_ReportedParameters.insert(key).second)
+        return;
+    DebugStringToFile(Format(format, name != nullptr ? name : "").c_str(), KOLVI_LOG_FILE, __LINE__,
+                      kLogMessageFlagScriptingWarning, GetInstanceID());
+}

@@ -1,0 +1,235 @@
+#pragma once
+// Animator: the component that animates its game object and the transforms and properties
+// below it. With a runtime animator controller it owns one playable graph ("<name>.Animator")
+// with one animation output ("AnimatorOuput") fed by its AnimatorControllerPlayable; other
+// graphs may bind further animation outputs to it. It binds the animation set of what its
+// outputs play to the objects of its hierarchy (AnimatorBindings), hands every bound output to
+// the per-frame evaluation (AnimatorEvaluation.h), and answers the parameter, state and Play
+// calls of managed code.
+//
+// Parameter calls answer codes: 64 no output bound, 0 no controller playable, else the OR of
+// the controller playables' codes (1 done, 2 another kind, 4 no such parameter, 8 controller
+// not valid). Names that do not exist or have another kind are reported once per animator
+// and name as warnings by the managed-call layer (ReportParameterResult).
+//
+// Culling: mode 0 is always visible; modes 1 and 2 follow the renderers of the hierarchy.
+//
+// Threading: main thread, except what the evaluation jobs read (bindings, avatar output, the
+// controller playables' evaluation), which nothing here changes while they run.
+
+#include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Jobs/JobFence.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class AnimatorControllerPlayable;
+class RuntimeAnimatorController;
+struct AnimatorBindings;
+struct AnimatorStateInfo;
+class Renderer;
+namespace ravelon
+{
+    struct ValueArray;
+    struct ValueArrayMask;
+    namespace animation
+    {
+        struct AnimationSetBindings;
+        struct EvaluationOutput;
+    } // namespace animation
+} // namespace ravelon
+
+// "m_Avatar": avatars are not built in this system; the reference is kept as stored.
+struct AvatarReference
+{
+    int32_t m_InstanceID = 0;
+    static const char* GetTypeString() { return "PPtr<Avatar>"; }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
+};
+
+class Animator final : public Behaviour, public AnimationOutputTarget
+{
+    DECLARE_OBJECT_CLASS(Animator, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    enum UpdateMode : int32_t
+    {
+        kUpdateNormal = 0,
+        kUpdateWithPhysics = 1,
+        kUpdateUnscaledTime = 2
+    };
+    enum CullingMode : int32_t
+    {
+        kCullNone = 0,
+        kCullPoseWhenInvisible = 1,
+        kCullAllWhenInvisible = 2
+    };
+
+    Animator(MemLabelId label, ObjectCreationMode mode);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // --- Stored settings ---
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    // Drops the controller playable and bindings and builds them again for the new controller.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    int32_t GetUpdateMode() const override { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode);
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode);
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
+    void SetKeepAnimatorControllerStateOnDisable(bool keep) { m_KeepAnimatorControllerStateOnDisable = keep; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+
+    // --- Managed operations ---
+    static int32_t StringToHash(const char* name);
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    int32_t GetFloat(uint32_t id, float& value) const;
+    int32_t GetInteger(uint32_t id, int32_t& value) const;
+    int32_t GetBool(uint32_t id, bool& value) const;
+    // Layer -1 finds the state's layer; normalized time negative infinity keeps a state that is
+    // already playing.
+    void Play(uint32_t stateHash, int32_t layer, float normalizedTime);
+    bool GetCurrentStateInfo(int32_t layer, AnimatorStateInfo& info) const;
+    bool GetNextStateInfo(int32_t layer, AnimatorStateInfo& info) const;
+    bool IsInTransition(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
+    // Logs the texts of codes 2, 4 and 16 as a warning, once per animator and name (a
+    // misspelt trigger must be seen, and not every frame).
+    void ReportParameterResult(int32_t result, const char* name);
+
+    // --- Animation output side ---
+    void AddBoundOutput(AnimationPlayableOutput& output) override;
+    void RemoveBoundOutput(AnimationPlayableOutput& output) override;
+    void OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t sourceOutputPort) override;
+    void EvaluateStateMachinePass(AnimationPlayableOutput& output) override;
+    void EvaluatePosePass(AnimationPlayableOutput& output) override;
+    Object* GetTargetObject() override { return this; }
+    bool EvaluatesAsAnimator() const override { return true; }
+
+    // --- Evaluation side (AnimatorEvaluation.cpp) ---
+    struct BoundOutput
+    {
+        AnimationPlayableOutput* output = nullptr;
+        HPlayableOutput handle;
+        HPlayable source;
+    };
+    const std::vector<BoundOutput>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const std::vector<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    PlayableGraph* GetGraph() const;
+    // Rebinds when not initialised and passes the speed on; whether the animator is bound.
+    bool Prepare();
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsVisible() const { return m_Visible; }
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
+    bool HasEvents() const { return m_HasEvents; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    const AnimatorBindings* GetBindings() const { return m_Bindings; }
+    const AnimationEvaluationContext& GetEvaluationContext() const { return m_Context; }
+    ravelon::animation::EvaluationOutput* GetAvatarOutput() const { return m_Output; }
+    const ravelon::ValueArrayMask* GetEvaluationMask() const { return m_RecordMask; }
+    JobFence& GetPendingJobFence() { return m_PendingJobFence; }
+    bool IsWaitingForFirstEvaluation() const { return m_WaitingForFirstEvaluation; }
+    void SetWaitingForFirstEvaluation(bool waiting) { m_WaitingForFirstEvaluation = waiting; }
+    // Set while values are written back: Rebind and ClearBindings return at once.
+    void SetWritingBack(bool writing) { m_WritingBack = writing; }
+    bool IsDispatchingEvents() const { return m_DispatchingEvents; }
+    void SetDispatchingEvents(bool dispatching) { m_DispatchingEvents = dispatching; }
+
+    // --- Binding and culling ---
+    void Rebind(bool withCulling = true);
+    void ClearBindings();
+    // Visibility from the renderers (mode 1 and 2); a change to visible evaluates at once.
+    void SetVisible(bool visible);
+    const std::vector<int32_t>& GetCullingRenderers() const { return m_Renderers; }
+
+  protected:
+    ~Animator() override;
+
+  private:
+    void CreateAnimatorGraph();
+    void CreateControllerPlayable();
+    void DestroyControllerPlayable();
+    void DestroyAnimatorGraph();
+    bool BindAnimationData();
+    void BindPlayables();
+    void Unbind();
+    void RefreshControllerPlayables();
+    void RefreshEvaluationContext();
+    void SetupCulling();
+    void RemoveCullingCallbacks();
+    void RecomputeVisibility();
+    void UpdatePauseState();
+    static void OnRendererEvent(void* userData, Object* sender, int kind);
+    static void OnDidModifyController(void* receiver, int32_t messageID, MessageData& data);
+    static void OnDidAddComponent(void* receiver, int32_t messageID, MessageData& data);
+    static void OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data);
+    template <class Op> int32_t ForEachControllerPlayable(Op op) const;
+
+    // Stored.
+    AvatarReference m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = kCullNone;
+    int32_t m_UpdateMode = kUpdateNormal;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    bool m_KeepAnimatorControllerStateOnDisable = false;
+
+    // Run time.
+    float m_Speed = 1.0f;
+    bool m_FireEvents = true;
+    bool m_HasEvents = false;
+    bool m_HasStateMachineBehaviours = false;
+    bool m_Initialized = false;
+    bool m_WritingBack = false;
+    bool m_DispatchingEvents = false;
+    bool m_Visible = true;
+    bool m_WaitingForFirstEvaluation = true;
+    int32_t m_BindingVersion = 2;
+    HPlayableGraph m_Graph;
+    HPlayableOutput m_OwnOutput;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    std::vector<BoundOutput> m_BoundOutputs;
+    std::vector<AnimatorControllerPlayable*> m_ControllerPlayables;
+    int32_t m_LargestLayerCount = 0;
+    std::vector<AnimationClip*> m_Clips;
+    ravelon::memory::HeapAllocator m_Allocator{kMemAnimation};
+    // The animation set: the controller's own with a single output, else built here.
+    ravelon::animation::AnimationSetBindings* m_OwnSet = nullptr;
+    const ravelon::animation::AnimationSetBindings* m_Set = nullptr;
+    AnimatorBindings* m_Bindings = nullptr;
+    ravelon::animation::EvaluationOutput* m_Output = nullptr;
+    ravelon::ValueArrayMask* m_RecordMask = nullptr;
+    ravelon::ValueArray* m_SavedControllerValues = nullptr;
+    AnimationEvaluationContext m_Context;
+    std::vector<int32_t> m_Renderers;
+    JobFence m_PendingJobFence;
+    std::set<std::string> m_ReportedParameters;
+};
+
+void RegisterClass_Animator();

@@ -1,0 +1,575 @@
+#include "Modules/Animation/AnimatorEvaluation.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/ValueArray.h"
+#include "Modules/Animation/ravelon/ValueBlend.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace AnimatorEvaluation
+{
+    namespace
+    {
+        bool g_UseJobs = true;
+
+        struct SourceEntry
+        {
+            float weight = 1.0f;
+            HPlayable source;
+            int32_t mode = 0;
+        };
+
+        struct Record
+        {
+            int32_t animatorID = 0;
+            Animator* animator = nullptr;
+            Transform* root = nullptr;
+            TransformHierarchy* hierarchy = nullptr;
+            uint64_t physicsMask = 0;
+            float deltaTime = 0.0f;
+            std::vector<SourceEntry> entries;
+            dynamic_array<AnimationEventRecord> events{kMemTempAlloc};
+            bool transformsChanged = false;
+            bool writeOnMainThread = false;
+        };
+
+        // The animator of a record while it still lives and is bound.
+        Animator* Live(Record& record)
+        {
+            Animator* animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record.animatorID));
+            record.animator = animator;
+            return animator != nullptr && animator->IsInitialized() && animator->GetBindings() != nullptr ? animator
+                                                                                                          : nullptr;
+        }
+
+        Animator* TargetAnimator(PlayableOutput* output)
+        {
+            AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
+            AnimationOutputTarget* target = animation != nullptr ? animation->GetTarget() : nullptr;
+            return target != nullptr && target->EvaluatesAsAnimator() ? static_cast<Animator*>(target) : nullptr;
+        }
+
+        float StepOf(const Animator& animator, const PlayableOutput& output)
+        {
+            if (animator.GetUpdateMode() == Animator::kUpdateUnscaledTime)
+                if (TimeManager* time = GetTimeManagerPtr())
+                    return time->GetUnscaledDeltaTime();
+            const PlayableGraph* graph = output.GetGraph();
+            return graph != nullptr ? float(graph->GetLastDeltaTime()) : 0.0f;
+        }
+
+        void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
+                     std::vector<Record>& records)
+        {
+            for (PlayableOutput* output : outputs)
+            {
+                Animator* animator = TargetAnimator(output);
+                if (animator == nullptr || output->GetSourcePlayable() == nullptr)
+                    continue;
+                if (!animator->IsActiveAndEnabled() && !includeDisabled)
+                    continue;
+                if (!animator->Prepare())
+                    continue;
+                const bool take = statePass ? animator->IsWaitingForFirstEvaluation() || animator->IsVisible() ||
+                                                  animator->GetCullingMode() != Animator::kCullAllWhenInvisible
+                                            : animator->IsVisible();
+                if (!take)
+                    continue;
+                AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
+                const bool own = output->GetSourcePlayable() == animator->GetControllerPlayable();
+                SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue()};
+                Record* existing = nullptr;
+                for (Record& r : records)
+                    if (r.animatorID == animator->GetInstanceID())
+                        existing = &r;
+                if (existing != nullptr)
+                {
+                    if (own)
+                        existing->entries.insert(existing->entries.begin(), entry);
+                    else
+                        existing->entries.push_back(entry);
+                    continue;
+                }
+                Record record;
+                record.animatorID = animator->GetInstanceID();
+                record.animator = animator;
+                record.root = animator->GetGameObjectPtr() != nullptr
+                                  ? animator->GetGameObjectPtr()->QueryComponent<Transform>()
+                                  : nullptr;
+                if (record.root != nullptr)
+                {
+                    // Taking the access completes a job still writing the hierarchy.
+                    record.hierarchy = record.root->GetTransformAccess().hierarchy;
+                    record.writeOnMainThread = record.hierarchy == nullptr;
+                }
+                if (animator->GetUpdateMode() == Animator::kUpdateWithPhysics)
+                    if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+                        record.physicsMask = dispatch->GetInterestedSystems(1u << 6);
+                record.deltaTime = StepOf(*animator, *output);
+                record.entries.push_back(entry);
+                records.push_back(std::move(record));
+            }
+        }
+
+        // Runs `body(record)` for every record: a parallel for-each of batches of at least
+        // ceil(sqrt(n)) records, or in order on this thread.
+        template <class Body> void ForEachRecord(std::vector<Record*>& records, Body body)
+        {
+            if (records.empty())
+                return;
+            if (!g_UseJobs)
+            {
+                for (Record* r : records)
+                    body(*r);
+                return;
+            }
+            struct Batch
+            {
+                std::vector<Record*>* records;
+                const Body* body;
+                BlockRange ranges[kMaxBlockRangeJobs];
+            } batch{&records, &body, {}};
+            const int minimum = int(std::ceil(std::sqrt(double(records.size()))));
+            const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum);
+            JobFence fence;
+            ScheduleJobForEach(
+                fence,
+                [](void* data, unsigned index)
+                {
+                    Batch& b = *static_cast<Batch*>(data);
+                    const BlockRange& range = b.ranges[index];
+                    for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+                        (*b.body)(*(*b.records)[i]);
+                },
+                &batch, unsigned(jobs));
+            fence.Complete();
+        }
+
+        // --- The shared loop over source entries ---
+
+        struct PassCallbacks
+        {
+            bool statePass;
+        };
+
+        void CompleteOutput(const AnimationEvaluationContext& context, const ravelon::ValueArrayMask& asked,
+                            ravelon::animation::EvaluationOutput& output)
+        {
+            if (context.m_DefaultValues == nullptr || output.m_ValueMask == nullptr || output.m_Values == nullptr)
+                return;
+            ravelon::ValueArrayMask& mask = *output.m_ValueMask;
+            ravelon::ValueArrayMaskNot(mask);
+            ravelon::ValueArrayMaskAnd(asked, mask);
+            ravelon::ValueArrayCopyMasked(*context.m_DefaultValues, *output.m_Values, mask);
+            ravelon::ValueArrayMaskNot(mask);
+        }
+
+        void BindPlayableTree(AnimationPlayable& playable, const AnimationEvaluationContext& context)
+        {
+            if (playable.AreBindingsDirty() || !playable.IsMemoryAllocated())
+            {
+                playable.ReleaseEvaluationMemory();
+                playable.AllocateEvaluationMemory(context);
+            }
+            for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+                if (AnimationPlayable* input = playable.GetAnimationInput(i))
+                    BindPlayableTree(*input, context);
+            playable.ClearNeedsRebinding();
+        }
+
+        AnimationPlayable* EvaluatedPlayable(const SourceEntry& entry)
+        {
+            Playable* source = entry.source.Resolve();
+            if (source == nullptr || source->IsDestroyed())
+                return nullptr;
+            // Follow non-animation playables at their ports down to an animation playable.
+            for (int guard = 0; guard < 4096 && source != nullptr && AsAnimationPlayable(source) == nullptr; ++guard)
+                source = source->GetInputCount() > 0 ? source->GetInput(0).child : nullptr;
+            return AsAnimationPlayable(source);
+        }
+
+        void EvaluateSourceEntries(Record& record, Animator& animator, AnimationEvaluationRecord& evaluation,
+                                   ravelon::animation::EvaluationOutput& result, bool statePass)
+        {
+            const AnimationEvaluationContext& context = animator.GetEvaluationContext();
+            const ravelon::ValueArrayMask& asked = *animator.GetEvaluationMask();
+            auto prepare = [&](ravelon::animation::EvaluationOutput& out, int32_t mode)
+            {
+                if (mode != 0)
+                    return;
+                if (statePass)
+                    ravelon::animation::ResetEvaluationMotion(out);
+                if (out.m_ValueMask != nullptr && (!statePass || context.m_HasRootTransform))
+                    ravelon::ValueArrayMaskClear(*out.m_ValueMask);
+            };
+            auto run = [&](AnimationPlayable& playable, ravelon::animation::EvaluationOutput& out, int32_t mode)
+            {
+                evaluation.m_BodyMaskFlag = false;
+                if (playable.AreBindingsDirty() || !playable.IsMemoryAllocated() || playable.NeedsRebinding())
+                    BindPlayableTree(playable, context);
+                AnimationPassOutput pass;
+                pass.m_Output = &out;
+                // An interrupted layer captures the last pose before anything evaluates.
+                if (statePass)
+                    playable.PrepareBindings(context, pass);
+                prepare(out, mode);
+                if (statePass)
+                    playable.EvaluateMotion(context, evaluation, pass);
+                else
+                    playable.EvaluateValues(context, evaluation, pass);
+                if (!statePass || context.m_HasRootTransform)
+                    CompleteOutput(context, asked, out);
+            };
+
+            if (record.entries.size() == 1 && record.entries[0].weight == 1.0f)
+            {
+                if (AnimationPlayable* playable = EvaluatedPlayable(record.entries[0]))
+                    run(*playable, result, record.entries[0].mode);
+                return;
+            }
+
+            // Several sources or partial weights: blend into an accumulator, then fill what the
+            // weights leave uncovered from the defaults.
+            ravelon::memory::HeapAllocator temp(kMemTempJobAlloc);
+            const ravelon::ValueArrayConstant* layout = context.m_Values;
+            ravelon::animation::EvaluationOutput* accumulator =
+                ravelon::animation::CreateEvaluationOutput(layout, false, 1, temp);
+            ravelon::animation::EvaluationOutput* entryOutput =
+                ravelon::animation::CreateEvaluationOutput(layout, false, 1, temp);
+            ravelon::ValueArrayWeight* weights = ravelon::CreateValueArrayWeight(layout, temp);
+            if (accumulator != nullptr && entryOutput != nullptr && weights != nullptr)
+            {
+                ravelon::ValueArrayMaskClear(*accumulator->m_ValueMask);
+                ravelon::ValueArrayWeightFill(*weights, 0.0f);
+                bool first = true;
+                for (const SourceEntry& entry : record.entries)
+                {
+                    AnimationPlayable* playable = EvaluatedPlayable(entry);
+                    if (playable == nullptr)
+                        continue;
+                    evaluation.m_DefaultsOverride = first ? nullptr : accumulator->m_Values;
+                    if (!first && entry.mode == 1)
+                    {
+                        ravelon::ValueArrayCopy(*accumulator->m_Values, *entryOutput->m_Values);
+                        ravelon::ValueArrayMaskCopy(*accumulator->m_ValueMask, *entryOutput->m_ValueMask);
+                    }
+                    run(*playable, *entryOutput, entry.mode);
+                    if (statePass && entryOutput->m_MotionWritten)
+                        accumulator->m_MotionWritten = 1;
+                    if (!statePass || context.m_HasRootTransform)
+                        ravelon::ValueArrayWeightedAdd(*entryOutput->m_Values, *entryOutput->m_ValueMask,
+                                                       *accumulator->m_Values, *accumulator->m_ValueMask, *weights,
+                                                       entry.weight);
+                    first = false;
+                }
+                evaluation.m_DefaultsOverride = nullptr;
+                if (!statePass || context.m_HasRootTransform)
+                {
+                    ravelon::ValueArrayBlendDefaults(context.m_DefaultValues, *accumulator->m_ValueMask, *weights,
+                                                     *accumulator->m_Values);
+                    ravelon::ValueArrayCopy(*accumulator->m_Values, *result.m_Values);
+                    ravelon::ValueArrayMaskCopy(*accumulator->m_ValueMask, *result.m_ValueMask);
+                    CompleteOutput(context, asked, result);
+                }
+            }
+            ravelon::DestroyValueArrayWeight(weights, temp);
+            ravelon::animation::DestroyEvaluationOutput(entryOutput, temp);
+            ravelon::animation::DestroyEvaluationOutput(accumulator, temp);
+        }
+
+        AnimationEvaluationRecord MakeEvaluationRecord(Animator& animator, bool statePass)
+        {
+            ravelon::ValueArrayMask& mask = *const_cast<ravelon::ValueArrayMask*>(animator.GetEvaluationMask());
+            const AnimationEvaluationContext& context = animator.GetEvaluationContext();
+            // The state-machine pass asks only for the root transform, the pose pass for all.
+            ravelon::ValueArrayMaskFill(mask, !statePass);
+            if (statePass)
+                ravelon::ValueArrayMaskSetTransform(context.m_RootPositionIndex, context.m_RootRotationIndex,
+                                                    context.m_RootScaleIndex, mask, true);
+            AnimationEvaluationRecord record;
+            record.m_ValuesFlag = !statePass;
+            record.m_ValueMask = &mask;
+            record.m_ApplyRootMotion = animator.GetApplyRootMotion();
+            return record;
+        }
+
+        void StateMachineStep(Record& record)
+        {
+            Animator* animator = record.animator;
+            ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
+            if (result == nullptr)
+                return;
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, true);
+            ravelon::animation::ResetEvaluationMotion(*result);
+            EvaluateSourceEntries(record, *animator, evaluation, *result, true);
+            if (!animator->IsDispatchingEvents())
+                for (const SourceEntry& entry : record.entries)
+                    if (AnimationPlayable* playable = EvaluatedPlayable(entry))
+                        playable->CollectEventRecords(record.events, entry.weight);
+        }
+
+        void PoseStep(Record& record)
+        {
+            Animator* animator = record.animator;
+            ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
+            if (result == nullptr)
+                return;
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, false);
+            EvaluateSourceEntries(record, *animator, evaluation, *result, false);
+        }
+
+        // Messages of every controller playable's layers for the mask (1 enter, 2 exit, 4 update).
+        bool SendBehaviourMessages(Animator& animator, uint32_t mask, int32_t layerFilter)
+        {
+            bool any = false;
+            const int32_t id = animator.GetInstanceID();
+            const std::vector<AnimatorControllerPlayable*> playables = animator.GetControllerPlayables();
+            for (AnimatorControllerPlayable* playable : playables)
+            {
+                if (!playable->HasBehaviourInstances() || playable->GetUpdateState() == 0)
+                    continue;
+                const ravelon::ControllerConstant* constant = playable->GetConstant();
+                for (int32_t layer = 0; constant != nullptr && layer < playable->GetLayerCount(); ++layer)
+                {
+                    if (layerFilter != -1 && layer != layerFilter)
+                        continue;
+                    // The animator or its bindings may go in a message.
+                    Animator* live = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(id));
+                    if (live == nullptr || !live->IsInitialized() || !playable->IsValid())
+                        return any;
+                    const ravelon::StateMachineOutput* output = playable->GetStateMachineOutput(layer);
+                    if (output == nullptr)
+                        continue;
+                    const StateMachineBehaviourPlayer& player = playable->GetBehaviourPlayer();
+                    const bool finished = output->m_TransitionFinished;
+                    struct Part
+                    {
+                        uint32_t messages;
+                        AnimatorStateInfoKind kind;
+                    } parts[] = {{output->m_CurrentMessages, finished ? kStateInfoExited : kStateInfoCurrent},
+                                 {output->m_InterruptedMessages, kStateInfoPreviousNext},
+                                 {output->m_NextMessages, finished ? kStateInfoCurrent : kStateInfoNext}};
+                    for (const Part& part : parts)
+                    {
+                        const uint32_t due = part.messages == ravelon::kMessageNone ? 0 : part.messages & mask;
+                        if (due == 0)
+                            continue;
+                        AnimatorStateInfo info;
+                        if (!playable->GetStateInfo(layer, part.kind, info))
+                            continue;
+                        for (uint32_t bit = 1; bit <= 16; bit <<= 1)
+                            if ((due & bit) != 0)
+                            {
+                                any = player.SendStateMessage(info, layer, bit) || any;
+                                Animator* after = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(id));
+                                if (after == nullptr || !after->IsInitialized() || !playable->IsValid())
+                                    return any;
+                            }
+                    }
+                }
+            }
+            return any;
+        }
+
+        struct ScopedNoImmediateDestruction
+        {
+            uint32_t previous;
+            ScopedNoImmediateDestruction()
+                : previous(
+                      SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowImmediateDestruction))
+            {
+            }
+            ~ScopedNoImmediateDestruction() { SetObjectOperationRestrictions(previous); }
+        };
+
+        void RunStateMachinePass(std::vector<Record>& records)
+        {
+            std::vector<Record*> jobs;
+            for (Record& record : records)
+            {
+                Animator* animator = Live(record);
+                if (animator == nullptr)
+                    continue;
+                animator->GetPendingJobFence().Complete();
+                jobs.push_back(&record);
+            }
+            ForEachRecord(jobs, [](Record& r) { StateMachineStep(r); });
+
+            {
+                ScopedNoImmediateDestruction restriction;
+                for (Record* record : jobs)
+                {
+                    Animator* animator = Live(*record);
+                    if (animator == nullptr)
+                        continue;
+                    if (animator->HasEvents() && animator->GetFireEvents() && !record->events.empty())
+                    {
+                        animator->SetDispatchingEvents(true);
+                        const dynamic_array<AnimationEventRecord> events = record->events;
+                        for (const AnimationEventRecord& e : events)
+                        {
+                            AnimationClip* clip =
+                                dynamic_kolvi_object_cast<AnimationClip>(FindObjectByInstanceID(e.clipID));
+                            Animator* live = Live(*record);
+                            if (clip == nullptr || live == nullptr)
+                                continue;
+                            AnimationClipEventWindow window;
+                            window.currentTime = e.to;
+                            window.previousTime = e.from;
+                            window.speed = e.speed;
+                            window.fireTimeZeroInLastCycle = e.fireAtEnd != 0;
+                            clip->ApplyWrapToEvents(window, *live);
+                        }
+                        if (Animator* live = Live(*record))
+                            live->SetDispatchingEvents(false);
+                    }
+                    record->events.clear();
+                    if (Animator* live = Live(*record))
+                        if (live->HasStateMachineBehaviours())
+                            SendBehaviourMessages(*live, 7, -1);
+                }
+            }
+
+            for (Record* record : jobs)
+            {
+                Animator* animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
+                if (animator == nullptr)
+                    continue;
+                for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+                    playable->AdvanceUpdateState();
+                if (!animator->IsVisible() && record->deltaTime != 0.0f)
+                    animator->SetWaitingForFirstEvaluation(false);
+            }
+        }
+
+        void RunPosePass(std::vector<Record>& records)
+        {
+            std::vector<Record*> jobs;
+            for (Record& record : records)
+                if (Live(record) != nullptr)
+                    jobs.push_back(&record);
+            ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
+
+            // One write job per hierarchy, the records of one hierarchy in order.
+            std::vector<Record*> sorted;
+            for (Record* r : jobs)
+                if (!r->writeOnMainThread)
+                    sorted.push_back(r);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const Record* a, const Record* b) { return a->hierarchy < b->hierarchy; });
+            struct Group
+            {
+                size_t first, count;
+            };
+            std::vector<Group> groups;
+            for (size_t i = 0; i < sorted.size(); ++i)
+                if (i == 0 || sorted[i]->hierarchy != sorted[i - 1]->hierarchy)
+                    groups.push_back(Group{i, 1});
+                else
+                    ++groups.back().count;
+            auto write = [](Record& r)
+            {
+                const Animator& animator = *r.animator;
+                r.transformsChanged =
+                    WriteAnimatorTransformValues(*animator.GetBindings(), *animator.GetAvatarOutput()->m_Values,
+                                                 r.physicsMask, animator.GetApplyRootMotion() ? r.root : nullptr);
+            };
+            if (g_UseJobs && groups.size() > 1)
+            {
+                struct WriteBatch
+                {
+                    std::vector<Record*>* sorted;
+                    std::vector<Group>* groups;
+                    decltype(write)* writer;
+                } batch{&sorted, &groups, &write};
+                JobFence fence;
+                ScheduleJobForEach(
+                    fence,
+                    [](void* data, unsigned index)
+                    {
+                        WriteBatch& b = *static_cast<WriteBatch*>(data);
+                        const Group& g = (*b.groups)[index];
+                        for (size_t i = g.first; i < g.first + g.count; ++i)
+                            (*b.writer)(*(*b.sorted)[i]);
+                    },
+                    &batch, unsigned(groups.size()));
+                fence.Complete();
+            }
+            else
+                for (Record* r : sorted)
+                    write(*r);
+
+            ScopedNoImmediateDestruction restriction;
+            for (Record* record : jobs)
+            {
+                Animator* animator = Live(*record);
+                GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+                if (animator == nullptr || go == nullptr || !go->IsActive())
+                    continue;
+                animator->SetWritingBack(true);
+                if (record->writeOnMainThread)
+                    record->transformsChanged = WriteAnimatorTransformValues(
+                        *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,
+                        animator->GetApplyRootMotion() ? record->root : nullptr);
+                WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
+                if (record->transformsChanged && record->root != nullptr)
+                    record->root->QueueHierarchyForDispatch();
+                if (record->deltaTime != 0.0f)
+                    animator->SetWaitingForFirstEvaluation(false);
+                animator->SetWritingBack(false);
+            }
+        }
+    } // namespace
+
+    void EvaluateStateMachinePass(const dynamic_array<PlayableOutput*>& outputs)
+    {
+        // Animators whose outputs have no source still get ready (their bindings).
+        for (PlayableOutput* output : outputs)
+            if (output->GetSourcePlayable() == nullptr)
+                if (Animator* animator = TargetAnimator(output))
+                    animator->Prepare();
+        std::vector<Record> records;
+        Collect(outputs, true, false, records);
+        RunStateMachinePass(records);
+    }
+
+    void EvaluatePosePass(const dynamic_array<PlayableOutput*>& outputs)
+    {
+        std::vector<Record> records;
+        Collect(outputs, false, false, records);
+        RunPosePass(records);
+    }
+
+    void EvaluateAnimatorNow(Animator& animator)
+    {
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        for (const Animator::BoundOutput& bound : animator.GetBoundOutputs())
+            if (bound.output != nullptr && bound.handle.IsValid())
+                outputs.push_back(bound.output);
+        std::vector<Record> records;
+        Collect(outputs, true, true, records);
+        RunStateMachinePass(records);
+        records.clear();
+        Collect(outputs, false, true, records);
+        RunPosePass(records);
+    }
+
+    void SetUseJobs(bool useJobs)
+    {
+        g_UseJobs = useJobs;
+    }
+} // namespace AnimatorEvaluation

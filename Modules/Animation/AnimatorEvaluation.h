@@ -1,0 +1,38 @@
+#pragma once
+// The per-frame evaluation of animators. The director calls the two passes at their stages
+// (3 and 4; 0 and 1 for animators that update with physics) with every animation output of
+// the stage. Outputs that target one animator become one record, with one source entry per
+// output (the animator's own controller playable first). The heavy steps run as parallel-for
+// jobs over the records, at least ceil(sqrt(n)) records a batch; the main thread waits for
+// each job, and does everything that calls scripts or touches the scene itself:
+//
+//   state-machine pass: records, then (job) each record's source playables evaluate their
+//     root motion and collect the frame's event windows; then, with immediate destruction
+//     forbidden, animation events fire and state-machine behaviours get their enter, exit and
+//     update messages; the controllers' update state advances.
+//   pose pass: records of visible animators, then (job) each record's sources evaluate their
+//     values into the animator's output, blended by the entries' weights; then (job, one per
+//     transform hierarchy) the transform values are written; then (main thread) the property
+//     values.
+//
+// Every main-thread step looks the animator up again by its instance ID and checks that it is
+// still bound: a behaviour may destroy its animator's bindings (or the animator) meanwhile, and
+// such a record is skipped by every later step.
+//
+// Main thread.
+
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Animator;
+class PlayableOutput;
+
+namespace AnimatorEvaluation
+{
+    void EvaluateStateMachinePass(const dynamic_array<PlayableOutput*>& outputs);
+    void EvaluatePosePass(const dynamic_array<PlayableOutput*>& outputs);
+    // Both passes over the animator's own outputs, even while it is disabled (it just became
+    // visible).
+    void EvaluateAnimatorNow(Animator& animator);
+    // Jobs (the default) or every step on the calling thread (benchmarks, tests).
+    void SetUseJobs(bool useJobs);
+} // namespace AnimatorEvaluation

@@ -1,0 +1,130 @@
+#include "Modules/Animation/AnimatorScriptBindings.h"
+
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/Motion.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+namespace
+{
+    Animator& AnimatorSelf(ScriptingObjectPtr self)
+    {
+        Animator* animator = self != nullptr
+                                 ? dynamic_kolvi_object_cast<Animator>(Scripting::GetEngineObjectFromWrapper(self))
+                                 : nullptr;
+        if (animator == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *animator;
+    }
+
+    uint32_t Hash(const core::string& name)
+    {
+        return uint32_t(Animator::StringToHash(name.c_str()));
+    }
+
+    // The managed side only tells a result of 1 from the others: names that do not exist, or
+    // have another kind, are worth a warning.
+    template <class Set> void SetByName(ScriptingObjectPtr self, ScriptingStringPtr name, Set set)
+    {
+        Animator& animator = AnimatorSelf(self);
+        const core::string text = ScriptingStringToCoreString(name);
+        const int32_t result = set(animator, Hash(text));
+        if (result != kParameterOK)
+            animator.ReportParameterResult(result, text.c_str());
+    }
+
+    void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
+    {
+        SetByName(self, name, [&](Animator& a, uint32_t id) { return a.SetBool(id, value != 0); });
+    }
+
+    void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+    {
+        SetByName(self, name, [](Animator& a, uint32_t id) { return a.SetTrigger(id); });
+    }
+
+    void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+    {
+        SetByName(self, name, [](Animator& a, uint32_t id) { return a.ResetTrigger(id); });
+    }
+
+    void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+    {
+        SetByName(self, name, [&](Animator& a, uint32_t id) { return a.SetFloat(id, value); });
+    }
+
+    void Animator_SetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
+    {
+        SetByName(self, name, [&](Animator& a, uint32_t id) { return a.SetInteger(id, value); });
+    }
+
+    void Animator_Play(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float normalizedTime)
+    {
+        AnimatorSelf(self).Play(uint32_t(stateHash), layer, normalizedTime);
+    }
+
+    int32_t Animator_StringToHash(ScriptingStringPtr name)
+    {
+        if (name == nullptr)
+            return 0;
+        return Animator::StringToHash(ScriptingStringToCoreString(name).c_str());
+    }
+
+    ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
+    {
+        return Scripting::GetManagedWrapperForObject(AnimatorSelf(self).GetRuntimeAnimatorController());
+    }
+
+    int32_t Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
+    {
+        return AnimatorSelf(self).HasBoundPlayables() ? 1 : 0;
+    }
+
+    void Animator_GetCurrentAnimatorStateInfo_Injected(ScriptingObjectPtr self, int32_t layer,
+                                                       ManagedAnimatorStateInfo* out)
+    {
+        Animator& animator = AnimatorSelf(self);
+        AnimatorStateInfo info;
+        if (out == nullptr)
+            return;
+        if (!animator.GetCurrentStateInfo(layer, info))
+            info = AnimatorStateInfo();
+        *out = ToManagedStateInfo(info);
+    }
+
+    int32_t Animator_IsInTransition(ScriptingObjectPtr self, int32_t layer)
+    {
+        return AnimatorSelf(self).IsInTransition(layer) ? 1 : 0;
+    }
+
+    void RegisterAnimatorInternalCalls()
+    {
+        using Scripting::RegisterInternalCall;
+        RegisterInternalCall("KolviEngine.Animator::SetBoolString", &Animator_SetBoolString);
+        RegisterInternalCall("KolviEngine.Animator::SetTriggerString", &Animator_SetTriggerString);
+        RegisterInternalCall("KolviEngine.Animator::ResetTriggerString", &Animator_ResetTriggerString);
+        RegisterInternalCall("KolviEngine.Animator::SetFloatString", &Animator_SetFloatString);
+        RegisterInternalCall("KolviEngine.Animator::SetIntegerString", &Animator_SetIntegerString);
+        RegisterInternalCall("KolviEngine.Animator::Play", &Animator_Play);
+        RegisterInternalCall("KolviEngine.Animator::StringToHash", &Animator_StringToHash);
+        RegisterInternalCall("KolviEngine.Animator::get_runtimeAnimatorController",
+                             &Animator_get_runtimeAnimatorController);
+        RegisterInternalCall("KolviEngine.Animator::get_hasBoundPlayables", &Animator_get_hasBoundPlayables);
+        RegisterInternalCall("KolviEngine.Animator::GetCurrentAnimatorStateInfo_Injected",
+                             &Animator_GetCurrentAnimatorStateInfo_Injected);
+        RegisterInternalCall("KolviEngine.Animator::IsInTransition", &Animator_IsInTransition);
+    }
+} // namespace
+
+void RegisterAnimatorScriptBindings()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    AddInternalCallRegistrar(&RegisterAnimatorInternalCalls);
+}

@@ -1,0 +1,396 @@
+#include "Modules/Animation/Animator.h"
+
+#include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/RavelonAnimation.h"
+#include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
+#include "Modules/Animation/ravelon/ValueArray.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Transform/RectTransformAnimationBinding.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace animator_tests
+{
+    using namespace animation_test;
+    using namespace ravelon;
+
+    uint32_t Hash(const char* name)
+    {
+        return CRC32::Compute(name, std::strlen(name));
+    }
+
+    // A hierarchy Root / Panel with an animator on Root. Its controller plays Idle (clip Slide:
+    // Panel from (0,0,0) to (2,0,0) in a second) and Shown (clip Up: Panel held at (0,4,0)),
+    // from Idle to Shown on the trigger Show with a fixed 0.25 s cross-fade, and has a float
+    // parameter Speed.
+    class AnimatorFixture : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            AnimationModule::RegisterClasses();
+            CapturedLog().clear();
+            RegisterLogCallback(&CaptureAnimationLog);
+            SetLogConsoleOutputEnabled(false);
+            DestroyDirectorManager();
+            director = &CreateDirectorManager();
+            RavelonAnimation::Publish();
+
+            slide = Produce<AnimationClip>("Slide");
+            AnimationCurveVec3 moving;
+            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+            moving.AddKey(start);
+            moving.AddKey(end);
+            slide->AppendPositionCurve(moving, "Panel");
+            slide->GetSettings().m_LoopTime = true;
+            slide->BuildMuscleClip();
+            up = Produce<AnimationClip>("Up");
+            AnimationCurveVec3 holding;
+            holding.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 4, 0)));
+            holding.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(0, 4, 0)));
+            up->AppendPositionCurve(holding, "Panel");
+            up->BuildMuscleClip();
+            controller = MakeController();
+
+            root = Make("Root");
+            panel = Make("Panel", root);
+        }
+        void TearDown() override
+        {
+            for (Transform* t : {panel, root})
+                if (t != nullptr)
+                    Destroy(t);
+            DestroyDirectorManager();
+            RavelonAnimation::Withdraw();
+            for (Object* o : m_Assets)
+                Object::DestroyAndFree(o);
+            m_Assets.clear();
+            AnimatorEvaluation::SetUseJobs(true);
+            SetLogConsoleOutputEnabled(true);
+            UnregisterLogCallback(&CaptureAnimationLog);
+            TransformTest::Fixture::TearDown();
+        }
+
+        template <class T> T* Produce(const char* name)
+        {
+            T* object = Object::Produce<T>();
+            object->SetName(name);
+            m_Assets.push_back(object);
+            return object;
+        }
+
+        StateConstant* State(const char* name, uint32_t clip)
+        {
+            StateConstant* state = b.Make<StateConstant>();
+            state->m_NameID = state->m_PathID = state->m_FullPathID = Hash(name);
+            state->m_Speed = 1.0f;
+            BlendTreeConstant* tree = b.Make<BlendTreeConstant>();
+            b.Records(tree->m_NodeCount, tree->m_NodeArray, {b.Leaf(clip, 1.0f)});
+            b.Array(state->m_BlendTreeConstantIndexCount, state->m_BlendTreeConstantIndexArray, {0});
+            b.Records(state->m_BlendTreeCount, state->m_BlendTreeConstantArray, {tree});
+            return state;
+        }
+
+        AnimatorController* MakeController()
+        {
+            ControllerConstant* c = b.Make<ControllerConstant>();
+            ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
+            b.Array(parameters->m_Count, parameters->m_ValueArray,
+                    {ValueConstant{Hash("Show"), kTriggerType, 0}, ValueConstant{Hash("Speed"), kFloatType, 0}});
+            c->m_Values.Set(parameters);
+            c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
+            StateConstant* idle = State("Idle", 0);
+            StateConstant* shown = State("Shown", 1);
+            ConditionConstant* show = b.Make<ConditionConstant>();
+            show->m_EventID = Hash("Show");
+            show->m_ConditionMode = 1;
+            TransitionConstant* toShown = b.Make<TransitionConstant>();
+            b.Records(toShown->m_ConditionConstantCount, toShown->m_ConditionConstantArray, {show});
+            toShown->m_DestinationState = 1;
+            toShown->m_TransitionDuration = 0.25f;
+            toShown->m_HasFixedDuration = true;
+            b.Records(idle->m_TransitionConstantCount, idle->m_TransitionConstantArray, {toShown});
+            StateMachineConstant* machine = b.Make<StateMachineConstant>();
+            b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, shown});
+            machine->m_SynchronizedLayerCount = 1;
+            LayerConstant* base = b.Make<LayerConstant>();
+            base->m_DefaultWeight = 1.0f;
+            b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
+            b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+
+            AnimatorController* made = Produce<AnimatorController>("Screens");
+            made->GetClipList() = {PPtr<AnimationClip>(slide), PPtr<AnimationClip>(up)};
+            made->SetControllerConstant(c, 0);
+            made->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_NE(made->GetConstant(), nullptr);
+            return made;
+        }
+
+        Animator* AddAnimator(Transform& where, RuntimeAnimatorController* with)
+        {
+            Animator* a =
+                static_cast<Animator*>(GameObjectUtility::AddComponent(*where.GetGameObjectPtr(), TypeOf<Animator>()));
+            if (a != nullptr && with != nullptr)
+                a->SetRuntimeAnimatorController(with);
+            return a;
+        }
+
+        // One frame of the director: sampling, then the two animation stages.
+        void Frame(float dt)
+        {
+            director->SampleFrameTimeFrom(dt, dt);
+            director->RunStage(kDirectorStageAnimationBegin);
+            director->RunStage(kDirectorStageAnimationEnd);
+        }
+
+        ravelon_test::ConstantBuilderBase b;
+        DirectorManager* director = nullptr;
+        AnimationClip* slide = nullptr;
+        AnimationClip* up = nullptr;
+        AnimatorController* controller = nullptr;
+        Transform* root = nullptr;
+        Transform* panel = nullptr;
+
+      private:
+        std::vector<Object*> m_Assets;
+    };
+
+    // The animator evaluates its controller into Panel, frame by frame, on the job system and
+    // on one thread alike: Idle slides, the trigger starts the cross-fade, Shown holds.
+    TEST_F(AnimatorFixture, PlaysItsControllerIntoItsHierarchyOnJobsAndOnOneThread)
+    {
+        struct Expected
+        {
+            float x, y;
+            const char* state;
+        };
+        // 0.1 s frames. Show is set before frame 5, whose evaluation takes the transition (the
+        // next side at 0); the cross-fade then takes 0.25 s.
+        const Expected frames[] = {
+            {0.2f, 0.0f, "Idle"},
+            {0.4f, 0.0f, "Idle"},
+            {0.6f, 0.0f, "Idle"},
+            {0.8f, 0.0f, "Idle"},
+            {1.0f, 0.0f, "Idle"},
+            {1.2f * 0.6f, 4.0f * 0.4f, "Idle"},
+            {1.4f * 0.2f, 4.0f * 0.8f, "Idle"},
+            {0.0f, 4.0f, "Shown"},
+        };
+        for (bool jobs : {true, false})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "one thread");
+            AnimatorEvaluation::SetUseJobs(jobs);
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AddAnimator(*root, controller);
+            ASSERT_NE(animator, nullptr);
+            EXPECT_TRUE(animator->HasBoundPlayables());
+            for (size_t k = 0; k < std::size(frames); ++k)
+            {
+                if (k == 4)
+                    EXPECT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+                Frame(0.1f);
+                const Vector3f p = panel->GetLocalPosition();
+                EXPECT_NEAR(p.x, frames[k].x, 1e-4f) << "frame " << k + 1;
+                EXPECT_NEAR(p.y, frames[k].y, 1e-4f) << "frame " << k + 1;
+                AnimatorStateInfo info;
+                ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+                EXPECT_EQ(info.nameHash, Hash(frames[k].state)) << "frame " << k + 1;
+            }
+            GameObjectUtility::DestroyObjectHighLevel(animator);
+            director->FlushCommands();
+        }
+    }
+
+    TEST_F(AnimatorFixture, PlayGoesToAStateAtItsNormalizedTime)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        Frame(0.1f);
+        animator->Play(Hash("Idle"), -1, 0.5f);
+        Frame(0.1f);
+        EXPECT_NEAR(panel->GetLocalPosition().x, 1.0f, 1e-4f);
+        animator->Play(Hash("Shown"), 0, 0.0f);
+        Frame(0.1f);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+        EXPECT_EQ(info.nameHash, Hash("Shown"));
+        EXPECT_NEAR(panel->GetLocalPosition().y, 4.0f, 1e-4f);
+    }
+
+    // Parameter calls answer codes; the texts of codes 2 and 4 are warnings, once per
+    // animator and name.
+    TEST_F(AnimatorFixture, ParameterCallsAnswerCodesAndWarnOncePerName)
+    {
+        Animator* bare = AddAnimator(*panel, nullptr);
+        EXPECT_EQ(bare->SetTrigger(Hash("Show")), kParameterNotBound);
+        Animator* animator = AddAnimator(*root, controller);
+        struct Case
+        {
+            const char* name;
+            int32_t (*call)(Animator&, uint32_t);
+            int32_t code;
+        };
+        const Case cases[] = {
+            {"Show", [](Animator& a, uint32_t id) { return a.SetTrigger(id); }, kParameterOK},
+            {"Show", [](Animator& a, uint32_t id) { return a.ResetTrigger(id); }, kParameterOK},
+            {"Speed", [](Animator& a, uint32_t id) { return a.SetFloat(id, 2.0f); }, kParameterOK},
+            {"Show", [](Animator& a, uint32_t id) { return a.SetFloat(id, 2.0f); }, kParameterTypeMismatch},
+            {"Speed", [](Animator& a, uint32_t id) { return a.SetInteger(id, 2); }, kParameterTypeMismatch},
+            {"Shw", [](Animator& a, uint32_t id) { return a.SetTrigger(id); }, kParameterNotFound},
+            {"Hidden", [](Animator& a, uint32_t id) { return a.SetBool(id, true); }, kParameterNotFound},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const int32_t result = c.call(*animator, Hash(c.name));
+            EXPECT_EQ(result, c.code);
+            animator->ReportParameterResult(result, c.name);
+            animator->ReportParameterResult(result, c.name);
+        }
+        std::vector<std::string> warnings;
+        for (const std::string& line : CapturedLog())
+            if (line.rfind("warning: Parameter", 0) == 0)
+                warnings.push_back(line);
+        const std::vector<std::string> expected = {
+            "warning: Parameter type 'Show' does not match.", "warning: Parameter type 'Speed' does not match.",
+            "warning: Parameter 'Shw' does not exist.", "warning: Parameter 'Hidden' does not exist."};
+        EXPECT_EQ(warnings, expected);
+    }
+
+    TEST(AnimatorHash, NamesHashAsTheirCrcAndNothingAsZero)
+    {
+        EXPECT_EQ(Animator::StringToHash(nullptr), 0);
+        EXPECT_EQ(Animator::StringToHash(""), 0);
+        EXPECT_EQ(Animator::StringToHash("Show"), int32_t(Hash("Show")));
+        EXPECT_EQ(Animator::StringToHash("Base Layer.Idle"), int32_t(Hash("Base Layer.Idle")));
+    }
+
+    // Write-back compares before it writes, and coalesces AwakeFromLoad over runs of bindings
+    // of one target: A, A, B, A that all change notify A, B, A; unchanged values nobody.
+    TEST_F(AnimatorFixture, WriteBackReportsEachChangedObjectOncePerRun)
+    {
+        float storage[4] = {0, 0, 0, 0};
+        Object* a = root->GetGameObjectPtr();
+        Object* bObject = panel->GetGameObjectPtr();
+        Object* targets[4] = {a, a, bObject, a};
+        BoundCurve curves[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            curves[i].targetType = kBindFloat;
+            curves[i].targetPtr = &storage[i];
+            curves[i].targetObject = targets[i];
+        }
+        AnimatorBindings bindings;
+        bindings.floatCount = 4;
+        bindings.floats = curves;
+        ValueArrayConstant layout;
+        memory::HeapAllocator heap(kMemAnimation);
+        ASSERT_TRUE(ValueArrayConstantFill(layout, kFloatType, 4, heap));
+        ValueArray* values = ValueArray::CreateFromConstant(&layout, heap);
+        ASSERT_NE(values, nullptr);
+
+        struct Case
+        {
+            float v[4];
+            std::vector<Object*> notified;
+        };
+        const Case cases[] = {
+            {{1, 2, 3, 4}, {a, bObject, a}},
+            {{1, 2, 3, 4}, {}},
+            {{1, 5, 3, 4}, {a}},
+            {{1, 5, 6, 4}, {bObject}},
+        };
+        for (const Case& c : cases)
+        {
+            for (int i = 0; i < 4; ++i)
+                values->m_FloatValues[i] = c.v[i];
+            dynamic_array<Object*> notified(kMemTempAlloc);
+            WriteAnimatorPropertyValues(bindings, *values, &notified);
+            EXPECT_EQ(std::vector<Object*>(notified.begin(), notified.end()), c.notified);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(storage[i], c.v[i]);
+        }
+        bindings.floats = nullptr;
+        bindings.floatCount = 0;
+        DestroyValueArray(values, heap);
+        memory::DeallocateIfNotNull(layout.m_ValueArray.Get(), heap);
+    }
+
+    // Transforms are written only where a value changed; a zero rotation becomes the identity.
+    TEST_F(AnimatorFixture, TransformWriteBackWritesOnlyWhatChanged)
+    {
+        const AnimationClip* clips[] = {slide};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        panel->SetLocalPosition(Vector3f(1, 2, 3));
+        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->transformCount, 1u);
+        EXPECT_EQ(bindings->transforms[0].targetObject, panel);
+        EXPECT_EQ(bindings->rootPosition, -1);
+        // The default is what the transform held when it was bound.
+        EXPECT_EQ(bindings->defaults->m_PositionValues[0].y, 2.0f);
+        ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
+        ValueArrayCopy(*bindings->defaults, *values);
+        EXPECT_FALSE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
+        values->m_PositionValues[0] = float3(4, 5, 6);
+        EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
+        EXPECT_EQ(panel->GetLocalPosition(), Vector3f(4, 5, 6));
+        EXPECT_FALSE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
+        DestroyValueArray(values, heap);
+        DestroyAnimatorBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+    }
+
+    // Publishing the interface registers every owner's binding with the cache under its
+    // number; a second publish makes nothing new.
+    TEST_F(AnimatorFixture, PublishingRegistersTheOwnersBindings)
+    {
+        UI::RegisterRectTransformAnimationBinding();
+        RegisterMonoBehaviourAnimationBinding();
+        RegisterRendererAnimationBinding();
+        RegisterSpriteRendererAnimationBinding();
+        RegisterLineRendererAnimationBinding();
+        RegisterTrailRendererAnimationBinding();
+        RavelonAnimation::Withdraw();
+        EXPECT_EQ(GetIAnimation(), nullptr);
+        EXPECT_EQ(GenericAnimationBindingCache::Get(), nullptr);
+        RavelonAnimation::Publish();
+        IAnimation* published = GetIAnimation();
+        ASSERT_NE(published, nullptr);
+        RavelonAnimation::Publish();
+        EXPECT_EQ(GetIAnimation(), published);
+        GenericAnimationBindingCache* cache = GenericAnimationBindingCache::Get();
+        ASSERT_NE(cache, nullptr);
+        struct Case
+        {
+            int32_t number;
+            const IAnimationBinding* binding;
+        };
+        const Case cases[] = {
+            {UI::kRectTransformBindingNumber, &UI::GetRectTransformAnimationBinding()},
+            {kMonoBehaviourBindingKind, GetMonoBehaviourAnimationBinding()},
+            {kSpriteRendererBindingNumber, &GetSpriteRendererAnimationBinding()},
+            {kRendererPropertyBindingNumber, &GetRendererPropertyAnimationBinding()},
+            {kLineParametersBindingNumber, &GetLineParametersAnimationBinding()},
+            {kTrailParametersBindingNumber, &GetTrailRendererParametersAnimationBinding()},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(cache->GetCustomBinding(c.number), c.binding) << c.number;
+    }
+} // namespace animator_tests

@@ -1,0 +1,88 @@
+#pragma once
+// KolviEngine.Animator, RuntimeAnimatorController, AnimatorStateInfo, StateMachineBehaviour and
+// SharedBetweenAnimatorsAttribute (image "KolviEngine.AnimationModule.dll"): the managed faces
+// of the animator component. Parameters are set by name (the animator reports names that do not
+// exist, once each); Play takes a state's name or hash, layer -1 searching the layers and a
+// normalized time of negative infinity keeping a state that already plays. State-machine
+// behaviours override the state callbacks they need; the animation system calls them while
+// their animator runs its state machines. Main thread.
+
+#include "KolviEngine/Component.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "xk/attributes.h"
+#include "xk/string.h"
+
+#include <cstdint>
+
+namespace KolviEngine
+{
+    using xk::Ref;
+
+    class RuntimeAnimatorController : public Object
+    {
+        XK_CLASS(RuntimeAnimatorController, Object)
+    };
+
+    struct AnimatorStateInfo
+    {
+        XK_STRUCT(AnimatorStateInfo)
+        int32_t m_Name = 0;
+        int32_t m_Path = 0;
+        int32_t m_FullPath = 0;
+        float m_NormalizedTime = 0.0f;
+        float m_Length = 0.0f;
+        float m_Speed = 0.0f;
+        float m_SpeedMultiplier = 0.0f;
+        int32_t m_Tag = 0;
+        int32_t m_Loop = 0;
+
+        // The state's name (or its layer-qualified "Layer.State" path) hashes to this state's.
+        bool IsName(Ref<System::String> name);
+        bool IsTag(Ref<System::String> tag);
+        int32_t get_shortNameHash() { return m_Name; }
+        int32_t get_fullPathHash() { return m_FullPath; }
+        float get_normalizedTime() { return m_NormalizedTime; }
+        float get_length() { return m_Length; }
+        float get_speed() { return m_Speed; }
+        bool get_loop() { return m_Loop != 0; }
+    };
+    static_assert(sizeof(AnimatorStateInfo) == 36, "AnimatorStateInfo is 36 bytes");
+
+    class Animator : public Behaviour
+    {
+        XK_CLASS(Animator, Behaviour)
+      public:
+        void SetBool(Ref<System::String> name, bool value);
+        void SetTrigger(Ref<System::String> name);
+        void ResetTrigger(Ref<System::String> name);
+        void SetFloat(Ref<System::String> name, float value);
+        void SetInteger(Ref<System::String> name, int32_t value);
+        void Play(Ref<System::String> stateName);
+        void Play(Ref<System::String> stateName, int32_t layer, float normalizedTime);
+        void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+        static int32_t StringToHash(Ref<System::String> name);
+        Ref<RuntimeAnimatorController> get_runtimeAnimatorController();
+        bool get_hasBoundPlayables();
+        AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+        bool IsInTransition(int32_t layerIndex);
+    };
+
+    class StateMachineBehaviour : public ScriptableObject
+    {
+        XK_CLASS(StateMachineBehaviour, ScriptableObject)
+      public:
+        void ctor();
+        virtual void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+        virtual void OnStateUpdate(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+        virtual void OnStateExit(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+        virtual void OnStateMove(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+        virtual void OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+        virtual void OnStateMachineEnter(Ref<Animator>, int32_t) {}
+        virtual void OnStateMachineExit(Ref<Animator>, int32_t) {}
+    };
+
+    class SharedBetweenAnimatorsAttribute : public System::Attribute
+    {
+        XK_CLASS(SharedBetweenAnimatorsAttribute, System::Attribute)
+    };
+} // namespace KolviEngine

@@ -1,0 +1,124 @@
+#include "AnimatorProbe.h"
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Sprite.h"
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorProbe", xk::TA_Public)
+    XK_FIELD(panel, xk::FA_Public)
+    XK_FIELD(panelRect, xk::FA_Public)
+    XK_FIELD(line, xk::FA_Public)
+    XK_FIELD(icon, xk::FA_Public)
+    XK_FIELD(doomed, xk::FA_Public)
+    XK_FIELD(triggerFrame, xk::FA_Public)
+    XK_FIELD(boolFrame, xk::FA_Public)
+    XK_FIELD(missingFrame, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::StateLogger, "Assembly-CSharp.dll", "", "StateLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnStateExit, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    int32_t AnimatorProbe::s_Frame = 0;
+
+    namespace
+    {
+        const char* StateName(KolviEngine::AnimatorStateInfo& info)
+        {
+            if (info.IsName(u"Idle"_s))
+                return "Idle";
+            if (info.IsName(u"Shown"_s))
+                return "Shown";
+            if (info.IsName(u"Away"_s))
+                return "Away";
+            return "?";
+        }
+    } // namespace
+
+    void AnimatorProbe::Update()
+    {
+        ++s_Frame;
+        if (!panel)
+            return;
+        if (s_Frame == triggerFrame)
+            panel->SetTrigger(u"Go"_s);
+        if (s_Frame == boolFrame)
+            panel->SetBool(u"Fast"_s, true);
+        if (s_Frame == missingFrame || s_Frame == missingFrame + 1)
+            panel->SetTrigger(u"Goo"_s);
+    }
+
+    void AnimatorProbe::LateUpdate()
+    {
+        if (!panel || !panelRect)
+            return;
+        KolviEngine::AnimatorStateInfo info = panel->GetCurrentAnimatorStateInfo(0);
+        const KolviEngine::Vector2 p = panelRect->get_anchoredPosition();
+        LogLine log("[Anim] frame=");
+        log.Int(s_Frame)
+            .Text(" count=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" dt=")
+            .Fixed(KolviEngine::Time::get_deltaTime(), 6)
+            .Text(" x=")
+            .Fixed(p.x, 4)
+            .Text(" y=")
+            .Fixed(p.y, 4)
+            .Text(" state=")
+            .Text(StateName(info))
+            .Text(" t=")
+            .Fixed(info.get_normalizedTime(), 4);
+        if (line)
+            log.Text(" width=").Fixed(line->get_widthMultiplier(), 4);
+        if (icon)
+        {
+            Ref<KolviEngine::Sprite> sprite = icon->get_sprite();
+            log.Text(" sprite=").Str(sprite ? sprite->get_name() : Ref<System::String>());
+        }
+        log.Post();
+        if (!m_DoomedGone && !doomed)
+        {
+            m_DoomedGone = true;
+            LogLine gone("[Anim] doomed gone frame=");
+            gone.Int(s_Frame).Post();
+        }
+    }
+
+    void StateLogger::OnStateEnter(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        LogLine log("[AnimState] enter ");
+        log.Text(StateName(info)).Text(" layer=").Int(layer).Text(" frame=").Int(AnimatorProbe::s_Frame).Post();
+    }
+
+    void StateLogger::OnStateExit(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        LogLine log("[AnimState] exit ");
+        log.Text(StateName(info)).Text(" layer=").Int(layer).Text(" frame=").Int(AnimatorProbe::s_Frame).Post();
+    }
+
+    void SelfDestroyer::OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)
+    {
+        LogLine log("[AnimState] destroying frame=");
+        log.Int(AnimatorProbe::s_Frame).Post();
+        // Deactivating drops the animator's bindings at once, in the middle of the pass.
+        Ref<KolviEngine::GameObject> go = animator->get_gameObject();
+        go->SetActive(false);
+        KolviEngine::Object::Destroy(go);
+    }
+} // namespace TestBundle

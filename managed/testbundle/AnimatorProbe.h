@@ -1,0 +1,64 @@
+#pragma once
+// AnimatorProbe: drives the animator bundle's animators by their parameters at fixed frames
+// and logs, after each frame's animation, what they wrote. In Update of frame `triggerFrame`
+// it fires the panel's "Go" trigger, of frame `boolFrame` sets its "Fast" bool, and of frames
+// `missingFrame` and the one after fires a trigger "Goo" the controller does not have (the
+// animator warns once). Every LateUpdate logs:
+//   [Anim] frame=<n> dt=<s> x=<x> y=<y> state=<Idle|Shown|Away|?> t=<normalized time>
+//          width=<line width multiplier> sprite=<name of the icon's sprite>
+// and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
+//
+// StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
+// "[AnimState] exit <state>" with the frame of the probe. SelfDestroyer destroys its
+// animator's game object in OnStateEnter, deactivating it first so that its bindings go at
+// once (and logs "[AnimState] destroying").
+
+#include "KolviEngine/Animator.h"
+#include "KolviEngine/LineRenderer.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/RectTransform.h"
+#include "KolviEngine/SpriteRenderer.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class AnimatorProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AnimatorProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Animator> panel;
+        Ref<KolviEngine::RectTransform> panelRect;
+        Ref<KolviEngine::LineRenderer> line;
+        Ref<KolviEngine::SpriteRenderer> icon;
+        Ref<KolviEngine::GameObject> doomed;
+        int32_t triggerFrame = 20;
+        int32_t boolFrame = 70;
+        int32_t missingFrame = 30;
+        void Update();
+        void LateUpdate();
+
+        static int32_t s_Frame;
+
+      private:
+        bool m_DoomedGone = false;
+    };
+
+    class StateLogger : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(StateLogger, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,
+                          int32_t layer) override;
+        void OnStateExit(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,
+                         int32_t layer) override;
+    };
+
+    class SelfDestroyer : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(SelfDestroyer, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,
+                          int32_t layer) override;
+    };
+} // namespace TestBundle

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# End-to-end test of animators (content/AnimatorBundle). A UI image "Panel" (40 x 40, red,
+# on an overlay canvas: one canvas unit a pixel, the origin at the screen centre) has an
+# animator whose controller plays "Idle" (its anchored x from -100 to 100 each second, looping),
+# goes to "Shown" (x 0, y from 0 to 60 each second) on the trigger "Go" at the first exit time
+# of 0.5 after it, and cross-fades to "Away" (x 80, y -60) over 0.25 s once the bool "Fast" is
+# set; a state-machine behaviour on "Shown" logs its enter and exit. The probe fires "Go" in
+# frame 20, sets "Fast" in frame 70 and fires a misspelt trigger "Goo" in frames 30 and 31, and
+# logs the panel's position and state after every frame's animation. "Wand" animates its line's
+# width multiplier (0.25 to 1.25 each second) and its icon's sprite (red for the first half
+# second, green for the second) with an object-reference curve. "Doomed" runs a state whose
+# behaviour deactivates and destroys its own game object in OnStateEnter: its bindings go in
+# the middle of the pass, and the other animators go on.
+#
+# Every logged value is compared with a table computed from the curves (within 1e-3): frame 1
+# is time 0, frames 2 and 3 take the start-up steps the player logs, every later frame 1/30 s.
+# Two screenshots show the panel, the icon's colour and the line's width where the table puts
+# them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
+# present before the first scripted one).
+# usage: run_animator_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/AnimatorBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked animator bundle at $APP"; exit 1; }
+
+# The expected values of every "[Anim] frame=" line of $out, one "frame x y state width sprite"
+# line each, after the checks of the frame clock.
+expected_table() {
+    awk '
+    function frac(v) { return v - int(v) }
+    /^\[Anim\] frame=/ {
+        for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        k = f["frame"] + 0
+        if (k > frames) exit
+        if (k == 1) T = 0
+        else if (k <= 3) T += f["dt"]
+        else {
+            if (f["dt"] - 1 / 30 > 1e-6 || 1 / 30 - f["dt"] > 1e-6) { print "clock " k " " f["dt"]; exit 1 }
+            T += 1 / 30
+        }
+        if (phase == "") { phase = "Idle"; prev = T }
+        if (phase == "Idle" && k >= 20 && int(prev - 0.5 + 1000) < int(T - 0.5 + 1000)) {
+            phase = "Shown"; tS = T - (int(T - 0.5) + 0.5); enteredAt = k
+        } else if (phase != "Idle" && k > enteredAt) tS += (k <= 3 ? f["dt"] : 1 / 30)
+        if (phase == "Shown" && k == 70) { phase = "Fading"; T70 = T }
+        w = phase == "Fading" ? (T - T70) / 0.25 : 0
+        if (phase == "Fading" && w >= 1) phase = "Away"
+        prev = T
+        if (phase == "Idle") { x = -100 + 200 * frac(T); y = 0; s = "Idle" }
+        else if (phase == "Shown") { x = 0; y = 60 * frac(tS); s = "Shown" }
+        else if (phase == "Fading") { x = 80 * w; y = (1 - w) * 60 * frac(tS) - 60 * w; s = "Shown" }
+        else { x = 80; y = -60; s = "Away" }
+        printf "%d %.6f %.6f %s %.6f %s\n", k, x, y, s, 0.25 + frac(T), frac(T) < 0.5 ? "RedSprite" : "GreenSprite"
+    }' frames="$FRAMES" "$out"
+}
+
+# "frame x y state width sprite" of the logged line of frame $1.
+logged() {
+    awk -v k="$1" '/^\[Anim\] frame=/ {
+        for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        if (f["frame"] == k) { print f["frame"], f["x"], f["y"], f["state"], f["width"], f["sprite"]; exit }
+    }' "$out"
+}
+
+# The frames compared: the player runs more scripted frames than display-link frames (start-up
+# and shut-down), the last one of the shut-down with a step of its own.
+FRAMES=96
+if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frames 96 \
+    --screenshot "15:$WORK/idle.png" --screenshot "90:$WORK/away.png"; then
+    expect_line "errors=0"
+    expect_line "[Anim] frame=96 "
+    # Behaviour messages in order; the misspelt trigger is reported once.
+    expect_order "[AnimState] enter Shown layer=0 frame=48" "[AnimState] exit Shown layer=0 frame=78"
+    expect_count "[AnimState] enter" 1
+    expect_count "[AnimState] exit" 1
+    expect_count "Parameter 'Goo' does not exist." 1
+    # The animator whose behaviour took its bindings away is skipped, the others go on.
+    expect_order "[AnimState] destroying frame=2" "[Anim] doomed gone frame=3" "[Anim] frame=4 "
+    expect_count "[AnimState] destroying" 1
+
+    table=$(expected_table) || fail "frame clock: $table"
+    mismatches=$(paste -d' ' <(echo "$table") \
+        <(awk -v frames="$FRAMES" '/^\[Anim\] frame=/ {
+            for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            if (f["frame"] + 0 <= frames) print f["frame"], f["x"], f["y"], f["state"], f["width"], f["sprite"] }' "$out") |
+        awk 'function d(a, b) { return a > b ? a - b : b - a }
+             { if ($1 != $7 || d($2, $8) > 1e-3 || d($3, $9) > 1e-3 || $4 != $10 || d($5, $11) > 1e-3 || $6 != $12)
+                   print "expected " $1 " " $2 " " $3 " " $4 " " $5 " " $6 ", logged " $7 " " $8 " " $9 " " $10 " " $11 " " $12 }
+             END { if (NR != frames) print "compared " NR " frames" }' frames="$FRAMES")
+    [ -z "$mismatches" ] || fail "values: $mismatches"
+
+    # The pictures: the panel's edges 3 pixels in and out, the icon's colour at its centre, the
+    # line's edge 3 pixels in and out below its centre row (256).
+    for shot in "idle.png 17" "away.png 92"; do
+        read -r image frame <<<"$shot"
+        read -r _ x y _ width sprite <<<"$(logged "$frame")"
+        read -r cx cy edge <<<"$(awk -v x="$x" -v y="$y" -v w="$width" \
+            'BEGIN { printf "%d %d %d\n", 120 + x + (x < 0 ? -0.5 : 0.5), 160 - y + (y > 0 ? -0.5 : 0.5), 256 + w * 16 }')"
+        [ "$sprite" = "RedSprite" ] && icon="255 0 0" || icon="0 255 0"
+        probe "$image" "$WORK/$image" \
+            "$((cx - 17)) $cy=255 0 0" "$((cx + 17)) $cy=255 0 0" "$cx $((cy - 17))=255 0 0" \
+            "$((cx - 23)) $cy=0 0 0" "$((cx + 23)) $cy=0 0 0" \
+            "184 64=$icon" "60 256=255 255 255" "60 $((edge - 3))=255 255 255" "60 $((edge + 3))=0 0 0"
+    done
+fi
+
+finish_cases "all animator cases passed"
