@@ -1,0 +1,191 @@
+// One frame of animator evaluation (director stages 3 and 4: state machines, pose, writes)
+// over 1,000 animators, each on a root with ten children and one controller state whose clip
+// moves each child along x with its own curve (ten curves an animator, six keys each), on the
+// job system and on one thread; beside a plain loop that evaluates the same 10,000 curves with
+// AnimationCurve::Evaluate and writes the children's local positions by hand.
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationModule.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/RavelonAnimation.h"
+#include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr int kAnimators = 1000;
+    constexpr int kCurves = 10;
+    constexpr float kStep = 1.0f / 30.0f;
+
+    AnimationCurveVec3 Curve(int child)
+    {
+        AnimationCurveVec3 c;
+        for (int k = 0; k < 6; ++k)
+        {
+            KeyframeTpl<Vector3f> key(0.2f * float(k), Vector3f(float((child * 3 + k * 5) % 11), float(child), 0.0f));
+            key.inSlope = key.outSlope = Vector3f(float(k % 3) - 1.0f, 0.0f, 0.0f);
+            c.AddKey(key);
+        }
+        return c;
+    }
+
+    uint32_t Hash(const char* name)
+    {
+        return CRC32::Compute(name, std::strlen(name));
+    }
+
+    struct AnimatorScene
+    {
+        AnimatorScene()
+        {
+            SetLogConsoleOutputEnabled(false);
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            AnimationModule::RegisterClasses();
+            if (!IsJobSystemCreated())
+                CreateJobSystem();
+            DestroyDirectorManager();
+            director = &CreateDirectorManager();
+            RavelonAnimation::Publish();
+
+            clip = Object::Produce<AnimationClip>();
+            for (int k = 0; k < kCurves; ++k)
+            {
+                curves.push_back(Curve(k));
+                clip->AppendPositionCurve(curves.back(), core::string(("c" + std::to_string(k)).c_str()));
+            }
+            clip->GetSettings().m_LoopTime = true;
+            clip->BuildMuscleClip();
+            controller = MakeController();
+            for (int i = 0; i < kAnimators; ++i)
+            {
+                GameObject* go =
+                    GameObjectUtility::CreateGameObject(("a" + std::to_string(i)).c_str(), "Transform", nullptr);
+                Transform* root = go->QueryComponent<Transform>();
+                for (int k = 0; k < kCurves; ++k)
+                {
+                    GameObject* child =
+                        GameObjectUtility::CreateGameObject(("c" + std::to_string(k)).c_str(), "Transform", nullptr);
+                    Transform* t = child->QueryComponent<Transform>();
+                    t->SetParent(root, Transform::kLocalPositionStays);
+                    children.push_back(t);
+                }
+                Animator* animator = static_cast<Animator*>(GameObjectUtility::AddComponent(*go, TypeOf<Animator>()));
+                animator->SetRuntimeAnimatorController(controller);
+                roots.push_back(go);
+            }
+        }
+
+        ~AnimatorScene()
+        {
+            for (GameObject* go : roots)
+                GameObjectUtility::DestroyObjectHighLevel(go);
+            DestroyDirectorManager();
+            RavelonAnimation::Withdraw();
+            Object::DestroyAndFree(controller);
+            Object::DestroyAndFree(clip);
+        }
+
+        AnimatorController* MakeController()
+        {
+            using namespace ravelon;
+            ControllerConstant* c = b.Make<ControllerConstant>();
+            ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
+            b.Array(parameters->m_Count, parameters->m_ValueArray, {ValueConstant{Hash("Go"), kTriggerType, 0}});
+            c->m_Values.Set(parameters);
+            c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
+            StateConstant* state = b.Make<StateConstant>();
+            state->m_NameID = state->m_PathID = state->m_FullPathID = Hash("Move");
+            state->m_Speed = 1.0f;
+            BlendTreeConstant* tree = b.Make<BlendTreeConstant>();
+            b.Records(tree->m_NodeCount, tree->m_NodeArray, {b.Leaf(0, 1.0f)});
+            b.Array(state->m_BlendTreeConstantIndexCount, state->m_BlendTreeConstantIndexArray, {0});
+            b.Records(state->m_BlendTreeCount, state->m_BlendTreeConstantArray, {tree});
+            StateMachineConstant* machine = b.Make<StateMachineConstant>();
+            b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {state});
+            machine->m_SynchronizedLayerCount = 1;
+            LayerConstant* base = b.Make<LayerConstant>();
+            base->m_DefaultWeight = 1.0f;
+            b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
+            b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+            AnimatorController* made = Object::Produce<AnimatorController>();
+            made->SetName("Bench");
+            made->GetClipList() = {PPtr<AnimationClip>(clip)};
+            made->SetControllerConstant(c, 0);
+            made->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return made;
+        }
+
+        void Frame()
+        {
+            director->SampleFrameTimeFrom(kStep, kStep);
+            director->RunStage(kDirectorStageAnimationBegin);
+            director->RunStage(kDirectorStageAnimationEnd);
+        }
+
+        ravelon_test::ConstantBuilderBase b;
+        DirectorManager* director = nullptr;
+        AnimationClip* clip = nullptr;
+        AnimatorController* controller = nullptr;
+        std::vector<AnimationCurveVec3> curves;
+        std::vector<GameObject*> roots;
+        std::vector<Transform*> children;
+    };
+
+    void Evaluate(benchmark::State& state, bool jobs)
+    {
+        AnimatorScene scene;
+        AnimatorEvaluation::SetUseJobs(jobs);
+        scene.director->SetUseJobs(jobs);
+        scene.Frame();
+        for (auto _ : state)
+            scene.Frame();
+        // The values landed: the first child of the first animator moved.
+        benchmark::DoNotOptimize(scene.children[0]->GetLocalPosition());
+        AnimatorEvaluation::SetUseJobs(true);
+        state.SetItemsProcessed(state.iterations() * kAnimators * kCurves);
+    }
+
+    void BM_AnimatorsOnJobs(benchmark::State& state)
+    {
+        Evaluate(state, true);
+    }
+    BENCHMARK(BM_AnimatorsOnJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+    void BM_AnimatorsOnOneThread(benchmark::State& state)
+    {
+        Evaluate(state, false);
+    }
+    BENCHMARK(BM_AnimatorsOnOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+    // The same curves evaluated one by one and written into the same transforms.
+    void BM_HandLoopOverTheSameCurves(benchmark::State& state)
+    {
+        AnimatorScene scene;
+        float time = 0.0f;
+        for (auto _ : state)
+        {
+            time += kStep;
+            const float t = time - float(int(time));
+            for (int i = 0; i < kAnimators; ++i)
+                for (int k = 0; k < kCurves; ++k)
+                    scene.children[size_t(i * kCurves + k)]->SetLocalPosition(scene.curves[size_t(k)].Evaluate(t));
+        }
+        state.SetItemsProcessed(state.iterations() * kAnimators * kCurves);
+    }
+    BENCHMARK(BM_HandLoopOverTheSameCurves)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
