@@ -269,6 +269,18 @@ namespace Zavazozizu
 
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
 
+        // Decorations drawn into mesh 0 with the underscore glyph from `index` on (advanced by
+        // the vertices written): an underline or strikethrough as a strip of three quads (two
+        // caps and a stretched middle, level at the lower of the two ends), a highlight as one
+        // quad sampling the glyph's middle. Every vertex's alpha is capped by the component's.
+        // Without an underscore glyph nothing is drawn (a warning unless the settings disable
+        // them).
+        void AppendUnderlineQuads(KolviEngine::Vector3 start, KolviEngine::Vector3 end, int32_t& index,
+                                  float startScale, float endScale, float maxScale, float sdfScale,
+                                  KolviEngine::Color32 color);
+        void AppendHighlightQuad(KolviEngine::Vector3 start, KolviEngine::Vector3 end, int32_t& index,
+                                 KolviEngine::Color32 color);
+
       protected:
         void MarkChanged(bool parse, bool layout);
         template <class T> void SetAutoSizeSetting(T& field, T value);

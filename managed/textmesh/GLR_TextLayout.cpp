@@ -78,6 +78,7 @@ namespace Zavazozizu
             Color32 color;
             // Corner colours: bottom-left, top-left, top-right, bottom-right.
             Color32 corners[4];
+            Color32 underlineColor, strikethroughColor, highlightColor;
             int32_t materialIndex = 0;
             float padding = 0;
             int32_t style = 0;
@@ -308,6 +309,9 @@ namespace Zavazozizu
                 p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
                 for (Color32& corner : p.corners)
                     corner = p.color;
+                p.underlineColor = st.underlineColor;
+                p.strikethroughColor = st.strikethroughColor;
+                p.highlightColor = st.highlightColor;
                 if (st.colorGradientTag)
                 {
                     const GLR_ColorGradient& g = *st.colorGradientTag;
@@ -829,6 +833,53 @@ namespace Zavazozizu
             li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
             widest = std::max(widest, std::max(l.length, li.maxAdvance));
             info.spaceCount += l.spaces;
+        }
+        // Underlines, strikethroughs and highlights after the characters, in mesh 0: one run per
+        // line for each stretch of characters in the style, from its first to its last visible one.
+        if (buildMesh && info.characterCount > 0)
+        {
+            int32_t index = (*info.meshInfo)[0].vertexCount;
+            const FaceInfo& own = m_fontAsset->m_FaceInfo;
+            for (const int32_t bit : {512, 4, 64})
+                for (int32_t k = 0; k < info.lineCount; ++k)
+                {
+                    const Line& l = lines[size_t(k)];
+                    const GLR_LineInfo& li = (*info.lineInfo)[k];
+                    int32_t first = -1, last = -1;
+                    float maxScale = 0;
+                    for (int32_t c = l.first; c <= l.last; ++c)
+                    {
+                        const Placed& p = placed[size_t(c)];
+                        const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                        const bool on = (p.style & bit) != 0 && p.code != 10;
+                        if (on && ci.isVisible)
+                        {
+                            if (first < 0)
+                                first = c;
+                            last = c;
+                            maxScale = std::max(maxScale, p.scale);
+                        }
+                        if ((on && c != l.last) || first < 0)
+                            continue;
+                        const GLR_CharacterInfo& a = (*info.characterInfo)[first];
+                        const GLR_CharacterInfo& b = (*info.characterInfo)[last];
+                        const Placed& pa = placed[size_t(first)];
+                        const Placed& pb = placed[size_t(last)];
+                        if (bit == 512)
+                            AppendHighlightQuad(Vector3(a.bottomLeft.x, li.descender, 0),
+                                                Vector3(b.topRight.x, li.ascender, 0), index, pa.highlightColor);
+                        else
+                        {
+                            const float offset = bit == 4 ? own.underlineOffset : own.strikethroughOffset;
+                            AppendUnderlineQuads(Vector3(a.bottomLeft.x, a.baseLine + offset * pa.scale, 0),
+                                                 Vector3(b.topRight.x, b.baseLine + offset * pb.scale, 0), index,
+                                                 pa.scale, pb.scale, maxScale, maxScale * pixelScale,
+                                                 bit == 4 ? pa.underlineColor : pa.strikethroughColor);
+                        }
+                        first = last = -1;
+                        maxScale = 0;
+                    }
+                }
         }
         info.wordCount = wordCount;
         m_fontScale = placed.empty() ? 0 : placed.back().scale;

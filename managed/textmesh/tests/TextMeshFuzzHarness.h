@@ -98,7 +98,9 @@ namespace TextMeshFuzz
         {
             const GLR_MeshInfo& mesh = (*info.meshInfo)[m];
             const int32_t drawn = visiblePerMaterial[size_t(m)];
-            if (mesh.vertexCount != 0 && mesh.vertexCount != drawn * 4)
+            // Mesh 0 also carries the underline, strikethrough and highlight quads, after the characters.
+            const bool decorated = m == 0 && mesh.vertexCount > drawn * 4 && mesh.vertexCount % 4 == 0;
+            if (mesh.vertexCount != 0 && mesh.vertexCount != drawn * 4 && !decorated)
                 return std::to_string(mesh.vertexCount) + " vertices of material " + std::to_string(m) + " for " +
                        std::to_string(drawn) + " visible characters";
             if (mesh.vertexCount != mesh.vertices->get_Count() ||

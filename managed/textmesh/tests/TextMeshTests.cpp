@@ -901,3 +901,67 @@ namespace textmesh_tests
         EXPECT_EQ(NearestLine(t, Vector3(0, 0, 0), nullptr), -1);
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, UnderlinesStrikethroughsAndHighlightsFollowTheStyledRuns)
+    {
+        struct Case
+        {
+            const char* text;
+            int32_t characters;  // visible ones, four vertices each
+            int32_t decorations; // vertices after them
+        } const cases[] = {
+            {"abc", 3, 0},
+            {"<u>abc</u>", 3, 12},
+            {"<s>ab</s> c", 3, 12},
+            {"<mark>ab</mark>", 2, 4},
+            {"<u>a<s>b</s></u>", 2, 24},
+            {"<u>ab\ncd</u>", 4, 24}, // one run per line
+            {"<u> </u>a", 1, 0},      // no visible character in the run
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400, 200);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+            EXPECT_EQ(mesh.vertexCount, c.characters * 4 + c.decorations);
+            EXPECT_EQ(mesh.vertices->get_Count(), mesh.vertexCount);
+            EXPECT_EQ(mesh.triangles->get_Count(), mesh.vertexCount / 4 * 6);
+        }
+
+        // A strip is level at the lower end; a run shorter than the glyph gets two half caps and
+        // a middle quad of no width; the second channel's y is the scale without its sign.
+        t->set_text(u"a"_s);
+        Layout(t, "a");
+        GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+        int32_t index = mesh.vertexCount;
+        const int32_t base = index;
+        t->AppendUnderlineQuads(Vector3(0, 5, 0), Vector3(1, 3, 0), index, 1, 1, 1, -2, Color32(255, 0, 0, 255));
+        ASSERT_EQ(index, base + 12);
+        const Vector3 v0 = mesh.vertices->get_Item(base), v2 = mesh.vertices->get_Item(base + 2);
+        const Vector3 v6 = mesh.vertices->get_Item(base + 6), v11 = mesh.vertices->get_Item(base + 11);
+        EXPECT_EQ(v0.y, v11.y);
+        EXPECT_FLOAT_EQ(v2.x, 0.5f);
+        EXPECT_FLOAT_EQ(v6.x, 0.5f);
+        for (int32_t j = 0; j < 12; ++j)
+            EXPECT_EQ(mesh.uvs2->get_Item(base + j).y, 2.0f) << j;
+        EXPECT_EQ(mesh.uvs2->get_Item(base + 10).x, 2093567.0f);
+        EXPECT_EQ(mesh.uvs2->get_Item(base + 11).x, 2093056.0f);
+        // Highlight corners made from the two given ones lie at z = 0.
+        t->AppendHighlightQuad(Vector3(0, 0, 3), Vector3(2, 2, 3), index, Color32(255, 255, 0, 64));
+        ASSERT_EQ(index, base + 16);
+        EXPECT_EQ(mesh.vertices->get_Item(base + 13).z, 0.0f);
+        EXPECT_EQ(mesh.vertices->get_Item(base + 15).z, 0.0f);
+
+        // Without an underscore glyph nothing is drawn and the component warns.
+        t->set_text(u"<u>ab</u>"_s);
+        t->m_underlineCharacter = nullptr;
+        const size_t warned = LogsContaining("has no underscore").size();
+        Layout(t, "no underscore");
+        EXPECT_EQ((*t->get_textInfo()->meshInfo)[0].vertexCount, 8);
+        EXPECT_EQ(LogsContaining("has no underscore").size(), warned + 1);
+    }
+} // namespace textmesh_tests
