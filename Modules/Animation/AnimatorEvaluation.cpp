@@ -92,10 +92,12 @@ namespace AnimatorEvaluation
                 AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
                 const bool own = output->GetSourcePlayable() == animator->GetControllerPlayable();
                 SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue()};
+                // Only an animator with several bound outputs can have a record already.
                 Record* existing = nullptr;
-                for (Record& r : records)
-                    if (r.animatorID == animator->GetInstanceID())
-                        existing = &r;
+                if (animator->GetBoundOutputs().size() > 1)
+                    for (Record& r : records)
+                        if (r.animatorID == animator->GetInstanceID())
+                            existing = &r;
                 if (existing != nullptr)
                 {
                     if (own)
