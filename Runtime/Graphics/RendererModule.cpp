@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -33,10 +34,12 @@ namespace
         CreateLODGroupManager();
         InitializeBatchRendererGroups();
         GetRendererScene();
+        CustomRenderTextureManager::Create();
     }
 
     void DestroyRendererManagers(void*)
     {
+        CustomRenderTextureManager::Destroy();
         CleanupBatchRendererGroups();
         DestroyLODGroupManager();
         DestroySortingGroupManager();
@@ -101,6 +104,7 @@ void RegisterRendererModule()
         AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterSpriteRendererInternalCalls);
         RegisterCommandBufferModule();
+        RegisterCustomRenderTextures();
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();
