@@ -1,6 +1,7 @@
 #include "StudioScreen.h"
 
 #include "BrushWidth.h"
+#include "ColourPicker.h"
 #include "FrameStrip.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ImageConversion.h"
@@ -12,6 +13,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "app/DecodeAhead.h"
 #include "app/StudioEditor.h"
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
@@ -53,6 +55,9 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(strokePrefab, xk::FA_Public)
     XK_FIELD(dripPrefab, xk::FA_Public)
     XK_FIELD(optionsContainer, xk::FA_Public)
+    XK_FIELD(colourPicker, xk::FA_Public)
+    XK_FIELD(colourMarker, xk::FA_Public)
+    XK_FIELD(frameLabel, xk::FA_Public)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
@@ -85,8 +90,10 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(PreviousFrame, xk::MA_Public)
     XK_METHOD(NextFrame, xk::MA_Public)
     XK_METHOD(TogglePlay, xk::MA_Public)
+    XK_METHOD(ToggleBackgroundMode, xk::MA_Public)
     XK_METHOD(StartEyedropper, xk::MA_Public)
     XK_METHOD(EyedropperPicked, xk::MA_Public)
+    XK_METHOD(ApplyPickerColour, xk::MA_Public)
     XK_METHOD(BeginStroke, xk::MA_Public)
     XK_METHOD(AddPointAtScreen, xk::MA_Public)
     XK_METHOD(EndStroke, xk::MA_Public)
@@ -116,6 +123,7 @@ namespace Studio
     {
         constexpr int32_t kThumbWidth = 400, kThumbHeight = 225;
         constexpr int32_t kCacheSlots = 6;
+        constexpr int32_t kSwatchCount = 20;
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
@@ -230,7 +238,10 @@ namespace Studio
                 m_OnionsVisible = visible;
                 ApplyOnions();
             }
-            void SetFrameLabel(int32_t) override {}
+            void SetFrameLabel(int32_t n) override
+            {
+                SetLabelText(m_Screen->frameLabel, n > 0 ? std::to_string(n) : std::string());
+            }
             void StripChanged(studio::StripEdit edit, int32_t frame) override
             {
                 FrameStrip* strip = FrameStrip::instance.get();
@@ -283,7 +294,24 @@ namespace Studio
                 feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
             }
             // Drops every decoded texture (the scene ends).
-            void ForgetTextures() { std::fill(m_Slots.begin(), m_Slots.end(), Slot{}); }
+            void ForgetTextures()
+            {
+                std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+                m_Ahead.Clear();
+            }
+
+            // Starts decoding a picture on the job system unless its texture is at hand.
+            void DecodeAhead(const PngBytes& png)
+            {
+                if (!png)
+                    return;
+                for (const Slot& slot : m_Slots)
+                    if (slot.key == png && !slot.white)
+                        return;
+                m_Ahead.Request(png);
+            }
+
+            int32_t decodedAhead = 0;
 
           private:
             struct Slot
@@ -321,7 +349,16 @@ namespace Studio
                 Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
                 if (slot)
                     KolviEngine::Object::Destroy(slot);
-                slot = m_Screen->Decode(ToManaged(png), whiteTransparent);
+                slot = nullptr;
+                // Playback asked for this picture's pixels ahead of time: only the upload is left.
+                if (!whiteTransparent)
+                    if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
+                    {
+                        slot = m_Screen->FromPixels(*ready);
+                        ++decodedAhead;
+                    }
+                if (!slot)
+                    slot = m_Screen->Decode(ToManaged(png), whiteTransparent);
                 m_Slots[victim] = Slot{png, whiteTransparent, m_Clock};
                 return slot;
             }
@@ -345,6 +382,7 @@ namespace Studio
             std::vector<Slot> m_Slots;
             uint64_t m_Clock = 0;
             PngBytes m_Blank, m_Previous, m_Next;
+            studio::DecodeAhead m_Ahead{3};
             bool m_OnionsVisible = true;
         };
 
@@ -510,6 +548,16 @@ namespace Studio
         if (nextShown)
             nextOnion->SetActive(true);
         return canvas;
+    }
+
+    Ref<Texture2D> StudioScreen::FromPixels(const studio::DecodedPicture& picture)
+    {
+        Ref<Texture2D> t = xk::New<Texture2D>(int32_t(picture.width), int32_t(picture.height),
+                                              KolviEngine::TextureFormat::RGBA32, false);
+        t->set_filterMode(0);
+        t->LoadRawTextureData(const_cast<uint8_t*>(picture.rgba.data()), int32_t(picture.rgba.size()));
+        t->Apply();
+        return t;
     }
 
     Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent)
@@ -754,9 +802,18 @@ namespace Studio
         {
             for (int32_t f = 1; s_Session && s_Session->editor.isPlaying() && f <= s_Session->doc.frameCount(); ++f)
             {
+                // The next two frames decode on the job system while this one shows.
+                const int32_t count = s_Session->doc.frameCount();
+                for (int32_t ahead = 1; ahead <= 2 && count > 1; ++ahead)
+                {
+                    const int32_t next = (f - 1 + ahead) % count + 1;
+                    if (const studio::FrameEntry* entry = s_Session->doc.GetFrame(next))
+                        s_Session->canvas.DecodeAhead(entry->image);
+                }
                 s_Session->editor.ShowPlaybackFrame(f);
                 Log("[Studio] playing frame " + std::to_string(f) + " at " +
-                    std::to_string(KolviEngine::Time::get_frameCount()));
+                    std::to_string(KolviEngine::Time::get_frameCount()) +
+                    " decoded ahead=" + std::to_string(s_Session->canvas.decodedAhead));
                 co_yield xk::New<KolviEngine::WaitForSeconds>(0.084f);
             }
         }
@@ -804,6 +861,16 @@ namespace Studio
         AfterCommand("toggle play", int(s_Session->editor.Run(studio::StudioCommand::TogglePlay)), wasPlaying);
     }
 
+    void StudioScreen::ToggleBackgroundMode()
+    {
+        AfterCommand("background mode", int(s_Session->editor.ToggleBackgroundMode()), false);
+        const bool background = s_Session->editor.backgroundMode();
+        // The selected tool shows its icon for the mode.
+        if (currentTool)
+            currentTool->Select();
+        Log(std::string("[Studio] background mode ") + (background ? "on" : "off"));
+    }
+
     void StudioScreen::SetColour(Color colour)
     {
         currentColour = colour;
@@ -811,36 +878,67 @@ namespace Studio
             ToolSelector::instance->SetColour(colour.r, colour.g, colour.b, colour.a);
     }
 
-    void StudioScreen::SelectSwatch(Color swatchColour)
+    Ref<KolviEngine::UI::Graphic> StudioScreen::Swatch(int32_t i)
     {
-        SetColour(swatchColour);
+        // The row must hold its 20 swatches; a shorter one ends the event with an index error.
+        if (!swatchRow || i < 0 || i >= kSwatchCount || i >= swatchRow->get_childCount())
+            xk::ThrowArgumentOutOfRange("index");
+        return swatchRow->GetChild(i)->GetComponent<KolviEngine::UI::Graphic>();
+    }
+
+    void StudioScreen::SelectSwatch(Ref<KolviEngine::UI::Graphic> swatch)
+    {
+        if (!swatch)
+            return;
+        const Color colour = swatch->get_color();
+        if (colourPicker)
+            colourPicker->set_color(colour);
+        else
+            currentColour = colour;
+        if (colourMarker)
+        {
+            colourMarker->get_transform()->SetParent(swatch->get_transform(), false);
+            colourMarker->get_transform()->set_localPosition(Vector3(0, 0, 0));
+        }
+        ApplyPickerColour();
+    }
+
+    void StudioScreen::ApplyPickerColour()
+    {
+        SetColour(colourPicker ? colourPicker->get_color() : currentColour);
         Log("[Studio] colour " + ColourText(currentColour));
     }
 
-    void StudioScreen::SyncSwatches(Color picked)
+    void StudioScreen::PushRecentColour(Color colour)
     {
-        if (!swatchRow)
-            return;
-        const int32_t count = std::min(swatchRow->get_childCount(), 20);
-        auto graphic = [&](int32_t i) { return swatchRow->GetChild(i)->GetComponent<KolviEngine::UI::Graphic>(); };
+        // The row takes the new colour first; the oldest drops out.
+        for (int32_t e = kSwatchCount - 1; e >= 1; --e)
+            if (Ref<KolviEngine::UI::Graphic> g = Swatch(e))
+                if (Ref<KolviEngine::UI::Graphic> before = Swatch(e - 1))
+                    g->set_color(before->get_color());
+        if (Ref<KolviEngine::UI::Graphic> first = Swatch(0))
+        {
+            first->set_color(colour);
+            SelectSwatch(first);
+        }
+    }
+
+    void StudioScreen::SyncSwatches()
+    {
+        const Color picked = colourPicker ? colourPicker->get_color() : currentColour;
         bool matched = false;
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < kSwatchCount; ++i)
         {
-            Ref<KolviEngine::UI::Graphic> g = graphic(i);
+            Ref<KolviEngine::UI::Graphic> g = Swatch(i);
             if (g && g->get_color() == picked)
+            {
+                // The last equal swatch ends up marked.
+                SelectSwatch(g);
                 matched = true;
+            }
         }
-        if (!matched && count > 0)
-        {
-            // The row takes the new colour first; the oldest drops out.
-            for (int32_t e = count - 1; e >= 1; --e)
-                if (Ref<KolviEngine::UI::Graphic> g = graphic(e))
-                    if (Ref<KolviEngine::UI::Graphic> before = graphic(e - 1))
-                        g->set_color(before->get_color());
-            if (Ref<KolviEngine::UI::Graphic> first = graphic(0))
-                first->set_color(picked);
-        }
-        SelectSwatch(picked);
+        if (!matched)
+            PushRecentColour(picked);
     }
 
     void StudioScreen::StartEyedropper()
@@ -866,7 +964,9 @@ namespace Studio
         if (!eyedropperActive)
             return;
         eyedropperActive = false;
-        SyncSwatches(currentColour);
+        if (colourPicker)
+            colourPicker->set_color(currentColour);
+        SyncSwatches();
         if (screenshot)
             KolviEngine::Object::Destroy(screenshot);
         screenshot = nullptr;
@@ -1107,6 +1207,8 @@ namespace Studio
 
     void StudioScreen::ShowColourPicker()
     {
+        if (colourPicker && colourPicker->get_transform()->get_parent())
+            colourPicker->get_transform()->get_parent()->get_gameObject()->SetActive(true);
         Log("[Studio] colour picker open");
     }
 } // namespace Studio

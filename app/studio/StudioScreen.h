@@ -27,10 +27,20 @@
 #include "xk/array.h"
 #include "xk/iterator.h"
 
+namespace KolviEngine::UI
+{
+    class Graphic;
+}
+namespace studio
+{
+    struct DecodedPicture;
+}
+
 namespace Studio
 {
     using xk::Ref;
     class BrushWidth;
+    class ColourPicker;
     class StrokeRenderer;
     class ToolButton;
 
@@ -57,6 +67,11 @@ namespace Studio
         // parent of the tools' option buttons.
         Ref<KolviEngine::GameObject> strokePrefab, dripPrefab;
         Ref<KolviEngine::Transform> optionsContainer;
+        // The colour picker (its parent is the panel that shows it) and the selected swatch's marker.
+        Ref<ColourPicker> colourPicker;
+        Ref<KolviEngine::GameObject> colourMarker;
+        // The label that shows the current frame's number (nothing in background mode).
+        Ref<KolviEngine::GameObject> frameLabel;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
@@ -96,11 +111,14 @@ namespace Studio
         void PreviousFrame();
         void NextFrame();
         void TogglePlay();
+        void ToggleBackgroundMode();
         void StartEyedropper();
         void EyedropperPicked();
-        // The swatch's colour becomes the current colour; the eyedropper's pick does the same
-        // through the row (an equal swatch is selected, else the row takes the colour first).
-        void SelectSwatch(KolviEngine::Color swatchColour);
+        // The swatch's colour goes to the picker and becomes the current colour; the eyedropper's
+        // pick does the same through the row (an equal swatch is selected, else the row takes the
+        // colour first).
+        void SelectSwatch(Ref<KolviEngine::UI::Graphic> swatch);
+        void ApplyPickerColour();
         void SetColour(KolviEngine::Color colour);
 
         // ---- the drawing tools
@@ -154,6 +172,8 @@ namespace Studio
         Ref<xk::Array<uint8_t>> BlankPng();
         void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
         Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent);
+        // A texture of pixels decoded off the main thread.
+        Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
         // The canvas with its strokes, onions hidden, at the stored resolution.
         Ref<KolviEngine::Texture2D> RenderCanvas();
         // The canvas rectangle in screen pixels, clipped to the screen.
@@ -164,6 +184,8 @@ namespace Studio
         void SetUpTools();
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);
-        void SyncSwatches(KolviEngine::Color picked);
+        void SyncSwatches();
+        void PushRecentColour(KolviEngine::Color colour);
+        Ref<KolviEngine::UI::Graphic> Swatch(int32_t i);
     };
 } // namespace Studio

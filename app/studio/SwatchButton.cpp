@@ -17,6 +17,6 @@ namespace Studio
     {
         xk::Ref<KolviEngine::UI::Graphic> graphic = GetComponent<KolviEngine::UI::Graphic>();
         if (StudioScreen::instance && graphic)
-            StudioScreen::instance->SelectSwatch(graphic->get_color());
+            StudioScreen::instance->SelectSwatch(graphic);
     }
 } // namespace Studio

@@ -10,6 +10,7 @@
 #include "ToolSelector.h"
 #include "app/MessageText.h"
 #include "textmesh/GLR_Text.h"
+#include "textmesh/GLR_TextInfo.h"
 #include "ui/Graphic.h"
 #include "ui/Selectable.h"
 #include "xk/register.h"
@@ -389,7 +390,10 @@ XK_END_CLASS()
         const std::string shown = studio::UnescapeMessage(Utf8(text));
         messageLabel->set_text(xk::NewStringUtf8(shown.c_str(), shown.size()));
         messageLabel->get_gameObject()->SetActive(true);
-        Log("[Studio] message shown lines=" + std::to_string(1 + std::count(shown.begin(), shown.end(), '\n')));
+        // The line count the text package laid out.
+        messageLabel->ForceMeshUpdate();
+        Ref<Zavazozizu::GLR_TextInfo> info = messageLabel->get_textInfo();
+        Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0));
     }
 
     void UIManager::HideMessage()

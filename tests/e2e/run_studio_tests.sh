@@ -366,6 +366,102 @@ if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --
     expect_line "errors=0"
 fi
 
+# The colour picker, the labels and background mode. The picker's sliders (hue, saturation,
+# value, alpha at y 600, 645, 690, 735) run from x 400 to 680 for 0 to 1: the hue slider's
+# middle is cyan, x 512 a value of 0.4. The frame numbers are text-package labels: "1" under
+# the first item, the current frame's number at the top (x 450 + 960 - 80 .. + 80, y 125 to
+# 165), nothing there in background mode; the message line lays out its escaped line break as
+# two lines.
+cat >"$WORK/picker.ks" <<SCRIPT
+wait log "[Studio] ready"
+wait 1
+screenshot $WORK/picker-labels.png
+tap-object OpenColourPicker
+wait log "[Studio] colour picker open"
+tap-object HueSlider
+wait 1
+tap 512 690
+wait 1
+tap-object ApplyPickerColour
+wait log "[Studio] colour 0 102 102"
+tap-object HideClosablePanel
+wait 1
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/picker-stroke.png
+wait 1
+tap-object SelectSwatch1
+wait log "[Studio] colour 0 0 255"
+tap-object ShowMessageTextTwoLines
+wait log "[Studio] message shown lines=2"
+tap-object HideMessage
+wait 1
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode on"
+wait 1
+screenshot $WORK/picker-background.png
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode off"
+wait 1
+screenshot $WORK/picker-foreground.png
+wait 1
+quit
+SCRIPT
+# Pixels of a rectangle that differ from a colour: text shows there.
+ink() {
+    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 colour=$6 points=() x y
+    for ((y = y0; y <= y1; y += 2)); do
+        for ((x = x0; x <= x1; x += 2)); do
+            points+=("$x" "$y")
+        done
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=$colour 255"
+}
+if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 --script "$WORK/picker.ks"; then
+    probe picker-stroke "$WORK/picker-stroke.png" "800 400=0 102 102" "800 600=$WHITE"
+    [ "$(ink "$WORK/picker-labels.png" 362 1040 478 1068 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
+    [ "$(ink "$WORK/picker-labels.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
+    [ "$(ink "$WORK/picker-background.png" 1332 126 1488 164 "$BACKGROUND")" -eq 0 ] ||
+        fail "a frame label in background mode"
+    [ "$(ink "$WORK/picker-foreground.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
+    expect_order "[Studio] colour picker open" "[Studio] colour 0 102 102" \
+        "[Studio] stroke 1 began colour=0 102 102" "[Studio] colour 0 0 255" "[Studio] message shown lines=2" \
+        "[Studio] background mode on" "[Studio] background mode off"
+    expect_line "errors=0"
+fi
+
+# Playback of more frames than the picture cache holds: eight frames, frame i with a stroke at
+# y 220 + 60 i; while one frame shows, the next two decode on the job system, so later frames
+# come from pictures decoded ahead, each in turn with its own stroke.
+{
+    echo 'wait log "[Studio] ready"'
+    echo 'wait 1'
+    for i in 1 2 3 4 5 6 7 8; do
+        y=$((220 + 60 * i))
+        printf 'down 1 700 %d\nmove 1 900 %d over 5\nup 1\nwait log "[Studio] stroke 1 ended"\n' "$y" "$y"
+        if [ "$i" -lt 8 ]; then
+            printf 'key return\nwait log "[Studio] frame added %d"\nwait log "[Studio] strip settled"\n' $((i + 1))
+        fi
+    done
+    echo 'key space'
+    echo 'wait log "[Studio] toggle play: done"'
+    echo 'wait log "[Studio] playing frame 6"'
+    echo "screenshot $WORK/play-six.png"
+    echo 'wait log "[Studio] playing frame 8"'
+    echo "screenshot $WORK/play-eight.png"
+    echo 'wait 1'
+    echo 'quit'
+} >"$WORK/play.ks"
+if run play 0 --bundle "$APP" --home "$WORK/home-play" --screen 1920x1080@1 --script "$WORK/play.ks"; then
+    probe play-six "$WORK/play-six.png" "800 580=$RED" "800 640=$WHITE" "800 520=$WHITE"
+    probe play-eight "$WORK/play-eight.png" "800 700=$RED" "800 640=$WHITE" "800 280=$WHITE"
+    ahead=$(grep -oE 'playing frame 8 at [0-9]+ decoded ahead=[0-9]+' "$out" | head -1 | sed 's/.*=//')
+    [ "${ahead:-0}" -ge 1 ] || fail "no picture decoded ahead by frame 8"
+    expect_line "errors=0"
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.

@@ -1,0 +1,102 @@
+#include "ColourPicker.h"
+
+#include "platform/kits/ColourPicker.h"
+#include "ui/Graphic.h"
+#include "ui/Slider.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::ColourPicker, "Assembly-CSharp.dll", "", "ColourPicker", xk::TA_Public)
+    XK_FIELD(hueSlider, xk::FA_Public)
+    XK_FIELD(saturationSlider, xk::FA_Public)
+    XK_FIELD(valueSlider, xk::FA_Public)
+    XK_FIELD(alphaSlider, xk::FA_Public)
+    XK_FIELD(preview, xk::FA_Public)
+    XK_FIELD(hue, xk::FA_Public)
+    XK_FIELD(saturation, xk::FA_Public)
+    XK_FIELD(value, xk::FA_Public)
+    XK_FIELD(alpha, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(get_color, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_color, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    namespace
+    {
+        kits::ColourPickerModel Model(const ColourPicker& p)
+        {
+            kits::ColourPickerModel m;
+            m.SetHue(p.hue);
+            m.SetSaturationValue(p.saturation, p.value);
+            m.SetAlpha(p.alpha);
+            return m;
+        }
+
+        // The slider's value, or `fallback` when there is no slider.
+        float Read(const Ref<KolviEngine::UI::Slider>& s, float fallback)
+        {
+            return s ? s->get_value() : fallback;
+        }
+
+        void Show(const Ref<KolviEngine::UI::Slider>& s, float v)
+        {
+            if (s)
+                s->SetValueWithoutNotify(v);
+        }
+    } // namespace
+
+    void ColourPicker::Start()
+    {
+        ShowSliders();
+    }
+
+    void ColourPicker::Update()
+    {
+        const float h = Read(hueSlider, hue), s = Read(saturationSlider, saturation), v = Read(valueSlider, value),
+                    a = Read(alphaSlider, alpha);
+        if (h == hue && s == saturation && v == value && a == alpha)
+            return;
+        kits::ColourPickerModel m;
+        m.SetHue(h);
+        m.SetSaturationValue(s, v);
+        m.SetAlpha(a);
+        hue = m.hsva().h;
+        saturation = m.hsva().s;
+        value = m.hsva().v;
+        alpha = m.hsva().a;
+        if (preview)
+            preview->set_color(get_color());
+    }
+
+    KolviEngine::Color ColourPicker::get_color()
+    {
+        const kits::Rgba c = Model(*this).colour();
+        return KolviEngine::Color(c.r, c.g, c.b, c.a);
+    }
+
+    void ColourPicker::set_color(KolviEngine::Color colour)
+    {
+        kits::ColourPickerModel m = Model(*this);
+        m.SetColour({colour.r, colour.g, colour.b, colour.a});
+        hue = m.hsva().h;
+        saturation = m.hsva().s;
+        value = m.hsva().v;
+        alpha = m.hsva().a;
+        ShowSliders();
+    }
+
+    void ColourPicker::ShowSliders()
+    {
+        Show(hueSlider, hue);
+        Show(saturationSlider, saturation);
+        Show(valueSlider, value);
+        Show(alphaSlider, alpha);
+        if (preview)
+            preview->set_color(get_color());
+    }
+} // namespace Studio
