@@ -355,6 +355,7 @@ class Camera : public Behaviour
     float GetOrthographicSize() const { return m_OrthographicSize; }
     float GetDepth() const { return m_Depth; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
+    bool HasReplacementShader() const { return m_ReplacementShader != 0; }
     uint32_t GetEventMask() const { return m_EventMask; }
     int GetRenderingPath() const { return m_RenderingPath; }
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
@@ -251,6 +252,7 @@ void RegisterPlayerDataClasses()
     RegisterTransformModule();
     RegisterCameraClass();
     RegisterGUILayerClasses();
+    RegisterProjectorClass();
     RegisterLightingClasses();
     RegisterShaderClasses();
     RegisterInputAndTimeManagers();

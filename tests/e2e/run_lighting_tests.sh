@@ -51,6 +51,12 @@
 # colour and whose falloff is 0.75 a quarter unit out; a green one on a layer the camera
 # leaves out, not drawn; a blue one 0.75 units before the camera, between its size and twice
 # its size, faded to 129/256.
+#
+# The projector bundle (content/ProjectorBundle): an orthographic projector (size 2, aspect
+# 0.25: x -0.5..0.5, y -2..2) 5 units before a grey wall (x and y -1..1) throws a red colour
+# onto it; a blue quad below the wall inside the projector's frustum is on a layer the
+# projector ignores. The camera (size 2, 80 pixels per unit) sees red where the frustum meets
+# the wall (columns 50..130), grey beside it, the blue quad untouched and nothing above.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -211,6 +217,22 @@ if run halos 0 --bundle "$BUNDLES/HaloBundle.app" --home "$WORK/home-halo" --fra
 140 64 0 0 0 0
 90 160 0 0 0 0
 90 256 0 0 128 1
+CASES
+fi
+
+if run projector 0 --bundle "$BUNDLES/ProjectorBundle.app" --home "$WORK/home-projector" --frames 3 \
+    --screen 90x160@2 --screenshot "2:$WORK/projector.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/projector.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "projector: $message"
+    done <<'CASES'
+90 160 255 0 0
+55 100 255 0 0
+125 220 255 0 0
+45 160 128 128 128
+135 160 128 128 128
+90 280 0 0 255
+90 40 0 0 0
 CASES
 fi
 
