@@ -96,12 +96,28 @@ namespace
         return ActiveColorSpaceIsLinear() ? GammaToLinearSpace(c) : c;
     }
 
-    void SetGlobalTexture(const char* name, Texture* texture)
+    void SetGlobalTexture(const FastPropertyName& name, Texture* texture)
     {
         ShaderTextureSource source;
         if (texture == nullptr || !DescribeTextureForSheet(texture->GetInstanceID(), source))
             return;
-        GetDefaultPassContext().properties.SetTexture(TexturePropertyNames(FastPropertyName(name)), &source);
+        GetDefaultPassContext().properties.SetTexture(TexturePropertyNames(name), &source);
+    }
+
+    // The global values the settings push. Names live as long as the program: one made
+    // before the name registry exists waits in its queue by address until it does.
+    struct GlobalNames
+    {
+        FastPropertyName lightTextureB0{"_LightTextureB0"}, lightTexture0{"_LightTexture0"},
+            shadowMapTexture{"_ShadowMapTexture"}, lightAsQuad{"_LightAsQuad"}, lightPos{"_LightPos"},
+            lightDir{"_LightDir"}, lightColor{"_LightColor"}, lightmapHDR{"kolvi_Lightmap_HDR"},
+            dynamicLightmapHDR{"kolvi_DynamicLightmap_HDR"}, haloFalloff{"_HaloFalloff"};
+    };
+
+    const GlobalNames& Names()
+    {
+        static const GlobalNames s_Names;
+        return s_Names;
     }
 
     // The nearer power of two, the upper one on a tie.
@@ -192,15 +208,16 @@ void RenderSettings::ApplySettings()
     if (!IsActiveSettings())
         return;
     ShaderPropertySheet& global = GetDefaultPassContext().properties;
-    SetGlobalTexture("_LightTextureB0", FindGeneratedTexture("KolviAttenuation"));
-    SetGlobalTexture("_LightTexture0", FindGeneratedTexture("KolviWhite"));
-    SetGlobalTexture("_ShadowMapTexture", FindGeneratedTexture("KolviWhite"));
-    global.SetFloat(FastPropertyName("_LightAsQuad"), 0.0f);
-    global.SetVector(FastPropertyName("_LightPos"), Vector4f(0, 0, 0, 1));
-    global.SetVector(FastPropertyName("_LightDir"), Vector4f(0, 0, 1, 0));
-    global.SetVector(FastPropertyName("_LightColor"), Vector4f(0, 0, 0, 0));
-    global.SetVector(FastPropertyName("kolvi_Lightmap_HDR"), Vector4f(0, 0, 0, 0));
-    global.SetVector(FastPropertyName("kolvi_DynamicLightmap_HDR"), Vector4f(0, 0, 0, 0));
+    const GlobalNames& names = Names();
+    SetGlobalTexture(names.lightTextureB0, FindGeneratedTexture("KolviAttenuation"));
+    SetGlobalTexture(names.lightTexture0, FindGeneratedTexture("KolviWhite"));
+    SetGlobalTexture(names.shadowMapTexture, FindGeneratedTexture("KolviWhite"));
+    global.SetFloat(names.lightAsQuad, 0.0f);
+    global.SetVector(names.lightPos, Vector4f(0, 0, 0, 1));
+    global.SetVector(names.lightDir, Vector4f(0, 0, 1, 0));
+    global.SetVector(names.lightColor, Vector4f(0, 0, 0, 0));
+    global.SetVector(names.lightmapHDR, Vector4f(0, 0, 0, 0));
+    global.SetVector(names.dynamicLightmapHDR, Vector4f(0, 0, 0, 0));
 
     if (m_SpotCookie.Dereference() == nullptr)
         m_SpotCookie =
@@ -308,7 +325,7 @@ void RenderSettings::ApplyFog()
 void RenderSettings::ApplyHaloTexture()
 {
     Texture* halo = m_HaloTexture.Dereference();
-    SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : FindGeneratedTexture("KolviHalo"));
+    SetGlobalTexture(Names().haloFalloff, halo != nullptr ? halo : FindGeneratedTexture("KolviHalo"));
 }
 
 void RenderSettings::UpdateIndirectSpecularColor()
