@@ -1,5 +1,6 @@
 #include "Runtime/Export/ExportBindings.h"
 
+#include "Runtime/GI/DynamicGIBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 void RegisterExportBindings()
@@ -17,4 +18,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterSceneManagerBindings);
     AddInternalCallRegistrar(&RegisterResourcesBindings);
     AddInternalCallRegistrar(&RegisterSystemInfoBindings);
+    AddInternalCallRegistrar(&RegisterDynamicGIBindings);
 }

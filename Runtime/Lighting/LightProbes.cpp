@@ -124,7 +124,8 @@ template <class TransferFunction> void Tetrahedron::Transfer(TransferFunction& t
 }
 
 LightProbes::LightProbes(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Positions(label), m_HullRays(label), m_BakedCoefficients(label), m_Tetrahedra(label)
+    : NamedObject(label, mode), m_Positions(label), m_HullRays(label), m_BakedCoefficients(label), m_Tetrahedra(label),
+      m_RealtimeCoefficients(label)
 {
 }
 
@@ -280,9 +281,12 @@ void LightProbes::GetInterpolatedSH(const Vector3f& position, int& index, Spheri
     for (int k = 0; k < 4; ++k)
     {
         const int32_t probe = cell.indices[k];
-        if (probe < 0 || probe >= int(m_BakedCoefficients.size()) || w[k] == 0.0f)
+        // The realtime GI's coefficients, when it set them, replace the baked ones.
+        const dynamic_array<SphericalHarmonicsL2>& coefficients =
+            m_RealtimeCoefficients.size() == m_BakedCoefficients.size() ? m_RealtimeCoefficients : m_BakedCoefficients;
+        if (probe < 0 || probe >= int(coefficients.size()) || w[k] == 0.0f)
             continue;
-        const SphericalHarmonicsL2& sh = m_BakedCoefficients[probe];
+        const SphericalHarmonicsL2& sh = coefficients[probe];
         for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
             out.sh[i] += sh.sh[i] * w[k];
     }
@@ -298,4 +302,15 @@ void RegisterLightProbesClass()
 {
     if (!TypeOf<LightProbes>()->IsRegistered())
         RegisterClass_LightProbes();
+}
+
+bool LightProbes::SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count)
+{
+    if (coefficients == nullptr || count != m_BakedCoefficients.size())
+    {
+        m_RealtimeCoefficients.clear();
+        return false;
+    }
+    m_RealtimeCoefficients.assign(coefficients, coefficients + count);
+    return true;
 }

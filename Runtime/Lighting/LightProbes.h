@@ -60,6 +60,9 @@ class LightProbes : public NamedObject
     const Vector3f* GetPositions() const { return m_Positions.data(); }
     const SphericalHarmonicsL2* GetCoefficients() const { return m_BakedCoefficients.data(); }
     const Tetrahedron* GetTetrahedra() const { return m_Tetrahedra.data(); }
+    // The realtime GI's coefficients, one per probe, used instead of the baked ones; a count
+    // other than the probe count (or null) clears them (false).
+    bool SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count);
 
     // Walks from cell `index` to the cell holding `position` (at most one step per cell):
     // `index` is the last cell visited and `weights` its weights. A start outside the cells
@@ -86,6 +89,7 @@ class LightProbes : public NamedObject
     dynamic_array<Vector3f> m_HullRays;
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
     dynamic_array<Tetrahedron> m_Tetrahedra;
+    dynamic_array<SphericalHarmonicsL2> m_RealtimeCoefficients;
 };
 
 // The light probes of the active scene's lightmap settings; null without settings or set.

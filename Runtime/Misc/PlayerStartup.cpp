@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -295,6 +296,7 @@ bool InitializeEngine()
     TypeManager::InitializeAllTypes();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();
     PlayerLoop::RegisterStepCallbacks();
+    InitializeEnlightenRuntime();
     if (AsyncReadManagerThreaded::Get() == nullptr)
         AsyncReadManagerThreaded::Create();
     CreateJobSystem();

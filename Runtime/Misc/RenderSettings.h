@@ -75,6 +75,9 @@ class RenderSettings : public LevelGameManager
     Light* GetSun(uint32_t layerMask) const;
     Texture2D* GetSpotCookie() const;
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
+    const ColorRGBAf& GetAmbientEquatorColor() const { return m_AmbientEquatorColor; }
+    const ColorRGBAf& GetAmbientGroundColor() const { return m_AmbientGroundColor; }
+    int32_t GetAmbientModeValue() const { return int32_t(m_AmbientMode); }
     const SphericalHarmonicsL2& GetAmbientProbeForRendering() const { return m_AmbientProbeForRendering; }
     const ColorRGBAf& GetIndirectSpecularColor() const { return m_IndirectSpecularColor; }
     float GetHaloStrength() const { return m_HaloStrength; }

@@ -195,6 +195,8 @@ class Material : public NamedObject
 
     // The instance ID of the material's shader reference.
     int32_t GetShaderInstanceID() const { return m_Shader; }
+    // Realtime emissive 1, baked emissive 2, emissive is black 4.
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
 
   protected:
     ~Material() override;

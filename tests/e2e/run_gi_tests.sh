@@ -9,6 +9,16 @@
 # and (3,1)), then unloads the first. Both quads are white and unlit but for their lightmaps:
 # each quadrant shows its texel exactly. The merge moves the second quad's index to 1 and the
 # unload back to 0; a wrong index shows the other scene's texels or black.
+#
+# The realtime GI bundle (content/RealtimeGIBundle): one GI system of 8x8 texels, the left
+# half an emissive quad (albedo 0.4, emission (0.4, 0.2, 0.6)), the right half a diffuse quad
+# (albedo (0.8, 0.6, 0.4)), both drawn with their realtime lightmap; a white quad below lit
+# from the GI probe set (the four probes of the light-probe bundle); flat ambient 0.2 (linear
+# 0.0331), no lights. The stand-in solve gives every texel emission + albedo x (0.0331 + the
+# system's mean emission, half the emissive colour) and every probe 0.0331 + that mean: 255 x
+# (0.4933, 0.2532, 0.7332), (0.1865, 0.0799, 0.1332) and (0.2331, 0.1331, 0.3331). GIProbe
+# waits until the GI converged, sets the emission to (0.2, 0.6, 0.4) and counts the frames to
+# convergence again (synchronous solve: 1); the colours follow with the channels turned.
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -16,6 +26,17 @@ BUNDLES=$2
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
+
+# near PNG X Y R G B TOLERANCE: the pixel is within TOLERANCE of (R, G, B) in every channel.
+near() {
+    local got
+    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1 | tail -n 1 | cut -d= -f2)
+    read -r r g b _ <<<"$got"
+    for pair in "$r:$4" "$g:$5" "$b:$6"; do
+        local d=$((${pair%%:*} - ${pair##*:}))
+        [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
+    done
+}
 
 LIGHTMAPS=$BUNDLES/LightmapBundle.app
 [ -f "$LIGHTMAPS/Data/level1" ] || { echo "no baked lightmap bundle at $LIGHTMAPS"; exit 1; }
@@ -35,6 +56,31 @@ if run lightmaps 0 --bundle "$LIGHTMAPS" --home "$WORK/home-lightmaps" --screen 
         "55 65=220 220 220" "${second_quad[@]}" "80 20=0 0 128"
     # The first quad is gone (background), the second keeps its colours.
     probe "second scene alone" "$WORK/second.png" "25 95=0 0 128" "55 65=0 0 128" "${second_quad[@]}"
+fi
+
+GI=$BUNDLES/RealtimeGIBundle.app
+[ -d "$GI/Data/Assets/Scenes/GI/RealtimeGI" ] || { echo "no baked realtime GI data in $GI"; exit 1; }
+cat >"$WORK/gi.ks" <<SCRIPT
+wait log "[GIProbe] converged frame="
+screenshot $WORK/gi-before.png
+wait log "[GIProbe] converged again after"
+screenshot $WORK/gi-after.png
+wait 2
+quit
+SCRIPT
+if run realtime-gi 0 --bundle "$GI" --home "$WORK/home-gi" --screen 160x160@1 --script "$WORK/gi.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "[GIProbe] converged again after 1 frames"
+    while read -r png x y r g b; do
+        message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 2) || fail "realtime GI: $png: $message"
+    done <<'CASES'
+gi-before.png 40 48 126 65 187
+gi-before.png 120 48 48 20 34
+gi-before.png 80 120 59 34 85
+gi-after.png 40 48 65 187 126
+gi-after.png 120 48 27 51 24
+gi-after.png 80 120 34 85 59
+CASES
 fi
 
 finish_cases "gi tests passed"

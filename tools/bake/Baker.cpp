@@ -31,6 +31,8 @@
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/HashFile.h"
 #include "tools/bake/BakeError.h"
 #include "tools/bake/BakeJson.h"
 #include "tools/bake/FieldEncoder.h"
@@ -39,6 +41,7 @@
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "platform/audiokit/ClipContainer.h"
+#include "platform/gi/EnlightenKit.h"
 #include "platform/audiokit/Decoder.h"
 
 #include <rapidjson/prettywriter.h>
@@ -280,6 +283,12 @@ namespace
             for (size_t i = 0; i < m_Files.size(); ++i)
                 if (int(i) != m_BuiltinFile)
                     WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
+            for (const auto& gi : m_GIFiles)
+            {
+                const fs::path target = fs::path(partial) / "Data" / gi.first;
+                fs::create_directories(target.parent_path(), ec);
+                WriteText(target.string(), std::string(gi.second.begin(), gi.second.end()));
+            }
             if (!m_Resource.empty())
                 WriteText((fs::path(partial) / "Data" / kResourceName).string(),
                           std::string(m_Resource.begin(), m_Resource.end()));
@@ -1079,7 +1088,7 @@ namespace
                 LoadJsonFile(file, *doc);
                 if (!doc->IsObject())
                     Fail(file, "", "expected an object");
-                CheckKeys(*doc, file, "", {"path", "gameObjects", "settings"});
+                CheckKeys(*doc, file, "", {"path", "gameObjects", "settings", "realtimeGI"});
                 m_ScenePaths.push_back(RequireString(*doc, "path", file, ""));
                 int level = int(m_Files.size());
                 char name[32];
@@ -1093,9 +1102,194 @@ namespace
                 for (rapidjson::SizeType r = 0; r < roots->Size(); ++r)
                     MakeGameObject((*roots)[r], nullptr, "", *scene, level, JsonPathIndex("/gameObjects", r));
                 MakeSceneSettings(*doc, *scene, level);
+                MakeRealtimeGI(*doc, *scene, m_ScenePaths.back());
                 m_Scenes.push_back(std::move(scene));
                 m_SceneDocs.push_back(std::move(doc));
             }
+        }
+
+        // A scene's realtime GI ("realtimeGI": {"systems": [...], "probeSets": [...]}): the GI data
+        // files of each system and probe set under the scene's GI folder, and the scene
+        // mapping in its lightmap settings. A system: "name", "resolution" (texels a side) and
+        // its "renderers", each a reference to a renderer, its "rect" in the system's lightmap
+        // (scale x, y, offset x, y) and the world rectangle it covers there ("origin", "u",
+        // "v", "normal"): a texel whose centre lies in the rect gets the sample
+        // origin + s u + t v with that normal. A probe set: "name" and its "positions".
+        void MakeRealtimeGI(const Value& doc, Scene& scene, const std::string& scenePath)
+        {
+            const Value* gi = Member(doc, "realtimeGI");
+            if (gi == nullptr)
+                return;
+            const std::string& file = scene.file;
+            if (!gi->IsObject())
+                Fail(file, "/realtimeGI", "expected an object");
+            CheckKeys(*gi, file, "/realtimeGI", {"systems", "probeSets"});
+            PendingFields* settings = nullptr;
+            for (PendingFields& pending : m_Pending)
+                if (pending.scene == &scene && pending.object->GetType()->GetName() == std::string("LightmapSettings"))
+                    settings = &pending;
+            if (settings == nullptr)
+                Fail(file, "/realtimeGI", "needs the scene's \"settings\" to name LightmapSettings");
+            const std::string folder = EnlightenRuntimeManager::GetSceneGIDataPath(scenePath.c_str()).c_str();
+            auto hashOf = [&](const std::string& kind, const std::string& name)
+            {
+                const std::string text = scenePath + "/" + kind + "/" + name;
+                return ComputeHash128(text.data(), text.size());
+            };
+            auto hashValue = [&](const Hash128& hash)
+            {
+                Value bytes(rapidjson::kArrayType);
+                const uint8_t* b = reinterpret_cast<const uint8_t*>(hash.u64);
+                for (int i = 0; i < 16; ++i)
+                    bytes.PushBack(int(b[i]), m_Alloc);
+                return bytes;
+            };
+            auto addFile = [&](const Hash128& hash, const char* extension, std::vector<uint8_t> bytes) {
+                m_GIFiles.push_back(
+                    {folder + "/" + GetRelativeHashFilePath(hash, extension).c_str(), std::move(bytes)});
+            };
+            auto vec3 = [&](const Value& owner, const char* key, const std::string& at)
+            {
+                const Value* v = Member(owner, key);
+                if (v == nullptr || !v->IsArray() || v->Size() != 3 || !(*v)[0].IsNumber() || !(*v)[1].IsNumber() ||
+                    !(*v)[2].IsNumber())
+                    Fail(file, JsonPathMember(at, key), "expected three numbers");
+                return Vector3f((*v)[0].GetFloat(), (*v)[1].GetFloat(), (*v)[2].GetFloat());
+            };
+            Value renderers(rapidjson::kArrayType), systems(rapidjson::kArrayType), atlases(rapidjson::kArrayType),
+                probeSets(rapidjson::kArrayType);
+            const Value* list = Member(*gi, "systems");
+            for (rapidjson::SizeType i = 0; list != nullptr && list->IsArray() && i < list->Size(); ++i)
+            {
+                const Value& system = (*list)[i];
+                const std::string at = JsonPathIndex("/realtimeGI/systems", i);
+                CheckKeys(system, file, at, {"name", "resolution", "renderers"});
+                const std::string name = RequireString(system, "name", file, at);
+                const Value* resolution = Member(system, "resolution");
+                if (resolution == nullptr || !resolution->IsInt() || resolution->GetInt() < 2 ||
+                    resolution->GetInt() > 1024 || resolution->GetInt() % 2 != 0)
+                    Fail(file, JsonPathMember(at, "resolution"), "expected an even size of 2 to 1024 texels");
+                const int size = resolution->GetInt();
+                std::vector<float> samples(size_t(size) * size * 6, 0.0f);
+                const Value* members = Member(system, "renderers");
+                if (members == nullptr || !members->IsArray() || members->Empty())
+                    Fail(file, JsonPathMember(at, "renderers"), "expected a non-empty array");
+                const uint32_t firstRenderer = renderers.Size();
+                for (rapidjson::SizeType r = 0; r < members->Size(); ++r)
+                {
+                    const Value& member = (*members)[r];
+                    const std::string rat = JsonPathIndex(JsonPathMember(at, "renderers"), r);
+                    CheckKeys(member, file, rat, {"renderer", "rect", "origin", "u", "v", "normal"});
+                    const Value* rect = Member(member, "rect");
+                    if (rect == nullptr || !rect->IsArray() || rect->Size() != 4)
+                        Fail(file, JsonPathMember(rat, "rect"), "expected scale x, y and offset x, y");
+                    const float sx = (*rect)[0].GetFloat(), sy = (*rect)[1].GetFloat(), ox = (*rect)[2].GetFloat(),
+                                oy = (*rect)[3].GetFloat();
+                    const Vector3f origin = vec3(member, "origin", rat), u = vec3(member, "u", rat),
+                                   v = vec3(member, "v", rat), n = vec3(member, "normal", rat);
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x)
+                        {
+                            const float s = ((float(x) + 0.5f) / float(size) - ox) / sx;
+                            const float t = ((float(y) + 0.5f) / float(size) - oy) / sy;
+                            if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f)
+                                continue;
+                            const Vector3f p = origin + u * s + v * t;
+                            float* out = &samples[(size_t(y) * size + x) * 6];
+                            out[0] = p.x;
+                            out[1] = p.y;
+                            out[2] = p.z;
+                            out[3] = n.x;
+                            out[4] = n.y;
+                            out[5] = n.z;
+                        }
+                    Value record(rapidjson::kObjectType);
+                    record.AddMember("renderer", Value(*Member(member, "renderer"), m_Alloc), m_Alloc);
+                    Value st(rapidjson::kArrayType);
+                    for (float f : {sx, sy, ox, oy})
+                        st.PushBack(f, m_Alloc);
+                    record.AddMember("dynamicLightmapSTInSystem", st, m_Alloc);
+                    record.AddMember("systemId", int(i), m_Alloc);
+                    record.AddMember("instanceHash", hashValue(hashOf("instance", name + "/" + std::to_string(r))),
+                                     m_Alloc);
+                    renderers.PushBack(record, m_Alloc);
+                }
+                const Hash128 input = hashOf("input", name), radiosity = hashOf("radiosity", name),
+                              atlas = hashOf("atlas", name);
+                Value record(rapidjson::kObjectType);
+                record.AddMember("rendererIndex", firstRenderer, m_Alloc);
+                record.AddMember("rendererSize", members->Size(), m_Alloc);
+                record.AddMember("atlasIndex", int(i), m_Alloc);
+                record.AddMember("atlasOffsetX", 0, m_Alloc);
+                record.AddMember("atlasOffsetY", 0, m_Alloc);
+                record.AddMember("inputSystemHash", hashValue(input), m_Alloc);
+                record.AddMember("radiositySystemHash", hashValue(radiosity), m_Alloc);
+                systems.PushBack(record, m_Alloc);
+                Value atlasRecord(rapidjson::kObjectType);
+                atlasRecord.AddMember("atlasSize", size, m_Alloc);
+                atlasRecord.AddMember("atlasHash", hashValue(atlas), m_Alloc);
+                atlasRecord.AddMember("firstSystemId", int(i), m_Alloc);
+                atlases.PushBack(atlasRecord, m_Alloc);
+                addFile(radiosity, "iws.neo", Enlighten::EncodeInputWorkspace(size, size, samples.data()));
+                addFile(radiosity, "vis", Enlighten::EncodeVisibilityData({}));
+                addFile(radiosity, "rsc.neo", Enlighten::EncodeRadSystemCore(size, size));
+                addFile(radiosity, "rgb", Enlighten::EncodeRGBXTexture(size, size));
+                addFile(radiosity, "caw", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(size, size));
+                // One chart per renderer rectangle; texels outside every rect are chart 0.
+                // The mask is the size of the render it keeps dilation inside of: twice the system's.
+                const int32_t width = size * 2, height = size * 2;
+                std::vector<uint8_t> mask(8 + size_t(width) * height * 4, 0);
+                std::memcpy(mask.data(), &width, 4);
+                std::memcpy(mask.data() + 4, &height, 4);
+                for (rapidjson::SizeType r = 0; r < members->Size(); ++r)
+                {
+                    const Value& rect = *Member((*members)[r], "rect");
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                        {
+                            const float s =
+                                ((float(x) + 0.5f) / float(width) - rect[2].GetFloat()) / rect[0].GetFloat();
+                            const float t =
+                                ((float(y) + 0.5f) / float(height) - rect[3].GetFloat()) / rect[1].GetFloat();
+                            if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f)
+                                continue;
+                            const uint32_t chart = r + 1;
+                            std::memcpy(mask.data() + 8 + (size_t(y) * width + x) * 4, &chart, 4);
+                        }
+                }
+                addFile(radiosity, "ecm", std::move(mask));
+            }
+            const Value* sets = Member(*gi, "probeSets");
+            for (rapidjson::SizeType i = 0; sets != nullptr && sets->IsArray() && i < sets->Size(); ++i)
+            {
+                const Value& set = (*sets)[i];
+                const std::string at = JsonPathIndex("/realtimeGI/probeSets", i);
+                CheckKeys(set, file, at, {"name", "positions"});
+                const Hash128 hash = hashOf("probes", RequireString(set, "name", file, at));
+                const Value* positions = Member(set, "positions");
+                if (positions == nullptr || !positions->IsArray())
+                    Fail(file, JsonPathMember(at, "positions"), "expected an array of positions");
+                std::vector<uint8_t> pos(4 + size_t(positions->Size()) * 16, 0);
+                const uint32_t count = positions->Size();
+                std::memcpy(pos.data(), &count, 4);
+                for (rapidjson::SizeType k = 0; k < positions->Size(); ++k)
+                {
+                    const Value& p = (*positions)[k];
+                    if (!p.IsArray() || p.Size() != 3)
+                        Fail(file, JsonPathIndex(JsonPathMember(at, "positions"), k), "expected three numbers");
+                    const float xyz[4] = {p[0].GetFloat(), p[1].GetFloat(), p[2].GetFloat(), 1.0f};
+                    std::memcpy(pos.data() + 4 + size_t(k) * 16, xyz, 16);
+                }
+                addFile(hash, "rpc.neo", Enlighten::EncodeRadProbeSetCore(int32_t(count)));
+                addFile(hash, "pos", std::move(pos));
+                probeSets.PushBack(hashValue(hash), m_Alloc);
+            }
+            Value mapping(rapidjson::kObjectType);
+            mapping.AddMember("m_Renderers", renderers, m_Alloc);
+            mapping.AddMember("m_Systems", systems, m_Alloc);
+            mapping.AddMember("m_Probesets", probeSets, m_Alloc);
+            mapping.AddMember("m_SystemAtlases", atlases, m_Alloc);
+            AddField(settings->fields, "m_EnlightenSceneMapping", std::move(mapping));
         }
 
         // A scene's own managers ("settings": {"RenderSettings": {fields}}): one object of each
@@ -1659,6 +1853,8 @@ namespace
         std::vector<std::unique_ptr<rapidjson::Document>> m_SceneDocs;
         std::vector<std::unique_ptr<Scene>> m_Scenes;
         std::vector<std::string> m_ScenePaths;
+        // The realtime-GI data files, by path under Data/.
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> m_GIFiles;
         std::vector<OutputFile> m_Files;
         std::vector<Object*> m_Produced;
         bool m_OwnsFileSystem = false;

@@ -1,0 +1,159 @@
+#include "Runtime/GI/AlbedoRenderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GI/HashFile.h"
+#include "Runtime/GI/TextureOperations.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Rect.h"
+
+#include <algorithm>
+#include "Runtime/Math/Half.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+    // Built-in vector slots of the two lightmap scale-offsets (kolvi_LightmapST and
+    // kolvi_DynamicLightmapST).
+    const int kVecLightmapST = 66;
+    const int kVecDynamicLightmapST = 67;
+
+    // The last pass of the active sub-shader whose light mode is Meta.
+    ShaderPass* FindMetaPass(Material& material, Shader*& outShader)
+    {
+        outShader = material.GetShader();
+        ShaderImpl* impl = outShader != nullptr ? outShader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->subShaders.empty())
+            return nullptr;
+        SubShader& sub = impl->GetActiveSubShader();
+        for (int p = sub.GetPassCount(); p-- > 0;)
+            if (sub.GetPass(p) != nullptr && sub.GetPass(p)->state.lightMode == kPassMeta)
+                return sub.GetPass(p);
+        return nullptr;
+    }
+
+    bool Render(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission, int flags,
+                std::vector<uint8_t>& pixels)
+    {
+        RenderBufferManager* buffers = GetRenderBufferManager();
+        if (buffers == nullptr || width < 2 || height < 2)
+            return false;
+        RenderTextureDesc desc;
+        desc.width = width;
+        desc.height = height;
+        desc.depthFormat = kDepthFormatNone;
+        desc.mipCount = 1;
+        desc.flags = 0;
+        RenderTexture* target = buffers->GetTextures().GetTempBuffer(desc);
+        if (target == nullptr)
+            return false;
+        GfxDevice& device = GetGfxDevice();
+        RenderTexture* previous = RenderTexture::GetActive();
+        RenderTexture::SetActive(target);
+        device.SetViewport(RectInt(0, 0, width, height));
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, emission ? 1.0f : 0.0f), 1.0f, 0);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetProjectionMatrix(Matrix4x4f::identity);
+
+        ShaderPassContext context;
+        context.CopyFrom(GetDefaultPassContext());
+        static const FastPropertyName kVertexControl("kolvi_MetaVertexControl");
+        static const FastPropertyName kFragmentControl("kolvi_MetaFragmentControl");
+        context.properties.SetVector(kVertexControl, Vector4f(0, 1, 0, 0));
+        context.properties.SetVector(kFragmentControl, emission ? Vector4f(0, 1, 0, 0) : Vector4f(1, 0, 0, 0));
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        for (const AlbedoRenderEntry& entry : entries)
+        {
+            MeshRenderer* renderer =
+                dynamic_kolvi_object_cast<MeshRenderer>(FindObjectByInstanceID(entry.rendererInstanceID));
+            Mesh* mesh = renderer != nullptr ? renderer->GetMeshForRendering() : nullptr;
+            if (mesh == nullptr || renderer->GetMaterialCount() == 0)
+                continue;
+            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.terrainST);
+            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), entry.lightmapST);
+            builtins.SetDirty();
+            for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+            {
+                Material* material = renderer->GetMaterial(m);
+                if (material == nullptr)
+                    continue;
+                Shader* shader = nullptr;
+                ShaderPass* pass = FindMetaPass(*material, shader);
+                if (pass == nullptr)
+                {
+                    LogPrintf("GI: material '%s' does not have Meta pass, and could not find default material. Object "
+                              "'%s' will not be affecting GI.\n",
+                              material->GetName(),
+                              renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A");
+                    continue;
+                }
+                const uint32_t gi = material->GetLightmapFlags();
+                if (emission && !(((flags & kRenderRealtimeEmissive) != 0 && (gi & 1) != 0 && (gi & 4) == 0) ||
+                                  ((flags & kRenderBakedEmissive) != 0 && (gi & 2) != 0 && (gi & 4) == 0)))
+                    continue;
+                const int channels = material->SetPassWithShader(*pass, context, shader);
+                if (channels < 0)
+                {
+                    ErrorStringFormat("GI: Setting up material '%s' failed. Does your shader have compilation "
+                                      "errors? Object '%s' will not be affecting GI.",
+                                      material->GetName(),
+                                      renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName()
+                                                                              : "N/A");
+                    continue;
+                }
+                DrawUtil::DrawMesh(uint32_t(channels), *mesh, std::min(m, int(mesh->GetSubMeshCount()) - 1),
+                                   Matrix4x4f::identity, 0);
+            }
+        }
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), Vector4f(1, 1, 0, 0));
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), Vector4f(1, 1, 0, 0));
+        pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        const bool read = device.ReadbackImage(image, 0, 0, width, height, 0, 0);
+        RenderTexture::SetActive(previous);
+        buffers->GetTextures().ReleaseTempBuffer(target);
+        return read;
+    }
+} // namespace
+
+bool RenderAlbedo(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
+                  const ChartMask* chartMask, uint8_t* out)
+{
+    if (!HasGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
+    {
+        ErrorString("Error: Global Illumination requires a graphics device to render albedo.");
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    if (!Render(entries, width, height, false, 0, pixels))
+        return false;
+    return DilateAndDownsample(width, height, pixels.data(), 1, 1, out, chartMask);
+}
+
+bool RenderEmissive(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
+                    const ChartMask* chartMask, uint8_t* out, int flags)
+{
+    std::vector<uint8_t> pixels;
+    if (!HasGfxDevice() || !Render(entries, width, height, true, flags, pixels))
+        return false;
+    // The emission target here is 8-bit: the texels go to half floats for the kit.
+    std::vector<uint16_t> halves(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        halves[i] = FloatToHalf(float(pixels[i]) / 255.0f);
+    return DilateAndDownsampleHalf(width, height, halves.data(), 1, 1, reinterpret_cast<uint16_t*>(out), chartMask);
+}

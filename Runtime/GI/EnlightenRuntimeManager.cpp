@@ -1,0 +1,895 @@
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/AlbedoRenderer.h"
+#include "Runtime/GI/GIHelpers.h"
+#include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/HashFile.h"
+#include "Runtime/GI/KolviGeoStream.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Misc/SystemInfoPlatform.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "platform/gi/EnlightenKit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+    EnlightenRuntimeManager* g_Manager = nullptr;
+
+    Geo::GeoGuid ToGuid(const Hash128& hash)
+    {
+        Geo::GeoGuid guid;
+        guid.a = hash.u64[0];
+        guid.b = hash.u64[1];
+        return guid;
+    }
+
+    void LogKitMessage(int, const char* message)
+    {
+        ErrorStringFormat("%s", message);
+    }
+
+    // The engine's threads for the kit's solve, handed one task each per pass.
+    class HLRTThreadGroup : public Enlighten::IThreadGroup
+    {
+      public:
+        explicit HLRTThreadGroup(int32_t count) : m_Count(std::max(1, count)) {}
+        void Release() override { delete this; }
+        int32_t GetThreadCount() override { return m_Count; }
+
+        void StartThreads() override
+        {
+            StopThreads();
+            LogPrintf("Setting up %d worker threads for Enlighten.\n", m_Count);
+            for (int32_t i = 0; i < m_Count; ++i)
+                m_Contexts.emplace_back(new Context());
+            for (int32_t i = 0; i < m_Count; ++i)
+            {
+                Context& context = *m_Contexts[size_t(i)];
+                context.thread.reset(new Thread());
+                context.thread->SetName("EnlightenWorker");
+                context.thread->Run(&WorkerLoop, &context);
+            }
+        }
+
+        void StopThreads() override
+        {
+            for (std::unique_ptr<Context>& context : m_Contexts)
+            {
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                context->thread->SignalQuit();
+                context->work.Signal();
+                context->thread->WaitForExit();
+            }
+            m_Contexts.clear();
+        }
+
+        void ExecuteTasks(Enlighten::TaskRecord* tasks) override
+        {
+            for (size_t i = 0; i < m_Contexts.size(); ++i)
+            {
+                m_Contexts[i]->task = &tasks[i];
+                m_Contexts[i]->done.Reset();
+                m_Contexts[i]->work.Signal();
+            }
+            for (std::unique_ptr<Context>& context : m_Contexts)
+                context->done.WaitForSignal();
+        }
+
+      private:
+        ~HLRTThreadGroup() override { StopThreads(); }
+
+        struct Context
+        {
+            std::unique_ptr<Thread> thread;
+            Enlighten::TaskRecord* task = nullptr;
+            Semaphore work, done;
+        };
+
+        static void* WorkerLoop(void* data)
+        {
+            Context& context = *static_cast<Context*>(data);
+            context.thread->SetPriority(kBelowNormalPriority);
+            for (;;)
+            {
+                context.work.WaitForSignal();
+                if (context.thread->IsQuitSignaled())
+                    break;
+                if (context.task == nullptr)
+                    continue;
+                Enlighten::TaskRecord& task = *context.task;
+                while (task.function(task.threadIndex) && (task.limiter == nullptr || !task.limiter->load()))
+                {
+                }
+                context.task = nullptr;
+                context.done.Signal();
+            }
+            return nullptr;
+        }
+
+        int32_t m_Count;
+        std::vector<std::unique_ptr<Context>> m_Contexts;
+    };
+
+    LightmapSettings* Settings()
+    {
+        return GetLightmapSettingsPtr();
+    }
+
+    bool RealtimeGIEnabled()
+    {
+        LightmapSettings* settings = Settings();
+        return settings != nullptr && settings->GetGISettings().IsRealtimeGIEnabled();
+    }
+
+    // --- Scene-load hooks ---
+
+    void PrepareSceneLoad(int32_t) {}
+
+    void SetSceneLighting(int32_t sceneHandle, Object* object)
+    {
+        LightmapSettings* settings = dynamic_kolvi_object_cast<LightmapSettings>(object);
+        RuntimeSceneManager* scenes = GetSceneManagerPtr();
+        KolviScene* scene = scenes != nullptr ? scenes->GetSceneByHandle(sceneHandle) : nullptr;
+        if (g_Manager == nullptr || settings == nullptr || scene == nullptr ||
+            !settings->GetGISettings().m_EnableRealtimeLightmaps ||
+            !settings->GetEnlightenSceneMapping().HasSystemsOrProbesets())
+            return;
+        const core::string folder =
+            AppendPathName(GetDataFolderPath(), EnlightenRuntimeManager::GetSceneGIDataPath(scene->GetPath()));
+        g_Manager->LoadSceneGIData(sceneHandle, folder, settings->GetEnlightenSceneMapping());
+    }
+
+    bool HooksRealtimeGIEnabled()
+    {
+        return g_Manager != nullptr;
+    }
+
+    // What the load may not race: the store's writers are done before integration.
+    void UpdateRealtimeGIDuringLoad()
+    {
+        if (g_Manager != nullptr)
+            g_Manager->GetDataStore().WaitForWriters();
+    }
+
+    void UpdateRealtimeGISystemsDuringLoad() {}
+
+    void RuntimeUpdateStep()
+    {
+        if (g_Manager != nullptr)
+            g_Manager->Update();
+    }
+
+    void SceneObjectsAwakened(int32_t sceneHandle, AwakeFromLoadQueue*, int32_t)
+    {
+        // After the lightmap settings merged the scene (their callback is registered first).
+        if (g_Manager == nullptr)
+            return;
+        if (LightmapSettings* settings = Settings())
+            g_Manager->UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
+    }
+
+    void SceneUnloaded(int32_t sceneHandle)
+    {
+        if (g_Manager != nullptr)
+            g_Manager->OnSceneUnloaded(sceneHandle);
+    }
+
+    void ShutdownStep()
+    {
+        CleanupEnlightenRuntime();
+    }
+} // namespace
+
+// Kept outside the unnamed namespace: the atlas record holds one.
+// The texels of one output texture: the kit writes them on its worker, the main thread
+// uploads them once written.
+class KolviGPUTextureUpdater : public Enlighten::IGpuTextureUpdater
+{
+  public:
+    KolviGPUTextureUpdater(int32_t width, int32_t height) : m_Width(width), m_Texels(size_t(width) * height * 4) {}
+    void Release() override { delete this; }
+    uint8_t* GetTexels() override { return m_Texels.data(); }
+    int32_t GetRowPitch() override { return m_Width * 4; }
+    bool IsCompatible(int32_t) override { return true; }
+    void MarkWritten() override { m_Written.store(true); }
+    bool TakeWritten() { return m_Written.exchange(false); }
+    const std::vector<uint8_t>& Texels() const { return m_Texels; }
+
+  private:
+    int32_t m_Width;
+    std::vector<uint8_t> m_Texels;
+    std::atomic<bool> m_Written{false};
+};
+
+struct EnlightenRuntimeManager::AtlasTexture
+{
+    Texture2D* irradiance = nullptr;
+    KolviGPUTextureUpdater* updater = nullptr; // owned by the kit's texture
+    int32_t atlasIndex = 0;
+    int32_t users = 0;
+    bool written = false;
+};
+
+struct EnlightenRuntimeManager::SystemEntry
+{
+    Enlighten::BaseSystem* system = nullptr; // owned by the kit
+    Hash128 atlasHash;
+};
+
+int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCount)
+{
+    const float usage = std::min(1.0f, std::max(0.0f, float(cpuUsagePercent) / 100.0f));
+    const int32_t count = std::min(int32_t(usage * float(processorCount)), processorCount);
+    return count < 2 ? 1 : count;
+}
+
+EnlightenRuntimeManager::EnlightenRuntimeManager()
+{
+    m_ProcessorCount = std::max(1, int32_t(SystemInfo::GetProcessorCount()));
+}
+
+EnlightenRuntimeManager::~EnlightenRuntimeManager()
+{
+    SyncSystems(nullptr);
+    SyncProbeSets(nullptr);
+    if (m_UpdateManager)
+    {
+        m_UpdateManager->Flush();
+        m_UpdateManager.reset();
+    }
+    for (auto& entry : m_AtlasTextures)
+        if (entry.second->irradiance != nullptr)
+            Object::DestroyAndFree(entry.second->irradiance);
+    m_AtlasTextures.clear();
+    m_DataStore.WaitForWriters();
+}
+
+core::string EnlightenRuntimeManager::GetSceneGIDataPath(const core::string& scenePath)
+{
+    const core::string folder = DeleteLastPathNameComponent(scenePath);
+    const core::string name = DeletePathNameExtension(GetLastPathNameComponent(scenePath));
+    return AppendPathName(AppendPathName(folder, "GI"), name);
+}
+
+bool EnlightenRuntimeManager::LoadSceneGIData(int32_t sceneHandle, const core::string& folder,
+                                              const EnlightenSceneMapping& mapping)
+{
+    std::vector<Hash128> systems;
+    for (const EnlightenSystemInformation& s : mapping.GetSystems())
+        systems.push_back(s.radiositySystemHash);
+    std::sort(systems.begin(), systems.end());
+    systems.erase(std::unique(systems.begin(), systems.end()), systems.end());
+    for (const Hash128& hash : systems)
+    {
+        RadiosityData data;
+        data.dataHash = hash;
+        const bool ok = ReadInputWorkspaceFile(data.inputWorkspace, folder, hash, -1, false) &&
+                        ReadVisibilityDataFile(data.visibilityData, folder, hash, false) &&
+                        ReadRadSystemCoreFile(data.systemCore, folder, hash, -1, false) &&
+                        ReadRGBXTextureFile(data.rgbxTexture, folder, hash, false) &&
+                        ReadChartMaskFile(data.chartMask, folder, hash, false) &&
+                        ReadMaterialDataFile(data.materialData, folder, hash, false);
+        if (ok)
+            m_DataStore.AddPendingSystemData(sceneHandle, data);
+        else
+            ReleaseRadiosityData(data);
+    }
+    std::vector<Hash128> probeSets(mapping.GetProbesets().begin(), mapping.GetProbesets().end());
+    std::sort(probeSets.begin(), probeSets.end());
+    for (const Hash128& hash : probeSets)
+    {
+        ProbeSetData data;
+        data.dataHash = hash;
+        if (ReadRadProbeSetCoreFile(data.probeSetCore, folder, hash, -1, false) &&
+            ReadProbeSetPositionsFile(data.positions, folder, hash, false))
+            m_DataStore.AddPendingProbeSetData(sceneHandle, data);
+        else
+            ReleaseProbeSetData(data);
+    }
+    return true;
+}
+
+void EnlightenRuntimeManager::OnSceneUnloaded(int32_t sceneHandle)
+{
+    m_DataStore.ReleasePendingSceneData(sceneHandle);
+    if (LightmapSettings* settings = Settings())
+        UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
+}
+
+void EnlightenRuntimeManager::CreateUpdateManager()
+{
+    SyncSystems(nullptr);
+    SyncProbeSets(nullptr);
+    if (m_UpdateManager)
+    {
+        m_UpdateManager->Flush();
+        m_UpdateManager.reset();
+    }
+    m_LightHashes.clear();
+    m_EnvironmentHash = Hash128();
+    m_IrradianceFormat = DeviceSamplesRGB9E5() ? 22 : 4;
+    LightmapSettings* settings = Settings();
+    m_LightmapsMode = settings != nullptr ? settings->GetLightmapsMode() : 1;
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    m_WorkerThreadCount = RealtimeGIWorkerThreadCount(tier != nullptr ? tier->realtimeGICPUUsage : 0, m_ProcessorCount);
+    Enlighten::UpdateManagerProperties properties;
+    properties.irradianceOutputFormat =
+        m_IrradianceFormat == 22 ? Enlighten::kIrradianceRGB9E5 : Enlighten::kIrradianceRGBM;
+    properties.solveType = m_LightmapsMode == 0 ? 0 : 1;
+    properties.rgbmExponent = GetActiveColorSpace() == 1 ? 1.0f : 2.2f;
+    properties.threadGroup = new HLRTThreadGroup(m_WorkerThreadCount);
+    m_UpdateManager.reset(new Enlighten::MultithreadCpuUpdateManager(properties));
+    SetRealtimeLightmapsAreHDR(m_IrradianceFormat == 22);
+    SendWorkerProperties(true);
+}
+
+void EnlightenRuntimeManager::SendWorkerProperties(bool force)
+{
+    LightmapSettings* settings = Settings();
+    const float scales[3] = {settings != nullptr ? settings->GetGISettings().m_IndirectOutputScale : 1.0f,
+                             settings != nullptr ? settings->GetGISettings().m_BounceScale : 1.0f,
+                             settings != nullptr ? settings->GetGISettings().m_RealtimeGIScale : 1.0f};
+    if (!force && std::equal(scales, scales + 3, m_SentScales))
+        return;
+    std::copy(scales, scales + 3, m_SentScales);
+    Enlighten::UpdateManagerWorkerProperties properties;
+    properties.passesInFlightLimit = 2;
+    properties.indirectOutputScale = scales[0];
+    properties.bounceScale = scales[1];
+    properties.realtimeScale = scales[2];
+    properties.word4 = 0.2f;
+    properties.flags &= ~0x40;
+    m_UpdateManager->SetWorkerProperties(properties);
+    m_UpdateManager->SetUpdateCounters(-1);
+}
+
+void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
+{
+    std::map<Hash128, const EnlightenSystemInformation*> wanted;
+    if (mapping != nullptr)
+        for (const EnlightenSystemInformation& s : mapping->GetSystems())
+            wanted[s.inputSystemHash] = &s;
+    // Removed systems first: the kit releases them, their atlas loses a user.
+    for (auto it = m_Systems.begin(); it != m_Systems.end();)
+    {
+        if (wanted.count(it->first) != 0 && m_UpdateManager)
+        {
+            ++it;
+            continue;
+        }
+        if (m_UpdateManager)
+            m_UpdateManager->RemoveSystem(ToGuid(it->first));
+        auto atlas = m_AtlasTextures.find(it->second->atlasHash);
+        if (atlas != m_AtlasTextures.end())
+            --atlas->second->users;
+        m_PendingAlbedoRenders.erase(it->first);
+        m_PendingAlbedoApplies.erase(it->first);
+        it = m_Systems.erase(it);
+    }
+    if (!m_UpdateManager || mapping == nullptr)
+        return;
+    for (const auto& entry : wanted)
+    {
+        if (m_Systems.count(entry.first) != 0)
+            continue;
+        const EnlightenSystemInformation& info = *entry.second;
+        RadiosityData* data = m_DataStore.FindSystemData(info.radiositySystemHash);
+        const EnlightenSystemAtlasInformation* atlasInfo = mapping->GetSystemAtlas(&info);
+        int32_t width = 0, height = 0;
+        if (data == nullptr || atlasInfo == nullptr || !data->GetTexelSize(width, height) || width < 1 || height < 1)
+            continue;
+        std::unique_ptr<AtlasTexture>& atlas = m_AtlasTextures[atlasInfo->atlasHash];
+        if (!atlas)
+        {
+            atlas.reset(new AtlasTexture());
+            atlas->irradiance = BuildSystemTexture(width, height, kGITextureIrradiance);
+            atlas->atlasIndex = int32_t(atlasInfo - mapping->GetSystemAtlases().data());
+        }
+        if (atlas->irradiance == nullptr)
+            continue;
+        KolviGPUTextureUpdater* updater = new KolviGPUTextureUpdater(width, height);
+        Enlighten::IGpuTexture* outputs[3] = {CreateKolviGPUTexture(updater), nullptr, nullptr};
+        const int32_t format = m_IrradianceFormat == 22 ? Enlighten::kIrradianceRGB9E5 : Enlighten::kIrradianceRGBM;
+        Enlighten::CpuSystemSolutionSpace* space =
+            Enlighten::AllocateSystemSolutionSpace(data->systemCore, outputs, format);
+        Enlighten::BaseSystem* system =
+            m_UpdateManager->CreateSystem(ToGuid(info.inputSystemHash), data->inputWorkspace, data->systemCore);
+        system->SetSolutionSpace(space);
+        m_UpdateManager->AddSystem(system);
+        atlas->updater = updater;
+        ++atlas->users;
+        std::unique_ptr<SystemEntry> systemEntry(new SystemEntry());
+        systemEntry->system = system;
+        systemEntry->atlasHash = atlasInfo->atlasHash;
+        m_Systems[entry.first] = std::move(systemEntry);
+        m_DataHashes[entry.first] = info.radiositySystemHash;
+        m_PendingAlbedoRenders.insert(entry.first);
+    }
+}
+
+void EnlightenRuntimeManager::SyncProbeSets(const EnlightenSceneMapping* mapping)
+{
+    std::set<Hash128> wanted;
+    if (mapping != nullptr && m_UpdateManager)
+        wanted.insert(mapping->GetProbesets().begin(), mapping->GetProbesets().end());
+    // Probe sets are added as one block of outputs: any change re-adds them all.
+    std::set<Hash128> current;
+    for (auto& entry : m_ProbeSets)
+        current.insert(entry.first);
+    if (current == wanted)
+        return;
+    for (auto& entry : m_ProbeSets)
+        if (m_UpdateManager)
+            m_UpdateManager->RemoveProbeSet(ToGuid(entry.first));
+    if (m_UpdateManager)
+        m_UpdateManager->Flush();
+    m_ProbeSets.clear();
+    size_t probes = 0;
+    for (const Hash128& hash : wanted)
+        if (ProbeSetData* data = m_DataStore.FindProbeSetData(hash))
+            probes += size_t(data->probeSetCore->probeCount);
+    m_ProbeOutputs.assign(probes * 27, 0.0f);
+    size_t offset = 0;
+    for (const Hash128& hash : wanted)
+    {
+        ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
+        if (data == nullptr)
+            continue;
+        const int32_t count = data->probeSetCore->probeCount;
+        Enlighten::BaseProbeSet* set = Enlighten::AllocateProbeSet(
+            data->probeSetCore, data->positions->Items().data(), int32_t(data->positions->Items().size()),
+            m_ProbeOutputs.data() + offset * 27, size_t(count) * 27 * sizeof(float), ToGuid(hash));
+        if (set == nullptr)
+            continue;
+        m_UpdateManager->AddProbeSet(set);
+        m_ProbeSets[hash] = set;
+        m_DataHashes[hash] = hash;
+        offset += size_t(count);
+    }
+    m_ProbeOutputVersion = -1;
+}
+
+void EnlightenRuntimeManager::UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping)
+{
+    if (m_UpdateManager)
+        m_UpdateManager->Flush();
+    std::vector<Hash128> wantedSystems, wantedProbeSets(mapping.GetProbesets().begin(), mapping.GetProbesets().end());
+    for (const EnlightenSystemInformation& s : mapping.GetSystems())
+        wantedSystems.push_back(s.radiositySystemHash);
+    for (std::vector<Hash128>* list : {&wantedSystems, &wantedProbeSets})
+    {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    m_DataStore.ActivateSceneData(sceneHandle);
+    if (!m_UpdateManager && mapping.HasSystemsOrProbesets())
+        CreateUpdateManager();
+    SyncSystems(&mapping);
+    SyncProbeSets(&mapping);
+    if (m_UpdateManager)
+        m_UpdateManager->Flush();
+    m_DataStore.ReleaseSystemsNotWanted(wantedSystems);
+    m_DataStore.ReleaseProbeSetsNotWanted(wantedProbeSets);
+    AssignOutputTextures(mapping);
+}
+
+void EnlightenRuntimeManager::AssignOutputTextures(const EnlightenSceneMapping& mapping)
+{
+    LightmapSettings* settings = Settings();
+    if (settings == nullptr)
+        return;
+    std::vector<LightmapTextureIDs> ids(mapping.GetSystemAtlases().size());
+    for (size_t a = 0; a < mapping.GetSystemAtlases().size(); ++a)
+    {
+        auto it = m_AtlasTextures.find(mapping.GetSystemAtlases()[a].atlasHash);
+        if (it != m_AtlasTextures.end() && it->second->irradiance != nullptr)
+        {
+            ids[a].lightmap = it->second->irradiance->GetTextureID();
+            it->second->atlasIndex = int32_t(a);
+        }
+    }
+    settings->SetRealtimeLightmapTextureIDs(ids.data(), ids.size());
+    for (const EnlightenRendererInformation& record : mapping.GetRenderers())
+    {
+        Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(FindObjectByInstanceID(record.renderer));
+        if (renderer == nullptr || record.systemId < 0 || size_t(record.systemId) >= mapping.GetSystems().size())
+            continue;
+        const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(record.systemId)];
+        const EnlightenSystemAtlasInformation* atlas = mapping.GetSystemAtlas(&system);
+        if (atlas == nullptr || atlas->atlasSize < 1)
+            continue;
+        RadiosityData* data = m_DataStore.FindSystemData(system.radiositySystemHash);
+        int32_t width = atlas->atlasSize, height = atlas->atlasSize;
+        if (data != nullptr)
+            data->GetTexelSize(width, height);
+        const Vector4f st = EnlightenSceneMapping::GetDynamicLightmapScaleOffset(renderer, record);
+        const float size = float(atlas->atlasSize);
+        RendererData& rendererData = renderer->GetWritableRendererData();
+        rendererData.lightmapIndexDynamic = uint16_t(system.atlasIndex);
+        rendererData.lightmapSTDynamic = Vector4f(st.x * float(width) / size, st.y * float(height) / size,
+                                                  (st.z * float(width) + float(system.atlasOffsetX)) / size,
+                                                  (st.w * float(height) + float(system.atlasOffsetY)) / size);
+    }
+}
+
+bool EnlightenRuntimeManager::IsConverged() const
+{
+    return m_UpdateManager && m_PendingAlbedoRenders.empty() && m_PendingAlbedoApplies.empty() && m_OutputSinceInputs &&
+           AreOutputsReady();
+}
+
+bool EnlightenRuntimeManager::AreOutputsReady() const
+{
+    for (const auto& entry : m_Systems)
+    {
+        const Enlighten::CpuSystemSolutionSpace* space = entry.second->system->GetSolutionSpace();
+        if (space != nullptr && !space->ready.load())
+            return false;
+        auto atlas = m_AtlasTextures.find(entry.second->atlasHash);
+        if (atlas != m_AtlasTextures.end() && !atlas->second->written)
+            return false;
+    }
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    const RenderSettings* render = GetRenderSettingsPtr();
+    if (render == nullptr)
+        return;
+    const Hash128 hash = ComputeEnvironmentHash(*render);
+    if (hash == m_EnvironmentHash)
+        return;
+    m_EnvironmentHash = hash;
+    std::vector<float> radiance(size_t(m_EnvironmentResolution) * m_EnvironmentResolution * 6 * 4);
+    if (ProcessSkybox(*render, m_EnvironmentResolution, radiance.data()))
+    {
+        m_UpdateManager->UpdateEnvironment(ToGuid(Hash128(0, 8)), m_EnvironmentResolution, radiance.data());
+        MarkInputsSent();
+    }
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    if (LightManager* manager = GetLightManagerIfExists())
+        manager->GetLights(lights);
+    std::map<int32_t, Hash128> current;
+    for (Light* light : lights)
+    {
+        if (light == nullptr || !light->GetEnabled() || light->GetGameObjectPtr() == nullptr ||
+            !light->GetGameObject().IsActive())
+            continue;
+        const Hash128 hash = ComputeLightHash(*light);
+        const int32_t id = light->GetInstanceID();
+        current[id] = hash;
+        auto known = m_LightHashes.find(id);
+        if (known != m_LightHashes.end() && known->second == hash)
+            continue;
+        Enlighten::LightInput input;
+        input.id = ToGuid(Hash128(uint64_t(uint32_t(id)), 1));
+        input.type = light->GetType() == kLightDirectional ? Enlighten::kLightDirectional
+                     : light->GetType() == kLightPoint     ? Enlighten::kLightPoint
+                                                           : Enlighten::kLightSpot;
+        Transform* transform = light->QueryComponent<Transform>();
+        if (transform != nullptr)
+        {
+            const Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
+            const Vector3f position = transform->GetPosition();
+            input.direction[0] = forward.x;
+            input.direction[1] = forward.y;
+            input.direction[2] = forward.z;
+            input.position[0] = position.x;
+            input.position[1] = position.y;
+            input.position[2] = position.z;
+        }
+        const ColorRGBAf colour =
+            GetActiveColorSpace() == 1 ? GammaToLinearSpace(light->GetColor()) : light->GetColor();
+        input.colour[0] = colour.r * light->GetIntensity();
+        input.colour[1] = colour.g * light->GetIntensity();
+        input.colour[2] = colour.b * light->GetIntensity();
+        m_UpdateManager->UpdateLight(input);
+        MarkInputsSent();
+    }
+    for (const auto& entry : m_LightHashes)
+        if (current.count(entry.first) == 0)
+        {
+            m_UpdateManager->RemoveLight(ToGuid(Hash128(uint64_t(uint32_t(entry.first)), 1)));
+            MarkInputsSent();
+        }
+    m_LightHashes.swap(current);
+}
+
+void EnlightenRuntimeManager::QueueChangedMaterials(const EnlightenSceneMapping& mapping)
+{
+    const LightmapSettings* settings = Settings();
+    const float albedoBoost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
+    for (size_t s = 0; s < mapping.GetSystems().size(); ++s)
+    {
+        const EnlightenSystemInformation& system = mapping.GetSystems()[s];
+        if (m_Systems.count(system.inputSystemHash) == 0)
+            continue;
+        for (uint32_t r = system.rendererIndex;
+             r < system.rendererIndex + system.rendererSize && r < mapping.GetRenderers().size(); ++r)
+        {
+            const int32_t id = mapping.GetRenderers()[r].renderer;
+            Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(FindObjectByInstanceID(id));
+            if (renderer == nullptr)
+                continue;
+            Hash128 hash;
+            for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+            {
+                const Hash128 material = ComputeMaterialHash(renderer->GetMaterial(m), albedoBoost);
+                hash.Append(&material, sizeof(material));
+            }
+            Hash128& known = m_MaterialHashes[id];
+            if (known != hash)
+            {
+                known = hash;
+                m_PendingAlbedoRenders.insert(system.inputSystemHash);
+            }
+        }
+    }
+}
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping)
+{
+    auto hash = m_DataHashes.find(systemId);
+    RadiosityData* data = hash != m_DataHashes.end() ? m_DataStore.FindSystemData(hash->second) : nullptr;
+    int32_t width = 0, height = 0;
+    if (data == nullptr || !data->GetTexelSize(width, height) || data->GetAlbedoTextureData() == nullptr ||
+        data->GetEmissiveTextureData() == nullptr)
+        return false;
+    const int systemIndex = mapping.FindSystemIndex(systemId);
+    if (systemIndex < 0)
+        return false;
+    const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(systemIndex)];
+    std::vector<AlbedoRenderEntry> entries;
+    for (uint32_t r = system.rendererIndex;
+         r < system.rendererIndex + system.rendererSize && r < mapping.GetRenderers().size(); ++r)
+    {
+        const EnlightenRendererInformation& record = mapping.GetRenderers()[r];
+        Renderer* owner = dynamic_kolvi_object_cast<Renderer>(FindObjectByInstanceID(record.renderer));
+        AlbedoRenderEntry entry;
+        entry.rendererInstanceID = record.renderer;
+        entry.lightmapST = EnlightenSceneMapping::GetDynamicLightmapScaleOffset(owner, record);
+        entries.push_back(entry);
+    }
+    std::vector<uint8_t> albedo(size_t(width) * height * 4), emissive(size_t(width) * height * 8);
+    if (!RenderAlbedo(entries, width * 2, height * 2, data->chartMask, albedo.data()) ||
+        !RenderEmissive(entries, width * 2, height * 2, data->chartMask, emissive.data(), kRenderRealtimeEmissive))
+        return false;
+    std::memcpy(data->albedoTextureData, albedo.data(), albedo.size());
+    std::memcpy(data->emissiveTextureData, emissive.data(), emissive.size());
+    const Enlighten::TextureDescription albedoTexture{data->albedoTextureData, width, height, width * 4};
+    const Enlighten::TextureDescription emissiveTexture{data->emissiveTextureData, width, height, width * 8};
+    return Enlighten::InitialiseAlbedoBufferFromTexture(data->GetDynamicMaterialWorkspace(), data->materialData,
+                                                        albedoTexture, 1, data->GetAlbedoBuffer()) &&
+           Enlighten::InitialiseEmissiveBufferFromTexture(data->GetDynamicMaterialWorkspace(), data->materialData,
+                                                          emissiveTexture, 1, data->GetEmissiveBuffer());
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& systemId)
+{
+    auto hash = m_DataHashes.find(systemId);
+    const Hash128 dataHash = hash != m_DataHashes.end() ? hash->second : Hash128();
+    RadiosityData* data = m_DataStore.FindSystemData(dataHash);
+    if (data == nullptr)
+    {
+        ErrorStringFormat("Failed to apply albedo. SystemCoreData %s not found.", Hash128ToString(dataHash).c_str());
+        return false;
+    }
+    if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr || data->dynamicMaterialWorkspace == nullptr ||
+        data->materialData == nullptr)
+    {
+        ErrorStringFormat("ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
+                          static_cast<void*>(data->albedoBuffer), static_cast<void*>(data->emissiveBuffer),
+                          static_cast<void*>(data->dynamicMaterialWorkspace), static_cast<void*>(data->materialData));
+        return false;
+    }
+    Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->materialData, data->albedoBuffer);
+    Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->materialData, data->emissiveBuffer);
+    Enlighten::SystemAlbedoData albedo;
+    albedo.albedo = data->albedoBuffer;
+    albedo.emissive = data->emissiveBuffer;
+    m_UpdateManager->SetSystemAlbedoData(ToGuid(systemId), albedo);
+    MarkInputsSent();
+    // The kit copies the buffers when the command runs: the next render must not overwrite
+    // them before that.
+    m_UpdateManager->Flush();
+    return true;
+}
+
+void EnlightenRuntimeManager::MarkInputsSent()
+{
+    m_InputsSentAtPass = m_UpdateManager ? m_UpdateManager->GetQueuedPasses() : 0;
+    m_OutputSinceInputs = false;
+}
+
+bool EnlightenRuntimeManager::UploadOutputs()
+{
+    // A pass queued after the inputs were sent has finished: what this upload copies is at
+    // least its output.
+    const bool afterInputs = m_UpdateManager && m_UpdateManager->GetCompletedPasses() > m_InputsSentAtPass;
+    bool uploaded = false;
+    for (auto& entry : m_AtlasTextures)
+    {
+        AtlasTexture& atlas = *entry.second;
+        if (atlas.updater == nullptr || atlas.irradiance == nullptr || !atlas.updater->TakeWritten())
+            continue;
+        SharedTextureData* data = atlas.irradiance->GetWritableImageData();
+        if (data == nullptr)
+            continue;
+        const std::vector<uint8_t>& texels = atlas.updater->Texels();
+        std::memcpy(data->GetData(), texels.data(), std::min(texels.size(), data->GetDataSize()));
+        atlas.irradiance->Apply(false, false);
+        atlas.written = true;
+        uploaded = true;
+    }
+    if (afterInputs && AreOutputsReady())
+        m_OutputSinceInputs = true;
+    return uploaded;
+}
+
+void EnlightenRuntimeManager::UpdateProbeOutputs()
+{
+    int32_t version = 0;
+    for (auto& entry : m_ProbeSets)
+        version += entry.second->outputVersion.load();
+    if (version == m_ProbeOutputVersion)
+        return;
+    m_ProbeOutputVersion = version;
+    LightProbes* probes = GetLightProbes();
+    if (probes == nullptr || size_t(probes->GetProbeCount()) * 27 != m_ProbeOutputs.size())
+        return;
+    std::vector<SphericalHarmonicsL2> coefficients(size_t(probes->GetProbeCount()));
+    for (size_t k = 0; k < coefficients.size(); ++k)
+        std::memcpy(coefficients[k].sh, &m_ProbeOutputs[k * 27], 27 * sizeof(float));
+    probes->SetRealtimeCoefficients(coefficients.data(), coefficients.size());
+    GlobalCallbacks::Get().lightProbesChanged.Invoke();
+}
+
+void EnlightenRuntimeManager::Update()
+{
+    LightmapSettings* settings = Settings();
+    if (settings == nullptr || !RealtimeGIEnabled() || !m_UpdateManager)
+        return;
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    if (RealtimeGIWorkerThreadCount(tier != nullptr ? tier->realtimeGICPUUsage : 0, m_ProcessorCount) !=
+            m_WorkerThreadCount ||
+        (DeviceSamplesRGB9E5() ? 22 : 4) != m_IrradianceFormat || settings->GetLightmapsMode() != m_LightmapsMode)
+    {
+        CreateUpdateManager();
+        SyncSystems(&settings->GetEnlightenSceneMapping());
+        SyncProbeSets(&settings->GetEnlightenSceneMapping());
+        AssignOutputTextures(settings->GetEnlightenSceneMapping());
+    }
+    m_Ready = AreOutputsReady();
+    if (m_UpdateManager->IsWorkerBusy() && !m_SynchronousUpdate)
+    {
+        UploadOutputs();
+        UpdateProbeOutputs();
+        return;
+    }
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t budget = settings->GetGISettings().m_RealtimeGIParameter;
+    auto elapsed = [&]
+    { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(); };
+    QueueChangedMaterials(mapping);
+    while (!m_PendingAlbedoRenders.empty())
+    {
+        const Hash128 id = *m_PendingAlbedoRenders.begin();
+        if (RenderSystemAlbedo(id, mapping))
+            m_PendingAlbedoApplies.insert(id);
+        m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
+        if (elapsed() >= budget)
+            break;
+    }
+    UpdateEnvironment();
+    UpdateLights();
+    SendWorkerProperties(false);
+    while (!m_PendingAlbedoApplies.empty())
+    {
+        const Hash128 id = *m_PendingAlbedoApplies.begin();
+        if (ApplyAlbedo(id))
+            m_PendingAlbedoApplies.erase(m_PendingAlbedoApplies.begin());
+        else
+        {
+            ErrorString("Failed to issue albedo update.");
+            break;
+        }
+        if (m_PendingAlbedoApplies.empty())
+            m_UpdateManager->MarkAllInputsChanged();
+        if (elapsed() >= budget)
+            break;
+    }
+    m_UpdateManager->MarkAllInputsChanged();
+    m_UpdateManager->Update();
+    if (m_SynchronousUpdate)
+        m_UpdateManager->Flush();
+    ++m_UpdateCount;
+    UploadOutputs();
+    UpdateProbeOutputs();
+    for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
+    {
+        if (it->second->users > 0)
+        {
+            ++it;
+            continue;
+        }
+        if (it->second->irradiance != nullptr)
+            Object::DestroyAndFree(it->second->irradiance);
+        it = m_AtlasTextures.erase(it);
+    }
+}
+
+EnlightenRuntimeManager* GetEnlightenRuntimeManager()
+{
+    return g_Manager;
+}
+
+void InitializeEnlightenRuntime()
+{
+    if (g_Manager != nullptr)
+        return;
+    Geo::SetLogHandler(&LogKitMessage);
+    g_Manager = KOLVI_NEW(EnlightenRuntimeManager, kMemGI)();
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.prepareRealtimeGISceneLoad = &PrepareSceneLoad;
+    hooks.setRealtimeGISceneLighting = &SetSceneLighting;
+    hooks.isRealtimeGIEnabled = &HooksRealtimeGIEnabled;
+    hooks.updateRealtimeGI = &UpdateRealtimeGIDuringLoad;
+    hooks.updateRealtimeGISystems = &UpdateRealtimeGISystemsDuringLoad;
+    SetSceneLoadHooks(hooks);
+    PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", &RuntimeUpdateStep);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.sceneObjectsAwakened.IsRegistered(&SceneObjectsAwakened))
+        callbacks.sceneObjectsAwakened.Register(&SceneObjectsAwakened);
+    if (!callbacks.sceneUnloaded.IsRegistered(&SceneUnloaded))
+        callbacks.sceneUnloaded.Register(&SceneUnloaded);
+    if (!callbacks.playerWillShutdown.IsRegistered(&ShutdownStep))
+        callbacks.playerWillShutdown.Register(&ShutdownStep);
+}
+
+void CleanupEnlightenRuntime()
+{
+    if (g_Manager == nullptr)
+        return;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.sceneObjectsAwakened.Unregister(&SceneObjectsAwakened);
+    callbacks.sceneUnloaded.Unregister(&SceneUnloaded);
+    callbacks.playerWillShutdown.Unregister(&ShutdownStep);
+    PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", nullptr);
+    KOLVI_DELETE(g_Manager, kMemGI);
+    g_Manager = nullptr;
+    Geo::SetLogHandler(nullptr);
+}

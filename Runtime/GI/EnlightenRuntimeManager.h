@@ -1,0 +1,114 @@
+#pragma once
+// The realtime global-illumination runtime: loads each scene's GI data files (pending in the
+// data store while the scene loads), hands the systems and probe sets of the active mapping
+// to the GI kit, feeds it the scene's lights, the ambient environment and the surfaces'
+// albedo and emission (rendered with the materials' meta passes), lets the kit's worker solve
+// on the GI thread group, and turns its output into realtime lightmap textures (a renderer's
+// dynamic lightmap index is its system's atlas) and realtime light-probe coefficients.
+//
+// One manager from engine start to shutdown (InitializeEnlightenRuntime), driven once per
+// frame by "PostLateUpdate/EnlightenRuntimeUpdate". Albedo is re-rendered when a system is
+// added and whenever the GI hash of one of its renderers' materials changes.
+// Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
+
+#include "Runtime/GI/RadiosityDataStore.h"
+#include "Runtime/Utilities/Hash128.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class EnlightenSceneMapping;
+class LightmapSettings;
+class Texture2D;
+namespace Enlighten
+{
+    class MultithreadCpuUpdateManager;
+    class BaseSystem;
+    struct BaseProbeSet;
+} // namespace Enlighten
+
+// The worker-thread rule: usage percent of n processors, at least 1.
+int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCount);
+
+class EnlightenRuntimeManager
+{
+  public:
+    EnlightenRuntimeManager();
+    ~EnlightenRuntimeManager();
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+
+    // Loading thread: reads the wanted systems' and probe sets' files into pending data.
+    bool LoadSceneGIData(int32_t sceneHandle, const core::string& folder, const EnlightenSceneMapping& mapping);
+    // Main thread: activates the scene's data and syncs the kit with the active mapping.
+    void UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping);
+    void OnSceneUnloaded(int32_t sceneHandle);
+    // Main thread, once a frame.
+    void Update();
+
+    void SetSynchronousUpdate(bool synchronous) { m_SynchronousUpdate = synchronous; }
+    bool GetSynchronousUpdate() const { return m_SynchronousUpdate; }
+    // No input waits and the output of the last inputs sent is uploaded.
+    bool IsConverged() const;
+    bool AreOutputsReady() const;
+    bool IsReady() const { return m_Ready; }
+    uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    RadiosityDataStore& GetDataStore() { return m_DataStore; }
+
+    // Folder of a scene's GI files: the scene path's folder + "GI" + its name.
+    static core::string GetSceneGIDataPath(const core::string& scenePath);
+
+    struct AtlasTexture;
+    struct SystemEntry;
+
+  private:
+    void CreateUpdateManager();
+    void SyncSystems(const EnlightenSceneMapping* mapping);
+    void SyncProbeSets(const EnlightenSceneMapping* mapping);
+    void AssignOutputTextures(const EnlightenSceneMapping& mapping);
+    void UpdateEnvironment();
+    void UpdateLights();
+    void QueueChangedMaterials(const EnlightenSceneMapping& mapping);
+    bool RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping);
+    bool ApplyAlbedo(const Hash128& systemId);
+    bool UploadOutputs();
+    void MarkInputsSent();
+    void UpdateProbeOutputs();
+    void SendWorkerProperties(bool force);
+
+    bool m_SynchronousUpdate = false;
+    std::set<Hash128> m_PendingAlbedoRenders;
+    std::set<Hash128> m_PendingAlbedoApplies;
+    RadiosityDataStore m_DataStore;
+    int32_t m_WorkerThreadCount = 1;
+    std::unique_ptr<Enlighten::MultithreadCpuUpdateManager> m_UpdateManager;
+    std::map<Hash128, Hash128> m_DataHashes; // system or probe-set ID -> data hash
+    std::map<Hash128, std::unique_ptr<SystemEntry>> m_Systems;
+    std::map<Hash128, std::unique_ptr<AtlasTexture>> m_AtlasTextures;
+    std::map<Hash128, Enlighten::BaseProbeSet*> m_ProbeSets;
+    std::vector<float> m_ProbeOutputs;           // 27 floats per probe
+    std::map<int32_t, Hash128> m_MaterialHashes; // renderer -> GI hash of its materials
+    std::map<int32_t, Hash128> m_LightHashes;
+    Hash128 m_EnvironmentHash;
+    int32_t m_EnvironmentResolution = 8;
+    int32_t m_IrradianceFormat = 22;
+    int32_t m_LightmapsMode = 1;
+    float m_SentScales[3] = {-1, -1, -1};
+    int32_t m_ProbeOutputVersion = -1;
+    bool m_Ready = false;
+    // Kit passes completed when the last inputs were sent; converged once a later pass's
+    // output is uploaded.
+    uint64_t m_InputsSentAtPass = 0;
+    bool m_OutputSinceInputs = false;
+    uint64_t m_UpdateCount = 0;
+    int32_t m_ProcessorCount = 1;
+};
+
+EnlightenRuntimeManager* GetEnlightenRuntimeManager();
+// Engine start and shutdown: the manager, its scene-load hooks and its player-loop step.
+void InitializeEnlightenRuntime();
+void CleanupEnlightenRuntime();

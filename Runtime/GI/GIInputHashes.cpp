@@ -1,0 +1,204 @@
+#include "Runtime/GI/GIInputHashes.h"
+
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Shaders/KolviPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    int32_t Quantise(float value)
+    {
+        return int32_t(value * 1000.0f + 0.5f);
+    }
+
+    void HashText(Hash128& h, const char* text)
+    {
+        if (text != nullptr)
+            h.Append(text, std::strlen(text));
+    }
+
+    ColorRGBAf Linear(const ColorRGBAf& c)
+    {
+        return ColorRGBAf(GIGammaToLinear(c.r), GIGammaToLinear(c.g), GIGammaToLinear(c.b), c.a);
+    }
+} // namespace
+
+float GIGammaToLinear(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+Hash128 QuantisedMatrixHash(const Matrix4x4f& matrix)
+{
+    int32_t values[16];
+    for (int i = 0; i < 16; ++i)
+        values[i] = Quantise(matrix.m_Data[i]);
+    Hash128 h;
+    h.Append(values, sizeof(values));
+    return h;
+}
+
+Hash128 QuantisedVectorHash(const Vector3f& vector)
+{
+    const int32_t values[3] = {Quantise(vector.x), Quantise(vector.y), Quantise(vector.z)};
+    Hash128 h;
+    h.Append(values, sizeof(values));
+    return h;
+}
+
+Hash128 ComputeMaterialHash(const Material* material, float albedoBoost)
+{
+    if (material == nullptr)
+        return Hash128();
+    const KolviPropertySheet& saved = material->GetSavedProperties();
+    std::vector<Hash128> properties;
+    for (const auto& entry : saved.texEnvs)
+    {
+        Hash128 h;
+        HashText(h, entry.first.GetName());
+        h.Append(&entry.second.scale, sizeof(float) * 2);
+        h.Append(&entry.second.offset, sizeof(float) * 2);
+        PPtr<Texture> reference(entry.second.texture);
+        if (const Texture* texture = entry.second.texture != 0 ? static_cast<Texture*>(reference) : nullptr)
+        {
+            const GLTextureSettings& s = texture->GetSettings();
+            const int32_t sampler[4] = {s.m_WrapU, s.m_WrapV, s.m_WrapW, s.m_FilterMode};
+            h.Append(sampler, sizeof(sampler));
+        }
+        properties.push_back(h);
+    }
+    for (const auto& entry : saved.floats)
+    {
+        Hash128 h;
+        HashText(h, entry.first.GetName());
+        h.Append(&entry.second, 4);
+        properties.push_back(h);
+    }
+    for (const auto& entry : saved.colors)
+    {
+        Hash128 h;
+        HashText(h, entry.first.GetName());
+        h.Append(&entry.second, 16);
+        properties.push_back(h);
+    }
+    std::sort(properties.begin(), properties.end());
+    Hash128 h;
+    if (!properties.empty())
+        h.Append(properties.data(), properties.size() * sizeof(Hash128));
+    const uint32_t flags = material->GetLightmapFlags();
+    h.Append(&flags, 4);
+    const std::string& keywords = material->GetShaderKeywordString();
+    h.Append(keywords.data(), keywords.size());
+    const int32_t colorSpace = GetActiveColorSpace();
+    h.Append(&colorSpace, 4);
+    h.Append(&albedoBoost, 4);
+    return h;
+}
+
+Hash128 ComputeEnvironmentHash(const RenderSettings& settings)
+{
+    Hash128 h;
+    const int32_t mode = settings.GetAmbientModeValue();
+    if (mode == 1)
+        for (const ColorRGBAf* c :
+             {&settings.GetAmbientSkyColor(), &settings.GetAmbientEquatorColor(), &settings.GetAmbientGroundColor()})
+        {
+            const ColorRGBAf linear = Linear(*c);
+            h.Append(&linear, 16);
+        }
+    else
+    {
+        const ColorRGBAf& sky = settings.GetAmbientSkyColor();
+        if (sky.r != 0.0f || sky.g != 0.0f || sky.b != 0.0f)
+        {
+            const ColorRGBAf linear = Linear(sky);
+            h.Append(&linear, 16);
+        }
+    }
+    h.Append(&mode, 4);
+    const uint32_t marker = 201512230u;
+    h.Append(&marker, 4);
+    return h;
+}
+
+Hash128 ComputeLightHash(const Light& light)
+{
+    const SharedLightData& data = light.GetLightData();
+    Hash128 h;
+    const int32_t type = data.m_Type;
+    h.Append(&type, 4);
+    Matrix4x4f worldToLight = data.m_WorldToLight;
+    if (type == kLightDirectional)
+    {
+        worldToLight.m_Data[12] = 0.0f;
+        worldToLight.m_Data[13] = 0.0f;
+        worldToLight.m_Data[14] = 0.0f;
+        worldToLight.m_Data[15] = 1.0f;
+    }
+    const Hash128 placement = QuantisedMatrixHash(worldToLight);
+    h.Append(&placement, 16);
+    const float range = data.GetBoundingRange();
+    h.Append(&range, 4);
+    h.Append(&data.m_SpotAngle, 4);
+    const ColorRGBAf colour = data.m_Color * data.m_Intensity;
+    h.Append(&colour, 16);
+    h.Append(&data.m_BounceIntensity, 4);
+    h.Append(&data.m_Shadows.m_Type, 4);
+    h.Append(&data.m_ColorTemperature, 4);
+    const uint64_t zeros[2] = {0, 0};
+    h.Append(zeros, 16);
+    return h;
+}
+
+bool ProcessSkybox(const RenderSettings& settings, int32_t size, float* output)
+{
+    if (output == nullptr || size < 1)
+        return false;
+    const size_t faceTexels = size_t(size) * size_t(size);
+    ColorRGBAf faces[6];
+    if (settings.GetAmbientModeValue() == 1)
+    {
+        // The gradient goes through 8-bit texels like a rendered face.
+        const ColorRGBAf& equator = settings.GetAmbientEquatorColor();
+        const ColorRGBAf* order[6] = {
+            &equator, &equator, &settings.GetAmbientSkyColor(), &settings.GetAmbientGroundColor(), &equator, &equator};
+        for (int f = 0; f < 6; ++f)
+        {
+            const ColorRGBAf& c = *order[f];
+            auto quantised = [](float v)
+            { return float(int(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f)) / 255.0f; };
+            faces[f] = ColorRGBAf(GIGammaToLinear(quantised(c.r)), GIGammaToLinear(quantised(c.g)),
+                                  GIGammaToLinear(quantised(c.b)), 1.0f);
+        }
+    }
+    else
+        std::fill(faces, faces + 6, Linear(settings.GetAmbientSkyColor()));
+    for (int f = 0; f < 6; ++f)
+        for (size_t t = 0; t < faceTexels; ++t)
+        {
+            float* texel = output + (size_t(f) * faceTexels + t) * 4;
+            texel[0] = faces[f].r;
+            texel[1] = faces[f].g;
+            texel[2] = faces[f].b;
+            texel[3] = faces[f].a;
+        }
+    return true;
+}

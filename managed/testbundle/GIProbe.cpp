@@ -1,0 +1,62 @@
+#include "GIProbe.h"
+
+#include "TestLogText.h"
+#include "KolviEngine/DynamicGI.h"
+#include "KolviEngine/Shader.h"
+#include "KolviEngine/Time.h"
+#include "xk/register.h"
+
+using namespace xk::literals;
+
+namespace TestBundle
+{
+    using KolviEngine::DynamicGI;
+
+    void GIProbe::Start()
+    {
+        DynamicGI::set_synchronousMode(true);
+        StartCoroutine(Run());
+    }
+
+    xk::Iterator GIProbe::Run()
+    {
+        int32_t frames = 0;
+        while (!DynamicGI::get_isConverged())
+        {
+            if (++frames > 120)
+            {
+                LogLine("[GIProbe] did not converge").Post();
+                co_return;
+            }
+            co_yield nullptr;
+        }
+        LogLine("[GIProbe] converged frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        for (int32_t i = 0; i < framesBeforeChange; ++i)
+            co_yield nullptr;
+        emissive->get_sharedMaterial()->SetColor(u"_EmissionColor"_s, newEmission);
+        LogLine("[GIProbe] emission changed frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        co_yield nullptr;
+        frames = 1;
+        while (!DynamicGI::get_isConverged())
+        {
+            if (++frames > 120)
+            {
+                LogLine("[GIProbe] did not converge").Post();
+                co_return;
+            }
+            co_yield nullptr;
+        }
+        LogLine("[GIProbe] converged again after ").Int(frames).Text(" frames").Post();
+    }
+} // namespace TestBundle
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::GIProbe, "Assembly-CSharp.dll", "", "GIProbe", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(emissive, xk::FA_Public)
+    XK_FIELD(newEmission, xk::FA_Public)
+    XK_FIELD(framesBeforeChange, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Run, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on

@@ -1,0 +1,498 @@
+#include "platform/gi/EnlightenKit.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace Enlighten
+{
+    // --- Solution spaces, systems, probe sets ---
+
+    CpuSystemSolutionSpace* AllocateSystemSolutionSpace(const RadSystemCore* core, IGpuTexture* const outputs[3],
+                                                        int32_t format)
+    {
+        if (core == nullptr)
+            return nullptr;
+        void* memory = GEO_ALLOC(sizeof(CpuSystemSolutionSpace), alignof(CpuSystemSolutionSpace), "SolutionSpace");
+        if (memory == nullptr)
+            return nullptr;
+        CpuSystemSolutionSpace* space = new (memory) CpuSystemSolutionSpace();
+        space->core = core;
+        space->format = format;
+        for (int i = 0; i < 3; ++i)
+            space->outputs[i] = outputs != nullptr ? outputs[i] : nullptr;
+        return space;
+    }
+
+    void ReleaseSystemSolutionSpace(CpuSystemSolutionSpace* space)
+    {
+        if (space == nullptr)
+            return;
+        for (IGpuTexture* output : space->outputs)
+            if (output != nullptr)
+                output->Release();
+        space->~CpuSystemSolutionSpace();
+        GEO_FREE(space, "SolutionSpace");
+    }
+
+    BaseSystem::BaseSystem(const Geo::GeoGuid& id, const InputWorkspace* workspace, const RadSystemCore* core)
+        : m_Workspace(workspace), m_Core(core), m_Id(id)
+    {
+    }
+
+    void BaseSystem::SetAlbedoData(const SystemAlbedoData& data)
+    {
+        if (data.albedo != nullptr)
+            m_Albedo.assign(data.albedo->texels,
+                            data.albedo->texels + size_t(data.albedo->width) * size_t(data.albedo->height) * 3);
+        if (data.emissive != nullptr)
+            m_Emissive.assign(data.emissive->texels,
+                              data.emissive->texels + size_t(data.emissive->width) * size_t(data.emissive->height) * 3);
+        m_UpdateCounter.store(1);
+    }
+
+    void BaseSystem::WriteOutput()
+    {
+        CpuSystemSolutionSpace* space = m_Space;
+        if (space == nullptr || space->outputs[0] == nullptr || m_Core == nullptr)
+            return;
+        IGpuTextureUpdater* updater = space->outputs[0]->GetTextureUpdater();
+        if (updater == nullptr)
+            return;
+        uint8_t* texels = updater->GetTexels();
+        const int32_t pitch = updater->GetRowPitch();
+        const int32_t width = m_Core->width, height = m_Core->height;
+        if (texels == nullptr || m_Output.size() < size_t(width) * size_t(height) * 3 || pitch < width * 4)
+            return;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const float* value = &m_Output[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                uint8_t* out = texels + size_t(y) * size_t(pitch) + size_t(x) * 4;
+                if (space->format == kIrradianceRGB9E5)
+                {
+                    const uint32_t packed = PackRGB9E5(value);
+                    std::memcpy(out, &packed, 4);
+                }
+                else
+                    PackRGBM(value, 5.0f, space->format == kIrradianceRGBM ? 2.2f : 1.0f, out);
+            }
+        updater->MarkWritten();
+        space->outputWaiting.store(true);
+        space->ready.store(true);
+    }
+
+    BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, const void*, int32_t positionCount, float* output,
+                                   size_t outputBytes, const Geo::GeoGuid& id)
+    {
+        if (core == nullptr || core->probeCount != positionCount || output == nullptr ||
+            outputBytes < size_t(core->probeCount) * 27 * sizeof(float))
+            return nullptr;
+        void* memory = GEO_ALLOC(sizeof(BaseProbeSet), alignof(BaseProbeSet), "BaseProbeSet");
+        if (memory == nullptr)
+            return nullptr;
+        BaseProbeSet* probeSet = new (memory) BaseProbeSet();
+        probeSet->id = id;
+        probeSet->probeCount = core->probeCount;
+        probeSet->output = output;
+        return probeSet;
+    }
+
+    void ReleaseProbeSet(BaseProbeSet* probeSet)
+    {
+        if (probeSet == nullptr)
+            return;
+        probeSet->~BaseProbeSet();
+        GEO_FREE(probeSet, "BaseProbeSet");
+    }
+
+    // --- The update manager ---
+
+    struct MultithreadCpuUpdateManager::State
+    {
+        UpdateManagerProperties properties;
+        std::mutex mutex;
+        std::condition_variable wake, idle;
+        std::deque<std::function<void()>> queue;
+        bool quit = false;
+        bool running = false;
+        std::thread worker;
+
+        // Worker-side state.
+        std::map<Geo::GeoGuid, BaseSystem*> systems;
+        std::map<Geo::GeoGuid, BaseProbeSet*> probeSets;
+        std::map<Geo::GeoGuid, LightInput> lights;
+        float environmentMean[3] = {0, 0, 0};
+        UpdateManagerWorkerProperties workerProperties;
+    };
+
+    MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
+        : m_State(new State)
+    {
+        m_State->properties = properties;
+        if (properties.threadGroup != nullptr)
+            properties.threadGroup->StartThreads();
+        m_State->worker = std::thread([this] { WorkerLoop(); });
+    }
+
+    MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+    {
+        ShutDown();
+        for (auto& entry : m_State->systems)
+            delete entry.second;
+        m_State->systems.clear();
+        for (auto& entry : m_State->probeSets)
+            ReleaseProbeSet(entry.second);
+        m_State->probeSets.clear();
+        if (m_State->properties.threadGroup != nullptr)
+            m_State->properties.threadGroup->Release();
+    }
+
+    BaseSystem* MultithreadCpuUpdateManager::CreateSystem(const Geo::GeoGuid& id, const InputWorkspace* workspace,
+                                                          const RadSystemCore* core)
+    {
+        return new BaseSystem(id, workspace, core);
+    }
+
+    void MultithreadCpuUpdateManager::Enqueue(std::function<void()> command)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (m_State->quit)
+            return;
+        m_State->queue.push_back(std::move(command));
+        m_State->wake.notify_one();
+    }
+
+    void MultithreadCpuUpdateManager::WorkerLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_State->mutex);
+        for (;;)
+        {
+            m_State->wake.wait(lock, [this] { return m_State->quit || !m_State->queue.empty(); });
+            if (m_State->queue.empty() && m_State->quit)
+                break;
+            std::function<void()> command = std::move(m_State->queue.front());
+            m_State->queue.pop_front();
+            m_State->running = true;
+            lock.unlock();
+            command();
+            lock.lock();
+            m_State->running = false;
+            if (m_State->queue.empty())
+                m_State->idle.notify_all();
+        }
+        m_State->idle.notify_all();
+    }
+
+    void MultithreadCpuUpdateManager::Flush()
+    {
+        std::unique_lock<std::mutex> lock(m_State->mutex);
+        m_State->idle.wait(lock, [this] { return (m_State->queue.empty() && !m_State->running) || m_State->quit; });
+    }
+
+    void MultithreadCpuUpdateManager::ShutDown()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_State->mutex);
+            if (!m_State->worker.joinable())
+                return;
+            m_State->quit = true;
+            m_State->wake.notify_one();
+        }
+        m_State->worker.join();
+        if (m_State->properties.threadGroup != nullptr)
+            m_State->properties.threadGroup->StopThreads();
+    }
+
+    bool MultithreadCpuUpdateManager::IsWorkerBusy() const
+    {
+        return m_PassesInFlight.load() >= std::max(1, m_State->workerProperties.passesInFlightLimit);
+    }
+
+    void MultithreadCpuUpdateManager::Update()
+    {
+        if (IsWorkerBusy())
+            return;
+        m_PassesInFlight.fetch_add(1);
+        m_QueuedPasses.fetch_add(1);
+        Enqueue(
+            [this]
+            {
+                RunPass();
+                m_PassesInFlight.fetch_sub(1);
+                m_CompletedPasses.fetch_add(1);
+            });
+    }
+
+    // The stand-in for the kit's solve, deterministic and cheap: it is not a radiosity
+    // solution. Each output texel = emission + albedo x incident, where incident = the mean
+    // environment radiance + sum over lights of colour x intensity x max(0, n.l) at the
+    // texel's sample + the mean emission of the system's surface texels (one bounce of the
+    // system's own emission, spread evenly). Every probe gets as its L0 term the mean
+    // environment radiance + the lights' colour x intensity + the mean emission of all
+    // systems. Texels without a sample (zero normal) stay black.
+    void MultithreadCpuUpdateManager::RunPass()
+    {
+        State& s = *m_State;
+        std::vector<BaseSystem*> systems;
+        for (auto& entry : s.systems)
+            systems.push_back(entry.second);
+        std::vector<LightInput> lights;
+        for (auto& entry : s.lights)
+            lights.push_back(entry.second);
+        const float* env = s.environmentMean;
+
+        // Mean emission per system (over its surface texels).
+        for (BaseSystem* system : systems)
+        {
+            const InputWorkspace* ws = system->m_Workspace;
+            const size_t texels = ws != nullptr ? size_t(ws->width) * size_t(ws->height) : 0;
+            float sum[3] = {0, 0, 0};
+            size_t covered = 0;
+            const float* samples = ws != nullptr ? ws->Samples() : nullptr;
+            for (size_t t = 0; samples != nullptr && t < texels; ++t)
+            {
+                const float* n = samples + t * 6 + 3;
+                if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+                    continue;
+                ++covered;
+                if (system->m_Emissive.size() >= (t + 1) * 3)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += system->m_Emissive[t * 3 + size_t(c)];
+            }
+            for (int c = 0; c < 3; ++c)
+                system->m_MeanEmission[c] = covered > 0 ? sum[c] / float(covered) : 0.0f;
+        }
+
+        std::atomic<size_t> next{0};
+        auto solveOne = [&](BaseSystem* system)
+        {
+            const InputWorkspace* ws = system->m_Workspace;
+            if (ws == nullptr || ws->Samples() == nullptr || system->UpdateCounter().load() == 0)
+                return;
+            const size_t texels = size_t(ws->width) * size_t(ws->height);
+            system->m_Output.assign(texels * 3, 0.0f);
+            const float* samples = ws->Samples();
+            for (size_t t = 0; t < texels; ++t)
+            {
+                const float* p = samples + t * 6;
+                const float* n = p + 3;
+                if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+                    continue;
+                float incident[3];
+                for (int c = 0; c < 3; ++c)
+                    incident[c] = env[c] + system->m_MeanEmission[c];
+                for (const LightInput& light : lights)
+                {
+                    float l[3];
+                    if (light.type == kLightDirectional)
+                        for (int c = 0; c < 3; ++c)
+                            l[c] = -light.direction[c];
+                    else
+                    {
+                        float length = 0.0f;
+                        for (int c = 0; c < 3; ++c)
+                        {
+                            l[c] = light.position[c] - p[c];
+                            length += l[c] * l[c];
+                        }
+                        length = std::sqrt(length);
+                        for (int c = 0; c < 3; ++c)
+                            l[c] = length > 0.0f ? l[c] / length : 0.0f;
+                    }
+                    const float ndotl = std::max(0.0f, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
+                    for (int c = 0; c < 3; ++c)
+                        incident[c] += light.colour[c] * ndotl;
+                }
+                for (int c = 0; c < 3; ++c)
+                {
+                    const size_t i = t * 3 + size_t(c);
+                    const float albedo = i < system->m_Albedo.size() ? system->m_Albedo[i] : 0.0f;
+                    const float emission = i < system->m_Emissive.size() ? system->m_Emissive[i] : 0.0f;
+                    system->m_Output[i] = emission + albedo * incident[c];
+                }
+            }
+            system->WriteOutput();
+            system->UpdateCounter().store(0);
+        };
+
+        IThreadGroup* group = s.properties.threadGroup;
+        if (group != nullptr && group->GetThreadCount() > 0 && !systems.empty())
+        {
+            std::vector<TaskRecord> tasks(size_t(group->GetThreadCount()));
+            for (size_t i = 0; i < tasks.size(); ++i)
+            {
+                tasks[i].threadIndex = int32_t(i);
+                tasks[i].function = [&](int32_t)
+                {
+                    const size_t index = next.fetch_add(1);
+                    if (index < systems.size())
+                        solveOne(systems[index]);
+                    return index + 1 < systems.size();
+                };
+            }
+            group->ExecuteTasks(tasks.data());
+        }
+        else
+            for (BaseSystem* system : systems)
+                solveOne(system);
+
+        float probe[3];
+        float emission[3] = {0, 0, 0};
+        for (BaseSystem* system : systems)
+            for (int c = 0; c < 3; ++c)
+                emission[c] += system->m_MeanEmission[c];
+        for (int c = 0; c < 3; ++c)
+        {
+            probe[c] = env[c] + (systems.empty() ? 0.0f : emission[c] / float(systems.size()));
+            for (const LightInput& light : lights)
+                probe[c] += light.colour[c];
+        }
+        // L0 of irradiance E: E / 0.2820948 (the engine's SH evaluation multiplies it back).
+        for (auto& entry : s.probeSets)
+        {
+            BaseProbeSet* set = entry.second;
+            for (int32_t k = 0; k < set->probeCount; ++k)
+            {
+                float* out = set->output + size_t(k) * 27;
+                std::memset(out, 0, 27 * sizeof(float));
+                for (int c = 0; c < 3; ++c)
+                    out[c * 9] = probe[c] / 0.2820948f;
+            }
+            set->outputVersion.fetch_add(1);
+        }
+    }
+
+    void MultithreadCpuUpdateManager::AddSystem(BaseSystem* system)
+    {
+        Enqueue([this, system] { m_State->systems[system->GetId()] = system; });
+    }
+
+    void MultithreadCpuUpdateManager::RemoveSystem(const Geo::GeoGuid& id)
+    {
+        Enqueue(
+            [this, id]
+            {
+                auto it = m_State->systems.find(id);
+                if (it == m_State->systems.end())
+                    return;
+                delete it->second;
+                m_State->systems.erase(it);
+            });
+    }
+
+    void MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
+    {
+        Enqueue([this, probeSet] { m_State->probeSets[probeSet->id] = probeSet; });
+    }
+
+    void MultithreadCpuUpdateManager::RemoveProbeSet(const Geo::GeoGuid& id)
+    {
+        Enqueue(
+            [this, id]
+            {
+                auto it = m_State->probeSets.find(id);
+                if (it == m_State->probeSets.end())
+                    return;
+                ReleaseProbeSet(it->second);
+                m_State->probeSets.erase(it);
+            });
+    }
+
+    void MultithreadCpuUpdateManager::UpdateLight(const LightInput& light)
+    {
+        Enqueue([this, light] { m_State->lights[light.id] = light; });
+    }
+
+    void MultithreadCpuUpdateManager::RemoveLight(const Geo::GeoGuid& id)
+    {
+        Enqueue([this, id] { m_State->lights.erase(id); });
+    }
+
+    void MultithreadCpuUpdateManager::UpdateEnvironment(const Geo::GeoGuid&, int32_t resolution, const float* radiance)
+    {
+        float mean[3] = {0, 0, 0};
+        const size_t texels = resolution > 0 && radiance != nullptr ? size_t(resolution) * size_t(resolution) * 6 : 0;
+        for (size_t t = 0; t < texels; ++t)
+            for (int c = 0; c < 3; ++c)
+                mean[c] += radiance[t * 4 + size_t(c)];
+        for (int c = 0; c < 3; ++c)
+            mean[c] = texels > 0 ? mean[c] / float(texels) : 0.0f;
+        Enqueue(
+            [this, m0 = mean[0], m1 = mean[1], m2 = mean[2]]
+            {
+                m_State->environmentMean[0] = m0;
+                m_State->environmentMean[1] = m1;
+                m_State->environmentMean[2] = m2;
+            });
+    }
+
+    void MultithreadCpuUpdateManager::RemoveEnvironment(const Geo::GeoGuid&)
+    {
+        Enqueue([this] { std::memset(m_State->environmentMean, 0, sizeof(m_State->environmentMean)); });
+    }
+
+    void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerProperties& properties)
+    {
+        m_State->workerProperties.passesInFlightLimit = properties.passesInFlightLimit;
+        Enqueue([this, properties] { m_State->workerProperties = properties; });
+    }
+
+    void MultithreadCpuUpdateManager::MarkAllInputsChanged()
+    {
+        Enqueue(
+            [this]
+            {
+                for (auto& entry : m_State->systems)
+                    entry.second->UpdateCounter().store(1);
+            });
+    }
+
+    void MultithreadCpuUpdateManager::SetUpdateCounters(int32_t value)
+    {
+        Enqueue(
+            [this, value]
+            {
+                for (auto& entry : m_State->systems)
+                    entry.second->UpdateCounter().store(value);
+            });
+    }
+
+    void MultithreadCpuUpdateManager::SetSystemAlbedoData(const Geo::GeoGuid& id, const SystemAlbedoData& data)
+    {
+        // The buffers belong to the caller, which keeps them until the system is removed.
+        Enqueue(
+            [this, id, data]
+            {
+                auto it = m_State->systems.find(id);
+                if (it != m_State->systems.end())
+                    it->second->SetAlbedoData(data);
+            });
+    }
+
+    void MultithreadCpuUpdateManager::ReleaseSystemSolutionSpaces(std::vector<CpuSystemSolutionSpace*> spaces)
+    {
+        Enqueue(
+            [spaces]
+            {
+                for (CpuSystemSolutionSpace* space : spaces)
+                    ReleaseSystemSolutionSpace(space);
+            });
+    }
+
+    BaseSystem* MultithreadCpuUpdateManager::GetSystem(const Geo::GeoGuid& id)
+    {
+        auto it = m_State->systems.find(id);
+        return it != m_State->systems.end() ? it->second : nullptr;
+    }
+
+    BaseProbeSet* MultithreadCpuUpdateManager::GetProbeSet(const Geo::GeoGuid& id)
+    {
+        auto it = m_State->probeSets.find(id);
+        return it != m_State->probeSets.end() ? it->second : nullptr;
+    }
+} // namespace Enlighten
