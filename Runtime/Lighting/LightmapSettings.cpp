@@ -76,6 +76,9 @@ template <class TransferFunction> void GISettings::Transfer(TransferFunction& tr
         }
 }
 
+INSTANTIATE_TEMPLATE_TRANSFER(LightmapData)
+INSTANTIATE_TEMPLATE_TRANSFER(GISettings)
+
 bool IsLightmapBakeTypeSupported(int32_t bakeType)
 {
     ScriptingMethodPtr method = LookupScriptingMethod("KolviEngine.CoreModule.dll", "KolviEngine.Rendering",

@@ -386,3 +386,159 @@ TEST(ApplyLightmaps, KeywordsAndTexturesByIndexTable)
     EXPECT_FALSE(context.keywords.IsEnabled(kKeywordDirLightmapCombined));
     EXPECT_EQ(builtins.GetTexParam(BuiltinShaderTexParam(12)).textureID.m_ID, 0);
 }
+
+// --- Stored form ---
+
+namespace
+{
+    // Older stored layouts of the settings, as their type trees named them.
+    struct OldLightmapData
+    {
+        PPtr<Texture2D> indirect;
+        static const char* GetTypeString() { return "LightmapData"; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(1);
+            PPtr<Texture2D> lightmap;
+            transfer.Transfer(lightmap, "m_Lightmap");
+            transfer.Transfer(indirect, "m_IndirectLightmap");
+        }
+    };
+    struct OldGISettings
+    {
+        bool hasDynamicEnv = true;
+        bool dynamicEnv = false;
+        static const char* GetTypeString() { return "GISettings"; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(1);
+            float bounce = 2.0f;
+            transfer.Transfer(bounce, "m_BounceScale");
+            if (hasDynamicEnv)
+                transfer.Transfer(dynamicEnv, "m_DynamicEnv");
+            transfer.Align();
+        }
+    };
+    struct OldSettings
+    {
+        int version = 9;
+        int32_t mode = 1;
+        bool hasShadowMaskMode = false;
+        int32_t shadowMaskMode = 0;
+        bool hasUseShadowMask = false;
+        bool useShadowMask = false;
+        std::vector<OldLightmapData> lightmaps;
+        bool hasGI = false;
+        OldGISettings gi;
+        static const char* GetTypeString() { return "LightmapSettings"; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(lightmaps, "m_Lightmaps");
+            transfer.Transfer(mode, "m_LightmapsMode");
+            if (hasGI)
+                transfer.Transfer(gi, "m_GISettings");
+            if (hasShadowMaskMode)
+                transfer.Transfer(shadowMaskMode, "m_ShadowMaskMode");
+            if (hasUseShadowMask)
+                transfer.Transfer(useShadowMask, "m_UseShadowMask");
+            transfer.Align();
+        }
+    };
+
+    LightmapSettings& ReadOld(std::vector<Object*>& made, OldSettings old)
+    {
+        TypeTree tree;
+        LightingTest::BuildTree(old, tree);
+        std::vector<uint8_t> bytes = LightingTest::WriteValue(old);
+        LightmapSettings* settings = Object::Produce<LightmapSettings>();
+        settings->Reset();
+        made.push_back(settings);
+        LightingTest::SafeReadObject(*settings, tree, bytes);
+        return *settings;
+    }
+} // namespace
+
+TEST_F(LightmapFixture, OlderStoredVersionsUpgradeByTheirRules)
+{
+    OldSettings v9mode2;
+    v9mode2.hasShadowMaskMode = true;
+    v9mode2.shadowMaskMode = 2;
+    EXPECT_TRUE(ReadOld(m_Objects, v9mode2).GetUseShadowmask());
+    OldSettings v9off;
+    v9off.hasShadowMaskMode = true;
+    EXPECT_FALSE(ReadOld(m_Objects, v9off).GetUseShadowmask()) << "mode 0, no later field";
+    OldSettings v9offThenOn = v9off;
+    v9offThenOn.hasUseShadowMask = true;
+    v9offThenOn.useShadowMask = true;
+    EXPECT_TRUE(ReadOld(m_Objects, v9offThenOn).GetUseShadowmask()) << "the later step wins";
+    OldSettings v10;
+    v10.version = 10;
+    EXPECT_TRUE(ReadOld(m_Objects, v10).GetUseShadowmask()) << "kept from before the read";
+    OldSettings v8;
+    v8.version = 8;
+    v8.mode = 2;
+    EXPECT_EQ(ReadOld(m_Objects, v8).GetLightmapsMode(), 1);
+
+    OldSettings v1;
+    v1.version = 1;
+    v1.mode = 0;
+    v1.lightmaps.resize(1);
+    v1.lightmaps[0].indirect.SetInstanceID(4242);
+    LightmapSettings& upgraded = ReadOld(m_Objects, v1);
+    EXPECT_EQ(upgraded.GetLightmapsMode(), 1);
+    EXPECT_TRUE(upgraded.GetGISettings().m_EnableBakedLightmaps);
+    EXPECT_FALSE(upgraded.GetGISettings().m_EnableRealtimeLightmaps);
+    ASSERT_EQ(upgraded.GetLightmaps().size(), 1u);
+    EXPECT_EQ(upgraded.GetLightmaps()[0].m_DirLightmap.GetInstanceID(), 4242);
+
+    for (int dynamic = 0; dynamic < 3; ++dynamic)
+    {
+        OldSettings withGI;
+        withGI.version = 11;
+        withGI.hasGI = true;
+        withGI.gi.hasDynamicEnv = dynamic < 2;
+        withGI.gi.dynamicEnv = dynamic == 1;
+        LightmapSettings& read = ReadOld(m_Objects, withGI);
+        EXPECT_EQ(read.GetGISettings().m_EnvironmentLightingMode, dynamic == 0 ? 1u : 0u) << dynamic;
+        EXPECT_EQ(read.GetGISettings().m_BounceScale, 2.0f);
+    }
+}
+
+TEST_F(LightmapFixture, PlainStoredFormRoundTripsAndHasTheRecordSizes)
+{
+    GISettings gi;
+    EXPECT_EQ(LightingTest::WriteValue(gi).size(), 20u);
+    LightmapData data;
+    EXPECT_EQ(LightingTest::WriteValue(data).size(), 36u);
+
+    LightmapSettings& settings = MakeSettings(2, kNonDirectionalLightmapsMode);
+    settings.GetLightmaps()[1].m_ShadowMask.SetInstanceID(77);
+    settings.GetWritableGISettings().m_AlbedoBoost = 1.5f;
+    settings.GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    mapping.GetSystems().resize_initialized(1);
+    mapping.GetSystems()[0].inputSystemHash = Hash128(5, 6);
+    mapping.GetSystemAtlases().resize_initialized(1);
+    mapping.GetRenderers().resize_initialized(1);
+    mapping.GetRenderers()[0].renderer = 0;
+    mapping.GetProbesets().push_back(Hash128(7, 8));
+    dynamic_array<LightmapData> more(kMemTempAlloc);
+    more.resize_initialized(1);
+    settings.AppendLightmaps(3, more);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(settings, bytes);
+    LightmapSettings& back = MakeSettings(0);
+    ReadObjectFromVector(back, bytes);
+    EXPECT_EQ(back.GetLightmaps().size(), 3u);
+    EXPECT_EQ(back.GetLightmaps()[1].m_ShadowMask.GetInstanceID(), 77);
+    EXPECT_EQ(back.GetLightmapsMode(), kNonDirectionalLightmapsMode);
+    EXPECT_EQ(back.GetGISettings().m_AlbedoBoost, 1.5f);
+    EXPECT_FALSE(back.GetGISettings().m_EnableRealtimeLightmaps);
+    EXPECT_EQ(back.GetEnlightenSceneMapping().FindSystemIndex(Hash128(5, 6)), 0);
+    EXPECT_EQ(back.GetEnlightenSceneMapping().GetProbesets().size(), 1u);
+    EXPECT_TRUE(back.GetLightmapSceneRanges().empty()) << "scene ranges are never stored";
+    std::vector<uint8_t> again;
+    WriteObjectToVector(back, again);
+    EXPECT_EQ(again, bytes);
+}

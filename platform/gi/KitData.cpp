@@ -20,7 +20,10 @@ namespace Geo
         uint8_t piece[1024];
         while (!IsEof())
         {
-            const size_t got = Read(piece, 1, sizeof(piece));
+            // A piece that runs past the end reads nothing: the last one is what remains.
+            const int64_t remaining = GetRemaining();
+            const size_t want = remaining >= 0 ? std::min(sizeof(piece), size_t(remaining)) : sizeof(piece);
+            const size_t got = want > 0 ? Read(piece, 1, want) : 0;
             if (got == 0)
                 break;
             out.insert(out.end(), piece, piece + got);

@@ -1,0 +1,370 @@
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/HashFile.h"
+#include "Runtime/GI/KolviGeoStream.h"
+#include "Runtime/GI/RadiosityData.h"
+#include "Runtime/GI/RadiosityDataStore.h"
+#include "Runtime/GI/TextureOperations.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Math/Half.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "platform/gi/EnlightenKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    std::vector<uint8_t> Image8(int w, int h, std::initializer_list<uint32_t> rgbaPerTexel)
+    {
+        std::vector<uint8_t> out;
+        for (uint32_t t : rgbaPerTexel)
+            for (int c = 0; c < 4; ++c)
+                out.push_back(uint8_t(t >> (24 - 8 * c)));
+        out.resize(size_t(w) * h * 4, 0);
+        return out;
+    }
+
+    // A folder of GI files for one test, removed after it.
+    struct TempFolder
+    {
+        fs::path path;
+        TempFolder() : path(fs::temp_directory_path() / ("gi-tests-" + std::to_string(::getpid())))
+        {
+            fs::remove_all(path);
+            fs::create_directories(path);
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                ownsFileSystem = true;
+            }
+        }
+        ~TempFolder()
+        {
+            if (ownsFileSystem)
+                DestroyFileSystem();
+            fs::remove_all(path);
+        }
+        bool ownsFileSystem = false;
+        void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+        {
+            fs::create_directories((path / relative).parent_path());
+            std::ofstream(path / relative, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    };
+
+    std::vector<uint8_t> ChartFile(int32_t w, int32_t h, size_t values)
+    {
+        std::vector<uint8_t> out(8 + values * 4, 0);
+        std::memcpy(out.data(), &w, 4);
+        std::memcpy(out.data() + 4, &h, 4);
+        return out;
+    }
+} // namespace
+
+// --- Texel operations ---
+
+TEST(GITexelOperations, DilationAndDownsamplingTable)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h, steps, passes;
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> expected;
+    };
+    const uint32_t red = 0xFF0000FF, blue = 0x0000FFFF;
+    std::vector<Case> cases;
+    // A 4 x 4 image of one colour downsamples to 2 x 2 of it.
+    std::vector<uint8_t> solid;
+    for (int i = 0; i < 16; ++i)
+        solid.insert(solid.end(), {10, 20, 30, 255});
+    cases.push_back({"solid", 4, 4, 1, 1, solid, std::vector<uint8_t>(solid.begin(), solid.begin() + 16)});
+    // Red values 1, 1, 1, 2 in a 2 x 2 block give 1 (the remainder dropped).
+    cases.push_back({"remainder", 2, 2, 1, 0, Image8(2, 2, {0x010000FF, 0x010000FF, 0x010000FF, 0x020000FF}),
+                     Image8(1, 1, {0x010000FF})});
+    // An uncovered texel takes its covered neighbours' average; one pass reaches one texel.
+    cases.push_back(
+        {"one pass", 3, 2, 0, 1, Image8(3, 2, {red, 0, 0, red, 0, 0}), Image8(3, 2, {red, red, 0, red, red, 0})});
+    cases.push_back(
+        {"two passes", 3, 2, 0, 2, Image8(3, 2, {red, 0, 0, red, 0, 0}), Image8(3, 2, {red, red, red, red, red, red})});
+    cases.push_back({"mixed", 3, 2, 0, 1, Image8(3, 2, {red, 0, blue, red, 0, blue}),
+                     Image8(3, 2, {red, 0x7F007FFF, blue, red, 0x7F007FFF, blue})});
+    // Nothing covered around: the output keeps what it held (zero).
+    cases.push_back({"none covered", 2, 2, 0, 1, Image8(2, 2, {}), Image8(2, 2, {})});
+    for (const Case& c : cases)
+    {
+        const int ow = c.w >> c.steps, oh = c.h >> c.steps;
+        std::vector<uint8_t> out(size_t(ow) * oh * 4 + 4, 0xEE);
+        ASSERT_TRUE(DilateAndDownsample(c.w, c.h, c.source.data(), c.steps, c.passes, out.data(), nullptr)) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 4), c.expected) << c.name;
+        EXPECT_EQ(out.back(), 0xEE) << c.name << ": guard";
+    }
+}
+
+TEST(GITexelOperations, ChartMaskKeepsDilationInsideACharts)
+{
+    const uint32_t red = 0xFF0000FF;
+    std::vector<uint8_t> source = Image8(3, 2, {red, 0, 0, red, 0, 0});
+    ChartMask* mask = CreateChartMask(3, 2);
+    const uint32_t charts[6] = {1, 2, 2, 1, 2, 2};
+    std::memcpy(mask->data, charts, sizeof(charts));
+    std::vector<uint8_t> out(24, 0);
+    ASSERT_TRUE(DilateAndDownsample(3, 2, source.data(), 0, 1, out.data(), mask));
+    EXPECT_EQ(out, Image8(3, 2, {red, 0, 0, red, 0, 0})) << "the border texel takes nothing from the other chart";
+    DestroyChartMask(mask);
+}
+
+TEST(GITexelOperations, SizesFromDataFilesThatCannotWorkAreRefused)
+{
+    std::vector<uint8_t> buffer(64 * 4, 0), out(64 * 4, 0);
+    ChartMask* wrong = CreateChartMask(3, 3);
+    struct Case
+    {
+        int w, h, steps;
+        const ChartMask* mask;
+    } cases[] = {{1, 4, 0, nullptr}, {4, 1, 0, nullptr}, {3, 4, 1, nullptr}, {4, 3, 1, nullptr},
+                 {2, 2, 2, nullptr}, {4, 4, 0, wrong},   {0, 0, 0, nullptr}, {-2, 4, 0, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_FALSE(DilateAndDownsample(c.w, c.h, buffer.data(), c.steps, 1, out.data(), c.mask))
+            << c.w << "x" << c.h << " steps " << c.steps;
+    std::vector<uint16_t> halves(64 * 4, 0), outHalves(64 * 4, 0);
+    EXPECT_FALSE(DilateAndDownsampleHalf(5, 4, halves.data(), 1, 1, outHalves.data(), nullptr));
+    DestroyChartMask(wrong);
+}
+
+TEST(GITexelOperations, HalfImagesAverageByAlphaAndDownsample)
+{
+    std::vector<uint16_t> source(4 * 2 * 4, 0);
+    auto set = [&](int texel, float r, float a)
+    {
+        source[size_t(texel) * 4] = FloatToHalf(r);
+        source[size_t(texel) * 4 + 3] = FloatToHalf(a);
+    };
+    set(0, 2.0f, 1.0f);
+    set(1, 2.0f, 1.0f);
+    set(4, 2.0f, 1.0f);
+    std::vector<uint16_t> out(2 * 1 * 4, 0);
+    ASSERT_TRUE(DilateAndDownsampleHalf(4, 2, source.data(), 1, 1, out.data(), nullptr));
+    EXPECT_FLOAT_EQ(HalfToFloat(out[0]), 2.0f) << "the dilated block averages to its covered value";
+    EXPECT_FLOAT_EQ(HalfToFloat(out[3]), 1.0f);
+}
+
+// --- Hashes ---
+
+TEST(GIInputHashes, QuantisedHashesIgnoreSmallMovesAndSeeLargerOnes)
+{
+    Matrix4x4f a = Matrix4x4f::identity;
+    Matrix4x4f b = a;
+    b.m_Data[12] += 0.0004f;
+    Matrix4x4f c = a;
+    c.m_Data[12] += 0.002f;
+    EXPECT_EQ(QuantisedMatrixHash(a), QuantisedMatrixHash(b));
+    EXPECT_NE(QuantisedMatrixHash(a), QuantisedMatrixHash(c));
+    EXPECT_EQ(QuantisedMatrixHash(a), QuantisedMatrixHash(Matrix4x4f::identity)) << "stable across calls";
+    EXPECT_NE(QuantisedVectorHash(Vector3f(0, 0, -1)), QuantisedVectorHash(Vector3f(0, 0, 1)));
+}
+
+TEST(GIInputHashes, SRGBConversionTable)
+{
+    const float cases[][2] = {
+        {0.0f, 0.0f}, {0.04045f, 0.04045f / 12.92f}, {0.5f, 0.2140411f}, {1.0f, 1.0f}, {2.0f, 4.5947938f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(GIGammaToLinear(c[0]), c[1], 1e-5f) << c[0];
+}
+
+// --- Worker threads ---
+
+TEST(RealtimeGIWorkerThreads, CountFollowsTheTiersUsage)
+{
+    const int cases[][3] = {{25, 6, 1},  {50, 6, 3},  {100, 6, 6}, {0, 6, 1},
+                            {150, 6, 6}, {-20, 6, 1}, {50, 1, 1},  {33, 8, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RealtimeGIWorkerThreadCount(c[0], c[1]), c[2]) << c[0] << "% of " << c[1];
+}
+
+// --- Data files ---
+
+TEST(GIDataFiles, PathsAndSolverNames)
+{
+    Hash128 hash;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(hash.u64);
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(i);
+    EXPECT_EQ(std::string(GetRelativeHashFilePath(hash, "ecm").c_str()), "00/000102030405060708090a0b0c0d0e0f.ecm");
+    const struct
+    {
+        int type;
+        const char* name;
+    } solvers[] = {{0, "ref"}, {1, "sse"}, {2, "nil"}, {4, "nil"}, {5, "neo"}, {-1, "neo"}, {9, "nil"}};
+    for (const auto& s : solvers)
+        EXPECT_STREQ(GetSolverName(s.type), s.name) << s.type;
+    EXPECT_EQ(std::string(EnlightenRuntimeManager::GetSceneGIDataPath("Assets/Levels/Forest.scene").c_str()),
+              "Assets/Levels/GI/Forest");
+}
+
+TEST(GIDataFiles, ChartMasksAndMissingOrDamagedFiles)
+{
+    TempFolder folder;
+    const core::string base(folder.path.string().c_str());
+    const Hash128 empty(1, 2), wide(3, 4), shortFile(5, 6), wrongVersion(7, 8);
+    folder.Write(GetRelativeHashFilePath(empty, "ecm").c_str(), ChartFile(0, 5, 0));
+    folder.Write(GetRelativeHashFilePath(wide, "ecm").c_str(), ChartFile(2, 2, 4));
+    folder.Write(GetRelativeHashFilePath(shortFile, "ecm").c_str(), ChartFile(4, 4, 3));
+    std::vector<uint8_t> rsc = Enlighten::EncodeRadSystemCore(2, 2);
+    rsc[4] = 36;
+    folder.Write(GetRelativeHashFilePath(wrongVersion, "rsc.neo").c_str(), rsc);
+
+    ChartMask* mask = nullptr;
+    EXPECT_TRUE(ReadChartMaskFile(mask, base, empty, false));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->data, nullptr);
+    DestroyChartMask(mask);
+    EXPECT_TRUE(ReadChartMaskFile(mask, base, wide, false));
+    EXPECT_EQ(mask->width * mask->height, 4);
+    DestroyChartMask(mask);
+    {
+        LightingTest::LogCapture log;
+        EXPECT_FALSE(ReadChartMaskFile(mask, base, shortFile, false));
+        EXPECT_EQ(mask, nullptr);
+        EXPECT_EQ(log.Count("Failed reading from: '"), 1u);
+    }
+    {
+        LightingTest::LogCapture log;
+        Enlighten::RadSystemCore* core = nullptr;
+        EXPECT_FALSE(ReadRadSystemCoreFile(core, base, wrongVersion, -1, false));
+        EXPECT_EQ(log.Count("invalid data format"), 0u) << "a wrong version has no kit message";
+        EXPECT_EQ(log.Count("Failed reading from: '"), 1u);
+    }
+    {
+        LightingTest::LogCapture log;
+        EXPECT_FALSE(ReadChartMaskFile(mask, base, Hash128(9, 9), true));
+        EXPECT_EQ(log.Count(""), 0u) << "quiet: no line at all";
+        EXPECT_FALSE(ReadChartMaskFile(mask, base, Hash128(9, 9), false));
+        EXPECT_EQ(log.Count("Failed opening GI file at relative path: '"), 1u);
+    }
+}
+
+TEST(GIDataFiles, KitReadersRefuseSizesThatDisagreeWithTheData)
+{
+    const float samples[4 * 6] = {};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+    };
+    std::vector<uint8_t> good = Enlighten::EncodeInputWorkspace(2, 2, samples);
+    std::vector<uint8_t> longBlock = good;
+    const int32_t huge = 0x7FFFFFF0;
+    std::memcpy(longBlock.data() + 8 + 4, &huge, 4);
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 10);
+    std::vector<uint8_t> badMagic = good;
+    badMagic[0] ^= 0xFF;
+    const Case cases[] = {{"good", good, true},
+                          {"block longer than the file", longBlock, false},
+                          {"truncated", truncated, false},
+                          {"bad magic", badMagic, false}};
+    for (const Case& c : cases)
+    {
+        Geo::MemoryStream stream(c.bytes);
+        Enlighten::InputWorkspace* workspace = Enlighten::ReadInputWorkspace(stream, 0xFFFFFFFFu);
+        EXPECT_EQ(workspace != nullptr, c.ok) << c.name;
+        Enlighten::ReleaseInputWorkspace(workspace);
+    }
+    Geo::MemoryStream positions(std::vector<uint8_t>{3, 0, 0, 0, 1, 2, 3});
+    ProbeSetPositions* set = ProbeSetPositions::Create();
+    EXPECT_FALSE(set->Read(positions)) << "count 3 with 3 bytes";
+    ProbeSetPositions::Destroy(set);
+    std::vector<uint8_t> three(4 + 48, 0);
+    three[0] = 3;
+    Geo::MemoryStream whole(three);
+    set = ProbeSetPositions::Create();
+    EXPECT_TRUE(set->Read(whole));
+    EXPECT_EQ(set->Items().size(), 3u);
+    ProbeSetPositions::Destroy(set);
+}
+
+// --- The stream ---
+
+TEST(KolviGeoStream, PagesDirectReadsAndTheEndQuery)
+{
+    TempFolder folder;
+    std::vector<uint8_t> bytes(6000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    folder.Write("data.bin", bytes);
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open((folder.path / "data.bin").string().c_str(), kFileModeRead));
+    KolviGeoStream stream(accessor);
+    uint8_t out[16];
+    EXPECT_EQ(stream.Read(out, 4, 0), 0u);
+    ASSERT_TRUE(stream.SetPosition(100));
+    EXPECT_EQ(stream.Read(out, 16, 1), 1u);
+    EXPECT_EQ(out[0], bytes[100]);
+    EXPECT_FALSE(stream.ReadDirectly());
+    ASSERT_TRUE(stream.SetPosition(4094));
+    EXPECT_EQ(stream.Read(out, 4, 1), 1u) << "across the page boundary";
+    EXPECT_TRUE(stream.ReadDirectly());
+    EXPECT_EQ(out[2], bytes[4096]);
+    EXPECT_FALSE(stream.IsEof());
+    ASSERT_TRUE(stream.SetPosition(5996));
+    EXPECT_EQ(stream.Read(out, 8, 1), 0u) << "past the end";
+    EXPECT_FALSE(stream.IsOk());
+    EXPECT_TRUE(stream.IsEof()) << "after a failed read the end query answers true";
+    std::vector<uint8_t> rest;
+    ASSERT_TRUE(stream.SetPosition(0));
+    KolviGeoStream again(accessor);
+    again.ReadAll(rest);
+    EXPECT_EQ(rest, bytes) << "read-everything ends at the end of the data";
+    accessor.Close();
+}
+
+// --- The data store ---
+
+TEST(RadiosityDataStore, DuplicatesReleasesAndPendingScenes)
+{
+    RadiosityDataStore store;
+    auto record = [](uint64_t hash)
+    {
+        RadiosityData data;
+        data.dataHash = Hash128(hash, 0);
+        data.chartMask = CreateChartMask(2, 2);
+        return data;
+    };
+    store.AddPendingSystemData(1, record(10));
+    store.AddPendingSystemData(1, record(11));
+    store.AddPendingSystemData(2, record(10));
+    EXPECT_EQ(store.FindSystemData(Hash128(10, 0)), nullptr) << "pending data is not active";
+    store.ActivateSceneData(1);
+    const ChartMask* first = store.FindSystemData(Hash128(10, 0))->chartMask;
+    store.ActivateSceneData(2);
+    EXPECT_EQ(store.FindSystemData(Hash128(10, 0))->chartMask, first) << "the first record stays";
+    EXPECT_EQ(store.GetActiveSystemHashes().size(), 2u);
+    std::vector<Hash128> wanted(store.GetActiveSystemHashes());
+    EXPECT_EQ(store.ReleaseSystemsNotWanted(wanted), 0);
+    EXPECT_EQ(store.ReleaseSystemsNotWanted({Hash128(11, 0)}), 1);
+    store.ReleaseActiveSystem(Hash128(10, 0));
+    store.ReleaseActiveSystem(Hash128(10, 0));
+    EXPECT_EQ(store.ReleaseSystemsNotWanted({}), 1);
+    EXPECT_TRUE(store.GetActiveSystemHashes().empty());
+    // A scene never activated: released with its unload, or with the store (the leak checker
+    // of the sanitizer build holds the latter).
+    store.AddPendingSystemData(3, record(12));
+    store.ReleasePendingSceneData(3);
+    EXPECT_EQ(store.GetPendingSystemCount(3), 0u);
+    store.AddPendingSystemData(4, record(13));
+}
