@@ -236,6 +236,7 @@ void Animator::CreateControllerPlayable()
         m_ControllerPlayable = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
         m_ControllerPlayable->GetBehaviourPlayer().animator = this;
         m_ControllerPlayable->SetController(controller);
+        m_ControllerUser.SetTarget(&controller->GetUserList());
         if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))
             output->SetSourcePlayable(m_ControllerPlayable);
     }
@@ -246,10 +247,14 @@ void Animator::CreateControllerPlayable()
 
 void Animator::DestroyControllerPlayable()
 {
+    m_ControllerUser.Clear();
     if (m_ControllerPlayable != nullptr)
     {
         AnimatorControllerPlayable* playable = m_ControllerPlayable;
         m_ControllerPlayable = nullptr;
+        // The playable is freed later; it lets go of the controller (and its behaviours) now,
+        // while the controller is surely still there.
+        playable->SetController(nullptr);
         if (PlayableGraph* graph = GetGraph())
         {
             if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))

@@ -19,6 +19,7 @@
 
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Jobs/JobFence.h"
 
@@ -230,6 +231,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     std::vector<int32_t> m_Renderers;
     JobFence m_PendingJobFence;
     std::set<std::string> m_ReportedParameters;
+    // Linked to the controller's users while the controller playable plays it: a controller
+    // that changes or goes tells the animator ("OnDidModifyAnimatorController").
+    UserListNode m_ControllerUser{this};
 };
 
 void RegisterClass_Animator();

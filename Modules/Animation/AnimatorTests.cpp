@@ -9,6 +9,7 @@
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace animator_tests
@@ -43,6 +45,8 @@ namespace animator_tests
             TransformTest::Fixture::SetUp();
             RegisterObjectModelClasses();
             AnimationModule::RegisterClasses();
+            // The animator's class set-up (its message handlers), as the player's start runs it.
+            TypeManager::InitializeAllTypes();
             CapturedLog().clear();
             RegisterLogCallback(&CaptureAnimationLog);
             SetLogConsoleOutputEnabled(false);
@@ -166,6 +170,12 @@ namespace animator_tests
         Transform* root = nullptr;
         Transform* panel = nullptr;
 
+        // Destroyed by the test itself.
+        void Forget(Object* object)
+        {
+            m_Assets.erase(std::remove(m_Assets.begin(), m_Assets.end(), object), m_Assets.end());
+        }
+
       private:
         std::vector<Object*> m_Assets;
     };
@@ -269,6 +279,24 @@ namespace animator_tests
             "warning: Parameter type 'Show' does not match.", "warning: Parameter type 'Speed' does not match.",
             "warning: Parameter 'Shw' does not exist.", "warning: Parameter 'Hidden' does not exist."};
         EXPECT_EQ(warnings, expected);
+    }
+
+    // A controller that goes while an animator plays it unbinds the animator, which goes on
+    // without it.
+    TEST_F(AnimatorFixture, AControllerThatGoesLeavesItsAnimatorUnbound)
+    {
+        AnimatorController* doomed = MakeController();
+        Animator* animator = AddAnimator(*root, doomed);
+        Frame(0.1f);
+        ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+        EXPECT_NEAR(panel->GetLocalPosition().x, 0.2f, 1e-4f);
+        Forget(doomed);
+        Object::DestroyAndFree(doomed);
+        EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(animator->GetRuntimeAnimatorController(), nullptr);
+        EXPECT_EQ(animator->SetTrigger(Hash("Show")), 0);
     }
 
     TEST(AnimatorHash, NamesHashAsTheirCrcAndNothingAsZero)
