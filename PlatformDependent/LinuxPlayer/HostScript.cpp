@@ -255,13 +255,14 @@ bool HostScript::parse(const std::string& text, std::string& error)
             m_Commands.push_back(c);
         }
         else if (w.size() == 1 && (op == "resign" || op == "activate" || op == "background" || op == "foreground" ||
-                                   op == "memory-warning" || op == "quit"))
+                                   op == "memory-warning" || op == "close" || op == "quit"))
         {
             c.op = op == "resign"       ? Op::Resign
                    : op == "activate"   ? Op::Activate
                    : op == "background" ? Op::Background
                    : op == "foreground" ? Op::Foreground
                    : op == "quit"       ? Op::Quit
+                   : op == "close"      ? Op::Close
                                         : Op::MemoryWarning;
             m_Commands.push_back(c);
         }
@@ -352,7 +353,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         };
         hk::TouchSample sample;
         sample.finger = c.finger;
-        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown)
+        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Close)
         {
             // New input: what a later wait may take as its answer starts here.
             std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -457,6 +458,9 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             break;
         case Op::MemoryWarning:
             app.receiveMemoryWarning();
+            break;
+        case Op::Close:
+            app.requestClose();
             break;
         case Op::Quit:
             app.requestTerminate(0);

@@ -19,6 +19,9 @@
 //   answer [PATH]               the next dialog's answer (a picked or save path, an alert's
 //                               text); alone it cancels that dialog
 //   screenshot PATH             the next presented frame, as PNG
+//   close                       the user closes the application: the engine's quit request,
+//                               which the application may refuse (what it logs in answer
+//                               counts for the next `wait log`, as after an input)
 //   resign | activate | background | foreground | memory-warning | quit
 //
 // Commands of a line take effect before the next frame is drawn. The run ends after
@@ -65,6 +68,7 @@ class HostScript
         Background,
         Foreground,
         MemoryWarning,
+        Close,
         Quit,
     };
     struct Command

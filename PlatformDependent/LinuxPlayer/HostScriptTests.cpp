@@ -68,6 +68,7 @@ namespace hostscripttests
             {"tap-object \"\"\n", "expected 'tap-object PATH'"},
             {"tap-object Home New\n", "expected 'tap-object PATH'"},
             {"quit now\n", "unsupported command 'quit'"},
+            {"close now\n", "unsupported command 'close'"},
             {"wait log\n", "expected 'wait log TEXT [max N]'"},
             {"wait log \"\"\n", "expected 'wait log TEXT"},
             {"wait log ready max 0\n", "N a frame count from 1"},
@@ -355,6 +356,29 @@ namespace hostscripttests
         ASSERT_TRUE(script.step(app, 1, error)) << error;
         EXPECT_EQ(kits::TakeDialogAnswer(), std::optional<std::string>("/tmp/x.wav"));
         kits::ClearDialogAnswers();
+    }
+
+    // `close` asks the program's close handler (the engine's quit request, which may refuse) and
+    // the script goes on; without a handler the run ends as the system would end it.
+    TEST(HostScript, CloseAsksTheCloseHandlerAndTheScriptGoesOn)
+    {
+        for (const bool withHandler : {true, false})
+        {
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse("close\nwait 1\nclose\nwait 1\n", error)) << error;
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            int asked = 0;
+            if (withHandler)
+                app.setCloseHandler([&] { ++asked; });
+            script.attach(app);
+            EXPECT_EQ(asked, withHandler ? 1 : 0);
+            EXPECT_EQ(app.endRequested(), !withHandler);
+            ASSERT_TRUE(script.step(app, 1, error)) << error;
+            EXPECT_EQ(asked, withHandler ? 2 : 0);
+            EXPECT_EQ(app.endRequested(), !withHandler);
+        }
     }
 
     // A key line presses its keys before the next frame and releases them, last first, before

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -25,6 +26,7 @@
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/Layer.h"
 #include "platform/hostkit/HostKit.h"
+#include "platform/kits/DialogAnswers.h"
 #include "platform/metal/CommandBuffer.h"
 
 #include <cerrno>
@@ -361,6 +363,16 @@ int main(int argc, char** argv)
                     if (InputManager* input = GetInputManagerPtr())
                         input->SetKeyState(code, down);
                 });
+            // Closing the window or a script's `close` is the engine's quit request: a
+            // behaviour may refuse it (the studio's quit guard, with unsaved changes).
+            app.setCloseHandler(
+                [&app]
+                {
+                    if (ManagedApplicationWantsToQuit())
+                        app.requestTerminate(0);
+                    else
+                        printf("host: the application refused to quit\n");
+                });
             script.attach(app);
             // Decided as each frame starts; the present (on the render thread when one owns
             // the device) takes only what it is handed, and a captured frame is presented
@@ -437,6 +449,8 @@ int main(int argc, char** argv)
                     unwiredListed = true;
                     PrintUnwired();
                 }
+                // The answers of the kits' dialogs reach their callers between frames.
+                kits::RunPendingCallbacks();
                 if (!script.step(app, frame, error))
                 {
                     fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());

@@ -24,6 +24,7 @@
 #include "ui/Button.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
+#include "ProjectStore.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -429,6 +430,16 @@ namespace Studio
             instance = nullptr;
     }
 
+    studio::StudioEditor* StudioScreen::Editor()
+    {
+        return s_Session ? &s_Session->editor : nullptr;
+    }
+
+    PngBytes StudioScreen::MakeThumbnail(const PngBytes& picture)
+    {
+        return s_Session ? s_Session->canvas.Thumbnail(picture) : nullptr;
+    }
+
     void StudioScreen::BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha)
     {
         if (!view)
@@ -777,6 +788,12 @@ namespace Studio
             // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
                 continue;
+            if (command == studio::StudioCommand::QuickSave)
+            {
+                if (ProjectStore::instance)
+                    ProjectStore::instance->SaveWithoutNavigation();
+                continue;
+            }
             const bool wasPlaying = s_Session->editor.isPlaying();
             const studio::EditStatus status = s_Session->editor.Run(command);
             AfterCommand(CommandName(command), int(status), wasPlaying);

@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "KolviEngine/Camera.h"
+#include "app/StudioDocument.h"
 #include "KolviEngine/Color.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/LineRenderer.h"
@@ -34,6 +35,7 @@ namespace KolviEngine::UI
 namespace studio
 {
     struct DecodedPicture;
+    class StudioEditor;
 }
 
 namespace Studio
@@ -178,6 +180,13 @@ namespace Studio
         Ref<KolviEngine::Texture2D> RenderCanvas();
         // The canvas rectangle in screen pixels, clipped to the screen.
         void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
+
+        // ---- what the project store, the sound and the exporter use
+        // The editing logic of the scene's drawing screen; null before it wakes or after it
+        // went.
+        static studio::StudioEditor* Editor();
+        // The strip's thumbnail of a stored picture (null when it does not decode).
+        studio::PngBytes MakeThumbnail(const studio::PngBytes& picture);
 
       private:
         void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);

@@ -6,6 +6,7 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "StudioLog.h"
+#include "ProjectStore.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
 #include "app/MessageText.h"
@@ -288,6 +289,11 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         if (!screen || screen->DemonstrationRunning())
             return;
+        if (ProjectStore::instance)
+        {
+            ProjectStore::instance->SaveWithoutNavigation();
+            return;
+        }
         Show(loadingOverlay, true);
         screen->CaptureCurrent();
         Log("[Studio] quick save: no project store");

@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "app/project/GzipBlock.h"
+#include "app/project/JobsParallel.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
 #include "bench/support/LineArt.h"
@@ -65,15 +66,7 @@ namespace
     // The project store's parallel-for on the job system.
     const studio::ParallelFor& JobsParallel()
     {
-        static const studio::ParallelFor runner = [](size_t count, const std::function<void(size_t)>& body)
-        {
-            JobFence fence;
-            ScheduleJobForEach(
-                fence, [](void* data, unsigned i) { (*static_cast<const std::function<void(size_t)>*>(data))(i); },
-                const_cast<std::function<void(size_t)>*>(&body), unsigned(count));
-            CompleteFence(fence);
-        };
-        return runner;
+        return studio::JobsParallel();
     }
 
     std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h)

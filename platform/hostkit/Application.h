@@ -115,6 +115,18 @@ namespace hk
         void requestTerminate(int exitCode = 0);
         // Ends the run at the application's own request (no end callbacks).
         void requestExit(int exitCode = 0);
+        // The user closes the application (the window's close box, a script's `close`): the
+        // program's close handler decides, as the engine's quit request; without one the run
+        // ends as the system would end it.
+        using CloseHandler = std::function<void()>;
+        void setCloseHandler(CloseHandler handler) { m_Close = std::move(handler); }
+        void requestClose()
+        {
+            if (m_Close)
+                m_Close();
+            else
+                requestTerminate(0);
+        }
         bool endRequested() const { return m_EndRequested; }
         int exitCode() const { return m_ExitCode; }
 
@@ -177,6 +189,7 @@ namespace hk
         std::unique_ptr<X11Host> m_X11;
         std::function<bool(const std::string&)> m_OpenURL;
         KeySink m_KeySink;
+        CloseHandler m_Close;
         ApplicationState m_State = ApplicationState::NotLaunched;
         bool m_EndRequested = false;
         bool m_EndBySystem = false;

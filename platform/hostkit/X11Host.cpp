@@ -170,7 +170,7 @@ namespace hk
                 break;
             case ClientMessage:
                 if (static_cast<unsigned long>(e.xclient.data.l[0]) == m_DeleteAtom)
-                    m_App->requestTerminate(0);
+                    m_App->requestClose();
                 break;
             default:
                 break;

@@ -1,15 +1,10 @@
 #include "platform/media/CameraInput.h"
 #include "platform/media/Mp4Recorder.h"
 
+#include "tests/support/Mp4Probe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cmath>
 #include <filesystem>
@@ -19,61 +14,11 @@ using testsupport::TemporaryFolder;
 
 namespace
 {
-    struct Probe
-    {
-        bool opened = false;
-        int videoStreams = 0, audioStreams = 0;
-        AVCodecID videoCodec = AV_CODEC_ID_NONE, audioCodec = AV_CODEC_ID_NONE;
-        int width = 0, height = 0;
-        int64_t videoPackets = 0, keyPackets = 0;
-        double duration = 0;
-        int sampleRate = 0, channels = 0;
-        double frameRate = 0;
-    };
+    using Probe = testsupport::Mp4Probe;
 
-    // What libavformat itself finds in the file.
     Probe ProbeFile(const std::string& path)
     {
-        Probe p;
-        AVFormatContext* f = nullptr;
-        if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0)
-            return p;
-        p.opened = avformat_find_stream_info(f, nullptr) >= 0;
-        int videoIndex = -1;
-        for (unsigned i = 0; i < f->nb_streams; ++i)
-        {
-            const AVCodecParameters* c = f->streams[i]->codecpar;
-            if (c->codec_type == AVMEDIA_TYPE_VIDEO)
-            {
-                ++p.videoStreams;
-                videoIndex = int(i);
-                p.videoCodec = c->codec_id;
-                p.width = c->width;
-                p.height = c->height;
-                p.frameRate = av_q2d(f->streams[i]->avg_frame_rate);
-            }
-            else if (c->codec_type == AVMEDIA_TYPE_AUDIO)
-            {
-                ++p.audioStreams;
-                p.audioCodec = c->codec_id;
-                p.sampleRate = c->sample_rate;
-                p.channels = c->ch_layout.nb_channels;
-            }
-        }
-        p.duration = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
-        AVPacket* pkt = av_packet_alloc();
-        while (av_read_frame(f, pkt) >= 0)
-        {
-            if (pkt->stream_index == videoIndex)
-            {
-                ++p.videoPackets;
-                p.keyPackets += (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-            }
-            av_packet_unref(pkt);
-        }
-        av_packet_free(&pkt);
-        avformat_close_input(&f);
-        return p;
+        return testsupport::ProbeMp4File(path);
     }
 
     std::vector<uint8_t> Picture(int w, int h, uint8_t shade)

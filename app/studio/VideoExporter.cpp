@@ -1,0 +1,306 @@
+#include "VideoExporter.h"
+
+#include "KolviEngine/Application.h"
+#include "KolviEngine/AudioClip.h"
+#include "KolviEngine/Color.h"
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Texture.h"
+#include "ProjectSoundManager.h"
+#include "StudioScreen.h"
+#include "app/StudioEditor.h"
+#include "app/sound/PlaybackClock.h"
+#include "app/sound/SoundMath.h"
+#include "platform/kits/FilePicker.h"
+#include "platform/media/Mp4Recorder.h"
+#include "xk/array.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter", xk::TA_Public)
+    XK_FIELD(recordCamera, xk::FA_Public)
+    XK_FIELD(isRecording, xk::FA_Private)
+    XK_FIELD(exportWidth, xk::FA_Private)
+    XK_FIELD(exportHeight, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(ExportLarge, xk::MA_Public)
+    XK_METHOD(ExportMedium, xk::MA_Public)
+    XK_METHOD(ExportSmall, xk::MA_Public)
+    XK_METHOD(ExportAtHeight, xk::MA_Public)
+    XK_METHOD(ExportNamed, xk::MA_Public)
+    XK_METHOD(Record, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    using KolviEngine::Color32;
+    using KolviEngine::Texture2D;
+
+    namespace
+    {
+        constexpr int kExportSampleRate = 48000;
+
+        void Log(const std::string& text)
+        {
+            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
+        }
+
+        void Warn(const std::string& text)
+        {
+            KolviEngine::Debug::LogWarning(xk::NewStringUtf8(text.c_str(), text.size()));
+        }
+
+        std::string Native(const Ref<System::String>& s)
+        {
+            if (!s || s->get_Length() == 0)
+                return std::string();
+            std::string out(size_t(s->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+            return out;
+        }
+
+        // The finish of the recording, told from the recorder's thread.
+        struct Finish
+        {
+            std::mutex lock;
+            bool done = false;
+            std::string path, error;
+        };
+
+        struct ExportState
+        {
+            std::unique_ptr<media::Mp4Recorder> recorder;
+            std::shared_ptr<Finish> finish;
+        };
+        ExportState s_Export;
+
+        // The project sound cut to `frames` animation frames and resampled to 48 kHz; empty
+        // without a sound.
+        std::vector<float> ExportSound(int32_t frames, int& channels)
+        {
+            channels = 0;
+            Ref<ProjectSoundManager> sound = ProjectSoundManager::instance;
+            if (!sound || !sound->HasSound())
+                return {};
+            Ref<KolviEngine::AudioClip> clip = sound->source->get_clip();
+            const int rate = clip->get_frequency();
+            channels = clip->get_channels();
+            const int64_t clipFrames = clip->get_samples();
+            const int64_t cut = studio::CutFrames(frames, clipFrames, rate);
+            if (cut <= 0 || channels <= 0)
+                return {};
+            Ref<xk::Array<float>> data = xk::Array<float>::New(int32_t(cut * channels));
+            clip->GetData(data, 0);
+            std::vector<float> out;
+            if (!studio::Resample(&data->at_unchecked(0), size_t(data->get_Length()), channels, rate, kExportSampleRate,
+                                  out))
+                out.clear();
+            return out;
+        }
+    } // namespace
+
+    void VideoExporter::Awake()
+    {
+        instance = this;
+        isRecording = false;
+    }
+
+    void VideoExporter::OnDestroy()
+    {
+        if (instance.raw() == this)
+        {
+            // A recording cut short by the scene's end still leaves a whole file.
+            if (s_Export.recorder)
+                s_Export.recorder->WaitFinished();
+            s_Export = ExportState{};
+            instance = nullptr;
+        }
+    }
+
+    void VideoExporter::ExportLarge()
+    {
+        ExportAtHeight(1080);
+    }
+
+    void VideoExporter::ExportMedium()
+    {
+        ExportNamed();
+    }
+
+    void VideoExporter::ExportSmall()
+    {
+        ExportAtHeight(270);
+    }
+
+    void VideoExporter::ExportAtHeight(int32_t height)
+    {
+        if (height == 1080)
+            StartRecording(1920, 1080);
+        else if (height == 270)
+            StartRecording(480, 270);
+    }
+
+    void VideoExporter::ExportNamed()
+    {
+        StartRecording(900, 600);
+    }
+
+    void VideoExporter::StartRecording(int32_t width, int32_t height)
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (isRecording || !editor || !StudioScreen::instance)
+        {
+            Warn("[Export] busy");
+            return;
+        }
+        if (editor->isPlaying())
+            editor->Stop();
+        // What the canvas holds goes into its frame first.
+        editor->CaptureCurrent();
+        exportWidth = width;
+        exportHeight = height;
+        isRecording = true;
+        StartCoroutine(Record());
+    }
+
+    xk::Iterator VideoExporter::Record()
+    {
+        Ref<StudioScreen> screen = StudioScreen::instance;
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        const int32_t w = exportWidth, h = exportHeight;
+        Ref<KolviEngine::Camera> camera = recordCamera ? recordCamera : screen->drawingCamera;
+        const int32_t frames = editor->document().frameCount();
+        const std::string path = Native(KolviEngine::Application::get_temporaryCachePath()) + "/Export-" +
+                                 std::to_string(w) + "x" + std::to_string(h) + ".mp4";
+
+        int channels = 0;
+        const std::vector<float> sound = ExportSound(frames, channels);
+        media::RecorderSettings settings;
+        settings.width = w;
+        settings.height = h;
+        settings.frameRate = studio::kExportFrameRate;
+        if (!sound.empty())
+        {
+            settings.audioSampleRate = kExportSampleRate;
+            settings.audioChannels = channels;
+        }
+        std::string error;
+        s_Export.recorder = media::Mp4Recorder::Create(path, settings, error);
+        if (!s_Export.recorder)
+        {
+            isRecording = false;
+            Warn("[Export] error: the recording did not start: " + error);
+            co_return;
+        }
+        Log("[Export] started " + std::to_string(w) + "x" + std::to_string(h) + " frames=" + std::to_string(frames) +
+            " channels=" + std::to_string(settings.audioChannels));
+        editor->SetStoreBusy(true);
+        const bool previousShown = screen->previousOnion && screen->previousOnion->get_activeSelf();
+        const bool nextShown = screen->nextOnion && screen->nextOnion->get_activeSelf();
+        if (screen->previousOnion)
+            screen->previousOnion->SetActive(false);
+        if (screen->nextOnion)
+            screen->nextOnion->SetActive(false);
+        if (!sound.empty())
+            s_Export.recorder->CommitSamples(sound.data(), sound.size(), 0);
+
+        // The canvas fitted into the preset: its height fills a wider picture, its width a
+        // narrower one.
+        const float savedSize = camera->get_orthographicSize();
+        const float aspect = float(w) / float(h);
+        camera->set_orthographicSize(std::max(0.5f * screen->canvasHeight, 0.5f * screen->canvasWidth / aspect));
+        Ref<KolviEngine::RenderTexture> target = xk::New<KolviEngine::RenderTexture>(w, h, 24);
+        target->set_name(u"Studio Export Target"_s);
+        Ref<Texture2D> readback = xk::New<Texture2D>(w, h);
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        bool ok = true;
+        for (int32_t f = 1; f <= frames && ok; ++f)
+        {
+            const studio::FrameEntry* entry = editor->document().GetFrame(f);
+            Ref<xk::Array<uint8_t>> png = xk::Array<uint8_t>::New(int32_t(entry->image->size()));
+            std::memcpy(&png->at_unchecked(0), entry->image->data(), entry->image->size());
+            Ref<Texture2D> picture = screen->Decode(png, false);
+            screen->ShowTexture(screen->frameView, picture);
+            camera->set_targetTexture(target);
+            camera->Render();
+            camera->set_targetTexture(nullptr);
+            Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+            KolviEngine::RenderTexture::set_active(target);
+            readback->ReadPixels(KolviEngine::Rect(0, 0, float(w), float(h)), 0, 0);
+            KolviEngine::RenderTexture::set_active(previous);
+            Ref<xk::Array<Color32>> pixels = readback->GetPixels32();
+            std::memcpy(rgba.data(), &pixels->at_unchecked(0), rgba.size());
+            KolviEngine::Object::Destroy(picture);
+            const int64_t first = studio::ExportFirstVideoFrame(f);
+            const int64_t repeat =
+                std::min(studio::ExportFirstVideoFrame(f + 1), studio::ExportVideoFrames(frames)) - first;
+            ok = s_Export.recorder->CommitFrame(rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
+                                                first * 1000000 / studio::kExportFrameRate, int(repeat));
+            co_yield nullptr;
+        }
+        camera->set_orthographicSize(savedSize);
+        KolviEngine::Object::Destroy(target);
+        KolviEngine::Object::Destroy(readback);
+
+        auto finish = std::make_shared<Finish>();
+        s_Export.finish = finish;
+        s_Export.recorder->FinishWriting(
+            [finish](const std::string& written, const std::string& why)
+            {
+                std::lock_guard<std::mutex> hold(finish->lock);
+                finish->path = written;
+                finish->error = why;
+                finish->done = true;
+            });
+        for (;;)
+        {
+            {
+                std::lock_guard<std::mutex> hold(finish->lock);
+                if (finish->done)
+                    break;
+            }
+            co_yield nullptr;
+        }
+        const int64_t encoded = s_Export.recorder->FramesEncoded();
+        s_Export.recorder.reset();
+        s_Export.finish.reset();
+
+        // The studio as it was: edits allowed, the onions and the frame shown.
+        editor->SetStoreBusy(false);
+        if (screen->previousOnion)
+            screen->previousOnion->SetActive(previousShown);
+        if (screen->nextOnion)
+            screen->nextOnion->SetActive(nextShown);
+        editor->GoTo(editor->currentFrame());
+        isRecording = false;
+        if (finish->path.empty())
+        {
+            Warn("[Export] error: " + (ok ? finish->error : "a frame was not recorded: " + finish->error));
+            co_return;
+        }
+        Log("[Export] finished " + finish->path + " video=" + std::to_string(encoded));
+        kits::ExportFile(finish->path,
+                         [written = finish->path](bool success)
+                         {
+                             if (success)
+                                 Log("[Export] handed over " + written);
+                             else
+                                 Warn("[Export] error: " + kits::LastPickerError());
+                         });
+    }
+} // namespace Studio

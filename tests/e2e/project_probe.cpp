@@ -1,0 +1,42 @@
+// Reads a studio project file with the tests' independent reader (tests/support) and prints
+// what it found, one "key=value" a line, for the end-to-end scripts:
+//   frameCount=N framesListed=N sound=NAME
+//   image K=WxH png=0|1 (one line per frame), thumbnail K=WxH png=0|1, background=WxH png=0|1
+// usage: kolvi_project_probe FILE        exit 1 when the file does not read
+#include "tests/support/ProjectFileProbe.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+    {
+        std::fprintf(stderr, "%s: cannot read\n", argv[1]);
+        return 1;
+    }
+    const testsupport::ProbedProject p = testsupport::ProbeProjectFile(file);
+    if (!p.error.empty())
+    {
+        std::printf("error=%s\n", p.error.c_str());
+        return 1;
+    }
+    std::printf("frameCount=%lld framesListed=%zu sound=%s\n", static_cast<long long>(p.frameCount), p.framesListed,
+                p.soundFile.c_str());
+    auto picture = [](const char* what, size_t k, const testsupport::ProbedPicture& pic)
+    { std::printf("%s %zu=%ux%u png=%d\n", what, k, pic.width, pic.height, pic.png ? 1 : 0); };
+    for (size_t k = 0; k < p.images.size(); ++k)
+        picture("image", k + 1, p.images[k]);
+    for (size_t k = 0; k < p.thumbnails.size(); ++k)
+        picture("thumbnail", k + 1, p.thumbnails[k]);
+    std::printf("background=%ux%u png=%d\n", p.background.width, p.background.height, p.background.png ? 1 : 0);
+    return 0;
+}
