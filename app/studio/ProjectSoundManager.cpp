@@ -1,9 +1,14 @@
 #include "ProjectSoundManager.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
 #include "ProjectStore.h"
+#include "WaveformImage.h"
+#include "KolviEngine/AudioSettings.h"
+#include "app/sound/PlaybackPasses.h"
 #include "app/sound/SoundFilePlacement.h"
+#include "app/sound/SoundMath.h"
 #include "platform/kits/AudioImport.h"
 #include "platform/kits/FilePicker.h"
 #include "xk/array.h"
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -21,6 +27,9 @@ using namespace xk::literals;
 // clang-format off
 XK_BEGIN_CLASS(Studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectSoundManager", xk::TA_Public)
     XK_FIELD(source, xk::FA_Public)
+    XK_FIELD(passSource, xk::FA_Private)
+    XK_FIELD(soundClip, xk::FA_Private)
+    XK_FIELD(passClip, xk::FA_Private)
     XK_FIELD(importing, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
@@ -55,6 +64,7 @@ namespace Studio
             std::optional<std::string> projectName;
         };
         SoundState s_Sound;
+        std::unique_ptr<studio::PlaybackPasses> s_Passes;
     } // namespace
 
     std::string ProjectSoundManager::SoundFileName()
@@ -71,6 +81,8 @@ namespace Studio
         }
         instance = this;
         s_Sound = SoundState{};
+        passSource = get_gameObject()->AddComponent<KolviEngine::AudioSource>();
+        passSource->set_playOnAwake(false);
     }
 
     void ProjectSoundManager::OnDestroy()
@@ -171,36 +183,46 @@ namespace Studio
         Ref<xk::Array<float>> data = xk::Array<float>::New(int32_t(sound.samples.size()));
         std::memcpy(&data->at_unchecked(0), sound.samples.data(), sound.samples.size() * sizeof(float));
         clip->SetData(data, 0);
+        DropClip();
+        soundClip = clip;
         if (source)
-        {
-            if (Ref<KolviEngine::AudioClip> old = source->get_clip())
-            {
-                source->Stop();
-                source->set_clip(nullptr);
-                KolviEngine::Object::Destroy(old);
-            }
             source->set_clip(clip);
-        }
         s_Sound.name = name;
+        if (WaveformImage::instance)
+            WaveformImage::instance->MakeWaveform(clip);
         Log("[Sound] imported " + name + " channels=" + std::to_string(sound.channels) +
             " rate=" + std::to_string(sound.sampleRate) + " frames=" + std::to_string(sound.frames));
     }
 
-    void ProjectSoundManager::RemoveSound()
+    void ProjectSoundManager::DropClip()
     {
         if (source)
-            if (Ref<KolviEngine::AudioClip> old = source->get_clip())
-            {
-                source->Stop();
-                source->set_clip(nullptr);
-                KolviEngine::Object::Destroy(old);
-            }
+        {
+            source->Stop();
+            source->set_clip(nullptr);
+        }
+        if (passSource)
+        {
+            passSource->Stop();
+            passSource->set_clip(nullptr);
+        }
+        if (soundClip)
+            KolviEngine::Object::Destroy(soundClip);
+        if (passClip)
+            KolviEngine::Object::Destroy(passClip);
+        soundClip = nullptr;
+        passClip = nullptr;
+    }
+
+    void ProjectSoundManager::RemoveSound()
+    {
+        DropClip();
         s_Sound.name.clear();
     }
 
     void ProjectSoundManager::PlayOrStop(int32_t mode)
     {
-        if (!HasSound())
+        if (!HasSound() || !source)
             return;
         if (mode == 0)
             source->Play();
@@ -208,11 +230,68 @@ namespace Studio
             source->Stop();
     }
 
-    void ProjectSoundManager::PlayAt(double dspTime)
+    void ProjectSoundManager::BeginPlayback(int32_t frameCount)
     {
-        if (!HasSound())
+        const int rate = KolviEngine::AudioSettings::get_outputSampleRate();
+        s_Passes = std::make_unique<studio::PlaybackPasses>(rate, rate / 10);
+        Ref<ProjectSoundManager> self = instance;
+        if (!self || !self->HasSound())
             return;
-        source->Stop();
-        source->PlayScheduled(dspTime);
+        // Each pass plays the sound cut to the animation's length: it ends by itself before
+        // the next pass begins on the other source.
+        Ref<KolviEngine::AudioClip> clip = self->soundClip;
+        const int32_t channels = clip->get_channels();
+        const int64_t cut = studio::CutFrames(frameCount, clip->get_samples(), clip->get_frequency());
+        if (cut <= 0)
+            return;
+        Ref<xk::Array<float>> data = xk::Array<float>::New(int32_t(cut * channels));
+        clip->GetData(data, 0);
+        if (self->passClip)
+            KolviEngine::Object::Destroy(self->passClip);
+        self->passClip =
+            KolviEngine::AudioClip::Create(u"Playback"_s, int32_t(cut), channels, clip->get_frequency(), false);
+        self->passClip->SetData(data, 0);
+        self->source->Stop();
+        if (self->passSource)
+            self->passSource->Stop();
+    }
+
+    int32_t ProjectSoundManager::PlaybackFrame(int32_t frameCount)
+    {
+        if (!s_Passes)
+            BeginPlayback(frameCount);
+        const int rate = KolviEngine::AudioSettings::get_outputSampleRate();
+        const int64_t now = int64_t(std::llround(KolviEngine::AudioSettings::get_dspTime() * rate));
+        const studio::PassStep step = s_Passes->Step(now, frameCount);
+        Ref<ProjectSoundManager> self = instance;
+        for (const studio::ScheduledPass& pass : step.schedule)
+        {
+            Log("[Sound] pass " + std::to_string(pass.pass) + " at sample " + std::to_string(pass.sample) +
+                (pass.late ? " late" : ""));
+            if (!self || !self->passClip)
+                continue;
+            Ref<KolviEngine::AudioSource> player =
+                pass.pass % 2 == 0 || !self->passSource ? self->source : self->passSource;
+            player->Stop();
+            player->set_clip(self->passClip);
+            player->PlayScheduled(double(pass.sample) / rate);
+        }
+        return step.frame;
+    }
+
+    void ProjectSoundManager::EndPlayback()
+    {
+        s_Passes.reset();
+        Ref<ProjectSoundManager> self = instance;
+        if (!self)
+            return;
+        if (self->passSource)
+            self->passSource->Stop();
+        if (self->source)
+        {
+            self->source->Stop();
+            // The whole sound again for the sound panel and the export.
+            self->source->set_clip(self->soundClip);
+        }
     }
 } // namespace Studio

@@ -29,6 +29,13 @@ namespace Studio
 
         // ---- scene settings
         Ref<KolviEngine::AudioSource> source;
+        // Playback's passes alternate between `source` and this one (added on waking), so a
+        // pass is scheduled ahead without cutting the one that plays.
+        Ref<KolviEngine::AudioSource> passSource;
+        // The project's whole sound; null without one.
+        Ref<KolviEngine::AudioClip> soundClip;
+        // The clip cut to one pass, made when playback starts.
+        Ref<KolviEngine::AudioClip> passClip;
 
         // ---- state (the native half lives beside the behaviour: managed objects run no
         // destructors)
@@ -50,10 +57,17 @@ namespace Studio
         void RemoveSound();
         // 0 plays the sound from its start, 1 stops it.
         void PlayOrStop(int32_t mode);
-        // Schedules the sound from its start at `dspTime` seconds of the DSP clock.
-        void PlayAt(double dspTime);
-        bool HasSound() { return source && source->get_clip(); }
+        // ---- playback on the DSP clock (also without a sound or a manager: the frames keep
+        // the clock)
+        static void BeginPlayback(int32_t frameCount);
+        // The frame the clock is in; schedules each pass's sound ahead of its start.
+        static int32_t PlaybackFrame(int32_t frameCount);
+        static void EndPlayback();
+        bool HasSound() { return soundClip != nullptr; }
 
         xk::Iterator ImportSound();
+
+      private:
+        void DropClip();
     };
 } // namespace Studio

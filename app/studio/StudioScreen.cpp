@@ -24,6 +24,7 @@
 #include "ui/Button.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
+#include "ProjectSoundManager.h"
 #include "ProjectStore.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
@@ -815,10 +816,16 @@ namespace Studio
     {
         playLoopRunning = true;
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        // The frames follow the sound's DSP clock, each pass starting on its computed sample.
+        int32_t shown = 0;
+        if (s_Session && s_Session->editor.isPlaying())
+            ProjectSoundManager::BeginPlayback(s_Session->doc.frameCount());
         while (s_Session && s_Session->editor.isPlaying())
         {
-            for (int32_t f = 1; s_Session && s_Session->editor.isPlaying() && f <= s_Session->doc.frameCount(); ++f)
+            const int32_t f = ProjectSoundManager::PlaybackFrame(s_Session->doc.frameCount());
+            if (f != shown)
             {
+                shown = f;
                 // The next two frames decode on the job system while this one shows.
                 const int32_t count = s_Session->doc.frameCount();
                 for (int32_t ahead = 1; ahead <= 2 && count > 1; ++ahead)
@@ -831,9 +838,10 @@ namespace Studio
                 Log("[Studio] playing frame " + std::to_string(f) + " at " +
                     std::to_string(KolviEngine::Time::get_frameCount()) +
                     " decoded ahead=" + std::to_string(s_Session->canvas.decodedAhead));
-                co_yield xk::New<KolviEngine::WaitForSeconds>(0.084f);
             }
+            co_yield nullptr;
         }
+        ProjectSoundManager::EndPlayback();
         playLoopRunning = false;
     }
 

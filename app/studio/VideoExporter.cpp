@@ -97,7 +97,7 @@ namespace Studio
             Ref<ProjectSoundManager> sound = ProjectSoundManager::instance;
             if (!sound || !sound->HasSound())
                 return {};
-            Ref<KolviEngine::AudioClip> clip = sound->source->get_clip();
+            Ref<KolviEngine::AudioClip> clip = sound->soundClip;
             const int rate = clip->get_frequency();
             channels = clip->get_channels();
             const int64_t clipFrames = clip->get_samples();

@@ -160,4 +160,43 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     done
 fi
 
+# No drift: the saved 3-frame project loops 1,000 times with a click at the start of its sound;
+# every pass is scheduled on its computed sample of the DSP clock, and in the mixed output
+# (--audio wav:) each click starts within one 1,024-frame block of its pass's sample.
+cp "$(dirname "$0")/click.wav" "$WORK/click.wav"
+cat >"$WORK/drift.ks" <<SCRIPT
+wait log "[Studio] ready"
+answer $PROJECT
+tap-object PickProjectFile
+wait log "[Project] opened $PROJECT frames=3"
+answer $WORK/click.wav
+tap-object PickSound
+wait log "[Sound] imported click.wav"
+key space
+wait log "[Sound] pass 1000 at sample"
+key space
+wait log "[Studio] toggle play: done"
+quit
+SCRIPT
+if run drift 0 --bundle "$APP" --home "$HOME_DIR" --screen 480x270@1 --audio "wav:$WORK/drift.wav" \
+    --script "$WORK/drift.ks"; then
+    expect_line "errors=0"
+    expect_no_line " late"
+    grep -oE '\[Sound\] pass [0-9]+ at sample [0-9]+' "$out" | awk '{print $3, $6}' >"$WORK/passes.txt"
+    if got=$("$WAV_PROBE" "$WORK/drift.wav" onsets:0.05:0.1 2>&1); then
+        tr ',' '\n' <<<"${got#onsets=}" >"$WORK/onsets.txt"
+        # Pass p's sample and the p-th click, side by side, for passes 0..999.
+        verdict=$(paste -d ' ' <(head -1000 "$WORK/passes.txt") <(head -1000 "$WORK/onsets.txt") | awk '
+            NF != 3 || $1 != NR - 1 { print "pass line " NR ": " $0; bad = 1; exit }
+            NR > 1 && $2 - last != 12096 { print "pass " $1 " starts " $2 - last " samples after the one before"; bad = 1; exit }
+            { last = $2 }
+            $3 < $2 || $3 >= $2 + 1024 { print "pass " $1 " at sample " $2 " clicks at " $3; bad = 1; exit }
+            END { if (!bad && NR < 1000) print "only " NR " passes" }')
+        [ -z "$verdict" ] || fail "drift: $verdict"
+    else
+        fail "wav probe: $got"
+    fi
+    rm -f "$WORK/drift.wav"
+fi
+
 finish_cases "all project cases passed"

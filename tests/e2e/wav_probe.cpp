@@ -5,6 +5,8 @@
 //   freq:T0:T1        -> freq=F       (zero crossings between T0 and T1 seconds, in Hz)
 //   peak:T0:T1        -> peak=P       (largest magnitude between T0 and T1 seconds)
 //   onset:T0:LEVEL    -> onset=FRAME  (first frame from T0 seconds on above LEVEL; -1 if none)
+//   onsets:LEVEL:GAP  -> onsets=F1,F2,... (every frame above LEVEL after at least GAP seconds
+//                        at or below it; the first one counts from the start)
 // Exits 2 when the file does not open or a question is malformed.
 #include <sndfile.h>
 
@@ -124,6 +126,25 @@ int main(int argc, char** argv)
                 }
             }
             std::printf("onset=%ld\n", onset);
+        }
+        else if (q[0] == "onsets" && q.size() == 3)
+        {
+            const float level = static_cast<float>(std::atof(q[1].c_str()));
+            const size_t gap = static_cast<size_t>(std::max(0.0, std::atof(q[2].c_str()) * sound.rate));
+            std::string list;
+            size_t quiet = gap;
+            for (size_t f = 0; f < sound.first.size(); ++f)
+            {
+                if (std::fabs(sound.first[f]) <= level)
+                {
+                    ++quiet;
+                    continue;
+                }
+                if (quiet >= gap)
+                    list += (list.empty() ? "" : ",") + std::to_string(f);
+                quiet = 0;
+            }
+            std::printf("onsets=%s\n", list.c_str());
         }
         else
         {
