@@ -19,4 +19,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterResourcesBindings);
     AddInternalCallRegistrar(&RegisterSystemInfoBindings);
     AddInternalCallRegistrar(&RegisterDynamicGIBindings);
+    AddInternalCallRegistrar(&RegisterAndroidJNIBindings);
 }

@@ -62,6 +62,8 @@ void RegisterSceneManagerBindings();
 void RegisterResourcesBindings();
 // SystemInfo's device answers, SortingLayer values and the project's colour space.
 void RegisterSystemInfoBindings();
+// The Android bridge's 61 calls: stubs with neutral answers (no Android runtime here).
+void RegisterAndroidJNIBindings();
 
 // The first resource stored under `path` (already with '/' separators) whose wrapper is of
 // the System.Type `systemType` or derives from it, or, for a stored game object, its first

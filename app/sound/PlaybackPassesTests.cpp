@@ -46,7 +46,9 @@ TEST(PlaybackPasses, ThousandPassesStartOnTheirComputedSamples)
                 {
                     EXPECT_TRUE(step.frame == lastFrame % 3 + 1) << c.name << " " << lastFrame << "->" << step.frame;
                     if (c.perStep == 1600)
+                    {
                         EXPECT_TRUE(runs == 2 || runs == 3) << c.name << " frame shown " << runs << " steps";
+                    }
                 }
                 lastFrame = step.frame;
                 lastPass = step.pass;

@@ -1,0 +1,81 @@
+// The Android bridge's lowest layer over its real registrations: this platform has no Android
+// runtime, so every call answers its neutral value through the managed class's own members.
+#include "KolviEngine/AndroidJNI.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+#include <set>
+#include <string>
+
+namespace androidjni_bindings_tests
+{
+    using namespace KolviEngine;
+    using xk::Ref;
+
+    class AndroidJNIBindingsTest : public ScriptingTest
+    {
+      protected:
+        static void SetUpTestSuite()
+        {
+            ScriptingTest::SetUpTestSuite();
+            RegisterAndroidJNIBindings();
+        }
+    };
+
+    TEST_F(AndroidJNIBindingsTest, EveryCallAnswersItsNeutralValue)
+    {
+        void* const handle = reinterpret_cast<void*>(uintptr_t(0x1234));
+        JValues args = xk::Array<jvalue>::New(2);
+        EXPECT_EQ(AndroidJNI::AttachCurrentThread(), 0);
+        EXPECT_EQ(AndroidJNI::FindClass(xk::NewStringUtf8("java/lang/String")), nullptr);
+        EXPECT_EQ(AndroidJNI::FindClass(nullptr), nullptr);
+        EXPECT_EQ(AndroidJNI::ExceptionOccurred(), nullptr);
+        AndroidJNI::ExceptionClear();
+        EXPECT_EQ(AndroidJNI::NewGlobalRef(handle), nullptr);
+        EXPECT_EQ(AndroidJNI::NewObject(handle, handle, args), nullptr);
+        EXPECT_EQ(AndroidJNI::GetMethodID(handle, xk::NewStringUtf8("length"), xk::NewStringUtf8("()I")), nullptr);
+        EXPECT_EQ(AndroidJNI::CreateJavaString(xk::NewStringUtf8("text")), nullptr);
+        // Strings are empty, never null, and new each time.
+        Ref<System::String> chars = AndroidJNI::GetStringChars(handle);
+        ASSERT_TRUE(chars);
+        EXPECT_EQ(chars->get_Length(), 0);
+        Ref<System::String> called = AndroidJNI::CallStringMethod(handle, handle, args);
+        ASSERT_TRUE(called);
+        EXPECT_EQ(called->get_Length(), 0);
+        EXPECT_NE(called.raw(), chars.raw());
+        ASSERT_TRUE(AndroidJNI::CallStaticStringMethod(handle, handle, nullptr));
+        EXPECT_EQ(AndroidJNI::CallIntMethod(handle, handle, args), 0);
+        EXPECT_FALSE(AndroidJNI::CallBooleanMethod(handle, handle, args));
+        EXPECT_EQ(AndroidJNI::CallCharMethod(handle, handle, args), u'\0');
+        EXPECT_EQ(AndroidJNI::CallLongMethod(handle, handle, args), 0);
+        EXPECT_EQ(AndroidJNI::CallDoubleMethod(handle, handle, args), 0.0);
+        EXPECT_EQ(AndroidJNI::CallStaticFloatMethod(handle, handle, args), 0.0f);
+        AndroidJNI::CallStaticVoidMethod(handle, handle, nullptr);
+        // Arrays: a zero handle out, a null array back, loops over lengths run zero times.
+        EXPECT_EQ(AndroidJNI::ToIntArray(xk::Array<int32_t>::New(3)), nullptr);
+        EXPECT_EQ(AndroidJNI::ToObjectArray(xk::Array<void*>::New(1), handle), nullptr);
+        EXPECT_FALSE(AndroidJNI::FromIntArray(handle));
+        EXPECT_FALSE(AndroidJNI::FromSByteArray(handle));
+        EXPECT_EQ(AndroidJNI::GetArrayLength(handle), 0);
+        EXPECT_EQ(AndroidJNI::NewObjectArray(4, handle, nullptr), nullptr);
+        EXPECT_EQ(AndroidJNI::GetObjectArrayElement(handle, 0), nullptr);
+        AndroidJNI::SetObjectArrayElement(handle, 0, handle);
+    }
+
+    // A jvalue is the 8-byte JNI union: narrower members take the low bytes of their element and
+    // leave the rest as it was.
+    TEST_F(AndroidJNIBindingsTest, AJvalueIsTheEightByteUnion)
+    {
+        JValues values = xk::Array<jvalue>::New(2);
+        EXPECT_EQ(values->at_unchecked(0).j, 0);
+        values->at_unchecked(0).j = -1;
+        values->at_unchecked(0).i = 5;
+        EXPECT_EQ(uint64_t(values->at_unchecked(0).j), 0xFFFFFFFF00000005ull);
+        values->at_unchecked(1).d = 1.5;
+        EXPECT_EQ(values->at_unchecked(1).d, 1.5);
+        EXPECT_EQ(reinterpret_cast<const char*>(&values->at_unchecked(1)) -
+                      reinterpret_cast<const char*>(&values->at_unchecked(0)),
+                  8);
+    }
+} // namespace androidjni_bindings_tests
