@@ -30,7 +30,6 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(SaveWithoutNavigation, xk::MA_Public)
-    XK_METHOD(PickProjectFile, xk::MA_Public)
     XK_METHOD(ConfirmSaveAndQuit, xk::MA_Public)
     XK_METHOD(CancelQuit, xk::MA_Public)
     XK_METHOD(HideErrorPanel, xk::MA_Public)
@@ -290,22 +289,6 @@ namespace Studio
         if (saved && !skipFrameRefresh)
             editor->GoTo(editor->currentFrame());
         return saved;
-    }
-
-    void ProjectStore::PickProjectFile()
-    {
-        const kits::PickerPermission permission = kits::PickFile({kits::FileTypeForExtension("kolvi")},
-                                                                 [](const std::optional<std::string>& path)
-                                                                 {
-                                                                     if (!path)
-                                                                     {
-                                                                         Log("[Project] open cancelled");
-                                                                         return;
-                                                                     }
-                                                                     if (ProjectStore::instance)
-                                                                         ProjectStore::instance->OpenProjectFile(*path);
-                                                                 });
-        Log(std::string("[Project] picker ") + (permission == kits::PickerPermission::Granted ? "granted" : "denied"));
     }
 
     bool ProjectStore::OpenProjectFile(const std::string& path)

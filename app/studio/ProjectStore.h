@@ -2,8 +2,8 @@
 // ProjectStore: the studio scene's behaviour that keeps the project on disk. It saves the
 // animation the drawing screen edits (StudioScreen's editor) as a project file in the
 // sandbox's Documents (studio::ProjectSession: numbers, preferences, the last-saved time in
-// ISO 8601, safe saves), opens a project file the file picker names (checked whole before
-// anything changes), and guards quitting: while the project has unsaved changes the engine's
+// ISO 8601, safe saves), opens a project file the file picker bridge names (checked whole
+// before anything changes), and guards quitting: while the project has unsaved changes the engine's
 // quit request is refused and the quit panel asks; its save-and-quit saves and quits only when
 // the save succeeded.
 //
@@ -48,9 +48,8 @@ namespace Studio
         void SaveWithoutNavigation();
         // The normal save; true when the file was written.
         bool SaveProject();
-        // Asks the file picker for a project file and opens it.
-        void PickProjectFile();
-        // Opens the project file at `path`; true when it was shown.
+        // Opens the project file at `path` (the file picker bridge's pick); true when it was
+        // shown.
         bool OpenProjectFile(const std::string& path);
 
         // The quit guard.

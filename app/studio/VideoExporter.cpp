@@ -7,12 +7,12 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Texture.h"
+#include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
 #include "StudioScreen.h"
 #include "app/StudioEditor.h"
 #include "app/sound/PlaybackClock.h"
 #include "app/sound/SoundMath.h"
-#include "platform/kits/FilePicker.h"
 #include "platform/media/Mp4Recorder.h"
 #include "xk/array.h"
 #include "xk/register.h"
@@ -294,13 +294,6 @@ namespace Studio
             co_return;
         }
         Log("[Export] finished " + finish->path + " video=" + std::to_string(encoded));
-        kits::ExportFile(finish->path,
-                         [written = finish->path](bool success)
-                         {
-                             if (success)
-                                 Log("[Export] handed over " + written);
-                             else
-                                 Warn("[Export] error: " + kits::LastPickerError());
-                         });
+        FilePickerBridge::ExportFile(finish->path);
     }
 } // namespace Studio

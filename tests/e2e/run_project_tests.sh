@@ -126,11 +126,11 @@ answer $WORK/beep.wav
 tap-object PickSound
 wait log "[Sound] imported beep.wav channels=1 rate=48000 frames=12000"
 tap-object ExportLarge
-wait log "[Export] handed over"
+wait log "[Picker] exported"
 tap-object ExportMedium
-wait log "[Export] handed over"
+wait log "[Picker] exported"
 tap-object ExportSmall
-wait log "[Export] handed over"
+wait log "[Picker] exported"
 screenshot $WORK/04-exported.png
 wait 1
 quit

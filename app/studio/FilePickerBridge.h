@@ -1,0 +1,37 @@
+#pragma once
+// FilePickerBridge: the studio's way to the native file picker kit. It hands finished files
+// (the exported videos) to the system's export, and lets the user pick a project file, which
+// the project store checks whole and opens (the file's import mode and path are stored only
+// once it opened). It lives through scene loads and keeps one instance.
+//
+// Log lines ("[Picker] ...") mark what a test waits for. Main thread only; the kit answers on
+// the main thread, between frames.
+
+#include "KolviEngine/MonoBehaviour.h"
+
+#include <optional>
+#include <string>
+
+namespace Studio
+{
+    using xk::Ref;
+
+    class FilePickerBridge : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(FilePickerBridge, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<FilePickerBridge> instance;
+
+        void Awake();
+        void Start();
+        void OnDestroy();
+
+        // Hands the file at `path` to the system's export; the result is logged.
+        static void ExportFile(const std::string& path);
+        // Asks for a project file; OnFilePicked gets the answer.
+        void PickProjectFile();
+        void OnFilePicked(const std::optional<std::string>& path);
+        // Opens the picked project in the studio.
+        void OpenPicked(const std::string& path);
+    };
+} // namespace Studio
