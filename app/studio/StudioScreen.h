@@ -36,7 +36,7 @@ namespace studio
 {
     struct DecodedPicture;
     class StudioEditor;
-}
+} // namespace studio
 
 namespace Studio
 {
