@@ -22,6 +22,7 @@
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
+#include "platform/kits/MailComposer.h"
 #include "platform/audiokit/Host.h"
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/Layer.h"
@@ -355,6 +356,18 @@ int main(int argc, char** argv)
         [&](KolviAppController& controller, hk::Application& app)
         {
             controller.quitHandler = [&app] { app.requestExit(0); };
+            // Links open into files of the sandbox home: a mailto becomes a mail in the outbox,
+            // an https address a line of the link log; no desktop handler is launched.
+            kits::ConfigureOutbox(home + "/Outbox", home + "/Outbox/opened-links.log");
+            app.setOpenURLHandler(
+                [](const std::string& url)
+                {
+                    const kits::UrlResult r = kits::OpenUrl(url);
+                    static const char* const outcomes[] = {"mailed", "logged", "refused"};
+                    printf("host: open url %s: %s %s\n", url.c_str(), outcomes[int(r.outcome)], r.detail.c_str());
+                    fflush(stdout);
+                    return r.outcome != kits::UrlOutcome::Refused;
+                });
             s_PacingController = &controller;
             // Keys of the window and of the script reach the legacy input between frames.
             app.setKeySink(

@@ -228,9 +228,11 @@ namespace
     void BM_StudioFrame(benchmark::State& state)
     {
         const bool stroke = state.range(0) != 0;
-        const std::string script = stroke ? "wait log \"[Studio] ready\"\nwait 10\ndown 1 400 300\n"
-                                            "move 1 1500 800 over 500\nup 1\nwait 2\nquit\n"
-                                          : "wait log \"[Studio] ready\"\nwait 512\nquit\n";
+        // The bundle boots into its home screen; its new-project tile opens the studio.
+        const std::string open = "wait log \"[Home] ready\" max 600\ntap-object \"Home Canvas/Gallery/NewProject\"\n";
+        const std::string script = stroke ? open + "wait log \"[Studio] ready\"\nwait 10\ndown 1 400 300\n"
+                                                   "move 1 1500 800 over 500\nup 1\nwait 2\nquit\n"
+                                          : open + "wait log \"[Studio] ready\"\nwait 512\nquit\n";
         double cpu = 0, wall = 0;
         for (auto _ : state)
         {

@@ -21,6 +21,11 @@ fail() {
 
 player_output_filter() { cat; }
 
+# The studio bundle starts as the application does, at its boot scene and then the home
+# screen: a script that wants the drawing screen first opens a new project from there.
+STUDIO_FROM_HOME='wait log "[Home] ready" max 600
+tap-object "Home Canvas/Gallery/NewProject"'
+
 # run NAME EXPECTED_EXIT ARGS...: runs the player with its filtered output in $out.
 run() {
     case=$1

@@ -32,6 +32,7 @@ PROJECT="$HOME_DIR/Documents/Project0.kolvi"
 # redone; frame 3: a stroke in the colour the eyedropper sampled (blue) along y = 550. After
 # the save, a second stroke on frame 1 along y = 300 is what the quit panel saves.
 cat >"$WORK/draw.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 down 1 700 425
 move 1 900 425 over 10
@@ -116,6 +117,7 @@ fi
 # Open the saved project through the picker, import a sound and export at the three sizes.
 cp "$SOUND" "$WORK/beep.wav"
 cat >"$WORK/open.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 answer $PROJECT
 tap-object PickProjectFile
@@ -165,6 +167,7 @@ fi
 # (--audio wav:) each click starts within one 1,024-frame block of its pass's sample.
 cp "$(dirname "$0")/click.wav" "$WORK/click.wav"
 cat >"$WORK/drift.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 answer $PROJECT
 tap-object PickProjectFile

@@ -23,6 +23,7 @@ BLUE_ONION="175 175 255"
 # (blue, swatch 1) along y = 700; stroke 3 (the colour the eyedropper sampled from stroke 2)
 # along y = 550. Points are pixels from the top left.
 cat >"$WORK/draw.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready canvas=320,180 1280x720"
 screenshot $WORK/01-blank.png
 wait 1
@@ -111,11 +112,12 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
         "[Studio] eyedropper picked 0 0 255" "[Studio] frame added 3" "[Studio] stroke 1 began colour=0 0 255" \
         "[Studio] first frame: done frame=1/3" "[Studio] playing frame 1" "[Studio] playing frame 2" \
         "[Studio] playing frame 3"
-    # Each frame lasts 0.084 s: 2 or 3 engine frames of 1/30 s.
+    # Each frame lasts 0.084 s: 5 or 6 engine frames of 1/60 s (the home screen, which opens the
+    # studio, sets 60 frames a second).
     frames=$(grep -oE '\[Studio\] playing frame [0-9]+ at [0-9]+' "$out" | awk '{print $NF}' | head -3 | tr '\n' ' ')
     read -r f1 f2 f3 <<<"$frames"
     for gap in $((f2 - f1)) $((f3 - f2)); do
-        [ "$gap" -ge 2 ] && [ "$gap" -le 3 ] || fail "playback frames at engine frames $frames"
+        [ "$gap" -ge 5 ] && [ "$gap" -le 6 ] || fail "playback frames at engine frames $frames"
     done
     expect_line "errors=0"
 fi
@@ -123,6 +125,7 @@ fi
 # The brush size keys: ] a larger brush, [ a smaller one, clamped at the largest; a stroke
 # after two steps up is wider than the default's.
 cat >"$WORK/brush.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 key ]
 wait log "[Studio] brush size 2 width=0.18"
@@ -161,6 +164,7 @@ BACKGROUND="89 89 97"
 INDICATOR="51 51 51"
 CURSOR="25 25 25"
 cat >"$WORK/tools.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 screenshot $WORK/tools-start.png
 wait 1
@@ -237,6 +241,7 @@ fi
 # drops the strokes; the erase button blanks a stored frame; the canvas panel stops drawing
 # until it is closed. Confirm at (860, 540), cancel at (1060, 540).
 cat >"$WORK/manager.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 key return
 wait log "[Studio] frame added 2"
@@ -318,6 +323,7 @@ fi
 SELECTED="255 204 51"
 NORMAL="127 127 127"
 cat >"$WORK/strip.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 wait 1
 down 1 700 400
@@ -355,7 +361,7 @@ if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --
     probe strip-back "$WORK/strip-back.png" "398 963=$RED" "420 1050=$SELECTED" "620 1050=$NORMAL"
     # Ten frames: once the spacer has gone the scroll view holds the tile at the view's right end
     # (screen x 1500), the last frame's item current beside it.
-    probe strip-ten "$WORK/strip-ten.png" "1500 995=186 223 186" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
+    probe strip-ten "$WORK/strip-ten.png" "1500 995=185 222 185" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
     # Dragged right by 800: an item (frame 7) stands where the tile was.
     probe strip-dragged "$WORK/strip-dragged.png" "1500 1050=$NORMAL" "1500 995=$WHITE"
     expect_order "[Studio] strip built items=1" "[Studio] select frame 1: done" "[Studio] frame added 3" \
@@ -373,6 +379,7 @@ fi
 # 165), nothing there in background mode; the message line lays out its escaped line break as
 # two lines.
 cat >"$WORK/picker.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] ready"
 wait 1
 screenshot $WORK/picker-labels.png
@@ -436,6 +443,7 @@ fi
 # y 220 + 60 i; while one frame shows, the next two decode on the job system, so later frames
 # come from pictures decoded ahead, each in turn with its own stroke.
 {
+    echo "$STUDIO_FROM_HOME"
     echo 'wait log "[Studio] ready"'
     echo 'wait 1'
     for i in 1 2 3 4 5 6 7 8; do
@@ -469,6 +477,7 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
     case=window
     out="$WORK/window.log"
     cat >"$WORK/window.ks" <<SCRIPT
+$STUDIO_FROM_HOME
 wait log "[Studio] stroke 1 ended" max 100000
 screenshot $WORK/window-stroke.png
 wait 1

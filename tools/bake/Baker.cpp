@@ -21,6 +21,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -494,7 +495,8 @@ namespace
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound", "streamed", "resource"});
+                    CheckKeys(a, m_BundleFile, path,
+                              {"name", "class", "fields", "sound", "streamed", "resource", "text"});
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
                 AddResourcePath(a, object, path);
@@ -505,6 +507,8 @@ namespace
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
                 if (const Value* sound = Member(a, "sound"))
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
+                if (const Value* text = Member(a, "text"))
+                    AddText(*text, type, fields, JsonPathMember(path, "text"));
                 if (const Value* streamed = Member(a, "streamed"))
                 {
                     if (!streamed->IsBool())
@@ -648,6 +652,28 @@ namespace
         // An audio clip's sound: the encoded file goes into the bundle's sound resource as a
         // bank of its own, and the clip's stored shape (rate, channels, bits, length) comes
         // from the file, so the clip names exactly the bytes it plays.
+        // A text asset's payload from a file of the bundle's folder (a sample project, say).
+        void AddText(const Value& text, const Kolvi::Type* type, Value& fields, const std::string& path)
+        {
+            if (type != TypeOf<TextAsset>())
+                Fail(m_BundleFile, path, "only text assets take a text file");
+            if (!text.IsString() || text.GetStringLength() == 0)
+                Fail(m_BundleFile, path, "expected a text file name");
+            if (fields.HasMember("m_Script"))
+                Fail(m_BundleFile, path, "a text asset has either a text file or an m_Script field");
+            const std::string file = (fs::path(m_Folder) / text.GetString()).string();
+            std::string bytes;
+            FILE* f = fopen(file.c_str(), "rb");
+            if (f == nullptr)
+                Fail(m_BundleFile, path, std::string("cannot read ") + file + ": " + strerror(errno));
+            char buffer[65536];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+                bytes.append(buffer, n);
+            fclose(f);
+            AddField(fields, "m_Script", Value(bytes.data(), rapidjson::SizeType(bytes.size()), m_Alloc));
+        }
+
         void AddSound(const Value& sound, const Kolvi::Type* type, Value& fields, const std::string& path)
         {
             if (!type->IsDerivedFrom(TypeOf<AudioClip>()))

@@ -1,0 +1,484 @@
+#include "GalleryTiles.h"
+
+#include "AppState.h"
+#include "GalleryRegistry.h"
+#include "HomeScreen.h"
+#include "HomeShared.h"
+#include "KolviEngine/Resources.h"
+#include "KolviEngine/TextAsset.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "app/TextureScaler.h"
+#include "app/home/GalleryPreview.h"
+#include "app/home/HomeNames.h"
+#include "app/project/GzipBlock.h"
+#include "app/project/ProjectFolder.h"
+#include "xk/register.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk::TA_Public)
+    XK_FIELD(previewImage, xk::FA_Public)
+    XK_FIELD(previewFrames, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(placeholder, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(previewInterval, xk::FA_Public)
+    XK_FIELD(shownFrame, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(previewRunning, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(PreviewSequence, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::SampleTile, "Assembly-CSharp.dll", "", "SampleTile", xk::TA_Public)
+    XK_FIELD(sceneName, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(openButton, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(isSample, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(Open, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk::TA_Public)
+    XK_FIELD(openButton, xk::FA_Public)
+    XK_FIELD(newTileBadge, xk::FA_Public)
+    XK_FIELD(loadingIndicator, xk::FA_Public)
+    XK_FIELD(hasProject, xk::FA_Public)
+    XK_FIELD(isNewTile, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(wobbling, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(wobbleTime, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(restEuler, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(hiddenPreviewColor, xk::FA_Public)
+    XK_FIELD(dataFolder, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(Open, xk::MA_Public)
+    XK_METHOD(RequestDelete, xk::MA_Public)
+    XK_METHOD(CancelDelete, xk::MA_Public)
+    XK_METHOD(StartDelete, xk::MA_Public)
+    XK_METHOD(Refresh, xk::MA_Public)
+    XK_METHOD(RefreshSequence, xk::MA_Private)
+    XK_METHOD(DeleteSequence, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    using KolviEngine::Color;
+    using KolviEngine::Texture2D;
+    using KolviEngine::Vector3;
+
+    namespace
+    {
+        constexpr int32_t kPreviewWidth = 400, kPreviewHeight = 225;
+
+        Ref<Texture2D> Placeholder()
+        {
+            Ref<Texture2D> t = xk::New<Texture2D>(8, 8, KolviEngine::TextureFormat::ARGB32, false, true);
+            t->set_filterMode(1);
+            return t;
+        }
+
+        // The texture at the preview size, bilinear (a texture of that size is kept).
+        Ref<Texture2D> AtPreviewSize(Ref<Texture2D> source)
+        {
+            const int32_t w = source->get_width(), h = source->get_height();
+            if (w == kPreviewWidth && h == kPreviewHeight)
+                return source;
+            Ref<xk::Array<Color>> pixels = source->GetPixels();
+            std::vector<studio::ScaleColor> from(size_t(pixels->get_Length()));
+            if (!from.empty())
+                std::memcpy(from.data(), &pixels->at_unchecked(0), from.size() * sizeof(Color));
+            std::vector<studio::ScaleColor> to;
+            const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+            KolviEngine::Object::Destroy(source);
+            if (!studio::ScalePixels(from, w, h, to, kPreviewWidth, kPreviewHeight, studio::ScaleFilter::Bilinear,
+                                     processors))
+                return nullptr;
+            Ref<xk::Array<Color>> out = xk::Array<Color>::New(int32_t(to.size()));
+            std::memcpy(&out->at_unchecked(0), to.data(), to.size() * sizeof(Color));
+            Ref<Texture2D> scaled =
+                xk::New<Texture2D>(kPreviewWidth, kPreviewHeight, KolviEngine::TextureFormat::ARGB32, false, true);
+            scaled->SetPixels(out);
+            scaled->Apply();
+            scaled->set_filterMode(1);
+            return scaled;
+        }
+
+        std::string TileName(KolviEngine::MonoBehaviour* tile)
+        {
+            return Utf8(tile->get_gameObject()->get_name());
+        }
+
+        void OpenStudio(Ref<System::String> scene)
+        {
+            KolviEngine::Resources::UnloadUnusedAssets();
+            if (GalleryTransitions::instance)
+                GalleryTransitions::instance->OpenScene(scene);
+        }
+    } // namespace
+
+    // ---- the preview
+
+    void TilePreview::ctor()
+    {
+        previewFrames = xk::New<xk::List<Ref<Texture2D>>>();
+    }
+
+    void TilePreview::ShowPlaceholder()
+    {
+        if (!placeholder)
+            placeholder = Placeholder();
+        if (previewImage)
+            previewImage->set_texture(placeholder);
+    }
+
+    void TilePreview::SetPictures(const std::vector<std::vector<uint8_t>>& pngs)
+    {
+        StopPreview();
+        DestroyPictures();
+        char name[32];
+        for (size_t i = 0; i < pngs.size(); ++i)
+        {
+            Ref<Texture2D> texture = TextureOfPng(pngs[i]);
+            if (!texture)
+                continue;
+            texture = AtPreviewSize(texture);
+            if (!texture)
+                continue;
+            std::snprintf(name, sizeof name, "Preview%zu", i);
+            texture->set_name(Str(name));
+            previewFrames->Add(texture);
+        }
+    }
+
+    void TilePreview::DestroyPictures()
+    {
+        for (int32_t i = 0; i < previewFrames->get_Count(); ++i)
+            KolviEngine::Object::Destroy(previewFrames->get_Item(i));
+        previewFrames->Clear();
+    }
+
+    void TilePreview::StartPreview()
+    {
+        // A flip-book needs a picture: without one the tile keeps its placeholder.
+        if (previewFrames->get_Count() == 0 || previewRunning || !get_isActiveAndEnabled())
+            return;
+        previewRunning = true;
+        StartCoroutine(PreviewSequence());
+    }
+
+    void TilePreview::StopPreview()
+    {
+        StopAllCoroutines();
+        previewRunning = false;
+    }
+
+    xk::Iterator TilePreview::PreviewSequence()
+    {
+        int32_t index = -1;
+        bool firstPass = true;
+        while (previewFrames->get_Count() > 0 && KeepsPlaying())
+        {
+            index = (index + 1) % previewFrames->get_Count();
+            shownFrame = index;
+            // The first pass says when each picture shows (what the end-to-end cases time).
+            if (firstPass)
+                HomeLog("[Home] " + Utf8(get_gameObject()->get_name()) + " shows picture " + std::to_string(index) +
+                        " of " + std::to_string(previewFrames->get_Count()));
+            if (index == previewFrames->get_Count() - 1)
+                firstPass = false;
+            if (previewImage)
+                previewImage->set_texture(previewFrames->get_Item(index));
+            co_yield xk::New<KolviEngine::WaitForSeconds>(previewInterval);
+        }
+        previewRunning = false;
+    }
+
+    // ---- built-in samples
+
+    void SampleTile::Awake()
+    {
+        openButton = GetComponentInChildren<KolviEngine::UI::Button>();
+        sceneName = Str(home::kStudioScene);
+    }
+
+    void SampleTile::Start()
+    {
+        if (!previewImage)
+            previewImage = GetComponentInChildren<KolviEngine::UI::RawImage>();
+        ShowPlaceholder();
+        const std::string name = TileName(this);
+        home::PreviewPictures pictures;
+        bool fromCopy = false;
+        if (!isSample)
+        {
+            const std::string copy = DataFolder() + "/" + home::kEditedSamplePrefix + name + home::kEditedCopySuffix;
+            std::vector<uint8_t> file;
+            if (Preferences().GetInt(home::kEditedSamplePrefix + name + home::kEditedFlagSuffix, 0) != 0 &&
+                studio::ReadWholeFile(copy, file))
+            {
+                pictures = home::PreviewOfProjectFile(file);
+                fromCopy = pictures.error.empty();
+            }
+        }
+        if (!fromCopy)
+        {
+            Ref<KolviEngine::TextAsset> asset = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Str(name));
+            if (!asset)
+            {
+                HomeError("[Home] no sample resource " + name);
+                return;
+            }
+            pictures = home::PreviewOfPlainJson(NativeBytes(asset->get_bytes()));
+        }
+        if (!pictures.error.empty())
+            HomeError("[Home] sample " + name + " has no preview: " + pictures.error);
+        SetPictures(pictures.pngs);
+        HomeLog("[Home] sample " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
+                std::to_string(pictures.frameCount));
+        StartPreview();
+    }
+
+    void SampleTile::OnEnable()
+    {
+        StartPreview();
+    }
+
+    void SampleTile::OnDisable()
+    {
+        StopPreview();
+    }
+
+    void SampleTile::OnDestroy()
+    {
+        StopPreview();
+        DestroyPictures();
+        if (placeholder)
+            KolviEngine::Object::Destroy(placeholder);
+    }
+
+    void SampleTile::Open()
+    {
+        const std::string name = TileName(this);
+        if (Ref<AppState> state = AppState::instance)
+        {
+            state->newItemTarget = true;
+            state->targetPosition = get_transform()->get_position();
+        }
+        Preferences().SetText(home::kOpenModeKey, isSample ? home::kModeSample : home::kModeEditedSample);
+        Preferences().SetText(home::kProjectToOpenKey, name);
+        HomeLog("[Home] open sample " + name);
+        if (Ref<AppState> state = AppState::instance)
+            state->BuildPreview(Str(name), 1, isSample);
+        OpenStudio(sceneName);
+    }
+
+    // ---- user projects
+
+    void ProjectTile::Awake()
+    {
+        instance = this;
+        if (!previewImage)
+            if (Ref<KolviEngine::Transform> child = get_transform()->Find(Str(home::kPreviewChildName)))
+                previewImage = child->GetComponent<KolviEngine::UI::RawImage>();
+        ShowPlaceholder();
+        if (!openButton)
+            openButton = GetComponent<KolviEngine::UI::Button>();
+    }
+
+    std::string ProjectTile::ProjectPath()
+    {
+        return Utf8(dataFolder) + "/" + TileName(this) + home::kProjectSuffix;
+    }
+
+    void ProjectTile::Start()
+    {
+        restEuler = get_transform()->get_eulerAngles();
+        dataFolder = Str(DataFolder());
+        LoadPreviews();
+    }
+
+    void ProjectTile::RemoveFromGallery()
+    {
+        if (Ref<HomeScreen> home = HomeScreen::instance)
+            home->items->Remove(get_gameObject());
+        if (Ref<GalleryRegistry> registry = GalleryRegistry::instance)
+            registry->RemoveTile(this);
+        KolviEngine::Object::DestroyImmediate(get_gameObject());
+    }
+
+    void ProjectTile::LoadPreviews()
+    {
+        if (!hasProject)
+            return;
+        const std::string name = TileName(this);
+        std::vector<uint8_t> file;
+        if (!studio::ReadWholeFile(ProjectPath(), file) || file.empty())
+        {
+            HomeLog("[Home] no project file for " + name);
+            RemoveFromGallery();
+            return;
+        }
+        const home::PreviewPictures pictures = home::PreviewOfProjectFile(file);
+        if (!pictures.error.empty())
+            HomeError("[Home] project " + name + " has no preview: " + pictures.error);
+        SetPictures(pictures.pngs);
+        if (previewImage)
+            previewImage->set_color(Color(1, 1, 1, 1));
+        HomeLog("[Home] project " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
+                std::to_string(pictures.frameCount));
+        StartPreview();
+    }
+
+    void ProjectTile::ReloadProject()
+    {
+        HomeLog("[Home] reload " + TileName(this));
+        LoadPreviews();
+    }
+
+    void ProjectTile::RefreshNewTileState()
+    {
+        const std::string name = TileName(this);
+        const size_t prefix = std::strlen(home::kProjectPrefix);
+        if (name.compare(0, prefix, home::kProjectPrefix) != 0 || !GalleryRegistry::instance)
+            return;
+        char* end = nullptr;
+        const long number = std::strtol(name.c_str() + prefix, &end, 10);
+        if (end == name.c_str() + prefix || *end != '\0')
+            return;
+        if (number == GalleryRegistry::instance->tileCount)
+        {
+            isNewTile = true;
+            if (openButton)
+                openButton->set_interactable(true);
+            if (previewImage)
+                previewImage->set_color(hiddenPreviewColor);
+            if (newTileBadge)
+                newTileBadge->set_color(Color(1, 0, 0, 1));
+        }
+        else if (newTileBadge)
+            newTileBadge->set_color(Color(1, 1, 1, 1));
+    }
+
+    Vector3 ProjectTile::Position()
+    {
+        return get_transform()->get_position();
+    }
+
+    void ProjectTile::Update()
+    {
+        if (!wobbling)
+            return;
+        wobbleTime = std::fmod(wobbleTime + KolviEngine::Time::get_deltaTime(), 6.2831853f);
+        get_transform()->set_eulerAngles(Vector3(restEuler.x, restEuler.y, 4.0f * std::sin(50.0f * wobbleTime)));
+    }
+
+    void ProjectTile::OnEnable()
+    {
+        StartPreview();
+    }
+
+    void ProjectTile::OnDisable()
+    {
+        StopPreview();
+    }
+
+    void ProjectTile::OnDestroy()
+    {
+        StopPreview();
+        if (previewImage)
+            previewImage->set_color(hiddenPreviewColor);
+        DestroyPictures();
+        if (placeholder)
+            KolviEngine::Object::Destroy(placeholder);
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    void ProjectTile::Open()
+    {
+        const std::string name = TileName(this);
+        if (Ref<AppState> state = AppState::instance)
+        {
+            state->newItemTarget = true;
+            state->targetPosition = get_transform()->get_position();
+        }
+        // Only a tile without a project starts a new one.
+        if (hasProject)
+        {
+            if (Ref<AppState> state = AppState::instance)
+                state->BuildPreview(Str(name), 2, false);
+            Preferences().SetText(home::kOpenModeKey, home::kModeSavedProject);
+            Preferences().SetText(home::kProjectToOpenKey, name);
+            HomeLog("[Home] open project " + name);
+            OpenStudio(Str(home::kStudioScene));
+        }
+        else if (isNewTile)
+        {
+            Preferences().SetText(home::kOpenModeKey, home::kModeNewProject);
+            HomeLog("[Home] open new project");
+            OpenStudio(Str(home::kStudioScene));
+        }
+    }
+
+    void ProjectTile::RequestDelete()
+    {
+        wobbling = true;
+        HomeLog("[Home] delete requested " + TileName(this));
+    }
+
+    void ProjectTile::CancelDelete()
+    {
+        wobbling = false;
+        get_transform()->set_eulerAngles(Vector3(0, 0, 0));
+    }
+
+    void ProjectTile::StartDelete()
+    {
+        StartCoroutine(DeleteSequence());
+    }
+
+    xk::Iterator ProjectTile::DeleteSequence()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
+        wobbling = false;
+        const std::string path = ProjectPath();
+        if (!FileExists(path))
+            co_return;
+        Ref<KolviEngine::Transform> t = get_transform();
+        co_yield StartCoroutine(TweenTransform(t, t->get_position(), Vector3(0.01f, 0.01f, 0.01f), 0.5f, false));
+        std::remove(path.c_str());
+        HomeLog("[Home] deleted " + TileName(this));
+        RemoveFromGallery();
+    }
+
+    void ProjectTile::Refresh()
+    {
+        StartCoroutine(RefreshSequence());
+    }
+
+    xk::Iterator ProjectTile::RefreshSequence()
+    {
+        if (loadingIndicator)
+            loadingIndicator->SetActive(true);
+        StopPreview();
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        LoadPreviews();
+        if (loadingIndicator)
+            loadingIndicator->SetActive(false);
+    }
+} // namespace Studio

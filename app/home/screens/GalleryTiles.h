@@ -1,0 +1,112 @@
+#pragma once
+// The home screen's gallery tiles, each playing a looping preview of a few of its animation's
+// frames (0.168 s a picture):
+//   - SampleTile: a built-in sample, its project text a text resource named like the tile
+//     (an editable sample shows the user's saved copy once one exists);
+//   - ProjectTile: one of the user's projects, "Project<N>" with its file "Project<N>.kolvi" in
+//     the persistent data folder; a tile whose file is missing or empty leaves the gallery. It
+//     wobbles while a delete is pending.
+// Opening a tile records what the studio opens (open mode, project to open) and hands over to
+// the gallery transitions. Main thread.
+
+#include "KolviEngine/Color.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Vector3.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/RawImage.h"
+#include "xk/collections.h"
+#include "xk/iterator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Studio
+{
+    using xk::Ref;
+
+    // The frames of a tile's preview and the loop that shows them.
+    class TilePreview : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TilePreview, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::UI::RawImage> previewImage;
+        Ref<xk::List<Ref<KolviEngine::Texture2D>>> previewFrames;
+        Ref<KolviEngine::Texture2D> placeholder;
+        float previewInterval = 0.168f;
+        int32_t shownFrame = -1;
+        bool previewRunning = false;
+
+        void ctor();
+        // Textures of the pictures (400 x 225, bilinear), replacing the old ones.
+        void SetPictures(const std::vector<std::vector<uint8_t>>& pngs);
+        void ShowPlaceholder();
+        void StartPreview();
+        void StopPreview();
+        void DestroyPictures();
+        virtual bool KeepsPlaying() { return true; }
+        xk::Iterator PreviewSequence();
+    };
+
+    class SampleTile : public TilePreview
+    {
+        XK_CLASS(SampleTile, TilePreview)
+      public:
+        Ref<System::String> sceneName;
+        Ref<KolviEngine::UI::Button> openButton;
+        bool isSample = true;
+
+        void Awake();
+        void Start();
+        void OnEnable();
+        void OnDisable();
+        void OnDestroy();
+        // UI operation: the tile's button.
+        void Open();
+    };
+
+    class ProjectTile : public TilePreview
+    {
+        XK_CLASS(ProjectTile, TilePreview)
+      public:
+        static inline constinit Ref<ProjectTile> instance;
+
+        Ref<KolviEngine::UI::Button> openButton;
+        Ref<KolviEngine::UI::Graphic> newTileBadge;
+        Ref<KolviEngine::GameObject> loadingIndicator;
+        bool hasProject = true;
+        bool isNewTile = false;
+        bool wobbling = false;
+        float wobbleTime = 0.0f;
+        KolviEngine::Vector3 restEuler;
+        KolviEngine::Color hiddenPreviewColor = KolviEngine::Color(1, 1, 1, 0);
+        Ref<System::String> dataFolder;
+
+        void Awake();
+        void Start();
+        void Update();
+        void OnEnable();
+        void OnDisable();
+        void OnDestroy();
+        bool KeepsPlaying() override { return hasProject; }
+
+        void LoadPreviews();
+        void ReloadProject();
+        void RefreshNewTileState();
+        KolviEngine::Vector3 Position();
+        // UI operations.
+        void Open();
+        void RequestDelete();
+        void CancelDelete();
+        void StartDelete();
+        void Refresh();
+        xk::Iterator RefreshSequence();
+        xk::Iterator DeleteSequence();
+
+      private:
+        std::string ProjectPath();
+        void RemoveFromGallery();
+    };
+} // namespace Studio

@@ -1,0 +1,166 @@
+#include "HomeMail.h"
+
+#include "HomeShared.h"
+#include "KolviEngine/Application.h"
+#include "KolviEngine/SystemInfo.h"
+#include "platform/kits/MailComposer.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::SupportMail, "Assembly-CSharp.dll", "", "SupportMail", xk::TA_Public)
+    XK_FIELD(supportAddress, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(OpenSupportMail, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackComposer", xk::TA_Public)
+    XK_FIELD(supportAddress, xk::FA_Public)
+    XK_FIELD(attachmentPath, xk::FA_Public)
+    XK_FIELD(secondAttachmentPath, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(RequestFeedback, xk::MA_Public)
+    XK_METHOD(SendFeedback, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    namespace
+    {
+        constexpr const char* kFeedbackKeyword = "feedback";
+        constexpr const char* kOneAttachmentKeyword = "attach-one";
+        constexpr const char* kTwoAttachmentKeyword = "attach-two";
+        constexpr const char* kSupportSubject = "Studio support";
+        constexpr const char* kFeedbackSubject = "Studio feedback";
+
+        // Percent-encoding of every byte but the unreserved ones (RFC 3986), so a space is %20.
+        std::string Escape(const std::string& text)
+        {
+            static const char hex[] = "0123456789ABCDEF";
+            std::string out;
+            for (unsigned char c : text)
+            {
+                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.' || c == '~')
+                    out += char(c);
+                else
+                {
+                    out += '%';
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                }
+            }
+            return out;
+        }
+
+        std::string DeviceModel()
+        {
+            return Utf8(KolviEngine::SystemInfo::get_deviceModel());
+        }
+
+        std::string OperatingSystem()
+        {
+            return Utf8(KolviEngine::SystemInfo::get_operatingSystem());
+        }
+    } // namespace
+
+    std::string FeedbackBody(const std::string& product, const std::string& model, const std::string& system)
+    {
+        return "\n\n\n----\nApp: " + product + "\nDevice: " + model + "\nSystem: " + system + "\n";
+    }
+
+    Ref<System::String> SupportMail::EscapeForUrl(Ref<System::String> text)
+    {
+        return Str(Escape(Utf8(text)));
+    }
+
+    void SupportMail::OpenSupportMail()
+    {
+        const std::string body = "\n\n\nDevice: " + DeviceModel() + "\nSystem: " + OperatingSystem() + "\n";
+        const std::string link =
+            "mailto:" + Utf8(supportAddress) + "?subject=" + Escape(kSupportSubject) + "&body=" + Escape(body);
+        HomeLog("[Home] support mail");
+        KolviEngine::Application::OpenURL(Str(link));
+    }
+
+    void FeedbackComposer::Awake()
+    {
+        instance = this;
+    }
+
+    void FeedbackComposer::OnDestroy()
+    {
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    void FeedbackComposer::RequestFeedback()
+    {
+        SendFeedback();
+    }
+
+    void FeedbackComposer::SendFeedback()
+    {
+        Compose(Str(kFeedbackKeyword));
+    }
+
+    void FeedbackComposer::SendWithAttachment(Ref<System::String> path)
+    {
+        attachmentPath = path;
+        Compose(Str(kOneAttachmentKeyword));
+    }
+
+    void FeedbackComposer::SendWithAttachments(Ref<System::String> first, Ref<System::String> second)
+    {
+        attachmentPath = first;
+        secondAttachmentPath = second;
+        Compose(Str(kTwoAttachmentKeyword));
+    }
+
+    bool FeedbackComposer::Compose(Ref<System::String> kindText)
+    {
+        const std::string kind = Utf8(kindText);
+        kits::MailMessage mail;
+        mail.plainText = true;
+        mail.to.push_back(Utf8(supportAddress));
+        const std::string first = Utf8(attachmentPath), second = Utf8(secondAttachmentPath);
+        if (kind.find(kFeedbackKeyword) != std::string::npos)
+        {
+            mail.subject = kFeedbackSubject;
+            mail.body =
+                FeedbackBody(Utf8(KolviEngine::Application::get_productName()), DeviceModel(), OperatingSystem());
+        }
+        else if (kind.find(kOneAttachmentKeyword) != std::string::npos)
+        {
+            mail.subject = "My animation";
+            mail.body = "Made with the studio on " + DeviceModel() + ".\n";
+            if (!first.empty())
+                mail.attachments.push_back(first);
+        }
+        else if (kind.find(kTwoAttachmentKeyword) != std::string::npos)
+        {
+            mail.subject = "My animations";
+            mail.body = "Made with the studio on " + DeviceModel() + ".\n";
+            for (const std::string& p : {first, second})
+                if (!p.empty())
+                    mail.attachments.push_back(p);
+        }
+        else
+        {
+            mail.subject = "A file from the studio";
+            mail.body = "Sent from the studio on " + DeviceModel() + ".\n";
+            if (!kind.empty())
+                mail.attachments.push_back(kind);
+        }
+        const kits::MailResult r = kits::ComposeMail(mail);
+        if (!r)
+        {
+            HomeError("[Home] mail not written: " + r.error);
+            return false;
+        }
+        HomeLog("[Home] mail written " + r.path);
+        return true;
+    }
+} // namespace Studio

@@ -1,0 +1,113 @@
+#pragma once
+// HomeScreen: the home scene's behaviour. It builds the gallery (the user's projects in front
+// of the built-in items, newest first), pages through it (arrows, or a swipe across the
+// screen), starts a new project, counts visits and asks for a store rating at set visit counts,
+// and hands the chosen project to the studio through the preferences and AppState.
+// Pages hold `itemsPerPage` items laid out in a grid; a page turn slides the gallery and plays
+// the reveal groups of that page. Main thread.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/RectTransform.h"
+#include "KolviEngine/Vector2.h"
+#include "KolviEngine/Vector3.h"
+#include "ui/RawImage.h"
+#include "ui/Slider.h"
+#include "ui/Text.h"
+#include "xk/collections.h"
+#include "xk/iterator.h"
+
+namespace Studio
+{
+    using xk::Ref;
+    class RevealGroup;
+
+    class HomeScreen : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(HomeScreen, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<HomeScreen> instance;
+
+        // ---- scene settings
+        Ref<KolviEngine::RectTransform> galleryContent;
+        Ref<KolviEngine::GameObject> nextPageArrow, previousPageArrow;
+        Ref<KolviEngine::GameObject> notice;
+        Ref<KolviEngine::UI::Text> pageLabel;
+        Ref<KolviEngine::GameObject> itemPrefab;
+        Ref<KolviEngine::GameObject> newProjectButton;
+        Ref<KolviEngine::GameObject> reviewPrompt;
+        Ref<KolviEngine::GameObject> closingPanel;
+        Ref<KolviEngine::GameObject> infoPanel;
+        // Its children carry the reveal groups, page group 0 first.
+        Ref<KolviEngine::Transform> pageGroupRoot;
+        Ref<KolviEngine::UI::Slider> pageSlider;
+        Ref<KolviEngine::UI::RawImage> screenshotImage;
+        int32_t itemsPerPage = 6;
+        int32_t columns = 3;
+        KolviEngine::Vector2 itemSpacing = KolviEngine::Vector2(520, 330);
+        KolviEngine::Vector2 firstItem = KolviEngine::Vector2(-520, 140);
+        float pageWidth = 1920;
+        // A touch that travels this far across (canvas units) turns the page.
+        float swipeDistance = 200;
+
+        // ---- state
+        int32_t page = 1;
+        int32_t pageCount = 1;
+        int32_t pageDirection = -1;
+        Ref<xk::List<Ref<KolviEngine::GameObject>>> items;
+        Ref<KolviEngine::GameObject> lastItem;
+        Ref<xk::List<Ref<RevealGroup>>> pageGroups;
+        bool openStorePage = false;
+        int32_t visitCount = 0;
+        Ref<System::String> projectFolder;
+        bool openingProject = false;
+        bool holdFlag = false;
+        bool pageTurning = false;
+        KolviEngine::Vector2 swipeStart;
+        bool swipeTracking = false;
+
+        void ctor();
+        void Awake();
+        void Start();
+        void Update();
+        void OnDestroy();
+
+        void BuildGallery();
+        // UI operations.
+        void RefreshGallery();
+        void RemoveProjectItems();
+        void NextPage();
+        void PreviousPage();
+        void StartNewProject(Ref<System::String> sceneName);
+        void OpenLegacyProject();
+        void OpenSceneFromHome(Ref<System::String> sceneName);
+        void ShowHomeNotice();
+        void CloseClosingPanel();
+        void RevealFirstGroup();
+        void RatingCheck();
+        void RateNow();
+        void RateOnStorePage();
+        void HideReviewPrompt();
+        void HideInfoPanel();
+        void ResetAppState();
+        void QuitApplication();
+        void ResumeGallery();
+        void LogLine();
+
+        xk::Iterator NoticeSequence();
+        xk::Iterator StoreNewItemPositionLater();
+        xk::Iterator PageTurnForward();
+        xk::Iterator PageTurnBackward();
+        xk::Iterator RevealFirstGroupSequence();
+        xk::Iterator CloseAnimatedPanel();
+        xk::Iterator ScreenshotToImage();
+        xk::Iterator ResumeWait();
+        xk::Iterator PageSlide(KolviEngine::Vector3 to);
+
+      private:
+        void LayOutItems();
+        void ShowPage(bool animated);
+        void RefreshArrows();
+        void ShowReviewPrompt();
+    };
+} // namespace Studio

@@ -1,0 +1,93 @@
+#include "SceneLinks.h"
+
+#include "AgeGate.h"
+#include "AppState.h"
+#include "HomeShared.h"
+#include "KolviEngine/Application.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Resources.h"
+#include "KolviEngine/SceneManagement/SceneManager.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "app/home/HomeNames.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::StudioSceneLoader, "Assembly-CSharp.dll", "", "StudioSceneLoader", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Load, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::SecondSceneLoader, "Assembly-CSharp.dll", "", "SecondSceneLoader", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Load, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::LinkButton, "Assembly-CSharp.dll", "", "LinkButton", xk::TA_Public)
+    XK_FIELD(link, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(RequestLink, xk::MA_Public)
+    XK_METHOD(OpenLink, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::HomeButton, "Assembly-CSharp.dll", "", "HomeButton", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(GoHome, xk::MA_Public)
+    XK_METHOD(GoHomeSequence, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    xk::Iterator LoadSceneSequence(Ref<System::String> sceneName)
+    {
+        KolviEngine::Resources::UnloadUnusedAssets();
+        Ref<KolviEngine::AsyncOperation> load = KolviEngine::Application::LoadLevelAsync(sceneName);
+        while (load && !load->get_isDone())
+            co_yield nullptr;
+    }
+
+    void StudioSceneLoader::Load()
+    {
+        StartCoroutine(LoadSceneSequence(Str(home::kStudioScene)));
+    }
+
+    void SecondSceneLoader::Load()
+    {
+        StartCoroutine(LoadSceneSequence(Str(home::kHomeScene)));
+    }
+
+    void LinkButton::RequestLink()
+    {
+        HomeLog("[Home] link " + Utf8(link));
+        if (KolviEngine::Input::get_touchCount() > 1)
+            return;
+        OpenLink();
+    }
+
+    void LinkButton::OpenLink()
+    {
+        // Every link that leaves the application goes through the age gate.
+        if (Ref<AgeGate> gate = AgeGate::instance)
+            gate->RequestLink(link);
+        else
+            HomeError("[Home] no age gate for " + Utf8(link));
+    }
+
+    void HomeButton::GoHome()
+    {
+        StartCoroutine(GoHomeSequence());
+    }
+
+    xk::Iterator HomeButton::GoHomeSequence()
+    {
+        if (Ref<AppState> state = AppState::instance)
+        {
+            state->returningFromStudio = true;
+            state->CaptureTransition();
+        }
+        co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
+        co_yield nullptr;
+        HomeLog("[Home] going home");
+        KolviEngine::SceneManagement::SceneManager::LoadScene(Str(home::kHomeScene));
+    }
+} // namespace Studio

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# End-to-end tests of the studio application's boot and home screens on the studio bundle
+# (content/Studio) at 1920 x 1080: the boot scene (an orange splash) loads the home screen
+# after 2 s; the gallery shows 6 items a page in a 3 x 2 grid (centres at x 440, 960, 1480
+# and y 400, 730): the new-project tile, then the user's projects, newest first, then the ten
+# built-in samples, each playing a preview of frames 0, 2, 4 of its six (0.168 s a picture).
+# Every step waits for the program's own line ("[Home] ...", "[Studio] ...", "host: ...").
+# usage: run_home_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/Studio.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
+
+ORANGE="242 140 51"
+TILE="229 229 229"
+WHITE="255 255 255"
+RED_SAMPLE="230 40 40"
+
+# Which of sample 1's three preview pictures a screenshot shows: its circle sits at x 817,
+# 931 or 1045 of row 399 (the tile at the top middle).
+preview_of() {
+    local got
+    got=$("$PNG_PROBE" "$1" 817 399 931 399 1045 399 2>&1) || { echo "?"; return; }
+    local i=0 line
+    while read -r line; do
+        case "$line" in
+        *"=$RED_SAMPLE "*) echo "$i"; return ;;
+        *,*=*) i=$((i + 1)) ;;
+        esac
+    done <<<"$got"
+    echo "none"
+}
+
+# Boot, home, a preview that moves on (the home screen runs at 60 frames a second: a picture
+# lasts 10 or 11 frames, so shots 5 and 11 frames after one shows straddle the next), a swipe to page 2 and back with the arrow.
+cat >"$WORK/home.ks" <<SCRIPT
+wait log "[Home] boot data version 29"
+screenshot $WORK/01-boot.png
+wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 600
+wait 4
+screenshot $WORK/02-home.png
+wait 6
+screenshot $WORK/03-home-6-frames-later.png
+down 1 1500 560
+move 1 600 560 over 8
+up 1
+wait log "[Home] page 2 shown"
+screenshot $WORK/04-page2.png
+tap-object "Home Canvas/PreviousPage"
+wait log "[Home] page 1 shown"
+screenshot $WORK/05-page1.png
+wait 1
+quit
+SCRIPT
+if run home 0 --bundle "$APP" --home "$WORK/home-home" --screen 1920x1080@1 --script "$WORK/home.ks"; then
+    for f in 01-boot 02-home 03-home-6-frames-later 04-page2 05-page1; do
+        [ -s "$WORK/$f.png" ] || fail "no screenshot $f.png"
+    done
+    probe boot "$WORK/01-boot.png" "960 540=$ORANGE" "100 100=$ORANGE"
+    # The new-project tile at the top left, sample 1's tile border beside it.
+    probe home "$WORK/02-home.png" "440 330=$ORANGE" "765 400=$TILE" "1285 730=$TILE"
+    a=$(preview_of "$WORK/02-home.png")
+    b=$(preview_of "$WORK/03-home-6-frames-later.png")
+    case "$a$b" in
+    *none* | *"?"*) fail "sample 1 shows no preview picture: $a then $b" ;;
+    *) [ "$a" != "$b" ] || fail "sample 1's preview did not change in 6 frames (picture $a)" ;;
+    esac
+    # Page 2 starts with sample 6 where the new-project tile was.
+    probe page2 "$WORK/04-page2.png" "245 400=$TILE"
+    probe page1 "$WORK/05-page1.png" "245 400=$ORANGE"
+    expect_order "[Home] boot data version 29" "[Home] boot loads Home" "[Home] ready items=11 pages=2 visits=1" \
+        "[Home] page 2 of 2" "[Home] page 2 shown" "[Home] page 1 of 2" "[Home] page 1 shown"
+    expect_line "errors=0"
+fi
+
+# The new-project tile opens the studio; the studio's home button brings the gallery back
+# with the studio's picture flying into it.
+cat >"$WORK/trip.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 400
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object "UI Canvas/GoHome"
+wait log "[Home] return flight"
+screenshot $WORK/06-flight.png
+wait log "[Home] return done"
+screenshot $WORK/07-back.png
+wait 1
+quit
+SCRIPT
+if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip.ks"; then
+    expect_order "[Home] new project" "[Home] opening Studio" "[Studio] ready" "[Home] going home" \
+        "[Home] ready items=11 pages=2 visits=2" "[Home] return done"
+    # The picture of the studio covers the screen as the flight starts: the stroke shows.
+    [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 425=255 0 0"
+    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "765 400=$TILE"
+    expect_line "errors=0"
+fi
+
+# The eyedropper marker: dragged from the screen centre over a blue stroke it shows blue in its
+# sampled square, and accepting hands blue to the drawing tools (the next stroke is blue).
+cat >"$WORK/marker.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object SelectSwatch1
+wait log "[Studio] colour 0 0 255"
+down 1 700 700
+move 1 900 700 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
+tap-object StartEyedropper
+wait log "[Studio] eyedropper open"
+wait 2
+down 1 960 540
+move 1 800 700 over 10
+up 1
+wait log "[Studio] marker colour 0 0 255"
+wait 2
+screenshot $WORK/09-marker.png
+tap-object "UI Canvas/Eyedropper Panel/AcceptMarker"
+wait log "[Studio] eyedropper picked"
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 2 ended"
+wait 1
+quit
+SCRIPT
+if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 1920x1080@1 --script "$WORK/marker.ks"; then
+    # The sampled square (64 x 64 about the finger) over white canvas above the stroke.
+    [ -s "$WORK/09-marker.png" ] && probe marker "$WORK/09-marker.png" "825 675=0 0 255" "775 725=0 0 255" \
+        "800 600=$WHITE"
+    expect_order "[Studio] marker colour 0 0 255" "[Studio] marker accepted 0 0 255" \
+        "[Studio] eyedropper picked 0 0 255" "[Studio] stroke 2 began colour=0 0 255"
+    expect_line "errors=0"
+fi
+
+# Mail and links write files of the sandbox home. Feedback: an .eml in the outbox to the
+# support address with the device model in its body; the support link: a mailto turned into
+# the same kind of file. The store page behind the age gate: an adult's year opens it (a line
+# of the link log), a minor's year shows the refusal and opens nothing.
+cat >"$WORK/mail.ks" <<SCRIPT
+wait log "[Home] StudioSampleNum_1 shows picture 0 of 3" max 600
+tap-object "Home Canvas/Feedback"
+wait log "[Home] mail written"
+tap-object "Home Canvas/SupportMail"
+wait log "[Home] support mail"
+tap-object "Home Canvas/RateApp"
+wait log "[Home] age gate open"
+tap-object "Age Gate/Panel/Key2"
+tap-object "Age Gate/Panel/Key0"
+tap-object "Age Gate/Panel/Key2"
+tap-object "Age Gate/Panel/Key0"
+wait log "[Home] age gate refused 2020"
+screenshot $WORK/08-refused.png
+tap-object "Age Gate/Panel/Key1"
+tap-object "Age Gate/Panel/Key9"
+tap-object "Age Gate/Panel/Key8"
+tap-object "Age Gate/Panel/Key0"
+wait log "[Home] age gate passed"
+wait log "[Home] age gate closed"
+wait 1
+quit
+SCRIPT
+if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen 1920x1080@1 --script "$WORK/mail.ks"; then
+    outbox="$WORK/home-mail/Outbox"
+    mails=$(ls "$outbox"/*.eml 2>/dev/null | wc -l)
+    [ "$mails" -eq 2 ] || fail "expected 2 mails in the outbox, found $mails"
+    feedback=$(grep -l "^Subject: Studio feedback" "$outbox"/*.eml 2>/dev/null | head -1)
+    support=$(grep -l "^Subject: Studio support" "$outbox"/*.eml 2>/dev/null | head -1)
+    if [ -z "$feedback" ] || [ -z "$support" ]; then
+        fail "no feedback or support mail"
+    else
+        for m in "$feedback" "$support"; do
+            grep -q $'^To: support@kolvi.example\r$' "$m" || fail "$m is not to the support address"
+            grep -q "^Device: iPad8,1" "$m" || fail "$m does not name the device model"
+            grep -q "^MIME-Version: 1.0" "$m" || fail "$m has no MIME version"
+        done
+        grep -q "^App: Studio" "$feedback" || fail "the feedback mail does not name the product"
+    fi
+    [ "$(cat "$outbox/opened-links.log" 2>/dev/null)" = "https://apps.kolvi.example/studio" ] ||
+        fail "the link log holds '$(cat "$outbox/opened-links.log" 2>/dev/null)', expected the store page once"
+    expect_order "[Home] age gate refused 2020" "[Home] age gate passed 1980" \
+        "host: open url https://apps.kolvi.example/studio: logged"
+    expect_count "host: open url https://" 1
+    # The refusal message over the keypad while the year is refused.
+    [ -s "$WORK/08-refused.png" ] || fail "no screenshot of the refusal"
+    expect_line "errors=0"
+fi
+
+finish_cases "home screen tests passed"
