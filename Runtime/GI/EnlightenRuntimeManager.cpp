@@ -387,7 +387,15 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
             continue;
         }
         if (m_UpdateManager)
+        {
+            // The system never owns its solution space (nor the output texture in it): the
+            // space is released after the system, on the kit's side of the queue.
+            Enlighten::CpuSystemSolutionSpace* space =
+                it->second->system != nullptr ? it->second->system->GetSolutionSpace() : nullptr;
             m_UpdateManager->RemoveSystem(ToGuid(it->first));
+            if (space != nullptr)
+                m_UpdateManager->ReleaseSystemSolutionSpaces({space});
+        }
         auto atlas = m_AtlasTextures.find(it->second->atlasHash);
         if (atlas != m_AtlasTextures.end())
             --atlas->second->users;
