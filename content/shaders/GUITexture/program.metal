@@ -1,4 +1,4 @@
-// Metal stand-in for Hidden/Internal-GUITexture: the entry points the Metal device looks up.
+// Metal stand-in for the splash shaders (Internal-GUITexture, Sprites/Default).
 #include <metal_stdlib>
 using namespace metal;
 struct v2f { float4 position [[position]]; float2 uv; float4 color; };
