@@ -311,12 +311,23 @@ void HostScript::noteLogLine(const char* text)
     std::lock_guard<std::mutex> lock(m_LogMutex);
     if (text == nullptr)
         return;
-    if (m_LogWaiting && std::strstr(text, m_LogText.c_str()) != nullptr)
+    if (m_LogWaiting && !m_LogSeen && std::strstr(text, m_LogText.c_str()) != nullptr)
+    {
+        // The answer itself answers no later wait; what follows it may, though the script's
+        // next line only runs at the frame's end.
         m_LogSeen = true;
+        m_Recent.clear();
+        m_Collecting = true;
+        return;
+    }
     // Kept for a `wait log` that starts after the line: what the last input caused may be
     // logged in the very frame the input went in, before the script's next line runs.
-    if (m_Collecting && m_Recent.size() < kRecentLines)
+    if (m_Collecting)
+    {
+        if (m_Recent.size() == kRecentLines)
+            m_Recent.pop_front();
         m_Recent.emplace_back(text);
+    }
 }
 
 bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
@@ -332,11 +343,6 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText + "' within " +
                     std::to_string(m_LogCommand->frames) + " frames";
             return false;
-        }
-        if (m_LogWaiting)
-        {
-            m_Recent.clear();
-            m_Collecting = false;
         }
         m_LogWaiting = false;
     }

@@ -32,6 +32,7 @@
 // Thread: main thread. Parsing checks every field; bad text gives an error naming the line.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -126,10 +127,11 @@ class HostScript
     bool m_LogWaiting = false, m_LogSeen = false;
     uint64_t m_LogDeadline = 0;
     const Command* m_LogCommand = nullptr;
-    // Lines logged since the last input command went in or the last `wait log` ended (at
-    // most kRecentLines): a `wait log` that starts later still sees them.
+    // Lines logged since the last input command went in or since the line that answered the
+    // last `wait log` (the newest kRecentLines): a `wait log` that starts later still sees
+    // them, even when they came in the answer's own frame.
     static constexpr size_t kRecentLines = 4096;
-    std::vector<std::string> m_Recent;
+    std::deque<std::string> m_Recent;
     bool m_Collecting = false;
     bool m_Attached = false;
     std::vector<std::pair<uint64_t, std::string>> m_Shots;

@@ -428,6 +428,18 @@ namespace hostscripttests
              {{1, "added 2"}},
              0},
             {"a later line still ends the wait", "key return\nwait log added\nquit\n", {{4, "added 2"}}, 4},
+            {"a line after the answer, in its frame, answers the next wait",
+             "key return\nwait log added\nwait log shown\nquit\n",
+             {{2, "added 2"}, {2, "shown 2"}},
+             2},
+            {"two lines of one frame answer two waits",
+             "key return\nwait log added\nwait log added\nquit\n",
+             {{3, "added 1"}, {3, "added 2"}},
+             3},
+            {"a line before the answer does not answer the next wait",
+             "key return\nwait log added\nwait log shown\nquit\n",
+             {{2, "shown 1"}, {2, "added 2"}},
+             0},
         };
         for (const Case& c : cases)
         {
