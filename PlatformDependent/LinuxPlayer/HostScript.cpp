@@ -5,6 +5,7 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/RegularFile.h"
+#include "platform/hostkit/SystemServices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +55,36 @@ namespace
         if (!ToCount(s, v, 9))
             return false;
         out = int(v);
+        return true;
+    }
+
+    // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or
+    // code points past U+10FFFF.
+    bool IsUtf8(const std::string& s)
+    {
+        size_t i = 0;
+        while (i < s.size())
+        {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            size_t n = c < 0x80                ? 1
+                       : c >= 0xC2 && c < 0xE0 ? 2
+                       : c >= 0xE0 && c < 0xF0 ? 3
+                       : c >= 0xF0 && c < 0xF5 ? 4
+                                               : 0;
+            if (n == 0 || i + n > s.size())
+                return false;
+            uint32_t v = n == 1 ? c : c & (0x7F >> n);
+            for (size_t k = 1; k < n; ++k)
+            {
+                const unsigned char d = static_cast<unsigned char>(s[i + k]);
+                if ((d & 0xC0) != 0x80)
+                    return false;
+                v = (v << 6) | (d & 0x3F);
+            }
+            if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)))
+                return false;
+            i += n;
+        }
         return true;
     }
 
@@ -225,7 +256,7 @@ bool HostScript::parse(const std::string& text, std::string& error)
         {
             if (w.size() != 2 || !hk::ParseKeyCombo(w[1], c.keys))
                 return fail("expected 'key COMBO' (names joined by '+': ctrl, shift, alt, cmd, a..z, 0..9, return, "
-                            "space, backspace, delete, tab, escape, up, down, left, right, [, ])");
+                            "space, backspace, delete, tab, escape, up, down, left, right, home, end, [, ])");
             c.op = Op::KeyDown;
             m_Commands.push_back(c);
             Command wait;
@@ -234,6 +265,14 @@ bool HostScript::parse(const std::string& text, std::string& error)
             wait.frames = 1;
             m_Commands.push_back(wait);
             c.op = Op::KeyUp;
+            m_Commands.push_back(c);
+        }
+        else if (op == "type" || op == "pasteboard")
+        {
+            if (w.size() != 2 || (op == "type" && w[1].empty()) || !IsUtf8(w[1]))
+                return fail("expected '" + op + " \"TEXT\"' with TEXT in UTF-8" + (op == "type" ? ", not empty" : ""));
+            c.op = op == "type" ? Op::Type : Op::Pasteboard;
+            c.path = w[1];
             m_Commands.push_back(c);
         }
         else if (op == "answer")
@@ -359,7 +398,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         };
         hk::TouchSample sample;
         sample.finger = c.finger;
-        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Close)
+        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Type || c.op == Op::Close)
         {
             // New input: what a later wait may take as its answer starts here.
             std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -442,6 +481,12 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         case Op::KeyUp:
             for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k)
                 app.injectKey(*k, false);
+            break;
+        case Op::Type:
+            app.injectText(c.path);
+            break;
+        case Op::Pasteboard:
+            hk::SystemServices::Current().setPasteboardString(c.path);
             break;
         case Op::Answer:
             // Queued for the dialog that asks next, whenever that is.

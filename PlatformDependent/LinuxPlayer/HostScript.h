@@ -14,8 +14,12 @@
 //   tap-object PATH             tap X Y at the centre of the UI element at hierarchy path
 //                               PATH, found when the line runs (the object probe's answer)
 //   key COMBO                   presses the keys of COMBO (names joined by '+', e.g.
-//                               ctrl+z, ctrl+shift+z, return, up, space, a) together and
-//                               releases them a frame later (platform/hostkit/Keys.h)
+//                               ctrl+z, ctrl+shift+z, return, up, home, a) together and
+//                               releases them a frame later (platform/hostkit/Keys.h); they
+//                               reach the legacy input, and edit while a keyboard is open
+//   type "TEXT"                 types TEXT (UTF-8, not empty) into the text input that has
+//                               the on-screen keyboard; nothing while none has it
+//   pasteboard "TEXT"           the pasteboard's string becomes TEXT (UTF-8)
 //   answer [PATH]               the next dialog's answer (a picked or save path, an alert's
 //                               text); alone it cancels that dialog
 //   screenshot PATH             the next presented frame, as PNG
@@ -59,6 +63,8 @@ class HostScript
         TapObject,
         KeyDown,
         KeyUp,
+        Type,
+        Pasteboard,
         Answer,
         Move,
         Up,

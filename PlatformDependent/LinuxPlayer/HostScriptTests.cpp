@@ -3,6 +3,7 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/DisplayLink.h"
 #include "platform/hostkit/Keys.h"
+#include "platform/hostkit/TextInput.h"
 #include "platform/hostkit/Screen.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -75,6 +76,15 @@ namespace hostscripttests
             {"wait log ready after 3\n", "expected 'wait log"},
             {"answer a b\n", "expected 'answer [PATH]'"},
             {"answer \"\"\n", "expected 'answer [PATH]'"},
+            {"type\n", "expected 'type \"TEXT\"'"},
+            {"type \"\"\n", "not empty"},
+            {"type \"a\" \"b\"\n", "expected 'type"},
+            {"type \"\xff\"\n", "TEXT in UTF-8"},
+            {"type \"\xed\xa0\x80\"\n", "TEXT in UTF-8"},
+            {"type \"\xc0\xaf\"\n", "TEXT in UTF-8"},
+            {"pasteboard\n", "expected 'pasteboard \"TEXT\"'"},
+            {"pasteboard \"\xf4\x90\x80\x80\"\n", "TEXT in UTF-8"},
+            {"key home+\n", "expected 'key COMBO'"},
         };
         for (const Case& c : cases)
         {
@@ -305,6 +315,8 @@ namespace hostscripttests
             {"delete", true, {127}},
             {"[", true, {91}},
             {"]", true, {93}},
+            {"shift+home", true, {304, 278}},
+            {"end", true, {279}},
             {"7", true, {55}},
             {"", false, {}},
             {"ctrl+", false, {}},
@@ -405,6 +417,31 @@ namespace hostscripttests
         EXPECT_EQ(seen, expected);
         hk::Screen::RemoveAll();
     }
+    // Typed text and edit keys reach the text input that holds the keyboard, in script order; a
+    // pasteboard line sets what ctrl+v pastes. Without a first responder, typing changes nothing.
+    TEST(HostScript, TypeAndKeysEditTheFirstResponder)
+    {
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("type \"h\xc3\xa9llo\"\nwait 1\nkey backspace\nkey home\npasteboard \"> \"\n"
+                                 "key ctrl+v\ntype \"x\"\n",
+                                 error))
+            << error;
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        hk::TextInputView field(false);
+        app.injectText("ignored");
+        EXPECT_EQ(field.text(), u"");
+        field.becomeFirstResponder();
+        script.attach(app);
+        EXPECT_EQ(field.text(), u"h\u00e9llo");
+        for (uint64_t frame = 1; frame <= 6; ++frame)
+            ASSERT_TRUE(script.step(app, frame, error)) << error;
+        EXPECT_EQ(field.text(), u"> xh\u00e9ll");
+        field.resignFirstResponder();
+        hk::Screen::RemoveAll();
+    }
+
     // What a key causes is logged in the frame it goes down, while the key line still waits to
     // release it: the `wait log` after it sees that line. A line logged before the last input
     // went in, or already answered by an earlier wait, does not count.

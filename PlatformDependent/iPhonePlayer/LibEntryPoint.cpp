@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardOnScreen.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
@@ -135,6 +136,7 @@ namespace iphone
         InstallEngineSplashSequence();
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
+        InstallOnScreenKeyboard();
         RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
         const char* const* args = argc >= 2 ? argv + 1 : argv;
         int count = argc >= 2 ? argc - 1 : 0;

@@ -3,6 +3,7 @@
 #include "platform/hostkit/HostWindow.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/Screen.h"
+#include "platform/hostkit/TextInput.h"
 #include "platform/hostkit/TouchDispatcher.h"
 #include "platform/hostkit/ViewController.h"
 #include "platform/hostkit/Window.h"
@@ -326,5 +327,18 @@ namespace hk
     {
         for (Window* w : Window::AllWindows())
             w->layoutIfNeeded();
+    }
+    void Application::injectKey(int32_t code, bool down)
+    {
+        if (code == 0)
+            return;
+        if (m_KeySink)
+            m_KeySink(code, down);
+        SystemKeyboard::Shared().handleKey(code, down);
+    }
+
+    void Application::injectText(const std::string& utf8)
+    {
+        SystemKeyboard::Shared().insertText(utf8);
     }
 } // namespace hk

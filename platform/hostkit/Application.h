@@ -159,14 +159,14 @@ namespace hk
         // Input: queued, delivered in the next turn's input step (or acceptInput()).
         void injectTouch(const TouchSample& sample);
         // Keys (platform/hostkit/Keys.h codes) go straight to the sink the program set, on
-        // the main thread between frames; without a sink they are dropped.
+        // the main thread between frames (without a sink they are dropped), and to the
+        // system keyboard, which edits with them while a text input is first responder.
         using KeySink = std::function<void(int32_t code, bool down)>;
         void setKeySink(KeySink sink) { m_KeySink = std::move(sink); }
-        void injectKey(int32_t code, bool down)
-        {
-            if (m_KeySink && code != 0)
-                m_KeySink(code, down);
-        }
+        void injectKey(int32_t code, bool down);
+        // Typed text (UTF-8): the system keyboard's first responder takes it; nothing
+        // happens while no text input is.
+        void injectText(const std::string& utf8);
         TouchDispatcher& touches() { return *m_Touches; }
 
         HostClock& clock() { return m_Clock; }

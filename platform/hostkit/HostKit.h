@@ -27,9 +27,11 @@
 //   - assertion, uncaught-exception and debugger checks (Diagnostics.h); log hook and
 //     system log (Log.h)
 //   - windowed mode: X11 window, mouse as finger 0, present target (X11Host.h)
+//   - keyboard and text input: edit models of the text field and text view, the system
+//     keyboard's area and notifications, edit keys and typed text (TextInput.h)
 // Not implemented here:
 //   - GL contexts and layer storage (platform/eagl; views create eagl::Layer objects)
-//   - keyboard, text input and key commands; system UI sheets (file picker, mail...)
+//   - key commands; system UI sheets (file picker, mail...)
 //   - autorelease pools, run-loop modes other than one, animations (no-ops by nature:
 //     nothing but GL layers is visible)
 //   - property lists in the platform's XML/binary forms: the kit's files are JSON

@@ -12,11 +12,11 @@ namespace hk
             int32_t code;
         };
         constexpr Named kNames[] = {
-            {"backspace", 8}, {"tab", 9},       {"return", 13}, {"enter", 13},    {"escape", 27},
-            {"space", 32},    {"delete", 127},  {"up", 273},    {"down", 274},    {"right", 275},
-            {"left", 276},    {"shift", 304},   {"ctrl", 306},  {"control", 306}, {"alt", 308},
-            {"cmd", 310},     {"command", 310}, {"[", 91},      {"]", 93},        {"-", 45},
-            {"=", 61},        {",", 44},        {".", 46},      {"/", 47},        {";", 59},
+            {"backspace", 8}, {"tab", 9},     {"return", 13}, {"enter", 13},    {"escape", 27}, {"space", 32},
+            {"delete", 127},  {"up", 273},    {"down", 274},  {"right", 275},   {"left", 276},  {"home", 278},
+            {"end", 279},     {"shift", 304}, {"ctrl", 306},  {"control", 306}, {"alt", 308},   {"cmd", 310},
+            {"command", 310}, {"[", 91},      {"]", 93},      {"-", 45},        {"=", 61},      {",", 44},
+            {".", 46},        {"/", 47},      {";", 59},
         };
 
         // X11 key symbols of the keys named above that are not their own ASCII code.
@@ -26,9 +26,9 @@ namespace hk
             int32_t code;
         };
         constexpr Sym kSyms[] = {
-            {0xff08, 8},   {0xff09, 9},   {0xff0d, 13},  {0xff8d, 13},  {0xff1b, 27},  {0xffff, 127},
-            {0xff52, 273}, {0xff54, 274}, {0xff53, 275}, {0xff51, 276}, {0xffe1, 304}, {0xffe2, 303},
-            {0xffe3, 306}, {0xffe4, 305}, {0xffe9, 308}, {0xffea, 307}, {0xffeb, 310}, {0xffec, 309},
+            {0xff08, 8},   {0xff09, 9},   {0xff0d, 13},  {0xff8d, 13},  {0xff1b, 27},  {0xffff, 127}, {0xff52, 273},
+            {0xff54, 274}, {0xff53, 275}, {0xff51, 276}, {0xff50, 278}, {0xff57, 279}, {0xff9f, 127}, {0xffe1, 304},
+            {0xffe2, 303}, {0xffe3, 306}, {0xffe4, 305}, {0xffe9, 308}, {0xffea, 307}, {0xffeb, 310}, {0xffec, 309},
         };
     } // namespace
 
