@@ -34,7 +34,7 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_METHOD(get_mainTexture, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(RebuildNow, xk::MA_Public)
+    XK_METHOD(RebuildNow, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ForceMeshUpdate, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 // clang-format on
@@ -199,7 +199,10 @@ namespace Zavazozizu
         m_bufferModifiedByLayout = false;
         m_propertiesChanged = false;
         m_rebuildWhenInactive = false;
-        BuildTextMesh(true, m_innerWidth, m_innerHeight);
+        // Lay out only (LayoutOnly): the text info follows the text, the mesh stays.
+        BuildTextMesh(m_buildMode == 255, m_innerWidth, m_innerHeight);
+        if (m_buildMode != 255)
+            return;
         UploadMesh();
         GLR_EventHub::RaiseTextChanged(this);
     }

@@ -45,7 +45,7 @@ namespace Zavazozizu
         void set_autoSizeTextContainer(bool value) override;
 
         void RebuildIfDirty();
-        void RebuildNow();
+        void RebuildNow() override;
         void ForceMeshUpdate() override;
 
         // Every sub-mesh from slot 1 up to the first empty slot enabled or disabled.

@@ -7,6 +7,8 @@
 // value is read through a static accessor of the shared instance. Main thread only.
 
 #include "GLR_FontAsset.h"
+#include "GLR_SpriteAsset.h"
+#include "GLR_StyleSheet.h"
 #include "KolviEngine/Vector2.h"
 
 namespace KolviEngine
@@ -47,11 +49,11 @@ namespace Zavazozizu
         bool m_autoSizeTextContainer = false;
         Ref<xk::List<Ref<GLR_FontAsset>>> m_fallbackFontAssets;
         bool m_matchMaterialPreset = false;
-        Ref<System::Object> m_defaultSpriteAsset;
+        Ref<GLR_SpriteAsset> m_defaultSpriteAsset;
         Ref<System::String> m_defaultSpriteAssetPath;
         Ref<System::String> m_defaultColorGradientPresetsPath;
         bool m_enableEmojiSupport = false;
-        Ref<System::Object> m_defaultStyleSheet;
+        Ref<GLR_StyleSheet> m_defaultStyleSheet;
         Ref<KolviEngine::TextAsset> m_leadingCharacters;
         Ref<KolviEngine::TextAsset> m_followingCharacters;
         Ref<GLR_BreakRules> m_linebreakingRules;

@@ -77,6 +77,11 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_bufferModifiedByLayout, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_inputChars, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_inputCharCount, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_namedStyleStack, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_namedStyleIndex, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_buildMode, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_textInfo, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_mesh, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_usesBold, xk::FA_Family | xk::FA_NotSerialized)
@@ -102,6 +107,17 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetText, xk::MA_Public)
+    XK_METHOD_SIG(AssignText, void(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(AssignText, void(Ref<System::String>, bool), xk::MA_Public)
+    XK_METHOD(AssignBuilder, xk::MA_Public)
+    XK_METHOD_SIG(AssignChars, void(Ref<xk::Array<char16_t>>), xk::MA_Public)
+    XK_METHOD_SIG(AssignChars, void(Ref<xk::Array<char16_t>>, int32_t, int32_t), xk::MA_Public)
+    XK_METHOD(AssignCodePoints, xk::MA_Public)
+    XK_METHOD_SIG(AssignFormatted, void(Ref<System::String>, float), xk::MA_Public)
+    XK_METHOD_SIG(AssignFormatted, void(Ref<System::String>, float, float), xk::MA_Public)
+    XK_METHOD_SIG(AssignFormatted, void(Ref<System::String>, float, float, float), xk::MA_Public)
+    XK_METHOD(LayoutOnly, xk::MA_Public)
+    XK_METHOD(RebuildNow, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(get_font, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_font, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_material, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
@@ -482,119 +498,6 @@ XK_END_CLASS()
                                                                   state.activeStyle, state.currentFontWeight,
                                                                   alternative, fontAsset);
         return c;
-    }
-
-    // --- Input conversion ---
-
-    void GLR_Text::WriteParsed(int32_t & w, int32_t code, int32_t index, int32_t length)
-    {
-        if (w >= m_internalCharacters->get_Length())
-            GLR_TextInfo::Resize(m_internalCharacters, w + 1);
-        GLR_ParsedChar& p = (*m_internalCharacters)[w++];
-        p.unicode = code;
-        p.stringIndex = index;
-        p.length = length;
-    }
-
-    namespace
-    {
-        int32_t HexValue(char16_t c)
-        {
-            if (c >= u'0' && c <= u'9')
-                return c - u'0';
-            if (c >= u'A' && c <= u'F')
-                return c - u'A' + 10;
-            if (c >= u'a' && c <= u'f')
-                return c - u'a' + 10;
-            return 15;
-        }
-        int32_t ParseHex(const char16_t* s, int32_t i, int32_t digits)
-        {
-            uint32_t v = 0;
-            for (int32_t k = 0; k < digits; ++k)
-                v = v * 16 + uint32_t(HexValue(s[i + k]));
-            return int32_t(v);
-        }
-        bool MatchesTagAt(const char16_t* s, int32_t length, int32_t index, const char16_t* tag, int32_t tagLength)
-        {
-            if (length < index + tagLength)
-                return false;
-            for (int32_t k = 0; k < tagLength; ++k)
-                if (TextMeshUtilities::FastUpper(s[index + k]) != tag[k])
-                    return false;
-            return true;
-        }
-    } // namespace
-
-    void GLR_Text::StringToBuffer(Ref<System::String> source)
-    {
-        if (!m_internalCharacters.raw())
-            m_internalCharacters = xk::Array<GLR_ParsedChar>::New(8);
-        int32_t w = 0;
-        if (!source.raw())
-        {
-            WriteParsed(w, 0, 0, 0);
-            return;
-        }
-        const char16_t* s = source->data();
-        const int32_t n = source->get_Length();
-        for (int32_t i = 0; i < n;)
-        {
-            const char16_t c = s[i];
-            if (m_inputSource == TextInputSources::Text && c == u'\\' && i + 1 < n)
-            {
-                const char16_t e = s[i + 1];
-                if (e == u'U' && i + 9 < n)
-                {
-                    WriteParsed(w, ParseHex(s, i + 2, 8), i, 10);
-                    i += 10;
-                    continue;
-                }
-                if (e == u'\\' && m_parseCtrlCharacters && i + 2 < n)
-                {
-                    WriteParsed(w, s[i + 1], i, 1);
-                    WriteParsed(w, s[i + 2], i + 2, 1);
-                    i += 3;
-                    continue;
-                }
-                if ((e == u'n' || e == u'r' || e == u't') && m_parseCtrlCharacters)
-                {
-                    WriteParsed(w, e == u'n' ? 10 : e == u'r' ? 13 : 9, i, 1);
-                    i += 2;
-                    continue;
-                }
-                if (e == u'u' && i + 5 < n)
-                {
-                    WriteParsed(w, ParseHex(s, i + 2, 4), i, 6);
-                    i += 6;
-                    continue;
-                }
-            }
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-            {
-                WriteParsed(w, 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00), i, 2);
-                i += 2;
-                continue;
-            }
-            if (c == u'<' && m_isRichText && MatchesTagAt(s, n, i, u"<BR>", 4))
-            {
-                WriteParsed(w, 10, i, 1);
-                i += 4;
-                continue;
-            }
-            WriteParsed(w, c, i, 1);
-            ++i;
-        }
-        WriteParsed(w, 0, n, 0);
-    }
-
-    void GLR_Text::ConvertInput()
-    {
-        m_inputParseRequired = false;
-        if (m_inputSource == TextInputSources::Text || m_inputSource == TextInputSources::String)
-            StringToBuffer(m_text);
-        else if (!m_internalCharacters.raw())
-            StringToBuffer(nullptr);
     }
 
     // --- Preferred size ---

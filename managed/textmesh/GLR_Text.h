@@ -19,6 +19,7 @@
 #include "GLR_MaterialReference.h"
 #include "GLR_TextInfo.h"
 #include "KolviEngine/Vector4.h"
+#include "xk/text.h"
 #include "ui/LayoutInterfaces.h"
 #include "ui/MaskableGraphic.h"
 
@@ -126,6 +127,15 @@ namespace Zavazozizu
         bool m_bufferModifiedByLayout = false;
         TextInputSources m_inputSource = TextInputSources::Text;
         Ref<xk::Array<GLR_ParsedChar>> m_internalCharacters;
+        // The staging buffer of AssignFormatted (256 units and the count written).
+        Ref<xk::Array<char16_t>> m_inputChars;
+        int32_t m_inputCharCount = 0;
+        // The hashes of the named styles open during a conversion (16 places, markup-stack
+        // discipline: a push past the end is dropped, the base entry is never removed).
+        Ref<xk::Array<int32_t>> m_namedStyleStack;
+        int32_t m_namedStyleIndex = 0;
+        // 255 builds and uploads the mesh; 0 lays out only.
+        int32_t m_buildMode = 255;
         Ref<GLR_TextInfo> m_textInfo;
         Ref<KolviEngine::Mesh> m_mesh;
         bool m_usesBold = false;
@@ -157,6 +167,28 @@ namespace Zavazozizu
         Ref<System::String> get_text() { return m_text; }
         void set_text(Ref<System::String> value);
         void SetText(Ref<System::String> text) { set_text(text); }
+
+        // Content given directly (converted at once; `text` keeps its value). Strings take no
+        // escapes; builders take them when escapes are parsed; character and code-point
+        // arrays take only \n, \r and \t. Named-style and line-break tags expand in all of
+        // them (strings only with rich text).
+        void AssignText(Ref<System::String> text) { AssignText(text, false); }
+        void AssignText(Ref<System::String> text, bool syncTextInputBox);
+        void AssignBuilder(Ref<System::Text::StringBuilder> builder);
+        void AssignChars(Ref<xk::Array<char16_t>> chars);
+        // Units start .. start + length - 1; a range past the array raises ArgumentOutOfRange.
+        void AssignChars(Ref<xk::Array<char16_t>> chars, int32_t start, int32_t length);
+        // Code points start .. start + length - 1, cut short at the array's end.
+        void AssignCodePoints(Ref<xk::Array<int32_t>> codes, int32_t start, int32_t length);
+        // The format with {0}, {1} and {2} (optionally {0:N}, N decimals, kept for later
+        // placeholders of the call) printed from the numbers, rounded half up. The printed
+        // text must fit in 256 units: a longer one, a placeholder cut off by the end of the
+        // format or a negative decimal count raises and leaves the content as it was.
+        void AssignFormatted(Ref<System::String> format, float a) { AssignFormatted(format, a, 255, 255); }
+        void AssignFormatted(Ref<System::String> format, float a, float b) { AssignFormatted(format, a, b, 255); }
+        void AssignFormatted(Ref<System::String> format, float a, float b, float c);
+        // Sets `text` and lays it out without building a mesh.
+        void LayoutOnly(Ref<System::String> text);
         bool get_isRightToLeftText() { return m_isRightToLeft; }
         void set_isRightToLeftText(bool value);
 
@@ -256,6 +288,8 @@ namespace Zavazozizu
 
         // Lays the text out and rebuilds its mesh and text info at once.
         virtual void ForceMeshUpdate();
+        // Rebuilds now when the component is ready (the base has no renderer to build for).
+        virtual void RebuildNow() {}
         // Converts the content into the parsed buffer (escapes, surrogates, line-break tags).
         void ConvertInput();
 
@@ -290,6 +324,8 @@ namespace Zavazozizu
         void ResolveSpecialCharacters(Ref<GLR_FontAsset> fontAsset);
         void RecomputeMarginArea();
         void StringToBuffer(Ref<System::String> source);
+        void InputCharsToBuffer();
+        void BuilderToBuffer(Ref<System::Text::StringBuilder> builder);
         void WriteParsed(int32_t& w, int32_t code, int32_t index, int32_t length);
         // The character for a code point: the element's font asset and its fallbacks, the
         // settings' fallbacks, the default font asset, then the missing-glyph character.

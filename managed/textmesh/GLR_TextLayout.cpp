@@ -12,11 +12,10 @@
 #include "TextMeshTables.h"
 #include "TextMeshUtilities.h"
 #include "xk/format.h"
+#include "xk/unicode.h"
 
 #include <cmath>
-#include <cwctype>
 #include <limits>
-#include <locale.h>
 #include <vector>
 
 namespace Zavazozizu
@@ -32,34 +31,11 @@ namespace Zavazozizu
 
         constexpr uint32_t kEllipsis = 0x2026, kMissingGlyph = 0x25A1, kSoftHyphen = 0xAD;
 
-        // Unicode case mapping of the C library in a fixed locale object, never the process's.
-        locale_t Utf8Locale()
-        {
-            static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-            return locale;
-        }
-        uint32_t ToUpper(uint32_t c)
-        {
-            locale_t l = Utf8Locale();
-            return l ? uint32_t(towupper_l(wint_t(c), l)) : uint32_t(FastUpper(char16_t(c < 0x10000 ? c : 0)));
-        }
-        uint32_t ToLower(uint32_t c)
-        {
-            locale_t l = Utf8Locale();
-            return l ? uint32_t(towlower_l(wint_t(c), l)) : uint32_t(FastLower(char16_t(c < 0x10000 ? c : 0)));
-        }
-        bool IsLower(uint32_t c)
-        {
-            locale_t l = Utf8Locale();
-            return l ? iswlower_l(wint_t(c), l) != 0 : (c >= 'a' && c <= 'z');
-        }
-        bool IsLetterOrDigit(uint32_t c)
-        {
-            if (c < 0x80)
-                return ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
-            locale_t l = Utf8Locale();
-            return l ? iswalnum_l(wint_t(c), l) != 0 : ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
-        }
+        // The class library's Unicode tables (a fixed locale object, never the process's).
+        uint32_t ToUpper(uint32_t c) { return xk::unicode::ToUpper(c); }
+        uint32_t ToLower(uint32_t c) { return xk::unicode::ToLower(c); }
+        bool IsLower(uint32_t c) { return xk::unicode::IsLower(c); }
+        bool IsLetterOrDigit(uint32_t c) { return xk::unicode::IsLetterOrDigit(c); }
 
         // One laid-out element of the first walk, relative to its line's baseline.
         struct Placed

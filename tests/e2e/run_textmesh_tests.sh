@@ -5,7 +5,8 @@
 # bundles through content/TextMeshResources) name a dynamic distance-field asset over a
 # baked DejaVu Sans font that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
-# content size fitter, one shows rich colour and one a 60-point bold glyph, one draws with a
+# content size fitter (its content printed from a number), one shows rich colour (one run
+# of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
 # glyph table before and after. The screenshots must show the regular glyphs as FreeType
@@ -67,6 +68,10 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     expect_count "[Glyph] Changing U+0416" 1
     # The labels use the bundle's stored settings, default font asset and line-breaking sets.
     expect_line "[TextMesh] settings stored=1 font=DejaVu Sans SDF source=DejaVu Sans leading=29 following=117"
+    # The fitted label's content came printed from a number, the rich label's red from a
+    # named style of the bundle's style sheet (its markup expanded before the layout).
+    expect_line "[TextMesh] formatted text=Fitted 100"
+    expect_line "[TextMesh] styles sheet=Default Style Sheet count=1"
     expect_no_line "has no font asset"
     expect_line "errors=0"
 

@@ -7,6 +7,7 @@
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "textmesh/GLR_Settings.h"
+#include "textmesh/GLR_StyleSheet.h"
 #include "xk/register.h"
 
 #include <cmath>
@@ -21,6 +22,8 @@ XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshPr
     XK_FIELD(colored, xk::FA_Public)
     XK_FIELD(changing, xk::FA_Public)
     XK_FIELD(newText, xk::FA_Public)
+    XK_FIELD(formatFitted, xk::FA_Public)
+    XK_FIELD(formatValue, xk::FA_Public)
     XK_FIELD(m_LateUpdates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -43,6 +46,8 @@ namespace TestBundle
     void TextMeshProbe::LateUpdate()
     {
         ++m_LateUpdates;
+        if (m_LateUpdates == 1 && fitted && formatFitted)
+            fitted->AssignFormatted(formatFitted, formatValue);
         if (m_LateUpdates == 2)
         {
             Ref<GLR_Settings> stored = Resources::Load<GLR_Settings>(xk::NewStringUtf8("GLR Settings"));
@@ -80,6 +85,14 @@ namespace TestBundle
             }
             if (autoSized)
                 LogLine("[TextMesh] auto size=").Fixed(autoSized->get_fontSize(), 2).Post();
+            if (fitted && formatFitted)
+                LogLine("[TextMesh] formatted text=").Str(fitted->GetParsedText()).Post();
+            Ref<GLR_StyleSheet> sheet = GLR_StyleSheet::get_instance();
+            LogLine("[TextMesh] styles sheet=")
+                .Str(sheet ? sheet->get_name() : xk::NewStringUtf8("none"))
+                .Text(" count=")
+                .Int(sheet && sheet->m_StyleList.raw() ? sheet->m_StyleList->get_Count() : -1)
+                .Post();
             if (fitted)
                 LogLine("[TextMesh] fitted width=")
                     .Fixed(fitted->get_rectTransform()->get_rect().get_width(), 2)

@@ -9,7 +9,10 @@
 //   [TextMesh] fitted width=<rect width> preferred=<preferred width>
 //   [TextMesh] probe <label> x=<x> y=<y>      (the centre of each glyph quad of `colored`)
 //   [Glyph] <label> U+<code> size=<pixels> quad=<x>,<y>,<w>,<h>   (every label of `checked`)
+//   [TextMesh] styles sheet=<name of the shared style sheet> count=<styles>
 //   [TextMesh] labels ready
+// In the first it gives `fitted` the content `formatFitted` printed with `formatValue`
+// (AssignFormatted) and logs "[TextMesh] formatted text=<the parsed characters>" in the second.
 // In the twelfth it logs "[TextMesh] glyphs before=<n>" (the glyph table of `changing`'s
 // font asset) and sets `changing`'s text to `newText`; in the next it logs
 // "[TextMesh] glyphs after=<n>", the glyphs of `changing` and "[TextMesh] changed ready".
@@ -31,6 +34,8 @@ namespace TestBundle
         xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_Text>>> colored;
         xk::Ref<Zavazozizu::GLR_Text> changing;
         xk::Ref<System::String> newText;
+        xk::Ref<System::String> formatFitted;
+        float formatValue;
         int32_t m_LateUpdates;
 
         void LateUpdate();

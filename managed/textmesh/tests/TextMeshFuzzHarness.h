@@ -3,8 +3,10 @@
 // the engine, the managed runtime, the widget library and the text package brought up once
 // outside a player (a recording device, an overlay canvas, a dynamic font asset over the
 // installed DejaVu Sans), then
-// - LayOut: fuzzed text under fuzzed settings laid out by a canvas label (input conversion,
-//   markup and layout), its text info held to the one checker;
+// - LayOut: fuzzed text under fuzzed settings laid out by a canvas label (input conversion
+//   from the text, a character array, a string builder or a format, with named styles that
+//   nest, repeat and name themselves; markup and layout), its text info held to the one
+//   checker;
 // - ReadTables: font-asset tables built from the input (glyph indices, characters, pair
 //   records, fallbacks that may form cycles, rectangles anywhere) rebuilt by
 //   ReadFontAssetDefinition and searched, the rebuilt lookups held to their invariants.
@@ -12,6 +14,7 @@
 
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_FontAssetUtilities.h"
+#include "textmesh/GLR_StyleSheet.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/RectTransform.h"
@@ -124,6 +127,7 @@ namespace TextMeshFuzz
         Ref<GLR_CanvasText> label;
         Ref<GLR_FontAsset> asset;
         Ref<KolviEngine::Font> font;
+        Ref<GLR_StyleSheet> styles;
     };
 
     inline Environment* GetEnvironment()
@@ -196,6 +200,26 @@ namespace TextMeshFuzz
                 return nullptr;
             env.label = Ref<GLR_CanvasText>::FromRaw(behaviour->GetInstance());
             env.label->set_font(env.asset);
+            // Styles the fuzzer may name: plain markup, a line break, nesting, a style that
+            // names itself and two that name each other.
+            env.styles = KolviEngine::ScriptableObject::CreateInstance<GLR_StyleSheet>();
+            const char* const styles[][3] = {
+                {"A", "<b><color=red>", "</color></b>"},
+                {"B", "<br><style=A>", "</style></style>"},
+                {"C", "<style=C>c", "</style>"},
+                {"D", "<style=E>", "</style>"},
+                {"E", "<style=D>", "</style></style>"},
+            };
+            for (const auto& entry : styles)
+            {
+                Ref<GLR_Style> style = xk::New<GLR_Style>();
+                style->m_Name = xk::NewStringUtf8(entry[0]);
+                style->m_OpeningDefinition = xk::NewStringUtf8(entry[1]);
+                style->m_ClosingDefinition = xk::NewStringUtf8(entry[2]);
+                env.styles->m_StyleList->Add(style);
+            }
+            GLR_StyleSheet::s_Instance = env.styles;
+            GLR_StyleSheet::LoadStyleDictionary();
             return &env;
         }();
         return environment;
@@ -240,7 +264,35 @@ namespace TextMeshFuzz
         std::u16string text;
         for (size_t i = 5; i + 1 < size && text.size() < 1024; i += 2)
             text.push_back(char16_t(data[i] | (data[i + 1] << 8)));
-        t.set_text(xk::NewString(text.data(), int32_t(text.size())));
+        Ref<System::String> content = xk::NewString(text.data(), int32_t(text.size()));
+        // The high bits of byte 1 pick how the content arrives.
+        switch ((data[1] >> 4) & 3)
+        {
+        case 0:
+            t.set_text(content);
+            break;
+        case 1:
+        {
+            Ref<xk::Array<char16_t>> chars = xk::Array<char16_t>::New(int32_t(text.size()));
+            for (size_t i = 0; i < text.size(); ++i)
+                (*chars)[int32_t(i)] = text[i];
+            t.AssignChars(chars);
+            break;
+        }
+        case 2:
+            t.AssignBuilder(xk::New<System::Text::StringBuilder>(content));
+            break;
+        default:
+            // A format that cannot print (too long, cut off) raises and keeps the content.
+            try
+            {
+                t.AssignFormatted(content, 1.5f, -2.25f, 3e38f);
+            }
+            XK_CATCH(System::Exception, e)
+            {
+            }
+            break;
+        }
         t.ForceMeshUpdate();
         if (t.get_textInfo().raw())
             Require(CheckTextInfo(*t.get_textInfo().get()));

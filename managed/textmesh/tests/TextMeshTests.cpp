@@ -18,10 +18,12 @@
 #include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/GLR_TextProcessingStack.h"
 #include "textmesh/GLR_SpriteAsset.h"
+#include "textmesh/GLR_StyleSheet.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshFuzzHarness.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/string.h"
+#include "xk/text.h"
 #include "xk/test/collect.h"
 
 #include <cmath>
@@ -963,5 +965,229 @@ namespace textmesh_tests
         Layout(t, "no underscore");
         EXPECT_EQ((*t->get_textInfo()->meshInfo)[0].vertexCount, 8);
         EXPECT_EQ(LogsContaining("has no underscore").size(), warned + 1);
+    }
+
+    // The codes of the parsed buffer up to its final 0, as UTF-16 (codes above U+FFFF as
+    // their low 16 bits: the cases below use none).
+    std::u16string ParsedCodes(Ref<GLR_Text> t)
+    {
+        std::u16string codes;
+        for (int32_t i = 0; i < t->m_internalCharacters->get_Length() && (*t->m_internalCharacters)[i].unicode != 0; ++i)
+            codes.push_back(char16_t((*t->m_internalCharacters)[i].unicode));
+        return codes;
+    }
+
+    Ref<System::String> Str16(const std::u16string& text) { return xk::NewString(text.data(), int32_t(text.size())); }
+
+    Ref<GLR_Style> MakeStyle(const char* name, const char* opening, const char* closing)
+    {
+        Ref<GLR_Style> style = xk::New<GLR_Style>();
+        style->m_Name = Str(name);
+        style->m_OpeningDefinition = Str(opening);
+        style->m_ClosingDefinition = Str(closing);
+        return style;
+    }
+
+    // Installs a shared style sheet for one test and forgets it afterwards.
+    struct StyleSheetScope
+    {
+        explicit StyleSheetScope(std::initializer_list<Ref<GLR_Style>> styles)
+        {
+            sheet = KolviEngine::ScriptableObject::CreateInstance<GLR_StyleSheet>();
+            for (Ref<GLR_Style> style : styles)
+                sheet->m_StyleList->Add(style);
+            GLR_StyleSheet::s_Instance = sheet;
+            GLR_StyleSheet::LoadStyleDictionary();
+        }
+        ~StyleSheetScope() { GLR_StyleSheet::s_Instance = nullptr; }
+        Ref<GLR_StyleSheet> sheet;
+    };
+
+    TEST_F(TextMeshTest, NamedStylesExpandIntoTheirMarkup)
+    {
+        StyleSheetScope styles({MakeStyle("Title", "<b><i>", "</i></b>"), MakeStyle("Title", "<u>", "</u>"),
+                                MakeStyle("Outer", "[<style=Title>", "</style>]"), MakeStyle("Break", "x<br>y", ""),
+                                MakeStyle("Loop", "<style=Loop>L", "</style>"), MakeStyle("Empty", "", "")});
+        struct Case
+        {
+            const char* text;
+            bool richText;
+            const char16_t* codes;
+        };
+        const Case cases[] = {
+            {"a<style=Title>b</style>c", true, u"a<b><i>b</i></b>c"},
+            {"<STYLE=\"Title\">b</STYLE>", true, u"<b><i>b</i></b>"},
+            // The first of two styles with one name is the one found; a closing tag closes
+            // the innermost open style.
+            {"<style=Outer>b</style>", true, u"[<b><i>b</i></b>"},
+            {"<style=Outer>b</style></style>", true, u"[<b><i>b</i></b>]"},
+            {"<style=Break>", true, u"x\ny"},
+            {"<style=Empty>b</style>", true, u"b"},
+            // An unknown style stays text; a closing tag is consumed whatever it closes.
+            {"<style=Nope>b</style>", true, u"<style=Nope>b"},
+            {"<style=Title", true, u"<style=Title"},
+            {"a</style>b", true, u"ab"},
+            // Without rich text a string's tags are text.
+            {"<style=Title>b<br>", false, u"<style=Title>b<br>"},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            t->set_richText(c.richText);
+            t->set_text(Str(c.text));
+            Run([&] { t->ConvertInput(); });
+            EXPECT_EQ(ParsedCodes(t), std::u16string(c.codes)) << c.text;
+        }
+        // A style that names itself expands only as deep as the style stack, then is text.
+        t->set_richText(true);
+        t->set_text(Str("<style=Loop>z"));
+        Run([&] { t->ConvertInput(); });
+        const std::u16string looped = ParsedCodes(t);
+        EXPECT_EQ(looped, std::u16string(u"<style=Loop>") + std::u16string(16, u'L') + u"z");
+        // The expanded markup is laid out as markup.
+        t->set_text(Str("<style=Title>Bold</style>"));
+        Layout(t, "styled");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_TRUE(((*t->get_textInfo()->characterInfo)[0].style & 1) != 0);
+        EXPECT_TRUE(((*t->get_textInfo()->characterInfo)[0].style & 2) != 0);
+    }
+
+    TEST_F(TextMeshTest, StyleSheetLookupsFollowTheirRebuilds)
+    {
+        Ref<GLR_Style> abc = MakeStyle("abc", "<b>", "</b>");
+        StyleSheetScope styles({abc});
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), abc.raw());
+        EXPECT_EQ(abc->m_HashCode, 108832);
+        ASSERT_EQ(abc->m_OpeningTagArray->get_Length(), 3);
+        EXPECT_EQ((*abc->m_OpeningTagArray)[1], int32_t(u'b'));
+        // A new name keeps the old hash until the lookup is rebuilt.
+        abc->set_name(Str("abd"));
+        EXPECT_EQ(abc->m_HashCode, 108832);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), abc.raw());
+        GLR_StyleSheet::LoadStyleDictionary();
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), nullptr);
+        const int32_t abd = TextMeshUtilities::GetSimpleHashCode(Str("abd"));
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), abc.raw());
+        // Moving an absent key changes nothing; a present one moves.
+        styles.sheet->UpdateStyleDictionaryKey(108832, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), nullptr);
+        styles.sheet->UpdateStyleDictionaryKey(abd, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), nullptr);
+    }
+
+    TEST_F(TextMeshTest, DirectAssignmentsConvertAtOnce)
+    {
+        Ref<GLR_CanvasText> t = MakeText("");
+        t->set_richText(false);
+        auto chars = [](const std::u16string& text) {
+            Ref<xk::Array<char16_t>> a = xk::Array<char16_t>::New(int32_t(text.size()));
+            for (size_t i = 0; i < text.size(); ++i)
+                (*a)[int32_t(i)] = text[i];
+            return a;
+        };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> assign;
+            std::u16string codes;
+        };
+        const std::vector<Case> cases = {
+            // A string takes no escapes, and its tags only with rich text.
+            {"string", [&] { t->AssignText(Str("a\\nb<br>")); }, u"a\\nb<br>"},
+            // Arrays take the three control escapes and every tag, and join no surrogates.
+            {"chars", [&] { t->AssignChars(chars(u"a\\tb<br>\\u0041\xD83D\xDE00")); },
+             u"a\tb\n\\u0041\xD83D\xDE00"},
+            {"chars range", [&] { t->AssignChars(chars(u"xyz\\n"), 1, 3); }, u"yz\\"},
+            {"code points",
+             [&] {
+                 Ref<xk::Array<int32_t>> codes = xk::Array<int32_t>::New(4);
+                 (*codes)[0] = 'q', (*codes)[1] = '\\', (*codes)[2] = 'n', (*codes)[3] = 0x1003C;
+                 t->AssignCodePoints(codes, 0, 10);
+             },
+             std::u16string(u"q\n") + char16_t(0x003C)},
+            // A builder decodes all six escapes while escapes are parsed.
+            {"builder",
+             [&] {
+                 t->set_parseCtrlCharacters(true);
+                 t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041\\n<BR>\\\\t")));
+             },
+             u"A\n\n\\t"},
+            {"builder, escapes off",
+             [&] {
+                 t->set_parseCtrlCharacters(false);
+                 t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041")));
+             },
+             u"\\u0041"},
+            {"empty range", [&] { t->AssignChars(chars(u"abc"), 3, 0); }, u""},
+        };
+        for (const Case& c : cases)
+        {
+            Run(c.assign);
+            EXPECT_EQ(ParsedCodes(t), c.codes) << c.what;
+            // The text is untouched and a rebuild keeps the assigned content.
+            EXPECT_EQ(xk::test::Utf8(t->get_text().raw()), "") << c.what;
+            Layout(t, c.what);
+            EXPECT_EQ(ParsedCodes(t), c.codes) << c.what;
+        }
+        EXPECT_THROW(t->AssignChars(chars(u"abc"), 2, 2), xk::Thrown<System::ArgumentOutOfRangeException>);
+        EXPECT_EQ(ParsedCodes(t), u"");
+    }
+
+    TEST_F(TextMeshTest, FormattedNumbersPrintIntoTheStagingBuffer)
+    {
+        struct Case
+        {
+            const char* format;
+            float a, b, c;
+            const char16_t* text;
+        };
+        const Case cases[] = {
+            {"{0:2} and {1}", 3.14159f, 2, 255, u"3.14 and 2.00"},
+            {"{0}", -12.5f, 255, 255, u"-13"},
+            {"{0:1}", 0.04f, 255, 255, u"0.0"},
+            {"{0:1}", 0.05f, 255, 255, u"0.1"},
+            {"[{2:0}]", 1, 2, 255, u"[255]"},
+            {"{1}", 0, 1234567, 0, u"1234567"},
+            {"x{9}y", 1, 2, 3, u"xy"},
+            {"", 1, 2, 3, u""},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            Run([&] { t->AssignFormatted(Str(c.format), c.a, c.b, c.c); });
+            EXPECT_EQ(t->m_inputSource, TextInputSources::SetText) << c.format;
+            // The staging buffer is read again at every rebuild.
+            Layout(t, c.format);
+            EXPECT_EQ(ParsedCodes(t), std::u16string(c.text)) << c.format;
+        }
+        // Named styles and line breaks expand in the staging buffer.
+        Run([&] { t->AssignFormatted(Str("{0}<br>m"), 7); });
+        Layout(t, "break");
+        EXPECT_EQ(ParsedCodes(t), u"7\nm");
+        // A format that cannot print leaves the content as it was.
+        for (const char* bad : {"{0", "{0:", "{0:/}", ""})
+        {
+            std::string format = *bad ? bad : std::string(300, 'w');
+            EXPECT_ANY_THROW(t->AssignFormatted(Str(format.c_str()), 1)) << format;
+            Layout(t, format);
+            EXPECT_EQ(ParsedCodes(t), u"7\nm") << format;
+        }
+    }
+
+    TEST_F(TextMeshTest, LayoutOnlyLaysOutWithoutBuildingTheMesh)
+    {
+        Ref<GLR_CanvasText> t = MakeText("abc");
+        Layout(t, "first");
+        const int32_t vertices = t->get_mesh()->get_vertexCount();
+        EXPECT_EQ(vertices, 12);
+        Run([&] { t->LayoutOnly(Str("abcdef")); });
+        // The text info follows the new text; the mesh is the last one built.
+        EXPECT_EQ(t->get_textInfo()->characterCount, 6);
+        EXPECT_EQ(t->get_textInfo()->lineCount, 1);
+        EXPECT_EQ(t->get_mesh()->get_vertexCount(), vertices);
+        EXPECT_EQ(t->m_buildMode, 255);
+        Layout(t, "again");
+        EXPECT_EQ(t->get_mesh()->get_vertexCount(), 24);
     }
 } // namespace textmesh_tests

@@ -5,6 +5,7 @@
 
 #include "xk/exception.h"
 #include "xk/string.h"
+#include "xk/unicode.h"
 
 #include <cstring>
 
@@ -363,9 +364,13 @@ namespace System
     Ref<String> String::ToUpperInvariant()
     {
         Ref<String> r = NewString(chars_, length_);
+        // Surrogates map to themselves: a supplementary code point keeps its case here.
         for (int32_t i = 0; i < length_; ++i)
-            if (r->chars_[i] >= 'a' && r->chars_[i] <= 'z')
-                r->chars_[i] = char16_t(r->chars_[i] - 32);
+        {
+            const uint32_t u = unicode::ToUpper(r->chars_[i]);
+            if (u <= 0xFFFF)
+                r->chars_[i] = char16_t(u);
+        }
         return r;
     }
 
@@ -373,8 +378,11 @@ namespace System
     {
         Ref<String> r = NewString(chars_, length_);
         for (int32_t i = 0; i < length_; ++i)
-            if (r->chars_[i] >= 'A' && r->chars_[i] <= 'Z')
-                r->chars_[i] = char16_t(r->chars_[i] + 32);
+        {
+            const uint32_t u = unicode::ToLower(r->chars_[i]);
+            if (u <= 0xFFFF)
+                r->chars_[i] = char16_t(u);
+        }
         return r;
     }
 
