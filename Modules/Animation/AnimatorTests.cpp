@@ -11,7 +11,9 @@
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
+#include "Runtime/Lighting/LightAnimationBinding.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -395,6 +397,8 @@ namespace animator_tests
         RegisterSpriteRendererAnimationBinding();
         RegisterLineRendererAnimationBinding();
         RegisterTrailRendererAnimationBinding();
+        RegisterLightAnimationBinding();
+        RegisterCameraAnimationBinding();
         RavelonAnimation::Withdraw();
         EXPECT_EQ(GetIAnimation(), nullptr);
         EXPECT_EQ(GenericAnimationBindingCache::Get(), nullptr);
@@ -417,6 +421,10 @@ namespace animator_tests
             {kRendererPropertyBindingNumber, &GetRendererPropertyAnimationBinding()},
             {kLineParametersBindingNumber, &GetLineParametersAnimationBinding()},
             {kTrailParametersBindingNumber, &GetTrailRendererParametersAnimationBinding()},
+            {kRendererMaterialSlotBindingNumber, &GetRendererMaterialSlotAnimationBinding()},
+            {kRendererMaterialPropertyBindingNumber, &GetRendererMaterialPropertyAnimationBinding()},
+            {kLightBindingNumber, &GetLightAnimationBinding()},
+            {kCameraBindingNumber, &GetCameraAnimationBinding()},
         };
         for (const Case& c : cases)
             EXPECT_EQ(cache->GetCustomBinding(c.number), c.binding) << c.number;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
@@ -162,4 +163,5 @@ void RegisterCameraClass()
     RegisterClass_Camera();
     // Older files stored the projection kind under its former name.
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    RegisterCameraAnimationBinding();
 }

@@ -351,6 +351,7 @@ class Camera : public Behaviour
     float GetFar() const { return m_FarClip; }
     float GetFieldOfView() const { return m_FieldOfView; }
     float GetFocalLength() const { return m_FocalLength; }
+    const Vector2f& GetSensorSize() const { return m_SensorSize; }
     bool GetOrthographic() const { return m_Orthographic; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     float GetDepth() const { return m_Depth; }

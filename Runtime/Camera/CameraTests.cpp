@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -213,4 +214,50 @@ TEST_F(CameraTest, CheckedReadTakesTheFormerOrthographicNameAndKeepsMissingField
     stored.ortho = false;
     ReadThroughStoredTree(*camera, stored);
     EXPECT_FALSE(camera->GetOrthographic());
+}
+
+// A clip animates the view angle by "field of view" or by the lens's focal length; a
+// physical camera's angle follows its lens, so only the focal length moves it there.
+TEST_F(CameraTest, AnimatedViewAngleFollowsTheProjectionMode)
+{
+    IAnimationBinding& binding = GetCameraAnimationBinding();
+    auto bind = [&](const char* attribute)
+    {
+        GenericBinding generic;
+        BoundCurve bound;
+        EXPECT_TRUE(binding.GenerateBinding(core::string(attribute), false, generic)) << attribute;
+        EXPECT_NE(binding.BindValue(*camera, generic, bound), nullptr) << attribute;
+        bound.targetObject = camera;
+        return bound;
+    };
+    const BoundCurve fov = bind("field of view"), focal = bind("m_FocalLength");
+    struct Case
+    {
+        const char* name;
+        int projectionMode;
+        const BoundCurve* curve;
+        float value;
+        float expectFieldOfView;
+    } const cases[] = {
+        {"implicit: the angle is written", 1, &fov, 40.0f, 40.0f},
+        {"implicit: the focal length leaves the angle", 1, &focal, 20.0f, 40.0f},
+        {"physical: the angle is not written", 2, &fov, 70.0f, 61.92751f},
+        {"physical: the focal length sets the angle", 2, &focal, 12.0f, 90.0f},
+    };
+    camera->SetFieldOfView(40.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (camera->GetProjectionMatrixMode() != c.projectionMode)
+        {
+            camera->SetProjectionMatrixMode(c.projectionMode);
+            camera->SetFocalLength(20.0f); // sensor 24 high: 2 atan(12 / 20) = 61.92751 degrees
+        }
+        binding.SetFloatValue(*c.curve, c.value);
+        EXPECT_NEAR(camera->GetFieldOfView(), c.expectFieldOfView, 1e-3f);
+        EXPECT_NEAR(binding.GetFloatValue(fov), c.expectFieldOfView, 1e-3f);
+    }
+    GenericBinding unknown;
+    EXPECT_FALSE(binding.GenerateBinding(core::string("near clip plane"), false, unknown));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("field of view"), true, unknown));
 }

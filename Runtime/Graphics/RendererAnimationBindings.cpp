@@ -7,11 +7,195 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
+    constexpr uint32_t kNameMask = 0x0FFFFFFFu;
+    constexpr uint32_t kComponentShift = 28;
+    constexpr uint32_t kKindShift = 30;
+
+    // "m_Materials.Array.data[N]", object-reference curves only: the attribute is the slot.
+    class RendererMaterialSlotBinding final : public IAnimationBinding
+    {
+      public:
+        float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+        void SetFloatValue(const BoundCurve&, float) const override {}
+        void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override
+        {
+            Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(bound.targetObject);
+            if (renderer != nullptr && int64_t(bound.customValue) < renderer->GetMaterialCount())
+                renderer->SetMaterialID(instanceID, int(bound.customValue));
+        }
+        int32_t GetPPtrValue(const BoundCurve& bound) const override
+        {
+            Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(bound.targetObject);
+            if (renderer == nullptr || int64_t(bound.customValue) >= renderer->GetMaterialCount())
+                return 0;
+            return renderer->GetMaterialID(int(bound.customValue));
+        }
+        bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& binding) const override
+        {
+            static const char kPrefix[] = "m_Materials.Array.data[";
+            if (!isPPtrCurve || attribute.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0 ||
+                attribute.find(']') == core::string::npos)
+                return false;
+            // The slot as strtol reads it (blanks and a sign allowed, up to the first
+            // non-digit); -1 stands for no slot, and other negatives name none either.
+            const long slot = std::strtol(attribute.c_str() + attribute.find('[') + 1, nullptr, 10);
+            if (slot < 0 || slot > 0x7FFFFFFF)
+                return false;
+            binding.attribute = uint32_t(slot);
+            return true;
+        }
+        const Kolvi::Type* BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override
+        {
+            if (!target.IsDerivedFrom(TypeOf<Renderer>()))
+                return nullptr;
+            bound.customValue = binding.attribute;
+            return TypeOf<Material>();
+        }
+    };
+
+    // "material.*" float curves: the renderer-wide property sheet, so every material of the
+    // renderer sees the value without the assets changing. A bound curve's low 28 bits index
+    // the binding's table of resolved property names: IDs of built-in names use the top bits,
+    // which the attribute's kind and component already take.
+    class RendererMaterialPropertyBinding final : public IAnimationBinding
+    {
+      public:
+        float GetFloatValue(const BoundCurve& bound) const override
+        {
+            Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(bound.targetObject);
+            if (renderer == nullptr)
+                return 0.0f;
+            const FastPropertyName name = NameOf(bound);
+            const MaterialCurveKind kind = MaterialCurveKind(bound.customValue >> kKindShift);
+            const int component = int((bound.customValue >> kComponentShift) & 3u);
+            if (uint32_t(kind) > uint32_t(MaterialCurveKind::kFloat) || !name.IsValid())
+                return 0.0f;
+            if (const ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRaw())
+            {
+                if (kind == MaterialCurveKind::kFloat)
+                {
+                    const int index = sheet->FindPropertyIndex(name, kShaderPropFloat);
+                    if (index >= 0)
+                        return sheet->GetFloat(index);
+                }
+                else
+                {
+                    const int index = sheet->FindPropertyIndex(name, kShaderPropVector);
+                    if (index >= 0)
+                    {
+                        const Vector4f vector = sheet->GetVector(index);
+                        return (&vector.x)[component];
+                    }
+                }
+            }
+            for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+            {
+                Material* material = renderer->GetMaterial(slot);
+                if (material == nullptr || !material->HasProperty(name))
+                    continue;
+                if (kind == MaterialCurveKind::kFloat)
+                    return material->GetFloat(name);
+                const ColorRGBAf color = material->GetColor(name);
+                return (&color.r)[component];
+            }
+            return 0.0f;
+        }
+        void SetFloatValue(const BoundCurve& bound, float value) const override
+        {
+            Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(bound.targetObject);
+            if (renderer == nullptr)
+                return;
+            const FastPropertyName name = NameOf(bound);
+            const MaterialCurveKind kind = MaterialCurveKind(bound.customValue >> kKindShift);
+            const int component = int((bound.customValue >> kComponentShift) & 3u);
+            if (uint32_t(kind) > uint32_t(MaterialCurveKind::kFloat) || !name.IsValid())
+                return;
+            ShaderPropertySheet* sheet = renderer->GetCustomPropertiesForWrite();
+            if (kind == MaterialCurveKind::kFloat)
+                sheet->SetFloat(name, value);
+            else
+            {
+                // A curve of one component leaves the others as the material has them: the
+                // sheet's value replaces the material's whole vector.
+                Vector4f start(0, 0, 0, 0);
+                if (sheet->FindPropertyIndex(name, kShaderPropVector) < 0)
+                    start = MaterialVector(*renderer, name);
+                sheet->SetVectorComponent(name, component, start,
+                                          kind == MaterialCurveKind::kColorComponent ? kShaderPropFlagGamma : 0u,
+                                          value);
+            }
+            sheet->ComputeHash();
+        }
+        void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+        int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+        bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& binding) const override
+        {
+            uint32_t encoded = 0;
+            if (isPPtrCurve || !EncodeMaterialCurveAttribute(attribute, encoded))
+                return false;
+            binding.attribute = encoded;
+            return true;
+        }
+        const Kolvi::Type* BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override
+        {
+            if (!target.IsDerivedFrom(TypeOf<Renderer>()))
+                return nullptr;
+            // A name no shader, script or clip registered gets the last slot, which matches
+            // nothing.
+            const FastPropertyName name = FindPropertyNameByHash(binding.attribute & kNameMask);
+            uint32_t slot = kNameMask;
+            if (name.IsValid())
+            {
+                auto it = std::find(m_Names.begin(), m_Names.end(), name);
+                if (it == m_Names.end() && m_Names.size() < kNameMask)
+                    it = m_Names.insert(m_Names.end(), name);
+                if (it != m_Names.end())
+                    slot = uint32_t(it - m_Names.begin());
+            }
+            bound.customValue = (binding.attribute & ~kNameMask) | slot;
+            return Kolvi::Type::FindTypeByPersistentTypeID(100002);
+        }
+
+      private:
+        // The vector of the first material slot whose material has the property.
+        static Vector4f MaterialVector(Renderer& renderer, FastPropertyName name)
+        {
+            for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+            {
+                Material* material = renderer.GetMaterial(slot);
+                if (material != nullptr && material->HasProperty(name))
+                {
+                    const ColorRGBAf color = material->GetColor(name);
+                    return Vector4f(color.r, color.g, color.b, color.a);
+                }
+            }
+            return Vector4f(0, 0, 0, 0);
+        }
+
+        FastPropertyName NameOf(const BoundCurve& bound) const
+        {
+            const uint32_t slot = bound.customValue & kNameMask;
+            return slot < m_Names.size() ? m_Names[slot] : FastPropertyName();
+        }
+
+        // Distinct names of the program's material curves; grows only while clips bind.
+        mutable std::vector<FastPropertyName> m_Names;
+    };
+
+    RendererMaterialSlotBinding g_MaterialSlot;
+    RendererMaterialPropertyBinding g_MaterialProperty;
+
     // "m_Sprite", object-reference curves only: the bound value is the sprite's instance ID.
     class SpriteRendererAnimationBinding final : public IAnimationBinding
     {
@@ -107,6 +291,9 @@ namespace
     }
     void RegisterRenderer(IAnimation& animation)
     {
+        animation.RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererMaterialSlotBindingNumber, &g_MaterialSlot);
+        animation.RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBindingNumber,
+                                            &g_MaterialProperty);
         animation.RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererPropertyBindingNumber, &RendererProperties());
     }
     void RegisterLine(IAnimation& animation)
@@ -139,6 +326,55 @@ void RegisterLineRendererAnimationBinding()
 void RegisterTrailRendererAnimationBinding()
 {
     AddAnimationBindingRegistrar(&RegisterTrail);
+}
+
+bool EncodeMaterialCurveAttribute(const core::string& attribute, uint32_t& encoded)
+{
+    static const char kPrefix[] = "material.";
+    if (attribute.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0)
+        return false;
+    const core::string rest = attribute.substr(sizeof(kPrefix) - 1);
+    const size_t dot = rest.find('.');
+    if (dot == core::string::npos)
+    {
+        // Registered so that a shader or script asking for the name later gets the same ID.
+        FastPropertyName name(rest.c_str());
+        (void)name;
+        encoded = (uint32_t(MaterialCurveKind::kFloat) << kKindShift) | ComputePropertyNameHash(rest.c_str());
+        return true;
+    }
+    if (rest.size() != dot + 2)
+        return false;
+    const core::string propertyName = rest.substr(0, dot);
+    uint32_t component = 0;
+    MaterialCurveKind kind = MaterialCurveKind::kVectorComponent;
+    switch (rest[dot + 1])
+    {
+    case 'x': component = 0; break;
+    case 'y': component = 1; break;
+    case 'z': component = 2; break;
+    case 'w': component = 3; break;
+    case 'r': component = 0; kind = MaterialCurveKind::kColorComponent; break;
+    case 'g': component = 1; kind = MaterialCurveKind::kColorComponent; break;
+    case 'b': component = 2; kind = MaterialCurveKind::kColorComponent; break;
+    case 'a': component = 3; kind = MaterialCurveKind::kColorComponent; break;
+    default: return false;
+    }
+    FastPropertyName name(propertyName.c_str());
+    (void)name;
+    encoded = (uint32_t(kind) << kKindShift) | (component << kComponentShift) |
+              ComputePropertyNameHash(propertyName.c_str());
+    return true;
+}
+
+IAnimationBinding& GetRendererMaterialSlotAnimationBinding()
+{
+    return g_MaterialSlot;
+}
+
+IAnimationBinding& GetRendererMaterialPropertyAnimationBinding()
+{
+    return g_MaterialProperty;
 }
 
 IAnimationBinding& GetSpriteRendererAnimationBinding()

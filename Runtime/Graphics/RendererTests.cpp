@@ -4,12 +4,15 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -478,4 +481,85 @@ TEST(ProxyVolumeTable, ResetAndCopy)
     ProxyVolumeTable::Reset(table);
     EXPECT_TRUE(table.records.empty());
     EXPECT_FALSE(table.enabled);
+}
+
+// Material curves name a shader property and at most one component letter; the attribute
+// packs the name's hash, the component and whether it is a colour, a vector or a float.
+TEST(RendererMaterialCurves, AttributesEncodeNameComponentAndKind)
+{
+    struct Case
+    {
+        const char* attribute;
+        bool accepted;
+        uint32_t kindAndComponent; // the top four bits
+        const char* name;
+    } const cases[] = {
+        {"material._Color.a", true, 0x70000000u, "_Color"},
+        {"material._Color.r", true, 0x40000000u, "_Color"},
+        {"material._Offset.z", true, 0x20000000u, "_Offset"},
+        {"material._Offset.x", true, 0x00000000u, "_Offset"},
+        {"material._Glossiness", true, 0x80000000u, "_Glossiness"},
+        {"material._Color.q", false, 0, nullptr},
+        {"material._Color.rg", false, 0, nullptr},
+        {"material._Color.", false, 0, nullptr},
+        {"m_Materials.Array.data[0]", false, 0, nullptr},
+        {"materials._Color.r", false, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        uint32_t encoded = 0;
+        ASSERT_EQ(EncodeMaterialCurveAttribute(core::string(c.attribute), encoded), c.accepted);
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(encoded & 0xF0000000u, c.kindAndComponent);
+        EXPECT_EQ(encoded & 0x0FFFFFFFu, ComputePropertyNameHash(c.name));
+    }
+}
+
+TEST_F(RendererTest, MaterialCurvesWriteTheRendererWideSheetAndSlotCurvesTheSlots)
+{
+    // Curves name their properties through the shader property registry, as in the player.
+    InitializeShaderRegistries();
+    TestRenderer* renderer = MakeRenderer("r");
+    renderer->SetMaterialCount(2);
+    IAnimationBinding& properties = GetRendererMaterialPropertyAnimationBinding();
+    auto bind = [&](IAnimationBinding& binding, const char* attribute, bool pptr)
+    {
+        GenericBinding generic;
+        BoundCurve bound;
+        EXPECT_TRUE(binding.GenerateBinding(core::string(attribute), pptr, generic)) << attribute;
+        EXPECT_NE(binding.BindValue(*renderer, generic, bound), nullptr) << attribute;
+        bound.targetObject = renderer;
+        return bound;
+    };
+    const BoundCurve alpha = bind(properties, "material._Color.a", false);
+    const BoundCurve offset = bind(properties, "material._Offset.y", false);
+    const BoundCurve gloss = bind(properties, "material._Glossiness", false);
+    EXPECT_EQ(properties.GetFloatValue(alpha), 0.0f) << "no sheet and no material has it";
+    properties.SetFloatValue(alpha, 0.5f);
+    properties.SetFloatValue(offset, 3.0f);
+    properties.SetFloatValue(gloss, 0.25f);
+    const ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRaw();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetVector(sheet->FindPropertyIndex(FastPropertyName("_Color"), kShaderPropVector)).w, 0.5f);
+    EXPECT_EQ(sheet->GetVector(sheet->FindPropertyIndex(FastPropertyName("_Offset"), kShaderPropVector)).y, 3.0f);
+    EXPECT_EQ(properties.GetFloatValue(alpha), 0.5f);
+    EXPECT_EQ(properties.GetFloatValue(offset), 3.0f);
+    EXPECT_EQ(properties.GetFloatValue(gloss), 0.25f);
+    EXPECT_EQ(properties.GetPPtrValue(alpha), 0);
+
+    IAnimationBinding& slots = GetRendererMaterialSlotAnimationBinding();
+    const BoundCurve slot1 = bind(slots, "m_Materials.Array.data[1]", true);
+    GenericBinding refused;
+    EXPECT_FALSE(slots.GenerateBinding(core::string("m_Materials.Array.data[1]"), false, refused));
+    EXPECT_FALSE(slots.GenerateBinding(core::string("m_Materials.Array.data[-1]"), true, refused));
+    EXPECT_FALSE(slots.GenerateBinding(core::string("m_Materials.Array.data[2"), true, refused));
+    const int32_t materialID = 4242; // a reference: the slot only keeps the ID
+    slots.SetPPtrValue(slot1, materialID);
+    EXPECT_EQ(renderer->GetMaterialID(1), materialID);
+    EXPECT_EQ(slots.GetPPtrValue(slot1), materialID);
+    const BoundCurve slot5 = bind(slots, "m_Materials.Array.data[5]", true);
+    slots.SetPPtrValue(slot5, materialID); // past the slots: nothing
+    EXPECT_EQ(slots.GetPPtrValue(slot5), 0);
 }

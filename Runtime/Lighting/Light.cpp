@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightAnimationBinding.h"
 
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Misc/RenderSettings.h"
@@ -285,6 +286,52 @@ void Light::SetCookie(PPtr<Texture> cookie)
     Precalc();
 }
 
+void Light::SetCookieSize(float size)
+{
+    UnshareLightData();
+    m_LightData->m_CookieSize = size;
+    CheckConsistency();
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    UnshareLightData();
+    m_LightData->m_DrawHalo = draw;
+    MarkChanged();
+    UpdateHalo();
+}
+
+void Light::SetShadowBias(float bias)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Bias = bias;
+    MarkChanged();
+}
+
+void Light::SetShadowNormalBias(float bias)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_NormalBias = bias;
+    MarkChanged();
+}
+
+void Light::SetShadowNearPlane(float nearPlane)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_NearPlane = nearPlane;
+    MarkChanged();
+}
+
+void Light::SetColorTemperature(float kelvin)
+{
+    UnshareLightData();
+    m_LightData->m_ColorTemperature = kelvin;
+    MarkChanged();
+    Precalc();
+}
+
 template <class TransferFunction> void Light::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -389,4 +436,5 @@ void RegisterLightClass()
     RegisterClass_Light();
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
     RegisterFieldRename("Light", "m_Color", "m_ColorFilter");
+    RegisterLightAnimationBinding();
 }

@@ -61,11 +61,25 @@ class Light : public Behaviour
     // Stored as given; callers that take outside values clamp them to 0..1 first.
     void SetShadowStrength(float strength);
     void SetCookie(PPtr<Texture> cookie);
+    void SetCookieSize(float size);
+    // Registers or drops the halo to match.
+    void SetDrawHalo(bool draw);
+    void SetShadowBias(float bias);
+    void SetShadowNormalBias(float bias);
+    void SetShadowNearPlane(float nearPlane);
+    void SetColorTemperature(float kelvin);
 
     LightType GetType() const { return LightType(m_LightData->m_Type); }
     const ColorRGBAf& GetColor() const { return m_LightData->m_Color; }
     float GetIntensity() const { return m_LightData->m_Intensity; }
     float GetRange() const { return m_LightData->m_Range; }
+    // The range the light reaches: an area light's bounding range, else the range.
+    float GetBoundingRange() const { return m_LightData->GetBoundingRange(); }
+    float GetSpotAngle() const { return m_LightData->m_SpotAngle; }
+    float GetCookieSize() const { return m_LightData->m_CookieSize; }
+    bool GetDrawHalo() const { return m_LightData->m_DrawHalo; }
+    const ShadowSettings& GetShadowSettings() const { return m_LightData->m_Shadows; }
+    float GetColorTemperature() const { return m_LightData->m_ColorTemperature; }
 
     LightListNode& GetLightListNode() { return m_ListNode; }
     int32_t GetFlareInstanceID() const { return m_Flare; }

@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightAnimationBinding.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -284,4 +285,45 @@ TEST_F(LightTest, IntensityModeChangesRederiveEveryLight)
     EXPECT_NEAR(light->GetLightData().m_FinalColor.r, 0.42804f, 1e-4f);
     settings.SetLightsUseLinearIntensity(false);
     EXPECT_NEAR(light->GetLightData().m_FinalColor.r, 1.0f, 1e-5f);
+}
+
+// Clips animate a light's fields by their stored names; every write goes through the light's
+// own setter, so its rules (no negative intensity or range, derived values) hold for curves.
+TEST_F(LightTest, AnimatedPropertiesGoThroughTheLightsSetters)
+{
+    Light* light = MakeLight("Lamp", kLightSpot);
+    IAnimationBinding& binding = GetLightAnimationBinding();
+    struct Case
+    {
+        const char* attribute;
+        float written;
+        float read; // what the binding reads back
+    } const cases[] = {
+        {"m_Color.r", 0.25f, 0.25f},          {"m_Color.a", 0.5f, 0.5f},
+        {"m_CookieSize", 4.0f, 4.0f},         {"m_DrawHalo", 1.0f, 1.0f},
+        {"m_DrawHalo", 0.0005f, 0.0f},        {"m_Intensity", 3.0f, 3.0f},
+        {"m_Intensity", -1.0f, 0.0f},         {"m_Range", 7.0f, 7.0f},
+        {"m_Range", -3.0f, 0.0f},             {"m_Shadows.m_Strength", 0.5f, 0.5f},
+        {"m_Shadows.m_Bias", 0.125f, 0.125f}, {"m_Shadows.m_NormalBias", 0.75f, 0.75f},
+        {"m_Shadows.m_NearPlane", 0.5f, 0.5f}, {"m_SpotAngle", 45.0f, 45.0f},
+        {"m_ColorTemperature", 5000.0f, 5000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string(c.attribute), false, generic));
+        BoundCurve bound;
+        ASSERT_NE(binding.BindValue(*light, generic, bound), nullptr);
+        bound.targetObject = light;
+        binding.SetFloatValue(bound, c.written);
+        EXPECT_FLOAT_EQ(binding.GetFloatValue(bound), c.read);
+    }
+    EXPECT_FLOAT_EQ(light->GetColor().r, 0.25f);
+    EXPECT_FLOAT_EQ(light->GetLightData().m_Shadows.m_NormalBias, 0.75f);
+    EXPECT_NEAR(light->GetLightData().m_CotanHalfSpotAngle, 1.0f / std::tan(22.5f * 3.14159265f / 180.0f), 1e-4f);
+
+    GenericBinding unknown;
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_BounceIntensity"), false, unknown));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Intensity"), true, unknown));
 }

@@ -14,6 +14,8 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(panelRect, xk::FA_Public)
     XK_FIELD(line, xk::FA_Public)
     XK_FIELD(icon, xk::FA_Public)
+    XK_FIELD(lamp, xk::FA_Public)
+    XK_FIELD(lens, xk::FA_Public)
     XK_FIELD(doomed, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
@@ -91,6 +93,10 @@ namespace TestBundle
             Ref<KolviEngine::Sprite> sprite = icon->get_sprite();
             log.Text(" sprite=").Str(sprite ? sprite->get_name() : Ref<System::String>());
         }
+        if (lamp)
+            log.Text(" intensity=").Fixed(lamp->get_intensity(), 4);
+        if (lens)
+            log.Text(" fov=").Fixed(lens->get_fieldOfView(), 4);
         log.Post();
         if (!m_DoomedGone && !doomed)
         {

@@ -6,6 +6,7 @@
 // animator warns once). Every LateUpdate logs:
 //   [Anim] frame=<n> dt=<s> x=<x> y=<y> state=<Idle|Shown|Away|?> t=<normalized time>
 //          width=<line width multiplier> sprite=<name of the icon's sprite>
+//          intensity=<the lamp's intensity> fov=<the lens's field of view>
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -14,6 +15,8 @@
 // once (and logs "[AnimState] destroying").
 
 #include "KolviEngine/Animator.h"
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Light.h"
 #include "KolviEngine/LineRenderer.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/RectTransform.h"
@@ -31,6 +34,8 @@ namespace TestBundle
         Ref<KolviEngine::RectTransform> panelRect;
         Ref<KolviEngine::LineRenderer> line;
         Ref<KolviEngine::SpriteRenderer> icon;
+        Ref<KolviEngine::Light> lamp;
+        Ref<KolviEngine::Camera> lens;
         Ref<KolviEngine::GameObject> doomed;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;

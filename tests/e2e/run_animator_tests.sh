@@ -53,7 +53,7 @@ expected_table() {
         else if (phase == "Shown") { x = 0; y = 60 * frac(tS); s = "Shown" }
         else if (phase == "Fading") { x = 80 * w; y = (1 - w) * 60 * frac(tS) - 60 * w; s = "Shown" }
         else { x = 80; y = -60; s = "Away" }
-        printf "%d %.6f %.6f %s %.6f %s\n", k, x, y, s, 0.25 + frac(T), frac(T) < 0.5 ? "RedSprite" : "GreenSprite"
+        printf "%d %.6f %.6f %s %.6f %s %.6f %.6f\n", k, x, y, s, 0.25 + frac(T), frac(T) < 0.5 ? "RedSprite" : "GreenSprite", 1 + 2 * frac(T), 30 + 60 * frac(T)
     }' frames="$FRAMES" "$out"
 }
 
@@ -85,15 +85,17 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     mismatches=$(paste -d' ' <(echo "$table") \
         <(awk -v frames="$FRAMES" '/^\[Anim\] frame=/ {
             for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
-            if (f["frame"] + 0 <= frames) print f["frame"], f["x"], f["y"], f["state"], f["width"], f["sprite"] }' "$out") |
+            if (f["frame"] + 0 <= frames) print f["frame"], f["x"], f["y"], f["state"], f["width"], f["sprite"], f["intensity"], f["fov"] }' "$out") |
         awk 'function d(a, b) { return a > b ? a - b : b - a }
-             { if ($1 != $7 || d($2, $8) > 1e-3 || d($3, $9) > 1e-3 || $4 != $10 || d($5, $11) > 1e-3 || $6 != $12)
-                   print "expected " $1 " " $2 " " $3 " " $4 " " $5 " " $6 ", logged " $7 " " $8 " " $9 " " $10 " " $11 " " $12 }
+             { if ($1 != $9 || d($2, $10) > 1e-3 || d($3, $11) > 1e-3 || $4 != $12 || d($5, $13) > 1e-3 || $6 != $14 ||
+                   $15 == "" || d($7, $15) > 1e-3 || $16 == "" || d($8, $16) > 1e-2)
+                   print "expected " $1 " " $2 " " $3 " " $4 " " $5 " " $6 " " $7 " " $8 ", logged " $9 " " $10 " " $11 " " $12 " " $13 " " $14 " " $15 " " $16 }
              END { if (NR != frames) print "compared " NR " frames" }' frames="$FRAMES")
     [ -z "$mismatches" ] || fail "values: $mismatches"
 
     # The pictures: the panel's edges 3 pixels in and out, the icon's colour at its centre, the
-    # line's edge 3 pixels in and out below its centre row (256).
+    # line (yellow: its material colour's blue is animated to 0) at its edge 3 pixels in and out below
+    # its centre row (256).
     for shot in "idle.png 17" "away.png 92"; do
         read -r image frame <<<"$shot"
         read -r _ x y _ width sprite <<<"$(logged "$frame")"
@@ -103,7 +105,7 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
         probe "$image" "$WORK/$image" \
             "$((cx - 17)) $cy=255 0 0" "$((cx + 17)) $cy=255 0 0" "$cx $((cy - 17))=255 0 0" \
             "$((cx - 23)) $cy=0 0 0" "$((cx + 23)) $cy=0 0 0" \
-            "184 64=$icon" "60 256=255 255 255" "60 $((edge - 3))=255 255 255" "60 $((edge + 3))=0 0 0"
+            "184 64=$icon" "60 256=255 255 0" "60 $((edge - 3))=255 255 0" "60 $((edge + 3))=0 0 0"
     done
 fi
 
