@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
@@ -69,6 +71,35 @@ namespace
     {
         printf("host: splash state %d at frame %llu\n", state, static_cast<unsigned long long>(s_Frames + 1));
         fflush(stdout);
+    }
+
+    // Frame statistics follow mip streaming: each streamed texture's level when its loaded
+    // level or the level the budget gives it changes, with the textures' memory against the
+    // budget. Main thread, after the tick (it completes the streaming job).
+    void LogTextureStreaming(uint64_t frame)
+    {
+        static std::vector<StreamedTextureState> s_Last;
+        TextureStreamingManager* manager = GetTextureStreamingManagerPtr();
+        if (manager == nullptr)
+            return;
+        std::vector<StreamedTextureState> states;
+        manager->GetStreamedTextureStates(states);
+        for (const StreamedTextureState& state : states)
+        {
+            bool changed = true;
+            for (const StreamedTextureState& last : s_Last)
+                if (last.texture == state.texture)
+                    changed = last.loadedMip != state.loadedMip || last.budgetedMip != state.budgetedMip;
+            if (!changed)
+                continue;
+            printf("host: frame %llu streamed texture '%s' at mip %d (requested %d, desired %d, budgeted %d); "
+                   "textures %llu bytes, budget %llu bytes\n",
+                   static_cast<unsigned long long>(frame), state.texture->GetName(), state.loadedMip,
+                   state.requestedMip, state.desiredMip, state.budgetedMip,
+                   static_cast<unsigned long long>(manager->GetLoadedMemory()),
+                   static_cast<unsigned long long>(manager->GetMemoryBudget()));
+        }
+        s_Last = states;
     }
 
     void CountErrors(const LogEntry& entry, LogType type, bool)
@@ -434,6 +465,7 @@ int main(int argc, char** argv)
                 s_Frames = frame;
                 if (options.frameStats)
                 {
+                    LogTextureStreaming(frame);
                     // The main thread's own processor time for the frame beside the wall time
                     // (the render thread's work is not in the first).
                     const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);

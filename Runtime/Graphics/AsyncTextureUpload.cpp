@@ -8,6 +8,8 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
+
 namespace
 {
     CappedSemaphore& TextureUploadSemaphore()
@@ -56,7 +58,8 @@ namespace
         instruction.uploadFlags = kUploadTextureDefault;
         instruction.usageMode = request.usageMode;
         instruction.colorSpace = request.colorSpace;
-        instruction.mipSkip = Texture::GetMasterTextureLimit();
+        // A streamed texture's loader asks for a coarser top level; the master limit still holds.
+        instruction.mipSkip = std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
         instruction.downscaleFallback = request.downscaleFallback ? 1 : 0;
         device.DeleteTexture(request.textureID);
         if (!Texture::UploadTexture2DFromInstruction(device, instruction))

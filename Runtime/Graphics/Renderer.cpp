@@ -14,9 +14,11 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include <atomic>
 #include <algorithm>
 #include <unordered_map>
@@ -159,6 +161,8 @@ Renderer::~Renderer()
             scene->RemoveRenderer(m_SceneHandle);
     }
     m_SceneHandle = kInvalidSceneHandle;
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveRenderer(*this);
     ReleaseCustomProperties();
 }
 
@@ -670,6 +674,8 @@ void Renderer::AddToScene()
     m_TransformFrame = -1;
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->RegisterRendererInterest(*this);
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->AddRenderer(*this);
     const int32_t gameObjectID = GetGameObjectInstanceID();
     auto& counts = SceneRendererCounts();
     auto it = counts.find(gameObjectID);
@@ -685,7 +691,8 @@ void Renderer::AddToScene()
 
 void Renderer::RemoveFromScene()
 {
-    m_TextureStreamingIndex = -1;
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveRenderer(*this);
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->RemoveRendererInterest(*this);
     const bool wasVisible = (m_RendererData.flags & kRendererVisibleBit) != 0;

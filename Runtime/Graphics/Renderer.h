@@ -127,6 +127,10 @@ class Renderer : public Kolvi::Component, public BaseRenderer
     // The scene moves nodes; nothing else writes the handle.
     void SetSceneHandleInternal(SceneHandle handle) { m_SceneHandle = handle; }
 
+    // The renderer's record in the texture streaming manager (-1: none); the manager's own.
+    int32_t GetTextureStreamingIndex() const { return m_TextureStreamingIndex; }
+    void SetTextureStreamingIndex(int32_t index) { m_TextureStreamingIndex = index; }
+
     int32_t GetTransformFrame() const { return m_TransformFrame; }
     void SetTransformFrame(int32_t frame) { m_TransformFrame = frame; }
     // Where the renderer's last light-probe look-up ended (-1: none yet).

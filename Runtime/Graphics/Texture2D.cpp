@@ -11,7 +11,9 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -23,7 +25,29 @@
 #define TextureErrorFormat(instanceID, ...)                                                                            \
     PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID), __VA_ARGS__)
 
-IMPLEMENT_REGISTER_CLASS(Texture2D, "Texture2D", 28)
+namespace
+{
+    // The streaming manager lives as long as the class: made at its initialisation, gone
+    // at its cleanup.
+    void InitializeTexture2DClass()
+    {
+        CreateTextureStreamingManager();
+        GetPlayerServiceSeams().textureStreamingUpdate = []
+        {
+            if (TextureStreamingManager* manager = GetTextureStreamingManagerPtr())
+                manager->Update();
+        };
+    }
+
+    void CleanupTexture2DClass()
+    {
+        GetPlayerServiceSeams().textureStreamingUpdate = nullptr;
+        DestroyTextureStreamingManager();
+    }
+} // namespace
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Texture2D, "Texture2D", "Core", 28, &InitializeTexture2DClass, nullptr,
+                                        &CleanupTexture2DClass)
 IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
 
 namespace
@@ -74,6 +98,9 @@ Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Super(label, m
 
 Texture2D::~Texture2D()
 {
+    // Destroyed without its cleanup (tests, shutdown): the streaming manager must not keep it.
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveTexture(*this);
     ReleaseTextureData();
 }
 
@@ -220,6 +247,9 @@ bool Texture2D::InitTextureFromGraphicsFormat(int width, int height, GraphicsFor
 void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, uint64_t imageSize, uint32_t flags,
                                     int imageCount, int mipCount)
 {
+    TextureStreamingManager* streaming = GetTextureStreamingManagerPtr();
+    if (streaming != nullptr)
+        streaming->RemoveTexture(*this);
     ReleaseTextureData();
     if ((flags & kTextureCreationKeepDeviceTexture) == 0)
         UnloadDeviceTextures();
@@ -250,10 +280,14 @@ void Texture2D::InitTextureInternal(int width, int height, TextureFormat format,
         Vector2f(m_GLWidth > 0 ? 1.0f / float(m_GLWidth) : 1.0f, m_GLHeight > 0 ? 1.0f / float(m_GLHeight) : 1.0f);
     m_Texture2DFlags = uint8_t((m_Texture2DFlags & ~kPowerOfTwoData) |
                                (IsPositivePowerOfTwo(width) && IsPositivePowerOfTwo(height) ? kPowerOfTwoData : 0));
+    if (streaming != nullptr)
+        streaming->AddTexture(*this);
 }
 
 void Texture2D::Reset()
 {
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveTexture(*this);
     Super::Reset();
     m_TextureSettings = GLTextureSettings();
     m_StreamingMipmaps = false;
@@ -640,6 +674,8 @@ bool Texture2D::IsReloadable() const
 
 void Texture2D::MainThreadCleanup()
 {
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveTexture(*this);
     // A pending upload still writes into this texture's IDs.
     WaitForAsyncUploadDone();
     UnloadDeviceTextures();
@@ -655,6 +691,8 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kDontUploadTextureOnAwake) != 0)
         return;
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->AddTexture(*this);
     if (!CompleteStreamedUpload() && m_SharedData != nullptr)
         UploadTexture(false);
 }
@@ -662,7 +700,26 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 void Texture2D::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    StartAsyncUpload(0, true);
+    // A streamed texture starts at the level the streaming manager gives newcomers; the
+    // manager records the same level when the texture registers on the main thread.
+    int mip = 0;
+    const TextureStreamingManager* streaming = GetTextureStreamingManagerPtr();
+    if (streaming != nullptr && m_StreamingMipmaps && m_MipCount > 1 && streaming->IsStreamingActive())
+        mip = std::min(m_MipCount, streaming->GetInitialMipLevel());
+    StartAsyncUpload(mip, true);
+}
+
+bool Texture2D::RequestStreamedMipLevel(int mip)
+{
+    if (m_StreamData.path.empty() || !m_StreamHeaderAccepted || IsAsyncUploadPending() || m_UploadReady.load() == 0)
+        return false;
+    StartAsyncUpload(std::max(mip, 0), true);
+    return m_UploadHandle.request != nullptr;
+}
+
+bool Texture2D::IsStreamedMipLoadComplete() const
+{
+    return m_UploadReady.load(std::memory_order_acquire) != 0 && !IsAsyncUploadPending();
 }
 
 bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip)
@@ -670,8 +727,9 @@ bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int m
     // Sizes the device cannot sample as stored (a scaled main image with a padded copy) and
     // the other dimensions have no streamed upload here.
     if (GetDimension() != kTexDim2D || m_GLWidth != m_Width || m_GLHeight != m_Height ||
-        m_UsageMode == kTexUsageAlwaysPadded || m_SharedData == nullptr)
+        m_UsageMode == kTexUsageAlwaysPadded || (m_SharedData == nullptr && !m_StreamHeaderAccepted))
         return false;
+    m_StreamHeaderAccepted = true;
     command.format = GetTextureFormat();
     command.uploadWidth = m_Width;
     command.uploadHeight = m_Height;

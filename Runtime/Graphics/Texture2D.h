@@ -107,6 +107,18 @@ class Texture2D : public Texture
     bool IsMadeUnreadable() const { return m_MadeUnreadable; }
     int RoundToDeviceSize(int size, bool mipChain) const;
     void SetStreamingIndex(int index) { m_StreamingIndex = index; }
+    int GetStreamingIndex() const { return m_StreamingIndex; }
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    int GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    int GetCompleteImageSize() const { return m_CompleteImageSize; }
+
+    // ---- Mip streaming (the texture streaming manager's loader) ----
+    // Starts reading the stream data again and uploading the chain from `mip` (never finer
+    // than the master texture limit); false when no load starts (one is still pending, the
+    // texture has no usable stream data).
+    bool RequestStreamedMipLevel(int mip);
+    // The last load has been read and uploaded (or failed, which leaves the old image).
+    bool IsStreamedMipLoadComplete() const;
 
     // ---- CPU pixel access (the native side of the managed pixel methods) ----
     void SetPixel(int image, int x, int y, const ColorRGBAf& color);
@@ -175,4 +187,7 @@ class Texture2D : public Texture
     TextureID m_UnscaledTexID;
     int32_t m_StreamingIndex = -1;
     bool m_IgnoreMasterTextureLimit = false;
+    // The stream record passed the header checks once: later mip loads may start without
+    // the CPU block, which goes after the first upload.
+    bool m_StreamHeaderAccepted = false;
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -295,6 +296,8 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
         return;
     const QualitySetting& level = GetCurrent();
     ApplyQualityLODSettings(level.lodBias, level.maximumLODLevel, m_StrippedMaximumLODLevel);
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->ApplyQualitySettings(level);
     if (applyExpensiveChanges && previousIndex >= 0 && previousIndex < GetLevelCount())
     {
         const QualitySetting& previous = m_QualitySettings[previousIndex];

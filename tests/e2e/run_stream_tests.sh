@@ -8,12 +8,19 @@
 # slices), StreamInlineBundle keeps them in the shared assets. Both give the same picture at every texel and in the
 # background, on the unthreaded device and behind the render thread; a resource file cut
 # short logs which texture's record does not fit and the player runs on.
-# usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE
+# Mip streaming: StreamMipsBundle and StreamMipsFarBundle show one streamed 1024 x 1024 ETC2
+# texture of 8 mips (each mip one solid colour: red, green, blue, yellow, ...) on a 10-unit
+# quad, seen from 4 and from 40 units, under a budget of 0.25 MB for every texture. Near,
+# the cameras ask for mip 0 but only mip 1 fits (the quad shows green everywhere); far, they
+# ask for mip 3, which fits (a yellow quad on black). The frame statistics say each level
+# and the textures' memory, which stays within the budget.
+# usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE PNG_PROBE
 set -u
 PLAYER=$1
 BUNDLES=$2
 WORK=$3
 PNG_COMPARE=$4
+PNG_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 
 FRAMES=3
@@ -73,5 +80,38 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_count "Mesh 'Quad' has stream data (offset 56, size 48 in " 1
     expect_line "host: frames=$FRAMES errors=4 exit=0"
 fi
+
+# within_budget: every statistics line of the case has its textures' bytes within the budget.
+within_budget() {
+    local over
+    over=$(sed -n 's/.*; textures \([0-9]*\) bytes, budget \([0-9]*\) bytes$/\1 \2/p' "$out" | awk '$1 > $2' | head -1)
+    [ -z "$over" ] || fail "textures over the budget: $over"
+    grep -q "; textures [0-9]* bytes, budget 262144 bytes$" "$out" || fail "no streaming statistics"
+}
+GREEN="2 255 2"
+YELLOW="255 255 2"
+BLACK="0 0 0"
+MIP_FRAMES=12
+for mode in direct threaded; do
+    extra=()
+    [ $mode = threaded ] && extra=(-force-gfx-mt)
+    if run "mips-near-$mode" 0 --bundle "$BUNDLES/StreamMipsBundle.app" --home "$WORK/mips-near-$mode-home" \
+        --frames $MIP_FRAMES --screen 320x480@1 --frame-stats --screenshot "$MIP_FRAMES:$WORK/mips-near-$mode.png" \
+        "${extra[@]}"; then
+        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        expect_line "streamed texture 'MipPixels' at mip 1 (requested 1, desired 0, budgeted 1)"
+        expect_no_line "streamed texture 'MipPixels' at mip 0"
+        within_budget
+        probe "mips-near-$mode" "$WORK/mips-near-$mode.png" "160 240=$GREEN" "5 5=$GREEN" "315 475=$GREEN"
+    fi
+    if run "mips-far-$mode" 0 --bundle "$BUNDLES/StreamMipsFarBundle.app" --home "$WORK/mips-far-$mode-home" \
+        --frames $MIP_FRAMES --screen 320x480@1 --frame-stats --screenshot "$MIP_FRAMES:$WORK/mips-far-$mode.png" \
+        "${extra[@]}"; then
+        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
+        within_budget
+        probe "mips-far-$mode" "$WORK/mips-far-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
+    fi
+done
 
 finish_cases "streamed uploads: all cases passed"

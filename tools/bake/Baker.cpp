@@ -496,7 +496,7 @@ namespace
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else
                     CheckKeys(a, m_BundleFile, path,
-                              {"name", "class", "fields", "sound", "streamed", "resource", "text"});
+                              {"name", "class", "fields", "sound", "streamed", "resource", "text", "image blocks"});
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
                 AddResourcePath(a, object, path);
@@ -509,6 +509,8 @@ namespace
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
                 if (const Value* text = Member(a, "text"))
                     AddText(*text, type, fields, JsonPathMember(path, "text"));
+                if (const Value* blocks = Member(a, "image blocks"))
+                    AddImageBlocks(*blocks, type, fields, JsonPathMember(path, "image blocks"));
                 if (const Value* streamed = Member(a, "streamed"))
                 {
                     if (!streamed->IsBool())
@@ -598,6 +600,46 @@ namespace
                     Fail(m_BundleFile, JsonPathMember(path, "resource"),
                          "a second asset under the resource path '" + key + "'");
             m_ResourcePaths.emplace_back(key, object);
+        }
+
+        // "image blocks": [{"bytes": [...], "count": N}, ...]: a texture's pixels as runs of
+        // one repeated block each (a solid mip of a block-compressed format is one block
+        // repeated), written out in order as its "image data".
+        void AddImageBlocks(const Value& blocks, const Kolvi::Type* type, Value& fields, const std::string& path)
+        {
+            if (!type->IsDerivedFrom(TypeOf<Texture2D>()))
+                Fail(m_BundleFile, path, "only textures take image blocks");
+            if (fields.HasMember("image data"))
+                Fail(m_BundleFile, path, "a texture has either image blocks or \"image data\"");
+            if (!blocks.IsArray() || blocks.Empty())
+                Fail(m_BundleFile, path, "expected a list of {\"bytes\": [...], \"count\": N}");
+            Value data(rapidjson::kArrayType);
+            constexpr uint64_t kMaxBytes = 64u << 20;
+            uint64_t total = 0;
+            for (rapidjson::SizeType i = 0; i < blocks.Size(); ++i)
+            {
+                const Value& block = blocks[i];
+                const std::string blockPath = JsonPathIndex(path, i);
+                if (!block.IsObject())
+                    Fail(m_BundleFile, blockPath, "expected {\"bytes\": [...], \"count\": N}");
+                CheckKeys(block, m_BundleFile, blockPath, {"bytes", "count"});
+                const Value* bytes = Member(block, "bytes");
+                const Value* count = Member(block, "count");
+                if (bytes == nullptr || !bytes->IsArray() || bytes->Empty())
+                    Fail(m_BundleFile, JsonPathMember(blockPath, "bytes"), "expected the block's bytes");
+                if (count == nullptr || !count->IsUint() || count->GetUint() == 0)
+                    Fail(m_BundleFile, JsonPathMember(blockPath, "count"), "expected a count of 1 or more");
+                for (rapidjson::SizeType b = 0; b < bytes->Size(); ++b)
+                    if (!(*bytes)[b].IsUint() || (*bytes)[b].GetUint() > 255)
+                        Fail(m_BundleFile, JsonPathIndex(JsonPathMember(blockPath, "bytes"), b), "expected a byte");
+                total += uint64_t(bytes->Size()) * count->GetUint();
+                if (total > kMaxBytes)
+                    Fail(m_BundleFile, blockPath, "more than 64 MB of image data");
+                for (unsigned n = 0; n < count->GetUint(); ++n)
+                    for (rapidjson::SizeType b = 0; b < bytes->Size(); ++b)
+                        data.PushBack(Value((*bytes)[b].GetUint()), m_Alloc);
+            }
+            AddField(fields, "image data", std::move(data));
         }
 
         // A streamed asset keeps its bulk data in the resource file: a texture's "image data"
