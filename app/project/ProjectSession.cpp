@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 
 namespace studio
 {
@@ -86,6 +88,8 @@ namespace studio
         m_Prefs.SetString(prefs::kImportPath, path);
         m_HasNumber = false;
         m_Number = -1;
+        m_NameNumber = -1;
+        m_Row = OpenRow::Import;
         m_Saved = mark;
     }
 
@@ -103,5 +107,237 @@ namespace studio
             next = 1;
         m_Prefs.SetInt(prefs::kThumbnailNumber, next);
         return r;
+    }
+} // namespace studio
+
+namespace studio
+{
+    namespace
+    {
+        bool Contains(const std::string& text, const char* tag)
+        {
+            return text.find(tag) != std::string::npos;
+        }
+
+        // A decimal int32 of digits only (no sign, no spaces), or -1.
+        int32_t DecimalInt32(const std::string& digits)
+        {
+            if (digits.empty() || digits.size() > 10)
+                return -1;
+            int64_t v = 0;
+            for (char c : digits)
+            {
+                if (c < '0' || c > '9')
+                    return -1;
+                v = v * 10 + (c - '0');
+            }
+            return v > INT32_MAX ? -1 : int32_t(v);
+        }
+    } // namespace
+
+    OpenRow OpenRowOf(const std::string& mode)
+    {
+        if (Contains(mode, openmode::kOpenProject))
+            return OpenRow::OpenProject;
+        if (Contains(mode, openmode::kSample))
+            return OpenRow::Sample;
+        if (Contains(mode, openmode::kFreshSample))
+            return OpenRow::FreshSample;
+        if (Contains(mode, openmode::kLegacy))
+            return OpenRow::Legacy;
+        if (Contains(mode, openmode::kNewProject))
+            return OpenRow::NewProject;
+        if (Contains(mode, openmode::kImport))
+            return OpenRow::Import;
+        return OpenRow::Nothing;
+    }
+
+    const char* OpenRowName(OpenRow row)
+    {
+        switch (row)
+        {
+        case OpenRow::OpenProject:
+            return "project";
+        case OpenRow::Sample:
+            return "sample";
+        case OpenRow::FreshSample:
+            return "fresh sample";
+        case OpenRow::Legacy:
+            return "legacy";
+        case OpenRow::NewProject:
+            return "new";
+        case OpenRow::Import:
+            return "import";
+        case OpenRow::Nothing:
+            break;
+        }
+        return "nothing";
+    }
+
+    int32_t ProjectNumberInName(const std::string& name)
+    {
+        std::string rest = name;
+        const std::string prefix = "Project";
+        for (size_t at; (at = rest.find(prefix)) != std::string::npos;)
+            rest.erase(at, prefix.size());
+        return DecimalInt32(rest);
+    }
+
+    int32_t SampleNumberInName(const std::string& name)
+    {
+        const size_t k = std::char_traits<char>::length(names::kSamplePrefix);
+        return name.size() > k ? DecimalInt32(name.substr(k)) : -1;
+    }
+
+    OpenPlan ProjectSession::PlanOpen() const
+    {
+        OpenPlan plan;
+        plan.mode = m_Prefs.HasKey(prefs::kOpenMode) ? m_Prefs.GetString(prefs::kOpenMode, "") : openmode::kDefault;
+        plan.row = OpenRowOf(plan.mode);
+        switch (plan.row)
+        {
+        case OpenRow::OpenProject:
+        {
+            plan.name = m_Prefs.GetString(prefs::kProjectToOpen, "");
+            plan.number = ProjectNumberInName(plan.name);
+            if (plan.number < 0)
+            {
+                plan.error = "'" + plan.name + "' names no project";
+                break;
+            }
+            plan.source = OpenSource::ProjectFile;
+            plan.path = m_Folder.ProjectPath(plan.number);
+            break;
+        }
+        case OpenRow::Sample:
+        case OpenRow::FreshSample:
+        {
+            plan.name = m_Prefs.GetString(prefs::kProjectToOpen, "");
+            plan.number = SampleNumberInName(plan.name);
+            const std::string copy = names::kEditedSamplePrefix + plan.name + names::kShareSuffix;
+            // The name also names a file and a resource: nothing that leaves the folder.
+            if (plan.name.empty() || !IsBareFileName(copy))
+            {
+                plan.error = "'" + plan.name + "' names no sample";
+                break;
+            }
+            plan.source = OpenSource::SampleAsset;
+            if (plan.row == OpenRow::Sample &&
+                m_Prefs.GetInt(prefs::kEditedSample + plan.name + prefs::kEditedFlagSuffix, 0) != 0)
+            {
+                struct stat st;
+                const std::string path = m_Folder.PathOf(copy);
+                // A flagged sample without its copy opens the built-in one.
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                {
+                    plan.source = OpenSource::ProjectFile;
+                    plan.path = path;
+                }
+            }
+            break;
+        }
+        case OpenRow::Legacy:
+            plan.name = names::kLegacyFile;
+            plan.source = OpenSource::PlainFile;
+            plan.path = m_Folder.PathOf(names::kLegacyFile);
+            break;
+        case OpenRow::Import:
+            plan.path = m_Prefs.GetString(prefs::kImportPath, "");
+            plan.name = plan.path;
+            if (plan.path.empty())
+                plan.error = "no file to import";
+            else
+                plan.source = OpenSource::ProjectFile;
+            break;
+        case OpenRow::NewProject:
+        case OpenRow::Nothing:
+            break;
+        }
+        return plan;
+    }
+
+    ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames,
+                                               Project& out, const ParallelFor& parallel) const
+    {
+        switch (plan.source)
+        {
+        case OpenSource::ProjectFile:
+            return Read(plan.path, maxFrames, out, parallel);
+        case OpenSource::PlainFile:
+        {
+            std::vector<uint8_t> file;
+            if (!ReadWholeFile(plan.path, file))
+            {
+                ProjectReadResult r;
+                r.error = ProjectError::NotJson;
+                r.detail = "the file '" + plan.path + "' cannot be read";
+                return r;
+            }
+            return ReadProjectJson(reinterpret_cast<const char*>(file.data()), file.size(), PictureCoding::Plain, out,
+                                   maxFrames, parallel);
+        }
+        case OpenSource::SampleAsset:
+            return ReadProjectJson(assetText.data(), assetText.size(), PictureCoding::Plain, out, maxFrames, parallel);
+        case OpenSource::None:
+            break;
+        }
+        ProjectReadResult r;
+        r.error = ProjectError::NotJson;
+        r.detail = "nothing to read";
+        return r;
+    }
+
+    void ProjectSession::Loaded(const OpenPlan& plan, const ContentMark& mark, bool reload)
+    {
+        m_Row = plan.row;
+        m_Saved = mark;
+        if (reload)
+            return;
+        m_HasNumber = false;
+        m_Number = -1;
+        m_NameNumber = plan.number;
+    }
+
+    SessionSave ProjectSession::SaveForShare(const Project& project, const ContentMark& mark, std::time_t now,
+                                             bool copy, const std::string& cacheFolder, const ParallelFor& parallel)
+    {
+        if (!m_HasNumber || !copy)
+            return Save(project, mark, now, parallel);
+        SessionSave out;
+        std::vector<uint8_t> file;
+        if (!WriteProjectFile(project, file, m_Level, parallel))
+        {
+            out.result.error = "the project is too large for one file";
+            return out;
+        }
+        ProjectFolder cache(cacheFolder);
+        if (!cache.Exists())
+        {
+            out.result.error = "the folder '" + cacheFolder + "' cannot be made";
+            return out;
+        }
+        out.number = m_Number;
+        const std::string name = names::kSharePrefix + std::to_string(m_Number) + names::kShareSuffix;
+        out.path = cache.PathOf(name);
+        out.result = cache.Save(name, file.data(), file.size());
+        return out;
+    }
+
+    SessionSave ProjectSession::ExportSampleJson(const Project& project, const std::string& dataFolder,
+                                                 const ParallelFor& parallel) const
+    {
+        SessionSave out;
+        ProjectFolder folder(dataFolder + "/" + names::kAuthoringSubPath);
+        if (!folder.Exists())
+        {
+            out.result.error = "the folder '" + folder.Path() + "' cannot be made";
+            return out;
+        }
+        out.number = m_HasNumber ? m_Number : m_NameNumber;
+        const std::string name = names::kAuthoringPrefix + std::to_string(out.number) + names::kAuthoringSuffix;
+        const std::string json = WriteProjectJson(project, PictureCoding::Plain, m_Level, parallel);
+        out.path = folder.PathOf(name);
+        out.result = folder.Save(name, json.data(), json.size());
+        return out;
     }
 } // namespace studio

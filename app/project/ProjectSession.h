@@ -45,6 +45,9 @@ namespace studio
         inline constexpr const char* kLastProjectNumber = "LastProjectNumber";
         inline constexpr const char* kThumbnailSlotMax = "ThumbnailSlotMax";
         inline constexpr const char* kThumbnailNumber = "NextThumbnailNumber";
+        // An edited sample's flag: kEditedSample + the sample's name + kEditedFlagSuffix.
+        inline constexpr const char* kEditedSample = "Edited";
+        inline constexpr const char* kEditedFlagSuffix = "Flag";
     } // namespace prefs
 
     // Open modes, tested by containment: no tag holds another.
@@ -56,7 +59,68 @@ namespace studio
         inline constexpr const char* kFreshSample = "Mode:FreshSample";
         inline constexpr const char* kLegacy = "Mode:Legacy";
         inline constexpr const char* kImport = "Mode:Import";
+        // Without an open-mode preference the studio starts a new project.
+        inline constexpr const char* kDefault = kNewProject;
     } // namespace openmode
+
+    // Names of the files beside the projects.
+    namespace names
+    {
+        // Built-in samples: this 16-character prefix and the sample's number.
+        inline constexpr const char* kSamplePrefix = "StudioSampleNum_";
+        // The user's edited copy of a sample: "Edited<sample name>.share" in the projects folder.
+        inline constexpr const char* kEditedSamplePrefix = "Edited";
+        inline constexpr const char* kShareSuffix = ".share";
+        // A share copy: "Share<number>.share" in the temporary cache folder.
+        inline constexpr const char* kSharePrefix = "Share";
+        // The project file of the studio's first version: plain JSON.
+        inline constexpr const char* kLegacyFile = "project.json";
+        // A sample written for authoring: "Sample<number>.json" in the data folder's sub-path.
+        inline constexpr const char* kAuthoringSubPath = "Authoring";
+        inline constexpr const char* kAuthoringPrefix = "Sample";
+        inline constexpr const char* kAuthoringSuffix = ".json";
+    } // namespace names
+
+    // The rows of the open modes, tested by containment in this order.
+    enum class OpenRow
+    {
+        OpenProject,
+        Sample,
+        FreshSample,
+        Legacy,
+        NewProject,
+        Import,
+        Nothing, // no tag: the studio opens nothing
+    };
+    OpenRow OpenRowOf(const std::string& mode);
+    const char* OpenRowName(OpenRow row);
+
+    // What an open reads.
+    enum class OpenSource
+    {
+        None,        // a new project: nothing to read
+        ProjectFile, // a file in the project format (a saved project, an edited sample, an import)
+        PlainFile,   // a plain JSON file (the legacy file)
+        SampleAsset, // the built-in sample's text resource, plain JSON
+    };
+
+    struct OpenPlan
+    {
+        OpenRow row = OpenRow::Nothing;
+        std::string mode;
+        OpenSource source = OpenSource::None;
+        std::string path;       // the file read, for ProjectFile and PlainFile
+        std::string name;       // the project's name: "Project<N>", the sample's or the file's
+        int32_t number = -1;    // the project's or the sample's number; -1 when it has none
+        std::string error;      // why the mode names nothing that can be opened
+        explicit operator bool() const { return error.empty(); }
+    };
+
+    // The project number in a project-to-open name: every "Project" removed, the rest one
+    // decimal int32 (digits only); -1 otherwise.
+    int32_t ProjectNumberInName(const std::string& name);
+    // A sample's number: its name past the 16-character prefix as a decimal int32; -1 otherwise.
+    int32_t SampleNumberInName(const std::string& name);
 
     // `t` as local time in ISO 8601 with its offset: "2026-12-19T17:13:25+01:00".
     std::string IsoLocalTime(std::time_t t);
@@ -105,6 +169,35 @@ namespace studio
         // A project that starts anew (a blank project) with nothing to save yet.
         void Started(const ContentMark& mark) { m_Saved = mark; }
 
+        // What the open-mode preference names (see OpenRow); a missing preference opens a new
+        // project. Names that could reach outside the projects folder are refused.
+        OpenPlan PlanOpen() const;
+        // Reads and checks what `plan` names into `out`: a sample asset from `assetText`
+        // (the resource's text), a file from its path. Nothing changes here.
+        ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames,
+                                   Project& out, const ParallelFor& parallel = nullptr) const;
+        // The plan's project is what the studio edits now (shown as `mark`): it has no number of
+        // its own until its first save, which gives it a new one (never another project's file).
+        // A reload of the project's own file keeps its number.
+        void Loaded(const OpenPlan& plan, const ContentMark& mark, bool reload = false);
+        // The row the project was opened by (NewProject before any open).
+        OpenRow openedRow() const { return m_Row; }
+        // A built-in sample opened fresh and never saved: the studio asks before saving it.
+        bool IsUnsavedFreshSample() const { return m_Row == OpenRow::FreshSample && !m_HasNumber; }
+        // The reload of the project being edited: its own file (empty without a number).
+        std::string OwnFilePath() const { return m_HasNumber ? m_Folder.ProjectPath(m_Number) : std::string(); }
+
+        // The share save: with a number and `copy` (a share or a video export asked for), the
+        // bytes go to "Share<N>.share" in `cacheFolder` and the project stays as saved or
+        // unsaved as it was; otherwise it is the normal save (a first save takes a number).
+        SessionSave SaveForShare(const Project& project, const ContentMark& mark, std::time_t now, bool copy,
+                                 const std::string& cacheFolder, const ParallelFor& parallel = nullptr);
+        // A plain-JSON sample of the project (pictures unencoded, no byte-order mark) as
+        // "Sample<number>.json" in `dataFolder`'s authoring sub-path (created when missing);
+        // a project without a number writes "Sample-1.json".
+        SessionSave ExportSampleJson(const Project& project, const std::string& dataFolder,
+                                     const ParallelFor& parallel = nullptr) const;
+
         // A quit would lose something: the content differs from the last save or open, or
         // strokes are drawn that no frame holds yet.
         bool Unsaved(const ContentMark& now, bool liveStrokes) const { return liveStrokes || !(now == m_Saved); }
@@ -119,6 +212,8 @@ namespace studio
         int m_Level;
         bool m_HasNumber = false;
         int32_t m_Number = -1;
+        int32_t m_NameNumber = -1; // the opened project's or sample's number (the authoring file's)
+        OpenRow m_Row = OpenRow::NewProject;
         ContentMark m_Saved;
     };
 } // namespace studio

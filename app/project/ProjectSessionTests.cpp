@@ -225,3 +225,232 @@ TEST(ProjectSession, ThumbnailsKeepTheirOwnCounter)
     for (int n = 0; n <= 3; ++n)
         EXPECT_EQ(::stat((tmp.Path() + "/Thumbnail" + std::to_string(n) + ".png").c_str(), &st), 0) << n;
 }
+
+// The open modes' tags are tested by containment in a fixed order; the strings the home
+// screen stores select the right row, and no tag is found inside another.
+TEST(ProjectSession, OpenModesSelectTheirRow)
+{
+    struct Case
+    {
+        std::string mode;
+        OpenRow row;
+    } cases[] = {
+        {openmode::kOpenProject, OpenRow::OpenProject},
+        {openmode::kSample, OpenRow::Sample},
+        {openmode::kFreshSample, OpenRow::FreshSample},
+        {openmode::kLegacy, OpenRow::Legacy},
+        {openmode::kNewProject, OpenRow::NewProject},
+        {openmode::kImport, OpenRow::Import},
+        {std::string("x") + openmode::kFreshSample + "y", OpenRow::FreshSample},
+        // Two tags: the earlier row wins.
+        {std::string(openmode::kImport) + openmode::kOpenProject, OpenRow::OpenProject},
+        {"", OpenRow::Nothing},
+        {"Mode:", OpenRow::Nothing},
+        {"mode:new", OpenRow::Nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpenRowOf(c.mode), c.row) << c.mode;
+}
+
+TEST(ProjectSession, NumbersInNames)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t project, sample;
+    } cases[] = {
+        {"Project12", 12, -1},
+        {"Project0", 0, -1},
+        {"ProjectProject7", 7, -1},
+        {"Project", -1, -1},
+        {"Project-3", -1, -1},
+        {"Project 3", -1, -1},
+        {"Project99999999999", -1, 99}, // a sample number is whatever follows the first 16 characters
+        {"StudioSampleNum_3", -1, 3},
+        {"StudioSampleNum_10", -1, 10},
+        {"StudioSampleNum_", -1, -1},
+        {"StudioSampleNum_x", -1, -1},
+        {"Short", -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ProjectNumberInName(c.name), c.project) << c.name;
+        EXPECT_EQ(SampleNumberInName(c.name), c.sample) << c.name;
+    }
+}
+
+// What each open mode reads, from the preferences the home screen and the picker write.
+TEST(ProjectSession, PlanOpenNamesWhatTheModeOpens)
+{
+    TemporaryFolder tmp("session");
+    const std::string copy = tmp.Path() + "/EditedStudioSampleNum_2.share";
+    WriteOther(copy);
+    struct Case
+    {
+        const char* name;
+        const char* mode; // null: no open-mode preference
+        const char* toOpen;
+        int flag2; // the edited flag of StudioSampleNum_2
+        OpenSource source;
+        std::string path;
+        int32_t number;
+        bool error;
+    } cases[] = {
+        {"no preference: a new project", nullptr, "", 0, OpenSource::None, "", -1, false},
+        {"new", openmode::kNewProject, "Project4", 0, OpenSource::None, "", -1, false},
+        {"a saved project", openmode::kOpenProject, "Project4", 0, OpenSource::ProjectFile,
+         tmp.Path() + "/Project4.kolvi", 4, false},
+        {"a project name without a number", openmode::kOpenProject, "Projectx", 0, OpenSource::None, "", -1, true},
+        {"a fresh sample", openmode::kFreshSample, "StudioSampleNum_2", 1, OpenSource::SampleAsset, "", 2, false},
+        {"a sample without edits", openmode::kSample, "StudioSampleNum_2", 0, OpenSource::SampleAsset, "", 2, false},
+        {"an edited sample", openmode::kSample, "StudioSampleNum_2", 1, OpenSource::ProjectFile, copy, 2, false},
+        {"a flagged sample without its copy", openmode::kSample, "StudioSampleNum_3", 0, OpenSource::SampleAsset, "",
+         3, false},
+        {"a sample name that leaves the folder", openmode::kSample, "../../x", 0, OpenSource::None, "", -1, true},
+        {"no sample name", openmode::kFreshSample, "", 0, OpenSource::None, "", -1, true},
+        {"the legacy file", openmode::kLegacy, "legacy", 0, OpenSource::PlainFile, tmp.Path() + "/project.json", -1,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        MapPreferences prefs;
+        if (c.mode)
+            prefs.strings[prefs::kOpenMode] = c.mode;
+        prefs.strings[prefs::kProjectToOpen] = c.toOpen;
+        prefs.ints["EditedStudioSampleNum_2Flag"] = c.flag2;
+        prefs.ints["EditedStudioSampleNum_3Flag"] = 1;
+        ProjectSession session(tmp.Path(), prefs);
+        const OpenPlan plan = session.PlanOpen();
+        EXPECT_EQ(plan.source, c.source) << c.name;
+        EXPECT_EQ(plan.path, c.path) << c.name;
+        EXPECT_EQ(!plan, c.error) << c.name;
+        if (!c.error)
+        {
+            EXPECT_EQ(plan.number, c.number) << c.name;
+        }
+    }
+    MapPreferences prefs;
+    prefs.strings[prefs::kOpenMode] = openmode::kImport;
+    prefs.strings[prefs::kImportPath] = "/picked/Project1.kolvi";
+    ProjectSession session(tmp.Path(), prefs);
+    EXPECT_EQ(session.PlanOpen().source, OpenSource::ProjectFile);
+    EXPECT_EQ(session.PlanOpen().path, "/picked/Project1.kolvi");
+    prefs.strings[prefs::kImportPath] = "";
+    EXPECT_FALSE(session.PlanOpen());
+}
+
+// A sample written for authoring carries its pictures unencoded: read as a built-in sample it
+// gives the same frames. The legacy file is read the same way.
+TEST(ProjectSession, AnAuthoringSampleReadsBackAsABuiltInSample)
+{
+    TemporaryFolder tmp("session");
+    MapPreferences prefs;
+    prefs.strings[prefs::kOpenMode] = openmode::kFreshSample;
+    prefs.strings[prefs::kProjectToOpen] = "StudioSampleNum_7";
+    ProjectSession session(tmp.Path() + "/Documents", prefs);
+    session.Loaded(session.PlanOpen(), ContentMark{});
+    Project project = Frames(3);
+    project.background = SessionPng("bg");
+    const SessionSave written = session.ExportSampleJson(project, tmp.Path() + "/Data");
+    ASSERT_TRUE(written) << written.result.error;
+    EXPECT_EQ(written.path, tmp.Path() + "/Data/Authoring/Sample7.json");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(written.path, bytes));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], '{') << "no byte-order mark";
+    const std::string text(bytes.begin(), bytes.end());
+    OpenPlan sample;
+    sample.source = OpenSource::SampleAsset;
+    Project back;
+    ASSERT_TRUE(session.ReadPlan(sample, text, kMaxProjectFrames, back));
+    ASSERT_EQ(back.frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back.frames[i].image, project.frames[i].image) << i;
+    EXPECT_EQ(back.background, project.background);
+    // The same JSON as the legacy file.
+    std::ofstream(tmp.Path() + "/Documents/project.json", std::ios::binary) << text;
+    prefs.strings[prefs::kOpenMode] = openmode::kLegacy;
+    Project legacy;
+    ASSERT_TRUE(session.ReadPlan(session.PlanOpen(), "", kMaxProjectFrames, legacy));
+    EXPECT_EQ(legacy.frames.size(), 3u);
+    // Not JSON, as an asset or a file: refused, nothing read.
+    Project none;
+    EXPECT_FALSE(session.ReadPlan(sample, "not json", kMaxProjectFrames, none));
+    std::ofstream(tmp.Path() + "/Documents/project.json", std::ios::binary) << "\x1f\x8b";
+    EXPECT_FALSE(session.ReadPlan(session.PlanOpen(), "", kMaxProjectFrames, none));
+}
+
+// A loaded project has no number of its own: its first save takes a new one whatever opened
+// it, so saving an opened project, a sample or an import never overwrites another file.
+TEST(ProjectSession, ALoadedProjectSavesUnderANewNumber)
+{
+    TemporaryFolder tmp("session");
+    MapPreferences prefs;
+    prefs.ints[prefs::kNextProjectNumber] = 2;
+    prefs.ints[prefs::kProjectCount] = 2;
+    ProjectSession session(tmp.Path(), prefs);
+    ASSERT_TRUE(session.Save(Frames(1, "a"), {}, kNoon));
+    EXPECT_EQ(session.number(), 2);
+    for (const char* mode : {openmode::kOpenProject, openmode::kSample, openmode::kFreshSample, openmode::kLegacy})
+    {
+        prefs.strings[prefs::kOpenMode] = mode;
+        prefs.strings[prefs::kProjectToOpen] = std::string(mode) == openmode::kOpenProject ? "Project2"
+                                                                                             : "StudioSampleNum_1";
+        const int32_t before = session.number();
+        session.Loaded(session.PlanOpen(), {});
+        EXPECT_FALSE(session.hasNumber()) << mode;
+        EXPECT_EQ(session.IsUnsavedFreshSample(), std::string(mode) == openmode::kFreshSample) << mode;
+        const SessionSave saved = session.Save(Frames(1, mode), {}, kNoon);
+        ASSERT_TRUE(saved) << mode;
+        EXPECT_TRUE(saved.newNumber) << mode;
+        EXPECT_EQ(saved.number, before + 1) << mode;
+        EXPECT_FALSE(session.IsUnsavedFreshSample()) << mode;
+    }
+    // The reload of the project's own file keeps its number.
+    const int32_t own = session.number();
+    session.Loaded(session.PlanOpen(), {}, true);
+    EXPECT_TRUE(session.hasNumber());
+    EXPECT_EQ(session.number(), own);
+    EXPECT_EQ(session.OwnFilePath(), tmp.Path() + "/Project" + std::to_string(own) + ".kolvi");
+}
+
+// The share save: a project with a number and a share or export asked for writes a copy into
+// the cache folder and leaves the project file, the preferences and the saved state alone;
+// without a number it is a first save into the projects folder.
+TEST(ProjectSession, AShareCopyGoesToTheCacheFolder)
+{
+    TemporaryFolder tmp("session");
+    MapPreferences prefs;
+    ProjectSession session(tmp.Path() + "/Documents", prefs);
+    const std::string cache = tmp.Path() + "/Caches";
+    int a = 0, b = 0;
+    const ContentMark first{{&a}, nullptr, ""}, second{{&b}, nullptr, ""};
+    const SessionSave firstSave = session.SaveForShare(Frames(1, "a"), first, kNoon, true, cache);
+    ASSERT_TRUE(firstSave);
+    EXPECT_TRUE(firstSave.newNumber);
+    EXPECT_EQ(firstSave.path, tmp.Path() + "/Documents/Project0.kolvi");
+    const std::string savedTime = prefs.strings[prefs::kLastSavedTime];
+    const SessionSave copy = session.SaveForShare(Frames(1, "b"), second, kNoon + 60, true, cache);
+    ASSERT_TRUE(copy) << copy.result.error;
+    EXPECT_FALSE(copy.newNumber);
+    EXPECT_EQ(copy.path, cache + "/Share0.share");
+    EXPECT_TRUE(session.Unsaved(second, false)) << "a share copy is no save of the project";
+    EXPECT_EQ(prefs.strings[prefs::kLastSavedTime], savedTime);
+    EXPECT_EQ(prefs.ints[prefs::kNextProjectNumber], 1);
+    Project back;
+    ASSERT_TRUE(session.Read(copy.path, kMaxProjectFrames, back));
+    EXPECT_EQ(back.frames[0].image, SessionPng("b0"));
+    ASSERT_TRUE(session.Read(firstSave.path, kMaxProjectFrames, back));
+    EXPECT_EQ(back.frames[0].image, SessionPng("a0"));
+    // Without a share asked for, it is the normal save of the same file.
+    const SessionSave normal = session.SaveForShare(Frames(1, "c"), second, kNoon + 120, false, cache);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal.path, firstSave.path);
+    EXPECT_FALSE(session.Unsaved(second, false));
+    // A cache folder that cannot be made fails the copy and keeps the project as it was.
+    WriteOther(tmp.Path() + "/NotAFolder");
+    const SessionSave failed = session.SaveForShare(Frames(1, "d"), first, kNoon, true, tmp.Path() + "/NotAFolder");
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(session.Read(firstSave.path, kMaxProjectFrames, back));
+    EXPECT_EQ(back.frames[0].image, SessionPng("c0"));
+}

@@ -2,18 +2,33 @@
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Random.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Touch.h"
+#include "KolviEngine/Transform.h"
 #include "KolviEngine/PlayerPrefs.h"
+#include "KolviEngine/Resources.h"
+#include "KolviEngine/TextAsset.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "ProjectSoundManager.h"
+#include "StudioReloader.h"
 #include "StudioScreen.h"
+#include "UIManager.h"
+#include "VideoExporter.h"
+#include "app/home/screens/AppState.h"
 #include "app/StudioEditor.h"
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectSession.h"
+#include "app/project/SwipeGate.h"
 #include "platform/kits/FilePicker.h"
+#include "platform/kits/StorageSpace.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
 #include <algorithm>
+#include <optional>
+#include <sys/stat.h>
 #include <ctime>
 #include <memory>
 
@@ -22,9 +37,14 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(quitPanel, xk::FA_Public)
     XK_FIELD(loadingOverlay, xk::FA_Public)
     XK_FIELD(errorPanel, xk::FA_Public)
+    XK_FIELD(lowStoragePanel, xk::FA_Public)
+    XK_FIELD(homeButton, xk::FA_Public)
+    XK_FIELD(gatePanel, xk::FA_Public)
     XK_FIELD(isLoading, xk::FA_Private)
     XK_FIELD(isSaving, xk::FA_Private)
     XK_FIELD(skipFrameRefresh, xk::FA_Private)
+    XK_FIELD(reloadPending, xk::FA_Private)
+    XK_FIELD(projectFileSizeMB, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
@@ -34,6 +54,21 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_METHOD(CancelQuit, xk::MA_Public)
     XK_METHOD(HideErrorPanel, xk::MA_Public)
     XK_METHOD(SaveAndQuit, xk::MA_Private)
+    XK_METHOD(SaveForShare, xk::MA_Public)
+    XK_METHOD(OpenByMode, xk::MA_Public)
+    XK_METHOD(LoadProject, xk::MA_Public)
+    XK_METHOD(LoadSample, xk::MA_Public)
+    XK_METHOD(LoadLegacyProject, xk::MA_Public)
+    XK_METHOD(ExportSampleJson, xk::MA_Public)
+    XK_METHOD(IsUnsavedFreshSample, xk::MA_Public)
+    XK_METHOD(HasProjectNumber, xk::MA_Public)
+    XK_METHOD(HideLowStoragePanel, xk::MA_Public)
+    XK_METHOD(OpenAfterStart, xk::MA_Private)
+    XK_METHOD(CancelGate, xk::MA_Public)
+    XK_METHOD(CloseArrows, xk::MA_Public)
+    XK_METHOD(HideArrowsAfterWait, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(HideSharePanelAfterWait, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -92,6 +127,9 @@ namespace Studio
             std::unique_ptr<studio::ProjectSession> session;
             std::string folder;
             bool marked = false;
+            studio::SwipeGate gate;
+            studio::Swipe swipe;
+            bool swiping = false;
         };
         std::unique_ptr<StoreState> s_State;
         bool s_QuitHandlerRegistered = false;
@@ -144,13 +182,24 @@ namespace Studio
                 editor->SetStoreBusy(false);
             if (m_Store.loadingOverlay)
                 m_Store.loadingOverlay->SetActive(false);
+            // The UI manager's overlay, which its actions showed before they called the store.
+            if (Ref<UIManager> ui = UIManager::instance)
+            {
+                if (ui->busyIndicator)
+                    ui->busyIndicator->SetActive(false);
+                if (ui->loadingOverlay && !m_KeepUiOverlay)
+                    ui->loadingOverlay->SetActive(false);
+            }
         }
+        // A share save that succeeded hides the UI manager's overlay after its wait.
+        void KeepUiOverlay() { m_KeepUiOverlay = true; }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
       private:
         ProjectStore& m_Store;
         bool& m_Flag;
+        bool m_KeepUiOverlay = false;
     };
 
     void ProjectStore::Awake()
@@ -164,6 +213,7 @@ namespace Studio
         s_State = std::make_unique<StoreState>();
         s_State->folder = Native(KolviEngine::Application::get_persistentDataPath());
         s_State->session = std::make_unique<studio::ProjectSession>(s_State->folder, s_State->prefs);
+        reloadPending = 0;
         kits::SetExportFolder(s_State->folder + "/Exports");
         if (!s_State->session->folder().Exists())
             ShowError("the projects folder '" + s_State->folder + "' cannot be made");
@@ -173,7 +223,12 @@ namespace Studio
             loadingOverlay->SetActive(false);
         if (errorPanel)
             errorPanel->SetActive(false);
+        if (lowStoragePanel)
+            lowStoragePanel->SetActive(false);
+        if (gatePanel)
+            gatePanel->SetActive(false);
         Log("[Project] ready folder=" + s_State->folder);
+        StartCoroutine(xk::NewStringUtf8("OpenAfterStart"));
     }
 
     std::string ProjectStore::ProjectFolderPath()
@@ -243,28 +298,22 @@ namespace Studio
         skipFrameRefresh = false;
     }
 
-    bool ProjectStore::SaveProject()
+    namespace
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
-        if (!editor || !s_State || isSaving || isLoading)
+        // The animation as the project file holds it; a frame without its thumbnail gets one
+        // from its picture, never a failed save.
+        studio::Project BuildProject(studio::StudioEditor& editor)
         {
-            ShowError("the studio is busy");
-            return false;
-        }
-        bool saved = false;
-        {
-            Guard guard(*this, isSaving);
-            const studio::StudioDocument& doc = editor->document();
+            const studio::StudioDocument& doc = editor.document();
             studio::Project project;
             project.frames.resize(size_t(doc.frameCount()));
-            const std::vector<studio::PngBytes>& thumbnails = editor->thumbnails();
+            const std::vector<studio::PngBytes>& thumbnails = editor.thumbnails();
             for (int32_t n = 1; n <= doc.frameCount(); ++n)
             {
                 const studio::PngBytes& image = doc.GetFrame(n)->image;
                 studio::ProjectFrame& frame = project.frames[size_t(n - 1)];
                 frame.image = *image;
                 studio::PngBytes thumbnail = size_t(n - 1) < thumbnails.size() ? thumbnails[size_t(n - 1)] : nullptr;
-                // A frame without its thumbnail gets one from its picture, never a failed save.
                 if (!thumbnail && StudioScreen::instance)
                     thumbnail = StudioScreen::instance->MakeThumbnail(image);
                 if (thumbnail)
@@ -273,22 +322,226 @@ namespace Studio
             if (doc.backgroundImage())
                 project.background = *doc.backgroundImage();
             project.soundFile = SoundName();
-            const studio::SessionSave result =
-                s_State->session->Save(project, MarkOf(*editor), std::time(nullptr), studio::JobsParallel());
+            return project;
+        }
+
+        std::string SavedLine(const studio::SessionSave& result, int32_t frames)
+        {
+            return "[Project] saved " + studio::ProjectFolder::ProjectFileName(result.number) +
+                   " frames=" + std::to_string(frames) + (result.newNumber ? " new" : "");
+        }
+
+        // The home screen animates towards the new gallery item and starts at its first page.
+        void ProjectBecameNew()
+        {
+            if (Ref<AppState> state = AppState::instance)
+            {
+                state->newItemTarget = true;
+                state->galleryScroll = 0.0f;
+            }
+        }
+    } // namespace
+
+    void ProjectStore::AfterSave(int32_t number, bool newNumber, const std::string& path)
+    {
+        (void)number;
+        if (newNumber)
+            ProjectBecameNew();
+        struct stat st;
+        // One unit with the free space: whole megabytes, bytes >> 20.
+        projectFileSizeMB = ::stat(path.c_str(), &st) == 0 ? int32_t(kits::ToMegabytes(uint64_t(st.st_size))) : -1;
+        KolviEngine::PlayerPrefs::Save();
+    }
+
+    bool ProjectStore::SaveProject()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        Ref<UIManager> ui = UIManager::instance;
+        const bool goHome = ui && ui->goHomeAfterSave;
+        if (ui)
+            ui->goHomeAfterSave = false;
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return false;
+        }
+        bool saved = false;
+        studio::SessionSave result;
+        {
+            Guard guard(*this, isSaving);
+            const studio::Project project = BuildProject(*editor);
+            result = s_State->session->Save(project, MarkOf(*editor), std::time(nullptr), studio::JobsParallel());
             s_State->marked = true;
             if (result)
             {
                 saved = true;
-                KolviEngine::PlayerPrefs::Save();
-                Log("[Project] saved " + studio::ProjectFolder::ProjectFileName(result.number) +
-                    " frames=" + std::to_string(doc.frameCount()) + (result.newNumber ? " new" : ""));
+                AfterSave(result.number, result.newNumber, result.path);
+                Log(SavedLine(result, editor->document().frameCount()));
             }
             else
                 ShowError("save failed: " + result.result.error);
         }
         if (saved && !skipFrameRefresh)
             editor->GoTo(editor->currentFrame());
+        if (saved && goHome)
+        {
+            // Home only while the saved file fits the free space (unknown space skips the check).
+            const std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(s_State->folder);
+            if (!space || int64_t(projectFileSizeMB) < int64_t(kits::ToMegabytes(space->freeBytes)))
+            {
+                KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result.number);
+                KolviEngine::PlayerPrefs::Save();
+                Log("[Project] going home after the save");
+                if (homeButton)
+                    homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
+            }
+            else
+            {
+                if (lowStoragePanel)
+                    lowStoragePanel->SetActive(true);
+                Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) +
+                    " MB of " + std::to_string(kits::ToMegabytes(space->freeBytes)) + " MB free");
+            }
+        }
         return saved;
+    }
+
+    bool ProjectStore::SaveForShare()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        Ref<UIManager> ui = UIManager::instance;
+        const bool exportVideo = ui && ui->exportVideoRequested;
+        const bool share = ui && ui->shareRequested;
+        // The requests are answered by this save, whatever it gives.
+        if (ui)
+            ui->exportVideoRequested = ui->shareRequested = false;
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return false;
+        }
+        bool saved = false;
+        studio::SessionSave result;
+        const bool hadNumber = s_State->session->hasNumber();
+        {
+            Guard guard(*this, isSaving);
+            const studio::Project project = BuildProject(*editor);
+            const std::string cache = Native(KolviEngine::Application::get_temporaryCachePath());
+            result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr),
+                                                    exportVideo || share, cache, studio::JobsParallel());
+            s_State->marked = true;
+            if (result)
+            {
+                saved = true;
+                guard.KeepUiOverlay();
+                if (hadNumber && (exportVideo || share))
+                    Log("[Project] share copy " + result.path);
+                else
+                {
+                    AfterSave(result.number, result.newNumber, result.path);
+                    Log(SavedLine(result, editor->document().frameCount()));
+                }
+            }
+            else
+                ShowError("save failed: " + result.result.error);
+        }
+        if (!saved)
+            return false;
+        if (exportVideo && VideoExporter::instance)
+            VideoExporter::instance->ExportNamed();
+        StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
+        if (!skipFrameRefresh)
+            editor->GoTo(editor->currentFrame());
+        // A first save during the reloader's reload keeps the busy overlay up for it.
+        if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
+        {
+            reloadPending = 1;
+            if (loadingOverlay)
+                loadingOverlay->SetActive(true);
+            Log("[Project] reload pending");
+        }
+        return true;
+    }
+
+    xk::Iterator ProjectStore::HideSharePanelAfterWait()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        if (Ref<UIManager> ui = UIManager::instance)
+        {
+            if (ui->sharePanel)
+                ui->sharePanel->SetActive(false);
+            if (ui->loadingOverlay)
+                ui->loadingOverlay->SetActive(false);
+        }
+    }
+
+    bool ProjectStore::IsUnsavedFreshSample()
+    {
+        return s_State && s_State->session->IsUnsavedFreshSample();
+    }
+
+    bool ProjectStore::HasProjectNumber()
+    {
+        return s_State && s_State->session->hasNumber();
+    }
+
+    void ProjectStore::HideLowStoragePanel()
+    {
+        if (lowStoragePanel)
+            lowStoragePanel->SetActive(false);
+    }
+
+    bool ProjectStore::ExportSampleJson()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return false;
+        }
+        studio::SessionSave result;
+        {
+            Guard guard(*this, isSaving);
+            result = s_State->session->ExportSampleJson(BuildProject(*editor),
+                                                        Native(KolviEngine::Application::get_dataPath()),
+                                                        studio::JobsParallel());
+            if (!result)
+                ShowError("the sample was not written: " + result.result.error);
+        }
+        if (!result)
+            return false;
+        Log("[Project] sample written " + result.path);
+        if (!skipFrameRefresh)
+            editor->GoTo(editor->currentFrame());
+        return true;
+    }
+
+    // ---- opening
+
+    bool ProjectStore::ShowProject(studio::Project& project, const std::string& what)
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioDocument& doc = editor->document();
+        std::vector<studio::FrameEntry> frames;
+        frames.reserve(project.frames.size());
+        const studio::PngBytes& blank = doc.blankImage();
+        for (size_t i = 0; i < project.frames.size(); ++i)
+        {
+            // Blank frames share the one blank picture again.
+            studio::PngBytes image = blank && *blank == project.frames[i].image
+                                         ? blank
+                                         : studio::MakePng(std::move(project.frames[i].image));
+            frames.push_back(studio::FrameEntry{int32_t(i + 1), std::move(image)});
+        }
+        // The old frames and thumbnails go; the strip is rebuilt from the loaded pictures.
+        const studio::EditStatus status = editor->LoadFrames(std::move(frames));
+        if (status != studio::EditStatus::Done)
+        {
+            ShowError(what + " does not open: " + studio::EditStatusText(status));
+            return false;
+        }
+        doc.SetBackgroundImage(project.background.empty() ? nullptr : studio::MakePng(std::move(project.background)));
+        return true;
     }
 
     bool ProjectStore::OpenProjectFile(const std::string& path)
@@ -299,14 +552,13 @@ namespace Studio
             ShowError("the studio is busy");
             return false;
         }
-        bool opened = false;
         std::string soundFile;
         {
             Guard guard(*this, isLoading);
-            studio::StudioDocument& doc = editor->document();
             studio::Project project;
             const studio::ProjectReadResult read = s_State->session->Read(
-                path, std::min(doc.maxFrames(), studio::kMaxProjectFrames), project, studio::JobsParallel());
+                path, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames), project,
+                studio::JobsParallel());
             if (!read)
             {
                 ShowError("'" + path + "' does not open: " + read.detail);
@@ -314,28 +566,9 @@ namespace Studio
             }
             for (const std::string& warning : read.warnings)
                 KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
-            std::vector<studio::FrameEntry> frames;
-            frames.reserve(project.frames.size());
-            const studio::PngBytes& blank = doc.blankImage();
-            for (size_t i = 0; i < project.frames.size(); ++i)
-            {
-                // Blank frames share the one blank picture again.
-                studio::PngBytes image = blank && *blank == project.frames[i].image
-                                             ? blank
-                                             : studio::MakePng(std::move(project.frames[i].image));
-                frames.push_back(studio::FrameEntry{int32_t(i + 1), std::move(image)});
-            }
-            // The old frames and thumbnails go; the strip is rebuilt from the loaded pictures.
-            const studio::EditStatus status = editor->LoadFrames(std::move(frames));
-            if (status != studio::EditStatus::Done)
-            {
-                ShowError("'" + path + "' does not open: " + studio::EditStatusText(status));
-                return false;
-            }
-            doc.SetBackgroundImage(project.background.empty() ? nullptr
-                                                              : studio::MakePng(std::move(project.background)));
             soundFile = project.soundFile;
-            opened = true;
+            if (!ShowProject(project, "'" + path + "'"))
+                return false;
         }
         if (ProjectSoundManager::instance)
             ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
@@ -345,7 +578,219 @@ namespace Studio
         s_State->marked = true;
         KolviEngine::PlayerPrefs::Save();
         Log("[Project] opened " + path + " frames=" + std::to_string(editor->document().frameCount()));
-        return opened;
+        return true;
+    }
+
+    xk::Iterator ProjectStore::OpenAfterStart()
+    {
+        // The drawing screen has started by the next frame.
+        co_yield nullptr;
+        OpenByMode();
+    }
+
+    void ProjectStore::OpenByMode()
+    {
+        if (!s_State)
+            return;
+        const studio::OpenPlan plan = s_State->session->PlanOpen();
+        Log(std::string("[Project] open mode ") + studio::OpenRowName(plan.row));
+        switch (plan.row)
+        {
+        case studio::OpenRow::OpenProject:
+        case studio::OpenRow::Import:
+            LoadProject();
+            break;
+        case studio::OpenRow::Sample:
+        case studio::OpenRow::FreshSample:
+            LoadSample();
+            break;
+        case studio::OpenRow::Legacy:
+            LoadLegacyProject();
+            break;
+        case studio::OpenRow::NewProject:
+            // The studio starts with one blank frame, its strip built and the canvas taking
+            // touches: nothing to read.
+            s_State->session->Loaded(plan, MarkOf(*StudioScreen::Editor()));
+            break;
+        case studio::OpenRow::Nothing:
+            break;
+        }
+    }
+
+    bool ProjectStore::LoadProject()
+    {
+        return OpenPlanned(s_State && s_State->session->hasNumber());
+    }
+
+    bool ProjectStore::LoadSample()
+    {
+        StopAllCoroutines();
+        return OpenPlanned(false);
+    }
+
+    bool ProjectStore::LoadLegacyProject()
+    {
+        if (!OpenPlanned(false))
+            return false;
+        // Legacy records carry no thumbnails (the strip made them from the pictures); the
+        // opened frame is the undo history's first state and the default tool is chosen.
+        if (studio::StudioEditor* editor = StudioScreen::Editor())
+            editor->PushCurrentFrameSnapshot();
+        if (StudioScreen::instance)
+            StudioScreen::instance->SelectDefaultTool();
+        return true;
+    }
+
+    bool ProjectStore::OpenPlanned(bool reload)
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return false;
+        }
+        studio::OpenPlan plan;
+        if (reload)
+        {
+            plan.row = studio::OpenRow::OpenProject;
+            plan.source = studio::OpenSource::ProjectFile;
+            plan.path = s_State->session->OwnFilePath();
+            plan.number = s_State->session->number();
+        }
+        else
+            plan = s_State->session->PlanOpen();
+        std::string soundFile;
+        const std::string what = plan.source == studio::OpenSource::SampleAsset ? "sample " + plan.name : plan.path;
+        {
+            Guard guard(*this, isLoading);
+            if (!plan)
+            {
+                ShowError(plan.error);
+                return false;
+            }
+            std::string asset;
+            if (plan.source == studio::OpenSource::SampleAsset)
+            {
+                Ref<KolviEngine::TextAsset> text = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Managed(plan.name));
+                if (!text)
+                {
+                    ShowError("no built-in sample " + plan.name);
+                    return false;
+                }
+                Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
+                if (bytes && bytes->get_Length() > 0)
+                    asset.assign(reinterpret_cast<const char*>(&bytes->at_unchecked(0)), size_t(bytes->get_Length()));
+            }
+            studio::Project project;
+            const studio::ProjectReadResult read = s_State->session->ReadPlan(
+                plan, asset, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames), project,
+                studio::JobsParallel());
+            if (!read)
+            {
+                ShowError(what + " does not open: " + read.detail);
+                return false;
+            }
+            for (const std::string& warning : read.warnings)
+                KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
+            // Samples carry no sound.
+            if (plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample)
+                soundFile = project.soundFile;
+            if (!ShowProject(project, what))
+                return false;
+        }
+        if (ProjectSoundManager::instance && (!soundFile.empty() || reload))
+            ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
+        studio::ContentMark mark = MarkOf(*editor);
+        mark.soundFile = soundFile;
+        s_State->session->Loaded(plan, mark, reload);
+        s_State->marked = true;
+        Log("[Project] opened " + what + " frames=" + std::to_string(editor->document().frameCount()) +
+            (plan.number >= 0 ? " number=" + std::to_string(plan.number) : std::string()));
+        return true;
+    }
+
+    // ---- the swipe gate
+
+    void ProjectStore::OpenGate(std::function<void()> action)
+    {
+        if (!s_State)
+            return;
+        const int pick = KolviEngine::Random::Range(0, 4);
+        Ref<ProjectStore> self = this;
+        s_State->gate.Open(pick, [self, action = std::move(action)] {
+            Log("[Project] gate passed " + s_State->gate.ArrowName());
+            if (self->gatePanel)
+                self->gatePanel->SetActive(false);
+            if (action)
+                action();
+        });
+        s_State->swiping = false;
+        if (gatePanel)
+        {
+            gatePanel->SetActive(true);
+            Ref<KolviEngine::Transform> root = gatePanel->get_transform();
+            for (int32_t i = 0; i < root->get_childCount(); ++i)
+            {
+                Ref<KolviEngine::GameObject> arrow = root->GetChild(i)->get_gameObject();
+                arrow->SetActive(Native(arrow->get_name()) == s_State->gate.ArrowName());
+            }
+        }
+        Log("[Project] gate shows " + s_State->gate.ArrowName());
+    }
+
+    bool ProjectStore::GateActive()
+    {
+        return s_State && s_State->gate.Active();
+    }
+
+    void ProjectStore::CancelGate()
+    {
+        if (s_State)
+            s_State->gate.Cancel();
+        CloseArrows();
+        Log("[Project] gate cancelled");
+    }
+
+    void ProjectStore::CloseArrows()
+    {
+        StartCoroutine(xk::NewStringUtf8("HideArrowsAfterWait"));
+    }
+
+    xk::Iterator ProjectStore::HideArrowsAfterWait()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.25f);
+        if (gatePanel && !GateActive())
+            gatePanel->SetActive(false);
+    }
+
+    void ProjectStore::Update()
+    {
+        if (!GateActive())
+            return;
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() == 0)
+            return;
+        KolviEngine::Touch& touch = touches->at_unchecked(0);
+        const KolviEngine::Vector2 p = touch.get_position();
+        const KolviEngine::TouchPhase phase = touch.get_phase();
+        studio::Swipe& swipe = s_State->swipe;
+        if (phase == KolviEngine::TouchPhase::Began)
+        {
+            s_State->swiping = true;
+            swipe.startA = swipe.endA = p.y;
+            swipe.startB = swipe.endB = p.x;
+        }
+        else if (phase == KolviEngine::TouchPhase::Ended && s_State->swiping)
+        {
+            s_State->swiping = false;
+            swipe.endA = p.y;
+            swipe.endB = p.x;
+            // A passing swipe closes the gate and runs its action.
+            if (!s_State->gate.Check(swipe, KolviEngine::Screen::get_width(), KolviEngine::Screen::get_height()))
+                Log("[Project] gate refused the swipe");
+        }
+        else if (phase == KolviEngine::TouchPhase::Canceled)
+            s_State->swiping = false;
     }
 
     void ProjectStore::ConfirmSaveAndQuit()

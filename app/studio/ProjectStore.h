@@ -1,11 +1,14 @@
 #pragma once
-// ProjectStore: the studio scene's behaviour that keeps the project on disk. It saves the
-// animation the drawing screen edits (StudioScreen's editor) as a project file in the
-// sandbox's Documents (studio::ProjectSession: numbers, preferences, the last-saved time in
-// ISO 8601, safe saves), opens a project file the file picker bridge names (checked whole
-// before anything changes), and guards quitting: while the project has unsaved changes the engine's
-// quit request is refused and the quit panel asks; its save-and-quit saves and quits only when
-// the save succeeded.
+// ProjectStore: the studio scene's behaviour that keeps the project on disk. At the studio's
+// start it opens what the open mode names (studio::ProjectSession::PlanOpen: a saved project,
+// a built-in sample or its edited copy, the legacy file, an imported file, or a new project).
+// It saves the animation the drawing screen edits (StudioScreen's editor) as a project file in
+// the sandbox's Documents (numbers, preferences, the last-saved time in ISO 8601, safe saves),
+// writes share copies and authoring samples, opens a project file the file picker bridge
+// names (checked whole before anything changes), goes home after a save that asked for it
+// (or shows the low-storage panel), and guards quitting: while the project has unsaved
+// changes the engine's quit request is refused and the quit panel asks; its save-and-quit
+// saves and quits only when the save succeeded.
 //
 // One guard covers every save and open: whatever fails, the busy flags and overlays are
 // restored, the error panel names the failure and the animation stays as it was.
@@ -16,7 +19,13 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
+#include <functional>
 #include <string>
+
+namespace studio
+{
+    struct Project;
+}
 
 namespace Studio
 {
@@ -34,11 +43,22 @@ namespace Studio
         Ref<KolviEngine::GameObject> quitPanel;
         Ref<KolviEngine::GameObject> loadingOverlay;
         Ref<KolviEngine::GameObject> errorPanel;
+        // Shown instead of going home when the saved file does not fit the free space twice.
+        Ref<KolviEngine::GameObject> lowStoragePanel;
+        // The studio's way home (a component with a "GoHome" operation).
+        Ref<KolviEngine::Component> homeButton;
+        // The swipe gate: a full-screen panel whose children are the four arrows
+        // ("GateArrowLeft", "GateArrowDown", "GateArrowUp", "GateArrowRight").
+        Ref<KolviEngine::GameObject> gatePanel;
 
         // ---- state
         bool isLoading = false;
         bool isSaving = false;
         bool skipFrameRefresh = false;
+        // Set by a share save that keeps the busy overlay up for the reloader's reload.
+        int32_t reloadPending = 0;
+        // The saved file's size in whole megabytes (bytes >> 20); -1 before a save.
+        int32_t projectFileSizeMB = -1;
 
         void Awake();
         void Start();
@@ -46,11 +66,39 @@ namespace Studio
 
         // The quick save (ctrl+s): the canvas is committed into the current frame first.
         void SaveWithoutNavigation();
-        // The normal save; true when the file was written.
+        // The normal save; true when the file was written. With the UI manager's
+        // go-home-after-save flag, a save that fits the free space goes home.
         bool SaveProject();
+        // The share save (the UI manager's quick save, share and video export): see
+        // studio::ProjectSession::SaveForShare; a video export asked for starts on the file.
+        bool SaveForShare();
+        // Opens what the open mode names (called once the studio has started).
+        void OpenByMode();
+        // The loads OpenByMode picks; the reloader's LoadProject reloads the project's own file.
+        bool LoadProject();
+        bool LoadSample();
+        bool LoadLegacyProject();
+        // Writes the project as a plain-JSON sample for authoring.
+        bool ExportSampleJson();
+        // A built-in sample opened fresh and never saved (the UI manager asks before saving).
+        bool IsUnsavedFreshSample();
+        // The project has a number of its own (a save gave it one).
+        bool HasProjectNumber();
+        void HideLowStoragePanel();
+        xk::Iterator OpenAfterStart();
+        xk::Iterator HideSharePanelAfterWait();
         // Opens the project file at `path` (the file picker bridge's pick); true when it was
         // shown.
         bool OpenProjectFile(const std::string& path);
+
+        // The swipe gate: shows one arrow at random; a long enough swipe its way runs `action`
+        // (and closes the gate), checked at the end of every swipe while it is open.
+        void OpenGate(std::function<void()> action);
+        void CancelGate();
+        void CloseArrows();
+        bool GateActive();
+        xk::Iterator HideArrowsAfterWait();
+        void Update();
 
         // The quit guard.
         static void RegisterQuitHandler();
@@ -69,5 +117,9 @@ namespace Studio
         // panel when the step failed.
         class Guard;
         void ShowError(const std::string& what);
+        bool OpenPlanned(bool reload);
+        // The read project becomes the animation (frames replaced, strip rebuilt).
+        bool ShowProject(studio::Project& project, const std::string& what);
+        void AfterSave(int32_t number, bool newNumber, const std::string& path);
     };
 } // namespace Studio

@@ -291,7 +291,9 @@ XK_END_CLASS()
             return;
         if (ProjectStore::instance)
         {
-            ProjectStore::instance->SaveWithoutNavigation();
+            Show(loadingOverlay, true);
+            screen->CaptureCurrent();
+            ProjectStore::instance->SaveForShare();
             return;
         }
         Show(loadingOverlay, true);
@@ -318,8 +320,23 @@ XK_END_CLASS()
     {
         if (Screen() && Screen()->DemonstrationRunning())
             return;
+        Ref<ProjectStore> store = ProjectStore::instance;
+        // A built-in sample never saved asks first (when the scene has the panel).
+        if (store && store->IsUnsavedFreshSample() && saveSamplePanel)
+        {
+            Show(saveSamplePanel, true);
+            Log("[Studio] save sample panel");
+            return;
+        }
+        if (!store || !Screen())
+        {
+            QuickSave();
+            return;
+        }
+        Show(loadingOverlay, true);
         goHomeAfterSave = true;
-        QuickSave();
+        Screen()->CaptureCurrent();
+        store->SaveProject();
     }
 
     void UIManager::RemoveProjectSound()

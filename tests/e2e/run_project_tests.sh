@@ -202,4 +202,101 @@ if run drift 0 --bundle "$APP" --home "$HOME_DIR" --screen 480x270@1 --audio "wa
     rm -f "$WORK/drift.wav"
 fi
 
+# A built-in sample opens from the gallery in the studio; saved, it is a new project, which the
+# save-and-go-home saves again before the gallery shows it; opened from its tile it shows the
+# sample's frames with the stroke drawn on it. The authoring sample goes into the bundle's data
+# folder (a copy of the bundle); the gated reload shows one arrow and reloads after a swipe its
+# way (one of the four swipes below, all outside the canvas); the save-and-reload gives the opened
+# project its own number and reloads it behind the overlay.
+SAMPLE_RED="230 40 40"
+SAMPLE_BLUE="30 60 200"
+SAMPLE_APP="$WORK/sample-app/Studio.app"
+SAMPLE_HOME="$WORK/sample-home"
+rm -rf "$WORK/sample-app" "$SAMPLE_HOME"
+mkdir -p "$WORK/sample-app" && cp -r "$APP" "$WORK/sample-app/"
+cat >"$WORK/sample.ks" <<SCRIPT
+wait log "[Home] ready" max 600
+tap-object "Home Canvas/Gallery/StudioSampleNum_1"
+wait log "[Project] opened sample StudioSampleNum_1 frames=6 number=1"
+screenshot $WORK/05-sample.png
+wait 1
+down 1 700 700
+move 1 900 700 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key ctrl+s
+wait log "[Project] saved Project0.kolvi frames=6 new"
+tap-object "Project Canvas/SaveAndGoHome"
+wait log "[Project] going home after the save"
+wait log "[Home] ready items=12" max 600
+tap-object "Home Canvas/Gallery/Project0"
+wait log "[Project] opened $SAMPLE_HOME/Documents/Project0.kolvi frames=6 number=0"
+screenshot $WORK/06-sample-saved.png
+wait 1
+tap-object "Project Canvas/ExportSampleJson"
+wait log "[Project] sample written $SAMPLE_APP/Data/Authoring/Sample0.json"
+tap-object "Project Canvas/ReloadProject"
+wait log "[Project] gate shows GateArrow"
+screenshot $WORK/07-gate.png
+wait 1
+down 1 1200 12
+move 1 300 12 over 6
+up 1
+wait 3
+down 1 300 12
+move 1 1200 12 over 6
+up 1
+wait 3
+down 1 1620 150
+move 1 1620 700 over 6
+up 1
+wait 3
+down 1 1620 700
+move 1 1620 150 over 6
+up 1
+wait 3
+tap-object "Project Canvas/SaveAndReload"
+wait log "[Reload] done"
+screenshot $WORK/08-reloaded.png
+wait 1
+quit
+SCRIPT
+if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@1 --script "$WORK/sample.ks"; then
+    # Sample 1's first frame: a red disc, a blue square and the next frame's disc as onion skin.
+    [ -s "$WORK/05-sample.png" ] && probe sample "$WORK/05-sample.png" "480 540=$SAMPLE_RED" \
+        "1440 370=$SAMPLE_BLUE" "670 540=247 188 188" "800 700=$WHITE"
+    [ -s "$WORK/06-sample-saved.png" ] && probe sample-saved "$WORK/06-sample-saved.png" "480 540=$SAMPLE_RED" \
+        "1440 370=$SAMPLE_BLUE" "800 700=$RED"
+    # The gate's panel dims the studio; after the reloads the studio shows the project again.
+    [ -s "$WORK/07-gate.png" ] && probe gate "$WORK/07-gate.png" "800 300=60 60 60"
+    [ -s "$WORK/08-reloaded.png" ] && probe reloaded "$WORK/08-reloaded.png" "800 300=$WHITE" \
+        "480 540=$SAMPLE_RED" "800 700=$RED"
+    expect_order "[Project] open mode fresh sample" "[Project] saved Project0.kolvi frames=6 new" \
+        "[Project] saved Project0.kolvi frames=6" "[Project] going home after the save" "[Home] going home" \
+        "[Project] open mode project" "[Project] sample written" "[Project] gate shows GateArrow" \
+        "[Project] gate passed GateArrow" "[Reload] reloading" "[Reload] done" \
+        "[Project] saved Project1.kolvi frames=6 new" "[Project] reload pending" "[Reload] reloading" \
+        "[Reload] done"
+    expect_count "[Project] gate passed" 1
+    expect_line "errors=0"
+    grep -q '"LastProjectNumber":0' "$SAMPLE_HOME/Library/Preferences/"*.json ||
+        fail "no last project number after save-and-go-home"
+    if got=$("$PROJECT_PROBE" "$SAMPLE_HOME/Documents/Project0.kolvi" 2>&1); then
+        for want in "frameCount=6 framesListed=6 sound=" "image 1=1280x720 png=1" "image 2=640x360 png=1" \
+            "thumbnail 1=400x225 png=1" "thumbnail 6=400x225 png=1"; do
+            grep -qxF -- "$want" <<<"$got" || fail "sample project: no '$want' in: $got"
+        done
+    else
+        fail "sample project probe: $got"
+    fi
+    # The authoring sample is plain JSON with plain base64 pictures.
+    authoring="$SAMPLE_APP/Data/Authoring/Sample0.json"
+    if [ -s "$authoring" ]; then
+        head -c 15 "$authoring" | grep -q '^{"frameCount":6' || fail "authoring sample: $(head -c 40 "$authoring")"
+        grep -q '"image\\":\\"iVBORw0KGgo' "$authoring" || fail "authoring sample: pictures are not plain PNG base64"
+    else
+        fail "no authoring sample"
+    fi
+fi
+
 finish_cases "all project cases passed"

@@ -1,0 +1,191 @@
+#include "StudioReloader.h"
+
+#include "KolviEngine/Application.h"
+#include "KolviEngine/Debug.h"
+#include "ProjectStore.h"
+#include "StudioScreen.h"
+#include "UIManager.h"
+#include "app/StudioEditor.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::StudioReloader, "Assembly-CSharp.dll", "", "StudioReloader", xk::TA_Public)
+    XK_FIELD(reloadInProgress, xk::FA_Public)
+    XK_FIELD(frameNumberLabel, xk::FA_Public)
+    XK_FIELD(timestampedName, xk::FA_Private)
+    XK_FIELD(timestampedPath, xk::FA_Private)
+    XK_FIELD(projectFolder, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(RequestGatedReload, xk::MA_Public)
+    XK_METHOD(SaveAndReload, xk::MA_Public)
+    XK_METHOD(Reload, xk::MA_Public)
+    XK_METHOD(MakeTimestampedPath, xk::MA_Public)
+    XK_METHOD(ReloadRoutine, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    namespace
+    {
+        constexpr const char* kFirstPrefix = "Studio-";
+        constexpr const char* kPathPrefix = "Reload-";
+        constexpr const char* kSuffix = ".kolvi";
+
+        void Log(const std::string& text)
+        {
+            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
+        }
+
+        Ref<System::String> Managed(const std::string& s)
+        {
+            return xk::NewStringUtf8(s.c_str(), s.size());
+        }
+
+        std::string Native(const Ref<System::String>& s)
+        {
+            if (!s || s->get_Length() == 0)
+                return std::string();
+            std::string out(size_t(s->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+            return out;
+        }
+
+        bool StartsWith(const std::string& s, const char* prefix)
+        {
+            return s.rfind(prefix, 0) == 0;
+        }
+
+        bool EndsWith(const std::string& s, const char* suffix)
+        {
+            const size_t n = std::char_traits<char>::length(suffix);
+            return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+        }
+    } // namespace
+
+    std::string TimestampedName(const char* prefix, long long t)
+    {
+        const std::time_t when = std::time_t(t);
+        std::tm local{};
+        char text[32] = "";
+        if (localtime_r(&when, &local))
+            std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+        return std::string(prefix) + text + kSuffix;
+    }
+
+    void StudioReloader::ctor()
+    {
+        timestampedName = Managed(TimestampedName(kFirstPrefix, std::time(nullptr)));
+        timestampedPath = Managed("");
+    }
+
+    void StudioReloader::Awake()
+    {
+        instance = this;
+    }
+
+    void StudioReloader::Start()
+    {
+        projectFolder = Managed(ProjectStore::ProjectFolderPath());
+        ::mkdir(Native(projectFolder).c_str(), 0755);
+    }
+
+    void StudioReloader::OnDestroy()
+    {
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    void StudioReloader::RequestGatedReload()
+    {
+        if (!ProjectStore::instance)
+            return;
+        ProjectStore::instance->OpenGate([] {
+            if (Ref<StudioReloader> reloader = StudioReloader::instance)
+                reloader->Reload();
+        });
+        Log("[Reload] gate open");
+    }
+
+    void StudioReloader::SaveAndReload()
+    {
+        // Set before the save: a first share save keeps the busy overlay up for the reload.
+        reloadInProgress = true;
+        if (studio::StudioEditor* editor = StudioScreen::Editor())
+            editor->CaptureCurrent();
+        if (Ref<UIManager> ui = UIManager::instance)
+            ui->QuickSave();
+        else if (ProjectStore::instance)
+            ProjectStore::instance->SaveForShare();
+        StartCoroutine(xk::NewStringUtf8("ReloadRoutine"));
+    }
+
+    void StudioReloader::Reload()
+    {
+        reloadInProgress = true;
+        StartCoroutine(xk::NewStringUtf8("ReloadRoutine"));
+    }
+
+    xk::Iterator StudioReloader::ReloadRoutine()
+    {
+        Log("[Reload] reloading");
+        // A failed load leaves the overlays shown and the flag set: the store shows its error.
+        if (!ProjectStore::instance || !ProjectStore::instance->LoadProject())
+            co_return;
+        co_yield nullptr;
+        if (studio::StudioEditor* editor = StudioScreen::Editor())
+            editor->GoTo(1);
+        if (Ref<UIManager> ui = UIManager::instance)
+        {
+            if (ui->busyIndicator)
+                ui->busyIndicator->SetActive(false);
+            if (ui->loadingOverlay)
+                ui->loadingOverlay->SetActive(false);
+        }
+        if (ProjectStore::instance)
+        {
+            ProjectStore::instance->reloadPending = 0;
+            if (ProjectStore::instance->loadingOverlay)
+                ProjectStore::instance->loadingOverlay->SetActive(false);
+        }
+        reloadInProgress = false;
+        Log("[Reload] done");
+    }
+
+    bool StudioReloader::MakeTimestampedPath()
+    {
+        if (Ref<UIManager> ui = UIManager::instance)
+            if (ui->loadingOverlay)
+                ui->loadingOverlay->SetActive(true);
+        const std::string folder = Native(projectFolder);
+        const std::string name = TimestampedName(kPathPrefix, std::time(nullptr));
+        timestampedName = Managed(name);
+        timestampedPath = Managed(folder + "/" + name);
+        // Older timestamped files go (only these names, only regular files).
+        if (DIR* dir = ::opendir(folder.c_str()))
+        {
+            while (dirent* entry = ::readdir(dir))
+            {
+                const std::string file = entry->d_name;
+                struct stat st;
+                const std::string path = folder + "/" + file;
+                if (StartsWith(file, kPathPrefix) && EndsWith(file, kSuffix) && ::lstat(path.c_str(), &st) == 0 &&
+                    S_ISREG(st.st_mode))
+                    ::unlink(path.c_str());
+            }
+            ::closedir(dir);
+        }
+        return timestampedPath->get_Length() > 0;
+    }
+} // namespace Studio
