@@ -88,6 +88,7 @@ class AnimatorController : public RuntimeAnimatorController
     std::vector<int32_t> GetAnimationClips() override;
     const char* GetStringFromID(uint32_t id) const override;
     bool CanRunMultiThreaded() const override { return m_MultiThreadedStateMachine; }
+    void SetMultiThreadedStateMachine(bool multiThreaded) { m_MultiThreadedStateMachine = multiThreaded; }
     std::vector<int32_t> GetDependencyClips() override { return GetAnimationClips(); }
     std::vector<int32_t> GetBehaviourList() const override;
     const StateMachineBehaviourVectorDescription* GetBehaviourTable() const override { return &m_BehaviourDescription; }

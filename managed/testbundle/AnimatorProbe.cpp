@@ -29,6 +29,11 @@ XK_BEGIN_CLASS(TestBundle::StateLogger, "Assembly-CSharp.dll", "", "StateLogger"
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnStateExit, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::MachineLogger, "Assembly-CSharp.dll", "", "MachineLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnStateMachineEnter, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnStateMachineExit, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
@@ -116,6 +121,32 @@ namespace TestBundle
     {
         LogLine log("[AnimState] exit ");
         log.Text(StateName(info)).Text(" layer=").Int(layer).Text(" frame=").Int(AnimatorProbe::s_Frame).Post();
+    }
+
+    namespace
+    {
+        void LogMachine(const char* what, int32_t pathHash)
+        {
+            LogLine log("[AnimMachine] ");
+            log.Text(what)
+                .Text(" hash=")
+                .Int(pathHash)
+                .Text(" named=")
+                .Int(pathHash == KolviEngine::Animator::StringToHash(u"Base.Menu"_s) ? 1 : 0)
+                .Text(" frame=")
+                .Int(AnimatorProbe::s_Frame)
+                .Post();
+        }
+    } // namespace
+
+    void MachineLogger::OnStateMachineEnter(Ref<KolviEngine::Animator>, int32_t pathHash)
+    {
+        LogMachine("enter", pathHash);
+    }
+
+    void MachineLogger::OnStateMachineExit(Ref<KolviEngine::Animator>, int32_t pathHash)
+    {
+        LogMachine("exit", pathHash);
     }
 
     void SelfDestroyer::OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)

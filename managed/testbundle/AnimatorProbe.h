@@ -59,6 +59,16 @@ namespace TestBundle
                          int32_t layer) override;
     };
 
+    // On a sub-state machine: logs "[AnimMachine] enter hash=<h> named=<1 when h is the hash of
+    // "Base.Menu"> frame=<n>" and the same with "exit".
+    class MachineLogger : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(MachineLogger, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateMachineEnter(Ref<KolviEngine::Animator> animator, int32_t pathHash) override;
+        void OnStateMachineExit(Ref<KolviEngine::Animator> animator, int32_t pathHash) override;
+    };
+
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour
     {
         XK_CLASS(SelfDestroyer, KolviEngine::StateMachineBehaviour)

@@ -80,6 +80,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # The animator whose behaviour took its bindings away is skipped, the others go on.
     expect_order "[AnimState] destroying frame=2" "[Anim] doomed gone frame=3" "[Anim] frame=4 "
     expect_count "[AnimState] destroying" 1
+    # A sub-state machine tells its behaviours when the layer enters it (after the first
+    # state's second) and leaves it through its exit (a second later), with its path's hash.
+    expect_order "[AnimMachine] enter hash=" "[AnimMachine] exit hash="
+    expect_count "[AnimMachine] enter hash=" 1
+    expect_count "[AnimMachine] exit hash=" 1
+    expect_count " named=1 " 2
 
     table=$(expected_table) || fail "frame clock: $table"
     mismatches=$(paste -d' ' <(echo "$table") \

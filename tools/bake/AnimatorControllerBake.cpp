@@ -93,6 +93,15 @@ namespace
             StateConstant* record;
             const Value* json;
             std::string path;
+            int32_t machine; // the sub-state machine holding the state, -1 for the top level
+        };
+        struct SubMachine
+        {
+            std::string name;
+            const Value* json;
+            std::string path;
+            uint32_t defaultState; // its first state unless it names one
+            uint32_t fullPathID;
         };
 
         [[noreturn]] void Fail(const std::string& path, const std::string& reason) const
@@ -273,7 +282,7 @@ namespace
         StateMachineConstant* ReadLayer(const Value& layer, const std::string& path, uint32_t index,
                                         LayerConstant& record)
         {
-            CheckKeys(layer, path, {"name", "weight", "blending", "defaultState", "states", "anyState"});
+            CheckKeys(layer, path, {"name", "weight", "blending", "defaultState", "states", "stateMachines", "anyState"});
             const std::string name = String(layer, "name", path);
             record.m_Binding = Name(name);
             record.m_DefaultWeight = index == 0 ? 1.0f : Number(layer, "weight", path, 0.0f);
@@ -289,20 +298,75 @@ namespace
             const std::string statesPath = JsonPathMember(path, "states");
             if (states == nullptr || !states->IsArray() || states->Size() == 0)
                 Fail(statesPath, "expected an array of states");
+            // Every state of the layer, those of its sub-state machines after the top level's,
+            // in one array; a transition names its destination by state or sub-state machine
+            // name (names are unique in the layer), "Exit" inside a sub-state machine.
             std::map<std::string, uint32_t> stateIndex;
             std::vector<StateEntry> entries;
-            for (rapidjson::SizeType s = 0; s < states->Size(); ++s)
+            auto readStates = [&](const Value& list, const std::string& listPath, const std::string& prefix,
+                                  int32_t machineIndex)
             {
-                const Value& state = (*states)[s];
-                const std::string spath = JsonPathIndex(statesPath, s);
-                CheckKeys(state, spath,
-                          {"name", "clip", "speed", "speedParameter", "cycleOffset", "writeDefaults", "tag",
-                           "behaviours", "transitions"});
-                const std::string stateName = String(state, "name", spath);
-                if (stateIndex.count(stateName) != 0)
-                    Fail(JsonPathMember(spath, "name"), "a second state named '" + stateName + "'");
-                stateIndex[stateName] = s;
-                entries.push_back({ReadState(state, spath, name, stateName, index), &state, spath});
+                for (rapidjson::SizeType s = 0; s < list.Size(); ++s)
+                {
+                    const Value& state = list[s];
+                    const std::string spath = JsonPathIndex(listPath, s);
+                    CheckKeys(state, spath,
+                              {"name", "clip", "speed", "speedParameter", "cycleOffset", "writeDefaults", "tag",
+                               "behaviours", "transitions"});
+                    const std::string stateName = String(state, "name", spath);
+                    if (stateIndex.count(stateName) != 0 || stateName == "Exit")
+                        Fail(JsonPathMember(spath, "name"), "a second state named '" + stateName + "'");
+                    stateIndex[stateName] = uint32_t(entries.size());
+                    entries.push_back({ReadState(state, spath, prefix, stateName, index), &state, spath, machineIndex});
+                }
+            };
+            readStates(*states, statesPath, name, -1);
+            std::vector<SubMachine> subMachines;
+            if (const Value* nested = Member(layer, "stateMachines"))
+            {
+                const std::string nestedPath = JsonPathMember(path, "stateMachines");
+                if (!nested->IsArray())
+                    Fail(nestedPath, "expected an array of state machines");
+                for (rapidjson::SizeType m = 0; m < nested->Size(); ++m)
+                {
+                    const Value& sub = (*nested)[m];
+                    const std::string mpath = JsonPathIndex(nestedPath, m);
+                    CheckKeys(sub, mpath, {"name", "defaultState", "states", "behaviours", "exits"});
+                    const std::string subName = String(sub, "name", mpath);
+                    const Value* subStates = Member(sub, "states");
+                    if (subStates == nullptr || !subStates->IsArray() || subStates->Size() == 0)
+                        Fail(JsonPathMember(mpath, "states"), "expected an array of states");
+                    const uint32_t first = uint32_t(entries.size());
+                    readStates(*subStates, JsonPathMember(mpath, "states"), name + "." + subName, int32_t(m));
+                    SubMachine record{subName, &sub, mpath, first, Name(name + "." + subName)};
+                    if (const Value* initial = Member(sub, "defaultState"))
+                    {
+                        const std::string initialName = initial->IsString() ? initial->GetString() : "";
+                        auto found = stateIndex.find(initialName);
+                        if (found == stateIndex.end() || found->second < first)
+                            Fail(JsonPathMember(mpath, "defaultState"),
+                                 "no state '" + initialName + "' in this state machine");
+                        record.defaultState = found->second;
+                    }
+                    if (const Value* behaviours = Member(sub, "behaviours"))
+                    {
+                        ReadBehaviours(*behaviours, JsonPathMember(mpath, "behaviours"),
+                                       StateKey{record.fullPathID, int32_t(index)});
+                        // Their enter and exit messages run during the state machine's own
+                        // step, which must then stay on the main thread.
+                        m_Controller.SetMultiThreadedStateMachine(false);
+                    }
+                    subMachines.push_back(record);
+                }
+            }
+            // Entry selector 2m and exit selector 2m + 1 of sub-state machine m.
+            std::map<std::string, uint32_t> destinations = stateIndex;
+            for (size_t m = 0; m < subMachines.size(); ++m)
+            {
+                if (destinations.count(subMachines[m].name) != 0 || subMachines[m].name == "Exit")
+                    Fail(JsonPathMember(subMachines[m].path, "name"),
+                         "'" + subMachines[m].name + "' already names a state or state machine");
+                destinations[subMachines[m].name] = kSelectorStateEncoding + uint32_t(2 * m);
             }
             StateMachineConstant* machine = Make<StateMachineConstant>();
             machine->m_SynchronizedLayerCount = 1;
@@ -317,17 +381,60 @@ namespace
             for (StateEntry& entry : entries)
                 if (const Value* transitions = Member(*entry.json, "transitions"))
                 {
+                    std::map<std::string, uint32_t> scope = destinations;
+                    if (entry.machine >= 0)
+                        scope["Exit"] = kSelectorStateEncoding + uint32_t(2 * entry.machine + 1);
                     std::vector<TransitionConstant*> list =
-                        ReadTransitions(*transitions, JsonPathMember(entry.path, "transitions"), stateIndex,
+                        ReadTransitions(*transitions, JsonPathMember(entry.path, "transitions"), scope,
                                         m_Names[entry.record->m_NameID].c_str());
                     Records(entry.record->m_TransitionConstantCount, entry.record->m_TransitionConstantArray, list);
                 }
             if (const Value* any = Member(layer, "anyState"))
             {
                 std::vector<TransitionConstant*> list =
-                    ReadTransitions(*any, JsonPathMember(path, "anyState"), stateIndex, "Any State");
+                    ReadTransitions(*any, JsonPathMember(path, "anyState"), destinations, "Any State");
                 Records(machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray, list);
             }
+            std::vector<SelectorStateConstant*> selectors;
+            for (const SubMachine& sub : subMachines)
+            {
+                SelectorStateConstant* entry = Make<SelectorStateConstant>();
+                entry->m_FullPathID = sub.fullPathID;
+                entry->m_IsEntry = true;
+                SelectorTransitionConstant* toDefault = Make<SelectorTransitionConstant>();
+                toDefault->m_Destination = sub.defaultState;
+                Records(entry->m_TransitionConstantCount, entry->m_TransitionConstantArray,
+                        std::vector<SelectorTransitionConstant*>{toDefault});
+                SelectorStateConstant* exit = Make<SelectorStateConstant>();
+                exit->m_FullPathID = sub.fullPathID;
+                exit->m_IsEntry = false;
+                std::vector<SelectorTransitionConstant*> exits;
+                if (const Value* list = Member(*sub.json, "exits"))
+                {
+                    const std::string epath = JsonPathMember(sub.path, "exits");
+                    if (!list->IsArray())
+                        Fail(epath, "expected an array of exit transitions");
+                    for (rapidjson::SizeType e = 0; e < list->Size(); ++e)
+                    {
+                        const Value& json = (*list)[e];
+                        const std::string tpath = JsonPathIndex(epath, e);
+                        CheckKeys(json, tpath, {"to", "conditions"});
+                        const std::string to = String(json, "to", tpath);
+                        auto destination = destinations.find(to);
+                        if (destination == destinations.end())
+                            Fail(JsonPathMember(tpath, "to"), "no state or state machine '" + to + "' in this layer");
+                        SelectorTransitionConstant* record = Make<SelectorTransitionConstant>();
+                        record->m_Destination = destination->second;
+                        Records(record->m_ConditionConstantCount, record->m_ConditionConstantArray,
+                                ReadConditions(json, tpath));
+                        exits.push_back(record);
+                    }
+                }
+                Records(exit->m_TransitionConstantCount, exit->m_TransitionConstantArray, exits);
+                selectors.push_back(entry);
+                selectors.push_back(exit);
+            }
+            Records(machine->m_SelectorStateConstantCount, machine->m_SelectorStateConstantArray, selectors);
             std::vector<StateConstant*> records;
             for (const StateEntry& entry : entries)
                 records.push_back(entry.record);
@@ -366,22 +473,39 @@ namespace
             }
             Array(record->m_BlendTreeConstantIndexCount, record->m_BlendTreeConstantIndexArray, treeIndex);
             if (const Value* behaviours = Member(state, "behaviours"))
-            {
-                const std::string bpath = JsonPathMember(path, "behaviours");
-                if (!behaviours->IsArray())
-                    Fail(bpath, "expected an array of script class names");
-                std::vector<Object*>& list = m_Behaviours[StateKey{record->m_FullPathID, int32_t(layerIndex)}];
-                for (rapidjson::SizeType b = 0; b < behaviours->Size(); ++b)
-                {
-                    const std::string epath = JsonPathIndex(bpath, b);
-                    if (!(*behaviours)[b].IsString() || (*behaviours)[b].GetStringLength() == 0)
-                        Fail(epath, "expected a script class name");
-                    if (!m_Context.makeBehaviour)
-                        Fail(epath, "this bundle has no scripts");
-                    list.push_back(m_Context.makeBehaviour((*behaviours)[b].GetString(), epath));
-                }
-            }
+                ReadBehaviours(*behaviours, JsonPathMember(path, "behaviours"),
+                               StateKey{record->m_FullPathID, int32_t(layerIndex)});
             return record;
+        }
+
+        void ReadBehaviours(const Value& behaviours, const std::string& bpath, const StateKey& key)
+        {
+            if (!behaviours.IsArray())
+                Fail(bpath, "expected an array of script class names");
+            std::vector<Object*>& list = m_Behaviours[key];
+            for (rapidjson::SizeType b = 0; b < behaviours.Size(); ++b)
+            {
+                const std::string epath = JsonPathIndex(bpath, b);
+                if (!behaviours[b].IsString() || behaviours[b].GetStringLength() == 0)
+                    Fail(epath, "expected a script class name");
+                if (!m_Context.makeBehaviour)
+                    Fail(epath, "this bundle has no scripts");
+                list.push_back(m_Context.makeBehaviour(behaviours[b].GetString(), epath));
+            }
+        }
+
+        std::vector<ConditionConstant*> ReadConditions(const Value& json, const std::string& tpath)
+        {
+            std::vector<ConditionConstant*> conditions;
+            if (const Value* c = Member(json, "conditions"))
+            {
+                const std::string cpath = JsonPathMember(tpath, "conditions");
+                if (!c->IsArray())
+                    Fail(cpath, "expected an array of conditions");
+                for (rapidjson::SizeType k = 0; k < c->Size(); ++k)
+                    conditions.push_back(ReadCondition((*c)[k], JsonPathIndex(cpath, k)));
+            }
+            return conditions;
         }
 
         uint32_t ParameterOf(const std::string& name, const std::string& path, uint32_t wanted)
@@ -446,15 +570,7 @@ namespace
                 TransitionConstant* record = Make<TransitionConstant>();
                 record->m_DestinationState = destination->second;
                 record->m_ID = record->m_FullPathID = record->m_UserID = Name(std::string(from) + " -> " + to);
-                std::vector<ConditionConstant*> conditions;
-                if (const Value* c = Member(json, "conditions"))
-                {
-                    const std::string cpath = JsonPathMember(tpath, "conditions");
-                    if (!c->IsArray())
-                        Fail(cpath, "expected an array of conditions");
-                    for (rapidjson::SizeType k = 0; k < c->Size(); ++k)
-                        conditions.push_back(ReadCondition((*c)[k], JsonPathIndex(cpath, k)));
-                }
+                const std::vector<ConditionConstant*> conditions = ReadConditions(json, tpath);
                 Records(record->m_ConditionConstantCount, record->m_ConditionConstantArray, conditions);
                 record->m_HasExitTime = Member(json, "exitTime") != nullptr;
                 record->m_ExitTime = Number(json, "exitTime", tpath, 0.0f);

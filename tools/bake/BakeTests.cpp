@@ -586,7 +586,11 @@ namespace baketests
              ],
              "anyState": [{"to": "Idle", "conditions": [{"parameter": "Speed", "mode": "less", "threshold": 0}]}]},
             {"name": "Overlay", "weight": 0.5, "blending": "additive",
-             "states": [{"name": "Rest"}]}
+             "states": [{"name": "Rest", "transitions": [{"to": "Menu", "exitTime": 1}]}],
+             "stateMachines": [{"name": "Menu", "defaultState": "Close",
+                                "states": [{"name": "Open", "transitions": [{"to": "Exit", "exitTime": 1}]},
+                                           {"name": "Close"}],
+                                "exits": [{"to": "Rest", "conditions": [{"parameter": "Open", "mode": "if"}]}]}]}
          ]}
     ])";
 
@@ -658,6 +662,27 @@ namespace baketests
         ASSERT_EQ(base.m_AnyStateTransitionConstantCount, 1u);
         EXPECT_EQ(base.m_AnyStateTransitionConstantArray[0]->m_ConditionConstantArray[0]->m_ConditionMode, 4u);
 
+        // A sub-state machine's states follow the layer's own; a transition into it goes to its
+        // entry selector, one to "Exit" to its exit selector, both named by the machine's path.
+        const ravelon::StateMachineConstant& overlay = *c->m_StateMachineArray[1];
+        ASSERT_EQ(overlay.m_StateConstantCount, 3u);
+        EXPECT_EQ(overlay.m_StateConstantArray[1]->m_FullPathID, Hash("Overlay.Menu.Open"));
+        EXPECT_EQ(overlay.m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_DestinationState, 30000u);
+        EXPECT_EQ(overlay.m_StateConstantArray[1]->m_TransitionConstantArray[0]->m_DestinationState, 30001u);
+        ASSERT_EQ(overlay.m_SelectorStateConstantCount, 2u);
+        const ravelon::SelectorStateConstant& entry = *overlay.m_SelectorStateConstantArray[0];
+        const ravelon::SelectorStateConstant& exit = *overlay.m_SelectorStateConstantArray[1];
+        EXPECT_TRUE(entry.m_IsEntry);
+        EXPECT_FALSE(exit.m_IsEntry);
+        EXPECT_EQ(entry.m_FullPathID, Hash("Overlay.Menu"));
+        EXPECT_EQ(exit.m_FullPathID, Hash("Overlay.Menu"));
+        ASSERT_EQ(entry.m_TransitionConstantCount, 1u);
+        EXPECT_EQ(entry.m_TransitionConstantArray[0]->m_Destination, 2u) << "its default state, Close";
+        ASSERT_EQ(exit.m_TransitionConstantCount, 1u);
+        EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);
+        EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_ConditionConstantCount, 1u);
+        EXPECT_TRUE(controller->CanRunMultiThreaded()) << "no behaviour is attached to the sub-state machine";
+
         const ravelon::ValueArray& defaults = *c->m_DefaultValues.Get();
         ASSERT_EQ(defaults.m_BoolCount, 2u);
         EXPECT_FALSE(defaults.m_BoolValues[0]) << "Show";
@@ -707,11 +732,21 @@ namespace baketests
              "\"less\", \"threshold\": 0}]",
              "\"duration\": 0",
              "/bundle.json: /assets/3/layers/0/anyState/0: a transition without an exit time needs a condition"},
-            {"a missing script", "bundle.json", "{\"name\": \"Rest\"}",
-             "{\"name\": \"Rest\", \"behaviours\": [\"Nobody\"]}",
+            {"a missing script", "bundle.json", "{\"name\": \"Close\"}",
+             "{\"name\": \"Close\", \"behaviours\": [\"Nobody\"]}",
              "/bundle.json: /scriptAssembly: scenes use scripts: expected the assembly file name"},
             {"unknown key", "bundle.json", "\"tag\": \"Visible\"", "\"label\": \"Visible\"",
              "/bundle.json: /assets/3/layers/0/states/1/label: unknown key"},
+            {"an exit outside a sub-state machine", "bundle.json", "{\"to\": \"Menu\"", "{\"to\": \"Exit\"",
+             "/bundle.json: /assets/3/layers/1/states/0/transitions/0/to: no state 'Exit' in this layer"},
+            {"a default state of another machine", "bundle.json", "\"defaultState\": \"Close\"",
+             "\"defaultState\": \"Rest\"",
+             "/bundle.json: /assets/3/layers/1/stateMachines/0/defaultState: no state 'Rest' in this state machine"},
+            {"a machine named as a state", "bundle.json", "{\"name\": \"Menu\"", "{\"name\": \"Rest\"",
+             "/bundle.json: /assets/3/layers/1/stateMachines/0/name: 'Rest' already names a state or state machine"},
+            {"an exit to nowhere", "bundle.json", "\"exits\": [{\"to\": \"Rest\"", "\"exits\": [{\"to\": \"Idle\"",
+             "/bundle.json: /assets/3/layers/1/stateMachines/0/exits/0/to: no state or state machine 'Idle' in this "
+             "layer"},
         };
         ExpectFailures(cases);
     }

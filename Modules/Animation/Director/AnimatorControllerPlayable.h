@@ -152,7 +152,26 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
     std::vector<std::vector<ravelon::StateMachineMotionSet*>> m_MotionSets;
     ControllerClipTable m_Clips;
-    ravelon::StateMachineSelectorSender* m_SelectorSender = nullptr;
+    // Entry and exit selectors of sub-state machines tell the behaviours attached there.
+    class BehaviourSelectorSender final : public ravelon::StateMachineSelectorSender
+    {
+      public:
+        explicit BehaviourSelectorSender(const AnimatorControllerPlayable& owner) : m_Owner(owner) {}
+        bool HasBehaviours() const override
+        {
+            return m_Owner.m_BehaviourPlayer.IsValid() && m_Owner.HasBehaviourInstances();
+        }
+        void SendSelectorMessage(uint32_t fullPathID, int32_t layer,
+                                 ravelon::StateMachineSelectorMessage message) override
+        {
+            m_Owner.m_BehaviourPlayer.SendStateMachineMessage(fullPathID, layer, uint32_t(message));
+        }
+
+      private:
+        const AnimatorControllerPlayable& m_Owner;
+    };
+    BehaviourSelectorSender m_BehaviourSelectors{*this};
+    ravelon::StateMachineSelectorSender* m_SelectorSender = &m_BehaviourSelectors;
     const bool* m_KeepGoing = nullptr;
     dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
     StateMachineBehaviourPlayer m_BehaviourPlayer;
