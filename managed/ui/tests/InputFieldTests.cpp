@@ -1,0 +1,382 @@
+// The input field's text rules over a real text graphic with a dynamic DejaVu Sans font:
+// validation per content type, text assignment (limit, cleaning, events), the content-type
+// presets, and the key actions of in-place editing (the path a platform without an
+// on-screen keyboard takes).
+#include "KolviEngine/Font.h"
+#include "KolviEngine/GameObject.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "WidgetTestFixture.h"
+#include "ui/InputField.h"
+#include "ui/Text.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <string>
+#include <vector>
+
+namespace input_field_tests
+{
+    using namespace KolviEngine::UI;
+    using xk::Ref;
+    using GameObject = KolviEngine::GameObject;
+
+    std::vector<std::string> g_Events;
+
+    std::string Utf8(Ref<System::String> s)
+    {
+        if (s.raw() == nullptr)
+            return "<null>";
+        std::string out;
+        out.resize(size_t(s->get_Length()) * 3 + 1);
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+
+    // Logs the field's events.
+    class FieldEvents : public System::Object
+    {
+        XK_CLASS(FieldEvents, System::Object)
+      public:
+        void OnValue(Ref<System::String> text) { g_Events.push_back("value " + Utf8(text)); }
+        void OnEnd(Ref<System::String> text) { g_Events.push_back("end " + Utf8(text)); }
+    };
+} // namespace input_field_tests
+
+// clang-format off
+XK_BEGIN_CLASS(input_field_tests::FieldEvents, "KolviUITests.dll", "Tests", "FieldEvents", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnValue, xk::MA_Public)
+    XK_METHOD(OnEnd, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace input_field_tests
+{
+    using CV = InputField::CharacterValidation;
+    using CT = InputField::ContentType;
+
+    Ref<System::String> Str(const char16_t* text)
+    {
+        return text ? xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text))) : Ref<System::String>();
+    }
+
+    class InputFieldTest : public widget_tests::WidgetTest
+    {
+      protected:
+        InputFieldTest() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            m_Installed.SetUp();
+            m_MaxTextureSize = GetGraphicsCaps().maxTextureSize;
+            GetGraphicsCaps().maxTextureSize = 4096;
+            m_Canvas = MakeCanvas();
+            m_Font = MakeDynamicFont();
+            g_Events.clear();
+        }
+        void TearDown() override
+        {
+            m_Font = nullptr;
+            m_Field = nullptr;
+            m_Events = nullptr;
+            WidgetTest::TearDown();
+            for (::Object* object : m_Natives)
+                ::Object::DestroyAndFree(object);
+            m_Natives.clear();
+            m_Installed.TearDown();
+            GetGraphicsCaps().maxTextureSize = m_MaxTextureSize;
+        }
+
+        Ref<KolviEngine::Font> MakeDynamicFont()
+        {
+            TextRendering::Font* font = ::Object::Produce<TextRendering::Font>();
+            font->Reset();
+            font->SetName("Test Font");
+            FontImpl& f = *font->GetImpl();
+            f.m_FontSize = 16;
+            f.m_ConvertCase = kDynamicFont;
+            f.m_FontData = font_tests::ReadFileBytes(m_Installed.RegularPath());
+            Texture2D* texture = ::Object::Produce<Texture2D>();
+            texture->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
+            m_Natives.push_back(texture);
+            font->SetTexture(PPtr<::Texture>(texture));
+            m_Natives.insert(m_Natives.begin(), font);
+            font->AwakeFromLoad(kDidLoadFromDisk);
+            return Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(font));
+        }
+
+        // A 300 x 40 field with its label, editing in place, its events logged.
+        Ref<InputField> MakeField()
+        {
+            Ref<GameObject> go = MakeUI("Field", m_Canvas);
+            Place(go, 0, 0, 300, 40);
+            Ref<InputField> field = Add<InputField>(go, "InputField");
+            Ref<GameObject> label = MakeUI("Text", go);
+            Place(label, 0, 0, 300, 40);
+            AddNative(label, "CanvasRenderer");
+            Ref<Text> text = Add<Text>(label, "Text");
+            text->set_font(m_Font);
+            field->set_textComponent(text);
+            field->m_TouchKeyboardAllowsInPlaceEditing = true;
+            m_Events = xk::New<FieldEvents>();
+            using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
+            field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnValue));
+            field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnEnd));
+            m_Field = field;
+            return field;
+        }
+
+        font_tests::InstalledFontsScope m_Installed;
+        int m_MaxTextureSize = 0;
+        std::vector<::Object*> m_Natives;
+        Ref<GameObject> m_Canvas;
+        Ref<KolviEngine::Font> m_Font;
+        Ref<InputField> m_Field;
+        Ref<FieldEvents> m_Events;
+    };
+
+    // The built-in rules for one added character at `pos` of `text`, with the field's two
+    // caret positions where the rule reads them.
+    TEST_F(InputFieldTest, ValidationPerContentType)
+    {
+        struct Case
+        {
+            CT type;
+            const char16_t* text;
+            int32_t caret, select, pos;
+            char16_t added, result;
+        };
+        const Case cases[] = {
+            {CT::IntegerNumber, u"", 0, 0, 0, u'-', u'-'},
+            {CT::IntegerNumber, u"12", 0, 0, 0, u'-', u'-'},
+            {CT::IntegerNumber, u"12", 1, 1, 1, u'-', 0},
+            {CT::IntegerNumber, u"12", 0, 1, 1, u'-', u'-'},
+            {CT::IntegerNumber, u"-12", 1, 1, 0, u'5', 0},
+            {CT::IntegerNumber, u"-12", 0, 3, 0, u'5', u'5'},
+            {CT::IntegerNumber, u"12", 2, 2, 2, u'a', 0},
+            {CT::IntegerNumber, u"12", 2, 2, 2, u'.', 0},
+            {CT::Pin, u"12", 2, 2, 2, u'7', u'7'},
+            {CT::Pin, u"12", 2, 2, 2, u'x', 0},
+            {CT::DecimalNumber, u"1", 1, 1, 1, u'.', u'.'},
+            {CT::DecimalNumber, u"1.5", 3, 3, 3, u'.', 0},
+            {CT::DecimalNumber, u"1.5", 3, 3, 3, u',', 0},
+            {CT::DecimalNumber, u"1,5", 3, 3, 3, u'.', 0},
+            {CT::Alphanumeric, u"ab", 2, 2, 2, u'Z', u'Z'},
+            {CT::Alphanumeric, u"ab", 2, 2, 2, u'-', 0},
+            {CT::Alphanumeric, u"ab", 2, 2, 2, u'\u00e9', 0},
+            {CT::Name, u"", 0, 0, 0, u'o', u'O'},
+            {CT::Name, u"J", 1, 1, 1, u'A', u'a'},
+            {CT::Name, u"O'", 2, 2, 2, u'A', u'A'},
+            {CT::Name, u"Ann ", 4, 4, 4, u'b', u'B'},
+            {CT::Name, u"Ann ", 4, 4, 4, u'\u00e9', u'\u00c9'},
+            {CT::Name, u"O'B", 3, 3, 3, u'\'', 0},
+            {CT::Name, u"Ann ", 4, 4, 4, u' ', 0},
+            {CT::Name, u"Ann", 0, 0, 0, u' ', 0},
+            {CT::Name, u"O'", 2, 2, 2, u' ', 0},
+            {CT::Name, u"Ann", 3, 3, 3, u'1', 0},
+            {CT::EmailAddress, u"a@b", 3, 3, 3, u'@', 0},
+            {CT::EmailAddress, u"ab", 2, 2, 2, u'@', u'@'},
+            {CT::EmailAddress, u"a.", 2, 2, 2, u'.', 0},
+            {CT::EmailAddress, u"a.b", 1, 1, 1, u'.', 0},
+            {CT::EmailAddress, u"ab", 2, 2, 2, u'.', u'.'},
+            {CT::EmailAddress, u"", 0, 0, 0, u'.', u'.'},
+            {CT::EmailAddress, u"a", 1, 1, 1, u'+', u'+'},
+            {CT::EmailAddress, u"a", 1, 1, 1, u' ', 0},
+            {CT::Standard, u"a", 1, 1, 1, u' ', u' '},
+        };
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(testing::Message() << int(c.type) << " '" << Utf8(Str(c.text)) << "' + "
+                                                    << int(c.added) << " at " << c.pos);
+                    field->set_contentType(c.type);
+                    field->SetTextWithoutNotify(Str(c.text));
+                    field->m_CaretPosition = c.caret;
+                    field->m_CaretSelectPosition = c.select;
+                    EXPECT_EQ(int(field->Validate(Str(c.text), c.pos, c.added)), int(c.result));
+                }
+                // A disabled field takes every character.
+                field->set_contentType(CT::IntegerNumber);
+                field->set_enabled(false);
+                EXPECT_EQ(int(field->Validate(Str(u"1"), 1, u'x')), int(u'x'));
+            });
+    }
+
+    // Assigned text: the limit bounds how many characters are checked, null is not the empty
+    // text, a single line takes no line breaks, and the caret stays inside.
+    TEST_F(InputFieldTest, AssigningText)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                field->set_text(nullptr);
+                EXPECT_EQ(g_Events, std::vector<std::string>{"value "}) << "null differs from the empty text";
+                g_Events.clear();
+                field->set_text(Str(u""));
+                EXPECT_TRUE(g_Events.empty());
+
+                field->set_contentType(CT::IntegerNumber);
+                field->set_characterLimit(3);
+                field->set_text(Str(u"a1b2c"));
+                EXPECT_EQ(Utf8(field->get_text()), "1");
+                field->set_contentType(CT::Standard);
+                field->set_text(Str(u"abcdef"));
+                EXPECT_EQ(Utf8(field->get_text()), "abc");
+                field->set_characterLimit(0);
+                field->set_text(Str(u"one\ntwo\rthree"));
+                EXPECT_EQ(Utf8(field->get_text()), "onetwothree");
+                field->set_lineType(InputField::LineType::MultiLineNewline);
+                field->set_text(Str(u"one\ntwo"));
+                EXPECT_EQ(Utf8(field->get_text()), "one\ntwo");
+
+                field->m_CaretPosition = field->m_CaretSelectPosition = 7;
+                field->SetTextWithoutNotify(Str(u"ab"));
+                EXPECT_EQ(field->m_CaretPosition, 2);
+                EXPECT_EQ(field->m_CaretSelectPosition, 2);
+
+                field->set_characterLimit(-5);
+                EXPECT_EQ(field->get_characterLimit(), 0);
+            });
+    }
+
+    TEST_F(InputFieldTest, ContentTypePresets)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                field->set_contentType(CT::Pin);
+                EXPECT_EQ(field->get_inputType(), InputField::InputType::Password);
+                EXPECT_EQ(field->get_characterValidation(), CV::Integer);
+                EXPECT_EQ(field->get_keyboardType(), KolviEngine::TouchScreenKeyboardType::NumberPad);
+                field->set_lineType(InputField::LineType::MultiLineSubmit);
+                EXPECT_EQ(field->get_contentType(), CT::Custom);
+                EXPECT_EQ(field->get_inputType(), InputField::InputType::Password);
+                EXPECT_EQ(field->get_characterValidation(), CV::Integer);
+
+                field->set_contentType(CT::Standard);
+                field->set_lineType(InputField::LineType::SingleLine);
+                EXPECT_EQ(field->get_contentType(), CT::Standard);
+                EXPECT_EQ(field->get_textComponent()->get_horizontalOverflow(),
+                          KolviEngine::HorizontalWrapMode::Overflow);
+                field->set_lineType(InputField::LineType::MultiLineNewline);
+                EXPECT_EQ(field->get_textComponent()->get_horizontalOverflow(), KolviEngine::HorizontalWrapMode::Wrap);
+                field->set_contentType(CT::Name);
+                EXPECT_EQ(field->get_lineType(), InputField::LineType::SingleLine);
+                EXPECT_EQ(field->get_keyboardType(), KolviEngine::TouchScreenKeyboardType::NamePhonePad);
+                field->set_characterValidation(CV::Alphanumeric);
+                EXPECT_EQ(field->get_contentType(), CT::Custom);
+            });
+    }
+
+    // Key actions of in-place editing: a table of key sequences from a text and a selection
+    // (anchor, focus) to the text, the selection, the events and the last key's result.
+    TEST_F(InputFieldTest, KeyActions)
+    {
+        using Key = InputField::KeyPress;
+        constexpr int32_t shift = 1, ctrl = 2, alt = 4;
+        auto ch = [](char16_t c) { return Key{c, c, 0}; };
+        struct Case
+        {
+            const char* name;
+            const char16_t* text;
+            int32_t anchor, focus;
+            std::vector<Key> keys;
+            const char16_t* after;
+            int32_t afterAnchor, afterFocus;
+            std::vector<std::string> events;
+            InputField::EditState last;
+            CT type = CT::Standard;
+            int32_t limit = 0;
+            InputField::LineType line = InputField::LineType::SingleLine;
+        };
+        const Case cases[] = {
+            {"typing inserts at the caret", u"ac", 1, 1, {ch(u'b')}, u"abc", 2, 2, {"value abc"}, InputField::EditState::Continue},
+            {"typing replaces the selection", u"abcd", 1, 3, {ch(u'x')}, u"axd", 2, 2, {"value axd"}, InputField::EditState::Continue},
+            {"backspace at 0 does nothing", u"ab", 0, 0, {{8, 0, 0}}, u"ab", 0, 0, {}, InputField::EditState::Continue},
+            {"backspace removes the selection only", u"abcd", 3, 1, {{8, 0, 0}}, u"ad", 1, 1, {"value ad"}, InputField::EditState::Continue},
+            {"backspace", u"abc", 2, 2, {{8, 0, 0}}, u"ac", 1, 1, {"value ac"}, InputField::EditState::Continue},
+            {"delete at the end does nothing", u"ab", 2, 2, {{127, 0, 0}}, u"ab", 2, 2, {}, InputField::EditState::Continue},
+            {"delete keeps the caret", u"abc", 1, 1, {{127, 0, 0}}, u"ac", 1, 1, {"value ac"}, InputField::EditState::Continue},
+            {"ctrl+a: anchor at the end, focus at 0", u"abc", 1, 1, {{97, u'a', ctrl}}, u"abc", 3, 0, {}, InputField::EditState::Continue},
+            {"shift+left after select-all stays clamped", u"abc", 1, 1, {{97, u'a', ctrl}, {276, 0, shift}}, u"abc", 3, 0, {}, InputField::EditState::Continue},
+            {"a with alt is typed", u"", 0, 0, {{97, u'a', ctrl | alt}}, u"a", 1, 1, {"value a"}, InputField::EditState::Continue},
+            {"shift+a is typed", u"", 0, 0, {{97, u'A', ctrl | shift}}, u"A", 1, 1, {"value A"}, InputField::EditState::Continue},
+            {"left collapses to the smaller end", u"abcd", 3, 1, {{276, 0, 0}}, u"abcd", 1, 1, {}, InputField::EditState::Continue},
+            {"right collapses to the larger end", u"abcd", 3, 1, {{275, 0, 0}}, u"abcd", 3, 3, {}, InputField::EditState::Continue},
+            {"shift+ctrl+right jumps past the next separator", u"ab cd ef", 0, 0, {{275, 0, shift | ctrl}}, u"ab cd ef", 0, 3, {}, InputField::EditState::Continue},
+            {"ctrl+right without a separator goes to the end", u"abcdef", 0, 0, {{275, 0, ctrl}}, u"abcdef", 6, 6, {}, InputField::EditState::Continue},
+            {"ctrl+left goes past the previous separator", u"ab cd ef", 7, 7, {{276, 0, ctrl}}, u"ab cd ef", 6, 6, {}, InputField::EditState::Continue},
+            {"up on a single line goes to 0", u"abc", 2, 2, {{273, 0, 0}}, u"abc", 0, 0, {}, InputField::EditState::Continue},
+            {"down on a single line goes to the end", u"abc", 1, 1, {{274, 0, 0}}, u"abc", 3, 3, {}, InputField::EditState::Continue},
+            {"shift+home selects to the start", u"abc", 2, 2, {{278, 0, shift}}, u"abc", 2, 0, {}, InputField::EditState::Continue},
+            {"end", u"abc", 1, 1, {{279, 0, 0}}, u"abc", 3, 3, {}, InputField::EditState::Continue},
+            {"return finishes a single line", u"ab", 2, 2, {{13, u'\r', 0}}, u"ab", 2, 2, {}, InputField::EditState::Finish},
+            {"keypad enter finishes", u"ab", 2, 2, {{271, u'\r', 0}}, u"ab", 2, 2, {}, InputField::EditState::Finish},
+            {"return inserts a line feed in a newline field", u"ab", 2, 2, {{13, u'\r', 0}}, u"ab\n", 3, 3, {"value ab\n"}, InputField::EditState::Continue, CT::Standard, 0, InputField::LineType::MultiLineNewline},
+            {"escape finishes", u"ab", 2, 2, {{27, 0, 0}}, u"ab", 2, 2, {}, InputField::EditState::Finish},
+            {"tab is not typed on a single line", u"ab", 2, 2, {{9, u'\t', 0}}, u"ab", 2, 2, {}, InputField::EditState::Continue},
+            {"the limit stops typing but the selection still goes", u"abc", 1, 2, {ch(u'x'), ch(u'y')}, u"axc", 2, 2, {"value axc"}, InputField::EditState::Continue, CT::Standard, 3},
+            {"an integer field drops letters", u"12", 2, 2, {ch(u'a'), ch(u'3')}, u"123", 3, 3, {"value 123"}, InputField::EditState::Continue, CT::IntegerNumber},
+            {"a control character has no glyph", u"a", 1, 1, {ch(u'\x01')}, u"a", 1, 1, {}, InputField::EditState::Continue},
+            {"delete (127) is never typed", u"a", 1, 1, {{0, u'\x7f', 0}}, u"a", 1, 1, {}, InputField::EditState::Continue},
+        };
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.name);
+                    field->set_contentType(c.type);
+                    field->set_lineType(c.line);
+                    field->set_characterLimit(c.limit);
+                    field->SetTextWithoutNotify(Str(c.text));
+                    field->m_CaretPosition = c.anchor;
+                    field->m_CaretSelectPosition = c.focus;
+                    g_Events.clear();
+                    InputField::EditState last = InputField::EditState::Continue;
+                    for (const Key& k : c.keys)
+                        last = field->KeyPressed(k);
+                    EXPECT_EQ(Utf8(field->get_text()), Utf8(Str(c.after)));
+                    EXPECT_EQ(field->get_selectionAnchorPosition(), c.afterAnchor);
+                    EXPECT_EQ(field->get_selectionFocusPosition(), c.afterFocus);
+                    EXPECT_EQ(g_Events, c.events);
+                    EXPECT_EQ(last, c.last);
+                }
+            });
+    }
+
+    // Typing stops at 16382 characters even without a limit; read-only refuses every edit.
+    TEST_F(InputFieldTest, TypingLimitsAndReadOnly)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                field->SetTextWithoutNotify(xk::NewString(std::u16string(16382, u'a').data(), 16382));
+                field->m_CaretPosition = field->m_CaretSelectPosition = 16382;
+                field->KeyPressed({u'b', u'b', 0});
+                EXPECT_EQ(field->get_text()->get_Length(), 16382);
+                field->SetTextWithoutNotify(Str(u"ab"));
+                field->set_readOnly(true);
+                field->m_CaretPosition = field->m_CaretSelectPosition = 2;
+                g_Events.clear();
+                field->KeyPressed({u'c', u'c', 0});
+                field->KeyPressed({8, 0, 0});
+                field->KeyPressed({97, u'a', 2});
+                field->KeyPressed({120, u'x', 2});
+                EXPECT_EQ(Utf8(field->get_text()), "ab");
+                EXPECT_EQ(field->get_selectionAnchorPosition(), 2);
+                EXPECT_EQ(field->get_selectionFocusPosition(), 0) << "selecting still works";
+            });
+    }
+} // namespace input_field_tests
