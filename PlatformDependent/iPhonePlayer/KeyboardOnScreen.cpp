@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardOnScreen.h"
 
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -181,6 +182,18 @@ namespace
     {
         KolviKeyboardSetSelection(location, length);
     }
+
+    // The GUI's system copy buffer is the host's pasteboard.
+    ScriptingStringPtr GUIUtility_get_systemCopyBuffer()
+    {
+        const core::string text = KolviGetSystemCopyBuffer();
+        return ScriptingStringNewLength(text.data(), text.size());
+    }
+
+    void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value)
+    {
+        KolviSetSystemCopyBuffer(Text(value));
+    }
 } // namespace
 
 void InstallOnScreenKeyboard()
@@ -200,6 +213,9 @@ void InstallOnScreenKeyboard()
                          &TouchScreenKeyboard_set_characterLimit);
     RegisterInternalCall("KolviEngine.TouchScreenKeyboard::GetSelection", &TouchScreenKeyboard_GetSelection);
     RegisterInternalCall("KolviEngine.TouchScreenKeyboard::SetSelection", &TouchScreenKeyboard_SetSelection);
+
+    RegisterInternalCall("KolviEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_get_systemCopyBuffer);
+    RegisterInternalCall("KolviEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_set_systemCopyBuffer);
 
     iphone::GetPlatformRequestHandlers().showKeyboard = &KolviKeyboardShow;
     iphone::GetFullScreenMovieSeams().hideKeyboard = &KeyboardOnScreen::Hide;

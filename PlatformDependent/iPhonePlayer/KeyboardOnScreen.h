@@ -35,6 +35,7 @@ class KeyboardOnScreen
     int32_t m_CharacterLimit;
 };
 
-// At launch: the keyboard delegate, the TouchScreenKeyboard internal calls and the
-// keyboard's entries of the shell's and the engine's seams.
+// At launch: the keyboard delegate, the TouchScreenKeyboard internal calls, the GUI's
+// system copy buffer over the host's pasteboard, and the keyboard's entries of the
+// shell's and the engine's seams.
 void InstallOnScreenKeyboard();

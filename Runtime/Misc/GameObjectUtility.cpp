@@ -154,16 +154,28 @@ Kolvi::Component* GameObjectUtility::AddComponent(GameObject& gameObject, const 
     else if (gameObject.IsDestroying())
         message = core::string("Can't add component '") + type->GetName() + "' to " + gameObject.GetName() +
                   " because the game object is being destroyed.";
-    else if (IsUniqueComponentType(type) && gameObject.QueryComponentByType(GetTransformTypeOrNull()) != nullptr)
-        message = core::string("Can't add component '") + type->GetName() + "' to " + gameObject.GetName() +
-                  " because such a component is already added to the game object!";
+    // A plain transform gives way to one of a derived kind (a rect transform) while it places
+    // nothing yet: no parent, no children; an object made from code with a rect transform.
+    Kolvi::Component* replaced = nullptr;
+    if (message.empty() && IsUniqueComponentType(type))
+    {
+        Kolvi::Component* current = gameObject.QueryComponentByType(GetTransformTypeOrNull());
+        std::vector<GameObject*> children;
+        if (current != nullptr)
+            gameObject.GetChildren(children);
+        if (current != nullptr && current->GetType() == GetTransformTypeOrNull() && type != current->GetType() &&
+            gameObject.GetParent() == nullptr && children.empty())
+            replaced = current;
+        else if (current != nullptr)
+            message = core::string("Can't add component '") + type->GetName() + "' to " + gameObject.GetName() +
+                      " because such a component is already added to the game object!";
+    }
     if (!message.empty())
     {
         if (error != nullptr)
             *error = message;
         return nullptr;
     }
-
     Kolvi::Component* component = static_cast<Kolvi::Component*>(Object::Produce(type));
     if (component == nullptr)
     {
@@ -171,7 +183,14 @@ Kolvi::Component* GameObjectUtility::AddComponent(GameObject& gameObject, const 
             *error = core::string("Can't add component '") + type->GetName() + "': it could not be created.";
         return nullptr;
     }
+    const int replacedIndex = replaced != nullptr ? gameObject.GetComponentIndex(replaced) : -1;
+    if (replaced != nullptr)
+        DestroyObjectHighLevel(replaced);
     gameObject.AddComponentInternal(component);
+    // The new transform takes the old one's place in the list.
+    if (replacedIndex >= 0)
+        for (int i = gameObject.GetComponentCount() - 1; i > replacedIndex; --i)
+            gameObject.SwapComponents(i, i - 1);
     component->Reset();
     component->ResetFromContext();
     component->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);

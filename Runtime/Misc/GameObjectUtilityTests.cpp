@@ -30,8 +30,16 @@ namespace
       public:
         DestroyRulesProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     };
+    // A transform of a derived kind, as a rect transform is.
+    class DestroyRulesRectTransform : public DestroyRulesTransform
+    {
+        DECLARE_OBJECT_CLASS(DestroyRulesRectTransform, DestroyRulesTransform)
+      public:
+        DestroyRulesRectTransform(MemLabelId label, ObjectCreationMode mode) : DestroyRulesTransform(label, mode) {}
+    };
     IMPLEMENT_REGISTER_CLASS(DestroyRulesProbe, "DestroyRulesProbe", 93001)
     IMPLEMENT_REGISTER_CLASS(DestroyRulesTransform, "DestroyRulesTransform", 93002)
+    IMPLEMENT_REGISTER_CLASS(DestroyRulesRectTransform, "DestroyRulesRectTransform", 93009)
 
     class DestroyRules : public ::testing::Test
     {
@@ -42,6 +50,7 @@ namespace
             RegisterClass_DestroyRulesTransform();
             GameObjectUtility::SetTransformTypeForTests(TypeOf<DestroyRulesTransform>());
             RegisterClass_DestroyRulesProbe();
+            RegisterClass_DestroyRulesRectTransform();
             g_DestroyRulesErrors.clear();
             SetLogConsoleOutputEnabled(false);
             RegisterLogCallback(DestroyRulesCaptureErrors);
@@ -126,5 +135,25 @@ TEST_F(DestroyRules, CreateGameObjectReportsUnknownComponents)
     EXPECT_NE(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr);
     EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr)
         << "one transform only";
+    GameObjectUtility::DestroyObjectIfAllowed(go);
+}
+
+// An object made with a plain transform takes a rect transform in its place while the
+// transform places nothing; the new one stays first and the old one is gone.
+TEST_F(DestroyRules, ADerivedTransformReplacesAFreshPlainOne)
+{
+    GameObject* go =
+        GameObjectUtility::CreateGameObject("Fresh", "DestroyRulesTransform", "DestroyRulesProbe", nullptr);
+    ASSERT_NE(go, nullptr);
+    const int32_t oldID = go->GetComponentAtIndex(0).GetInstanceID();
+    core::string error;
+    Kolvi::Component* rect = GameObjectUtility::AddComponentByName(*go, "DestroyRulesRectTransform", &error);
+    ASSERT_NE(rect, nullptr) << error.c_str();
+    EXPECT_EQ(go->GetComponentCount(), 2);
+    EXPECT_EQ(&go->GetComponentAtIndex(0), rect);
+    EXPECT_EQ(FindObjectByInstanceID(oldID), nullptr);
+    EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesRectTransform", &error), nullptr)
+        << "a derived transform is not replaced";
+    EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr);
     GameObjectUtility::DestroyObjectIfAllowed(go);
 }

@@ -234,9 +234,9 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(MouseDragOutsideRect, xk::MA_Private)
     XK_METHOD(CaretBlink, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::UI
+    namespace KolviEngine::UI
 {
     namespace
     {
@@ -512,8 +512,8 @@ namespace KolviEngine::UI
         {
             m_Text = u""_s;
             m_CaretPosition = m_CaretSelectPosition = int32_t(cleaned.size());
-            const size_t count = m_CharacterLimit > 0 ? std::min<size_t>(size_t(m_CharacterLimit), cleaned.size())
-                                                      : cleaned.size();
+            const size_t count =
+                m_CharacterLimit > 0 ? std::min<size_t>(size_t(m_CharacterLimit), cleaned.size()) : cleaned.size();
             Str built;
             for (size_t i = 0; i < count; ++i)
             {
@@ -1262,9 +1262,8 @@ namespace KolviEngine::UI
             set_caretPositionInternal(hi);
             set_caretSelectPositionInternal(hi);
         }
-        const int32_t target = get_multiLine()
-                                   ? LineDownCharacterPosition(get_caretSelectPositionInternal(), goToLastChar)
-                                   : Len(m_Text);
+        const int32_t target =
+            get_multiLine() ? LineDownCharacterPosition(get_caretSelectPositionInternal(), goToLastChar) : Len(m_Text);
         if (shift)
             set_caretSelectPositionInternal(target);
         else
@@ -1764,8 +1763,8 @@ namespace KolviEngine::UI
         if (to->get_localPosition() != from->get_localPosition() ||
             to->get_localRotation() != from->get_localRotation() || to->get_localScale() != from->get_localScale() ||
             to->get_anchorMin() != from->get_anchorMin() || to->get_anchorMax() != from->get_anchorMax() ||
-            to->get_anchoredPosition() != from->get_anchoredPosition() || to->get_sizeDelta() != from->get_sizeDelta() ||
-            to->get_pivot() != from->get_pivot())
+            to->get_anchoredPosition() != from->get_anchoredPosition() ||
+            to->get_sizeDelta() != from->get_sizeDelta() || to->get_pivot() != from->get_pivot())
         {
             to->set_localPosition(from->get_localPosition());
             to->set_localRotation(from->get_localRotation());
@@ -1878,12 +1877,13 @@ namespace KolviEngine::UI
             const UICharInfo endChar = chars->get_Item(c);
             const float topY = lines->get_Item(l).topY;
             const Vector2 start(startChar.cursorPos.x / ppu, topY / ppu);
-            Vector2 end((endChar.cursorPos.x + endChar.charWidth) / ppu, (topY - float(lines->get_Item(l).height)) / ppu);
+            Vector2 end((endChar.cursorPos.x + endChar.charWidth) / ppu,
+                        (topY - float(lines->get_Item(l).height)) / ppu);
             if (end.x > rect.get_xMax() || end.x < rect.get_xMin())
                 end.x = rect.get_xMax();
             const int32_t n = vbo->get_currentVertCount();
-            const Vector3 corners[4] = {Vector3(start.x, end.y, 0), Vector3(end.x, end.y, 0), Vector3(end.x, start.y, 0),
-                                        Vector3(start.x, start.y, 0)};
+            const Vector3 corners[4] = {Vector3(start.x, end.y, 0), Vector3(end.x, end.y, 0),
+                                        Vector3(end.x, start.y, 0), Vector3(start.x, start.y, 0)};
             for (const Vector3& corner : corners)
             {
                 vert.position = corner + Vector3(roundingOffset.x, roundingOffset.y, 0);

@@ -87,4 +87,32 @@ namespace hk
         unsigned char value = 0;
         return getxattr(path.c_str(), kBackupAttribute, &value, 1) == 1 && value == 1;
     }
+    void SystemServices::refreshPasteboard()
+    {
+        if (!m_Backend.read)
+            return;
+        std::string text;
+        m_HasPasteboardString = m_Backend.read(text);
+        m_Pasteboard = m_HasPasteboardString ? std::move(text) : std::string();
+    }
+
+    bool SystemServices::pasteboardHasString()
+    {
+        refreshPasteboard();
+        return m_HasPasteboardString;
+    }
+
+    const std::string& SystemServices::pasteboardString()
+    {
+        refreshPasteboard();
+        return m_Pasteboard;
+    }
+
+    void SystemServices::setPasteboardString(std::string text)
+    {
+        m_Pasteboard = std::move(text);
+        m_HasPasteboardString = true;
+        if (m_Backend.write)
+            m_Backend.write(m_Pasteboard);
+    }
 } // namespace hk

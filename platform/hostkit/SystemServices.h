@@ -63,14 +63,20 @@ namespace hk
         uint64_t physicalMemory() const { return m_PhysicalMemory; }
         void setPhysicalMemory(uint64_t bytes) { m_PhysicalMemory = bytes; }
 
-        // The general pasteboard's string; empty with `hasString` false when none.
-        bool pasteboardHasString() const { return m_HasPasteboardString; }
-        const std::string& pasteboardString() const { return m_Pasteboard; }
-        void setPasteboardString(std::string text)
+        // The general pasteboard's string; empty with `hasString` false when none. With a
+        // backend (the X CLIPBOARD selection of a window), the backend is asked each time
+        // and keeps what is set.
+        bool pasteboardHasString();
+        const std::string& pasteboardString();
+        void setPasteboardString(std::string text);
+        struct PasteboardBackend
         {
-            m_Pasteboard = std::move(text);
-            m_HasPasteboardString = true;
-        }
+            // The current string; false when there is none (or it could not be read).
+            std::function<bool(std::string& text)> read;
+            std::function<void(const std::string& text)> write;
+        };
+        // An empty backend (both null) goes back to the process's own pasteboard.
+        void setPasteboardBackend(PasteboardBackend backend) { m_Backend = std::move(backend); }
 
         // Reachability of the any-address: false when no flags can be read.
         bool reachabilityFlags(uint32_t* flags) const;
@@ -101,8 +107,10 @@ namespace hk
       private:
         SystemServices();
         uint64_t m_PhysicalMemory = 0;
+        void refreshPasteboard();
         std::string m_Pasteboard;
         bool m_HasPasteboardString = false;
+        PasteboardBackend m_Backend;
         bool m_HasReachability = true;
         uint32_t m_Reachability = 0;
         bool m_AdvertisingAvailable = false;

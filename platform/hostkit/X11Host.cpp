@@ -3,14 +3,18 @@
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/Screen.h"
+#include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/Window.h"
 
 #include "platform/eagl/WindowSurface.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #ifdef HK_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -54,7 +58,154 @@ namespace hk
         host->m_Width = w;
         host->m_Height = h;
         host->m_Scale = scale > 0 ? scale : 1;
+        // Typed text comes through an input context where the server offers an input
+        // method; without one, key presses are looked up as Latin-1.
+        XSetLocaleModifiers("");
+        if (XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr))
+        {
+            XIC ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
+                               XNFocusWindow, win, nullptr);
+            if (ic != nullptr)
+            {
+                host->m_InputMethod = im;
+                host->m_InputContext = ic;
+                XSetICFocus(ic);
+            }
+            else
+                XCloseIM(im);
+        }
+        host->m_ClipboardAtom = XInternAtom(dpy, "CLIPBOARD", False);
+        host->m_Utf8Atom = XInternAtom(dpy, "UTF8_STRING", False);
+        host->m_TargetsAtom = XInternAtom(dpy, "TARGETS", False);
+        host->m_PropertyAtom = XInternAtom(dpy, "KOLVI_CLIPBOARD", False);
+        X11Host* raw = host.get();
+        SystemServices::Current().setPasteboardBackend({[raw](std::string& text) { return raw->readClipboard(text); },
+                                                        [raw](const std::string& text) { raw->writeClipboard(text); }});
         return host;
+    }
+
+    void X11Host::writeClipboard(const std::string& text)
+    {
+        ::Display* dpy = static_cast<::Display*>(m_Display);
+        m_Clipboard = text;
+        XSetSelectionOwner(dpy, m_ClipboardAtom, m_Window, CurrentTime);
+        m_OwnsClipboard = XGetSelectionOwner(dpy, m_ClipboardAtom) == m_Window;
+        XFlush(dpy);
+    }
+
+    bool X11Host::readClipboard(std::string& text)
+    {
+        ::Display* dpy = static_cast<::Display*>(m_Display);
+        if (m_OwnsClipboard)
+        {
+            text = m_Clipboard;
+            return true;
+        }
+        if (XGetSelectionOwner(dpy, m_ClipboardAtom) == 0)
+            return false;
+        XDeleteProperty(dpy, m_Window, m_PropertyAtom);
+        XConvertSelection(dpy, m_ClipboardAtom, m_Utf8Atom, m_PropertyAtom, m_Window, CurrentTime);
+        XFlush(dpy);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        XEvent e;
+        for (;;)
+        {
+            if (XCheckTypedWindowEvent(dpy, m_Window, SelectionNotify, &e))
+                break;
+            // Requests for our own selections keep being answered while we wait.
+            if (XCheckTypedWindowEvent(dpy, m_Window, SelectionRequest, &e))
+            {
+                answerSelectionRequest(&e);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (e.xselection.property == 0)
+            return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        // At most 1 MB of text: a larger clipboard is not taken.
+        const int status = XGetWindowProperty(dpy, m_Window, m_PropertyAtom, 0, (1 << 20) / 4, True, AnyPropertyType,
+                                              &type, &format, &count, &after, &data);
+        const bool ok = status == Success && data != nullptr && format == 8 && after == 0 && type == m_Utf8Atom;
+        if (ok)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data != nullptr)
+            XFree(data);
+        return ok;
+    }
+
+    void X11Host::answerSelectionRequest(void* event)
+    {
+        ::Display* dpy = static_cast<::Display*>(m_Display);
+        const XSelectionRequestEvent& r = static_cast<XEvent*>(event)->xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = dpy;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = 0;
+        const Atom property = r.property != 0 ? r.property : r.target;
+        if (m_OwnsClipboard && r.selection == m_ClipboardAtom)
+        {
+            if (r.target == m_TargetsAtom)
+            {
+                const Atom targets[2] = {static_cast<Atom>(m_TargetsAtom), static_cast<Atom>(m_Utf8Atom)};
+                XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets), 2);
+                reply.xselection.property = property;
+            }
+            else if (r.target == m_Utf8Atom)
+            {
+                XChangeProperty(dpy, r.requestor, property, m_Utf8Atom, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(m_Clipboard.data()), int(m_Clipboard.size()));
+                reply.xselection.property = property;
+            }
+        }
+        XSendEvent(dpy, r.requestor, False, 0, &reply);
+        XFlush(dpy);
+    }
+
+    std::string X11Host::lookupText(void* keyEvent)
+    {
+        XKeyEvent* key = static_cast<XKeyEvent*>(keyEvent);
+        char buffer[64];
+        KeySym keysym = 0;
+        std::string text;
+        if (m_InputContext != nullptr)
+        {
+            Status status = 0;
+            const int n =
+                Xutf8LookupString(static_cast<XIC>(m_InputContext), key, buffer, int(sizeof(buffer)), &keysym, &status);
+            if ((status == XLookupChars || status == XLookupBoth) && n > 0)
+                text.assign(buffer, size_t(n));
+        }
+        else
+        {
+            const int n = XLookupString(key, buffer, int(sizeof(buffer)), &keysym, nullptr);
+            for (int i = 0; i < n; ++i)
+            {
+                const unsigned char c = static_cast<unsigned char>(buffer[i]);
+                if (c < 0x80)
+                    text.push_back(char(c));
+                else
+                {
+                    text.push_back(char(0xC0 | (c >> 6)));
+                    text.push_back(char(0x80 | (c & 0x3F)));
+                }
+            }
+        }
+        // Control characters are the edit keys' business, not text.
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                return std::string();
+        return text;
     }
 
     X11Host::~X11Host()
@@ -62,6 +213,11 @@ namespace hk
         // The EGL display on this connection is never terminated, so the connection
         // stays open too; only the window goes.
         m_Surface.reset();
+        SystemServices::Current().setPasteboardBackend({});
+        if (m_InputContext != nullptr)
+            XDestroyIC(static_cast<XIC>(m_InputContext));
+        if (m_InputMethod != nullptr)
+            XCloseIM(static_cast<XIM>(m_InputMethod));
         if (m_Display)
         {
             XDestroyWindow(static_cast<::Display*>(m_Display), m_Window);
@@ -86,6 +242,8 @@ namespace hk
         {
             XEvent e;
             XNextEvent(dpy, &e);
+            if (XFilterEvent(&e, 0))
+                continue;
             switch (e.type)
             {
             case ButtonPress:
@@ -111,7 +269,19 @@ namespace hk
             {
                 const int32_t code = KeyCodeFromKeysym(XLookupKeysym(&e.xkey, 0));
                 if (code == 0)
+                {
+                    // A key without a code of its own may still type (an accented letter).
+                    if (e.type == KeyPress)
+                    {
+                        const std::string text = lookupText(&e.xkey);
+                        if (!text.empty())
+                        {
+                            m_App->injectText(text);
+                            queued = true;
+                        }
+                    }
                     break;
+                }
                 if (e.type == KeyRelease && XPending(dpy) > 0)
                 {
                     // A held key repeats as a release and a press at the same time: it stays held.
@@ -130,9 +300,22 @@ namespace hk
                 else if (!down && held != m_HeldKeys.end())
                     m_HeldKeys.erase(held);
                 m_App->injectKey(code, down);
+                if (down)
+                {
+                    const std::string text = lookupText(&e.xkey);
+                    if (!text.empty())
+                        m_App->injectText(text);
+                }
                 queued = true;
                 break;
             }
+            case SelectionRequest:
+                answerSelectionRequest(&e);
+                break;
+            case SelectionClear:
+                if (e.xselectionclear.selection == m_ClipboardAtom)
+                    m_OwnsClipboard = false;
+                break;
             case FocusOut:
                 for (int32_t code : m_HeldKeys)
                     m_App->injectKey(code, false);

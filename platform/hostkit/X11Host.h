@@ -3,7 +3,10 @@
 // main screen present into it), with the mouse standing in for finger 0:
 // left button press/motion/release -> began/moved/ended at (pixel / scale) points;
 // focus lost while pressed -> cancelled; key presses and releases -> the application's key
-// sink (Keys.h codes; a held key's repeats are not new presses; focus lost releases them); closing the window ->
+// sink (Keys.h codes; a held key's repeats are not new presses; focus lost releases them), and
+// the text a press types (through an input context, Latin-1 without one) -> the application's
+// typed text; the pasteboard -> the CLIPBOARD selection (UTF8_STRING; owned when set, asked
+// of its owner when read, at most 200 ms); closing the window ->
 // terminate; unmap/map -> background/foreground; a new window size -> the main screen's size (points = pixels / scale,
 // in the interface orientation) and a new layout. Thread: main thread; events are read in the run loop's input step.
 #include <cstdint>
@@ -39,6 +42,11 @@ namespace hk
 
       private:
         X11Host() = default;
+        bool readClipboard(std::string& text);
+        void writeClipboard(const std::string& text);
+        void answerSelectionRequest(void* event);
+        std::string lookupText(void* keyEvent);
+
         Application* m_App = nullptr;
         void* m_Display = nullptr;
         unsigned long m_Window = 0;
@@ -49,5 +57,10 @@ namespace hk
         bool m_Pressed = false;
         bool m_Mapped = true;
         std::vector<int32_t> m_HeldKeys;
+        void* m_InputMethod = nullptr;
+        void* m_InputContext = nullptr;
+        unsigned long m_ClipboardAtom = 0, m_Utf8Atom = 0, m_TargetsAtom = 0, m_PropertyAtom = 0;
+        std::string m_Clipboard;
+        bool m_OwnsClipboard = false;
     };
 } // namespace hk

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# End-to-end tests of text entry on the text-entry bundle (content/TextEntryBundle): input
+# fields of the UI library on an overlay canvas (a plain one holding "hi there", an integer
+# one and one limited to 5 characters), an event system with the standalone input module,
+# and loggers of the fields' value-changed and end-edit events and of the on-screen
+# keyboard's status ("[Entry] ..."). A tap opens the on-screen keyboard (the host's edit
+# model); `type`, `key` and `pasteboard` lines edit it headless, X11 key presses and the
+# CLIPBOARD selection in a window.
+# usage: run_textentry_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/TextEntryBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked text-entry bundle at $APP"; exit 1; }
+
+# The screen is 400 x 300 points at scale 2, the canvas's reference size in pixels: the
+# fields are 400 x 50 pixels centred at x 400, y 120 (Name), 240 (Number) and 360 (Short);
+# their text starts 10 pixels in. Script points are half pixels.
+cat >"$WORK/edit.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Name"
+wait log "[Entry] keyboard status=0"
+type "X"
+wait log "[Entry] Name value=hi thereX"
+key return
+wait log "[Entry] Name end=hi thereX"
+tap-object "Canvas/Name"
+wait log "[Entry] keyboard status=0"
+type "yz"
+wait log "[Entry] Name value=hi thereXyz"
+key escape
+wait log "[Entry] Name end=hi thereX"
+tap-object "Canvas/Number"
+wait log "[Entry] keyboard status=0"
+type "12ab3"
+wait log "[Entry] Number value=123"
+key backspace
+wait log "[Entry] Number value=12"
+key home
+type "9"
+wait log "[Entry] Number value=912"
+key return
+wait log "[Entry] Number end=912"
+tap-object "Canvas/Short"
+wait log "[Entry] keyboard status=0"
+type "abcdefg"
+wait log "[Entry] Short value=abcde"
+key ctrl+a
+key ctrl+c
+tap-object "Canvas/Name"
+wait log "[Entry] Short end=abcde"
+wait log "[Entry] keyboard status=0"
+key ctrl+v
+wait log "[Entry] Name value=hi thereXabcde"
+key left
+key shift+home
+key ctrl+x
+wait log "[Entry] Name value=e"
+pasteboard "hi there"
+key ctrl+a
+key ctrl+v
+wait log "[Entry] Name value=hi there"
+key return
+wait log "[Entry] Name end=hi there"
+key k
+wait log "[Entry] keyboard status=0"
+key l
+wait log "[Entry] keyboard status=3"
+wait log "[Entry] ready"
+quit
+SCRIPT
+if run edit 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$WORK/edit.ks"; then
+    # Return ends an edit once, with the typed text; escape brings the keyboard's text of
+    # the open back and ends with it.
+    expect_count "[Entry] Name end=hi thereX " 2
+    expect_order "[Entry] keyboard status=0" "[Entry] Name value=hi thereX " "[Entry] keyboard status=1" \
+        "[Entry] Name end=hi thereX " "[Entry] keyboard status=0" "[Entry] Name value=hi thereXyz " \
+        "[Entry] keyboard status=2" "[Entry] Name value=hi thereX " "[Entry] Name end=hi thereX "
+    # The integer field never takes the letters; the limited field stops at 5.
+    expect_no_line "[Entry] Number value=12ab"
+    expect_no_line "[Entry] Number value=12a"
+    expect_count "[Entry] Number end=" 1
+    expect_no_line "[Entry] Short value=abcdef"
+    expect_count "[Entry] Short end=abcde " 1
+    # Copied from one field, pasted into the other; the cut took "hi thereXabcd" and left "e".
+    expect_order "[Entry] Short end=abcde " "[Entry] Name value=hi thereXabcde " "[Entry] Name value=e " \
+        "[Entry] Name value=hi there " "[Entry] Name end=hi there "
+    # The scene load hides the open keyboard: lost focus.
+    expect_order "[Entry] Name end=hi there " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
+    expect_line "errors=0"
+fi
+
+# The selection highlight: a drag over the focused field's text selects it, drawn in the
+# field's selection colour (168, 206, 255, 192) over the selected tint of its image (245):
+# exactly (187, 216, 253) between the glyphs, the tint alone past the selection.
+cat >"$WORK/select.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Name"
+wait log "[Entry] keyboard status=0"
+wait 1
+down 1 106 60
+wait 1
+move 1 150 60 over 3
+wait 1
+up 1
+wait 1
+screenshot $WORK/select.png
+wait 1
+quit
+SCRIPT
+if run select 0 --bundle "$APP" --home "$WORK/home-select" --screen 400x300@2 --script "$WORK/select.ks"; then
+    expect_line "errors=0"
+    probe select "$WORK/select.png" \
+        "212 108=187 216 253" "233 110=187 216 253" "300 110=187 216 253" "235 125=187 216 253" \
+        "305 110=245 245 245" "580 120=245 245 245" "400 240=255 255 255"
+fi
+
+# A malformed text line is a parse error: the script fails before the run starts.
+cat >"$WORK/bad.ks" <<'SCRIPT'
+type
+SCRIPT
+run bad-type 2 --bundle "$APP" --home "$WORK/home-bad" --script "$WORK/bad.ks" && expect_line "expected 'type \"TEXT\"'"
+
+# The same edit in a window: the X11 mouse taps, xdotool types through the window's input
+# context and presses Return. Each step waits for the player's own line.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    case=window
+    out="$WORK/window.log"
+    cat >"$WORK/window.ks" <<SCRIPT
+wait log "[Entry] Number end=" max 100000
+wait 1
+quit
+SCRIPT
+    {
+        echo '#!/usr/bin/env bash'
+        echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+        cat <<KEYS
+"$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 400x300@2 --script "$WORK/window.ks" &
+player=\$!
+# step TEXT [N]: waits for the Nth line holding TEXT (the first by default).
+step() {
+    local n=\${2:-1} deadline=\$((SECONDS + E2E_WAIT_SECONDS))
+    until [ "\$(grep -cF -- "\$1" "$out")" -ge "\$n" ]; do
+        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
+            echo "keys: the player never logged '\$1' \$n times"
+            kill \$player 2>/dev/null
+            wait \$player
+            exit 1
+        fi
+        sleep 0.02
+    done
+}
+step "[Entry] ready"
+xdotool mousemove 400 120 click 1
+step "[Entry] keyboard status=0"
+xdotool type "X"
+step "[Entry] Name value=hi thereX"
+xdotool key Return
+step "[Entry] Name end=hi thereX"
+xdotool mousemove 400 240 click 1
+step "[Entry] keyboard status=0" 2
+xdotool type "4b2"
+step "[Entry] Number value=42"
+xdotool key Return
+step "[Entry] Number end=42"
+wait \$player
+KEYS
+    } >"$WORK/keys.sh"
+    chmod +x "$WORK/keys.sh"
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1024x768x24" "$WORK/keys.sh" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        expect_order "[Entry] keyboard status=0" "[Entry] Name value=hi thereX " "[Entry] keyboard status=1" \
+            "[Entry] Name end=hi thereX " "[Entry] Number value=42 " "[Entry] Number end=42 "
+        expect_count "[Entry] Name end=" 1
+        expect_no_line "[Entry] Number value=4b"
+        expect_line "errors=0"
+    fi
+else
+    echo "skipped: window (no xvfb-run or xdotool)"
+fi
+
+finish_cases "all text entry cases passed"
