@@ -18,7 +18,7 @@
 #include "ui/LayoutElement.h"
 #include "ui/MultipleDisplayUtilities.h"
 #include "ui/SetPropertyUtility.h"
-#include "ui/UnicodeChars.h"
+#include "xk/unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -585,12 +585,12 @@ XK_END_CLASS()
             const char16_t before = pos > 0 ? at(pos - 1) : char16_t(0);
             const bool hasBefore = pos > 0 && pos - 1 < length;
             const bool hasAt = pos < length;
-            if (Unicode::IsLetter(ch))
+            if (xk::unicode::IsLetter(ch))
             {
-                if (Unicode::IsLower(ch) && (pos == 0 || (hasBefore && before == u' ')))
-                    return Unicode::ToUpper(ch);
-                if (Unicode::IsUpper(ch) && pos > 0 && hasBefore && before != u' ' && before != u'\'')
-                    return Unicode::ToLower(ch);
+                if (xk::unicode::IsLower(ch) && (pos == 0 || (hasBefore && before == u' ')))
+                    return char16_t(xk::unicode::ToUpper(ch));
+                if (xk::unicode::IsUpper(ch) && pos > 0 && hasBefore && before != u' ' && before != u'\'')
+                    return char16_t(xk::unicode::ToLower(ch));
                 return ch;
             }
             if (ch == u'\'')
