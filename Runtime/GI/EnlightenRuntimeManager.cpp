@@ -5,6 +5,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -56,88 +57,6 @@ namespace
     {
         ErrorStringFormat("%s", message);
     }
-
-    // The engine's threads for the kit's solve, handed one task each per pass.
-    class HLRTThreadGroup : public Enlighten::IThreadGroup
-    {
-      public:
-        explicit HLRTThreadGroup(int32_t count) : m_Count(std::max(1, count)) {}
-        void Release() override { delete this; }
-        int32_t GetThreadCount() override { return m_Count; }
-
-        void StartThreads() override
-        {
-            StopThreads();
-            LogPrintf("Setting up %d worker threads for Enlighten.\n", m_Count);
-            for (int32_t i = 0; i < m_Count; ++i)
-                m_Contexts.emplace_back(new Context());
-            for (int32_t i = 0; i < m_Count; ++i)
-            {
-                Context& context = *m_Contexts[size_t(i)];
-                context.thread.reset(new Thread());
-                context.thread->SetName("EnlightenWorker");
-                context.thread->Run(&WorkerLoop, &context);
-            }
-        }
-
-        void StopThreads() override
-        {
-            for (std::unique_ptr<Context>& context : m_Contexts)
-            {
-                std::atomic_thread_fence(std::memory_order_seq_cst);
-                context->thread->SignalQuit();
-                context->work.Signal();
-                context->thread->WaitForExit();
-            }
-            m_Contexts.clear();
-        }
-
-        void ExecuteTasks(Enlighten::TaskRecord* tasks) override
-        {
-            for (size_t i = 0; i < m_Contexts.size(); ++i)
-            {
-                m_Contexts[i]->task = &tasks[i];
-                m_Contexts[i]->done.Reset();
-                m_Contexts[i]->work.Signal();
-            }
-            for (std::unique_ptr<Context>& context : m_Contexts)
-                context->done.WaitForSignal();
-        }
-
-      private:
-        ~HLRTThreadGroup() override { StopThreads(); }
-
-        struct Context
-        {
-            std::unique_ptr<Thread> thread;
-            Enlighten::TaskRecord* task = nullptr;
-            Semaphore work, done;
-        };
-
-        static void* WorkerLoop(void* data)
-        {
-            Context& context = *static_cast<Context*>(data);
-            context.thread->SetPriority(kBelowNormalPriority);
-            for (;;)
-            {
-                context.work.WaitForSignal();
-                if (context.thread->IsQuitSignaled())
-                    break;
-                if (context.task == nullptr)
-                    continue;
-                Enlighten::TaskRecord& task = *context.task;
-                while (task.function(task.threadIndex) && (task.limiter == nullptr || !task.limiter->load()))
-                {
-                }
-                context.task = nullptr;
-                context.done.Signal();
-            }
-            return nullptr;
-        }
-
-        int32_t m_Count;
-        std::vector<std::unique_ptr<Context>> m_Contexts;
-    };
 
     LightmapSettings* Settings()
     {
@@ -209,34 +128,35 @@ namespace
     }
 } // namespace
 
-// Kept outside the unnamed namespace: the atlas record holds one.
-// The texels of one output texture: the kit writes them on its worker, the main thread
-// uploads them once written.
-class KolviGPUTextureUpdater : public Enlighten::IGpuTextureUpdater
+// One system's rectangle of an atlas output: the kit solves into its texels on the worker
+// and publishes them into the atlas image, which the main thread copies into the texture.
+class KolviGPUTextureUpdater : public Enlighten::SharedImageUpdater
 {
   public:
-    KolviGPUTextureUpdater(int32_t width, int32_t height) : m_Width(width), m_Texels(size_t(width) * height * 4) {}
-    void Release() override { delete this; }
-    uint8_t* GetTexels() override { return m_Texels.data(); }
-    int32_t GetRowPitch() override { return m_Width * 4; }
-    bool IsCompatible(int32_t) override { return true; }
-    void MarkWritten() override { m_Written.store(true); }
-    bool TakeWritten() { return m_Written.exchange(false); }
-    const std::vector<uint8_t>& Texels() const { return m_Texels; }
-
-  private:
-    int32_t m_Width;
-    std::vector<uint8_t> m_Texels;
-    std::atomic<bool> m_Written{false};
+    using Enlighten::SharedImageUpdater::SharedImageUpdater;
 };
 
+// The output textures of one realtime lightmap atlas: 0 irradiance, 1 directionality, 2 the
+// systems' RGBX textures; the first two are filled from their shared images.
 struct EnlightenRuntimeManager::AtlasTexture
 {
-    Texture2D* irradiance = nullptr;
-    KolviGPUTextureUpdater* updater = nullptr; // owned by the kit's texture
+    Texture2D* textures[3] = {nullptr, nullptr, nullptr};
+    std::shared_ptr<Enlighten::SharedOutputImage> images[2];
+    bool needsUpload[3] = {false, false, false};
+    bool written[3] = {false, false, false};
+    int32_t size = 0;
     int32_t atlasIndex = 0;
     int32_t users = 0;
-    bool written = false;
+
+    void Release()
+    {
+        for (Texture2D*& texture : textures)
+            if (texture != nullptr)
+            {
+                Object::DestroyAndFree(texture);
+                texture = nullptr;
+            }
+    }
 };
 
 struct EnlightenRuntimeManager::SystemEntry
@@ -267,8 +187,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager.reset();
     }
     for (auto& entry : m_AtlasTextures)
-        if (entry.second->irradiance != nullptr)
-            Object::DestroyAndFree(entry.second->irradiance);
+        entry.second->Release();
     m_AtlasTextures.clear();
     m_DataStore.WaitForWriters();
 }
@@ -372,6 +291,52 @@ void EnlightenRuntimeManager::SendWorkerProperties(bool force)
     m_UpdateManager->SetUpdateCounters(-1);
 }
 
+EnlightenRuntimeManager::AtlasTexture* EnlightenRuntimeManager::FindOrCreateAtlas(
+    const EnlightenSystemAtlasInformation& info, const EnlightenSceneMapping& mapping)
+{
+    std::unique_ptr<AtlasTexture>& atlas = m_AtlasTextures[info.atlasHash];
+    if (!atlas)
+    {
+        if (info.atlasSize < 1)
+            return nullptr;
+        atlas.reset(new AtlasTexture());
+        atlas->size = info.atlasSize;
+        atlas->atlasIndex = int32_t(&info - mapping.GetSystemAtlases().data());
+        const GITextureType types[3] = {kGITextureIrradiance, kGITextureDirectionality, kGITextureDirectionality};
+        for (int t = 0; t < 3; ++t)
+        {
+            atlas->textures[t] = BuildSystemTexture(info.atlasSize, info.atlasSize, types[t]);
+            atlas->needsUpload[t] = atlas->textures[t] != nullptr;
+        }
+        for (int t = 0; t < 2; ++t)
+            atlas->images[t] = std::make_shared<Enlighten::SharedOutputImage>(info.atlasSize, info.atlasSize);
+    }
+    if (atlas->textures[0] == nullptr || atlas->textures[1] == nullptr)
+        return nullptr;
+    return atlas.get();
+}
+
+void EnlightenRuntimeManager::CopyRGBXTexture(AtlasTexture& atlas, const RadiosityData& data, int32_t x, int32_t y)
+{
+    Texture2D* texture = atlas.textures[2];
+    const Geo::GeoRGBXTexture* rgbx = data.rgbxTexture;
+    SharedTextureData* image = texture != nullptr ? texture->GetWritableImageData() : nullptr;
+    if (image == nullptr || rgbx == nullptr || rgbx->texels == nullptr)
+        return;
+    const int32_t columns = std::min(rgbx->width, atlas.size - x), rows = std::min(rgbx->height, atlas.size - y);
+    const size_t pitch = size_t(atlas.size) * 4;
+    for (int32_t row = 0; row < rows && columns > 0; ++row)
+    {
+        const size_t offset = size_t(y + row) * pitch + size_t(x) * 4;
+        if (offset + size_t(columns) * 4 > image->GetDataSize())
+            break;
+        std::memcpy(static_cast<uint8_t*>(image->GetData()) + offset, rgbx->texels + size_t(row) * size_t(rgbx->width) * 4,
+                    size_t(columns) * 4);
+    }
+    atlas.needsUpload[2] = true;
+    atlas.written[2] = true;
+}
+
 void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
 {
     std::map<Hash128, const EnlightenSystemInformation*> wanted;
@@ -415,25 +380,26 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
         int32_t width = 0, height = 0;
         if (data == nullptr || atlasInfo == nullptr || !data->GetTexelSize(width, height) || width < 1 || height < 1)
             continue;
-        std::unique_ptr<AtlasTexture>& atlas = m_AtlasTextures[atlasInfo->atlasHash];
-        if (!atlas)
+        AtlasTexture* atlas = FindOrCreateAtlas(*atlasInfo, *mapping);
+        const int32_t x = info.atlasOffsetX, y = info.atlasOffsetY;
+        if (atlas == nullptr || x < 0 || y < 0 || x + width > atlas->size || y + height > atlas->size)
         {
-            atlas.reset(new AtlasTexture());
-            atlas->irradiance = BuildSystemTexture(width, height, kGITextureIrradiance);
-            atlas->atlasIndex = int32_t(atlasInfo - mapping->GetSystemAtlases().data());
-        }
-        if (atlas->irradiance == nullptr)
+            ErrorStringFormat("Error adding Enlighten system %s: Failed to get the system texture pointer.",
+                              Hash128ToString(info.radiositySystemHash).c_str());
             continue;
-        KolviGPUTextureUpdater* updater = new KolviGPUTextureUpdater(width, height);
-        Enlighten::IGpuTexture* outputs[3] = {CreateKolviGPUTexture(updater), nullptr, nullptr};
-        const int32_t format = m_IrradianceFormat == 22 ? Enlighten::kIrradianceRGB9E5 : Enlighten::kIrradianceRGBM;
+        }
+        CopyRGBXTexture(*atlas, *data, x, y);
+        const bool rgb9e5 = m_IrradianceFormat == 22;
+        Enlighten::IGpuTexture* outputs[3] = {
+            CreateKolviGPUTexture(new KolviGPUTextureUpdater(atlas->images[0], x, y, width, height, rgb9e5 ? 11 : 3)),
+            CreateKolviGPUTexture(new KolviGPUTextureUpdater(atlas->images[1], x, y, width, height, 3)), nullptr};
+        const int32_t format = rgb9e5 ? Enlighten::kIrradianceRGB9E5 : Enlighten::kIrradianceRGBM;
         Enlighten::CpuSystemSolutionSpace* space =
             Enlighten::AllocateSystemSolutionSpace(data->systemCore, outputs, format);
         Enlighten::BaseSystem* system =
             m_UpdateManager->CreateSystem(ToGuid(info.inputSystemHash), data->inputWorkspace, data->systemCore);
         system->SetSolutionSpace(space);
         m_UpdateManager->AddSystem(system);
-        atlas->updater = updater;
         ++atlas->users;
         std::unique_ptr<SystemEntry> systemEntry(new SystemEntry());
         systemEntry->system = system;
@@ -466,6 +432,7 @@ void EnlightenRuntimeManager::SyncProbeSets(const EnlightenSceneMapping* mapping
         if (ProbeSetData* data = m_DataStore.FindProbeSetData(hash))
             probes += size_t(data->probeSetCore->probeCount);
     m_ProbeOutputs.assign(probes * 27, 0.0f);
+    m_ProbeCopies.assign(probes * 27, 0.0f);
     size_t offset = 0;
     for (const Hash128& hash : wanted)
     {
@@ -518,11 +485,21 @@ void EnlightenRuntimeManager::AssignOutputTextures(const EnlightenSceneMapping& 
     std::vector<LightmapTextureIDs> ids(mapping.GetSystemAtlases().size());
     for (size_t a = 0; a < mapping.GetSystemAtlases().size(); ++a)
     {
-        auto it = m_AtlasTextures.find(mapping.GetSystemAtlases()[a].atlasHash);
-        if (it != m_AtlasTextures.end() && it->second->irradiance != nullptr)
+        const EnlightenSystemAtlasInformation& info = mapping.GetSystemAtlases()[a];
+        auto it = m_AtlasTextures.find(info.atlasHash);
+        if (it != m_AtlasTextures.end() && it->second->textures[0] != nullptr)
         {
-            ids[a].lightmap = it->second->irradiance->GetTextureID();
+            ids[a].lightmap = it->second->textures[0]->GetTextureID();
+            if (it->second->textures[1] != nullptr)
+                ids[a].dirLightmap = it->second->textures[1]->GetTextureID();
             it->second->atlasIndex = int32_t(a);
+        }
+        else if (info.firstSystemId >= 0 && size_t(info.firstSystemId) < mapping.GetSystems().size())
+        {
+            const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(info.firstSystemId)];
+            WarningStringFormat("GI output for inputsystem: %s (%s) is missing.",
+                                Hash128ToString(system.inputSystemHash).c_str(),
+                                Hash128ToString(system.radiositySystemHash).c_str());
         }
     }
     settings->SetRealtimeLightmapTextureIDs(ids.data(), ids.size());
@@ -562,9 +539,14 @@ bool EnlightenRuntimeManager::AreOutputsReady() const
         const Enlighten::CpuSystemSolutionSpace* space = entry.second->system->GetSolutionSpace();
         if (space != nullptr && !space->ready.load())
             return false;
-        auto atlas = m_AtlasTextures.find(entry.second->atlasHash);
-        if (atlas != m_AtlasTextures.end() && !atlas->second->written)
-            return false;
+        auto found = m_AtlasTextures.find(entry.second->atlasHash);
+        if (found == m_AtlasTextures.end())
+            continue;
+        const AtlasTexture& atlas = *found->second;
+        // Non-directional lightmaps never sample the directionality texture.
+        for (int t = 0; t < (m_LightmapsMode == 0 ? 1 : 2); ++t)
+            if (atlas.textures[t] != nullptr && (atlas.images[t]->NeedsCopy() || !atlas.written[t]))
+                return false;
     }
     return true;
 }
@@ -731,9 +713,6 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& systemId)
     albedo.emissive = data->emissiveBuffer;
     m_UpdateManager->SetSystemAlbedoData(ToGuid(systemId), albedo);
     MarkInputsSent();
-    // The kit copies the buffers when the command runs: the next render must not overwrite
-    // them before that.
-    m_UpdateManager->Flush();
     return true;
 }
 
@@ -752,16 +731,24 @@ bool EnlightenRuntimeManager::UploadOutputs()
     for (auto& entry : m_AtlasTextures)
     {
         AtlasTexture& atlas = *entry.second;
-        if (atlas.updater == nullptr || atlas.irradiance == nullptr || !atlas.updater->TakeWritten())
-            continue;
-        SharedTextureData* data = atlas.irradiance->GetWritableImageData();
-        if (data == nullptr)
-            continue;
-        const std::vector<uint8_t>& texels = atlas.updater->Texels();
-        std::memcpy(data->GetData(), texels.data(), std::min(texels.size(), data->GetDataSize()));
-        atlas.irradiance->Apply(false, false);
-        atlas.written = true;
-        uploaded = true;
+        for (int t = 0; t < 3; ++t)
+        {
+            Texture2D* texture = atlas.textures[t];
+            SharedTextureData* data = texture != nullptr ? texture->GetWritableImageData() : nullptr;
+            if (data == nullptr)
+                continue;
+            // The kit's worker may be publishing the next pass: the copy takes the image's lock.
+            const bool changed = t < 2 ? atlas.images[t]->TakeChanged(static_cast<uint8_t*>(data->GetData()),
+                                                                       data->GetDataSize())
+                                       : false;
+            if (!changed && !atlas.needsUpload[t])
+                continue;
+            atlas.needsUpload[t] = false;
+            texture->Apply(false, false);
+            if (changed)
+                atlas.written[t] = true;
+            uploaded = true;
+        }
     }
     if (afterInputs && AreOutputsReady())
         m_OutputSinceInputs = true;
@@ -779,9 +766,17 @@ void EnlightenRuntimeManager::UpdateProbeOutputs()
     LightProbes* probes = GetLightProbes();
     if (probes == nullptr || size_t(probes->GetProbeCount()) * 27 != m_ProbeOutputs.size())
         return;
+    // The worker writes each set's part of the outputs under the set's lock.
+    for (auto& entry : m_ProbeSets)
+    {
+        Enlighten::BaseProbeSet* set = entry.second;
+        const size_t offset = size_t(set->output - m_ProbeOutputs.data());
+        if (set->output >= m_ProbeOutputs.data() && offset + size_t(set->probeCount) * 27 <= m_ProbeOutputs.size())
+            Enlighten::CopyProbeSetOutput(*set, m_ProbeCopies.data() + offset);
+    }
     std::vector<SphericalHarmonicsL2> coefficients(size_t(probes->GetProbeCount()));
     for (size_t k = 0; k < coefficients.size(); ++k)
-        std::memcpy(coefficients[k].sh, &m_ProbeOutputs[k * 27], 27 * sizeof(float));
+        std::memcpy(coefficients[k].sh, &m_ProbeCopies[k * 27], 27 * sizeof(float));
     probes->SetRealtimeCoefficients(coefficients.data(), coefficients.size());
     GlobalCallbacks::Get().lightProbesChanged.Invoke();
 }
@@ -855,8 +850,7 @@ void EnlightenRuntimeManager::Update()
             ++it;
             continue;
         }
-        if (it->second->irradiance != nullptr)
-            Object::DestroyAndFree(it->second->irradiance);
+        it->second->Release();
         it = m_AtlasTextures.erase(it);
     }
 }

@@ -21,6 +21,8 @@
 #include <vector>
 
 class EnlightenSceneMapping;
+struct EnlightenSystemAtlasInformation;
+struct RadiosityData;
 class LightmapSettings;
 class Texture2D;
 namespace Enlighten
@@ -67,6 +69,8 @@ class EnlightenRuntimeManager
 
   private:
     void CreateUpdateManager();
+    AtlasTexture* FindOrCreateAtlas(const EnlightenSystemAtlasInformation& info, const EnlightenSceneMapping& mapping);
+    void CopyRGBXTexture(AtlasTexture& atlas, const RadiosityData& data, int32_t x, int32_t y);
     void SyncSystems(const EnlightenSceneMapping* mapping);
     void SyncProbeSets(const EnlightenSceneMapping* mapping);
     void AssignOutputTextures(const EnlightenSceneMapping& mapping);
@@ -90,7 +94,8 @@ class EnlightenRuntimeManager
     std::map<Hash128, std::unique_ptr<SystemEntry>> m_Systems;
     std::map<Hash128, std::unique_ptr<AtlasTexture>> m_AtlasTextures;
     std::map<Hash128, Enlighten::BaseProbeSet*> m_ProbeSets;
-    std::vector<float> m_ProbeOutputs;           // 27 floats per probe
+    std::vector<float> m_ProbeOutputs;           // 27 floats per probe, written by the kit
+    std::vector<float> m_ProbeCopies;            // the same, copied on the main thread
     std::map<int32_t, Hash128> m_MaterialHashes; // renderer -> GI hash of its materials
     std::map<int32_t, Hash128> m_LightHashes;
     Hash128 m_EnvironmentHash;

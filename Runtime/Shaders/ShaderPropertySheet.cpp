@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -714,6 +715,59 @@ bool ShaderPropertySheet::DeserializeFrom(const void* data, size_t size)
 
 // ---------------------------------------------------------------------------------------
 // DynamicPropertySheet
+
+DynamicPropertySheet::DynamicPropertySheet(GfxDevice& device, MemLabelId label)
+    : ShaderPropertySheet(label), m_Builtins(&device.GetBuiltinParamValues())
+{
+}
+
+uint64_t DynamicPropertySheet::FindOrAddDynamicProperty(FastPropertyName name, int type, int valueSize,
+                                                        uint32_t flags, int arraySize)
+{
+    if ((flags & kShaderPropFlagNoSearch) == 0)
+    {
+        const int index = FindPropertyIndex(name, type);
+        if (index >= 0)
+        {
+            if (flags & kShaderPropFlagGamma)
+                m_Descriptors[index] |= kDescGammaBit;
+            return (uint64_t(m_Descriptors[index] & kDescOffsetMask) << 32) | uint32_t(index);
+        }
+        const int pending = FindPendingProperty(name, type);
+        if (pending >= 0)
+            return (uint64_t(m_Pending[size_t(pending)].descriptor & kDescOffsetMask) << 32) | 0xFFFFFFFFu;
+    }
+    const uint32_t offset = uint32_t(m_Values.size());
+    const uint32_t descriptor =
+        MakeDescriptor(offset, arraySize) | ((flags & kShaderPropFlagGamma) ? kDescGammaBit : 0);
+    m_Pending.push_back(Pending{type, name, descriptor});
+    m_Values.resize_initialized(m_Values.size() + size_t(std::max(0, valueSize)), 0);
+    return (uint64_t(offset) << 32) | 0xFFFFFFFFu;
+}
+
+void DynamicPropertySheet::SetDynamicVector(FastPropertyName name, float x, float y, float z, float w,
+                                            uint32_t flags)
+{
+    const uint64_t found = FindOrAddDynamicProperty(name, kShaderPropVector, 16, flags, 1);
+    const uint32_t offset = uint32_t(found >> 32);
+    const int32_t index = int32_t(uint32_t(found));
+    float value[4] = {x, y, z, w};
+    const bool colour = (flags & kShaderPropFlagGamma) != 0 || (index >= 0 && (m_Descriptors[index] & kDescGammaBit));
+    if (colour && IsLinear())
+        for (int c = 0; c < 3; ++c)
+            value[c] = SheetGammaToLinear(value[c]);
+    std::memcpy(m_Values.data() + offset, value, sizeof(value));
+}
+
+void DynamicPropertySheet::SetBuiltinVector(int builtinIndex, const Vector4f& value)
+{
+    if (builtinIndex < 0 || builtinIndex >= kShaderVecCount)
+        return;
+    if (m_Builtins != nullptr)
+        m_Builtins->GetWritableVectorParam(BuiltinShaderVectorParam(builtinIndex)) = value;
+    SetDynamicVector(FastPropertyName::FromIndex(0x40000000 | builtinIndex), value.x, value.y, value.z, value.w,
+                     kShaderPropFlagNoSearch);
+}
 
 int DynamicPropertySheet::FindPendingProperty(FastPropertyName name, int type) const
 {

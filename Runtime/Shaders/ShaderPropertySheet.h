@@ -20,6 +20,9 @@
 
 #include <cstdint>
 
+class BuiltinShaderParamValues;
+class GfxDevice;
+
 enum ShaderPropertyType : int32_t
 {
     kShaderPropFloat = 0,
@@ -243,12 +246,18 @@ float SheetLinearToGamma(float value);
 // The HDR decode vector of a texture usage mode.
 Vector4f GetTextureDecodeValues(int usageMode, bool linear);
 
-// A sheet that collects new float, vector and matrix properties in a pending list and
-// sorts them into the type ranges at once (render loops fill it per frame).
+// A sheet built on the stack for one object or draw. Besides its regular properties it
+// keeps a list of dynamic properties (usually built-in vectors by their built-in ids) whose
+// values are appended to the value buffer without entering the sorted name and descriptor
+// ranges; render loops that want them sorted in commit them (CommitPendingProperties).
+// Made from a device, it also writes built-in vectors to that device's built-in block, so
+// a caller updates a built-in on the device and in the sheet together.
 class DynamicPropertySheet : public ShaderPropertySheet
 {
   public:
     explicit DynamicPropertySheet(MemLabelId label = kMemShader) : ShaderPropertySheet(label) {}
+    explicit DynamicPropertySheet(GfxDevice& device, MemLabelId label = kMemShader);
+    bool HasDynamicProperties() const override { return !m_Pending.empty(); }
     struct Pending
     {
         int32_t type;
@@ -259,11 +268,23 @@ class DynamicPropertySheet : public ShaderPropertySheet
     // Returns the value's offset.
     int FindOrAddPending(FastPropertyName name, int type, int arraySize, uint32_t flags);
     int FindPendingProperty(FastPropertyName name, int type) const;
+    // The value offset (upper 32 bits) and the index of a regular property or -1 (lower 32
+    // bits). Unless kShaderPropFlagNoSearch is set, a regular property of the type is found
+    // first (kShaderPropFlagGamma then marks it a colour), then a dynamic one; otherwise a
+    // dynamic entry of valueSize bytes is appended.
+    uint64_t FindOrAddDynamicProperty(FastPropertyName name, int type, int valueSize, uint32_t flags, int arraySize);
+    // A vector property; a colour (kShaderPropFlagGamma, or a regular property marked so)
+    // is stored linear in a linear project, alpha as given.
+    void SetDynamicVector(FastPropertyName name, float x, float y, float z, float w, uint32_t flags);
+    // The device's built-in vector and the sheet's dynamic copy of it (a sheet made without a
+    // device writes only its own copy).
+    void SetBuiltinVector(int builtinIndex, const Vector4f& value);
     void CommitPendingProperties();
     const dynamic_array<Pending>& GetPending() const { return m_Pending; }
     void SetFloatPending(FastPropertyName name, float value);
     void SetVectorPending(FastPropertyName name, const Vector4f& value);
 
   private:
+    BuiltinShaderParamValues* m_Builtins = nullptr;
     dynamic_array<Pending> m_Pending{kMemShader};
 };

@@ -335,3 +335,62 @@ TEST_F(ShaderPropertySheetTest, LayoutKeysFollowWherePropertiesSit)
     dynamic.CommitPendingProperties();
     EXPECT_NE(key, dynamic.GetLayoutKey());
 }
+
+// Dynamic properties: found among the regular ones first unless told not to search,
+// appended to the value buffer otherwise; colours follow the project's colour space.
+TEST_F(ShaderPropertySheetTest, DynamicVectorsAppendOrReuseAndConvertColours)
+{
+    const FastPropertyName builtin = FastPropertyName::FromIndex(0x40000000 | 7);
+    {
+        DynamicPropertySheet sheet;
+        EXPECT_FALSE(sheet.HasDynamicProperties());
+        sheet.SetDynamicVector(builtin, 1, 2, 3, 4, kShaderPropFlagNoSearch);
+        EXPECT_TRUE(sheet.HasDynamicProperties());
+        sheet.SetDynamicVector(builtin, 5, 6, 7, 8, kShaderPropFlagNoSearch);
+        ASSERT_EQ(2u, sheet.GetPending().size());
+        EXPECT_EQ(32u, sheet.GetValues().size());
+        EXPECT_EQ(0, sheet.GetPropertyCount()) << "dynamic entries stay out of the sorted ranges";
+        // Searching finds the first entry again and grows nothing.
+        const uint64_t found = sheet.FindOrAddDynamicProperty(builtin, kShaderPropVector, 16, 0, 1);
+        EXPECT_EQ(0u, found >> 32);
+        EXPECT_EQ(0xFFFFFFFFu, uint32_t(found));
+        EXPECT_EQ(32u, sheet.GetValues().size());
+        float second[4];
+        std::memcpy(second, sheet.GetValues().data() + 16, 16);
+        EXPECT_EQ(5.0f, second[0]);
+        EXPECT_EQ(8.0f, second[3]);
+    }
+    struct Case
+    {
+        int colorSpace;
+        uint32_t flags;
+        bool regularGamma; // set through a regular property marked as a colour
+        float expectedRGB;
+    };
+    const Case cases[] = {
+        {0, kShaderPropFlagGamma, false, 0.5f},
+        {1, kShaderPropFlagGamma, false, 0.2140411f},
+        {1, 0, false, 0.5f},
+        {1, 0, true, 0.2140411f},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedShaderColorSpace space(c.colorSpace);
+        DynamicPropertySheet sheet;
+        const FastPropertyName name = N("_DynColour");
+        if (c.regularGamma)
+        {
+            sheet.SetVector(name, Vector4f(0, 0, 0, 0), kShaderPropFlagGamma);
+            const uint64_t found = sheet.FindOrAddDynamicProperty(name, kShaderPropVector, 16, 0, 1);
+            EXPECT_EQ(0, int32_t(uint32_t(found))) << "the regular property's index";
+        }
+        sheet.SetDynamicVector(name, 0.5f, 0.5f, 0.5f, 0.5f, c.flags);
+        const uint32_t offset = uint32_t(sheet.FindOrAddDynamicProperty(name, kShaderPropVector, 16, 0, 1) >> 32);
+        float value[4];
+        std::memcpy(value, sheet.GetValues().data() + offset, 16);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(c.expectedRGB, value[i], 1e-5f) << "space " << c.colorSpace << " flags " << c.flags;
+        EXPECT_EQ(0.5f, value[3]);
+        EXPECT_EQ(c.regularGamma, sheet.GetPending().empty());
+    }
+}

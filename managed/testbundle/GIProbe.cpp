@@ -20,33 +20,43 @@ namespace TestBundle
 
     xk::Iterator GIProbe::Run()
     {
+        // Three waits for convergence, each given 120 frames.
         int32_t frames = 0;
-        while (!DynamicGI::get_isConverged())
+        for (int32_t round = 0; round < 3; ++round)
         {
-            if (++frames > 120)
+            frames = 1;
+            while (!DynamicGI::get_isConverged())
             {
-                LogLine("[GIProbe] did not converge").Post();
+                if (++frames > 120)
+                {
+                    LogLine("[GIProbe] did not converge").Post();
+                    co_return;
+                }
+                co_yield nullptr;
+            }
+            if (round == 0)
+                LogLine("[GIProbe] converged frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+            else if (round == 1)
+                LogLine("[GIProbe] converged again after ").Int(frames).Text(" frames").Post();
+            else
+            {
+                LogLine("[GIProbe] converged asynchronously after ").Int(frames).Text(" frames").Post();
                 co_return;
+            }
+            for (int32_t i = 0; i < framesBeforeChange; ++i)
+                co_yield nullptr;
+            if (round == 0)
+            {
+                emissive->get_sharedMaterial()->SetColor(u"_EmissionColor"_s, newEmission);
+                LogLine("[GIProbe] emission changed frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+            }
+            else
+            {
+                DynamicGI::set_synchronousMode(false);
+                emissive->get_sharedMaterial()->SetColor(u"_EmissionColor"_s, firstEmission);
             }
             co_yield nullptr;
         }
-        LogLine("[GIProbe] converged frame=").Int(KolviEngine::Time::get_frameCount()).Post();
-        for (int32_t i = 0; i < framesBeforeChange; ++i)
-            co_yield nullptr;
-        emissive->get_sharedMaterial()->SetColor(u"_EmissionColor"_s, newEmission);
-        LogLine("[GIProbe] emission changed frame=").Int(KolviEngine::Time::get_frameCount()).Post();
-        co_yield nullptr;
-        frames = 1;
-        while (!DynamicGI::get_isConverged())
-        {
-            if (++frames > 120)
-            {
-                LogLine("[GIProbe] did not converge").Post();
-                co_return;
-            }
-            co_yield nullptr;
-        }
-        LogLine("[GIProbe] converged again after ").Int(frames).Text(" frames").Post();
     }
 } // namespace TestBundle
 
@@ -55,6 +65,7 @@ XK_BEGIN_CLASS(TestBundle::GIProbe, "Assembly-CSharp.dll", "", "GIProbe", xk::TA
     XK_CTOR()
     XK_FIELD(emissive, xk::FA_Public)
     XK_FIELD(newEmission, xk::FA_Public)
+    XK_FIELD(firstEmission, xk::FA_Public)
     XK_FIELD(framesBeforeChange, xk::FA_Public)
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Run, xk::MA_Private)

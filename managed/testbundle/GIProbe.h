@@ -1,10 +1,14 @@
 #pragma once
 // GIProbe: drives the realtime GI bundle. Turns the GI solve synchronous, waits until it
 // converges, then sets the emission colour of its renderer's material and counts the frames
-// until the GI has converged on the new colour. One line each:
+// until the GI has converged on the new colour; then turns the solve asynchronous (the kit's
+// worker solving while frames go on), sets firstEmission (the scene's colour) back and
+// waits again. One line
+// each:
 //   [GIProbe] converged frame=<n>
 //   [GIProbe] emission changed frame=<n>
 //   [GIProbe] converged again after <k> frames
+//   [GIProbe] converged asynchronously after <k> frames
 //   [GIProbe] did not converge                        (after 120 frames)
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -22,6 +26,7 @@ namespace TestBundle
       public:
         Ref<KolviEngine::Renderer> emissive;
         KolviEngine::Color newEmission;
+        KolviEngine::Color firstEmission;
         int32_t framesBeforeChange = 2;
 
         void Start();

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Geo
@@ -150,10 +151,24 @@ namespace Enlighten
         DataBlock blocks[4]; // header, bit 8 (skipped), bit 4 (texel validity), bit 1 (skipped)
     };
 
+    // A material of a system: the 32-byte key the engine names it by (the renderer's
+    // instance hash, then the system ID).
+    struct MaterialKey
+    {
+        uint8_t bytes[32];
+    };
+    // blocks[1]: the system's materials, empty or a count n, n keys and one 16-bit material
+    // index per texel (0xFFFF: no material), checked against each other by the reader.
     struct ClusterAlbedoWorkspaceMaterialData
     {
         int32_t width = 0, height = 0;
         DataBlock blocks[2];
+        int32_t materialCount = 0;
+        const MaterialKey* Keys() const { return reinterpret_cast<const MaterialKey*>(blocks[1].data + 4); }
+        const uint16_t* TexelMaterials() const
+        {
+            return reinterpret_cast<const uint16_t*>(blocks[1].data + 4 + size_t(materialCount) * 32);
+        }
     };
 
     struct RadProbeSetCore
@@ -180,7 +195,10 @@ namespace Enlighten
     // Writers of the same formats (the bake, tests). samples: width x height x 6 floats.
     std::vector<uint8_t> EncodeInputWorkspace(int32_t width, int32_t height, const float* samples);
     std::vector<uint8_t> EncodeRadSystemCore(int32_t width, int32_t height);
-    std::vector<uint8_t> EncodeClusterAlbedoWorkspaceMaterialData(int32_t width, int32_t height);
+    // keys and texelMaterials (width x height) may both be empty: a system without materials.
+    std::vector<uint8_t> EncodeClusterAlbedoWorkspaceMaterialData(int32_t width, int32_t height,
+                                                                  const std::vector<MaterialKey>& keys = {},
+                                                                  const std::vector<uint16_t>& texelMaterials = {});
     std::vector<uint8_t> EncodeRadProbeSetCore(int32_t probeCount);
     std::vector<uint8_t> EncodeRGBXTexture(int32_t width, int32_t height);
     std::vector<uint8_t> EncodeVisibilityData(const std::vector<uint8_t>& bytes);
@@ -192,9 +210,17 @@ namespace Enlighten
         float* texels = nullptr;
     };
     typedef AlbedoBuffer EmissiveBuffer;
+    // One dynamic emission colour per material (in the workspace's own memory, after it).
     struct DynamicMaterialWorkspace
     {
         int32_t width = 0, height = 0;
+        int32_t materialCount = 0;
+        struct Material
+        {
+            float colour[4];
+            int32_t dynamic;
+        };
+        Material* materials = nullptr;
     };
     struct TextureDescription
     {
@@ -213,16 +239,29 @@ namespace Enlighten
     bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
                                            const ClusterAlbedoWorkspaceMaterialData* data,
                                            const TextureDescription& texture, int flags, AlbedoBuffer* buffer);
-    // Four 16-bit floats per texel, linear.
+    // Four 16-bit floats per texel, linear; texels of a dynamic material take its colour.
     bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
                                              const ClusterAlbedoWorkspaceMaterialData* data,
                                              const TextureDescription& texture, int flags, EmissiveBuffer* buffer);
+    // Dynamic emission: a material whose emission is one colour set at run time instead of
+    // the rendered texels. The lookup workspace is scratch memory of the size asked for.
+    size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
+    // False when no material of the data has the key.
+    bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                             const ClusterAlbedoWorkspaceMaterialData* data, const MaterialKey& key,
+                                             const Geo::GeoGuid& albedoId, const Geo::GeoGuid& transparencyId,
+                                             void* lookupMemory);
+    bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                   const MaterialKey& key, const Geo::GeoGuid& albedoId,
+                                   const Geo::GeoGuid& transparencyId, void* lookupMemory, const float colour[4]);
     bool UpdateAlbedoBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                             AlbedoBuffer* buffer);
     bool UpdateEmissiveBuffer(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                               EmissiveBuffer* buffer);
 
-    // Output textures: the kit writes solved texels through the updater.
+    // Output textures: the kit writes solved texels through the updater. The texels GetTexels
+    // gives are the worker's alone from the call until MarkWritten, which hands them over
+    // (an updater that others read must copy or swap them there, under its own lock).
     enum IrradianceOutputFormat : int32_t
     {
         kIrradianceRGB9E5 = 5,
@@ -249,6 +288,52 @@ namespace Enlighten
         virtual ~IGpuTexture() = default;
     };
 
+    // The image of one output atlas (4 bytes per texel), shared by the updaters of the systems
+    // in it and read by the thread that uploads it. Each updater solves into texels of its
+    // own and publishes its rectangle here under the image's lock; the reader copies the
+    // whole image under the same lock, so it never sees a pass half written.
+    class SharedOutputImage
+    {
+      public:
+        SharedOutputImage(int32_t width, int32_t height);
+        int32_t GetWidth() const { return m_Width; }
+        int32_t GetHeight() const { return m_Height; }
+        // Worker: rows of w x h texels (pitch bytes apart) into the image at (x, y); the
+        // rectangle is clipped to the image.
+        void Publish(const uint8_t* rows, int32_t pitch, int32_t x, int32_t y, int32_t w, int32_t h);
+        // Any thread: when something was published since the last take, copies the image
+        // (up to size bytes) and answers true.
+        bool TakeChanged(uint8_t* destination, size_t size);
+        bool NeedsCopy() const;
+        // Something was published since the image was made.
+        bool IsWritten() const;
+
+      private:
+        mutable std::mutex m_Lock;
+        int32_t m_Width, m_Height;
+        std::vector<uint8_t> m_Texels;
+        bool m_Changed = false, m_Written = false;
+    };
+
+    // An output updater over one rectangle of a shared image: the kit writes a pass into the
+    // updater's own texels and MarkWritten publishes them.
+    class SharedImageUpdater : public IGpuTextureUpdater
+    {
+      public:
+        SharedImageUpdater(std::shared_ptr<SharedOutputImage> image, int32_t x, int32_t y, int32_t width,
+                           int32_t height, int32_t format);
+        void Release() override { delete this; }
+        uint8_t* GetTexels() override { return m_Texels.data(); }
+        int32_t GetRowPitch() override { return m_Width * 4; }
+        bool IsCompatible(int32_t format) override { return format == m_Format; }
+        void MarkWritten() override;
+
+      private:
+        std::shared_ptr<SharedOutputImage> m_Image;
+        int32_t m_X, m_Y, m_Width, m_Height, m_Format;
+        std::vector<uint8_t> m_Texels;
+    };
+
     struct CpuSystemSolutionSpace
     {
         const RadSystemCore* core = nullptr;
@@ -261,6 +346,8 @@ namespace Enlighten
                                                         int32_t format);
     void ReleaseSystemSolutionSpace(CpuSystemSolutionSpace* space);
 
+    // The caller's albedo and emissive buffers; SetSystemAlbedoData copies them when it
+    // queues the command, so the caller may change them at once.
     struct SystemAlbedoData
     {
         const AlbedoBuffer* albedo = nullptr;
@@ -279,6 +366,8 @@ namespace Enlighten
         std::atomic<int32_t>& UpdateCounter() { return m_UpdateCounter; }
         // Worker thread: the albedo and emission the next passes use (copied).
         virtual void SetAlbedoData(const SystemAlbedoData& data);
+        // Worker thread: the same from texels copied already (3 floats per texel).
+        void AdoptAlbedo(std::vector<float> albedo, std::vector<float> emissive);
         // Worker thread, after a pass: writes the output texels through the textures' updaters.
         virtual void WriteOutput();
 
@@ -294,13 +383,18 @@ namespace Enlighten
         std::atomic<int32_t> m_UpdateCounter{1};
     };
 
+    // The worker writes a pass's coefficients into output under outputLock and then raises
+    // outputVersion; a reader on another thread copies them with CopyProbeSetOutput.
     struct BaseProbeSet
     {
         Geo::GeoGuid id;
         int32_t probeCount = 0;
         float* output = nullptr; // 27 floats per probe (three channels of 9 coefficients)
         std::atomic<int32_t> outputVersion{0};
+        std::mutex outputLock;
     };
+    // Any thread: the probe set's last coefficients (probeCount x 27 floats) into destination.
+    void CopyProbeSetOutput(BaseProbeSet& probeSet, float* destination);
 
     enum LightType : int32_t
     {
@@ -403,6 +497,8 @@ namespace Enlighten
         std::atomic<uint64_t> m_QueuedPasses{0};
         std::atomic<uint64_t> m_CompletedPasses{0};
         std::atomic<int32_t> m_PassesInFlight{0};
+        // The worker properties' limit as the caller last set it (the worker keeps its copy).
+        std::atomic<int32_t> m_PassesInFlightLimit{1};
     };
 
     // One probe set per its core and positions (16-byte items, xyz used).

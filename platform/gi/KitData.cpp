@@ -291,6 +291,37 @@ namespace Enlighten
         return core;
     }
 
+    namespace
+    {
+        // The material block: empty, or a count, the keys and an index per texel, every index
+        // a material or 0xFFFF.
+        bool ReadMaterials(ClusterAlbedoWorkspaceMaterialData& data)
+        {
+            const DataBlock& block = data.blocks[1];
+            data.materialCount = 0;
+            if (block.length < 1)
+                return true;
+            int32_t count = 0;
+            if (block.length < 4)
+                return false;
+            std::memcpy(&count, block.data, 4);
+            const int64_t texels = int64_t(data.width) * int64_t(data.height);
+            if (count < 0 || count > 0xFFFF || data.width < 0 || data.height < 0 ||
+                int64_t(block.length) != 4 + int64_t(count) * 32 + texels * 2)
+                return false;
+            data.materialCount = count;
+            const uint16_t* indices = data.TexelMaterials();
+            for (int64_t t = 0; t < texels; ++t)
+            {
+                uint16_t index;
+                std::memcpy(&index, indices + t, 2);
+                if (index != 0xFFFF && index >= count)
+                    return false;
+            }
+            return true;
+        }
+    } // namespace
+
     ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoInputStream& stream)
     {
         if (!ReadHeader(stream, kMaterialDataVersion, "ReadClusterAlbedoWorkspaceMaterialData"))
@@ -301,7 +332,7 @@ namespace Enlighten
             return nullptr;
         // This reader makes no final stream check; its blocks must read whole.
         if (!ReadBlock(stream, data->blocks[0], true) || !ReadSize(data->blocks[0], data->width, data->height) ||
-            !ReadBlock(stream, data->blocks[1], true))
+            !ReadBlock(stream, data->blocks[1], true) || !ReadMaterials(*data))
         {
             DeleteObject(data, "ClusterAlbedoWorkspaceMaterialData materialData");
             return nullptr;
@@ -405,11 +436,25 @@ namespace Enlighten
         return out;
     }
 
-    std::vector<uint8_t> EncodeClusterAlbedoWorkspaceMaterialData(int32_t width, int32_t height)
+    std::vector<uint8_t> EncodeClusterAlbedoWorkspaceMaterialData(int32_t width, int32_t height,
+                                                                  const std::vector<MaterialKey>& keys,
+                                                                  const std::vector<uint16_t>& texelMaterials)
     {
         std::vector<uint8_t> out = Header(kMaterialDataVersion);
         PutSize(out, width, height);
-        PutBlock(out, nullptr, 0);
+        if (keys.empty() && texelMaterials.empty())
+        {
+            PutBlock(out, nullptr, 0);
+            return out;
+        }
+        std::vector<uint8_t> block(4 + keys.size() * 32 + texelMaterials.size() * 2);
+        const int32_t count = int32_t(keys.size());
+        std::memcpy(block.data(), &count, 4);
+        if (!keys.empty())
+            std::memcpy(block.data() + 4, keys.data(), keys.size() * 32);
+        if (!texelMaterials.empty())
+            std::memcpy(block.data() + 4 + keys.size() * 32, texelMaterials.data(), texelMaterials.size() * 2);
+        PutBlock(out, block.data(), int32_t(block.size()));
         return out;
     }
 
@@ -441,9 +486,15 @@ namespace Enlighten
 
     // --- Material buffers ---
 
-    size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData*)
+    namespace
     {
-        return sizeof(DynamicMaterialWorkspace);
+        constexpr size_t kWorkspaceHeader = (sizeof(DynamicMaterialWorkspace) + 15) & ~size_t(15);
+    }
+
+    size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data)
+    {
+        const size_t materials = data != nullptr ? size_t(data->materialCount) : 0;
+        return kWorkspaceHeader + materials * sizeof(DynamicMaterialWorkspace::Material);
     }
 
     DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* data,
@@ -454,6 +505,11 @@ namespace Enlighten
         DynamicMaterialWorkspace* workspace = new (memory) DynamicMaterialWorkspace();
         workspace->width = data->width;
         workspace->height = data->height;
+        workspace->materialCount = data->materialCount;
+        workspace->materials = reinterpret_cast<DynamicMaterialWorkspace::Material*>(static_cast<uint8_t*>(memory) +
+                                                                                     kWorkspaceHeader);
+        for (int32_t m = 0; m < data->materialCount; ++m)
+            workspace->materials[m] = DynamicMaterialWorkspace::Material{{0, 0, 0, 0}, 0};
         return workspace;
     }
 
@@ -525,11 +581,56 @@ namespace Enlighten
         return true;
     }
 
-    bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace*, const ClusterAlbedoWorkspaceMaterialData*,
+    namespace
+    {
+        int32_t FindMaterial(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                             const MaterialKey& key)
+        {
+            if (workspace == nullptr || data == nullptr || workspace->materialCount != data->materialCount)
+                return -1;
+            for (int32_t m = 0; m < data->materialCount; ++m)
+                if (std::memcmp(data->Keys()[m].bytes, key.bytes, 32) == 0)
+                    return m;
+            return -1;
+        }
+    } // namespace
+
+    size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data)
+    {
+        return 16 + (data != nullptr ? size_t(data->materialCount) * 4 : 0);
+    }
+
+    bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                             const ClusterAlbedoWorkspaceMaterialData* data, const MaterialKey& key,
+                                             const Geo::GeoGuid&, const Geo::GeoGuid&, void* lookupMemory)
+    {
+        const int32_t m = lookupMemory != nullptr ? FindMaterial(workspace, data, key) : -1;
+        if (m < 0)
+            return false;
+        workspace->materials[m].dynamic = 1;
+        return true;
+    }
+
+    bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                   const MaterialKey& key, const Geo::GeoGuid&, const Geo::GeoGuid&,
+                                   void* lookupMemory, const float colour[4])
+    {
+        const int32_t m = lookupMemory != nullptr && colour != nullptr ? FindMaterial(workspace, data, key) : -1;
+        if (m < 0 || workspace->materials[m].dynamic == 0)
+            return false;
+        std::memcpy(workspace->materials[m].colour, colour, 16);
+        return true;
+    }
+
+    bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
+                                             const ClusterAlbedoWorkspaceMaterialData* data,
                                              const TextureDescription& texture, int, EmissiveBuffer* buffer)
     {
         if (!SizeMatches(buffer, texture, 8))
             return false;
+        const bool materials = workspace != nullptr && data != nullptr && data->materialCount > 0 &&
+                               workspace->materialCount == data->materialCount && data->width == texture.width &&
+                               data->height == texture.height;
         for (int32_t y = 0; y < texture.height; ++y)
         {
             const uint8_t* row = static_cast<const uint8_t*>(texture.texels) + size_t(y) * size_t(texture.rowStride);
@@ -540,6 +641,18 @@ namespace Enlighten
                     std::memcpy(&half, row + x * 8 + c * 2, 2);
                     buffer->texels[(size_t(y) * size_t(texture.width) + size_t(x)) * 3 + size_t(c)] = HalfToFloat(half);
                 }
+        }
+        if (!materials)
+            return true;
+        const uint16_t* indices = data->TexelMaterials();
+        for (size_t t = 0; t < size_t(texture.width) * size_t(texture.height); ++t)
+        {
+            uint16_t index;
+            std::memcpy(&index, indices + t, 2);
+            if (index == 0xFFFF || workspace->materials[index].dynamic == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                buffer->texels[t * 3 + size_t(c)] = workspace->materials[index].colour[c];
         }
         return true;
     }

@@ -12,6 +12,60 @@ namespace Enlighten
 {
     // --- Solution spaces, systems, probe sets ---
 
+    SharedOutputImage::SharedOutputImage(int32_t width, int32_t height)
+        : m_Width(std::max(0, width)), m_Height(std::max(0, height)), m_Texels(size_t(m_Width) * size_t(m_Height) * 4)
+    {
+    }
+
+    void SharedOutputImage::Publish(const uint8_t* rows, int32_t pitch, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        if (rows == nullptr || x < 0 || y < 0 || w < 1 || h < 1 || pitch < w * 4)
+            return;
+        const int32_t columns = std::min(w, m_Width - x), lines = std::min(h, m_Height - y);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (int32_t row = 0; row < lines && columns > 0; ++row)
+            std::memcpy(&m_Texels[(size_t(y + row) * size_t(m_Width) + size_t(x)) * 4], rows + size_t(row) * size_t(pitch),
+                        size_t(columns) * 4);
+        m_Changed = true;
+        m_Written = true;
+    }
+
+    bool SharedOutputImage::TakeChanged(uint8_t* destination, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_Changed)
+            return false;
+        if (destination != nullptr)
+            std::memcpy(destination, m_Texels.data(), std::min(size, m_Texels.size()));
+        m_Changed = false;
+        return true;
+    }
+
+    bool SharedOutputImage::NeedsCopy() const
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Changed;
+    }
+
+    bool SharedOutputImage::IsWritten() const
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Written;
+    }
+
+    SharedImageUpdater::SharedImageUpdater(std::shared_ptr<SharedOutputImage> image, int32_t x, int32_t y,
+                                           int32_t width, int32_t height, int32_t format)
+        : m_Image(std::move(image)), m_X(x), m_Y(y), m_Width(std::max(0, width)), m_Height(std::max(0, height)),
+          m_Format(format), m_Texels(size_t(m_Width) * size_t(m_Height) * 4)
+    {
+    }
+
+    void SharedImageUpdater::MarkWritten()
+    {
+        if (m_Image)
+            m_Image->Publish(m_Texels.data(), m_Width * 4, m_X, m_Y, m_Width, m_Height);
+    }
+
     CpuSystemSolutionSpace* AllocateSystemSolutionSpace(const RadSystemCore* core, IGpuTexture* const outputs[3],
                                                         int32_t format)
     {
@@ -55,33 +109,54 @@ namespace Enlighten
         m_UpdateCounter.store(1);
     }
 
+    void BaseSystem::AdoptAlbedo(std::vector<float> albedo, std::vector<float> emissive)
+    {
+        m_Albedo = std::move(albedo);
+        m_Emissive = std::move(emissive);
+        m_UpdateCounter.store(1);
+    }
+
     void BaseSystem::WriteOutput()
     {
         CpuSystemSolutionSpace* space = m_Space;
-        if (space == nullptr || space->outputs[0] == nullptr || m_Core == nullptr)
+        if (space == nullptr || m_Core == nullptr)
             return;
-        IGpuTextureUpdater* updater = space->outputs[0]->GetTextureUpdater();
-        if (updater == nullptr)
-            return;
-        uint8_t* texels = updater->GetTexels();
-        const int32_t pitch = updater->GetRowPitch();
         const int32_t width = m_Core->width, height = m_Core->height;
-        if (texels == nullptr || m_Output.size() < size_t(width) * size_t(height) * 3 || pitch < width * 4)
-            return;
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-            {
-                const float* value = &m_Output[(size_t(y) * size_t(width) + size_t(x)) * 3];
-                uint8_t* out = texels + size_t(y) * size_t(pitch) + size_t(x) * 4;
-                if (space->format == kIrradianceRGB9E5)
+        bool wrote = false;
+        for (int index = 0; index < 2; ++index)
+        {
+            IGpuTextureUpdater* updater =
+                space->outputs[index] != nullptr ? space->outputs[index]->GetTextureUpdater() : nullptr;
+            uint8_t* texels = updater != nullptr ? updater->GetTexels() : nullptr;
+            const int32_t pitch = updater != nullptr ? updater->GetRowPitch() : 0;
+            if (texels == nullptr || pitch < width * 4 ||
+                (index == 0 && m_Output.size() < size_t(width) * size_t(height) * 3))
+                continue;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
                 {
-                    const uint32_t packed = PackRGB9E5(value);
-                    std::memcpy(out, &packed, 4);
+                    uint8_t* out = texels + size_t(y) * size_t(pitch) + size_t(x) * 4;
+                    if (index == 1)
+                    {
+                        // The stand-in has no dominant direction: the encoding of "none".
+                        out[0] = out[1] = out[2] = 128;
+                        out[3] = 0;
+                        continue;
+                    }
+                    const float* value = &m_Output[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                    if (space->format == kIrradianceRGB9E5)
+                    {
+                        const uint32_t packed = PackRGB9E5(value);
+                        std::memcpy(out, &packed, 4);
+                    }
+                    else
+                        PackRGBM(value, 5.0f, space->format == kIrradianceRGBM ? 2.2f : 1.0f, out);
                 }
-                else
-                    PackRGBM(value, 5.0f, space->format == kIrradianceRGBM ? 2.2f : 1.0f, out);
-            }
-        updater->MarkWritten();
+            updater->MarkWritten();
+            wrote = true;
+        }
+        if (!wrote)
+            return;
         space->outputWaiting.store(true);
         space->ready.store(true);
     }
@@ -100,6 +175,13 @@ namespace Enlighten
         probeSet->probeCount = core->probeCount;
         probeSet->output = output;
         return probeSet;
+    }
+
+    void CopyProbeSetOutput(BaseProbeSet& probeSet, float* destination)
+    {
+        std::lock_guard<std::mutex> lock(probeSet.outputLock);
+        if (probeSet.output != nullptr && destination != nullptr && probeSet.probeCount > 0)
+            std::memcpy(destination, probeSet.output, size_t(probeSet.probeCount) * 27 * sizeof(float));
     }
 
     void ReleaseProbeSet(BaseProbeSet* probeSet)
@@ -210,7 +292,7 @@ namespace Enlighten
 
     bool MultithreadCpuUpdateManager::IsWorkerBusy() const
     {
-        return m_PassesInFlight.load() >= std::max(1, m_State->workerProperties.passesInFlightLimit);
+        return m_PassesInFlight.load() >= std::max(1, m_PassesInFlightLimit.load());
     }
 
     void MultithreadCpuUpdateManager::Update()
@@ -356,6 +438,7 @@ namespace Enlighten
         for (auto& entry : s.probeSets)
         {
             BaseProbeSet* set = entry.second;
+            std::lock_guard<std::mutex> lock(set->outputLock);
             for (int32_t k = 0; k < set->probeCount; ++k)
             {
                 float* out = set->output + size_t(k) * 27;
@@ -438,7 +521,7 @@ namespace Enlighten
 
     void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerProperties& properties)
     {
-        m_State->workerProperties.passesInFlightLimit = properties.passesInFlightLimit;
+        m_PassesInFlightLimit.store(properties.passesInFlightLimit);
         Enqueue([this, properties] { m_State->workerProperties = properties; });
     }
 
@@ -464,13 +547,25 @@ namespace Enlighten
 
     void MultithreadCpuUpdateManager::SetSystemAlbedoData(const Geo::GeoGuid& id, const SystemAlbedoData& data)
     {
-        // The buffers belong to the caller, which keeps them until the system is removed.
+        // Copied here, on the caller's thread: the caller renders the next albedo into the same
+        // buffers while the worker may still be solving with these.
+        auto copy = [](const AlbedoBuffer* buffer)
+        {
+            std::vector<float> texels;
+            if (buffer != nullptr && buffer->texels != nullptr && buffer->width > 0 && buffer->height > 0)
+                texels.assign(buffer->texels, buffer->texels + size_t(buffer->width) * size_t(buffer->height) * 3);
+            return texels;
+        };
         Enqueue(
-            [this, id, data]
+            [this, id, albedo = copy(data.albedo), emissive = copy(data.emissive), keepAlbedo = data.albedo == nullptr,
+             keepEmissive = data.emissive == nullptr]() mutable
             {
                 auto it = m_State->systems.find(id);
-                if (it != m_State->systems.end())
-                    it->second->SetAlbedoData(data);
+                if (it == m_State->systems.end())
+                    return;
+                BaseSystem& system = *it->second;
+                system.AdoptAlbedo(keepAlbedo ? system.m_Albedo : std::move(albedo),
+                                   keepEmissive ? system.m_Emissive : std::move(emissive));
             });
     }
 

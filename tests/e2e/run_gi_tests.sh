@@ -18,7 +18,9 @@
 # system's mean emission, half the emissive colour) and every probe 0.0331 + that mean: 255 x
 # (0.4933, 0.2532, 0.7332), (0.1865, 0.0799, 0.1332) and (0.2331, 0.1331, 0.3331). GIProbe
 # waits until the GI converged, sets the emission to (0.2, 0.6, 0.4) and counts the frames to
-# convergence again (synchronous solve: 1); the colours follow with the channels turned.
+# convergence again (synchronous solve: 1); the colours follow with the channels turned. Then
+# it turns the solve asynchronous (the worker solving while frames go on) and sets the first
+# colour back: the first colours return.
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -65,6 +67,8 @@ wait log "[GIProbe] converged frame="
 screenshot $WORK/gi-before.png
 wait log "[GIProbe] converged again after"
 screenshot $WORK/gi-after.png
+wait log "[GIProbe] converged asynchronously after"
+screenshot $WORK/gi-async.png
 wait 2
 quit
 SCRIPT
@@ -80,6 +84,9 @@ gi-before.png 80 120 59 34 85
 gi-after.png 40 48 65 187 126
 gi-after.png 120 48 27 51 24
 gi-after.png 80 120 34 85 59
+gi-async.png 40 48 126 65 187
+gi-async.png 120 48 48 20 34
+gi-async.png 80 120 59 34 85
 CASES
 fi
 

@@ -1239,6 +1239,11 @@ namespace
                     Fail(file, JsonPathMember(at, "resolution"), "expected an even size of 2 to 1024 texels");
                 const int size = resolution->GetInt();
                 std::vector<float> samples(size_t(size) * size * 6, 0.0f);
+                // Each renderer is one material of the system, named by its instance hash and
+                // the system ID; every texel knows the material it shows.
+                std::vector<Enlighten::MaterialKey> materialKeys;
+                std::vector<uint16_t> texelMaterials(size_t(size) * size, 0xFFFF);
+                const Hash128 inputHash = hashOf("input", name);
                 const Value* members = Member(system, "renderers");
                 if (members == nullptr || !members->IsArray() || members->Empty())
                     Fail(file, JsonPathMember(at, "renderers"), "expected a non-empty array");
@@ -1263,6 +1268,7 @@ namespace
                             if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f)
                                 continue;
                             const Vector3f p = origin + u * s + v * t;
+                            texelMaterials[size_t(y) * size + x] = uint16_t(r);
                             float* out = &samples[(size_t(y) * size + x) * 6];
                             out[0] = p.x;
                             out[1] = p.y;
@@ -1278,8 +1284,12 @@ namespace
                         st.PushBack(f, m_Alloc);
                     record.AddMember("dynamicLightmapSTInSystem", st, m_Alloc);
                     record.AddMember("systemId", int(i), m_Alloc);
-                    record.AddMember("instanceHash", hashValue(hashOf("instance", name + "/" + std::to_string(r))),
-                                     m_Alloc);
+                    const Hash128 instance = hashOf("instance", name + "/" + std::to_string(r));
+                    record.AddMember("instanceHash", hashValue(instance), m_Alloc);
+                    Enlighten::MaterialKey key;
+                    std::memcpy(key.bytes, &instance, 16);
+                    std::memcpy(key.bytes + 16, &inputHash, 16);
+                    materialKeys.push_back(key);
                     renderers.PushBack(record, m_Alloc);
                 }
                 const Hash128 input = hashOf("input", name), radiosity = hashOf("radiosity", name),
@@ -1302,7 +1312,8 @@ namespace
                 addFile(radiosity, "vis", Enlighten::EncodeVisibilityData({}));
                 addFile(radiosity, "rsc.neo", Enlighten::EncodeRadSystemCore(size, size));
                 addFile(radiosity, "rgb", Enlighten::EncodeRGBXTexture(size, size));
-                addFile(radiosity, "caw", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(size, size));
+                addFile(radiosity, "caw",
+                        Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(size, size, materialKeys, texelMaterials));
                 // One chart per renderer rectangle; texels outside every rect are chart 0.
                 // The mask is the size of the render it keeps dilation inside of: twice the system's.
                 const int32_t width = size * 2, height = size * 2;
