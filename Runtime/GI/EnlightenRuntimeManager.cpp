@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
@@ -71,7 +73,13 @@ namespace
 
     // --- Scene-load hooks ---
 
-    void PrepareSceneLoad(int32_t) {}
+    // A scene starts loading: the per-frame update holds off until its GI data is read (or
+    // its integration is over, for a scene without any).
+    void PrepareSceneLoad(int32_t)
+    {
+        if (g_Manager != nullptr)
+            g_Manager->SuspendUpdates();
+    }
 
     void SetSceneLighting(int32_t sceneHandle, Object* object)
     {
@@ -114,7 +122,16 @@ namespace
             return;
         if (LightmapSettings* settings = Settings())
             g_Manager->UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
+        g_Manager->ResumeUpdates();
     }
+
+    void GraphicsCapsInitialized()
+    {
+        EnlightenRuntimeManager::ChooseIrradianceFormat();
+    }
+
+    // Entry 0 follows the device (ChooseIrradianceFormat); 1 and 2 never change.
+    int32_t g_OutputTextureFormats[3] = {22, 4, 4};
 
     void SceneUnloaded(int32_t sceneHandle)
     {
@@ -234,7 +251,134 @@ bool EnlightenRuntimeManager::LoadSceneGIData(int32_t sceneHandle, const core::s
         else
             ReleaseProbeSetData(data);
     }
+    m_Suspended.store(false);
     return true;
+}
+
+void EnlightenRuntimeManager::GetSceneGIDataPath(int32_t sceneHandle, core::string& out)
+{
+    out.clear();
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    const KolviScene* scene = scenes != nullptr ? scenes->GetSceneByHandle(sceneHandle) : nullptr;
+    if (scene != nullptr)
+        out = GetSceneGIDataPath(scene->GetPath());
+}
+
+void EnlightenRuntimeManager::RefreshSceneGI(int32_t sceneHandle)
+{
+    if (LightmapSettings* settings = Settings())
+        UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
+}
+
+bool EnlightenRuntimeManager::RequestRendererAlbedoUpdate(int32_t rendererInstanceID)
+{
+    LightmapSettings* settings = Settings();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* record = mapping.GetRendererInformation(rendererInstanceID);
+    if (record == nullptr || record->systemId < 0 || size_t(record->systemId) >= mapping.GetSystems().size())
+        return false;
+    m_PendingAlbedoRenders.insert(mapping.GetSystems()[size_t(record->systemId)].inputSystemHash);
+    return true;
+}
+
+void EnlightenRuntimeManager::RequestAllAlbedoUpdates()
+{
+    for (const auto& entry : m_Systems)
+        m_PendingAlbedoRenders.insert(entry.first);
+}
+
+bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer& renderer, const ColorRGBAf& colour)
+{
+    LightmapSettings* settings = Settings();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* record = mapping.GetRendererInformation(renderer.GetInstanceID());
+    if (record == nullptr || record->systemId < 0 || size_t(record->systemId) >= mapping.GetSystems().size())
+        return false;
+    const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(record->systemId)];
+    RadiosityData* data = m_DataStore.FindSystemData(system.radiositySystemHash);
+    if (data == nullptr)
+        return false;
+    Enlighten::MaterialKey key;
+    std::memcpy(key.bytes, &record->instanceHash, 16);
+    std::memcpy(key.bytes + 16, &system.inputSystemHash, 16);
+    Enlighten::DynamicMaterialWorkspace* workspace = data->GetDynamicMaterialWorkspace();
+    if (workspace == nullptr || data->GetEmissiveTextureData() == nullptr || data->GetEmissiveBuffer() == nullptr ||
+        data->materialData == nullptr)
+        return false;
+    int32_t width = 0, height = 0;
+    if (!data->GetTexelSize(width, height))
+        return false;
+    const float linear[4] = {GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b),
+                             colour.a};
+    const Geo::GeoGuid none{~uint64_t(0), ~uint64_t(0)};
+    void* lookup = GEO_ALLOC(Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data->materialData), 16,
+                             "Enlighten::CalcMaterialGuidsLookupWorkspaceSize(radData->materialData) 16");
+    const bool set =
+        lookup != nullptr &&
+        Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace, data->materialData, key, none, none, lookup) &&
+        Enlighten::SetMaterialEmissiveColour(workspace, data->materialData, key, none, none, lookup, linear);
+    if (lookup != nullptr)
+        GEO_FREE(lookup, "emissiveWorkspaceMemory");
+    if (!set)
+        return false;
+    const Enlighten::TextureDescription emissive{data->emissiveTextureData, width, height, width * 8};
+    if (!Enlighten::InitialiseEmissiveBufferFromTexture(workspace, data->materialData, emissive, 1,
+                                                        data->GetEmissiveBuffer()))
+        return false;
+    m_PendingAlbedoApplies.insert(system.inputSystemHash);
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateVisibleLights(const SharedLightData* const* lights, size_t count)
+{
+    m_FrameLights.clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SharedLightData* light = lights[i];
+        if (light == nullptr || light->m_BounceIntensity == 0.0f)
+            continue;
+        // One entry per light however many cameras report it.
+        Hash128 key;
+        key.Append(&light->m_OwnerInstanceID, 4);
+        key.Append(&light->m_Type, 4);
+        key.Append(&light->m_LightToWorld, sizeof(light->m_LightToWorld));
+        key.Append(&light->m_FinalColor, sizeof(light->m_FinalColor));
+        key.Append(&light->m_BounceIntensity, 4);
+        key.Append(&light->m_Intensity, 4);
+        if (m_FrameLights.count(key) != 0)
+            continue;
+        FrameLight frame;
+        frame.ownerInstanceID = light->m_OwnerInstanceID;
+        frame.type = light->m_Type == kLightDirectional ? Enlighten::kLightDirectional
+                     : light->m_Type == kLightPoint     ? Enlighten::kLightPoint
+                                                        : Enlighten::kLightSpot;
+        const Vector3f position = light->GetWorldPosition();
+        const Vector3f forward = light->m_Type == kLightPoint ? Vector3f(0, 0, 0) : light->GetWorldForward();
+        for (int c = 0; c < 3; ++c)
+        {
+            frame.position[c] = position[c];
+            frame.direction[c] = forward[c];
+        }
+        const float scale = light->m_Intensity * light->m_BounceIntensity;
+        frame.colour[0] = GammaToLinearSpace(light->m_Color.r * scale);
+        frame.colour[1] = GammaToLinearSpace(light->m_Color.g * scale);
+        frame.colour[2] = GammaToLinearSpace(light->m_Color.b * scale);
+        m_FrameLights[key] = frame;
+    }
+}
+
+void EnlightenRuntimeManager::ChooseIrradianceFormat()
+{
+    g_OutputTextureFormats[0] = DeviceSamplesRGB9E5() ? 22 : 4;
+}
+
+bool IsIrradianceFormatRGB9e5()
+{
+    return g_OutputTextureFormats[0] == 22;
 }
 
 void EnlightenRuntimeManager::OnSceneUnloaded(int32_t sceneHandle)
@@ -254,8 +398,9 @@ void EnlightenRuntimeManager::CreateUpdateManager()
         m_UpdateManager.reset();
     }
     m_LightHashes.clear();
+    m_AppliedFrameLights.clear();
     m_EnvironmentHash = Hash128();
-    m_IrradianceFormat = DeviceSamplesRGB9E5() ? 22 : 4;
+    m_IrradianceFormat = g_OutputTextureFormats[0];
     LightmapSettings* settings = Settings();
     m_LightmapsMode = settings != nullptr ? settings->GetLightmapsMode() : 1;
     const TierGraphicsSettings* tier = GetActiveTierSettings();
@@ -551,21 +696,64 @@ bool EnlightenRuntimeManager::AreOutputsReady() const
     return true;
 }
 
-void EnlightenRuntimeManager::UpdateEnvironment()
+Hash128 EnlightenRuntimeManager::CurrentEnvironmentHash() const
 {
     const RenderSettings* render = GetRenderSettingsPtr();
-    if (render == nullptr)
-        return;
-    const Hash128 hash = ComputeEnvironmentHash(*render);
+    const LightmapSettings* settings = Settings();
+    // Only realtime environment lighting reaches the kit.
+    if (render == nullptr || settings == nullptr || !settings->GetGISettings().IsRealtimeEnvironmentGIEnabled())
+        return Hash128();
+    return ComputeEnvironmentHash(*render);
+}
+
+void EnlightenRuntimeManager::InvalidateEnvironment()
+{
+    m_EnvironmentHash = Hash128(~uint64_t(0), ~uint64_t(0));
+}
+
+bool EnlightenRuntimeManager::SetEnvironmentData(const float* values, size_t count)
+{
+    if (values == nullptr)
+    {
+        m_EnvironmentHash = Hash128();
+        return true;
+    }
+    const size_t expected = size_t(24) * size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution);
+    if (count != expected)
+        return false;
+    m_EnvironmentData.assign(values, values + count);
+    if (m_UpdateManager)
+    {
+        m_UpdateManager->UpdateEnvironment(ToGuid(Hash128(0, 8)), m_EnvironmentResolution, m_EnvironmentData.data());
+        m_UpdateManager->MarkAllInputsChanged();
+        MarkInputsSent();
+    }
+    // The supplied data stands while the environment does not change.
+    m_EnvironmentHash = CurrentEnvironmentHash();
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    const Hash128 hash = CurrentEnvironmentHash();
     if (hash == m_EnvironmentHash)
         return;
     m_EnvironmentHash = hash;
+    const RenderSettings* render = GetRenderSettingsPtr();
+    if (hash == Hash128() || render == nullptr)
+    {
+        m_UpdateManager->RemoveEnvironment(ToGuid(Hash128(0, 8)));
+        m_UpdateManager->MarkAllInputsChanged();
+        MarkInputsSent();
+        return;
+    }
     std::vector<float> radiance(size_t(m_EnvironmentResolution) * m_EnvironmentResolution * 6 * 4);
     if (ProcessSkybox(*render, m_EnvironmentResolution, radiance.data()))
-    {
         m_UpdateManager->UpdateEnvironment(ToGuid(Hash128(0, 8)), m_EnvironmentResolution, radiance.data());
-        MarkInputsSent();
-    }
+    else
+        m_UpdateManager->RemoveEnvironment(ToGuid(Hash128(0, 8)));
+    m_UpdateManager->MarkAllInputsChanged();
+    MarkInputsSent();
 }
 
 void EnlightenRuntimeManager::UpdateLights()
@@ -616,6 +804,32 @@ void EnlightenRuntimeManager::UpdateLights()
             m_UpdateManager->RemoveLight(ToGuid(Hash128(uint64_t(uint32_t(entry.first)), 1)));
             MarkInputsSent();
         }
+    // Lights culling reported that the scene's lights do not already cover: only the
+    // differences reach the kit.
+    std::set<Hash128> frameKeys;
+    for (const auto& entry : m_FrameLights)
+    {
+        if (current.count(entry.second.ownerInstanceID) != 0)
+            continue;
+        frameKeys.insert(entry.first);
+        if (m_AppliedFrameLights.count(entry.first) != 0)
+            continue;
+        Enlighten::LightInput input;
+        input.id = ToGuid(entry.first);
+        input.type = Enlighten::LightType(entry.second.type);
+        std::copy(entry.second.position, entry.second.position + 3, input.position);
+        std::copy(entry.second.direction, entry.second.direction + 3, input.direction);
+        std::copy(entry.second.colour, entry.second.colour + 3, input.colour);
+        m_UpdateManager->UpdateLight(input);
+        MarkInputsSent();
+    }
+    for (const Hash128& key : m_AppliedFrameLights)
+        if (frameKeys.count(key) == 0)
+        {
+            m_UpdateManager->RemoveLight(ToGuid(key));
+            MarkInputsSent();
+        }
+    m_AppliedFrameLights.swap(frameKeys);
     m_LightHashes.swap(current);
 }
 
@@ -789,7 +1003,7 @@ void EnlightenRuntimeManager::Update()
     const TierGraphicsSettings* tier = GetActiveTierSettings();
     if (RealtimeGIWorkerThreadCount(tier != nullptr ? tier->realtimeGICPUUsage : 0, m_ProcessorCount) !=
             m_WorkerThreadCount ||
-        (DeviceSamplesRGB9E5() ? 22 : 4) != m_IrradianceFormat || settings->GetLightmapsMode() != m_LightmapsMode)
+        g_OutputTextureFormats[0] != m_IrradianceFormat || settings->GetLightmapsMode() != m_LightmapsMode)
     {
         CreateUpdateManager();
         SyncSystems(&settings->GetEnlightenSceneMapping());
@@ -797,6 +1011,8 @@ void EnlightenRuntimeManager::Update()
         AssignOutputTextures(settings->GetEnlightenSceneMapping());
     }
     m_Ready = AreOutputsReady();
+    if (m_Suspended.load())
+        return;
     if (m_UpdateManager->IsWorkerBusy() && !m_SynchronousUpdate)
     {
         UploadOutputs();
@@ -809,6 +1025,9 @@ void EnlightenRuntimeManager::Update()
     auto elapsed = [&]
     { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(); };
     QueueChangedMaterials(mapping);
+    const size_t pending = m_PendingAlbedoRenders.size();
+    const size_t previous = m_PreviousPendingRenders;
+    m_PreviousPendingRenders = pending;
     while (!m_PendingAlbedoRenders.empty())
     {
         const Hash128 id = *m_PendingAlbedoRenders.begin();
@@ -817,6 +1036,15 @@ void EnlightenRuntimeManager::Update()
         m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
         if (elapsed() >= budget)
             break;
+    }
+    if (!m_PendingAlbedoRenders.empty())
+    {
+        // While renders are unfinished the rest waits, unless the queue stopped shrinking for
+        // four frames (then it goes on with what it has).
+        const int32_t unfinished = m_UnfinishedFrames++;
+        if (pending < previous || unfinished < 4)
+            return;
+        m_UnfinishedFrames = 0;
     }
     UpdateEnvironment();
     UpdateLights();
@@ -836,10 +1064,17 @@ void EnlightenRuntimeManager::Update()
         if (elapsed() >= budget)
             break;
     }
-    m_UpdateManager->MarkAllInputsChanged();
-    m_UpdateManager->Update();
+    // A pass solves the systems whose inputs changed; the synchronous update solves them all
+    // to completion (after whatever was still in flight).
     if (m_SynchronousUpdate)
+    {
         m_UpdateManager->Flush();
+        m_UpdateManager->MarkAllInputsChanged();
+        m_UpdateManager->Update();
+        m_UpdateManager->Flush();
+    }
+    else
+        m_UpdateManager->Update();
     ++m_UpdateCount;
     UploadOutputs();
     UpdateProbeOutputs();
@@ -866,6 +1101,7 @@ void InitializeEnlightenRuntime()
         return;
     Geo::SetLogHandler(&LogKitMessage);
     g_Manager = KOLVI_NEW(EnlightenRuntimeManager, kMemGI)();
+    SetIEnlighten(g_Manager);
     SceneLoadHooks hooks = GetSceneLoadHooks();
     hooks.prepareRealtimeGISceneLoad = &PrepareSceneLoad;
     hooks.setRealtimeGISceneLighting = &SetSceneLighting;
@@ -881,6 +1117,10 @@ void InitializeEnlightenRuntime()
         callbacks.sceneUnloaded.Register(&SceneUnloaded);
     if (!callbacks.playerWillShutdown.IsRegistered(&ShutdownStep))
         callbacks.playerWillShutdown.Register(&ShutdownStep);
+    if (!callbacks.graphicsCapsInitialized.IsRegistered(&GraphicsCapsInitialized))
+        callbacks.graphicsCapsInitialized.Register(&GraphicsCapsInitialized);
+    // The device may be made already (the runtime starting after it).
+    EnlightenRuntimeManager::ChooseIrradianceFormat();
 }
 
 void CleanupEnlightenRuntime()
@@ -891,7 +1131,9 @@ void CleanupEnlightenRuntime()
     callbacks.sceneObjectsAwakened.Unregister(&SceneObjectsAwakened);
     callbacks.sceneUnloaded.Unregister(&SceneUnloaded);
     callbacks.playerWillShutdown.Unregister(&ShutdownStep);
+    callbacks.graphicsCapsInitialized.Unregister(&GraphicsCapsInitialized);
     PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", nullptr);
+    SetIEnlighten(nullptr);
     KOLVI_DELETE(g_Manager, kMemGI);
     g_Manager = nullptr;
     Geo::SetLogHandler(nullptr);

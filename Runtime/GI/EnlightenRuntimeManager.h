@@ -11,9 +11,11 @@
 // added and whenever the GI hash of one of its renderers' materials changes.
 // Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
 
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/RadiosityDataStore.h"
 #include "Runtime/Utilities/Hash128.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +37,7 @@ namespace Enlighten
 // The worker-thread rule: usage percent of n processors, at least 1.
 int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCount);
 
-class EnlightenRuntimeManager
+class EnlightenRuntimeManager : public IEnlighten
 {
   public:
     EnlightenRuntimeManager();
@@ -43,19 +45,40 @@ class EnlightenRuntimeManager
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
     EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
 
-    // Loading thread: reads the wanted systems' and probe sets' files into pending data.
-    bool LoadSceneGIData(int32_t sceneHandle, const core::string& folder, const EnlightenSceneMapping& mapping);
+    // IEnlighten.
+    bool SetRendererEmissiveColor(Renderer& renderer, const ColorRGBAf& colour) override;
+    bool RequestRendererAlbedoUpdate(int32_t rendererInstanceID) override;
+    void GetSceneGIDataPath(int32_t sceneHandle, core::string& out) override;
+    void RefreshSceneGI(int32_t sceneHandle) override;
     // Main thread: activates the scene's data and syncs the kit with the active mapping.
-    void UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping);
+    void UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping) override;
+    // Loading thread: reads the wanted systems' and probe sets' files into pending data.
+    bool LoadSceneGIData(int32_t sceneHandle, const core::string& folder,
+                         const EnlightenSceneMapping& mapping) override;
+    void RequestAllAlbedoUpdates() override;
+    void InvalidateEnvironment() override;
+    void SuspendUpdates() override { m_Suspended.store(true); }
+    bool AreOutputsReady() const override;
+    bool GetSynchronousUpdate() const override { return m_SynchronousUpdate; }
+    void SetSynchronousUpdate(bool synchronous) override { m_SynchronousUpdate = synchronous; }
+    int32_t GetEnvironmentResolution() const override { return m_EnvironmentResolution; }
+    bool SetEnvironmentData(const float* values, size_t count) override;
+    size_t GetPendingAlbedoUpdateCount() const override { return m_PendingAlbedoRenders.size(); }
+    bool GetAsyncAlbedoAllowed() const override { return m_AllowAsyncAlbedo; }
+    void SetAsyncAlbedoAllowed(bool allowed) override { m_AllowAsyncAlbedo = allowed; }
+    void UpdateVisibleLights(const SharedLightData* const* lights, size_t count) override;
+
     void OnSceneUnloaded(int32_t sceneHandle);
+    // The scene's integration is over: updates go on even when it brought no GI data.
+    void ResumeUpdates() { m_Suspended.store(false); }
+    bool IsSuspended() const { return m_Suspended.load(); }
     // Main thread, once a frame.
     void Update();
+    // Graphics capabilities are final: the irradiance output format they allow.
+    static void ChooseIrradianceFormat();
 
-    void SetSynchronousUpdate(bool synchronous) { m_SynchronousUpdate = synchronous; }
-    bool GetSynchronousUpdate() const { return m_SynchronousUpdate; }
     // No input waits and the output of the last inputs sent is uploaded.
     bool IsConverged() const;
-    bool AreOutputsReady() const;
     bool IsReady() const { return m_Ready; }
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
@@ -75,6 +98,7 @@ class EnlightenRuntimeManager
     void SyncProbeSets(const EnlightenSceneMapping* mapping);
     void AssignOutputTextures(const EnlightenSceneMapping& mapping);
     void UpdateEnvironment();
+    Hash128 CurrentEnvironmentHash() const;
     void UpdateLights();
     void QueueChangedMaterials(const EnlightenSceneMapping& mapping);
     bool RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping);
@@ -105,15 +129,33 @@ class EnlightenRuntimeManager
     float m_SentScales[3] = {-1, -1, -1};
     int32_t m_ProbeOutputVersion = -1;
     bool m_Ready = false;
+    std::atomic<bool> m_Suspended{false};
+    bool m_AllowAsyncAlbedo = true;
+    // Environment values a caller supplied (SetEnvironmentData), sent instead of the sky's.
+    std::vector<float> m_EnvironmentData;
+    // Lights culling found visible this frame (keyed by their light hash), and those of them
+    // the kit has.
+    struct FrameLight
+    {
+        int32_t ownerInstanceID;
+        int32_t type; // the kit's light type
+        float position[3], direction[3], colour[3];
+    };
+    std::map<Hash128, FrameLight> m_FrameLights;
+    std::set<Hash128> m_AppliedFrameLights;
     // Kit passes completed when the last inputs were sent; converged once a later pass's
     // output is uploaded.
     uint64_t m_InputsSentAtPass = 0;
     bool m_OutputSinceInputs = false;
     uint64_t m_UpdateCount = 0;
+    size_t m_PreviousPendingRenders = 0;
+    int32_t m_UnfinishedFrames = 0;
     int32_t m_ProcessorCount = 1;
 };
 
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
+// The irradiance output the device allows is RGB9e5 (else 8-bit RGBM).
+bool IsIrradianceFormatRGB9e5();
 // Engine start and shutdown: the manager, its scene-load hooks and its player-loop step.
 void InitializeEnlightenRuntime();
 void CleanupEnlightenRuntime();

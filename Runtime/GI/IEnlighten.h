@@ -2,7 +2,7 @@
 // The realtime-GI runtime as the rest of the engine reaches it (GetIEnlighten; null while no
 // runtime is registered). Main thread, except LoadSceneGIData (a scene's loading thread).
 
-#include "Runtime/Utilities/String.h"
+#include "Runtime/Core/Containers/String.h"
 
 #include <cstddef>
 #include <cstdint>

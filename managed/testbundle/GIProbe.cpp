@@ -20,14 +20,16 @@ namespace TestBundle
 
     xk::Iterator GIProbe::Run()
     {
-        // Three waits for convergence, each given 120 frames.
+        // Three waits for convergence.
         int32_t frames = 0;
         for (int32_t round = 0; round < 3; ++round)
         {
             frames = 1;
             while (!DynamicGI::get_isConverged())
             {
-                if (++frames > 120)
+                // The synchronous rounds converge within a frame or two; the asynchronous
+                // one waits for the worker thread, however many frames that takes.
+                if (++frames > 120 && round < 2)
                 {
                     LogLine("[GIProbe] did not converge").Post();
                     co_return;

@@ -9,7 +9,7 @@
 //   [GIProbe] emission changed frame=<n>
 //   [GIProbe] converged again after <k> frames
 //   [GIProbe] converged asynchronously after <k> frames
-//   [GIProbe] did not converge                        (after 120 frames)
+//   [GIProbe] did not converge                        (after 120 synchronous frames)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Renderer.h"

@@ -210,6 +210,16 @@ namespace Enlighten
         std::map<Geo::GeoGuid, LightInput> lights;
         float environmentMean[3] = {0, 0, 0};
         UpdateManagerWorkerProperties workerProperties;
+        // The lighting changed since the last pass: every system and probe set is solved
+        // again (a pass otherwise solves only the systems whose inputs changed).
+        bool lightingChanged = true;
+
+        void MarkLightingChanged()
+        {
+            lightingChanged = true;
+            for (auto& entry : systems)
+                entry.second->UpdateCounter().store(1);
+        }
     };
 
     MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
@@ -351,11 +361,13 @@ namespace Enlighten
         }
 
         std::atomic<size_t> next{0};
+        std::atomic<bool> solved{false};
         auto solveOne = [&](BaseSystem* system)
         {
             const InputWorkspace* ws = system->m_Workspace;
             if (ws == nullptr || ws->Samples() == nullptr || system->UpdateCounter().load() == 0)
                 return;
+            solved.store(true);
             const size_t texels = size_t(ws->width) * size_t(ws->height);
             system->m_Output.assign(texels * 3, 0.0f);
             const float* samples = ws->Samples();
@@ -423,6 +435,10 @@ namespace Enlighten
             for (BaseSystem* system : systems)
                 solveOne(system);
 
+        // Probes change only with the lighting or a system's surfaces.
+        if (!solved.load() && !s.lightingChanged)
+            return;
+        s.lightingChanged = false;
         float probe[3];
         float emission[3] = {0, 0, 0};
         for (BaseSystem* system : systems)
@@ -470,7 +486,12 @@ namespace Enlighten
 
     void MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
     {
-        Enqueue([this, probeSet] { m_State->probeSets[probeSet->id] = probeSet; });
+        Enqueue(
+            [this, probeSet]
+            {
+                m_State->probeSets[probeSet->id] = probeSet;
+                m_State->lightingChanged = true;
+            });
     }
 
     void MultithreadCpuUpdateManager::RemoveProbeSet(const Geo::GeoGuid& id)
@@ -488,12 +509,22 @@ namespace Enlighten
 
     void MultithreadCpuUpdateManager::UpdateLight(const LightInput& light)
     {
-        Enqueue([this, light] { m_State->lights[light.id] = light; });
+        Enqueue(
+            [this, light]
+            {
+                m_State->lights[light.id] = light;
+                m_State->MarkLightingChanged();
+            });
     }
 
     void MultithreadCpuUpdateManager::RemoveLight(const Geo::GeoGuid& id)
     {
-        Enqueue([this, id] { m_State->lights.erase(id); });
+        Enqueue(
+            [this, id]
+            {
+                if (m_State->lights.erase(id) != 0)
+                    m_State->MarkLightingChanged();
+            });
     }
 
     void MultithreadCpuUpdateManager::UpdateEnvironment(const Geo::GeoGuid&, int32_t resolution, const float* radiance)
@@ -511,12 +542,18 @@ namespace Enlighten
                 m_State->environmentMean[0] = m0;
                 m_State->environmentMean[1] = m1;
                 m_State->environmentMean[2] = m2;
+                m_State->MarkLightingChanged();
             });
     }
 
     void MultithreadCpuUpdateManager::RemoveEnvironment(const Geo::GeoGuid&)
     {
-        Enqueue([this] { std::memset(m_State->environmentMean, 0, sizeof(m_State->environmentMean)); });
+        Enqueue(
+            [this]
+            {
+                std::memset(m_State->environmentMean, 0, sizeof(m_State->environmentMean));
+                m_State->MarkLightingChanged();
+            });
     }
 
     void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerProperties& properties)

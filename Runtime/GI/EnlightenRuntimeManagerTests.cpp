@@ -1,0 +1,239 @@
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+
+#include "Runtime/GI/HashFile.h"
+#include "Runtime/GI/RadiosityData.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Half.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "platform/gi/EnlightenKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr int32_t kScene = 21;
+    constexpr int32_t kSide = 4;
+
+    // One scene's realtime GI: one 4 x 4 system whose left half is the first renderer's and
+    // right half the second's, its data files in a folder of the test's, the lighting
+    // settings (realtime GI on) active, and a manager of the test's own.
+    class RuntimeManagerFixture : public LightingTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            LightingTest::Fixture::SetUp();
+            RegisterMeshRendererClass();
+            RegisterTextureClasses();
+            GetManagerContext().InitializeClasses();
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetRealGfxDevice(&InstallNullDevice());
+            m_PreviousLightmaps = GetManagerFromContext(kLightmapSettings);
+            m_Folder = fs::temp_directory_path() / ("gi-manager-tests-" + std::to_string(::getpid()));
+            fs::remove_all(m_Folder);
+            fs::create_directories(m_Folder);
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                m_OwnsFileSystem = true;
+            }
+
+            m_Settings = Object::Produce<LightmapSettings>();
+            m_Settings->Reset();
+            m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = true;
+            SetManagerInContext(kLightmapSettings, m_Settings);
+            for (MeshRenderer*& renderer : m_Renderers)
+                renderer = Object::Produce<MeshRenderer>();
+            m_Outsider = Object::Produce<MeshRenderer>();
+
+            EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+            for (int r = 0; r < 2; ++r)
+            {
+                EnlightenRendererInformation record;
+                record.renderer = m_Renderers[r]->GetInstanceID();
+                record.dynamicLightmapSTInSystem = Vector4f(0.5f, 1.0f, 0.5f * float(r), 0.0f);
+                record.systemId = 0;
+                record.instanceHash = Hash128(100 + uint64_t(r), 7);
+                mapping.GetRenderers().push_back(record);
+            }
+            EnlightenSystemInformation system;
+            system.rendererIndex = 0;
+            system.rendererSize = 2;
+            system.inputSystemHash = m_SystemId;
+            system.radiositySystemHash = m_DataHash;
+            mapping.GetSystems().push_back(system);
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = kSide;
+            atlas.atlasHash = Hash128(5, 5);
+            mapping.GetSystemAtlases().push_back(atlas);
+            mapping.BuildRendererIndex();
+            WriteDataFiles();
+        }
+
+        void TearDown() override
+        {
+            m_Manager.reset();
+            SetManagerInContext(kLightmapSettings, m_PreviousLightmaps);
+            for (MeshRenderer* renderer : m_Renderers)
+                Object::DestroyAndFree(renderer);
+            Object::DestroyAndFree(m_Outsider);
+            Object::DestroyAndFree(m_Settings);
+            if (m_OwnsFileSystem)
+                DestroyFileSystem();
+            fs::remove_all(m_Folder);
+            SetRealGfxDevice(m_PreviousReal);
+            LightingTest::Fixture::TearDown();
+        }
+
+        void Write(const Hash128& hash, const char* extension, const std::vector<uint8_t>& bytes)
+        {
+            const fs::path path = m_Folder / GetRelativeHashFilePath(hash, extension).c_str();
+            fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+
+        void WriteDataFiles()
+        {
+            std::vector<float> samples(size_t(kSide) * kSide * 6, 0.0f);
+            std::vector<uint16_t> materials(size_t(kSide) * kSide);
+            for (int32_t t = 0; t < kSide * kSide; ++t)
+            {
+                samples[size_t(t) * 6 + 5] = -1.0f;
+                materials[size_t(t)] = uint16_t((t % kSide) < kSide / 2 ? 0 : 1);
+            }
+            std::vector<Enlighten::MaterialKey> keys(2);
+            for (int r = 0; r < 2; ++r)
+            {
+                const Hash128 instance(100 + uint64_t(r), 7);
+                std::memcpy(keys[size_t(r)].bytes, &instance, 16);
+                std::memcpy(keys[size_t(r)].bytes + 16, &m_SystemId, 16);
+            }
+            Write(m_DataHash, "iws.neo", Enlighten::EncodeInputWorkspace(kSide, kSide, samples.data()));
+            Write(m_DataHash, "vis", Enlighten::EncodeVisibilityData({}));
+            Write(m_DataHash, "rsc.neo", Enlighten::EncodeRadSystemCore(kSide, kSide));
+            Write(m_DataHash, "rgb", Enlighten::EncodeRGBXTexture(kSide, kSide));
+            Write(m_DataHash, "caw", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
+            std::vector<uint8_t> mask(8 + size_t(kSide) * kSide * 16, 0);
+            const int32_t side = kSide * 2;
+            std::memcpy(mask.data(), &side, 4);
+            std::memcpy(mask.data() + 4, &side, 4);
+            Write(m_DataHash, "ecm", mask);
+        }
+
+        // The manager with the scene's data loaded and handed to the kit.
+        EnlightenRuntimeManager& LoadedManager()
+        {
+            m_Manager.reset(new EnlightenRuntimeManager());
+            const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+            EXPECT_TRUE(m_Manager->LoadSceneGIData(kScene, core::string(m_Folder.string().c_str()), mapping));
+            m_Manager->UpdateSceneGI(kScene, mapping);
+            return *m_Manager;
+        }
+
+        RadiosityData* Data() { return m_Manager->GetDataStore().FindSystemData(m_DataHash); }
+
+        const Hash128 m_SystemId{0x1111, 0x2222};
+        const Hash128 m_DataHash{0x3333, 0x4444};
+        LightmapSettings* m_Settings = nullptr;
+        MeshRenderer* m_Renderers[2] = {nullptr, nullptr};
+        MeshRenderer* m_Outsider = nullptr;
+        std::unique_ptr<EnlightenRuntimeManager> m_Manager;
+        Object* m_PreviousLightmaps = nullptr;
+        GfxDevice* m_PreviousReal = nullptr;
+        fs::path m_Folder;
+        bool m_OwnsFileSystem = false;
+    };
+} // namespace
+
+TEST_F(RuntimeManagerFixture, AlbedoRequestsQueueTheRenderersSystemOnce)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    ASSERT_NE(Data(), nullptr);
+    // Adding the system queued its first render.
+    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+    EXPECT_FALSE(manager.RequestRendererAlbedoUpdate(m_Outsider->GetInstanceID()));
+    EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[1]->GetInstanceID()));
+    EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[0]->GetInstanceID()));
+    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+    manager.RequestAllAlbedoUpdates();
+    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+}
+
+TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    ASSERT_NE(Data(), nullptr);
+    EXPECT_FALSE(manager.SetRendererEmissiveColor(*m_Outsider, ColorRGBAf(1, 1, 1, 1)));
+
+    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[1], ColorRGBAf(0.5f, 0.5f, 0.5f, 0.3f)));
+    const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
+    ASSERT_NE(buffer, nullptr);
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x)
+        {
+            const float* texel = buffer->texels + (size_t(y) * kSide + size_t(x)) * 3;
+            const float expected = x < kSide / 2 ? 0.0f : 0.2140411f;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(expected, texel[c], 1e-5f) << x << "," << y;
+        }
+    // A later render of the system keeps the dynamic colour over what the meta pass gives.
+    uint8_t* rendered = Data()->GetEmissiveTextureData();
+    for (size_t t = 0; t < size_t(kSide) * kSide; ++t)
+    {
+        const uint16_t one = FloatToHalf(1.0f);
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(rendered + t * 8 + size_t(c) * 2, &one, 2);
+    }
+    const Enlighten::TextureDescription texture{rendered, kSide, kSide, kSide * 8};
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(Data()->GetDynamicMaterialWorkspace(),
+                                                               Data()->materialData, texture, 1,
+                                                               Data()->GetEmissiveBuffer()));
+    EXPECT_NEAR(1.0f, buffer->texels[0], 1e-5f);
+    EXPECT_NEAR(0.2140411f, buffer->texels[(kSide - 1) * 3], 1e-5f);
+}
+
+TEST_F(RuntimeManagerFixture, EnvironmentDataMustFillSixFacesOfTheResolution)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    ASSERT_EQ(8, manager.GetEnvironmentResolution());
+    std::vector<float> values(24 * 64, 0.25f);
+    EXPECT_FALSE(manager.SetEnvironmentData(values.data(), values.size() - 1));
+    EXPECT_TRUE(manager.SetEnvironmentData(values.data(), values.size()));
+    EXPECT_TRUE(manager.SetEnvironmentData(nullptr, 0));
+}
+
+TEST_F(RuntimeManagerFixture, SuspendedUpdatesOnlyRefreshReadinessUntilTheNextLoad)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    manager.SetSynchronousUpdate(true);
+    manager.Update();
+    const uint64_t passes = manager.GetUpdateCount();
+    EXPECT_GT(passes, 0u);
+    manager.SuspendUpdates();
+    manager.Update();
+    manager.Update();
+    EXPECT_EQ(passes, manager.GetUpdateCount());
+    // Loading a scene's data lifts it.
+    manager.LoadSceneGIData(kScene + 1, core::string(m_Folder.string().c_str()), EnlightenSceneMapping());
+    EXPECT_FALSE(manager.IsSuspended());
+    manager.Update();
+    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
+
+    // With realtime GI off nothing runs at all.
+    m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+    manager.Update();
+    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
+}
