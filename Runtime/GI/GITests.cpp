@@ -298,6 +298,43 @@ TEST(GIDataFiles, KitReadersRefuseSizesThatDisagreeWithTheData)
     ProbeSetPositions::Destroy(set);
 }
 
+// The material block of a system's material data: its count, keys and per-texel indices
+// must agree with each other and the system's size, or the file is refused.
+TEST(GIDataFiles, MaterialBlocksMustAgreeWithTheSystem)
+{
+    std::vector<Enlighten::MaterialKey> keys(2);
+    for (size_t k = 0; k < keys.size(); ++k)
+        std::memset(keys[k].bytes, int(k + 1), 32);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t materials; // -1: refused
+    };
+    std::vector<uint8_t> truncated = Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(2, 2, keys, {0, 1, 1});
+    const Case cases[] = {
+        {"no materials", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(2, 2), 0},
+        {"two materials", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(2, 2, keys, {0, 1, 0xFFFF, 1}), 2},
+        {"an index past the keys", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(2, 2, keys, {0, 2, 0, 0}), -1},
+        {"fewer indices than texels", truncated, -1},
+        {"indices without keys", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(2, 2, {}, {0xFFFF, 0xFFFF}), -1},
+    };
+    for (const Case& c : cases)
+    {
+        Geo::MemoryStream stream(c.bytes);
+        Enlighten::ClusterAlbedoWorkspaceMaterialData* data =
+            Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
+        EXPECT_EQ(data != nullptr, c.materials >= 0) << c.name;
+        if (data != nullptr)
+        {
+            EXPECT_EQ(data->materialCount, c.materials) << c.name;
+            if (c.materials == 2)
+                EXPECT_EQ(data->Keys()[1].bytes[0], 2);
+        }
+        Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(data);
+    }
+}
+
 // --- The stream ---
 
 TEST(KolviGeoStream, PagesDirectReadsAndTheEndQuery)
