@@ -1,6 +1,7 @@
 #include "GLR_CanvasSubMesh.h"
 
 #include "GLR_CanvasText.h"
+#include "GLR_UpdateManager.h"
 #include "GLR_SpriteAsset.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Quaternion.h"
@@ -195,6 +196,7 @@ namespace Zavazozizu
     void GLR_CanvasSubMesh::OnDisable()
     {
         KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+        GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(this);
         KolviEngine::UI::MaskableGraphic::OnDisable();
     }
 

@@ -1,10 +1,14 @@
 #include "GLR_CanvasText.h"
 
 #include "GLR_EventHub.h"
+#include "GLR_UpdateManager.h"
 #include "KolviEngine/Debug.h"
 #include "TextMeshTables.h"
 #include "ui/CanvasUpdateRegistry.h"
 #include "ui/LayoutRebuilder.h"
+
+#include <cmath>
+#include <limits>
 
 using namespace Zavazozizu;
 using KolviEngine::UI::CanvasUpdate;
@@ -36,6 +40,8 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(RebuildNow, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ForceMeshUpdate, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(PerFrameUpdate, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(RescaleDistanceField, xk::MA_Family)
 XK_END_CLASS()
 // clang-format on
 
@@ -99,6 +105,8 @@ namespace Zavazozizu
             canvas->set_additionalShaderChannels(KolviEngine::AdditionalCanvasShaderChannels(
                 int32_t(canvas->get_additionalShaderChannels()) |
                 int32_t(KolviEngine::AdditionalCanvasShaderChannels::TexCoord1)));
+        // Re-enabled components come back to the per-frame list (it ignores a second entry).
+        GLR_UpdateManager::RegisterTextObjectForUpdate(this);
         RecomputeMarginArea();
         m_inputParseRequired = true;
         SetAllDirty();
@@ -109,6 +117,7 @@ namespace Zavazozizu
         if (!m_wakeCompleted)
             return;
         KolviEngine::UI::MaskableGraphic::OnDisable();
+        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
         EnableSubMeshes(false);
     }
 
@@ -127,6 +136,7 @@ namespace Zavazozizu
     void GLR_CanvasText::OnDestroy()
     {
         KolviEngine::UI::MaskableGraphic::OnDestroy();
+        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
         if (m_mesh)
             KolviEngine::Object::DestroyImmediate(m_mesh);
     }
@@ -327,6 +337,62 @@ namespace Zavazozizu
             mesh->RecalculateBounds();
             buffers.mesh = mesh;
             sub->get_canvasRenderer()->SetMesh(mesh);
+        }
+    }
+
+    void GLR_CanvasText::PerFrameUpdate()
+    {
+        if (m_propertiesChanged || IsDestroyed())
+            return;
+        Ref<KolviEngine::RectTransform> rt = get_rectTransform();
+        if (!rt)
+            return;
+        const float y = rt->get_lossyScale().y;
+        if (y != m_lastWorldScaleY && !System::String::IsNullOrEmpty(m_text))
+        {
+            RescaleDistanceField(y / m_lastWorldScaleY);
+            m_lastWorldScaleY = y;
+        }
+    }
+
+    void GLR_CanvasText::RescaleDistanceField(float ratio)
+    {
+        if (ratio == 0 || ratio == std::numeric_limits<float>::infinity() || !m_textInfo.raw())
+        {
+            m_propertiesChanged = true;
+            RebuildIfDirty();
+            return;
+        }
+        const float k = std::fabs(ratio);
+        const int32_t count = std::min(m_textInfo->materialCount, m_textInfo->meshInfo->get_Length());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];
+            if (!buffers.uvs2.raw())
+                continue;
+            const int32_t n = std::min(buffers.vertexCount, buffers.uvs2->get_Count());
+            for (int32_t v = 0; v < n; ++v)
+            {
+                KolviEngine::Vector2 uv = buffers.uvs2->get_Item(v);
+                uv.y *= k;
+                buffers.uvs2->set_Item(v, uv);
+            }
+            Ref<KolviEngine::Mesh> mesh;
+            Ref<KolviEngine::CanvasRenderer> renderer;
+            if (i == 0)
+            {
+                mesh = m_mesh;
+                renderer = get_canvasRenderer();
+            }
+            else if (i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i])
+            {
+                mesh = (*m_subTextObjects)[i]->get_mesh();
+                renderer = (*m_subTextObjects)[i]->get_canvasRenderer();
+            }
+            if (!mesh || !renderer)
+                continue;
+            mesh->SetUVs(1, buffers.uvs2);
+            renderer->SetMesh(mesh);
         }
     }
 } // namespace Zavazozizu

@@ -47,6 +47,13 @@ namespace Zavazozizu
         void RebuildIfDirty();
         void RebuildNow() override;
         void ForceMeshUpdate() override;
+        // Follows a change of the world scale without a new layout: the distance-field
+        // scales of the meshes (second texture channel, y) are rescaled and only that
+        // channel is uploaded again.
+        void PerFrameUpdate() override;
+        // Multiplies every stored distance-field scale by |ratio| (a bold glyph keeps its
+        // sign); a ratio of 0 or +infinity rebuilds instead.
+        void RescaleDistanceField(float ratio);
 
         // Every sub-mesh from slot 1 up to the first empty slot enabled or disabled.
         void EnableSubMeshes(bool state);

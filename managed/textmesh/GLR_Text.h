@@ -290,6 +290,9 @@ namespace Zavazozizu
         virtual void ForceMeshUpdate();
         // Rebuilds now when the component is ready (the base has no renderer to build for).
         virtual void RebuildNow() {}
+        // Called once per drain of the package's update manager while the component is
+        // registered for per-frame updates.
+        virtual void PerFrameUpdate() {}
         // Converts the content into the parsed buffer (escapes, surrogates, line-break tags).
         void ConvertInput();
 

@@ -130,7 +130,17 @@ namespace Zavazozizu
         // The text package's growth rule: the next power of two up to 1,024, then size + 256.
         static int32_t GrownLength(int32_t size);
         template <class T> static void Resize(Ref<xk::Array<T>>& array, int32_t size);
+        // A new array of exactly `length` items holding the old ones (zero beyond them).
+        template <class T> static void ResizeExactly(Ref<xk::Array<T>>& array, int32_t length);
     };
+
+    template <class T> void GLR_TextInfo::ResizeExactly(Ref<xk::Array<T>>& array, int32_t length)
+    {
+        Ref<xk::Array<T>> grown = xk::Array<T>::New(length);
+        for (int32_t i = 0; array.raw() && i < array->get_Length() && i < length; ++i)
+            (*grown)[i] = (*array)[i];
+        array = grown;
+    }
 
     template <class T> void GLR_TextInfo::Resize(Ref<xk::Array<T>>& array, int32_t size)
     {

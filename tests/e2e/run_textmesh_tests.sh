@@ -45,7 +45,7 @@ wait log "[TextMesh] labels ready"
 screenshot $WORK/labels.png
 wait log "[TextMesh] changed ready"
 screenshot $WORK/changed.png
-wait 1
+wait log "[TextMesh] sdf after="
 quit
 SCRIPT
 if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script "$WORK/textmesh.ks"; then
@@ -66,6 +66,13 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     [ -n "$before" ] && [ -n "$after" ] && [ "$after" -eq $((before + 1)) ] ||
         fail "glyph table before=$before after=$after"
     expect_count "[Glyph] Changing U+0416" 1
+    # Doubling a bold label's scale (on a canvas that does not snap to pixels) doubles its distance-field scale (negative:
+    # bold) through the per-frame update, without a new layout.
+    sdf_before=$(grep -F "[TextMesh] sdf before=" "$out" | sed -E 's/.*before=([-0-9.]+).*/\1/')
+    sdf_after=$(grep -F "[TextMesh] sdf after=" "$out" | sed -E 's/.*after=([-0-9.]+) .*/\1/')
+    awk -v b="$sdf_before" -v a="$sdf_after" 'BEGIN { exit !(b < 0 && a - 2 * b < 0.001 && 2 * b - a < 0.001) }' ||
+        fail "distance-field scale before=$sdf_before after=$sdf_after"
+    expect_line "builds=0"
     # The labels use the bundle's stored settings, default font asset and line-breaking sets.
     expect_line "[TextMesh] settings stored=1 font=DejaVu Sans SDF source=DejaVu Sans leading=29 following=117"
     # The fitted label's content came printed from a number, the rich label's red from a

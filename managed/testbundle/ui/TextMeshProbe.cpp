@@ -6,6 +6,7 @@
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
+#include "textmesh/GLR_EventHub.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_StyleSheet.h"
 #include "xk/register.h"
@@ -24,9 +25,12 @@ XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshPr
     XK_FIELD(newText, xk::FA_Public)
     XK_FIELD(formatFitted, xk::FA_Public)
     XK_FIELD(formatValue, xk::FA_Public)
+    XK_FIELD(rescaled, xk::FA_Public)
+    XK_FIELD(m_RescaledBuilds, xk::FA_Private)
     XK_FIELD(m_LateUpdates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
+    XK_METHOD(OnTextChanged, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -41,6 +45,7 @@ namespace TestBundle
         // Well after the first screenshot, which is taken a presented frame or more after
         // "labels ready".
         constexpr int32_t kChangeAt = 12;
+        constexpr int32_t kRescaleAt = 15;
     } // namespace
 
     void TextMeshProbe::LateUpdate()
@@ -111,6 +116,22 @@ namespace TestBundle
             LogLine("[TextMesh] glyphs before=").Int(font ? font->m_GlyphTable->get_Count() : -1).Post();
             changing->set_text(newText);
         }
+        else if (m_LateUpdates == kRescaleAt && rescaled)
+        {
+            LogLine("[TextMesh] sdf before=").Fixed(FirstDistanceFieldScale(), 4).Post();
+            GLR_EventHub::TextChanged.Add(
+                xk::MakeDelegate<GLR_TextChangedHandler>(this, &TextMeshProbe::OnTextChanged));
+            Ref<Transform> transform = rescaled->get_transform();
+            transform->set_localScale(transform->get_localScale() * 2.0f);
+        }
+        else if (m_LateUpdates == kRescaleAt + 3 && rescaled)
+        {
+            LogLine("[TextMesh] sdf after=")
+                .Fixed(FirstDistanceFieldScale(), 4)
+                .Text(" builds=")
+                .Int(m_RescaledBuilds)
+                .Post();
+        }
         else if (m_LateUpdates == kChangeAt + 1 && changing)
         {
             Ref<GLR_FontAsset> font = changing->get_font();
@@ -176,5 +197,20 @@ namespace TestBundle
                 .Fixed(top - bottom, 0)
                 .Post();
         }
+    }
+
+    void TextMeshProbe::OnTextChanged(Ref<GLR_Text> text)
+    {
+        if (text.raw() == rescaled.raw())
+            ++m_RescaledBuilds;
+    }
+
+    float TextMeshProbe::FirstDistanceFieldScale()
+    {
+        Ref<GLR_TextInfo> info = rescaled->get_textInfo();
+        if (!info.raw() || info->materialCount < 1)
+            return 0;
+        const GLR_MeshInfo& buffers = (*info->meshInfo)[0];
+        return buffers.uvs2.raw() && buffers.uvs2->get_Count() > 0 ? buffers.uvs2->get_Item(0).y : 0;
     }
 } // namespace TestBundle

@@ -16,6 +16,9 @@
 // In the twelfth it logs "[TextMesh] glyphs before=<n>" (the glyph table of `changing`'s
 // font asset) and sets `changing`'s text to `newText`; in the next it logs
 // "[TextMesh] glyphs after=<n>", the glyphs of `changing` and "[TextMesh] changed ready".
+// In the fifteenth it logs "[TextMesh] sdf before=<y>" (the distance-field scale of the
+// first vertex of `rescaled`) and doubles that label's scale; in the eighteenth
+// "[TextMesh] sdf after=<y> builds=<mesh builds of `rescaled` since>".
 // Screen pixels from the top left.
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -36,11 +39,15 @@ namespace TestBundle
         xk::Ref<System::String> newText;
         xk::Ref<System::String> formatFitted;
         float formatValue;
+        xk::Ref<Zavazozizu::GLR_Text> rescaled;
+        int32_t m_RescaledBuilds;
         int32_t m_LateUpdates;
 
         void LateUpdate();
 
       private:
         void LogGlyphs(xk::Ref<Zavazozizu::GLR_Text> text, bool centres);
+        void OnTextChanged(xk::Ref<Zavazozizu::GLR_Text> text);
+        float FirstDistanceFieldScale();
     };
 } // namespace TestBundle

@@ -19,6 +19,11 @@
 #include "textmesh/GLR_TextProcessingStack.h"
 #include "textmesh/GLR_SpriteAsset.h"
 #include "textmesh/GLR_StyleSheet.h"
+#include "textmesh/GLR_UpdateManager.h"
+#include "textmesh/GLR_Collections.h"
+#include "textmesh/GLR_Tweens.h"
+#include "ui/LayoutElement.h"
+#include "KolviEngine/Canvas.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshFuzzHarness.h"
 #include "ui/tests/WidgetTestFixture.h"
@@ -1189,5 +1194,270 @@ namespace textmesh_tests
         EXPECT_EQ(t->m_buildMode, 255);
         Layout(t, "again");
         EXPECT_EQ(t->get_mesh()->get_vertexCount(), 24);
+    }
+
+    TEST_F(TextMeshTest, TheUpdateManagerQueuesEachComponentOnceAndDrainsInOrder)
+    {
+        Ref<GLR_CanvasText> a = MakeText("first");
+        Ref<GLR_CanvasText> b = MakeText("second");
+        Layout(a, "a");
+        Layout(b, "b");
+        Ref<GLR_UpdateManager> m = GLR_UpdateManager::get_instance();
+        // Enabled labels are on the per-frame list.
+        EXPECT_TRUE(m->m_InternalUpdateLookup->ContainsKey(a->GetInstanceID()));
+        const int32_t standing = m->m_InternalUpdateQueue->get_Count();
+        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a));
+        EXPECT_FALSE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a));
+        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForLayoutRebuild(a));
+        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(b));
+        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 2);
+        std::vector<void*> built;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&built](Ref<GLR_Text> text) { built.push_back(text.raw()); });
+        GLR_EventHub::TextChanged.Add(counter);
+        a->set_text(Str("changed"));
+        Run([&] { m->DoRebuilds(); });
+        // One graphic rebuild each, in queueing order (a was queued twice); the queues are
+        // empty and the per-frame list stays.
+        EXPECT_EQ(built, (std::vector<void*>{a.raw(), b.raw()}));
+        EXPECT_EQ(a->get_textInfo()->characterCount, 7);
+        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 0);
+        EXPECT_EQ(m->m_LayoutRebuildQueue->get_Count(), 0);
+        EXPECT_FALSE(m->m_GraphicQueueLookup->ContainsKey(a->GetInstanceID()));
+        EXPECT_EQ(m->m_InternalUpdateQueue->get_Count(), standing);
+        // Removal takes the component off all three lists.
+        GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a);
+        EXPECT_TRUE(GLR_UpdateManager::UnRegisterTextElementForRebuild(a));
+        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 0);
+        EXPECT_FALSE(m->m_InternalUpdateLookup->ContainsKey(a->GetInstanceID()));
+        EXPECT_EQ(m->m_InternalUpdateQueue->get_Count(), standing - 1);
+        EXPECT_FALSE(GLR_UpdateManager::UnRegisterTextObjectForUpdate(a));
+        GLR_EventHub::TextChanged.Remove(counter);
+    }
+
+    TEST_F(TextMeshTest, AScaleChangeRescalesTheDistanceFieldWithoutANewLayout)
+    {
+        Ref<GLR_CanvasText> t = MakeText("<b>B</b>b");
+        Layout(t, "scaled");
+        GLR_MeshInfo& buffers = (*t->get_textInfo()->meshInfo)[0];
+        const float bold = buffers.uvs2->get_Item(0).y, regular = buffers.uvs2->get_Item(4).y;
+        ASSERT_LT(bold, 0);
+        ASSERT_GT(regular, 0);
+        int32_t built = 0;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&built](Ref<GLR_Text>) { ++built; });
+        GLR_EventHub::TextChanged.Add(counter);
+        Ref<GLR_UpdateManager> m = GLR_UpdateManager::get_instance();
+        m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(2, 2, 2));
+        // Two cameras: the second drain finds the scale already followed.
+        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DoRebuilds(); });
+        EXPECT_EQ(built, 0);
+        EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(0).y, 2 * bold);
+        EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(4).y, 2 * regular);
+        // The mesh the renderer draws carries the new scales.
+        Ref<xk::Array<KolviEngine::Vector2>> uploaded = t->get_mesh()->get_uv2();
+        ASSERT_GE(uploaded->get_Length(), 8);
+        EXPECT_FLOAT_EQ((*uploaded)[4].y, 2 * regular);
+        // A disabled label is off the list; enabled again, it follows the scale again.
+        t->set_enabled(false);
+        m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(1, 1, 1));
+        Run([&] { m->DoRebuilds(); });
+        EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(4).y, 2 * regular);
+        t->set_enabled(true);
+        Layout(t, "enabled again");
+        const float rebuilt = (*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(4).y;
+        m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(0.5f, 0.5f, 0.5f));
+        Run([&] { m->DoRebuilds(); });
+        EXPECT_FLOAT_EQ((*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(4).y, 0.5f * rebuilt);
+        // A zero scale cannot be followed by a factor, nor can the way back from it: the
+        // label lays out again each time.
+        const int32_t before = built;
+        m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(0, 0, 0));
+        Run([&] { m->DoRebuilds(); });
+        m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(1, 1, 1));
+        Run([&] { m->DoRebuilds(); });
+        EXPECT_EQ(built, before + 2);
+        GLR_EventHub::TextChanged.Remove(counter);
+    }
+
+    TEST_F(TextMeshTest, TheCanvasRegistryRebuildsItsElementsBeforeCanvasesRender)
+    {
+        Ref<GLR_CanvasText> t = MakeText("abc");
+        Layout(t, "registry");
+        Ref<GLR_UpdateRegistry> r = GLR_UpdateRegistry::get_instance();
+        EXPECT_TRUE(GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t));
+        EXPECT_FALSE(GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t));
+        EXPECT_TRUE(GLR_UpdateRegistry::RegisterCanvasElementForLayoutRebuild(t));
+        t->set_text(Str("abcd"));
+        Run([] { KolviEngine::Canvas::SendWillRenderCanvases(); });
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_EQ(r->m_GraphicRebuildQueue->get_Count(), 0);
+        EXPECT_EQ(r->m_LayoutRebuildQueue->get_Count(), 0);
+        GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t);
+        GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(t);
+        EXPECT_EQ(r->m_GraphicRebuildQueue->get_Count(), 0);
+        EXPECT_FALSE(r->m_GraphicQueueLookup->ContainsKey(t->GetInstanceID()));
+    }
+
+    TEST_F(TextMeshTest, TweensDeliverClampedValuesInTheirModes)
+    {
+        using KolviEngine::Color;
+        using Mode = ColorTween::ColorTweenMode;
+        struct Case
+        {
+            Mode mode;
+            float at;
+            Color sent;
+        };
+        const Case cases[] = {
+            {Mode::Alpha, 0.5f, Color(1, 0, 0, 0.5f)},
+            {Mode::RGB, 0.5f, Color(0.5f, 0.5f, 0, 0)},
+            {Mode::All, 0.25f, Color(0.75f, 0.25f, 0, 0.25f)},
+            {Mode::All, 2.0f, Color(0, 1, 0, 1)},
+            {Mode::All, -1.0f, Color(1, 0, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            ColorTween tween;
+            tween.m_StartColor = Color(1, 0, 0, 0);
+            tween.m_TargetColor = Color(0, 1, 0, 1);
+            tween.m_TweenMode = c.mode;
+            // Without a callback nothing is sent (and nothing fails).
+            tween.TweenValue(c.at);
+            std::vector<Color> sent;
+            tween.AddOnChangedCallback(xk::MakeDelegate<KolviEngine::Events::KolviAction1<Color>>(
+                [&sent](Color value) { sent.push_back(value); }));
+            Run([&] { tween.TweenValue(c.at); });
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_FLOAT_EQ(sent[0].r, c.sent.r);
+            EXPECT_FLOAT_EQ(sent[0].g, c.sent.g);
+            EXPECT_FLOAT_EQ(sent[0].b, c.sent.b);
+            EXPECT_FLOAT_EQ(sent[0].a, c.sent.a);
+        }
+        FloatTween f;
+        f.m_StartValue = 2;
+        f.m_TargetValue = 4;
+        std::vector<float> values;
+        f.AddOnChangedCallback(
+            xk::MakeDelegate<KolviEngine::Events::KolviAction1<float>>([&values](float v) { values.push_back(v); }));
+        Run([&] {
+            f.TweenValue(0.5f);
+            f.TweenValue(3);
+        });
+        EXPECT_EQ(values, (std::vector<float>{3, 4}));
+        // A runner without a host warns; one on an inactive host gives the end value at once.
+        Ref<TweenRunner<FloatTween>> runner = xk::New<TweenRunner<FloatTween>>();
+        Run([&] { runner->StartTween(f); });
+        EXPECT_EQ(LogsContaining("Coroutine container not configured").size(), 1u);
+        Ref<GLR_CanvasText> host = MakeText("host");
+        host->get_gameObject()->SetActive(false);
+        runner->Init(host);
+        Run([&] { runner->StartTween(f); });
+        EXPECT_EQ(values, (std::vector<float>{3, 4, 4}));
+    }
+
+    TEST_F(TextMeshTest, SettersPoolsNotificationsAndGrowthKeepTheirContracts)
+    {
+        using KolviEngine::Color;
+        Color c(1, 0, 0, 1);
+        EXPECT_FALSE(GLR_SetPropertyUtility::SetColor(c, Color(1, 0, 0, 1)));
+        const float nan = std::nanf("");
+        EXPECT_TRUE(GLR_SetPropertyUtility::SetColor(c, Color(nan, 0, 0, 1)));
+        EXPECT_TRUE(GLR_SetPropertyUtility::SetColor(c, Color(nan, 0, 0, 1)));
+        float f = nan;
+        EXPECT_FALSE(GLR_SetPropertyUtility::SetStruct(f, nan));
+        EXPECT_TRUE(GLR_SetPropertyUtility::SetStruct(f, 1.0f));
+        Ref<System::String> text;
+        EXPECT_FALSE(GLR_SetPropertyUtility::SetClass(text, Ref<System::String>()));
+        EXPECT_TRUE(GLR_SetPropertyUtility::SetClass(text, Str("a")));
+        EXPECT_FALSE(GLR_SetPropertyUtility::SetClass(text, Str("a")));
+
+        // Notifications hold each handler once; removing one never added does nothing.
+        FastAction<int32_t, int32_t> pair;
+        int32_t sum = 0;
+        Ref<System::Action2<int32_t, int32_t>> add =
+            xk::MakeDelegate<System::Action2<int32_t, int32_t>>([&sum](int32_t a, int32_t b) { sum += a + b; });
+        pair.Add(add);
+        pair.Add(add);
+        pair.Remove(xk::MakeDelegate<System::Action2<int32_t, int32_t>>([](int32_t, int32_t) {}));
+        Run([&] { pair.Call(2, 3); });
+        EXPECT_EQ(sum, 5);
+        FastAction<> plain;
+        int32_t calls = 0;
+        plain.Add(xk::MakeDelegate<System::Action>([&calls] { ++calls; }));
+        Run([&] { plain.Call(); });
+        EXPECT_EQ(calls, 1);
+
+        // Pools reuse what comes back, count it, and refuse a second release of the same.
+        Ref<xk::List<int32_t>> list = GLR_ListPool<int32_t>::Get();
+        list->Add(7);
+        GLR_ListPool<int32_t>::Release(list);
+        EXPECT_EQ(list->get_Count(), 0);
+        Ref<GLR_ObjectPool<xk::List<int32_t>>> pool = GLR_ListPool<int32_t>::Pool();
+        const int32_t all = pool->get_countAll();
+        EXPECT_EQ(GLR_ListPool<int32_t>::Get().raw(), list.raw());
+        EXPECT_EQ(pool->get_countActive(), all - pool->get_countInactive());
+        GLR_ListPool<int32_t>::Release(list);
+        GLR_ListPool<int32_t>::Release(list);
+        EXPECT_EQ(LogsContaining("already released to pool").size(), 1u);
+        EXPECT_EQ(pool->get_countInactive(), 1);
+
+        // Growth: powers of two up to 1024, then steps of 256; items kept.
+        Ref<xk::Array<int32_t>> a = xk::Array<int32_t>::New(4);
+        (*a)[3] = 9;
+        GrowArray(a);
+        EXPECT_EQ(a->get_Length(), 8);
+        EXPECT_EQ((*a)[3], 9);
+        Ref<xk::Array<int32_t>> empty = xk::Array<int32_t>::New(0);
+        GrowArray(empty);
+        EXPECT_EQ(empty->get_Length(), 1);
+        ResizeArray(a, 1000);
+        EXPECT_EQ(a->get_Length(), 1024);
+        ResizeArray(a, 1025);
+        EXPECT_EQ(a->get_Length(), 1281);
+        EXPECT_EQ((*a)[3], 9);
+        void* before = a.raw();
+        ResizeArray(a, 1281, false);
+        EXPECT_EQ(a.raw(), before);
+        ResizeArray(a, 5, true);
+        EXPECT_EQ(a->get_Length(), 8);
+
+        // The component is added once.
+        Ref<GLR_CanvasText> t = MakeText("x");
+        Ref<KolviEngine::UI::LayoutElement> element;
+        Run([&] { element = GetOrAddComponent<KolviEngine::UI::LayoutElement>(t->get_gameObject()); });
+        ASSERT_TRUE(element.raw());
+        Ref<KolviEngine::UI::LayoutElement> again;
+        Run([&] { again = GetOrAddComponent<KolviEngine::UI::LayoutElement>(t->get_gameObject()); });
+        EXPECT_EQ(again.raw(), element.raw());
+    }
+
+    TEST_F(TextMeshTest, SmallRecordsCountNestAndPrint)
+    {
+        GLR_FontStyleStack styles;
+        EXPECT_EQ(styles.Remove(1), 0);
+        EXPECT_EQ(styles.Add(4), 1);
+        EXPECT_EQ(styles.Add(4), 2);
+        EXPECT_EQ(styles.Remove(4), 1);
+        EXPECT_EQ(styles.Add(8), 0);
+        styles.Clear();
+        EXPECT_EQ(styles.Remove(4), 0);
+        const Extents e(KolviEngine::Vector2(-1.5f, 0), KolviEngine::Vector2(2, 3.25f));
+        EXPECT_EQ(xk::test::Utf8(e.ToString().raw()), "Min (-1.50, 0.00)   Max (2.00, 3.25)");
+        GLR_SpriteFrame frame{};
+        frame.x = 1, frame.y = 2, frame.w = 3, frame.h = 4;
+        EXPECT_EQ(xk::test::Utf8(frame.ToString().raw()), "x: 1.0  y: 2.0  h: 4.0  w: 3.0");
+        // The constructor stores its first two numbers crosswise (size, then sampling mode).
+        const FontAssetCreationSettings settings(Str("guid"), 90, 1, 9, 4, 1024, 512, 7, Str("abc"), 4165);
+        EXPECT_EQ(settings.pointSize, 90);
+        EXPECT_EQ(settings.pointSizeSamplingMode, 1);
+        EXPECT_EQ(settings.atlasHeight, 512);
+        EXPECT_EQ(settings.renderMode, 4165);
+        EXPECT_EQ(xk::test::Utf8(settings.sourceFontFileName.raw()), "");
+        EXPECT_FALSE(settings.includeFontFeatures);
+        Ref<ProgressEventArgs> progress = xk::New<ProgressEventArgs>(int32_t(2), 0.5f);
+        EXPECT_EQ(progress->EventType, 2);
+        EXPECT_FALSE(progress->Colors.raw());
     }
 } // namespace textmesh_tests
