@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of text entry on the text-entry bundle (content/TextEntryBundle): input
 # fields of the UI library on an overlay canvas (a plain one holding "hi there", an integer
-# one and one limited to 5 characters), an event system with the standalone input module,
+# one and one limited to 5 characters), the text package's input field below them, an event system with the standalone input module,
 # and loggers of the fields' value-changed and end-edit events and of the on-screen
 # keyboard's status ("[Entry] ..."). A tap opens the on-screen keyboard (the host's edit
 # model); `type`, `key` and `pasteboard` lines edit it headless, X11 key presses and the
@@ -16,7 +16,8 @@ source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked text-entry bundle at $APP"; exit 1; }
 
 # The screen is 400 x 300 points at scale 2, the canvas's reference size in pixels: the
-# fields are 400 x 50 pixels centred at x 400, y 120 (Name), 240 (Number) and 360 (Short);
+# fields are 400 x 50 pixels centred at x 400, y 120 (Name), 240 (Number), 360 (Short) and
+# 480 (Package);
 # their text starts 10 pixels in. Script points are half pixels.
 cat >"$WORK/edit.ks" <<SCRIPT
 wait log "[Entry] ready"
@@ -64,6 +65,14 @@ key ctrl+v
 wait log "[Entry] Name value=hi there"
 key return
 wait log "[Entry] Name end=hi there"
+tap-object "Canvas/Package"
+wait log "[Entry] keyboard status=0"
+type "héllo"
+wait log "[Entry] Package value=héllo"
+key backspace
+wait log "[Entry] Package value=héll"
+key return
+wait log "[Entry] Package end=héll"
 key k
 wait log "[Entry] keyboard status=0"
 key l
@@ -87,8 +96,12 @@ if run edit 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$
     # Copied from one field, pasted into the other; the cut took "hi thereXabcd" and left "e".
     expect_order "[Entry] Short end=abcde " "[Entry] Name value=hi thereXabcde " "[Entry] Name value=e " \
         "[Entry] Name value=hi there " "[Entry] Name end=hi there "
+    # The text package's field takes UTF-8 typing and edit keys the same way, one end edit.
+    expect_order "[Entry] Name end=hi there " "[Entry] Package value=héllo " "[Entry] Package value=héll " \
+        "[Entry] keyboard status=1" "[Entry] Package end=héll "
+    expect_count "[Entry] Package end=" 1
     # The scene load hides the open keyboard: lost focus.
-    expect_order "[Entry] Name end=hi there " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
+    expect_order "[Entry] Package end=héll " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
     expect_line "errors=0"
 fi
 

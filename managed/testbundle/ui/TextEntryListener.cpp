@@ -5,6 +5,7 @@
 #include "KolviEngine/Object.h"
 #include "KolviEngine/SceneManagement/SceneManager.h"
 #include "TestLogText.h"
+#include "textmesh/GLR_InputField.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -40,6 +41,11 @@ namespace TestBundle
             field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnValue));
             field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnEnd));
         }
+        if (xk::Ref<Zavazozizu::GLR_InputField> field = GetComponent<Zavazozizu::GLR_InputField>())
+        {
+            field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnValue));
+            field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnEnd));
+        }
     }
 
     void TextEntryFieldLogger::OnValue(xk::Ref<System::String> text)
@@ -60,15 +66,21 @@ namespace TestBundle
 
     void TextEntryListener::Follow()
     {
+        auto take = [](xk::Ref<KolviEngine::TouchScreenKeyboard> keyboard)
+        {
+            if (keyboard && keyboard.raw() != s_Keyboard.raw())
+            {
+                s_Keyboard = keyboard;
+                s_Status = -1;
+            }
+        };
         xk::Ref<xk::Array<xk::Ref<InputField>>> fields = KolviEngine::Object::FindObjectsOfType<InputField>();
-        const int32_t count = fields ? fields->get_Length() : 0;
-        for (int32_t i = 0; i < count; ++i)
-            if (xk::Ref<KolviEngine::TouchScreenKeyboard> keyboard = (*fields)[i]->get_touchScreenKeyboard())
-                if (keyboard.raw() != s_Keyboard.raw())
-                {
-                    s_Keyboard = keyboard;
-                    s_Status = -1;
-                }
+        for (int32_t i = 0; fields && i < fields->get_Length(); ++i)
+            take((*fields)[i]->get_touchScreenKeyboard());
+        xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_InputField>>> packaged =
+            KolviEngine::Object::FindObjectsOfType<Zavazozizu::GLR_InputField>();
+        for (int32_t i = 0; packaged && i < packaged->get_Length(); ++i)
+            take((*packaged)[i]->get_touchScreenKeyboard());
         if (!s_Keyboard)
             return;
         const int32_t status = int32_t(s_Keyboard->get_status());

@@ -1,0 +1,1271 @@
+#include "textmesh/GLR_InputField.h"
+
+#include "KolviEngine/Application.h"
+#include "KolviEngine/ComponentAttributes.h"
+#include "KolviEngine/InspectorAttributes.h"
+#include "KolviEngine/SerializationAttributes.h"
+#include "xk/attributes.h"
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/SystemInfo.h"
+#include "textmesh/GLR_TextInfo.h"
+#include "ui/EventSystems/BaseInput.h"
+#include "ui/EventSystems/BaseInputModule.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/SetPropertyUtility.h"
+#include "xk/register.h"
+#include "xk/string.h"
+#include "xk/unicode.h"
+
+#if __has_include("KolviEngine/GUIUtility.h")
+#include "KolviEngine/GUIUtility.h"
+#endif
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <string>
+
+using namespace xk::literals;
+using Zavazozizu::GLR_InputField;
+using Zavazozizu::GLR_InputValidator;
+namespace ES = KolviEngine::EventSystems;
+
+// clang-format off
+XK_BEGIN_CLASS(GLR_InputValidator, "Zavazozizu.dll", "Zavazozizu", "GLR_InputValidator", xk::TA_Public | xk::TA_Abstract | xk::TA_Serializable)
+    XK_METHOD(Validate, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
+XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_InputField::ContentType, "Zavazozizu.dll", "", "ContentType", xk::TA_NestedPublic)
+    XK_NESTED_IN(GLR_InputField)
+    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(Autocorrected) XK_ENUM_VALUE(IntegerNumber) XK_ENUM_VALUE(DecimalNumber)
+    XK_ENUM_VALUE(Alphanumeric) XK_ENUM_VALUE(Name) XK_ENUM_VALUE(EmailAddress) XK_ENUM_VALUE(Password)
+    XK_ENUM_VALUE(Pin) XK_ENUM_VALUE(Custom)
+XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_InputField::InputType, "Zavazozizu.dll", "", "InputType", xk::TA_NestedPublic)
+    XK_NESTED_IN(GLR_InputField)
+    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(AutoCorrect) XK_ENUM_VALUE(Password)
+XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_InputField::LineType, "Zavazozizu.dll", "", "LineType", xk::TA_NestedPublic)
+    XK_NESTED_IN(GLR_InputField)
+    XK_ENUM_VALUE(SingleLine) XK_ENUM_VALUE(MultiLineSubmit) XK_ENUM_VALUE(MultiLineNewline)
+XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_InputField::CharacterValidation, "Zavazozizu.dll", "", "CharacterValidation", xk::TA_NestedPublic)
+    XK_NESTED_IN(GLR_InputField)
+    XK_ENUM_VALUE(None) XK_ENUM_VALUE(Digit) XK_ENUM_VALUE(Integer) XK_ENUM_VALUE(Decimal) XK_ENUM_VALUE(Alphanumeric)
+    XK_ENUM_VALUE(Name) XK_ENUM_VALUE(Regex) XK_ENUM_VALUE(EmailAddress) XK_ENUM_VALUE(CustomValidator)
+XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_InputField::EditState, "Zavazozizu.dll", "", "EditState", xk::TA_NestedPublic)
+    XK_NESTED_IN(GLR_InputField)
+    XK_ENUM_VALUE(Continue) XK_ENUM_VALUE(Finish)
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::SubmitEvent, "Zavazozizu.dll", "", "SubmitEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(GLR_InputField)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::OnChangeEvent, "Zavazozizu.dll", "", "OnChangeEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(GLR_InputField)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::SelectionEvent, "Zavazozizu.dll", "", "SelectionEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(GLR_InputField)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::TextSelectionEvent, "Zavazozizu.dll", "", "TextSelectionEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(GLR_InputField)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::TouchScreenKeyboardEvent, "Zavazozizu.dll", "", "TouchScreenKeyboardEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(GLR_InputField)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField::OnValidateInput, "Zavazozizu.dll", "", "OnValidateInput", xk::TA_NestedPublic | xk::TA_Sealed)
+    XK_NESTED_IN(GLR_InputField)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(KolviEngine::ComponentMenuAttribute, u"UI/Zavazozizu - Input Field"_s, 11))
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IUpdateSelectedHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
+    XK_FIELD(m_TextViewport, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_TextComponent, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_Placeholder, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ContentType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_InputType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_AsteriskChar, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_KeyboardType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_LineType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_HideMobileInput, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_HideSoftKeyboard, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CharacterValidation, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_RegexPattern, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_PointSize, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CharacterLimit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnEndEdit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnSubmit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnSelect, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnDeselect, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnTextSelection, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnEndTextSelection, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnValueChanged, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnKeyboardStatusChanged, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnValidateInput, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CaretColor, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CustomCaretColor, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_SelectionColor, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_Text, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CaretBlinkRate, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_CaretWidth, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ReadOnly, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_RichText, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_OnFocusSelectAll, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ResetOnDeactivation, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_RestoreOriginalTextOnEscape, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_RichTextEditingAllowed, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_LineLimit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_InputValidator, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_Keyboard, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_StringPosition, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_StringSelectPosition, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretPosition, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretSelectPosition, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_AllowInput, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ShouldActivateNextUpdate, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_OriginalText, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_WasCanceled, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_HasDoneFocusTransition, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ReleaseSelection, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_SelectionStillActive, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_TouchKeyboardAllowsInPlaceEditing, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsUpdatingLabel, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsSelectAll, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_LastKeyWasBackspace, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(SetTextWithoutNotify, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_isFocused, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_textComponent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_placeholder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_placeholder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_contentType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_contentType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_lineType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_lineType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_lineLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_lineLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_inputType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_inputType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_keyboardType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_keyboardType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_characterValidation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_characterValidation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_inputValidator, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_inputValidator, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_regexPattern, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_regexPattern, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_characterLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_characterLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_readOnly, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_readOnly, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_multiLine, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_wasCanceled, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_shouldHideMobileInput, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_shouldHideSoftKeyboard, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onEndEdit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onSubmit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onSelect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onDeselect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onKeyboardStatusChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_touchScreenKeyboard, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_stringPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_stringPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(SetText, xk::MA_Family)
+    XK_METHOD(Validate, xk::MA_Family)
+    XK_METHOD(IsValidChar, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD_SIG(Append, void(Ref<System::String>), xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD_SIG(Append, void(char16_t), xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(SelectAll, xk::MA_Public)
+    XK_METHOD(ActivateInputField, xk::MA_Public)
+    XK_METHOD(DeactivateInputField, xk::MA_Public)
+    XK_METHOD(ReleaseSelection, xk::MA_Public)
+    XK_METHOD(ForceLabelUpdate, xk::MA_Public)
+    XK_METHOD(OnSelect, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnDeselect, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnPointerClick, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+    // clang-format on
+
+    namespace Zavazozizu
+{
+    using KolviEngine::TouchScreenKeyboard;
+    namespace SetPropertyUtility = KolviEngine::UI::SetPropertyUtility;
+
+    namespace
+    {
+        using Str = std::u16string;
+
+        Str U(Ref<System::String> s)
+        {
+            return s.raw() != nullptr ? Str(s->data(), size_t(s->get_Length())) : Str();
+        }
+        Ref<System::String> S(const Str& s)
+        {
+            return xk::NewString(s.data(), int32_t(s.size()));
+        }
+        bool Letter(char16_t c)
+        {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        }
+        bool Digit(char16_t c)
+        {
+            return c >= u'0' && c <= u'9';
+        }
+        bool IsMobile()
+        {
+            const int32_t p = int32_t(KolviEngine::Application::get_platform());
+            return p == 8 || p == 11 || p == 31;
+        }
+
+        // The package's fixed strings: what the decimal and name rules look for, the e-mail
+        // address's special characters, what the label ends with (a zero-width space, so an
+        // empty text still lays out one character) and what assigned texts lose.
+        constexpr char16_t kDecimalPoint = u'.';
+        constexpr char16_t kApostrophe = u'\'';
+        constexpr char16_t kEmailSpecialCharacters[] = u"!#$%&'*+-/=?^_`{|}~";
+        constexpr char16_t kLabelSuffix = u'\u200B';
+        constexpr char16_t kWordSeparators[] = {u' ', u'.', u',', u'\t', u'\r', u'\n'};
+
+        bool IsEmailSpecial(char16_t c)
+        {
+            for (const char16_t* p = kEmailSpecialCharacters; *p != 0; ++p)
+                if (*p == c)
+                    return true;
+            return false;
+        }
+        bool IsSeparator(char16_t c)
+        {
+            return std::find(std::begin(kWordSeparators), std::end(kWordSeparators), c) != std::end(kWordSeparators);
+        }
+
+        // Each pattern is compiled once for the process (ECMAScript grammar); a pattern that
+        // does not compile is remembered as such, logged once, and rejects every character.
+        struct Pattern
+        {
+            bool valid = false;
+            std::wregex regex;
+        };
+        const Pattern& CompiledPattern(const Str& source)
+        {
+            static std::mutex s_Mutex;
+            static std::map<Str, Pattern> s_Patterns;
+            std::lock_guard<std::mutex> lock(s_Mutex);
+            auto found = s_Patterns.find(source);
+            if (found != s_Patterns.end())
+                return found->second;
+            Pattern& p = s_Patterns[source];
+            try
+            {
+                p.regex = std::wregex(std::wstring(source.begin(), source.end()), std::regex::ECMAScript);
+                p.valid = true;
+            }
+            catch (const std::regex_error& e)
+            {
+                KolviEngine::Debug::LogError(xk::NewStringUtf8(
+                    (std::string("The input field's regular expression does not compile: ") + e.what()).c_str()));
+            }
+            return p;
+        }
+    } // namespace
+
+    void GLR_InputField::ctor()
+    {
+        m_AsteriskChar = u'*';
+        m_RegexPattern = u""_s;
+        m_PointSize = 14.0f;
+        m_CaretColor = KolviEngine::Color(50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f);
+        m_SelectionColor = KolviEngine::Color(168.0f / 255.0f, 206.0f / 255.0f, 1.0f, 192.0f / 255.0f);
+        m_Text = u""_s;
+        m_OriginalText = u""_s;
+        m_CaretBlinkRate = 0.85f;
+        m_CaretWidth = 1;
+        m_RichText = m_OnFocusSelectAll = m_ResetOnDeactivation = m_RestoreOriginalTextOnEscape = true;
+        m_OnEndEdit = xk::New<SubmitEvent>();
+        m_OnSubmit = xk::New<SubmitEvent>();
+        m_OnSelect = xk::New<SelectionEvent>();
+        m_OnDeselect = xk::New<SelectionEvent>();
+        m_OnTextSelection = xk::New<TextSelectionEvent>();
+        m_OnEndTextSelection = xk::New<TextSelectionEvent>();
+        m_OnValueChanged = xk::New<OnChangeEvent>();
+        m_OnKeyboardStatusChanged = xk::New<TouchScreenKeyboardEvent>();
+        Selectable::ctor();
+        ApplyWordWrapping();
+    }
+
+    // ---- properties ----
+
+    int32_t GLR_InputField::TextLength()
+    {
+        return m_Text.raw() != nullptr ? m_Text->get_Length() : 0;
+    }
+
+    int32_t GLR_InputField::CompositionLength()
+    {
+        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+        Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
+        Ref<System::String> s = module && module->get_input() ? module->get_input()->get_compositionString()
+                                                              : KolviEngine::Input::get_compositionString();
+        return s.raw() != nullptr ? s->get_Length() : 0;
+    }
+
+    void GLR_InputField::set_textComponent(Ref<GLR_Text> value)
+    {
+        if (SetPropertyUtility::SetClass(m_TextComponent, value))
+            ApplyWordWrapping();
+    }
+    void GLR_InputField::set_contentType(ContentType value)
+    {
+        if (SetPropertyUtility::SetStruct(m_ContentType, value))
+        {
+            EnforceContentType();
+            ApplyWordWrapping();
+        }
+    }
+    void GLR_InputField::set_lineType(LineType value)
+    {
+        if (SetPropertyUtility::SetStruct(m_LineType, value))
+        {
+            SetToCustomIfContentTypeIsNot({ContentType::Standard, ContentType::Autocorrected});
+            ApplyWordWrapping();
+        }
+    }
+    void GLR_InputField::set_lineLimit(int32_t value)
+    {
+        if (m_LineType == LineType::SingleLine)
+            m_LineLimit = 1;
+        else
+            SetPropertyUtility::SetStruct(m_LineLimit, value);
+    }
+    void GLR_InputField::set_inputType(InputType value)
+    {
+        if (SetPropertyUtility::SetStruct(m_InputType, value))
+            SetToCustom();
+    }
+    void GLR_InputField::set_keyboardType(KolviEngine::TouchScreenKeyboardType value)
+    {
+        if (SetPropertyUtility::SetStruct(m_KeyboardType, value))
+            SetToCustom();
+    }
+    void GLR_InputField::set_characterValidation(CharacterValidation value)
+    {
+        if (SetPropertyUtility::SetStruct(m_CharacterValidation, value))
+            SetToCustom();
+    }
+    void GLR_InputField::set_inputValidator(Ref<GLR_InputValidator> value)
+    {
+        if (SetPropertyUtility::SetClass(m_InputValidator, value))
+            SetToCustom();
+    }
+    void GLR_InputField::set_characterLimit(int32_t value)
+    {
+        if (SetPropertyUtility::SetStruct(m_CharacterLimit, std::max(0, value)))
+        {
+            UpdateLabel();
+            if (m_Keyboard)
+                m_Keyboard->set_characterLimit(value);
+        }
+    }
+    bool GLR_InputField::get_shouldHideMobileInput()
+    {
+        return IsMobile() ? m_HideMobileInput : true;
+    }
+    bool GLR_InputField::get_shouldHideSoftKeyboard()
+    {
+        const int32_t p = int32_t(KolviEngine::Application::get_platform());
+        const bool own = p == 8 || p == 11 || p == 18 || p == 19 || p == 20 || p == 31;
+        return own ? m_HideSoftKeyboard : true;
+    }
+
+    void GLR_InputField::SetStringPositions(int32_t anchor, int32_t focus)
+    {
+        const int32_t length = TextLength();
+        m_StringPosition = std::clamp(anchor, 0, length);
+        m_StringSelectPosition = std::clamp(focus, 0, length);
+    }
+    void GLR_InputField::set_stringPosition(int32_t value)
+    {
+        set_selectionStringAnchorPosition(value);
+        set_selectionStringFocusPosition(value);
+    }
+    void GLR_InputField::set_selectionStringAnchorPosition(int32_t value)
+    {
+        if (CompositionLength() == 0)
+            m_StringPosition = std::clamp(value, 0, TextLength());
+    }
+    void GLR_InputField::set_selectionStringFocusPosition(int32_t value)
+    {
+        if (CompositionLength() == 0)
+            m_StringSelectPosition = std::clamp(value, 0, TextLength());
+    }
+
+    void GLR_InputField::EnforceContentType()
+    {
+        using K = KolviEngine::TouchScreenKeyboardType;
+        using CV = CharacterValidation;
+        auto set = [&](bool single, InputType input, K keyboard, CV validation)
+        {
+            if (single)
+                m_LineType = LineType::SingleLine;
+            m_InputType = input;
+            m_KeyboardType = keyboard;
+            m_CharacterValidation = validation;
+        };
+        switch (m_ContentType)
+        {
+        case ContentType::Standard:
+            set(false, InputType::Standard, K::Default, CV::None);
+            break;
+        case ContentType::Autocorrected:
+            set(false, InputType::AutoCorrect, K::Default, CV::None);
+            break;
+        case ContentType::IntegerNumber:
+            set(true, InputType::Standard, K::NumberPad, CV::Integer);
+            break;
+        case ContentType::DecimalNumber:
+            set(true, InputType::Standard, K::NumbersAndPunctuation, CV::Decimal);
+            break;
+        case ContentType::Alphanumeric:
+            set(true, InputType::Standard, K::ASCIICapable, CV::Alphanumeric);
+            break;
+        case ContentType::Name:
+            set(true, InputType::Standard, K::Default, CV::Name);
+            break;
+        case ContentType::EmailAddress:
+            set(true, InputType::Standard, K::EmailAddress, CV::EmailAddress);
+            break;
+        case ContentType::Password:
+            set(true, InputType::Password, K::Default, CV::None);
+            break;
+        case ContentType::Pin:
+            set(true, InputType::Password, K::NumberPad, CV::Digit);
+            break;
+        case ContentType::Custom:
+            break;
+        }
+    }
+
+    void GLR_InputField::SetToCustom()
+    {
+        if (m_ContentType != ContentType::Custom)
+            set_contentType(ContentType::Custom);
+    }
+
+    void GLR_InputField::SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed)
+    {
+        if (m_ContentType == ContentType::Custom)
+            return;
+        for (ContentType t : allowed)
+            if (m_ContentType == t)
+                return;
+        set_contentType(ContentType::Custom);
+    }
+
+    void GLR_InputField::ApplyWordWrapping()
+    {
+        if (m_TextComponent)
+            m_TextComponent->set_enableWordWrapping(get_multiLine());
+    }
+
+    // ---- text and validation ----
+
+    void GLR_InputField::SetText(Ref<System::String> value, bool sendCallback)
+    {
+        Str text = U(value);
+        if (m_Text.raw() != nullptr && value.raw() != nullptr && U(m_Text) == text)
+            return;
+        // A null character would end the text for the layout.
+        text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
+        m_Text = S(text);
+        if (m_Keyboard)
+            m_Keyboard->set_text(m_Text);
+        const int32_t length = TextLength();
+        if (length < m_StringPosition)
+            m_StringPosition = m_StringSelectPosition = length;
+        else if (length < m_StringSelectPosition)
+            m_StringSelectPosition = length;
+        UpdateLabel();
+        if (sendCallback)
+            SendOnValueChanged();
+    }
+
+    char16_t GLR_InputField::ValidateRegex(char16_t ch)
+    {
+        const Pattern& p = CompiledPattern(U(m_RegexPattern));
+        if (!p.valid)
+            return 0;
+        return std::regex_match(std::wstring(1, wchar_t(ch)), p.regex) ? ch : char16_t(0);
+    }
+
+    char16_t GLR_InputField::Validate(Ref<System::String> textRef, int32_t pos, char16_t ch)
+    {
+        using CV = CharacterValidation;
+        if (m_CharacterValidation == CV::None || !get_enabled())
+            return ch;
+        // A missing text counts as empty.
+        const Str text = U(textRef);
+        const int32_t length = int32_t(text.size());
+        const char16_t before = length > 0 ? text[size_t(std::clamp(pos, 0, length - 1))] : u' ';
+        const char16_t after = length > 0 ? text[size_t(std::clamp(pos + 1, 0, length - 1))] : u'\n';
+        switch (m_CharacterValidation)
+        {
+        case CV::Digit:
+            return Digit(ch) ? ch : char16_t(0);
+        case CV::Integer:
+        case CV::Decimal:
+        {
+            const bool beforeMinus = pos == 0 && length > 0 && text[0] == u'-';
+            const bool selectionAtStart =
+                get_selectionStringAnchorPosition() == 0 || get_selectionStringFocusPosition() == 0;
+            if (beforeMinus)
+                return 0;
+            if (Digit(ch))
+                return ch;
+            if (ch == u'-' && (pos == 0 || selectionAtStart))
+                return ch;
+            if (ch == kDecimalPoint && m_CharacterValidation == CV::Decimal && text.find(kDecimalPoint) == Str::npos)
+                return ch;
+            return 0;
+        }
+        case CV::Alphanumeric:
+            return Letter(ch) || Digit(ch) ? ch : char16_t(0);
+        case CV::Name:
+            if (xk::unicode::IsLetter(ch))
+            {
+                if (xk::unicode::IsLower(ch) && before == u' ')
+                    return char16_t(xk::unicode::ToUpper(ch));
+                if (xk::unicode::IsUpper(ch) && before != u' ' && before != kApostrophe)
+                    return char16_t(xk::unicode::ToLower(ch));
+                return ch;
+            }
+            if (ch == kApostrophe)
+                return before != u' ' && before != kApostrophe && after != kApostrophe &&
+                               text.find(kApostrophe) == Str::npos
+                           ? ch
+                           : char16_t(0);
+            if (ch == u' ')
+                return before != u' ' && before != kApostrophe && after != u' ' && after != kApostrophe ? ch
+                                                                                                        : char16_t(0);
+            return 0;
+        case CV::Regex:
+            return ValidateRegex(ch);
+        case CV::EmailAddress:
+            if (Letter(ch) || Digit(ch))
+                return ch;
+            if (ch == u'@' && text.find(u'@') == Str::npos)
+                return ch;
+            if (IsEmailSpecial(ch))
+                return ch;
+            if (ch == u'.')
+                return length == 0 || (before != u'.' && after != u'.') ? ch : char16_t(0);
+            return 0;
+        case CV::CustomValidator:
+        {
+            if (!m_InputValidator)
+                return 0;
+            Ref<System::String> edited = textRef.raw() != nullptr ? textRef : u""_s;
+            int32_t position = pos;
+            const char16_t result = m_InputValidator->Validate(edited, position, ch);
+            m_Text = edited.raw() != nullptr ? edited : u""_s;
+            const int32_t at = std::clamp(position, 0, TextLength());
+            m_StringPosition = m_StringSelectPosition = at;
+            return result;
+        }
+        default:
+            return ch;
+        }
+    }
+
+    void GLR_InputField::Append(Ref<System::String> input)
+    {
+        if (m_ReadOnly || !InPlaceEditing())
+            return;
+        for (char16_t c : U(input))
+            if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+                Append(c);
+    }
+
+    void GLR_InputField::Append(char16_t c)
+    {
+        if (m_ReadOnly || !InPlaceEditing())
+            return;
+        const int32_t position = std::clamp(m_StringPosition, 0, TextLength());
+        if (m_OnValidateInput)
+            c = m_OnValidateInput->Invoke(m_Text, position, c);
+        else if (m_CharacterValidation == CharacterValidation::CustomValidator)
+        {
+            if (Validate(m_Text, position, c) != 0)
+            {
+                SendOnValueChanged();
+                UpdateLabel();
+            }
+            return;
+        }
+        else if (m_CharacterValidation != CharacterValidation::None)
+            c = Validate(m_Text, position, c);
+        if (c == 0)
+            return;
+        Insert(c);
+    }
+
+    void GLR_InputField::Insert(char16_t c)
+    {
+        if (m_ReadOnly)
+            return;
+        DeleteSelection();
+        if (m_CharacterLimit > 0 && TextLength() >= m_CharacterLimit)
+            return;
+        Str text = U(m_Text);
+        const int32_t at = std::clamp(m_StringPosition, 0, int32_t(text.size()));
+        text.insert(size_t(at), 1, c);
+        m_Text = S(text);
+        if (!(c >= 0xD800 && c <= 0xDBFF))
+            m_CaretPosition = m_CaretSelectPosition = m_CaretPosition + 1;
+        m_StringPosition = m_StringSelectPosition = at + 1;
+        UpdateKeyboardAfterEdit();
+        SendOnValueChanged();
+    }
+
+    void GLR_InputField::DeleteSelection()
+    {
+        if (m_ReadOnly || !HasSelection())
+            return;
+        const int32_t length = TextLength();
+        const int32_t a = std::clamp(m_StringPosition, 0, length), b = std::clamp(m_StringSelectPosition, 0, length);
+        const int32_t lo = std::min(a, b), hi = std::max(a, b);
+        Str text = U(m_Text);
+        text.erase(size_t(lo), size_t(hi - lo));
+        m_Text = S(text);
+        m_StringPosition = m_StringSelectPosition = lo;
+        m_CaretPosition = m_CaretSelectPosition = GetCaretPositionFromStringIndex(lo);
+        m_IsSelectAll = false;
+    }
+
+    void GLR_InputField::Backspace()
+    {
+        if (m_ReadOnly)
+            return;
+        if (HasSelection())
+            DeleteSelection();
+        else
+        {
+            const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
+            if (at == 0)
+            {
+                // In visible-character editing a backspace at the start still refreshes.
+                if (!m_RichTextEditingAllowed)
+                {
+                    m_LastKeyWasBackspace = true;
+                    UpdateKeyboardAfterEdit();
+                    UpdateLabel();
+                    SendOnValueChanged();
+                }
+                return;
+            }
+            Str text = U(m_Text);
+            // A surrogate pair goes at once.
+            const int32_t count = at >= 2 && text[size_t(at - 1)] >= 0xDC00 && text[size_t(at - 1)] <= 0xDFFF ? 2 : 1;
+            text.erase(size_t(at - count), size_t(count));
+            m_Text = S(text);
+            m_StringPosition = m_StringSelectPosition = at - count;
+            m_CaretPosition = m_CaretSelectPosition = std::max(0, m_CaretPosition - 1);
+            m_LastKeyWasBackspace = true;
+        }
+        UpdateKeyboardAfterEdit();
+        UpdateLabel();
+        SendOnValueChanged();
+    }
+
+    void GLR_InputField::ForwardSpace()
+    {
+        if (m_ReadOnly)
+            return;
+        if (HasSelection())
+            DeleteSelection();
+        else
+        {
+            const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
+            if (at >= TextLength())
+                return;
+            Str text = U(m_Text);
+            const int32_t count =
+                text[size_t(at)] >= 0xD800 && text[size_t(at)] <= 0xDBFF && at + 1 < TextLength() ? 2 : 1;
+            text.erase(size_t(at), size_t(count));
+            m_Text = S(text);
+        }
+        UpdateKeyboardAfterEdit();
+        UpdateLabel();
+        SendOnValueChanged();
+    }
+
+    Ref<System::String> GLR_InputField::GetSelectedString()
+    {
+        if (!HasSelection())
+            return u""_s;
+        const int32_t length = TextLength();
+        const int32_t a = std::clamp(m_StringPosition, 0, length), b = std::clamp(m_StringSelectPosition, 0, length);
+        return S(U(m_Text).substr(size_t(std::min(a, b)), size_t(std::abs(b - a))));
+    }
+
+    void GLR_InputField::SelectAll()
+    {
+        m_IsSelectAll = true;
+        m_StringPosition = TextLength();
+        m_StringSelectPosition = 0;
+    }
+
+    void GLR_InputField::MoveTextStart(bool shift)
+    {
+        if (shift)
+            m_StringSelectPosition = 0;
+        else
+            m_StringPosition = m_StringSelectPosition = 0;
+        UpdateLabel();
+    }
+
+    void GLR_InputField::MoveTextEnd(bool shift)
+    {
+        if (shift)
+            m_StringSelectPosition = TextLength();
+        else
+            m_StringPosition = m_StringSelectPosition = TextLength();
+        UpdateLabel();
+    }
+
+    void GLR_InputField::MoveLeft(bool shift, bool ctrl)
+    {
+        const int32_t length = TextLength();
+        if (HasSelection() && !shift)
+        {
+            const int32_t lo = std::min(m_StringPosition, m_StringSelectPosition);
+            SetStringPositions(lo, lo);
+            return;
+        }
+        const Str text = U(m_Text);
+        const int32_t focus = std::clamp(m_StringSelectPosition, 0, length);
+        int32_t target = 0;
+        if (ctrl)
+        {
+            target = 0;
+            for (int32_t i = focus - 2; i >= 0; --i)
+                if (IsSeparator(text[size_t(i)]))
+                {
+                    target = i + 1;
+                    break;
+                }
+        }
+        else
+            target = focus >= 2 && text[size_t(focus - 1)] >= 0xDC00 && text[size_t(focus - 1)] <= 0xDFFF ? focus - 2
+                                                                                                          : focus - 1;
+        if (shift)
+            SetStringPositions(m_StringPosition, target);
+        else
+            SetStringPositions(target, target);
+    }
+
+    void GLR_InputField::MoveRight(bool shift, bool ctrl)
+    {
+        const int32_t length = TextLength();
+        if (HasSelection() && !shift)
+        {
+            const int32_t hi = std::max(m_StringPosition, m_StringSelectPosition);
+            SetStringPositions(hi, hi);
+            return;
+        }
+        const Str text = U(m_Text);
+        const int32_t focus = std::clamp(m_StringSelectPosition, 0, length);
+        int32_t target = length;
+        if (ctrl)
+        {
+            if (focus + 1 < length)
+                for (int32_t i = focus + 1; i < length; ++i)
+                    if (IsSeparator(text[size_t(i)]))
+                    {
+                        target = i + 1;
+                        break;
+                    }
+        }
+        else
+            target = focus < length && text[size_t(focus)] >= 0xD800 && text[size_t(focus)] <= 0xDBFF ? focus + 2
+                                                                                                      : focus + 1;
+        if (shift)
+            SetStringPositions(m_StringPosition, target);
+        else
+            SetStringPositions(target, target);
+    }
+
+    // ---- keys ----
+
+    GLR_InputField::EditState GLR_InputField::KeyPressed(const KeyPress& key)
+    {
+        const bool ctrl = KolviEngine::SystemInfo::get_operatingSystemFamily() == 1 ? (key.modifiers & 8) != 0
+                                                                                    : (key.modifiers & 2) != 0;
+        const bool shift = (key.modifiers & 1) != 0, alt = (key.modifiers & 4) != 0;
+        const bool ctrlOnly = ctrl && !alt && !shift;
+        auto clipboard = [&](Ref<System::String> value)
+        {
+#if __has_include("KolviEngine/GUIUtility.h")
+            KolviEngine::GUIUtility::set_systemCopyBuffer(value);
+#else
+            (void)value;
+#endif
+        };
+        switch (key.keyCode)
+        {
+        case 8:
+            Backspace();
+            return EditState::Continue;
+        case 127:
+            ForwardSpace();
+            return EditState::Continue;
+        case 278:
+            MoveTextStart(shift);
+            return EditState::Continue;
+        case 279:
+            MoveTextEnd(shift);
+            return EditState::Continue;
+        case 97:
+            if (ctrlOnly)
+            {
+                SelectAll();
+                return EditState::Continue;
+            }
+            break;
+        case 99:
+            if (ctrlOnly)
+            {
+                clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
+                return EditState::Continue;
+            }
+            break;
+        case 118:
+            if (ctrlOnly)
+            {
+#if __has_include("KolviEngine/GUIUtility.h")
+                Append(KolviEngine::GUIUtility::get_systemCopyBuffer());
+#endif
+                return EditState::Continue;
+            }
+            break;
+        case 120:
+            if (ctrlOnly)
+            {
+                clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
+                DeleteSelection();
+                UpdateKeyboardAfterEdit();
+                UpdateLabel();
+                SendOnValueChanged();
+                return EditState::Continue;
+            }
+            break;
+        case 276:
+            MoveLeft(shift, ctrl);
+            return EditState::Continue;
+        case 275:
+            MoveRight(shift, ctrl);
+            return EditState::Continue;
+        case 273:
+        case 280:
+            // A single line: up and page up go to the start.
+            MoveTextStart(shift);
+            return EditState::Continue;
+        case 274:
+        case 281:
+            MoveTextEnd(shift);
+            return EditState::Continue;
+        case 13:
+        case 271:
+            if (m_LineType != LineType::MultiLineNewline)
+            {
+                m_ReleaseSelection = true;
+                return EditState::Finish;
+            }
+            break;
+        case 27:
+            m_ReleaseSelection = true;
+            m_WasCanceled = true;
+            return EditState::Finish;
+        default:
+            break;
+        }
+        char16_t c = key.character;
+        if (m_LineType == LineType::SingleLine)
+        {
+            if (c == u'\t' || c == u'\n' || c == u'\r')
+                return EditState::Continue;
+            if (c == 3)
+                c = u'\n';
+        }
+        else if (c == 3 || c == u'\r')
+            c = u'\n';
+        if (IsValidChar(c))
+            Append(c);
+        if (c == 0 && CompositionLength() > 0)
+            UpdateLabel();
+        return EditState::Continue;
+    }
+
+    void GLR_InputField::OnUpdateSelected(Ref<ES::BaseEventData> eventData)
+    {
+        if (!m_AllowInput)
+            return;
+        if (eventData)
+            eventData->Use();
+    }
+
+    // ---- keyboard, focus ----
+
+    bool GLR_InputField::InPlaceEditing()
+    {
+        if (m_TouchKeyboardAllowsInPlaceEditing)
+            return true;
+        const int32_t p = int32_t(KolviEngine::Application::get_platform());
+        if (TouchScreenKeyboard::get_isSupported() && (p == 18 || p == 19 || p == 20))
+            return true;
+        if (!TouchScreenKeyboard::get_isSupported() || get_shouldHideSoftKeyboard())
+            return true;
+        if (IsMobile())
+            return m_HideMobileInput;
+        return true;
+    }
+
+    void GLR_InputField::UpdateKeyboardAfterEdit()
+    {
+        if (m_Keyboard && InPlaceEditing())
+            m_Keyboard->set_text(m_Text);
+    }
+
+    void GLR_InputField::SendOnValueChanged()
+    {
+        if (m_OnValueChanged)
+            m_OnValueChanged->Invoke(m_Text);
+    }
+    void GLR_InputField::SendOnEndEdit()
+    {
+        if (m_OnEndEdit)
+            m_OnEndEdit->Invoke(m_Text);
+    }
+    void GLR_InputField::SendOnSubmit()
+    {
+        if (m_OnSubmit)
+            m_OnSubmit->Invoke(m_Text);
+    }
+    void GLR_InputField::SendKeyboardStatus(TouchScreenKeyboard::Status status)
+    {
+        if (m_OnKeyboardStatusChanged)
+            m_OnKeyboardStatusChanged->Invoke(status);
+    }
+
+    int32_t GLR_InputField::GetCaretPositionFromStringIndex(int32_t stringIndex)
+    {
+        if (!m_TextComponent || !m_TextComponent->get_textInfo())
+            return 0;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count =
+            std::min(info->characterCount, info->characterInfo ? info->characterInfo->get_Length() : 0);
+        if (count <= 0)
+            return 0;
+        for (int32_t i = 0; i < count; ++i)
+            if ((*info->characterInfo)[i].index >= stringIndex)
+                return i;
+        return count;
+    }
+
+    void GLR_InputField::UpdateCaretPositions()
+    {
+        if (!m_TextComponent || !m_TextComponent->get_textInfo())
+            return;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t last = std::max(0, info->characterCount - 1);
+        m_CaretPosition = std::clamp(GetCaretPositionFromStringIndex(m_StringPosition), 0, last);
+        m_CaretSelectPosition = std::clamp(GetCaretPositionFromStringIndex(m_StringSelectPosition), 0, last);
+    }
+
+    void GLR_InputField::UpdateLabel()
+    {
+        if (!m_TextComponent || !m_TextComponent->get_font() || m_IsUpdatingLabel)
+            return;
+        m_IsUpdatingLabel = true;
+        const Str full = U(m_Text);
+        const Str shown = m_InputType == InputType::Password ? Str(full.size(), m_AsteriskChar) : full;
+        if (m_Placeholder)
+            m_Placeholder->set_enabled(full.empty());
+        m_TextComponent->set_text(S(shown + kLabelSuffix));
+        if (m_LineLimit > 0 && get_multiLine())
+        {
+            m_TextComponent->ForceMeshUpdate();
+            Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+            if (info && info->lineCount > m_LineLimit && info->lineInfo &&
+                m_LineLimit - 1 < info->lineInfo->get_Length())
+            {
+                const int32_t last = (*info->lineInfo)[m_LineLimit - 1].lastCharacterIndex;
+                if (info->characterInfo && last >= 0 && last < info->characterInfo->get_Length())
+                {
+                    const GLR_CharacterInfo& c = (*info->characterInfo)[last];
+                    const int32_t cut = std::clamp(c.index + c.stringLength, 0, int32_t(full.size()));
+                    m_IsUpdatingLabel = false;
+                    SetText(S(full.substr(0, size_t(cut))), true);
+                    return;
+                }
+            }
+        }
+        m_TextComponent->ForceMeshUpdate();
+        UpdateCaretPositions();
+        m_IsUpdatingLabel = false;
+    }
+
+    void GLR_InputField::ActivateInputField()
+    {
+        if (!m_TextComponent || !m_TextComponent->get_font() || !IsActive() || !IsInteractable())
+            return;
+        if (m_AllowInput && m_Keyboard && !m_Keyboard->get_active())
+        {
+            m_Keyboard->set_active(true);
+            m_Keyboard->set_text(m_Text);
+        }
+        m_ShouldActivateNextUpdate = true;
+    }
+
+    void GLR_InputField::ActivateInputFieldInternal()
+    {
+        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+        if (!system)
+            return;
+        if (system->get_currentSelectedGameObject().raw() != get_gameObject().raw())
+            system->SetSelectedGameObject(get_gameObject());
+        Ref<ES::BaseInputModule> module = system->get_currentInputModule();
+        Ref<ES::BaseInput> input = module ? module->get_input() : nullptr;
+        if (!TouchScreenKeyboard::get_isSupported() || get_shouldHideSoftKeyboard())
+        {
+            if (!TouchScreenKeyboard::get_isSupported() && input)
+                input->set_imeCompositionMode(KolviEngine::IMECompositionMode::On);
+            if (m_OnFocusSelectAll)
+                SelectAll();
+        }
+        else
+        {
+            if (input && input->get_touchSupported())
+                TouchScreenKeyboard::set_hideInput(get_shouldHideMobileInput());
+            if (!get_shouldHideSoftKeyboard() && !m_ReadOnly && m_ContentType != ContentType::Custom)
+            {
+                m_Keyboard = TouchScreenKeyboard::Open(m_Text, m_KeyboardType, m_InputType == InputType::AutoCorrect,
+                                                       get_multiLine(), m_InputType == InputType::Password, false,
+                                                       u""_s, m_CharacterLimit);
+                if (IsMobile() && !m_HideMobileInput)
+                    MoveTextEnd(false);
+                else
+                {
+                    if (m_OnFocusSelectAll)
+                        SelectAll();
+                    const int32_t lo = std::min(m_StringPosition, m_StringSelectPosition);
+                    m_Keyboard->set_selection(
+                        KolviEngine::IntRange(lo, std::abs(m_StringSelectPosition - m_StringPosition)));
+                }
+            }
+            m_TouchKeyboardAllowsInPlaceEditing = TouchScreenKeyboard::get_isInPlaceEditingAllowed();
+        }
+        m_AllowInput = true;
+        m_OriginalText = m_Text;
+        m_WasCanceled = false;
+        UpdateLabel();
+    }
+
+    void GLR_InputField::DeactivateInputField(bool)
+    {
+        if (!m_AllowInput)
+            return;
+        m_HasDoneFocusTransition = false;
+        m_AllowInput = false;
+        if (m_Placeholder)
+            m_Placeholder->set_enabled(TextLength() == 0);
+        if (m_TextComponent && IsInteractable())
+        {
+            if (m_WasCanceled && m_RestoreOriginalTextOnEscape)
+                SetText(m_OriginalText, true);
+            if (m_Keyboard)
+            {
+                m_Keyboard->set_active(false);
+                m_Keyboard = nullptr;
+            }
+            m_SelectionStillActive = true;
+            if (m_ResetOnDeactivation || m_ReleaseSelection)
+                m_SelectionStillActive = m_ReleaseSelection = false;
+            SendOnEndEdit();
+            if (m_OnEndTextSelection)
+                m_OnEndTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
+            Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+            Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
+            if (module && module->get_input())
+                module->get_input()->set_imeCompositionMode(KolviEngine::IMECompositionMode::Auto);
+        }
+    }
+
+    void GLR_InputField::ReleaseSelection()
+    {
+        m_SelectionStillActive = false;
+    }
+
+    void GLR_InputField::OnSelect(Ref<ES::BaseEventData> eventData)
+    {
+        Selectable::OnSelect(eventData);
+        if (m_OnSelect)
+            m_OnSelect->Invoke(m_Text);
+        ActivateInputField();
+    }
+
+    void GLR_InputField::OnDeselect(Ref<ES::BaseEventData> eventData)
+    {
+        DeactivateInputField();
+        Selectable::OnDeselect(eventData);
+        if (m_OnDeselect)
+            m_OnDeselect->Invoke(m_Text);
+    }
+
+    void GLR_InputField::OnPointerClick(Ref<ES::PointerEventData> eventData)
+    {
+        if (eventData->button != ES::PointerEventData::InputButton::Left)
+            return;
+        ActivateInputField();
+    }
+
+    void GLR_InputField::OnSubmit(Ref<ES::BaseEventData>)
+    {
+        if (!IsActive() || !IsInteractable())
+            return;
+        if (!m_AllowInput)
+            m_ShouldActivateNextUpdate = true;
+        SendOnSubmit();
+    }
+
+    void GLR_InputField::DoStateTransition(SelectionState state, bool instant)
+    {
+        if (m_HasDoneFocusTransition)
+            state = SelectionState::Highlighted;
+        else if (state == SelectionState::Pressed)
+            m_HasDoneFocusTransition = true;
+        Selectable::DoStateTransition(state, instant);
+    }
+
+    void GLR_InputField::LateUpdate()
+    {
+        if (m_ShouldActivateNextUpdate)
+        {
+            if (!m_AllowInput)
+            {
+                ActivateInputFieldInternal();
+                m_ShouldActivateNextUpdate = false;
+                return;
+            }
+            m_ShouldActivateNextUpdate = false;
+        }
+        if ((InPlaceEditing() && !IsMobile()) || !m_AllowInput)
+            return;
+        if (m_Keyboard && m_Keyboard->get_status() == TouchScreenKeyboard::Status::Visible)
+        {
+            const Str v = U(m_Keyboard->get_text());
+            if (v != U(m_Text))
+            {
+                if (m_ReadOnly)
+                    m_Keyboard->set_text(m_Text);
+                else
+                {
+                    m_Text = u""_s;
+                    for (char16_t c : v)
+                    {
+                        if (c == 3 || c == u'\r')
+                            c = u'\n';
+                        const int32_t position = TextLength();
+                        if (m_OnValidateInput)
+                            c = m_OnValidateInput->Invoke(m_Text, position, c);
+                        else if (m_CharacterValidation != CharacterValidation::None)
+                            c = Validate(m_Text, position, c);
+                        if (m_LineType == LineType::MultiLineSubmit && c == u'\n')
+                        {
+                            m_Keyboard->set_text(m_Text);
+                            OnSubmit(nullptr);
+                            OnDeselect(nullptr);
+                            return;
+                        }
+                        // A custom validator has put the character into the text itself.
+                        if (c != 0 && m_CharacterValidation != CharacterValidation::CustomValidator)
+                            m_Text = S(U(m_Text) + c);
+                    }
+                    if (m_CharacterLimit > 0 && TextLength() > m_CharacterLimit)
+                        m_Text = S(U(m_Text).substr(0, size_t(m_CharacterLimit)));
+                    m_StringPosition = m_StringSelectPosition = TextLength();
+                    if (U(m_Text) != v)
+                        m_Keyboard->set_text(m_Text);
+                    UpdateLabel();
+                    SendOnValueChanged();
+                }
+            }
+            if (m_Keyboard->get_status() != TouchScreenKeyboard::Status::Visible)
+            {
+                if (m_Keyboard->get_status() == TouchScreenKeyboard::Status::Canceled)
+                    m_WasCanceled = true;
+                OnDeselect(nullptr);
+            }
+            return;
+        }
+        if (m_Keyboard)
+        {
+            const TouchScreenKeyboard::Status status = m_Keyboard->get_status();
+            if (!m_ReadOnly)
+                set_text(m_Keyboard->get_text());
+            if (status == TouchScreenKeyboard::Status::LostFocus)
+                SendKeyboardStatus(status);
+            else if (status == TouchScreenKeyboard::Status::Canceled)
+            {
+                m_ReleaseSelection = true;
+                m_WasCanceled = true;
+                SendKeyboardStatus(status);
+            }
+            else if (status == TouchScreenKeyboard::Status::Done)
+            {
+                m_ReleaseSelection = true;
+                OnSubmit(nullptr);
+                SendKeyboardStatus(status);
+            }
+        }
+        OnDeselect(nullptr);
+    }
+
+    void GLR_InputField::OnEnable()
+    {
+        Selectable::OnEnable();
+        if (m_Text.raw() == nullptr)
+            m_Text = u""_s;
+        if (m_TextComponent)
+            UpdateLabel();
+    }
+
+    void GLR_InputField::OnDisable()
+    {
+        DeactivateInputField();
+        Selectable::OnDisable();
+    }
+} // namespace Zavazozizu

@@ -1,0 +1,280 @@
+#pragma once
+// Zavazozizu.GLR_InputField: the text mesh package's editable field. It edits one string
+// shown by a GLR_Text inside a viewport, checks every added character against a rule (the
+// content-type presets, digits, a regular expression or a validator asset), and edits either
+// through the on-screen keyboard (which owns the text where the platform has one: the field
+// copies and validates it every late update) or from key events in place. Selections are
+// held as string positions (indices into the text) and as caret positions (laid-out
+// characters); every position is clamped to the text and to the text component's current
+// records before use, and operations needing the text component do nothing without one.
+// Main thread.
+
+#include "KolviEngine/Events/KolviEvent.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "KolviEngine/TouchScreenKeyboard.h"
+#include "textmesh/GLR_Text.h"
+#include "ui/Selectable.h"
+#include "xk/delegate.h"
+
+namespace Zavazozizu
+{
+    using xk::Ref;
+
+    // A validator asset: inserts the character itself (text and position by reference) and
+    // returns non-zero to accept it.
+    class GLR_InputValidator : public KolviEngine::ScriptableObject
+    {
+        XK_CLASS(GLR_InputValidator, KolviEngine::ScriptableObject)
+      public:
+        virtual char16_t Validate(Ref<System::String>& text, int32_t& pos, char16_t ch) = 0;
+    };
+
+    class GLR_InputField : public KolviEngine::UI::Selectable,
+                           public KolviEngine::EventSystems::IUpdateSelectedHandler,
+                           public KolviEngine::EventSystems::IPointerClickHandler,
+                           public KolviEngine::EventSystems::ISubmitHandler
+    {
+        XK_CLASS(GLR_InputField, KolviEngine::UI::Selectable)
+      public:
+        enum class ContentType : int32_t
+        {
+            Standard = 0,
+            Autocorrected = 1,
+            IntegerNumber = 2,
+            DecimalNumber = 3,
+            Alphanumeric = 4,
+            Name = 5,
+            EmailAddress = 6,
+            Password = 7,
+            Pin = 8,
+            Custom = 9,
+        };
+        enum class InputType : int32_t
+        {
+            Standard = 0,
+            AutoCorrect = 1,
+            Password = 2,
+        };
+        enum class LineType : int32_t
+        {
+            SingleLine = 0,
+            MultiLineSubmit = 1,
+            MultiLineNewline = 2,
+        };
+        enum class CharacterValidation : int32_t
+        {
+            None = 0,
+            Digit = 1,
+            Integer = 2,
+            Decimal = 3,
+            Alphanumeric = 4,
+            Name = 5,
+            Regex = 6,
+            EmailAddress = 7,
+            CustomValidator = 8,
+        };
+        enum class EditState : int32_t
+        {
+            Continue = 0,
+            Finish = 1,
+        };
+        using TextEvent = KolviEngine::Events::KolviEvent1<Ref<System::String>>;
+        class SubmitEvent : public TextEvent
+        {
+            XK_CLASS(SubmitEvent, TextEvent)
+        };
+        class OnChangeEvent : public TextEvent
+        {
+            XK_CLASS(OnChangeEvent, TextEvent)
+        };
+        class SelectionEvent : public TextEvent
+        {
+            XK_CLASS(SelectionEvent, TextEvent)
+        };
+        using TextRangeEvent = KolviEngine::Events::KolviEvent3<Ref<System::String>, int32_t, int32_t>;
+        class TextSelectionEvent : public TextRangeEvent
+        {
+            XK_CLASS(TextSelectionEvent, TextRangeEvent)
+        };
+        class TouchScreenKeyboardEvent
+            : public KolviEngine::Events::KolviEvent1<KolviEngine::TouchScreenKeyboard::Status>
+        {
+            XK_CLASS(TouchScreenKeyboardEvent,
+                     KolviEngine::Events::KolviEvent1<KolviEngine::TouchScreenKeyboard::Status>)
+        };
+        class OnValidateInput : public xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>
+        {
+            XK_CLASS(OnValidateInput, xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>)
+        };
+        // A key press as the key handler reads it (modifier bits: shift 1, control 2, alt 4,
+        // command 8).
+        struct KeyPress
+        {
+            int32_t keyCode = 0;
+            char16_t character = 0;
+            int32_t modifiers = 0;
+        };
+        Ref<KolviEngine::RectTransform> m_TextViewport;
+        Ref<GLR_Text> m_TextComponent;
+        Ref<KolviEngine::UI::Graphic> m_Placeholder;
+        ContentType m_ContentType = ContentType::Standard;
+        InputType m_InputType = InputType::Standard;
+        char16_t m_AsteriskChar = u'*';
+        KolviEngine::TouchScreenKeyboardType m_KeyboardType = KolviEngine::TouchScreenKeyboardType::Default;
+        LineType m_LineType = LineType::SingleLine;
+        bool m_HideMobileInput = false;
+        bool m_HideSoftKeyboard = false;
+        CharacterValidation m_CharacterValidation = CharacterValidation::None;
+        Ref<System::String> m_RegexPattern;
+        float m_PointSize = 14.0f;
+        int32_t m_CharacterLimit = 0;
+        Ref<SubmitEvent> m_OnEndEdit;
+        Ref<SubmitEvent> m_OnSubmit;
+        Ref<SelectionEvent> m_OnSelect;
+        Ref<SelectionEvent> m_OnDeselect;
+        Ref<TextSelectionEvent> m_OnTextSelection;
+        Ref<TextSelectionEvent> m_OnEndTextSelection;
+        Ref<OnChangeEvent> m_OnValueChanged;
+        Ref<TouchScreenKeyboardEvent> m_OnKeyboardStatusChanged;
+        Ref<OnValidateInput> m_OnValidateInput;
+        KolviEngine::Color m_CaretColor;
+        bool m_CustomCaretColor = false;
+        KolviEngine::Color m_SelectionColor;
+        Ref<System::String> m_Text;
+        float m_CaretBlinkRate = 0.85f;
+        int32_t m_CaretWidth = 1;
+        bool m_ReadOnly = false;
+        bool m_RichText = true;
+        bool m_OnFocusSelectAll = true;
+        bool m_ResetOnDeactivation = true;
+        bool m_RestoreOriginalTextOnEscape = true;
+        bool m_RichTextEditingAllowed = false;
+        int32_t m_LineLimit = 0;
+        Ref<GLR_InputValidator> m_InputValidator;
+
+        Ref<KolviEngine::TouchScreenKeyboard> m_Keyboard;
+        int32_t m_StringPosition = 0;
+        int32_t m_StringSelectPosition = 0;
+        int32_t m_CaretPosition = 0;
+        int32_t m_CaretSelectPosition = 0;
+        bool m_AllowInput = false;
+        bool m_ShouldActivateNextUpdate = false;
+        Ref<System::String> m_OriginalText;
+        bool m_WasCanceled = false;
+        bool m_HasDoneFocusTransition = false;
+        bool m_ReleaseSelection = false;
+        bool m_SelectionStillActive = false;
+        bool m_TouchKeyboardAllowsInPlaceEditing = false;
+        bool m_IsUpdatingLabel = false;
+        bool m_IsSelectAll = false;
+        bool m_LastKeyWasBackspace = false;
+
+        void ctor();
+
+        Ref<System::String> get_text() { return m_Text; }
+        void set_text(Ref<System::String> value) { SetText(value, true); }
+        void SetTextWithoutNotify(Ref<System::String> value) { SetText(value, false); }
+        bool get_isFocused() { return m_AllowInput; }
+        Ref<GLR_Text> get_textComponent() { return m_TextComponent; }
+        void set_textComponent(Ref<GLR_Text> value);
+        Ref<KolviEngine::UI::Graphic> get_placeholder() { return m_Placeholder; }
+        void set_placeholder(Ref<KolviEngine::UI::Graphic> value) { m_Placeholder = value; }
+        ContentType get_contentType() { return m_ContentType; }
+        void set_contentType(ContentType value);
+        LineType get_lineType() { return m_LineType; }
+        void set_lineType(LineType value);
+        int32_t get_lineLimit() { return m_LineLimit; }
+        void set_lineLimit(int32_t value);
+        InputType get_inputType() { return m_InputType; }
+        void set_inputType(InputType value);
+        KolviEngine::TouchScreenKeyboardType get_keyboardType() { return m_KeyboardType; }
+        void set_keyboardType(KolviEngine::TouchScreenKeyboardType value);
+        CharacterValidation get_characterValidation() { return m_CharacterValidation; }
+        void set_characterValidation(CharacterValidation value);
+        Ref<GLR_InputValidator> get_inputValidator() { return m_InputValidator; }
+        void set_inputValidator(Ref<GLR_InputValidator> value);
+        Ref<System::String> get_regexPattern() { return m_RegexPattern; }
+        void set_regexPattern(Ref<System::String> value) { m_RegexPattern = value; }
+        int32_t get_characterLimit() { return m_CharacterLimit; }
+        void set_characterLimit(int32_t value);
+        bool get_readOnly() { return m_ReadOnly; }
+        void set_readOnly(bool value) { m_ReadOnly = value; }
+        bool get_multiLine() { return m_LineType != LineType::SingleLine; }
+        bool get_wasCanceled() { return m_WasCanceled; }
+        bool get_shouldHideMobileInput();
+        bool get_shouldHideSoftKeyboard();
+        Ref<OnChangeEvent> get_onValueChanged() { return m_OnValueChanged; }
+        Ref<SubmitEvent> get_onEndEdit() { return m_OnEndEdit; }
+        Ref<SubmitEvent> get_onSubmit() { return m_OnSubmit; }
+        Ref<SelectionEvent> get_onSelect() { return m_OnSelect; }
+        Ref<SelectionEvent> get_onDeselect() { return m_OnDeselect; }
+        Ref<TouchScreenKeyboardEvent> get_onKeyboardStatusChanged() { return m_OnKeyboardStatusChanged; }
+        Ref<OnValidateInput> get_onValidateInput() { return m_OnValidateInput; }
+        void set_onValidateInput(Ref<OnValidateInput> value) { m_OnValidateInput = value; }
+        Ref<KolviEngine::TouchScreenKeyboard> get_touchScreenKeyboard() { return m_Keyboard; }
+        int32_t get_stringPosition() { return m_StringSelectPosition + CompositionLength(); }
+        void set_stringPosition(int32_t value);
+        int32_t get_selectionStringAnchorPosition() { return m_StringPosition + CompositionLength(); }
+        int32_t get_selectionStringFocusPosition() { return m_StringSelectPosition + CompositionLength(); }
+        void set_selectionStringAnchorPosition(int32_t value);
+        void set_selectionStringFocusPosition(int32_t value);
+
+        void SetText(Ref<System::String> value, bool sendCallback);
+        char16_t Validate(Ref<System::String> text, int32_t pos, char16_t ch);
+        virtual bool IsValidChar(char16_t c) { return c != 127; }
+        virtual void Append(Ref<System::String> input);
+        virtual void Append(char16_t input);
+        EditState KeyPressed(const KeyPress& key);
+        void SelectAll();
+        void ActivateInputField();
+        void DeactivateInputField(bool clearSelection = false);
+        void ReleaseSelection();
+        void ForceLabelUpdate() { UpdateLabel(); }
+
+        void OnSelect(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
+        void OnDeselect(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
+        void OnPointerClick(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnSubmit(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
+        void OnUpdateSelected(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
+        void DoStateTransition(SelectionState state, bool instant) override;
+        void OnEnable() override;
+        void OnDisable() override;
+        void LateUpdate();
+
+      private:
+        int32_t CompositionLength();
+        int32_t TextLength();
+        bool InPlaceEditing();
+        bool HasSelection() { return get_selectionStringAnchorPosition() != get_selectionStringFocusPosition(); }
+        void SetStringPositions(int32_t anchor, int32_t focus);
+        void ActivateInputFieldInternal();
+        void UpdateLabel();
+        void ApplyWordWrapping();
+        void EnforceContentType();
+        void SetToCustom();
+        void SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed);
+        char16_t ValidateRegex(char16_t ch);
+        void Insert(char16_t c);
+        void DeleteSelection();
+        void Backspace();
+        void ForwardSpace();
+        Ref<System::String> GetSelectedString();
+        void MoveLeft(bool shift, bool ctrl);
+        void MoveRight(bool shift, bool ctrl);
+        void MoveTextStart(bool shift);
+        void MoveTextEnd(bool shift);
+        void UpdateKeyboardAfterEdit();
+        void SendOnValueChanged();
+        void SendOnEndEdit();
+        void SendOnSubmit();
+        void SendKeyboardStatus(KolviEngine::TouchScreenKeyboard::Status status);
+        int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);
+        void UpdateCaretPositions();
+    };
+} // namespace Zavazozizu
+
+XK_ENUM_DECL(Zavazozizu::GLR_InputField::ContentType)
+XK_ENUM_DECL(Zavazozizu::GLR_InputField::InputType)
+XK_ENUM_DECL(Zavazozizu::GLR_InputField::LineType)
+XK_ENUM_DECL(Zavazozizu::GLR_InputField::CharacterValidation)
+XK_ENUM_DECL(Zavazozizu::GLR_InputField::EditState)

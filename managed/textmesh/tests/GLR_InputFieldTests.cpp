@@ -1,0 +1,428 @@
+// The text package's input field over a canvas text of a dynamic DejaVu Sans asset: the
+// validation rules (the regular expression compiled once, a validator asset that inserts
+// itself), the content-type presets and the key handling of in-place editing.
+#include "KolviEngine/Font.h"
+#include "KolviEngine/GameObject.h"
+#include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "textmesh/GLR_CanvasText.h"
+#include "textmesh/GLR_InputField.h"
+#include "ui/tests/WidgetTestFixture.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <string>
+#include <vector>
+
+namespace glr_input_tests
+{
+    using namespace Zavazozizu;
+    using xk::Ref;
+    using GameObject = KolviEngine::GameObject;
+
+    std::vector<std::string> g_Events;
+
+    std::string Utf8(Ref<System::String> s)
+    {
+        if (s.raw() == nullptr)
+            return "<null>";
+        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+    Ref<System::String> Str(const char16_t* text)
+    {
+        return text ? xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text))) : Ref<System::String>();
+    }
+
+    // Puts the character in upper case at the position itself and accepts it.
+    class UpperValidator : public GLR_InputValidator
+    {
+        XK_CLASS(UpperValidator, GLR_InputValidator)
+      public:
+        char16_t Validate(Ref<System::String>& text, int32_t& pos, char16_t ch) override
+        {
+            std::u16string s = text.raw() ? std::u16string(text->data(), size_t(text->get_Length())) : u"";
+            const char16_t up = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
+            s.insert(size_t(std::clamp(pos, 0, int32_t(s.size()))), 1, up);
+            text = xk::NewString(s.data(), int32_t(s.size()));
+            pos += 1;
+            return up;
+        }
+    };
+
+    class FieldEvents : public System::Object
+    {
+        XK_CLASS(FieldEvents, System::Object)
+      public:
+        void OnValue(Ref<System::String> text) { g_Events.push_back("value " + Utf8(text)); }
+    };
+} // namespace glr_input_tests
+
+// clang-format off
+XK_BEGIN_CLASS(glr_input_tests::UpperValidator, "KolviUITests.dll", "Tests", "UpperValidator", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Validate, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(glr_input_tests::FieldEvents, "KolviUITests.dll", "Tests", "GLRFieldEvents", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnValue, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace glr_input_tests
+{
+    using CV = GLR_InputField::CharacterValidation;
+    using CT = GLR_InputField::ContentType;
+    using Key = GLR_InputField::KeyPress;
+
+    class GLRInputFieldTest : public widget_tests::WidgetTest
+    {
+      protected:
+        GLRInputFieldTest() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            ScriptingRuntime::OpenAssembly("Zavazozizu.dll");
+            TextCore::RegisterFontEngineInternalCalls();
+            m_Installed.SetUp();
+            m_MaxTextureSize = GetGraphicsCaps().maxTextureSize;
+            GetGraphicsCaps().maxTextureSize = 4096;
+            m_Canvas = MakeCanvas();
+            g_Events.clear();
+            Run([&] { MakeField(); });
+        }
+        void TearDown() override
+        {
+            m_Field = nullptr;
+            m_Events = nullptr;
+            m_Asset = nullptr;
+            WidgetTest::TearDown();
+            for (::Object* object : m_Natives)
+                ::Object::DestroyAndFree(object);
+            m_Natives.clear();
+            m_Installed.TearDown();
+            GetGraphicsCaps().maxTextureSize = m_MaxTextureSize;
+        }
+
+        static ScriptingClassPtr TextMeshClass(const char* name)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Zavazozizu.dll");
+            return ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "Zavazozizu", name);
+        }
+
+        void MakeField()
+        {
+            TextRendering::Font* font = ::Object::Produce<TextRendering::Font>();
+            font->Reset();
+            font->SetName("Test Font");
+            FontImpl& f = *font->GetImpl();
+            f.m_FontSize = 16;
+            f.m_ConvertCase = kDynamicFont;
+            f.m_FontData = font_tests::ReadFileBytes(m_Installed.RegularPath());
+            m_Natives.insert(m_Natives.begin(), font);
+            font->AwakeFromLoad(kDidLoadFromDisk);
+            m_Asset = GLR_FontAsset::CreateFontAsset(
+                Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(font)));
+            ::Texture2D* native = ::Object::Produce<::Texture2D>();
+            native->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
+            m_Natives.push_back(native);
+            (*m_Asset->m_AtlasTextures)[0] =
+                Ref<KolviEngine::Texture2D>::FromRaw(Scripting::GetManagedWrapperForObject(native));
+            m_Asset->m_AtlasTexture = nullptr;
+
+            Ref<GameObject> go = MakeUI("Field", m_Canvas);
+            Place(go, 0, 0, 300, 40);
+            m_Field = Ref<GLR_InputField>::FromRaw(AddScriptOfClass(go, TextMeshClass("GLR_InputField")));
+            Ref<GameObject> label = MakeUI("Text", go);
+            Place(label, 0, 0, 300, 40);
+            AddNative(label, "CanvasRenderer");
+            Ref<GLR_CanvasText> text =
+                Ref<GLR_CanvasText>::FromRaw(AddScriptOfClass(label, TextMeshClass("GLR_CanvasText")));
+            text->set_font(m_Asset);
+            text->set_fontSize(20);
+            m_Field->set_textComponent(text);
+            m_Field->m_TouchKeyboardAllowsInPlaceEditing = true;
+            m_Events = xk::New<FieldEvents>();
+            using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
+            m_Field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnValue));
+        }
+
+        font_tests::InstalledFontsScope m_Installed;
+        int m_MaxTextureSize = 0;
+        std::vector<::Object*> m_Natives;
+        Ref<GameObject> m_Canvas;
+        Ref<GLR_FontAsset> m_Asset;
+        Ref<GLR_InputField> m_Field;
+        Ref<FieldEvents> m_Events;
+    };
+
+    // One added character at `pos` of `text`; the field's string anchor and focus sit at
+    // `anchor`, `focus` where the integer rules read them.
+    TEST_F(GLRInputFieldTest, ValidationRules)
+    {
+        struct Case
+        {
+            CV rule;
+            const char16_t* text;
+            int32_t anchor, focus, pos;
+            char16_t added, result;
+            const char16_t* pattern = u"";
+        };
+        const Case cases[] = {
+            {CV::Digit, u"1", 1, 1, 1, u'7', u'7'},        {CV::Digit, u"1", 1, 1, 1, u'a', 0},
+            {CV::Digit, u"1", 1, 1, 1, u'-', 0},           {CV::Integer, u"", 0, 0, 0, u'-', u'-'},
+            {CV::Integer, u"-12", 3, 3, 0, u'5', 0},       {CV::Integer, u"12", 2, 2, 2, u'-', 0},
+            {CV::Integer, u"12", 0, 2, 2, u'-', u'-'},     {CV::Integer, u"12", 2, 2, 2, u'.', 0},
+            {CV::Decimal, u"1", 1, 1, 1, u'.', u'.'},      {CV::Decimal, u"1.2", 3, 3, 3, u'.', 0},
+            {CV::Alphanumeric, u"", 0, 0, 0, u'Q', u'Q'},  {CV::Alphanumeric, u"", 0, 0, 0, u'_', 0},
+            {CV::Name, u"Ann ", 4, 4, 4, u'j', u'J'},      {CV::Name, u"a", 1, 1, 1, u'K', u'k'},
+            {CV::Name, u"O'", 2, 2, 2, u'K', u'K'},        {CV::Name, u"a ", 2, 2, 2, u' ', 0},
+            {CV::Name, u"O'Ne", 4, 4, 4, u'\'', 0},        {CV::Name, u"", 0, 0, 0, u'o', u'O'},
+            {CV::Name, u"ab", 2, 2, 2, u'3', 0},           {CV::EmailAddress, u"a@b", 3, 3, 3, u'@', 0},
+            {CV::EmailAddress, u"a.", 2, 2, 2, u'.', 0},   {CV::EmailAddress, u"", 0, 0, 0, u'.', u'.'},
+            {CV::EmailAddress, u"a", 1, 1, 1, u'~', u'~'}, {CV::Regex, u"", 0, 0, 0, u'b', u'b', u"[a-c]"},
+            {CV::Regex, u"", 0, 0, 0, u'd', 0, u"[a-c]"},  {CV::Regex, u"", 0, 0, 0, u'7', u'7', u"\\d"},
+            {CV::CustomValidator, u"x", 1, 1, 1, u'a', 0}, {CV::None, u"x", 1, 1, 1, u'\x01', u'\x01'},
+        };
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(testing::Message() << int(c.rule) << " '" << Utf8(Str(c.text)) << "' + "
+                                                    << int(c.added) << " at " << c.pos);
+                    m_Field->set_characterValidation(c.rule);
+                    m_Field->set_regexPattern(Str(c.pattern));
+                    m_Field->SetTextWithoutNotify(Str(c.text));
+                    m_Field->m_StringPosition = c.anchor;
+                    m_Field->m_StringSelectPosition = c.focus;
+                    EXPECT_EQ(int(m_Field->Validate(Str(c.text), c.pos, c.added)), int(c.result));
+                }
+                // No text at all counts as an empty one.
+                m_Field->set_characterValidation(CV::Name);
+                EXPECT_EQ(int(m_Field->Validate(nullptr, 0, u'o')), int(u'O'));
+                m_Field->set_characterValidation(CV::Decimal);
+                EXPECT_EQ(int(m_Field->Validate(nullptr, 0, u'.')), int(u'.'));
+                m_Field->set_characterValidation(CV::EmailAddress);
+                EXPECT_EQ(int(m_Field->Validate(nullptr, 0, u'.')), int(u'.'));
+                // A disabled field takes every character.
+                m_Field->set_characterValidation(CV::Digit);
+                m_Field->set_enabled(false);
+                EXPECT_EQ(int(m_Field->Validate(Str(u""), 0, u'x')), int(u'x'));
+            });
+    }
+
+    // A pattern that does not compile rejects every character and is reported once.
+    TEST_F(GLRInputFieldTest, AnInvalidPatternRejectsEverythingAndLogsOnce)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_characterValidation(CV::Regex);
+                m_Field->set_regexPattern(Str(u"([a-z"));
+                for (char16_t c : std::u16string(u"a(z1"))
+                    EXPECT_EQ(int(m_Field->Validate(Str(u""), 0, c)), 0);
+                m_Field->set_regexPattern(Str(u"[a-z]"));
+                EXPECT_EQ(int(m_Field->Validate(Str(u""), 0, u'q')), int(u'q'));
+            });
+        EXPECT_EQ(LogsContaining("regular expression does not compile").size(), 1u);
+    }
+
+    // A validator asset inserts the character itself: typed once, in its own form, one event.
+    TEST_F(GLRInputFieldTest, AValidatorAssetInsertsTheCharacterItself)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_inputValidator(xk::New<UpperValidator>());
+                m_Field->set_characterValidation(CV::CustomValidator);
+                EXPECT_EQ(m_Field->get_contentType(), CT::Custom);
+                m_Field->SetTextWithoutNotify(Str(u"x"));
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 1;
+                g_Events.clear();
+                m_Field->KeyPressed({u'a', u'a', 0});
+                EXPECT_EQ(Utf8(m_Field->get_text()), "xA");
+                EXPECT_EQ(m_Field->get_stringPosition(), 2);
+                EXPECT_EQ(g_Events, std::vector<std::string>{"value xA"});
+                m_Field->set_inputValidator(nullptr);
+                m_Field->KeyPressed({u'b', u'b', 0});
+                EXPECT_EQ(Utf8(m_Field->get_text()), "xA") << "no validator: every character is rejected";
+            });
+    }
+
+    TEST_F(GLRInputFieldTest, ContentTypePresets)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_contentType(CT::Pin);
+                EXPECT_EQ(m_Field->get_characterValidation(), CV::Digit);
+                EXPECT_EQ(m_Field->get_inputType(), GLR_InputField::InputType::Password);
+                EXPECT_EQ(m_Field->get_keyboardType(), KolviEngine::TouchScreenKeyboardType::NumberPad);
+                m_Field->set_inputType(GLR_InputField::InputType::Standard);
+                EXPECT_EQ(m_Field->get_contentType(), CT::Custom);
+                EXPECT_EQ(m_Field->get_characterValidation(), CV::Digit);
+                m_Field->set_contentType(CT::Name);
+                EXPECT_EQ(m_Field->get_keyboardType(), KolviEngine::TouchScreenKeyboardType::Default);
+                m_Field->set_contentType(CT::Standard);
+                m_Field->set_lineType(GLR_InputField::LineType::MultiLineNewline);
+                EXPECT_EQ(m_Field->get_contentType(), CT::Standard);
+                m_Field->set_characterLimit(-2);
+                EXPECT_EQ(m_Field->get_characterLimit(), 0);
+            });
+    }
+
+    // Key handling: a table from a text and string selection (anchor, focus) through keys to
+    // the text, the selection, the events and the last result.
+    TEST_F(GLRInputFieldTest, KeyActions)
+    {
+        constexpr int32_t shift = 1, ctrl = 2, alt = 4;
+        auto ch = [](char16_t c) { return Key{c, c, 0}; };
+        using ES = GLR_InputField::EditState;
+        struct Case
+        {
+            const char* name;
+            const char16_t* text;
+            int32_t anchor, focus;
+            std::vector<Key> keys;
+            const char16_t* after;
+            int32_t afterAnchor, afterFocus;
+            std::vector<std::string> events;
+            ES last;
+            bool rich = false;
+            int32_t limit = 0;
+            GLR_InputField::LineType line = GLR_InputField::LineType::SingleLine;
+            CV rule = CV::None;
+        };
+        const Case cases[] = {
+            {"typing", u"ac", 1, 1, {ch(u'b')}, u"abc", 2, 2, {"value abc"}, ES::Continue},
+            {"typing replaces the selection", u"abcd", 3, 1, {ch(u'x')}, u"axd", 2, 2, {"value axd"}, ES::Continue},
+            {"backspace at the start refreshes in visible mode",
+             u"ab",
+             0,
+             0,
+             {{8, 0, 0}},
+             u"ab",
+             0,
+             0,
+             {"value ab"},
+             ES::Continue},
+            {"backspace at the start does nothing in rich mode",
+             u"ab",
+             0,
+             0,
+             {{8, 0, 0}},
+             u"ab",
+             0,
+             0,
+             {},
+             ES::Continue,
+             true},
+            {"backspace takes a pair at once",
+             u"a\U0001F600",
+             3,
+             3,
+             {{8, 0, 0}},
+             u"a",
+             1,
+             1,
+             {"value a"},
+             ES::Continue,
+             true},
+            {"delete at the end does nothing", u"ab", 2, 2, {{127, 0, 0}}, u"ab", 2, 2, {}, ES::Continue},
+            {"ctrl+a then typing", u"abc", 1, 1, {{97, u'a', ctrl}, ch(u'z')}, u"z", 1, 1, {"value z"}, ES::Continue},
+            {"a with shift is typed", u"", 0, 0, {{97, u'A', ctrl | shift}}, u"A", 1, 1, {"value A"}, ES::Continue},
+            {"a with alt is typed", u"", 0, 0, {{97, u'a', ctrl | alt}}, u"a", 1, 1, {"value a"}, ES::Continue},
+            {"shift+left extends", u"abcd", 3, 2, {{276, 0, shift}}, u"abcd", 3, 1, {}, ES::Continue},
+            {"left collapses to the start", u"abcd", 3, 1, {{276, 0, 0}}, u"abcd", 1, 1, {}, ES::Continue},
+            {"ctrl+left from 1 goes to 0", u"ab cd", 1, 1, {{276, 0, ctrl}}, u"ab cd", 0, 0, {}, ES::Continue},
+            {"right over a pair in rich mode",
+             u"\U0001F600b",
+             0,
+             0,
+             {{275, 0, 0}},
+             u"\U0001F600b",
+             2,
+             2,
+             {},
+             ES::Continue,
+             true},
+            {"up on a single line goes to 0", u"abc", 2, 2, {{273, 0, 0}}, u"abc", 0, 0, {}, ES::Continue},
+            {"return finishes", u"ab", 2, 2, {{13, u'\r', 0}}, u"ab", 2, 2, {}, ES::Finish},
+            {"return in a newline field inserts",
+             u"ab",
+             2,
+             2,
+             {{13, u'\r', 0}},
+             u"ab\n",
+             3,
+             3,
+             {"value ab\n"},
+             ES::Continue,
+             false,
+             0,
+             GLR_InputField::LineType::MultiLineNewline},
+            {"escape finishes", u"ab", 2, 2, {{27, 0, 0}}, u"ab", 2, 2, {}, ES::Finish},
+            {"the limit: the selection still goes",
+             u"abc",
+             0,
+             1,
+             {ch(u'x'), ch(u'y')},
+             u"xbc",
+             1,
+             1,
+             {"value xbc"},
+             ES::Continue,
+             false,
+             3},
+            {"digits only",
+             u"1",
+             1,
+             1,
+             {ch(u'a'), ch(u'2')},
+             u"12",
+             2,
+             2,
+             {"value 12"},
+             ES::Continue,
+             false,
+             0,
+             GLR_InputField::LineType::SingleLine,
+             CV::Digit},
+            {"a single line takes no tab", u"a", 1, 1, {{9, u'\t', 0}}, u"a", 1, 1, {}, ES::Continue},
+            {"delete (127) is never typed", u"a", 1, 1, {{0, u'\x7f', 0}}, u"a", 1, 1, {}, ES::Continue},
+        };
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.name);
+                    m_Field->set_characterValidation(c.rule);
+                    m_Field->set_lineType(c.line);
+                    m_Field->set_characterLimit(c.limit);
+                    m_Field->m_RichTextEditingAllowed = c.rich;
+                    m_Field->SetTextWithoutNotify(Str(c.text));
+                    m_Field->m_StringPosition = c.anchor;
+                    m_Field->m_StringSelectPosition = c.focus;
+                    m_Field->m_WasCanceled = false;
+                    g_Events.clear();
+                    GLR_InputField::EditState last = ES::Continue;
+                    for (const Key& k : c.keys)
+                        last = m_Field->KeyPressed(k);
+                    EXPECT_EQ(Utf8(m_Field->get_text()), Utf8(Str(c.after)));
+                    EXPECT_EQ(m_Field->get_selectionStringAnchorPosition(), c.afterAnchor);
+                    EXPECT_EQ(m_Field->get_selectionStringFocusPosition(), c.afterFocus);
+                    EXPECT_EQ(g_Events, c.events);
+                    EXPECT_EQ(last, c.last);
+                    EXPECT_EQ(m_Field->get_wasCanceled(), c.keys.size() == 1 && c.keys[0].keyCode == 27);
+                }
+            });
+    }
+} // namespace glr_input_tests
