@@ -264,6 +264,26 @@ void EnlightenRuntimeManager::GetSceneGIDataPath(int32_t sceneHandle, core::stri
         out = GetSceneGIDataPath(scene->GetPath());
 }
 
+Hash128 EnlightenRuntimeManager::GetDataHash(const Hash128& id) const
+{
+    auto it = m_DataHashes.find(id);
+    return it != m_DataHashes.end() ? it->second : Hash128();
+}
+
+Texture2D* EnlightenRuntimeManager::GetOutputTexture(const Hash128& dataHash, int index) const
+{
+    if (index < 0 || index > 2)
+        return nullptr;
+    for (const auto& system : m_Systems)
+    {
+        if (GetDataHash(system.first) != dataHash)
+            continue;
+        auto atlas = m_AtlasTextures.find(system.second->atlasHash);
+        return atlas != m_AtlasTextures.end() ? atlas->second->textures[index] : nullptr;
+    }
+    return nullptr;
+}
+
 void EnlightenRuntimeManager::RefreshSceneGI(int32_t sceneHandle)
 {
     if (LightmapSettings* settings = Settings())

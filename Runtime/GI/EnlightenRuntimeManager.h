@@ -83,6 +83,14 @@ class EnlightenRuntimeManager : public IEnlighten
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     RadiosityDataStore& GetDataStore() { return m_DataStore; }
+    // The data hash of a system or probe-set ID (zero when unknown).
+    Hash128 GetDataHash(const Hash128& id) const;
+    // Output texture index (0 irradiance, 1 directionality, 2 RGBX) of the atlas holding the
+    // system whose data hash this is; null when there is none.
+    Texture2D* GetOutputTexture(const Hash128& dataHash, int index) const;
+    Enlighten::MultithreadCpuUpdateManager* GetUpdateManager() const { return m_UpdateManager.get(); }
+    // The irradiance texture format the update manager was made with (22 RGB9e5, else 4).
+    int32_t GetIrradianceFormat() const { return m_IrradianceFormat; }
 
     // Folder of a scene's GI files: the scene path's folder + "GI" + its name.
     static core::string GetSceneGIDataPath(const core::string& scenePath);

@@ -1,8 +1,11 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -111,7 +114,8 @@ namespace
             std::vector<uint16_t> materials(size_t(kSide) * kSide);
             for (int32_t t = 0; t < kSide * kSide; ++t)
             {
-                samples[size_t(t) * 6 + 5] = -1.0f;
+                if (t < m_SurfaceTexels)
+                    samples[size_t(t) * 6 + 5] = -1.0f;
                 materials[size_t(t)] = uint16_t((t % kSide) < kSide / 2 ? 0 : 1);
             }
             std::vector<Enlighten::MaterialKey> keys(2);
@@ -147,6 +151,7 @@ namespace
 
         const Hash128 m_SystemId{0x1111, 0x2222};
         const Hash128 m_DataHash{0x3333, 0x4444};
+        int32_t m_SurfaceTexels = kSide * kSide;
         LightmapSettings* m_Settings = nullptr;
         MeshRenderer* m_Renderers[2] = {nullptr, nullptr};
         MeshRenderer* m_Outsider = nullptr;
@@ -236,4 +241,68 @@ TEST_F(RuntimeManagerFixture, SuspendedUpdatesOnlyRefreshReadinessUntilTheNextLo
     m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
     manager.Update();
     EXPECT_EQ(passes + 1, manager.GetUpdateCount());
+}
+
+// --- Textures of one system's buffers for debugging ---
+
+TEST_F(RuntimeManagerFixture, RuntimeTexturesOfTheInputsOutputsAndInputLighting)
+{
+    m_SurfaceTexels = 10;
+    WriteDataFiles();
+    EnlightenRuntimeManager& manager = LoadedManager();
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    auto run = [&](GITextureType type, const Hash128& system)
+    {
+        CreateEnlightenRuntimeTextureJob job;
+        job.type = type;
+        job.systemId = system;
+        GITextureReference texture = job.Execute(manager, mapping);
+        EXPECT_EQ(bool(texture), job.status == kGIRuntimeTextureDone) << int(type);
+        return texture;
+    };
+    // Nothing for a system outside the mapping, for types without a buffer, and for albedo
+    // before its texels exist.
+    EXPECT_FALSE(run(kGITextureAlbedo, Hash128(9, 9)));
+    EXPECT_FALSE(run(kGITextureCharting, m_SystemId));
+    EXPECT_FALSE(run(kGITextureBaked, m_SystemId));
+    EXPECT_FALSE(run(kGITextureAlbedo, m_SystemId));
+
+    uint8_t* albedo = Data()->GetAlbedoTextureData();
+    ASSERT_NE(albedo, nullptr);
+    for (size_t i = 0; i < size_t(kSide) * kSide * 4; ++i)
+        albedo[i] = uint8_t(i);
+    {
+        GITextureReference texture = run(kGITextureAlbedo, m_SystemId);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(kSide, texture.Get()->GetDataWidth());
+        const SharedTextureData* data = texture.Get()->GetSharedTextureData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(0, std::memcmp(data->GetData(), albedo, size_t(kSide) * kSide * 4));
+    }
+
+    // The light at the 10 input points: a 3 x 4 texture, the last two texels zero.
+    manager.SetSynchronousUpdate(true);
+    ASSERT_TRUE(manager.SetEnvironmentData(std::vector<float>(24 * 64, 0.5f).data(), 24 * 64));
+    manager.Update();
+    {
+        GITextureReference texture = run(kGITextureInputWorkspace, m_SystemId);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(3, texture.Get()->GetDataWidth());
+        EXPECT_EQ(4, texture.Get()->GetDataHeight());
+        const uint8_t* texels = texture.Get()->GetSharedTextureData()->GetData();
+        EXPECT_EQ(128, texels[0]) << "the environment's 0.5";
+        EXPECT_EQ(255, texels[3]);
+        EXPECT_EQ(128, texels[9 * 4 + 2]);
+        for (int i = 10 * 4; i < 12 * 4; ++i)
+            EXPECT_EQ(0, texels[i]) << i;
+    }
+    // The irradiance output: the system's rectangle of its atlas.
+    {
+        GITextureReference texture = run(kGITextureIrradiance, m_SystemId);
+        ASSERT_TRUE(texture);
+        Texture2D* atlas = manager.GetOutputTexture(m_DataHash, 0);
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(0, std::memcmp(texture.Get()->GetSharedTextureData()->GetData(),
+                                 atlas->GetSharedTextureData()->GetData(), size_t(kSide) * kSide * 4));
+    }
 }

@@ -192,6 +192,20 @@ namespace Enlighten
     // The output size (which: 1 irradiance).
     bool GetTextureSize(const RadSystemCore* core, int which, int32_t& width, int32_t& height);
 
+    // The input sample points of a workspace are its texels with a surface (in texel order).
+    int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+    struct InputWorkspaceDebugPoint
+    {
+        float position[3], normal[3];
+        float litColour[3];
+    };
+    // False (and "GetInputWorkspaceDebugPoint - requested index out of range" logged) for an
+    // index outside the points.
+    bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point, int32_t index);
+    // The point and its lit colour from an input-lighting buffer (3 floats per point).
+    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point,
+                                        int32_t index, const float* inputLighting);
+
     // Writers of the same formats (the bake, tests). samples: width x height x 6 floats.
     std::vector<uint8_t> EncodeInputWorkspace(int32_t width, int32_t height, const float* samples);
     std::vector<uint8_t> EncodeRadSystemCore(int32_t width, int32_t height);
@@ -375,6 +389,7 @@ namespace Enlighten
         const InputWorkspace* m_Workspace;
         const RadSystemCore* m_Core;
         std::vector<float> m_Albedo, m_Emissive, m_Output; // 3 floats per texel
+        std::vector<float> m_Incident;                     // the light each texel received
         float m_MeanEmission[3] = {0, 0, 0};
 
       private:
@@ -479,6 +494,10 @@ namespace Enlighten
         void SetUpdateCounters(int32_t value);
         void SetSystemAlbedoData(const Geo::GeoGuid& id, const SystemAlbedoData& data);
         void ReleaseSystemSolutionSpaces(std::vector<CpuSystemSolutionSpace*> spaces);
+        // Queued: a copy of the light the system's input points received in the last pass
+        // (3 floats per point, allocated through the kit's allocator as "inputBuffer"; null
+        // for a system the worker does not have). Read it after a Flush.
+        void CopyInputLightingBuffer(const Geo::GeoGuid& id, float** out);
 
         // Main thread, between flushes: the objects the worker holds.
         BaseSystem* GetSystem(const Geo::GeoGuid& id);

@@ -370,6 +370,7 @@ namespace Enlighten
             solved.store(true);
             const size_t texels = size_t(ws->width) * size_t(ws->height);
             system->m_Output.assign(texels * 3, 0.0f);
+            system->m_Incident.assign(texels * 3, 0.0f);
             const float* samples = ws->Samples();
             for (size_t t = 0; t < texels; ++t)
             {
@@ -402,6 +403,8 @@ namespace Enlighten
                     for (int c = 0; c < 3; ++c)
                         incident[c] += light.colour[c] * ndotl;
                 }
+                for (int c = 0; c < 3; ++c)
+                    system->m_Incident[t * 3 + size_t(c)] = incident[c];
                 for (int c = 0; c < 3; ++c)
                 {
                     const size_t i = t * 3 + size_t(c);
@@ -614,6 +617,85 @@ namespace Enlighten
                 for (CpuSystemSolutionSpace* space : spaces)
                     ReleaseSystemSolutionSpace(space);
             });
+    }
+
+    void MultithreadCpuUpdateManager::CopyInputLightingBuffer(const Geo::GeoGuid& id, float** out)
+    {
+        if (out == nullptr)
+            return;
+        *out = nullptr;
+        Enqueue(
+            [this, id, out]
+            {
+                auto it = m_State->systems.find(id);
+                if (it == m_State->systems.end())
+                    return;
+                const BaseSystem& system = *it->second;
+                const InputWorkspace* ws = system.m_Workspace;
+                const int32_t points = GetNumberOfPointsInInputWorkspace(ws);
+                if (points < 1)
+                    return;
+                float* buffer = static_cast<float*>(GEO_ALLOC(size_t(points) * 3 * sizeof(float), 16, "inputBuffer"));
+                if (buffer == nullptr)
+                    return;
+                const float* samples = ws->Samples();
+                size_t point = 0;
+                for (size_t t = 0; t < size_t(ws->width) * size_t(ws->height); ++t)
+                {
+                    const float* n = samples + t * 6 + 3;
+                    if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        buffer[point * 3 + size_t(c)] =
+                            t * 3 + size_t(c) < system.m_Incident.size() ? system.m_Incident[t * 3 + size_t(c)] : 0.0f;
+                    ++point;
+                }
+                *out = buffer;
+            });
+    }
+
+    int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+    {
+        const float* samples = workspace != nullptr ? workspace->Samples() : nullptr;
+        if (samples == nullptr)
+            return 0;
+        int32_t points = 0;
+        for (size_t t = 0; t < size_t(workspace->width) * size_t(workspace->height); ++t)
+        {
+            const float* n = samples + t * 6 + 3;
+            points += (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f) ? 1 : 0;
+        }
+        return points;
+    }
+
+    bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point, int32_t index)
+    {
+        const float* samples = workspace != nullptr ? workspace->Samples() : nullptr;
+        int32_t seen = 0;
+        for (size_t t = 0; samples != nullptr && index >= 0 && t < size_t(workspace->width) * size_t(workspace->height);
+             ++t)
+        {
+            const float* p = samples + t * 6;
+            if (p[3] == 0.0f && p[4] == 0.0f && p[5] == 0.0f)
+                continue;
+            if (seen++ != index)
+                continue;
+            std::memcpy(point.position, p, 12);
+            std::memcpy(point.normal, p + 3, 12);
+            std::memset(point.litColour, 0, 12);
+            return true;
+        }
+        Geo::LogError("GetInputWorkspaceDebugPoint - requested index out of range");
+        return false;
+    }
+
+    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point,
+                                        int32_t index, const float* inputLighting)
+    {
+        if (inputLighting == nullptr || !GetInputWorkspaceDebugPoint(workspace, point, index))
+            return false;
+        std::memcpy(point.litColour, inputLighting + size_t(index) * 3, 12);
+        return true;
     }
 
     BaseSystem* MultithreadCpuUpdateManager::GetSystem(const Geo::GeoGuid& id)
