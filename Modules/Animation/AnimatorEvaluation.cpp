@@ -33,6 +33,12 @@ namespace AnimatorEvaluation
             int32_t mode = 0;
         };
 
+        struct AnimatorClipInfoRecord
+        {
+            int32_t clipID;
+            float weight;
+        };
+
         struct Record
         {
             int32_t animatorID = 0;
@@ -42,7 +48,9 @@ namespace AnimatorEvaluation
             uint64_t physicsMask = 0;
             float deltaTime = 0.0f;
             std::vector<SourceEntry> entries;
-            dynamic_array<AnimationEventRecord> events{kMemTempAlloc};
+            // Filled on a job worker and read on the main thread: not a thread's temporary
+            // memory.
+            dynamic_array<AnimationEventRecord> events{kMemAnimation};
             bool transformsChanged = false;
             bool writeOnMainThread = false;
         };
@@ -434,6 +442,11 @@ namespace AnimatorEvaluation
                             window.previousTime = e.from;
                             window.speed = e.speed;
                             window.fireTimeZeroInLastCycle = e.fireAtEnd != 0;
+                            // What the receiver's AnimationEvent tells of its firing: the state
+                            // playing and the clip with its weight.
+                            const AnimatorClipInfoRecord clipInfo{e.clipID, e.weight};
+                            window.stateInfo = e.stateInfo;
+                            window.clipInfo = &clipInfo;
                             clip->ApplyWrapToEvents(window, *live);
                         }
                         if (Animator* live = Live(*record))

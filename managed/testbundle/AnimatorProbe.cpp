@@ -1,6 +1,7 @@
 #include "AnimatorProbe.h"
 
 #include "KolviEngine/GameObject.h"
+#include "xk/exception.h"
 #include "KolviEngine/Sprite.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
@@ -33,6 +34,14 @@ XK_BEGIN_CLASS(TestBundle::MachineLogger, "Assembly-CSharp.dll", "", "MachineLog
     XK_CTOR()
     XK_METHOD(OnStateMachineEnter, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnStateMachineExit, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::PlayableLogger, "Assembly-CSharp.dll", "", "PlayableLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::EventLogger, "Assembly-CSharp.dll", "", "EventLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Waved, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
@@ -147,6 +156,55 @@ namespace TestBundle
     void MachineLogger::OnStateMachineExit(Ref<KolviEngine::Animator>, int32_t pathHash)
     {
         LogMachine("exit", pathHash);
+    }
+
+    void PlayableLogger::OnStateEnter(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t,
+                                      KolviEngine::Animations::AnimatorControllerPlayable playable)
+    {
+        using namespace KolviEngine::Animations;
+        KolviEngine::Playables::PlayableHandle handle = playable.GetHandle();
+        AnimatorControllerPlayable again;
+        again.ctor(handle);
+        bool refused = false;
+        try
+        {
+            AnimationClipPlayable clip;
+            clip.ctor(handle);
+        }
+        catch (const xk::Thrown<System::InvalidCastException>&)
+        {
+            refused = true;
+        }
+        LogLine log("[AnimPlayable] enter valid=");
+        log.Int(handle.IsValid() ? 1 : 0)
+            .Text(" null=")
+            .Int(AnimatorControllerPlayable::get_Null().GetHandle().IsValid() ? 1 : 0)
+            .Text(" same=")
+            .Int(again.Equals(playable) ? 1 : 0)
+            .Text(" cast=")
+            .Int(refused ? 1 : 0)
+            .Text(" frame=")
+            .Int(AnimatorProbe::s_Frame)
+            .Post();
+    }
+
+    void EventLogger::Waved(Ref<KolviEngine::AnimationEvent> event)
+    {
+        LogLine log("[AnimEvent] ");
+        log.Str(event->get_functionName())
+            .Text(" time=")
+            .Fixed(event->get_time(), 3)
+            .Text(" string=")
+            .Str(event->get_stringParameter())
+            .Text(" float=")
+            .Fixed(event->get_floatParameter(), 3)
+            .Text(" int=")
+            .Int(event->get_intParameter())
+            .Text(" animator=")
+            .Int(event->get_isFiredByAnimator() ? 1 : 0)
+            .Text(" frame=")
+            .Int(AnimatorProbe::s_Frame)
+            .Post();
     }
 
     void SelfDestroyer::OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)

@@ -69,6 +69,27 @@ namespace TestBundle
         void OnStateMachineExit(Ref<KolviEngine::Animator> animator, int32_t pathHash) override;
     };
 
+    // Overrides the state callback that also takes the controller playable: logs
+    // "[AnimPlayable] enter valid=<its handle is valid> null=<the null value's handle is valid>
+    // same=<a value made from the handle equals it> cast=<wrapping it as a clip playable was
+    // refused> frame=<n>".
+    class PlayableLogger : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(PlayableLogger, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info, int32_t layer,
+                          KolviEngine::Animations::AnimatorControllerPlayable playable) override;
+    };
+
+    // On the wand: the wave clip's event calls Waved, which logs "[AnimEvent] <function>
+    // time=<t> string=<s> float=<f> int=<i> animator=<fired by an animator> frame=<n>".
+    class EventLogger : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(EventLogger, KolviEngine::MonoBehaviour)
+      public:
+        void Waved(Ref<KolviEngine::AnimationEvent> event);
+    };
+
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour
     {
         XK_CLASS(SelfDestroyer, KolviEngine::StateMachineBehaviour)

@@ -86,6 +86,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     expect_count "[AnimMachine] enter hash=" 1
     expect_count "[AnimMachine] exit hash=" 1
     expect_count " named=1 " 2
+    # A behaviour taking the controller playable gets a valid one, which wraps only as itself;
+    # the wand's clip event reaches its receiver as an AnimationEvent, once per loop.
+    expect_line "[AnimPlayable] enter valid=1 null=0 same=1 cast=1 frame=70 "
+    expect_count "[AnimPlayable] enter" 1
+    expect_line "[AnimEvent] Waved time=0.250 string=hello float=1.500 int=7 animator=1 frame=10 "
+    expect_count "[AnimEvent] Waved" 3
 
     table=$(expected_table) || fail "frame clock: $table"
     mismatches=$(paste -d' ' <(echo "$table") \

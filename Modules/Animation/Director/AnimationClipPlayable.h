@@ -17,6 +17,7 @@ class AnimationClipPlayable : public AnimationPlayable
   public:
     explicit AnimationClipPlayable(int32_t kind);
     ~AnimationClipPlayable() override;
+    const char* GetManagedTypeName() const override { return "AnimationClipPlayable"; }
 
     // Marks the bindings dirty (and asks the top animation playable for a rebinding).
     void SetClip(AnimationClip* clip);
@@ -75,6 +76,7 @@ class AnimationMixerPlayable : public AnimationPlayable
   public:
     explicit AnimationMixerPlayable(int32_t kind);
     ~AnimationMixerPlayable() override;
+    const char* GetManagedTypeName() const override { return "AnimationMixerPlayable"; }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

@@ -19,6 +19,7 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
   public:
     explicit AnimationLayerMixerPlayable(int32_t kind);
     ~AnimationLayerMixerPlayable() override;
+    const char* GetManagedTypeName() const override { return "AnimationLayerMixerPlayable"; }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

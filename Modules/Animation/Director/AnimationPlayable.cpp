@@ -4,6 +4,7 @@
 
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 
 // --- AnimationPlayable ---
 
@@ -237,4 +238,12 @@ void AnimationPlayableOutput::Detach()
 {
     if (m_Target != nullptr)
         m_Target->RemoveBoundOutput(*this);
+}
+
+ScriptingClassPtr AnimationPlayable::GetPlayableType() const
+{
+    if (const char* name = GetManagedTypeName())
+        if (ScriptingClassPtr klass = LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine.Animations", name))
+            return klass;
+    return Playable::GetPlayableType();
 }

@@ -102,6 +102,10 @@ class AnimationPlayable : public Playable
     virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
     virtual void ReleaseEvaluationMemory();
     virtual void SetPreviousEventWeight(float) {}
+    // The managed value type scripts wrap this playable in ("KolviEngine.Animations" of the
+    // animation module); internal kinds have none and answer as plain playables.
+    virtual const char* GetManagedTypeName() const { return nullptr; }
+    ScriptingClassPtr GetPlayableType() const override;
 
     // Input `index` followed through non-animation playables; null when none is reached.
     AnimationPlayable* GetAnimationInput(int32_t index) const;

@@ -40,6 +40,7 @@ class AnimationPosePlayable : public AnimationPlayable
   public:
     explicit AnimationPosePlayable(int32_t kind);
     ~AnimationPosePlayable() override;
+    const char* GetManagedTypeName() const override { return "AnimationPosePlayable"; }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

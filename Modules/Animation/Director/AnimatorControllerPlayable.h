@@ -62,6 +62,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
   public:
     explicit AnimatorControllerPlayable(int32_t kind);
     ~AnimatorControllerPlayable() override;
+    const char* GetManagedTypeName() const override { return "AnimatorControllerPlayable"; }
 
     void PrepareFrame(const DirectorVisitorInfo& info) override;
     Object* GetAnimationClip() const override;

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace xk::literals;
+
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::RuntimeAnimatorController, "KolviEngine.AnimationModule.dll", "KolviEngine", "RuntimeAnimatorController", xk::TA_Public)
 XK_END_CLASS()
@@ -57,13 +59,39 @@ XK_INTERNAL_CALLS()
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::StateMachineBehaviour, "KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour", xk::TA_Public | xk::TA_Abstract)
     XK_CTOR()
-    XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateUpdate, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateExit, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateMove, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateIK, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateMachineEnter, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnStateMachineExit, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateUpdate, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateExit, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMove, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateIK, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMachineEnter, void(Ref<KolviEngine::Animator>, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMachineExit, void(Ref<KolviEngine::Animator>, int32_t), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateUpdate, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateExit, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMove, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateIK, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMachineEnter, void(Ref<KolviEngine::Animator>, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(OnStateMachineExit, void(Ref<KolviEngine::Animator>, int32_t, KolviEngine::Animations::AnimatorControllerPlayable), xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::AnimationEvent, "KolviEngine.AnimationModule.dll", "KolviEngine", "AnimationEvent", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Time, xk::FA_Assembly)
+    XK_FIELD(m_FunctionName, xk::FA_Assembly)
+    XK_FIELD(m_StringParameter, xk::FA_Assembly)
+    XK_FIELD(m_ObjectReferenceParameter, xk::FA_Assembly)
+    XK_FIELD(m_FloatParameter, xk::FA_Assembly)
+    XK_FIELD(m_IntParameter, xk::FA_Assembly)
+    XK_FIELD(m_MessageOptions, xk::FA_Assembly)
+    XK_FIELD(m_Source, xk::FA_Assembly)
+    XK_FIELD(m_StateSender, xk::FA_Assembly)
+    XK_CTOR()
+    XK_METHOD(get_time, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_functionName, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_stringParameter, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_objectReferenceParameter, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_floatParameter, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_intParameter, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isFiredByAnimator, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SharedBetweenAnimatorsAttribute, "KolviEngine.AnimationModule.dll", "KolviEngine", "SharedBetweenAnimatorsAttribute", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
@@ -141,5 +169,11 @@ namespace KolviEngine
     void StateMachineBehaviour::ctor()
     {
         ScriptableObject::ctor();
+    }
+
+    void AnimationEvent::ctor()
+    {
+        m_FunctionName = u""_s;
+        m_StringParameter = u""_s;
     }
 } // namespace KolviEngine

@@ -1,12 +1,13 @@
 #pragma once
-// KolviEngine.Animator, RuntimeAnimatorController, AnimatorStateInfo, StateMachineBehaviour and
-// SharedBetweenAnimatorsAttribute (image "KolviEngine.AnimationModule.dll"): the managed faces
+// KolviEngine.Animator, RuntimeAnimatorController, AnimatorStateInfo, StateMachineBehaviour,
+// AnimationEvent and SharedBetweenAnimatorsAttribute (image "KolviEngine.AnimationModule.dll"): the managed faces
 // of the animator component. Parameters are set by name (the animator reports names that do not
 // exist, once each); Play takes a state's name or hash, layer -1 searching the layers and a
 // normalized time of negative infinity keeping a state that already plays. State-machine
 // behaviours override the state callbacks they need; the animation system calls them while
 // their animator runs its state machines. Main thread.
 
+#include "KolviEngine/AnimationPlayables.h"
 #include "KolviEngine/Component.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/attributes.h"
@@ -79,6 +80,41 @@ namespace KolviEngine
         virtual void OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t) {}
         virtual void OnStateMachineEnter(Ref<Animator>, int32_t) {}
         virtual void OnStateMachineExit(Ref<Animator>, int32_t) {}
+        // The same with the controller playable that runs the state machine.
+        virtual void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateUpdate(Ref<Animator>, AnimatorStateInfo, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateExit(Ref<Animator>, AnimatorStateInfo, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateMove(Ref<Animator>, AnimatorStateInfo, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateMachineEnter(Ref<Animator>, int32_t, Animations::AnimatorControllerPlayable) {}
+        virtual void OnStateMachineExit(Ref<Animator>, int32_t, Animations::AnimatorControllerPlayable) {}
+    };
+
+    // What an animation event's receiver is handed when its method takes one: the event's
+    // stored values, and how it was fired (0 not fired, 1 by a legacy animation state, 2 by an
+    // animator).
+    class AnimationEvent : public System::Object
+    {
+        XK_CLASS(AnimationEvent, System::Object)
+      public:
+        float m_Time = 0.0f;
+        Ref<System::String> m_FunctionName;
+        Ref<System::String> m_StringParameter;
+        Ref<Object> m_ObjectReferenceParameter;
+        float m_FloatParameter = 0.0f;
+        int32_t m_IntParameter = 0;
+        int32_t m_MessageOptions = 0;
+        int32_t m_Source = 0;
+        Ref<System::Object> m_StateSender;
+
+        void ctor();
+        float get_time() { return m_Time; }
+        Ref<System::String> get_functionName() { return m_FunctionName; }
+        Ref<System::String> get_stringParameter() { return m_StringParameter; }
+        Ref<Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
+        float get_floatParameter() { return m_FloatParameter; }
+        int32_t get_intParameter() { return m_IntParameter; }
+        bool get_isFiredByAnimator() { return m_Source == 2; }
     };
 
     class SharedBetweenAnimatorsAttribute : public System::Attribute
