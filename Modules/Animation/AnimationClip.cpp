@@ -357,29 +357,34 @@ void CompressedAnimationCurve::ToRotationCurve(QuaternionCurve& record) const
     record.path = m_Path;
     curve.m_PreInfinity = m_PreInfinity;
     curve.m_PostInfinity = m_PostInfinity;
-    // One packed quaternion takes 32 bits: the stored bytes bound the key count, whatever
-    // the counts claim.
-    uint32_t n = m_Times.m_NumItems;
-    if (m_Values.m_NumItems < n)
-        n = m_Values.m_NumItems;
-    if (uint64_t(n) * 4 > m_Values.m_Data.size())
-        n = uint32_t(m_Values.m_Data.size() / 4);
+    // The counts come from the file: the values must hold one quaternion per time and the
+    // slopes four or eight values per key, each vector with the bytes its codes need.
+    const uint32_t n = m_Times.m_NumItems;
+    const uint64_t slopeItems = m_Slopes.m_NumItems;
+    const bool fits = m_Values.m_NumItems == n && uint64_t(n) * 4 <= m_Values.m_Data.size() &&
+                      (slopeItems == uint64_t(n) * 4 || slopeItems == uint64_t(n) * 8) &&
+                      m_Times.FitsData(PackedBitVector::kMaxIntBits) &&
+                      m_Slopes.FitsData(PackedBitVector::kMaxFloatBits);
+    if (!fits)
+    {
+        ErrorStringFormat("The compressed rotation curve '%s' is damaged (%u times, %u values, %u slopes); it loads "
+                          "with no keys",
+                          m_Path.c_str(), n, m_Values.m_NumItems, m_Slopes.m_NumItems);
+        curve.InvalidateCache();
+        return;
+    }
     if (n == 0)
     {
         curve.InvalidateCache();
         return;
     }
-    PackedBitVector times = m_Times;
-    times.m_NumItems = n;
     dynamic_array<uint32_t> deltas(kMemTempAlloc);
     deltas.resize_initialized(n, 0);
-    times.DecodeInts(deltas.data());
-    PackedBitVector values = m_Values;
-    values.m_NumItems = n;
+    m_Times.DecodeInts(deltas.data());
     dynamic_array<float> quats(kMemTempAlloc);
     quats.resize_initialized(size_t(n) * 4, 0.0f);
-    values.DecodeQuaternions(quats.data());
-    const bool separateOut = uint64_t(m_Slopes.m_NumItems) >= uint64_t(n) * 8;
+    m_Values.DecodeQuaternions(quats.data());
+    const bool separateOut = slopeItems == uint64_t(n) * 8;
     const uint32_t slopeCount = n * (separateOut ? 8 : 4);
     dynamic_array<float> slopes(kMemTempAlloc);
     slopes.resize_initialized(slopeCount, 0.0f);
