@@ -3,6 +3,8 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/SpriteMeshGeneration.h"
 #include "Runtime/Graphics/SpriteScriptBindings.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -277,19 +279,76 @@ void Sprite::UpdateFromAtlas(bool allowLateBinding)
 void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
                         uint32_t extrude, SpriteMeshType meshType, const Vector4f& border)
 {
+    // Small rectangles are not worth an outline.
+    const bool tightWanted = meshType == kSpriteMeshTight && rect.width >= 32.0f && rect.height >= 32.0f;
     m_Rect = rect;
     SetPivot(pivot);
     if (pixelsPerUnit > 0.0f)
         m_PixelsToUnits = pixelsPerUnit;
     m_Extrude = extrude;
     m_Border = border;
-    m_IsPolygon = meshType == kSpriteMeshTight;
+    m_IsPolygon = false;
     m_RD.texture = texture;
-    m_RD.textureRect = rect;
-    m_RD.textureRectOffset = Vector2f(0.0f, 0.0f);
-    m_RD.settingsRaw = (m_RD.settingsRaw & ~uint32_t(kSpriteMeshTypeTight)) |
-                       (meshType == kSpriteMeshTight ? uint32_t(kSpriteMeshTypeTight) : 0u);
-    m_RD.GenerateQuadMesh(rect, m_Offset, m_PixelsToUnits);
+    m_RD.settingsRaw &= ~uint32_t(kSpriteMeshTypeTight);
+    if (tightWanted && texture != nullptr && texture->GetSharedTextureData() != nullptr)
+    {
+        // The opaque pixels' outline, holes left filled, simplified by the traced area.
+        SpriteOutlineRequest request;
+        request.rect = rect;
+        request.pivotOffset = m_Offset;
+        request.alphaThreshold = 0;
+        request.includeHoles = false;
+        request.extrude = extrude;
+        request.pixelsPerUnit = m_PixelsToUnits;
+        request.tolerance = -1.0f;
+        Rectf bounds;
+        Vector4f mapping;
+        GenerateSpriteOutline(texture, request, nullptr, &m_RD, &bounds, &mapping);
+        m_RD.uvTransform = mapping;
+        m_RD.textureRect = Rectf(bounds.x + rect.x, bounds.y + rect.y, bounds.width, bounds.height);
+        m_RD.settingsRaw |= kSpriteMeshTypeTight;
+    }
+    else
+    {
+        m_RD.GenerateQuadMesh(rect, m_Offset, m_PixelsToUnits);
+        m_RD.textureRect = rect;
+        if (meshType == kSpriteMeshTight)
+            m_RD.settingsRaw |= kSpriteMeshTypeTight;
+    }
+    m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - rect.x, m_RD.textureRect.y - rect.y);
+    m_RD.uvsDirty = m_RD.buffersDirty = true;
+}
+
+void Sprite::GenerateOutlinePhysicsShape(int alphaThreshold, bool includeHoles, OutlinePaths& paths, int extrude,
+                                         float tolerance)
+{
+    paths.clear();
+    if (m_IsPolygon)
+    {
+        const SharedMeshData* mesh = m_RD.GetMesh();
+        if (mesh == nullptr || mesh->subMeshes.empty() || mesh->indexBuffer.size() < 2)
+            return;
+        const VertexData& vertices = mesh->vertexData;
+        std::vector<Vector2f> path;
+        MeshOutlineFromTriangles(reinterpret_cast<const uint16_t*>(mesh->indexBuffer.data()),
+                                 uint32_t(mesh->indexBuffer.size() / 2), vertices.GetChannelDataPtr(kShaderChannelVertex),
+                                 vertices.GetChannelStride(kShaderChannelVertex), vertices.GetVertexCount(), path);
+        if (!path.empty())
+            paths.push_back(std::move(path));
+        return;
+    }
+    SpriteOutlineRequest request;
+    request.rect = m_Rect;
+    request.pivotOffset = m_Offset;
+    request.alphaThreshold = alphaThreshold;
+    request.includeHoles = includeHoles;
+    request.extrude = extrude < 0 ? m_Extrude : uint32_t(extrude);
+    request.pixelsPerUnit = m_PixelsToUnits;
+    request.tolerance = tolerance;
+    GenerateSpriteOutline(m_RD.GetTexture(), request, &paths, nullptr, nullptr, nullptr);
+    for (auto& path : paths)
+        for (Vector2f& p : path)
+            p = Vector2f(p.x / m_PixelsToUnits, p.y / m_PixelsToUnits);
 }
 
 bool Sprite::PrepareRenderingData(bool upload)
@@ -303,12 +362,28 @@ bool Sprite::PrepareRenderingData(bool upload)
 }
 
 Sprite* Sprite::CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
-                             uint32_t extrude, SpriteMeshType meshType, const Vector4f& border, bool)
+                             uint32_t extrude, SpriteMeshType meshType, const Vector4f& border,
+                             bool generateFallbackPhysicsShape)
 {
     Sprite* sprite = Object::Produce<Sprite>();
     sprite->Reset();
     sprite->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     sprite->Initialize(texture, rect, pivot, pixelsPerUnit, extrude, meshType, border);
+    if (generateFallbackPhysicsShape)
+    {
+        sprite->m_PhysicsShape.clear();
+        if (texture != nullptr && texture->GetSharedTextureData() != nullptr)
+        {
+            OutlinePaths paths;
+            sprite->GenerateOutlinePhysicsShape(200, true, paths, 0, 0.25f);
+            for (const auto& path : paths)
+            {
+                dynamic_array<Vector2f> stored(kMemDynamicArray);
+                stored.assign(path.begin(), path.end());
+                sprite->m_PhysicsShape.push_back(std::move(stored));
+            }
+        }
+    }
     sprite->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return sprite;
 }

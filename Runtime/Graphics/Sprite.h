@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/AlphaOutline.h"
 #include "Runtime/Graphics/SpriteUser.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -123,10 +124,16 @@ class Sprite : public NamedObject
 
     // Sets the sprite up from a texture rectangle: rectangle, pivot (normalised), scale
     // (pixelsPerUnit <= 0 keeps the current one), extrude, requested mesh type and border,
-    // and builds its mesh. No outline generator exists here, so a tight request gets the
-    // full-rectangle quad (the generator's own fallback).
+    // and builds its mesh: a tight request on a rectangle of at least 32 x 32 pixels of a
+    // texture with CPU pixels gets the outline of its opaque pixels (textureRect becomes the
+    // outline's bounds), anything else the full-rectangle quad.
     void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit, uint32_t extrude,
                     SpriteMeshType meshType, const Vector4f& border);
+    // Physics outline paths in sprite units around the pivot: a polygon sprite's mesh
+    // boundary, else the traced alpha outline of its rectangle (a negative extrude takes the
+    // sprite's own).
+    void GenerateOutlinePhysicsShape(int alphaThreshold, bool includeHoles, OutlinePaths& paths, int extrude,
+                                     float tolerance);
     // False when the texture does not resolve; else regenerates dirty UVs and, with
     // `upload`, rebuilds dirty GPU buffers.
     bool PrepareRenderingData(bool upload);

@@ -219,6 +219,38 @@ void SpriteRenderData::GenerateQuadMesh(const Rectf& rect, const Vector2f& pivot
     buffersDirty = true;
 }
 
+void SpriteRenderData::SetTriangleMesh(const Vector3f* positions, uint32_t vertexCount, const uint16_t* indices,
+                                       uint32_t indexCount)
+{
+    SharedMeshData* mesh = AcquireUnsharedMesh();
+    SubMesh subMesh;
+    subMesh.topology = kPrimitiveTriangles;
+    if (indexCount > 0)
+    {
+        VertexData& vertices = mesh->vertexData;
+        vertices.Resize(vertexCount, kSpriteMeshChannels, 0, TwoStreamOrder(), kDefaultChannelFormats);
+        uint32_t positionStride = 0, uvStride = 0;
+        uint8_t* out = ChannelStart(vertices, kShaderChannelVertex, positionStride);
+        uint8_t* uvs = ChannelStart(vertices, kShaderChannelTexCoord0, uvStride);
+        const Vector2f zero(0.0f, 0.0f);
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            std::memcpy(out + size_t(i) * positionStride, &positions[i], sizeof(Vector3f));
+            std::memcpy(uvs + size_t(i) * uvStride, &zero, sizeof(zero));
+        }
+        mesh->indexFormat = kIndexFormatUInt16;
+        mesh->indexBuffer.resize_initialized(size_t(indexCount) * sizeof(uint16_t), 0);
+        std::memcpy(mesh->indexBuffer.data(), indices, size_t(indexCount) * sizeof(uint16_t));
+        subMesh.indexCount = indexCount;
+        subMesh.vertexCount = vertexCount;
+    }
+    mesh->subMeshes.clear();
+    mesh->subMeshes.push_back(subMesh);
+    mesh->Release();
+    uvsDirty = true;
+    buffersDirty = true;
+}
+
 void SpriteRenderData::GenerateUVs(bool force, const Vector2f&, const Rectf&)
 {
     if (!uvsDirty && !force)

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -107,6 +108,12 @@ class SpriteRenderData
     // A 4-vertex quad covering `rect` (pixels), the pivot `pivotOffset` pixels from the
     // rectangle's centre placed at the origin, scaled by 1 / pixelsPerUnit.
     void GenerateQuadMesh(const Rectf& rect, const Vector2f& pivotOffset, float pixelsPerUnit);
+    // A generated triangle mesh (positions in sprite units, 16-bit indices) with one
+    // sub-mesh over all of it. The vertices gain the position and first texture coordinate
+    // channels and keep the others. With no indices the vertex and index data stay as they
+    // are and the sub-mesh covers nothing.
+    void SetTriangleMesh(const Vector3f* positions, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount);
     // Regenerates UV0 from the positions when the UVs are dirty or `force` (and the texture
     // resolves; a held UV set is kept unless forced).
     void GenerateUVs(bool force, const Vector2f& pivot, const Rectf& spriteRect);
