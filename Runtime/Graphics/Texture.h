@@ -202,6 +202,8 @@ class Texture : public NamedObject
     uint32_t GetUpdateCount() const { return m_UpdateCount; }
     void IncrementUpdateCount() { ++m_UpdateCount; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    // Where the pixels lie outside the object (tools and tests; loading reads it).
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
     TextureFormat GetForcedFallbackFormat() const { return TextureFormat(m_ForcedFallbackFormat); }
     bool GetDownscaleFallback() const { return m_DownscaleFallback; }
 

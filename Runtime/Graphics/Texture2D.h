@@ -109,6 +109,12 @@ class Texture2D : public Texture
     void SetStreamingIndex(int index) { m_StreamingIndex = index; }
     int GetStreamingIndex() const { return m_StreamingIndex; }
     bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    // The stored streaming request (tools and tests; loading reads it).
+    void SetStreamingMipmaps(bool streamed, int priority)
+    {
+        m_StreamingMipmaps = streamed;
+        m_StreamingMipmapsPriority = priority;
+    }
     int GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
 

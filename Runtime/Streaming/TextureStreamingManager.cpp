@@ -441,7 +441,9 @@ int TextureStreamingManager::CountUnrestored() const
     {
         if (!textures[i].IsValid())
             continue;
-        const int target = i < m_BudgetedMips.size() ? m_BudgetedMips[i] : textures[i].GetRequestedMip();
+        // Beyond the last results the goal of a restore is the master limit itself: a texture
+        // whose restoring load did not start is tried again rather than left coarse.
+        const int target = i < m_BudgetedMips.size() ? m_BudgetedMips[i] : GetMasterTextureLimit();
         if (textures[i].GetLoadedMip() != target)
             ++count;
     }
@@ -551,11 +553,12 @@ uint64_t TextureStreamingManager::CountPendingLoads()
 {
     TextureStreamingData& data = m_Data.Unshared();
     auto& textures = data.GetTextures();
-    const auto& inUse = data.GetTextureInUse();
     uint64_t count = 0;
+    // Every live slot, not only those of the last job's snapshot: a texture registered while
+    // no job runs (streaming off, restoring) must still see its load complete.
     for (size_t i = 0; i < textures.size(); ++i)
     {
-        if (i >= inUse.size() || inUse[i] == 0 || !textures[i].IsLoadInFlight())
+        if (!textures[i].IsValid() || !textures[i].IsLoadInFlight())
             continue;
         Texture2D* texture = i < m_StreamingTextures.size() ? m_StreamingTextures[i] : nullptr;
         if (texture != nullptr && m_Loader->IsLoadComplete(*texture))
