@@ -723,7 +723,7 @@ Hash128 EnlightenRuntimeManager::CurrentEnvironmentHash() const
     // Only realtime environment lighting reaches the kit.
     if (render == nullptr || settings == nullptr || !settings->GetGISettings().IsRealtimeEnvironmentGIEnabled())
         return Hash128();
-    return ComputeEnvironmentHash(*render);
+    return ComputeEnvironmentHash(*render, settings->GetGISettings().m_AlbedoBoost);
 }
 
 void EnlightenRuntimeManager::InvalidateEnvironment()

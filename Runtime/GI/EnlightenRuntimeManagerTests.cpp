@@ -1,6 +1,7 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
+#include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "platform/gi/EnlightenKit.h"
 
@@ -305,4 +308,39 @@ TEST_F(RuntimeManagerFixture, RuntimeTexturesOfTheInputsOutputsAndInputLighting)
         EXPECT_EQ(0, std::memcmp(texture.Get()->GetSharedTextureData()->GetData(),
                                  atlas->GetSharedTextureData()->GetData(), size_t(kSide) * kSide * 4));
     }
+}
+
+// --- The environment's hash ---
+
+TEST_F(RuntimeManagerFixture, SkyboxAmbientHashesTheSkyboxMaterialAndTheFlatModesDifferByMode)
+{
+    RegisterMaterialClass();
+    RegisterRenderSettingsClass();
+    GetManagerContext().InitializeClasses();
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    Material* sky = Object::Produce<Material>();
+    settings->m_AmbientMode = 0;
+    settings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+    const Hash128 withoutSkybox = ComputeEnvironmentHash(*settings);
+    settings->m_SkyboxMaterial = sky;
+    const Hash128 withSkybox = ComputeEnvironmentHash(*settings);
+    EXPECT_NE(withoutSkybox, withSkybox);
+    EXPECT_EQ(withSkybox, ComputeEnvironmentHash(*settings)) << "stable";
+    // The sun turning changes the sky; the sun moving does not.
+    Light* sun = MakeLight("Sun", kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    settings->m_Sun = sun;
+    const Hash128 turned = ComputeEnvironmentHash(*settings);
+    sun->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 6, 7));
+    EXPECT_EQ(turned, ComputeEnvironmentHash(*settings));
+    EXPECT_NE(withSkybox, turned);
+    settings->m_AmbientIntensity = 0.5f;
+    EXPECT_NE(turned, ComputeEnvironmentHash(*settings));
+
+    // Flat (3) and custom-probe (4) ambient of one colour differ only by the mode.
+    settings->m_AmbientMode = 3;
+    const Hash128 flat = ComputeEnvironmentHash(*settings);
+    settings->m_AmbientMode = 4;
+    EXPECT_NE(flat, ComputeEnvironmentHash(*settings));
+    Object::DestroyAndFree(sky);
+    Object::DestroyAndFree(settings);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Shaders/KolviPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,32 @@ Hash128 ComputeMaterialHash(const Material* material, float albedoBoost)
     return h;
 }
 
-Hash128 ComputeEnvironmentHash(const RenderSettings& settings)
+Hash128 ComputeSkyHash(const RenderSettings& settings, const Material& skybox, float albedoBoost)
+{
+    Vector3f sun(0, 0, -1);
+    if (const Light* light = settings.GetSun(0))
+        if (Transform* transform = light->QueryComponent<Transform>())
+            sun = transform->TransformDirection(Vector3f(0, 0, -1));
+    const uint8_t zeros[16] = {};
+    Hash128 zero;
+    zero.Append(zeros, 16);
+    const Hash128 direction = QuantisedVectorHash(sun);
+    Hash128 h = ComputeMaterialHash(&skybox, albedoBoost);
+    h.Append(&zero, sizeof(zero));
+    h.Append(&direction, sizeof(direction));
+    const float intensity = settings.m_AmbientIntensity;
+    h.Append(&intensity, 4);
+    return h;
+}
+
+Hash128 ComputeEnvironmentHash(const RenderSettings& settings, float albedoBoost)
 {
     Hash128 h;
     const int32_t mode = settings.GetAmbientModeValue();
-    if (mode == 1)
+    const Material* skybox = mode == 0 ? settings.GetSkyboxMaterial() : nullptr;
+    if (skybox != nullptr)
+        h = ComputeSkyHash(settings, *skybox, albedoBoost);
+    else if (mode == 1)
         for (const ColorRGBAf* c :
              {&settings.GetAmbientSkyColor(), &settings.GetAmbientEquatorColor(), &settings.GetAmbientGroundColor()})
         {

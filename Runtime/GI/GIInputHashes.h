@@ -20,7 +20,11 @@ Hash128 QuantisedVectorHash(const Vector3f& vector);
 // Textures by name, scale, offset and sampler (not their contents), floats and colours by
 // name and value, in any order; then the GI flags, keywords, colour space and albedo boost.
 Hash128 ComputeMaterialHash(const Material* material, float albedoBoost);
-Hash128 ComputeEnvironmentHash(const RenderSettings& settings);
+// The skybox material's hash with the sun's direction and the ambient intensity.
+Hash128 ComputeSkyHash(const RenderSettings& settings, const Material& skybox, float albedoBoost);
+// Skybox ambient with a skybox material: its sky hash; gradient: the three colours; else the
+// sky colour (or nothing when black); then the mode.
+Hash128 ComputeEnvironmentHash(const RenderSettings& settings, float albedoBoost = 1.0f);
 // Type, placement (a directional light's position left out), range, spot angle, colour,
 // bounce intensity, shadow type and colour temperature.
 Hash128 ComputeLightHash(const Light& light);
