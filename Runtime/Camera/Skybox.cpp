@@ -272,6 +272,69 @@ const Vector3f* GetCubemapFaceBasis(int face)
     return face >= 0 && face < 6 ? kBasis[face] : nullptr;
 }
 
+bool RenderSkyboxCubeFace(Material* material, int face)
+{
+    const Vector3f* basis = GetCubemapFaceBasis(face);
+    if (material == nullptr || basis == nullptr || !HasGfxDevice())
+        return false;
+    Shader* shader = material->GetShader();
+    ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (impl == nullptr || impl->GetSubShaderCount() == 0)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    Matrix4x4f view = Matrix4x4f::identity;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            view.Get(row, column) = basis[row][column];
+    Matrix4x4f world;
+    world.SetScale(Vector3f(5, 5, 5));
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    SubShader& sub = impl->GetActiveSubShader();
+    uint32_t channels = 0;
+    bool drawn = false;
+    if (sub.GetPassCount() == 6 && !impl->usesLightingPasses)
+    {
+        static const int kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
+        const int pass = kPassOfFace[face];
+        if (CreateSkyboxGeometry(device, kSkyboxCubeVertices, 36, sizeof(SkyboxCubeVertex), 2, s_CubeGeometry) &&
+            ApplySkyboxPass(*material, sub.GetPass(pass), shader, device, channels))
+        {
+            DrawSkyboxGeometry(device, s_CubeGeometry, uint32_t(pass * 6), 6);
+            drawn = true;
+        }
+        return drawn;
+    }
+    if (s_SphereGeometry.buffer == nullptr)
+    {
+        const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
+        std::vector<SkyboxSphereVertex> vertices(sphere.size());
+        for (size_t i = 0; i < sphere.size(); ++i)
+        {
+            const Vector3f& v = sphere[i];
+            vertices[i] = SkyboxSphereVertex{v.x, v.y, v.z, {255, 255, 255, 255}, v.x, v.y, v.z};
+        }
+        CreateSkyboxGeometry(device, vertices.data(), uint32_t(vertices.size()), sizeof(SkyboxSphereVertex), 3,
+                             s_SphereGeometry);
+    }
+    for (int p = 0; s_SphereGeometry.buffer != nullptr && p < sub.GetPassCount(); ++p)
+    {
+        ShaderPass* pass = sub.GetPass(p);
+        const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
+        if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
+            continue;
+        if (ApplySkyboxPass(*material, pass, shader, device, channels))
+        {
+            DrawSkyboxGeometry(device, s_SphereGeometry, 0, s_SphereGeometry.vertexCount);
+            drawn = true;
+        }
+    }
+    return drawn;
+}
+
 void RenderSkybox(Material* material, Camera& camera)
 {
     if (material == nullptr || !HasGfxDevice())

@@ -19,6 +19,12 @@ class Material;
 
 // Nothing for a null material.
 void RenderSkybox(Material* material, Camera& camera);
+// One cube face (0-5: +X, -X, +Y, -Y, +Z, -Z) of the sky around the origin into the active
+// target: a 90-degree square view along the face (near 0.1, far 10), the face's pass of a
+// six-pass material (+X pass 2, -X 3, +Y 4, -Y 5, +Z 0, -Z 1), else the sky sphere. The
+// caller sets the target, clears it and keeps the device's matrices. False when nothing
+// could be drawn.
+bool RenderSkyboxCubeFace(Material* material, int face);
 // Deletes the static buffers (while a device exists) and the sphere's vertices.
 void ReleaseSkyboxGeometry();
 

@@ -1,6 +1,13 @@
 #include "Runtime/GI/GIInputHashes.h"
 
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/Color.h"
@@ -190,10 +197,115 @@ Hash128 ComputeLightHash(const Light& light)
     return h;
 }
 
+namespace
+{
+    float GILinearToGamma(float v)
+    {
+        if (v <= 0.0f)
+            return 0.0f;
+        if (v <= 0.0031308f)
+            return v * 12.92f;
+        if (v < 1.0f)
+            return 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        if (v == 1.0f)
+            return 1.0f;
+        return std::pow(v, 1.0f / 2.2f);
+    }
+
+    // The skybox material drawn into each face of a small target and read back.
+    bool RenderSky(const RenderSettings& settings, Material& skybox, int32_t size, float* output)
+    {
+        if (!HasGfxDevice())
+            return false;
+        GfxDevice& device = GetGfxDevice();
+        const bool began = !device.IsInsideFrame();
+        if (began)
+        {
+            device.BeginFrame();
+            if (!device.IsValidState())
+            {
+                device.EndFrame();
+                return false;
+            }
+        }
+        RenderBufferManager* buffers = GetRenderBufferManager();
+        RenderTextureDesc desc;
+        desc.width = size;
+        desc.height = size;
+        desc.depthFormat = kDepthFormatMin24bits_Stencil;
+        desc.mipCount = 1;
+        desc.flags = 0;
+        RenderTexture* target = buffers != nullptr ? buffers->GetTextures().GetTempBuffer(desc) : nullptr;
+        if (target == nullptr)
+        {
+            if (began)
+                device.EndFrame();
+            return false;
+        }
+        const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                         projection = device.GetProjectionMatrix();
+        const RectInt viewport = device.GetViewport();
+        RenderTexture* previous = RenderTexture::GetActive();
+        RenderTexture::SetActive(target);
+        device.SetViewport(RectInt(0, 0, size, size));
+        // The sky is seen from inside.
+        const bool backface = device.GetUserBackfaceMode();
+        device.SetUserBackfaceMode(true);
+
+        Vector3f sun(0, 0, -1);
+        if (Light* light = settings.GetSun(0))
+            if (Transform* transform = light->QueryComponent<Transform>())
+                sun = transform->TransformDirection(Vector3f(0, 0, -1));
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0, Vector4f(sun.x, sun.y, sun.z, 0.0f));
+        builtins.SetVectorParam(kShaderVecLightColor0Forward, Vector4f(0, 0, 0, 0));
+        builtins.SetDirty();
+
+        // An 8-bit target holds gamma-encoded colours only in a gamma project (it is not an
+        // sRGB target here).
+        const bool gammaEncoded = GetActiveColorSpace() == 0;
+        const float intensity = settings.m_AmbientIntensity;
+        const size_t faceTexels = size_t(size) * size_t(size);
+        std::vector<uint8_t> pixels(faceTexels * 4);
+        bool ok = true;
+        for (int face = 0; face < 6 && ok; ++face)
+        {
+            device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            RenderSkyboxCubeFace(&skybox, face);
+            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+            ok = device.ReadbackImage(image, 0, 0, size, size, 0, 0);
+            for (size_t t = 0; ok && t < faceTexels; ++t)
+            {
+                float* texel = output + (size_t(face) * faceTexels + t) * 4;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const float channel = float(pixels[t * 4 + size_t(c)]) / 255.0f;
+                    texel[c] = gammaEncoded ? GIGammaToLinear(intensity * channel)
+                                            : GIGammaToLinear(intensity * GILinearToGamma(channel));
+                }
+                texel[3] = 1.0f;
+            }
+        }
+        device.SetUserBackfaceMode(backface);
+        RenderTexture::SetActive(previous);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        buffers->GetTextures().ReleaseTempBuffer(target);
+        if (began)
+            device.EndFrame();
+        return ok;
+    }
+} // namespace
+
 bool ProcessSkybox(const RenderSettings& settings, int32_t size, float* output)
 {
     if (output == nullptr || size < 1)
         return false;
+    if (settings.GetAmbientModeValue() == 0)
+        if (Material* skybox = settings.GetSkyboxMaterial())
+            return RenderSky(settings, *skybox, size, output);
     const size_t faceTexels = size_t(size) * size_t(size);
     ColorRGBAf faces[6];
     if (settings.GetAmbientModeValue() == 1)

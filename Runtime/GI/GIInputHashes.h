@@ -32,6 +32,7 @@ Hash128 ComputeLightHash(const Light& light);
 // sRGB to linear of one channel (the GI inputs' conversion).
 float GIGammaToLinear(float value);
 // Fills size x size x 6 RGBA floats (+X, -X, +Y, -Y, +Z, -Z) from the ambient settings:
-// gradient ambient by face, otherwise the sky colour everywhere. Skybox ambient is taken as
-// its sky colour (no skybox rendering here).
+// skybox ambient by drawing the skybox material into each face and reading it back (false
+// when there is no device or target), gradient ambient by face, otherwise the sky colour
+// everywhere.
 bool ProcessSkybox(const RenderSettings& settings, int32_t size, float* output);

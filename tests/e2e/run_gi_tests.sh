@@ -21,6 +21,12 @@
 # convergence again (synchronous solve: 1); the colours follow with the channels turned. Then
 # it turns the solve asynchronous (the worker solving while frames go on) and sets the first
 # colour back: the first colours return.
+#
+# The sky bundle (content/RealtimeGISkyBundle): the same scene with skybox ambient, its sky an
+# Unlit/Color material of (0.6, 0.4, 0.2) (linear (0.3185, 0.1329, 0.0331)): the runtime draws
+# the sky into each face of an 8x8 cube and reads it back, so the environment is the sky's
+# 8-bit texels (81, 34, 8)/255 in place of the flat 0.0331, and the three quads show 255 x
+# (0.6071, 0.2933, 0.7325), (0.4141, 0.1400, 0.1325) and (0.5176, 0.2333, 0.3314).
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -87,6 +93,25 @@ gi-after.png 80 120 34 85 59
 gi-async.png 40 48 126 65 187
 gi-async.png 120 48 48 20 34
 gi-async.png 80 120 59 34 85
+CASES
+fi
+
+SKY=$BUNDLES/RealtimeGISkyBundle.app
+[ -d "$SKY/Data/Assets/Scenes/GI/RealtimeGISky" ] || { echo "no baked realtime GI data in $SKY"; exit 1; }
+cat >"$WORK/gi-sky.ks" <<SCRIPT
+wait log "[GIProbe] converged frame="
+screenshot $WORK/gi-sky.png
+wait 2
+quit
+SCRIPT
+if run realtime-gi-sky 0 --bundle "$SKY" --home "$WORK/home-gi-sky" --screen 160x160@1 --script "$WORK/gi-sky.ks"; then
+    expect_line "errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/gi-sky.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "realtime GI sky: $message"
+    done <<'CASES'
+40 48 155 75 187
+120 48 106 36 34
+80 120 132 60 85
 CASES
 fi
 
