@@ -1,10 +1,12 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "platform/gi/EnlightenKit.h"
 
@@ -343,4 +346,29 @@ TEST_F(RuntimeManagerFixture, SkyboxAmbientHashesTheSkyboxMaterialAndTheFlatMode
     EXPECT_NE(flat, ComputeEnvironmentHash(*settings));
     Object::DestroyAndFree(sky);
     Object::DestroyAndFree(settings);
+}
+
+// A clip animating a GI renderer's emission colour hands the colour to the GI runtime, as a
+// script setting it would.
+TEST_F(RuntimeManagerFixture, AnimatedEmissionColourReachesTheSystem)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    ASSERT_NE(Data(), nullptr);
+    ASSERT_LE(m_Renderers[1]->GetRendererData().lightmapIndexDynamic, 0xFFFD) << "the renderer has a GI atlas";
+    InitializeShaderRegistries(); // curves name their properties through the registry
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(&manager);
+    IAnimationBinding& binding = GetRendererMaterialPropertyAnimationBinding();
+    GenericBinding generic;
+    ASSERT_TRUE(binding.GenerateBinding(core::string("material._EmissionColor.b"), false, generic));
+    BoundCurve bound;
+    ASSERT_NE(binding.BindValue(*m_Renderers[1], generic, bound), nullptr);
+    bound.targetObject = m_Renderers[1];
+    binding.SetFloatValue(bound, 0.5f);
+    SetIEnlighten(previous);
+    const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
+    ASSERT_NE(buffer, nullptr);
+    const float* texel = buffer->texels + size_t(kSide - 1) * 3; // a texel of renderer 1
+    EXPECT_NEAR(0.0f, texel[0], 1e-5f);
+    EXPECT_NEAR(0.2140411f, texel[2], 1e-5f);
 }

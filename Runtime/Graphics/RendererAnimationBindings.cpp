@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -19,6 +21,12 @@
 namespace
 {
     constexpr uint32_t kNameMask = 0x0FFFFFFFu;
+
+    FastPropertyName EmissionColorName()
+    {
+        static const FastPropertyName s_Name("_EmissionColor");
+        return s_Name;
+    }
     constexpr uint32_t kComponentShift = 28;
     constexpr uint32_t kKindShift = 30;
 
@@ -136,6 +144,18 @@ namespace
                                           value);
             }
             sheet->ComputeHash();
+            // A renderer lit by realtime GI emits what its animated emission colour says.
+            if (component == 2 && kind != MaterialCurveKind::kFloat && name == EmissionColorName() &&
+                renderer->GetRendererData().lightmapIndexDynamic <= 0xFFFD)
+                if (IEnlighten* gi = GetIEnlighten())
+                {
+                    const int index = sheet->FindPropertyIndex(name, kShaderPropVector);
+                    if (index >= 0)
+                    {
+                        const Vector4f v = sheet->GetVector(index);
+                        gi->SetRendererEmissiveColor(*renderer, ColorRGBAf(v.x, v.y, v.z, v.w));
+                    }
+                }
         }
         void SetPPtrValue(const BoundCurve&, int32_t) const override {}
         int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
