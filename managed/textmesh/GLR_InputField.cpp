@@ -6,12 +6,18 @@
 #include "KolviEngine/SerializationAttributes.h"
 #include "xk/attributes.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/CanvasRenderer.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Time.h"
 #include "KolviEngine/SystemInfo.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
+#include "ui/Graphic.h"
+#include "ui/LayoutElement.h"
 #include "ui/SetPropertyUtility.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -22,6 +28,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -88,6 +95,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_IMPLEMENTS(KolviEngine::EventSystems::IUpdateSelectedHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
+    XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
     XK_FIELD(m_TextViewport, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_TextComponent, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_Placeholder, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
@@ -141,6 +149,13 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_IsUpdatingLabel, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_IsSelectAll, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_LastKeyWasBackspace, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretRectTrans, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_CachedInputRenderer, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_Mesh, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_CursorVerts, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretVisible, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_BlinkCoroutine, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_BlinkStartTime, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
@@ -208,6 +223,13 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_mesh, xk::MA_Family | xk::MA_SpecialName)
+    XK_METHOD(CaretBlink, xk::MA_Private)
 XK_END_CLASS()
     // clang-format on
 
@@ -1015,6 +1037,8 @@ XK_END_CLASS()
         if (m_Placeholder)
             m_Placeholder->set_enabled(full.empty());
         m_TextComponent->set_text(S(shown + kLabelSuffix));
+        if (!full.empty())
+            SetCaretVisible();
         if (m_LineLimit > 0 && get_multiLine())
         {
             m_TextComponent->ForceMeshUpdate();
@@ -1035,6 +1059,7 @@ XK_END_CLASS()
         }
         m_TextComponent->ForceMeshUpdate();
         UpdateCaretPositions();
+        MarkGeometryAsDirty();
         m_IsUpdatingLabel = false;
     }
 
@@ -1091,6 +1116,7 @@ XK_END_CLASS()
         m_AllowInput = true;
         m_OriginalText = m_Text;
         m_WasCanceled = false;
+        SetCaretVisible();
         UpdateLabel();
     }
 
@@ -1122,6 +1148,7 @@ XK_END_CLASS()
             if (module && module->get_input())
                 module->get_input()->set_imeCompositionMode(KolviEngine::IMECompositionMode::Auto);
         }
+        MarkGeometryAsDirty();
     }
 
     void GLR_InputField::ReleaseSelection()
@@ -1184,6 +1211,7 @@ XK_END_CLASS()
         }
         if ((InPlaceEditing() && !IsMobile()) || !m_AllowInput)
             return;
+        AssignPositioningIfNeeded();
         if (m_Keyboard && m_Keyboard->get_status() == TouchScreenKeyboard::Status::Visible)
         {
             const Str v = U(m_Keyboard->get_text());
@@ -1259,13 +1287,251 @@ XK_END_CLASS()
         Selectable::OnEnable();
         if (m_Text.raw() == nullptr)
             m_Text = u""_s;
+        if (!m_CachedInputRenderer && m_TextComponent)
+            CreateCaretObject();
+        else if (m_CachedInputRenderer)
+            m_CachedInputRenderer->SetMaterialAndTexture(KolviEngine::UI::Graphic::get_defaultGraphicMaterial(),
+                                                         KolviEngine::Texture2D::get_whiteTexture());
         if (m_TextComponent)
             UpdateLabel();
     }
 
     void GLR_InputField::OnDisable()
     {
+        m_BlinkCoroutine = nullptr;
         DeactivateInputField();
+        KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+        if (m_CachedInputRenderer)
+            m_CachedInputRenderer->Clear();
+        if (m_Mesh)
+            KolviEngine::Object::DestroyImmediate(m_Mesh);
+        m_Mesh = nullptr;
         Selectable::OnDisable();
+    }
+
+    // ---- caret and highlight ----
+
+    Ref<KolviEngine::Mesh> GLR_InputField::get_mesh()
+    {
+        if (!m_Mesh)
+            m_Mesh = xk::New<KolviEngine::Mesh>();
+        return m_Mesh;
+    }
+
+    void GLR_InputField::MarkGeometryAsDirty()
+    {
+        KolviEngine::UI::CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+    }
+
+    void GLR_InputField::CreateCaretObject()
+    {
+        using namespace KolviEngine;
+        Ref<xk::Array<Ref<System::Type>>> types = xk::Array<Ref<System::Type>>::New(2);
+        (*types)[0] = xk::TypeOf<RectTransform>();
+        (*types)[1] = xk::TypeOf<CanvasRenderer>();
+        Ref<GameObject> go =
+            xk::New<GameObject>(System::String::Concat(get_transform()->get_name(), u" Input Caret"_s), types);
+        go->set_hideFlags(52);
+        go->get_transform()->SetParent(m_TextComponent->get_transform()->get_parent());
+        go->get_transform()->SetAsFirstSibling();
+        go->set_layer(get_gameObject()->get_layer());
+        m_CaretRectTrans = go->GetComponent<RectTransform>();
+        m_CachedInputRenderer = go->GetComponent<CanvasRenderer>();
+        m_CachedInputRenderer->SetMaterialAndTexture(UI::Graphic::get_defaultGraphicMaterial(),
+                                                     Texture2D::get_whiteTexture());
+        go->AddComponent<UI::LayoutElement>()->set_ignoreLayout(true);
+        AssignPositioningIfNeeded();
+    }
+
+    void GLR_InputField::AssignPositioningIfNeeded()
+    {
+        if (!m_TextComponent || !m_CaretRectTrans)
+            return;
+        Ref<KolviEngine::RectTransform> from = m_TextComponent->get_rectTransform();
+        Ref<KolviEngine::RectTransform> to = m_CaretRectTrans;
+        if (to->get_localPosition() != from->get_localPosition() ||
+            to->get_localRotation() != from->get_localRotation() || to->get_localScale() != from->get_localScale() ||
+            to->get_anchorMin() != from->get_anchorMin() || to->get_anchorMax() != from->get_anchorMax() ||
+            to->get_anchoredPosition() != from->get_anchoredPosition() ||
+            to->get_sizeDelta() != from->get_sizeDelta() || to->get_pivot() != from->get_pivot())
+        {
+            to->set_localPosition(from->get_localPosition());
+            to->set_localRotation(from->get_localRotation());
+            to->set_localScale(from->get_localScale());
+            to->set_anchorMin(from->get_anchorMin());
+            to->set_anchorMax(from->get_anchorMax());
+            to->set_anchoredPosition(from->get_anchoredPosition());
+            to->set_sizeDelta(from->get_sizeDelta());
+            to->set_pivot(from->get_pivot());
+        }
+    }
+
+    void GLR_InputField::SetCaretVisible()
+    {
+        if (!m_AllowInput)
+            return;
+        m_CaretVisible = true;
+        m_BlinkStartTime = KolviEngine::Time::get_unscaledTime();
+        if (m_CaretBlinkRate > 0.0f)
+        {
+            if (!m_BlinkCoroutine)
+                m_BlinkCoroutine = StartCoroutine(CaretBlink().enumerator());
+        }
+    }
+
+    xk::Iterator GLR_InputField::CaretBlink()
+    {
+        m_CaretVisible = true;
+        co_yield nullptr;
+        while ((m_AllowInput || m_SelectionStillActive) && m_CaretBlinkRate > 0.0f)
+        {
+            const float period = 1.0f / m_CaretBlinkRate;
+            const bool on = std::fmod(KolviEngine::Time::get_unscaledTime() - m_BlinkStartTime, period) < period / 2.0f;
+            if (m_CaretVisible != on)
+            {
+                m_CaretVisible = on;
+                if (!HasSelection())
+                    MarkGeometryAsDirty();
+            }
+            co_yield nullptr;
+        }
+        m_BlinkCoroutine = nullptr;
+    }
+
+    void GLR_InputField::Rebuild(KolviEngine::UI::CanvasUpdate update)
+    {
+        if (update == KolviEngine::UI::CanvasUpdate::LatePreRender && InPlaceEditing() && m_CachedInputRenderer)
+        {
+            FillCaretMesh();
+            m_CachedInputRenderer->SetMesh(get_mesh());
+        }
+    }
+
+    void GLR_InputField::FillCaretMesh()
+    {
+        Ref<KolviEngine::UI::VertexHelper> helper = xk::New<KolviEngine::UI::VertexHelper>();
+        if (m_AllowInput || m_SelectionStillActive)
+        {
+            // Every record read below must exist and match the text: without them, nothing is drawn.
+            Ref<GLR_TextInfo> info = m_TextComponent ? m_TextComponent->get_textInfo() : nullptr;
+            if (info && info->characterInfo && info->lineInfo && info->characterCount > 0)
+            {
+                UpdateCaretPositions();
+                if (HasSelection() || m_ReadOnly)
+                {
+                    GenerateHighlight(helper);
+                    if (m_OnTextSelection)
+                        m_OnTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
+                }
+                else
+                    GenerateCaret(helper);
+            }
+        }
+        helper->FillMesh(get_mesh());
+        helper->Dispose();
+    }
+
+    void GLR_InputField::GenerateCaret(Ref<KolviEngine::UI::VertexHelper> vbo)
+    {
+        using namespace KolviEngine;
+        if (!m_CaretVisible)
+            return;
+        if (!m_CursorVerts)
+        {
+            m_CursorVerts = xk::Array<UIVertex>::New(4);
+            for (int32_t i = 0; i < 4; ++i)
+            {
+                UIVertex v = UIVertex::simpleVert;
+                v.uv0 = Vector2::get_zero();
+                (*m_CursorVerts)[i] = v;
+            }
+        }
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t anchor = std::clamp(m_CaretPosition, 0, count - 1);
+        const GLR_CharacterInfo& c = (*info->characterInfo)[anchor];
+        const int32_t lineIndex = std::clamp(c.lineNumber, 0, info->lineInfo->get_Length() - 1);
+        const GLR_LineInfo& line = (*info->lineInfo)[lineIndex];
+        Vector2 start;
+        float height = 0;
+        if (anchor == line.firstCharacterIndex || anchor == 0)
+        {
+            start = Vector2(c.origin, c.descender);
+            height = c.ascender - c.descender;
+        }
+        else
+        {
+            const GLR_CharacterInfo& before = (*info->characterInfo)[anchor - 1];
+            start = Vector2(before.xAdvance, before.descender);
+            height = before.ascender - before.descender;
+        }
+        if (m_Keyboard && m_Keyboard->get_canSetSelection())
+            m_Keyboard->set_selection(IntRange(std::clamp(m_StringPosition, 0, TextLength()), 0));
+        Ref<Canvas> canvas = m_TextComponent->get_canvas();
+        const float scale = canvas && canvas->get_scaleFactor() > 0 ? canvas->get_scaleFactor() : 1.0f;
+        const float w = float(m_CaretWidth + 1) / scale;
+        const Color32 color(m_CustomCaretColor ? m_CaretColor : m_TextComponent->get_color());
+        const Vector3 corners[4] = {Vector3(start.x, start.y, 0), Vector3(start.x, start.y + height, 0),
+                                    Vector3(start.x + w, start.y + height, 0), Vector3(start.x + w, start.y, 0)};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            UIVertex& v = (*m_CursorVerts)[i];
+            v.position = corners[i];
+            v.color = color;
+        }
+        vbo->AddUIVertexQuad(m_CursorVerts);
+    }
+
+    void GLR_InputField::GenerateHighlight(Ref<KolviEngine::UI::VertexHelper> vbo)
+    {
+        using namespace KolviEngine;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = info->lineInfo->get_Length();
+        const int32_t lo = std::min(m_CaretPosition, m_CaretSelectPosition);
+        const int32_t hi = std::max(m_CaretPosition, m_CaretSelectPosition);
+        if (m_Keyboard && m_Keyboard->get_canSetSelection())
+        {
+            // The keyboard takes no negative length: the smaller end and the length.
+            const int32_t a = std::clamp(m_StringPosition, 0, TextLength());
+            const int32_t b = std::clamp(m_StringSelectPosition, 0, TextLength());
+            m_Keyboard->set_selection(IntRange(std::min(a, b), std::abs(b - a)));
+        }
+        int32_t first = std::max(0, lo);
+        const int32_t last = std::max(0, hi) - 1;
+        if (first >= count)
+            return;
+        int32_t lineIndex = std::clamp((*info->characterInfo)[first].lineNumber, 0, lines - 1);
+        int32_t lineEnd = (*info->lineInfo)[lineIndex].lastCharacterIndex;
+        UIVertex vert = UIVertex::simpleVert;
+        vert.uv0 = Vector2::get_zero();
+        vert.color = Color32(m_SelectionColor);
+        for (int32_t i = first; i <= last && i < count; ++i)
+        {
+            if (i != lineEnd && i != last)
+                continue;
+            const GLR_LineInfo& line = (*info->lineInfo)[lineIndex];
+            const GLR_CharacterInfo& current = (*info->characterInfo)[i];
+            float right = current.xAdvance;
+            if (current.character == u'\n' && i > 0 && (*info->characterInfo)[i - 1].character == u'\r')
+                right = (*info->characterInfo)[i - 1].xAdvance;
+            const float left = (*info->characterInfo)[first].origin;
+            const int32_t n = vbo->get_currentVertCount();
+            const Vector3 corners[4] = {Vector3(left, line.descender, 0), Vector3(right, line.descender, 0),
+                                        Vector3(right, line.ascender, 0), Vector3(left, line.ascender, 0)};
+            for (const Vector3& p : corners)
+            {
+                vert.position = p;
+                vbo->AddVert(vert);
+            }
+            vbo->AddTriangle(n, n + 1, n + 2);
+            vbo->AddTriangle(n + 2, n + 3, n);
+            first = i + 1;
+            if (lineIndex + 1 < lines)
+            {
+                ++lineIndex;
+                lineEnd = (*info->lineInfo)[lineIndex].lastCharacterIndex;
+            }
+        }
     }
 } // namespace Zavazozizu

@@ -13,6 +13,9 @@
 #include "KolviEngine/ScriptableObject.h"
 #include "KolviEngine/TouchScreenKeyboard.h"
 #include "textmesh/GLR_Text.h"
+#include "ui/CanvasUpdateRegistry.h"
+#include "ui/VertexHelper.h"
+#include "xk/iterator.h"
 #include "ui/Selectable.h"
 #include "xk/delegate.h"
 
@@ -32,7 +35,8 @@ namespace Zavazozizu
     class GLR_InputField : public KolviEngine::UI::Selectable,
                            public KolviEngine::EventSystems::IUpdateSelectedHandler,
                            public KolviEngine::EventSystems::IPointerClickHandler,
-                           public KolviEngine::EventSystems::ISubmitHandler
+                           public KolviEngine::EventSystems::ISubmitHandler,
+                           public KolviEngine::UI::ICanvasElement
     {
         XK_CLASS(GLR_InputField, KolviEngine::UI::Selectable)
       public:
@@ -168,6 +172,14 @@ namespace Zavazozizu
         bool m_IsUpdatingLabel = false;
         bool m_IsSelectAll = false;
         bool m_LastKeyWasBackspace = false;
+        // The caret object and what is drawn into it.
+        Ref<KolviEngine::RectTransform> m_CaretRectTrans;
+        Ref<KolviEngine::CanvasRenderer> m_CachedInputRenderer;
+        Ref<KolviEngine::Mesh> m_Mesh;
+        Ref<xk::Array<KolviEngine::UIVertex>> m_CursorVerts;
+        bool m_CaretVisible = false;
+        Ref<KolviEngine::Coroutine> m_BlinkCoroutine;
+        float m_BlinkStartTime = 0;
 
         void ctor();
 
@@ -241,6 +253,13 @@ namespace Zavazozizu
         void OnDisable() override;
         void LateUpdate();
 
+        void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
+        void LayoutComplete() override {}
+        void GraphicUpdateComplete() override {}
+        Ref<KolviEngine::Transform> get_transform() override { return Component::get_transform(); }
+        bool IsDestroyed() override { return UIBehaviour::IsDestroyed(); }
+        Ref<KolviEngine::Mesh> get_mesh();
+
       private:
         int32_t CompositionLength();
         int32_t TextLength();
@@ -270,6 +289,14 @@ namespace Zavazozizu
         void SendKeyboardStatus(KolviEngine::TouchScreenKeyboard::Status status);
         int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);
         void UpdateCaretPositions();
+        void MarkGeometryAsDirty();
+        void CreateCaretObject();
+        void AssignPositioningIfNeeded();
+        void SetCaretVisible();
+        xk::Iterator CaretBlink();
+        void FillCaretMesh();
+        void GenerateCaret(Ref<KolviEngine::UI::VertexHelper> vbo);
+        void GenerateHighlight(Ref<KolviEngine::UI::VertexHelper> vbo);
     };
 } // namespace Zavazozizu
 

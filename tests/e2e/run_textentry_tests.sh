@@ -130,6 +130,29 @@ if run select 0 --bundle "$APP" --home "$WORK/home-select" --screen 400x300@2 --
         "305 110=245 245 245" "580 120=245 245 245" "400 240=255 255 255"
 fi
 
+# The text package's field selects its text ("abc") when it takes focus, drawn in the same
+# selection colour over the same tint, and shows a caret after what is typed in its place.
+cat >"$WORK/package.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Package"
+wait log "[Entry] keyboard status=0"
+wait 2
+screenshot $WORK/package-selected.png
+wait 1
+type "x"
+wait log "[Entry] Package value=x"
+wait 1
+screenshot $WORK/package-caret.png
+wait 1
+quit
+SCRIPT
+if run package 0 --bundle "$APP" --home "$WORK/home-package" --screen 400x300@2 --script "$WORK/package.ks"; then
+    expect_line "errors=0"
+    probe package-selected "$WORK/package-selected.png" \
+        "211 462=187 216 253" "252 462=187 216 253" "226 475=187 216 253" "260 475=245 245 245"
+    probe package-caret "$WORK/package-caret.png" "224 475=0 0 0" "225 475=0 0 0" "226 475=245 245 245" "260 475=245 245 245"
+fi
+
 # A malformed text line is a parse error: the script fails before the run starts.
 cat >"$WORK/bad.ks" <<'SCRIPT'
 type
