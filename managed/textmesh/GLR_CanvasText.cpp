@@ -34,7 +34,7 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_METHOD(OnTransformParentChanged, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SetAllDirty, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(UpdateGeometry, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD_SIG(UpdateGeometry, void(), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_mainTexture, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
@@ -323,6 +323,7 @@ namespace Zavazozizu
                      sub->m_sharedMaterial->GetInstanceID() != reference.material->GetInstanceID())
             {
                 sub->m_fontAsset = reference.fontAsset;
+                sub->m_spriteAsset = reference.spriteAsset;
                 sub->m_isDefaultMaterial = reference.isDefaultMaterial;
                 sub->SetSharedMaterial(reference.material);
             }
@@ -394,5 +395,17 @@ namespace Zavazozizu
             mesh->SetUVs(1, buffers.uvs2);
             renderer->SetMesh(mesh);
         }
+    }
+
+    void GLR_CanvasText::UpdateGeometry(Ref<KolviEngine::Mesh> mesh, int32_t index)
+    {
+        if (index == 0)
+        {
+            if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
+                renderer->SetMesh(mesh);
+            return;
+        }
+        if (index > 0 && index < m_subTextObjects->get_Length() && (*m_subTextObjects)[index])
+            (*m_subTextObjects)[index]->get_canvasRenderer()->SetMesh(mesh);
     }
 } // namespace Zavazozizu

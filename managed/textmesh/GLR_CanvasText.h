@@ -54,6 +54,9 @@ namespace Zavazozizu
         // Multiplies every stored distance-field scale by |ratio| (a bold glyph keeps its
         // sign); a ratio of 0 or +infinity rebuilds instead.
         void RescaleDistanceField(float ratio);
+        // Mesh 0 goes to the component's renderer, mesh i to its sub-mesh's.
+        void UpdateGeometry(Ref<KolviEngine::Mesh> mesh, int32_t index) override;
+        using GLR_Text::UpdateGeometry;
 
         // Every sub-mesh from slot 1 up to the first empty slot enabled or disabled.
         void EnableSubMeshes(bool state);

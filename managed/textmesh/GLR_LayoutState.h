@@ -9,6 +9,7 @@
 #include "GLR_FontAsset.h"
 #include "GLR_MaterialReference.h"
 #include "GLR_SmallRecords.h"
+#include "GLR_SpriteAsset.h"
 #include "KolviEngine/Color32.h"
 
 namespace Zavazozizu
@@ -112,6 +113,13 @@ namespace Zavazozizu
         // The gradient of a <gradient> tag: each corner's colour is multiplied by it.
         Ref<GLR_ColorGradient> colorGradientTag;
         MarkupStack<Ref<GLR_ColorGradient>, 16> gradientStack;
+        // The element a sprite tag produced (kind 1; 0 a character) and how it is coloured.
+        int32_t elementKind = 0;
+        Ref<GLR_SpriteAsset> elementSpriteAsset;
+        int32_t elementSpriteIndex = -1;
+        KolviEngine::Color32 spriteColor32 = KolviEngine::Color32(255, 255, 255, 255);
+        bool tintSprite = false;
+        int32_t characterCount = 0;
         float fontScale = 1;
         float penX = 0;
         int32_t pageNumber = 0;

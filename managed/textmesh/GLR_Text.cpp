@@ -1,5 +1,7 @@
 #include "GLR_Text.h"
 
+#include "GLR_SpriteAnimator.h"
+
 #include "GLR_FontAssetUtilities.h"
 #include "GLR_LayoutState.h"
 #include "GLR_Settings.h"
@@ -69,12 +71,16 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_maxVisibleLines, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_pageToDisplay, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_margin, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_spriteAsset, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_tintAllSprites, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_autoSizeTextContainer, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_defaultsPending, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_propertiesChanged, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_layoutRecalcRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputParseRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_bufferModifiedByLayout, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_defaultSpriteAsset, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_spriteAnimator, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputChars, xk::FA_Family | xk::FA_NotSerialized)
@@ -107,6 +113,10 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetText, xk::MA_Public)
+    XK_METHOD(get_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_tintAllSprites, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_tintAllSprites, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD_SIG(AssignText, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(AssignText, void(Ref<System::String>, bool), xk::MA_Public)
     XK_METHOD(AssignBuilder, xk::MA_Public)
@@ -182,6 +192,22 @@ XK_END_CLASS()
         m_text = value;
         m_inputSource = TextInputSources::String;
         MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_spriteAsset(Ref<GLR_SpriteAsset> value)
+    {
+        if (m_spriteAsset.raw() == value.raw())
+            return;
+        m_spriteAsset = value;
+        MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_tintAllSprites(bool value)
+    {
+        if (m_tintAllSprites == value)
+            return;
+        m_tintAllSprites = value;
+        MarkChanged(false, false);
     }
 
     void GLR_Text::set_isRightToLeftText(bool value)
@@ -418,6 +444,7 @@ XK_END_CLASS()
         m_enableKerning = settings->m_enableKerning;
         m_enableExtraPadding = settings->m_enableExtraPadding;
         m_parseCtrlCharacters = settings->m_enableParseEscapeCharacters;
+        m_tintAllSprites = settings->m_enableTintAllSprites;
         m_fontSize = m_fontSizeBase = settings->m_defaultFontSize;
         m_fontSizeMin = m_fontSize * settings->m_defaultAutoSizeMinRatio;
         m_fontSizeMax = m_fontSize * settings->m_defaultAutoSizeMaxRatio;
@@ -546,5 +573,16 @@ XK_END_CLASS()
         m_propertiesChanged = false;
         BuildTextMesh(true, m_innerWidth, m_innerHeight);
         UploadMesh();
+    }
+
+    Ref<GLR_SpriteAnimator> GLR_Text::GetSpriteAnimator()
+    {
+        if (!m_spriteAnimator)
+        {
+            m_spriteAnimator = GetComponent<GLR_SpriteAnimator>();
+            if (!m_spriteAnimator)
+                m_spriteAnimator = get_gameObject()->AddComponent<GLR_SpriteAnimator>();
+        }
+        return m_spriteAnimator;
     }
 } // namespace Zavazozizu

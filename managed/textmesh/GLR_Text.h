@@ -17,6 +17,7 @@
 
 #include "GLR_FontAsset.h"
 #include "GLR_MaterialReference.h"
+#include "GLR_SpriteAsset.h"
 #include "GLR_TextInfo.h"
 #include "KolviEngine/Vector4.h"
 #include "xk/text.h"
@@ -26,6 +27,7 @@
 namespace Zavazozizu
 {
     struct GLR_LayoutState;
+    class GLR_SpriteAnimator;
 
     // Horizontal part (1 left, 2 centre, 4 right, 8 justified, 16 flush, 32 geometry
     // centre) plus vertical part (256 top, 512 middle, 1024 bottom, 2048 baseline, 4096
@@ -117,6 +119,10 @@ namespace Zavazozizu
         int32_t m_maxVisibleLines = 99999;
         int32_t m_pageToDisplay = 1;
         KolviEngine::Vector4 m_margin;
+        // Inline sprites: the component's sheet (else the settings' default), and whether
+        // every sprite takes the text's colour.
+        Ref<GLR_SpriteAsset> m_spriteAsset;
+        bool m_tintAllSprites = false;
         bool m_autoSizeTextContainer = false;
         bool m_defaultsPending = false;
 
@@ -125,6 +131,9 @@ namespace Zavazozizu
         bool m_layoutRecalcRequired = false;
         bool m_inputParseRequired = false;
         bool m_bufferModifiedByLayout = false;
+        // The default sheet found for inline sprites without a sheet of their own.
+        Ref<GLR_SpriteAsset> m_defaultSpriteAsset;
+        Ref<GLR_SpriteAnimator> m_spriteAnimator;
         TextInputSources m_inputSource = TextInputSources::Text;
         Ref<xk::Array<GLR_ParsedChar>> m_internalCharacters;
         // The staging buffer of AssignFormatted (256 units and the count written).
@@ -260,6 +269,11 @@ namespace Zavazozizu
         virtual bool get_autoSizeTextContainer() { return m_autoSizeTextContainer; }
         virtual void set_autoSizeTextContainer(bool value) { m_autoSizeTextContainer = value; }
 
+        Ref<GLR_SpriteAsset> get_spriteAsset() { return m_spriteAsset; }
+        void set_spriteAsset(Ref<GLR_SpriteAsset> value);
+        bool get_tintAllSprites() { return m_tintAllSprites; }
+        void set_tintAllSprites(bool value);
+
         // Results.
         bool get_isTextOverflowing() { return m_firstOverflowCharacterIndex != -1; }
         int32_t get_firstOverflowCharacterIndex() { return m_firstOverflowCharacterIndex; }
@@ -293,6 +307,10 @@ namespace Zavazozizu
         // Called once per drain of the package's update manager while the component is
         // registered for per-frame updates.
         virtual void PerFrameUpdate() {}
+        // Hands a mesh rewritten outside a layout (a sprite animation frame) to the renderer
+        // of material `index`.
+        using KolviEngine::UI::MaskableGraphic::UpdateGeometry;
+        virtual void UpdateGeometry(Ref<KolviEngine::Mesh> mesh, int32_t index) {}
         // Converts the content into the parsed buffer (escapes, surrogates, line-break tags).
         void ConvertInput();
 
@@ -303,6 +321,14 @@ namespace Zavazozizu
         // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
         // applies it to `state` and answers true with `endIndex` at the closing '>'.
         bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);
+        // <sprite ...>: the sheet, the sprite and its colour into `state` (elementKind 1).
+        bool ParseSpriteTag(GLR_LayoutState& state, const char16_t* tag, int32_t tagLength);
+        // The component's sheet, else the settings' default sprite asset, else the one
+        // stored under kDefaultSpriteAssetPath (remembered once found).
+        Ref<GLR_SpriteAsset> DefaultSpriteAsset();
+        static constexpr const char* kDefaultSpriteAssetPath = "Sprite Assets/Default Sprite Asset";
+        // The animator of the component's object, added on first need.
+        Ref<GLR_SpriteAnimator> GetSpriteAnimator();
 
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
 

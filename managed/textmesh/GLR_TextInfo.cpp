@@ -13,6 +13,8 @@ XK_BEGIN_STRUCT(GLR_CharacterInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_Characte
     XK_FIELD(elementType, xk::FA_Public)
     XK_FIELD(textElement, xk::FA_Public)
     XK_FIELD(fontAsset, xk::FA_Public)
+    XK_FIELD(spriteAsset, xk::FA_Public)
+    XK_FIELD(spriteIndex, xk::FA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(materialReferenceIndex, xk::FA_Public)
     XK_FIELD(pointSize, xk::FA_Public)

@@ -5,6 +5,7 @@
 // by 256); the counts say how many records are valid. Main thread only.
 
 #include "GLR_FontAsset.h"
+#include "GLR_SpriteAsset.h"
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/Vector2.h"
@@ -25,6 +26,9 @@ namespace Zavazozizu
         GLR_TextElementType elementType = GLR_TextElementType::Character;
         Ref<GLR_TextElement> textElement;
         Ref<GLR_FontAsset> fontAsset;
+        // An inline sprite's sheet and its index there (-1 for a character).
+        Ref<GLR_SpriteAsset> spriteAsset;
+        int32_t spriteIndex = -1;
         Ref<Material> material;
         int32_t materialReferenceIndex = 0;
         float pointSize = 0;

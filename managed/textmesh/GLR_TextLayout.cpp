@@ -4,8 +4,10 @@
 // wide). A second walk places the lines' baselines, applies the vertical overflow, anchors
 // the block in the rectangle, aligns and justifies each line and emits one quad per
 // visible character. Auto-size repeats the walks, bisecting the size on a 0.05 grid.
+#include "GLR_EventHub.h"
 #include "GLR_LayoutState.h"
 #include "GLR_Settings.h"
+#include "GLR_SpriteAnimator.h"
 #include "GLR_Text.h"
 #include "KolviEngine/Debug.h"
 #include "ShaderUtilities.h"
@@ -45,6 +47,10 @@ namespace Zavazozizu
             int32_t sourceLength = 0;
             Ref<GLR_Character> character;
             Ref<GLR_FontAsset> fontAsset;
+            // An inline sprite: its character of the sheet (`character` stays empty).
+            bool sprite = false;
+            Ref<GLR_SpriteChar> spriteCharacter;
+            Ref<GLR_SpriteAsset> spriteAsset;
             float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
             float penOrigin = 0;                            // where the pen put the glyph
             float skewTop = 0, skewBottom = 0;
@@ -107,6 +113,9 @@ namespace Zavazozizu
             m_materialReferences = xk::Array<MaterialReference>::New(4);
             m_materialReferenceIndexLookup = xk::New<xk::Dictionary<int32_t, int32_t>>();
         }
+        // The animations' copies of the last layout go stale; markup starts them again.
+        if (buildMesh && m_spriteAnimator)
+            m_spriteAnimator->StopAllAnimations();
         m_textInfo->Clear();
         const bool empty = !m_internalCharacters.raw() || m_internalCharacters->get_Length() == 0 ||
                            (*m_internalCharacters)[0].unicode == 0;
@@ -198,20 +207,100 @@ namespace Zavazozizu
             for (int32_t i = 0; i < bufferLength && buffer[i].unicode != 0 && !stopped; ++i)
             {
                 uint32_t code = uint32_t(buffer[i].unicode);
+                int32_t spriteMaterial = -1, materialBefore = st.elementMaterialIndex, tagStart = i;
                 if (m_isRichText && code == '<')
                 {
                     int32_t end = i;
-                    if (ParseMarkupTag(st, i + 1, end))
+                    st.elementKind = 0;
+                    st.characterCount = int32_t(placed.size());
+                    // Sprite animations start only while the mesh is laid out, not while measuring.
+                    st.isParsingText = buildMesh;
+                    const bool parsed = ParseMarkupTag(st, i + 1, end);
+                    if (parsed)
                     {
                         i = end;
-                        continue;
+                        if (st.elementKind != 1)
+                            continue;
+                        // A sprite tag lays out one sprite in its place; the material of the
+                        // characters after it is the one before the tag.
+                        st.elementKind = 0;
+                        spriteMaterial = st.elementMaterialIndex;
+                        st.elementMaterialIndex = materialBefore;
                     }
                 }
                 const int32_t index = int32_t(placed.size());
                 Placed p;
-                p.sourceIndex = buffer[i].stringIndex;
-                p.sourceLength = buffer[i].length;
+                p.sourceIndex = buffer[spriteMaterial >= 0 ? tagStart : i].stringIndex;
+                p.sourceLength = spriteMaterial >= 0 ? buffer[i].stringIndex + 1 - p.sourceIndex : buffer[i].length;
                 p.line = int32_t(lines.size()) - 1;
+                if (spriteMaterial >= 0)
+                {
+                    Ref<xk::List<Ref<GLR_SpriteChar>>> table = st.elementSpriteAsset->get_spriteCharacterTable();
+                    Ref<GLR_SpriteChar> sc = st.elementSpriteIndex < table->get_Count()
+                                                 ? table->get_Item(st.elementSpriteIndex)
+                                                 : Ref<GLR_SpriteChar>();
+                    // An empty entry of the sheet is no element.
+                    if (!sc.raw() || !sc->get_glyph().raw())
+                        continue;
+                    p.sprite = true;
+                    p.spriteCharacter = sc;
+                    p.spriteAsset = st.elementSpriteAsset;
+                    p.code = 0xE000 + uint32_t(st.elementSpriteIndex);
+                    p.fontAsset = st.elementFontAsset ? st.elementFontAsset : m_fontAsset;
+                    p.materialIndex = spriteMaterial;
+                    ++(*m_materialReferences)[p.materialIndex].referenceCount;
+                    const FaceInfo& f = p.fontAsset->m_FaceInfo;
+                    const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
+                                               st.scriptScaleFactor;
+                    Ref<Glyph> glyph = sc->get_glyph();
+                    const GlyphMetrics m = glyph->get_metrics();
+                    const float e = m.get_height() > 0 ? elementScale * (f.ascentLine / m.get_height()) * sc->get_scale() *
+                                                             glyph->get_scale()
+                                                       : 0;
+                    const bool hiddenSprite = index < m_firstVisibleCharacter;
+                    p.visible = m.get_width() > 0 && m.get_height() > 0 && !hiddenSprite;
+                    p.scale = elementScale;
+                    p.pointSize = st.elementFontSize;
+                    p.style = st.activeStyle;
+                    // Its colour: the sprite's own, tinted by the text's when asked; its alpha
+                    // never above the component's, nor (when lower) above the text's.
+                    const Color32 vertexColor = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
+                    if (m_tintAllSprites)
+                        st.tintSprite = true;
+                    Color32 g = st.tintSprite ? GLR_Extensions::MultiplyColor32(st.spriteColor32, vertexColor) : st.spriteColor32;
+                    const uint8_t baseAlpha = Color32(m_fontColor).a;
+                    g.a = g.a >= baseAlpha ? baseAlpha : std::min(g.a, vertexColor.a);
+                    p.color = g;
+                    for (Color32& corner : p.corners)
+                        corner = g;
+                    if (st.colorGradientTag && st.tintSprite)
+                    {
+                        const GLR_ColorGradient& gr = *st.colorGradientTag;
+                        const KolviEngine::Color k[4] = {gr.bottomLeft, gr.topLeft, gr.topRight, gr.bottomRight};
+                        for (int v = 0; v < 4; ++v)
+                            p.corners[v] = GLR_Extensions::MultiplyColor32(g, Color32(k[v]));
+                    }
+                    p.underlineColor = st.underlineColor;
+                    p.strikethroughColor = st.strikethroughColor;
+                    p.highlightColor = st.highlightColor;
+                    const float shift = st.verticalShift;
+                    p.penOrigin = st.penX;
+                    p.left = p.penOrigin + m.get_horizontalBearingX() * e;
+                    p.right = p.penOrigin + (m.get_horizontalBearingX() + m.get_width()) * e;
+                    p.top = shift + m.get_horizontalBearingY() * e;
+                    p.bottom = shift + (m.get_horizontalBearingY() - m.get_height()) * e;
+                    p.ascender = shift + f.ascentLine * elementScale;
+                    p.descender = shift + f.descentLine * elementScale;
+                    p.origin = st.penX;
+                    st.penX += st.tagCharacterSpacing + e * m.get_horizontalAdvance() + elementScale * m_characterSpacing;
+                    p.advance = st.penX;
+                    Line& line = lines.back();
+                    line.ascender = std::max(line.ascender, p.ascender);
+                    line.descender = std::min(line.descender, p.descender);
+                    line.alignment = st.lineAlignment;
+                    placed.push_back(p);
+                    continue;
+                }
                 float smallCaps = 1;
                 if (st.activeStyle & 16)
                     code = ToUpper(code);
@@ -304,7 +393,7 @@ namespace Zavazozizu
                 if (m_enableKerning && index > 0)
                 {
                     const Placed& prev = placed.back();
-                    if (prev.fontAsset.raw() == from.raw())
+                    if (!prev.sprite && prev.fontAsset.raw() == from.raw())
                         if (Ref<GLR_GlyphPairAdjustmentRecord> r =
                                 from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex()))
                         {
@@ -385,6 +474,8 @@ namespace Zavazozizu
                                 prev.code = kEllipsis;
                                 prev.character = m_ellipsisCharacter;
                                 prev.fontAsset = m_fontAsset;
+                                prev.sprite = false;
+                                prev.materialIndex = 0;
                                 prev.right = prev.origin + (em.get_horizontalBearingX() + em.get_width() + pad) * pe;
                                 prev.left = prev.origin + (em.get_horizontalBearingX() - pad) * pe;
                                 prev.top = (em.get_horizontalBearingY() + pad) * pe;
@@ -545,6 +636,8 @@ namespace Zavazozizu
                             p.code = kEllipsis;
                             p.character = m_ellipsisCharacter;
                             p.fontAsset = m_fontAsset;
+                            p.sprite = false;
+                            p.materialIndex = 0;
                             p.left = p.origin + (em.get_horizontalBearingX() - m_padding) * p.scale;
                             p.right = p.origin + (em.get_horizontalBearingX() + em.get_width() + m_padding) * p.scale;
                             p.top = (em.get_horizontalBearingY() + m_padding) * p.scale;
@@ -697,7 +790,10 @@ namespace Zavazozizu
                 ci.character = char16_t(p.code < 0x10000 ? p.code : 0xFFFD);
                 ci.index = p.sourceIndex;
                 ci.stringLength = p.sourceLength;
-                ci.textElement = p.character;
+                ci.textElement = p.sprite ? Ref<GLR_TextElement>(p.spriteCharacter) : Ref<GLR_TextElement>(p.character);
+                ci.elementType = p.sprite ? GLR_TextElementType::Sprite : GLR_TextElementType::Character;
+                ci.spriteAsset = p.spriteAsset;
+                ci.spriteIndex = p.sprite ? int32_t(p.code - 0xE000) : -1;
                 ci.fontAsset = p.fontAsset;
                 ci.materialReferenceIndex = p.materialIndex;
                 ci.material = (*m_materialReferences)[p.materialIndex].material;
@@ -736,13 +832,18 @@ namespace Zavazozizu
                     ++visibleCount;
                     if (buildMesh)
                     {
-                        Ref<Glyph> g = p.character->get_glyph();
+                        Ref<Glyph> g = p.sprite ? p.spriteCharacter->get_glyph() : p.character->get_glyph();
                         const GlyphRect gr = g->get_glyphRect();
-                        const float aw = float(std::max(p.fontAsset->m_AtlasWidth, 1));
-                        const float ah = float(std::max(p.fontAsset->m_AtlasHeight, 1));
-                        const float pad = p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
-                                                                           float(p.fontAsset->m_AtlasPadding + 1)
-                                                                     : 0.0f);
+                        Ref<KolviEngine::Texture> sheet = p.sprite ? p.spriteAsset->m_SpriteSheet : nullptr;
+                        // A sprite samples its sheet without padding.
+                        const float aw = p.sprite ? float(sheet ? std::max(sheet->get_width(), 1) : 1)
+                                                  : float(std::max(p.fontAsset->m_AtlasWidth, 1));
+                        const float ah = p.sprite ? float(sheet ? std::max(sheet->get_height(), 1) : 1)
+                                                  : float(std::max(p.fontAsset->m_AtlasHeight, 1));
+                        const float pad = p.sprite ? 0.0f
+                                                   : p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
+                                                                                      float(p.fontAsset->m_AtlasPadding + 1)
+                                                                                : 0.0f);
                         const float u0 = (float(gr.get_x()) - pad) / aw, v0 = (float(gr.get_y()) - pad) / ah;
                         const float u1 = (float(gr.get_x() + gr.get_width()) + pad) / aw;
                         const float v1 = (float(gr.get_y() + gr.get_height()) + pad) / ah;

@@ -3,6 +3,7 @@
 // applied to the layout state.
 #include "GLR_LayoutState.h"
 #include "GLR_Settings.h"
+#include "GLR_SpriteAnimator.h"
 #include "GLR_Text.h"
 #include "KolviEngine/Resources.h"
 #include "TextMeshUtilities.h"
@@ -308,6 +309,9 @@ namespace Zavazozizu
         }
         if (!closed)
             return false;
+        // Slots past the last one used may hold an earlier tag's names.
+        if (current + 1 < GLR_LayoutState::kAttributeSlots)
+            attrs[current + 1].nameHash = 0;
 
         const int32_t hash = attrs[0].nameHash;
         if (s.markupParsingSuspended)
@@ -871,6 +875,8 @@ namespace Zavazozizu
             s.colorGradientTag = s.gradientStack.Remove();
             return true;
         }
+        if (Is(hash, "sprite", "SPRITE"))
+            return ParseSpriteTag(s, t, tagLength);
         // Tags whose effect this layout does not draw (links, actions, tables, transforms)
         // are accepted without effect rather than shown as text.
         for (const char* name : {"link", "/link", "action", "/action", "table", "/table", "td", "/td", "th", "/th",
@@ -885,5 +891,124 @@ namespace Zavazozizu
         if (hash == TagHash("/a"))
             return true;
         return false;
+    }
+
+    Ref<GLR_SpriteAsset> GLR_Text::DefaultSpriteAsset()
+    {
+        if (m_spriteAsset)
+            return m_spriteAsset;
+        if (!m_defaultSpriteAsset)
+        {
+            Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+            m_defaultSpriteAsset = settings ? settings->m_defaultSpriteAsset : nullptr;
+            if (!m_defaultSpriteAsset)
+                m_defaultSpriteAsset = KolviEngine::Resources::Load<GLR_SpriteAsset>(
+                    xk::NewStringUtf8(kDefaultSpriteAssetPath));
+        }
+        return m_defaultSpriteAsset;
+    }
+
+    bool GLR_Text::ParseSpriteTag(GLR_LayoutState& s, const char16_t* t, int32_t tagLength)
+    {
+        const GLR_TagAttribute* attrs = s.tagAttributes;
+        const GLR_TagAttribute& a0 = attrs[0];
+        int32_t last = 0;
+        auto number = [&](const GLR_TagAttribute& a) { return ParseNumber(t, a.valueStartIndex, a.valueLength, last); };
+        s.elementSpriteIndex = -1;
+        Ref<GLR_SpriteAsset> asset;
+        if (a0.valueType == 2 && a0.valueLength > 0)
+        {
+            // <sprite="Sheet">: the registry, then the settings' sprite folder.
+            if (!MaterialReferenceManager::TryGetSpriteAsset(a0.valueHash, asset))
+            {
+                Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+                Ref<System::String> folder = settings && settings->m_defaultSpriteAssetPath
+                                                 ? settings->m_defaultSpriteAssetPath
+                                                 : xk::NewStringUtf8("");
+                Ref<System::String> name =
+                    xk::NewString(t + a0.valueStartIndex, std::max(0, std::min(a0.valueLength, tagLength)));
+                asset = KolviEngine::Resources::Load<GLR_SpriteAsset>(System::String::Concat(folder, name));
+                if (!asset)
+                    return false;
+                MaterialReferenceManager::AddSpriteAsset(a0.valueHash, asset);
+            }
+        }
+        else
+        {
+            asset = DefaultSpriteAsset();
+            if (!asset)
+                return false;
+        }
+        s.elementSpriteAsset = asset;
+        auto tableCount = [](Ref<GLR_SpriteAsset> a)
+        {
+            Ref<xk::List<Ref<GLR_SpriteChar>>> table = a->get_spriteCharacterTable();
+            return table.raw() ? table->get_Count() : 0;
+        };
+        if (a0.valueType == 1)
+        {
+            const float v = number(a0);
+            if (v == kNoValue)
+                return false;
+            const int32_t index = int32_t(v);
+            if (index < 0 || index > tableCount(asset) - 1)
+                return false;
+            s.elementSpriteIndex = index;
+        }
+        s.spriteColor32 = Color32(255, 255, 255, 255);
+        s.tintSprite = false;
+        for (int32_t k = 0; k < GLR_LayoutState::kAttributeSlots && attrs[k].nameHash != 0; ++k)
+        {
+            const GLR_TagAttribute& a = attrs[k];
+            const int32_t name = a.nameHash;
+            if (Is(name, "sprite", "SPRITE"))
+                continue;
+            if (Is(name, "name", "NAME"))
+            {
+                int32_t index = -1;
+                Ref<GLR_SpriteAsset> found =
+                    GLR_SpriteAsset::SearchForSpriteByHashCode(s.elementSpriteAsset, a.valueHash, true, index);
+                if (!found)
+                    return false;
+                s.elementSpriteAsset = found;
+                s.elementSpriteIndex = index;
+            }
+            else if (Is(name, "index", "INDEX"))
+            {
+                const float v = number(a);
+                if (v == kNoValue)
+                    return false;
+                const int32_t index = int32_t(v);
+                if (index < 0 || index > tableCount(s.elementSpriteAsset) - 1)
+                    return false;
+                s.elementSpriteIndex = index;
+            }
+            else if (Is(name, "tint", "TINT"))
+                s.tintSprite = number(a) != 0;
+            else if (Is(name, "color", "COLOR"))
+                s.spriteColor32 = ParseHexColorAt(t, a.valueStartIndex, a.valueLength);
+            else if (Is(name, "anim", "ANIM"))
+            {
+                float values[3];
+                if (ParseNumberList(t, a.valueStartIndex, a.valueLength, values, 3) != 3)
+                    return false;
+                s.elementSpriteIndex = int32_t(values[0]);
+                // A first sprite outside the sheet has nothing to show: the tag is text.
+                if (s.elementSpriteIndex < 0 || s.elementSpriteIndex > tableCount(s.elementSpriteAsset) - 1)
+                    return false;
+                if (s.isParsingText)
+                    if (Ref<GLR_SpriteAnimator> animator = GetSpriteAnimator())
+                        animator->DoSpriteAnimation(s.characterCount, s.elementSpriteAsset, s.elementSpriteIndex,
+                                                    int32_t(values[1]), int32_t(values[2]));
+            }
+            else
+                return false;
+        }
+        if (s.elementSpriteIndex == -1)
+            return false;
+        s.elementMaterialIndex = MaterialReference::AddMaterialReference(
+            s.elementSpriteAsset->material, s.elementSpriteAsset, m_materialReferences, m_materialReferenceIndexLookup);
+        s.elementKind = 1;
+        return true;
     }
 } // namespace Zavazozizu

@@ -46,6 +46,8 @@ screenshot $WORK/labels.png
 wait log "[TextMesh] changed ready"
 screenshot $WORK/changed.png
 wait log "[TextMesh] sdf after="
+screenshot $WORK/animated.png
+wait 1
 quit
 SCRIPT
 if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script "$WORK/textmesh.ks"; then
@@ -73,6 +75,22 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     awk -v b="$sdf_before" -v a="$sdf_after" 'BEGIN { exit !(b < 0 && a - 2 * b < 0.001 && 2 * b - a < 0.001) }' ||
         fail "distance-field scale before=$sdf_before after=$sdf_after"
     expect_line "builds=0"
+    # An animated inline sprite (a sheet of blue, magenta and cyan squares, five frames a
+    # second): blue at first, a later sprite by the last screenshot.
+    sprite_colour() { case $1 in 0) echo "0 0 255" ;; 1) echo "255 0 255" ;; 2) echo "0 255 255" ;; esac; }
+    first=$(grep -F "[TextMesh] sprite at=" "$out" | head -1)
+    later=$(grep -F "[TextMesh] sprite at=" "$out" | sed -n 2p)
+    read -r sx sy <<<"$(sed -E 's/.*at=([0-9-]+),([0-9-]+) .*/\1 \2/' <<<"$first")"
+    shown=$(sed -E 's/.*shown=([0-9-]+).*/\1/' <<<"$later")
+    [ "$(sed -E 's/.*shown=([0-9-]+).*/\1/' <<<"$first")" = "0" ] || fail "the animated sprite starts as $first"
+    [ -n "$shown" ] && [ "$shown" != "0" ] && [ "$shown" != "-1" ] || fail "the animated sprite did not move: $later"
+    pixel "$WORK/labels.png" "$sx" "$sy" "0 0 255"
+    got=$("$PNG_PROBE" "$WORK/animated.png" "$sx" "$sy" 2>&1 | grep -E "^$sx,$sy=" | head -1)
+    got=${got#*=}
+    got=${got% *}
+    # The screenshot may come a frame after the log, across a change of sprite.
+    [ "$got" = "$(sprite_colour "$shown")" ] || [ "$got" = "$(sprite_colour $(((shown + 1) % 3)))" ] ||
+        fail "the animated sprite shows $got, expected sprite $shown"
     # The labels use the bundle's stored settings, default font asset and line-breaking sets.
     expect_line "[TextMesh] settings stored=1 font=DejaVu Sans SDF source=DejaVu Sans leading=29 following=117"
     # The fitted label's content came printed from a number, the rich label's red from a

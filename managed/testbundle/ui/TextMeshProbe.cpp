@@ -7,6 +7,7 @@
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "textmesh/GLR_EventHub.h"
+#include "KolviEngine/Texture.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_StyleSheet.h"
 #include "xk/register.h"
@@ -26,6 +27,7 @@ XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshPr
     XK_FIELD(formatFitted, xk::FA_Public)
     XK_FIELD(formatValue, xk::FA_Public)
     XK_FIELD(rescaled, xk::FA_Public)
+    XK_FIELD(animated, xk::FA_Public)
     XK_FIELD(m_RescaledBuilds, xk::FA_Private)
     XK_FIELD(m_LateUpdates, xk::FA_Private)
     XK_CTOR()
@@ -108,6 +110,7 @@ namespace TestBundle
                 LogGlyphs(colored->at_unchecked(i), true);
             for (int32_t i = 0; checked.raw() && i < checked->get_Length(); ++i)
                 LogGlyphs(checked->at_unchecked(i), false);
+            LogSprite();
             LogLine("[TextMesh] labels ready").Post();
         }
         else if (m_LateUpdates == kChangeAt && changing)
@@ -126,6 +129,7 @@ namespace TestBundle
         }
         else if (m_LateUpdates == kRescaleAt + 3 && rescaled)
         {
+            LogSprite();
             LogLine("[TextMesh] sdf after=")
                 .Fixed(FirstDistanceFieldScale(), 4)
                 .Text(" builds=")
@@ -212,5 +216,36 @@ namespace TestBundle
             return 0;
         const GLR_MeshInfo& buffers = (*info->meshInfo)[0];
         return buffers.uvs2.raw() && buffers.uvs2->get_Count() > 0 ? buffers.uvs2->get_Item(0).y : 0;
+    }
+
+    void TextMeshProbe::LogSprite()
+    {
+        Ref<GLR_TextInfo> info = animated ? animated->get_textInfo() : nullptr;
+        if (!info.raw() || info->characterCount < 1)
+            return;
+        const GLR_CharacterInfo& ci = (*info->characterInfo)[0];
+        if (!ci.spriteAsset || ci.materialReferenceIndex >= info->meshInfo->get_Length())
+            return;
+        const GLR_MeshInfo& mesh = (*info->meshInfo)[ci.materialReferenceIndex];
+        Ref<Texture> sheet = ci.spriteAsset->m_SpriteSheet;
+        Ref<xk::List<Ref<GLR_SpriteChar>>> table = ci.spriteAsset->get_spriteCharacterTable();
+        if (!sheet || !mesh.uvs0.raw() || ci.vertexIndex >= mesh.uvs0->get_Count())
+            return;
+        // The sprite whose rectangle starts where the quad's texture coordinates do.
+        const float u = mesh.uvs0->get_Item(ci.vertexIndex).x * float(sheet->get_width());
+        int32_t shown = -1;
+        for (int32_t k = 0; k < table->get_Count(); ++k)
+            if (std::fabs(float(table->get_Item(k)->get_glyph()->get_glyphRect().get_x()) - u) < 0.5f)
+                shown = k;
+        Ref<Transform> transform = animated->get_transform();
+        const Vector3 a = transform->TransformPoint(ci.topLeft);
+        const Vector3 b = transform->TransformPoint(ci.bottomRight);
+        LogLine("[TextMesh] sprite at=")
+            .Int(int64_t(std::floor((a.x + b.x) / 2)))
+            .Text(",")
+            .Int(int64_t(std::floor(float(Screen::get_height()) - (a.y + b.y) / 2)))
+            .Text(" shown=")
+            .Int(shown)
+            .Post();
     }
 } // namespace TestBundle

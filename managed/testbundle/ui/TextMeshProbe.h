@@ -19,6 +19,8 @@
 // In the fifteenth it logs "[TextMesh] sdf before=<y>" (the distance-field scale of the
 // first vertex of `rescaled`) and doubles that label's scale; in the eighteenth
 // "[TextMesh] sdf after=<y> builds=<mesh builds of `rescaled` since>".
+// With `animated` (a label of one animated sprite) it logs, in the second LateUpdate and with
+// "sdf after", "[TextMesh] sprite at=<x>,<y> shown=<index of the sprite its quad shows>".
 // Screen pixels from the top left.
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -40,6 +42,7 @@ namespace TestBundle
         xk::Ref<System::String> formatFitted;
         float formatValue;
         xk::Ref<Zavazozizu::GLR_Text> rescaled;
+        xk::Ref<Zavazozizu::GLR_Text> animated;
         int32_t m_RescaledBuilds;
         int32_t m_LateUpdates;
 
@@ -49,5 +52,6 @@ namespace TestBundle
         void LogGlyphs(xk::Ref<Zavazozizu::GLR_Text> text, bool centres);
         void OnTextChanged(xk::Ref<Zavazozizu::GLR_Text> text);
         float FirstDistanceFieldScale();
+        void LogSprite();
     };
 } // namespace TestBundle

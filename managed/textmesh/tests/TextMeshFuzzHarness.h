@@ -5,7 +5,8 @@
 // installed DejaVu Sans), then
 // - LayOut: fuzzed text under fuzzed settings laid out by a canvas label (input conversion
 //   from the text, a character array, a string builder or a format, with named styles that
-//   nest, repeat and name themselves; markup and layout), its text info held to the one
+//   nest, repeat and name themselves; markup with sprite tags over a small sheet; layout),
+//   its text info held to the one
 //   checker;
 // - ReadTables: font-asset tables built from the input (glyph indices, characters, pair
 //   records, fallbacks that may form cycles, rectangles anywhere) rebuilt by
@@ -218,6 +219,22 @@ namespace TextMeshFuzz
                 style->m_ClosingDefinition = xk::NewStringUtf8(entry[2]);
                 env.styles->m_StyleList->Add(style);
             }
+            // A sheet of three sprites, the third an empty entry, for sprite tags.
+            Ref<GLR_SpriteAsset> sheet = KolviEngine::ScriptableObject::CreateInstance<GLR_SpriteAsset>();
+            sheet->m_Version = xk::NewStringUtf8("1.1.0");
+            for (int32_t k = 0; k < 3; ++k)
+            {
+                Ref<GLR_SpriteCell> cell = xk::New<GLR_SpriteCell>();
+                cell->set_index(uint32_t(k));
+                cell->set_metrics(KolviEngine::TextCore::GlyphMetrics(8, 8 * k, 0, 8, 8));
+                cell->set_glyphRect(KolviEngine::TextCore::GlyphRect(8 * k, 0, 8, 8));
+                sheet->m_SpriteGlyphTable->Add(cell);
+                Ref<GLR_SpriteChar> c = xk::New<GLR_SpriteChar>(uint32_t(0xE000 + k), Ref<KolviEngine::TextCore::Glyph>());
+                c->m_GlyphIndex = k == 2 ? 99 : uint32_t(k);
+                c->set_name(xk::NewStringUtf8(k == 0 ? "a" : "b"));
+                sheet->m_SpriteCharacterTable->Add(c);
+            }
+            env.label->set_spriteAsset(sheet);
             GLR_StyleSheet::s_Instance = env.styles;
             GLR_StyleSheet::LoadStyleDictionary();
             return &env;
