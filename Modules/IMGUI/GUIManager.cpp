@@ -91,6 +91,8 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
         return;
     GUIState& state = GetGUIStateForDisplay(d);
     state.pixelsPerPoint = 1.0f;
+    if (GUIManagedCalls* calls = GetGUIManagedCalls())
+        calls->MakeMasterEventCurrent(d);
     *state.event = event;
     PushGUIDisplay(d);
     state.SetKeyboardControl(m_Snapshots[d].keyboardControl);

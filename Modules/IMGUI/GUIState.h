@@ -89,6 +89,8 @@ class GUIManagedCalls
     virtual void TakeCapture() = 0;
     virtual void RemoveCapture() = 0;
     virtual void MarkGUIChanged() = 0;
+    // Binds the managed master event to the display's state before an event is handed out.
+    virtual void MakeMasterEventCurrent(int32_t displayIndex) {}
 };
 
 struct GUIState

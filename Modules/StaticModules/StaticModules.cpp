@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
@@ -20,6 +21,7 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);
     SetStaticModuleHooks("JSONSerialize", &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
                          &JSONSerializeModule::Cleanup);
+    SetStaticModuleHooks("IMGUI", &IMGUIModule::Register, &IMGUIModule::Initialize, &IMGUIModule::Cleanup);
     SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
     SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
                          &ScreenCaptureModule::Cleanup);

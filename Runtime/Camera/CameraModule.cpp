@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -88,6 +89,7 @@ void RegisterCameraModule()
     s_CameraModuleRegistered = true;
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
+    AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
     MonoBehaviourRenderHooks hooks;
     if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
         hooks = *installed;

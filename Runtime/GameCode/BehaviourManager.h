@@ -52,6 +52,12 @@ class BehaviourList
     void append(BehaviourList& other);
     BehaviourListNode* front() { return empty() ? nullptr : m_Root.m_Next; }
     size_t size_slow() const;
+    // The owners in list order (the callback must not change the list).
+    template <class F> void ForEachOwner(F f) const
+    {
+        for (const BehaviourListNode* n = m_Root.m_Next; n != &m_Root; n = n->m_Next)
+            f(n->GetData());
+    }
 
   private:
     BehaviourListNode m_Root;

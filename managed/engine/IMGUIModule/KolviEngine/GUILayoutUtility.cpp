@@ -1,0 +1,1067 @@
+#include "KolviEngine/GUILayoutUtility.h"
+
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/Event.h"
+#include "KolviEngine/GUILayout.h"
+#include "KolviEngine/GUIUtility.h"
+#include "KolviEngine/Screen.h"
+#include "xk/register.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using KolviEngine::GUIContent;
+using KolviEngine::GUILayoutOptions;
+using KolviEngine::GUIStyle;
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::GUILayoutEntry, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUILayoutEntry", xk::TA_NotPublic)
+    XK_FIELD(minWidth, xk::FA_Public)
+    XK_FIELD(maxWidth, xk::FA_Public)
+    XK_FIELD(minHeight, xk::FA_Public)
+    XK_FIELD(maxHeight, xk::FA_Public)
+    XK_FIELD(rect, xk::FA_Public)
+    XK_FIELD(stretchWidth, xk::FA_Public)
+    XK_FIELD(stretchHeight, xk::FA_Public)
+    XK_FIELD(usesMargins, xk::FA_Public)
+    XK_FIELD(style, xk::FA_Private)
+    XK_STATIC_FIELD(dummyRect, xk::FA_Assembly)
+    XK_CTOR_SIG(void(float, float, float, float, Ref<GUIStyle>))
+    XK_CTOR_SIG(void(float, float, float, float, Ref<GUIStyle>, GUILayoutOptions))
+    XK_METHOD(get_style, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_style, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::GUILayoutGroup, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUILayoutGroup", xk::TA_NotPublic)
+    XK_FIELD(entries, xk::FA_Public)
+    XK_FIELD(isVertical, xk::FA_Public)
+    XK_FIELD(localCoords, xk::FA_Public)
+    XK_FIELD(spacing, xk::FA_Public)
+    XK_FIELD(windowID, xk::FA_Public)
+    XK_FIELD(cursor, xk::FA_Assembly)
+    XK_FIELD(stretchableCountX, xk::FA_Family)
+    XK_FIELD(stretchableCountY, xk::FA_Family)
+    XK_FIELD(heightOptionsSet, xk::FA_Family)
+    XK_FIELD(widthOptionsSet, xk::FA_Family)
+    XK_FIELD(childMinWidth, xk::FA_Family)
+    XK_FIELD(childMaxWidth, xk::FA_Family)
+    XK_FIELD(childMinHeight, xk::FA_Family)
+    XK_FIELD(childMaxHeight, xk::FA_Family)
+    XK_FIELD(storedMarginLeft, xk::FA_Private)
+    XK_FIELD(storedMarginRight, xk::FA_Private)
+    XK_FIELD(storedMarginTop, xk::FA_Private)
+    XK_FIELD(storedMarginBottom, xk::FA_Private)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::GUIScrollGroup, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUIScrollGroup", xk::TA_NotPublic)
+    XK_FIELD(calcMinWidth, xk::FA_Public)
+    XK_FIELD(calcMaxWidth, xk::FA_Public)
+    XK_FIELD(calcMinHeight, xk::FA_Public)
+    XK_FIELD(calcMaxHeight, xk::FA_Public)
+    XK_FIELD(clientWidth, xk::FA_Public)
+    XK_FIELD(clientHeight, xk::FA_Public)
+    XK_FIELD(allowHorizontalScroll, xk::FA_Public)
+    XK_FIELD(allowVerticalScroll, xk::FA_Public)
+    XK_FIELD(needsHorizontalScrollbar, xk::FA_Public)
+    XK_FIELD(needsVerticalScrollbar, xk::FA_Public)
+    XK_FIELD(horizontalScrollbar, xk::FA_Public)
+    XK_FIELD(verticalScrollbar, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::GUIWordWrapEntry, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUIWordWrapEntry", xk::TA_NotPublic)
+    XK_FIELD(content, xk::FA_Private)
+    XK_FIELD(forcedMinHeight, xk::FA_Private)
+    XK_FIELD(forcedMaxHeight, xk::FA_Private)
+    XK_CTOR_SIG(void(Ref<GUIStyle>, Ref<GUIContent>, GUILayoutOptions))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::GUILayoutUtility::LayoutCache, "KolviEngine.IMGUIModule.dll", "", "LayoutCache", xk::TA_NestedPrivate | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::GUILayoutUtility)
+    XK_FIELD(topLevel, xk::FA_Assembly)
+    XK_FIELD(layoutGroups, xk::FA_Assembly)
+    XK_FIELD(windows, xk::FA_Assembly)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::GUILayoutUtility, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUILayoutUtility", xk::TA_Public)
+    XK_STATIC_FIELD(s_StoredLayouts, xk::FA_Private)
+    XK_STATIC_FIELD(s_StoredWindows, xk::FA_Private)
+    XK_STATIC_FIELD(current, xk::FA_Assembly)
+    XK_STATIC_FIELD(s_SpaceStyle, xk::FA_Private)
+    XK_CCTOR()
+    XK_METHOD(SelectIDList, xk::MA_Assembly)
+    XK_METHOD(Begin, xk::MA_Assembly)
+    XK_METHOD(BeginWindow, xk::MA_Assembly)
+    XK_METHOD(Layout, xk::MA_Assembly)
+    XK_METHOD(BeginLayoutGroup, xk::MA_Assembly)
+    XK_METHOD(EndLayoutGroup, xk::MA_Assembly)
+    XK_METHOD(BeginLayoutArea, xk::MA_Assembly)
+    XK_METHOD(CreateGroup, xk::MA_Assembly)
+    XK_STATIC_METHOD_SIG(GetRect, KolviEngine::Rect(Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetRect, KolviEngine::Rect(float, float, Ref<GUIStyle>, GUILayoutOptions), xk::MA_Public)
+    XK_METHOD(GetLastRect, xk::MA_Public)
+    XK_METHOD(get_spaceStyle, xk::MA_Assembly | xk::MA_SpecialName)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine
+{
+    using namespace xk::literals;
+
+    namespace
+    {
+        float ClampF(float v, float lo, float hi)
+        {
+            if (v < lo)
+                return lo;
+            if (v > hi)
+                return hi;
+            return v;
+        }
+
+        EventType CurrentType()
+        {
+            Ref<Event> e = Event::get_current();
+            return e.raw() != nullptr ? e->get_type() : EventType::Ignore;
+        }
+
+        Ref<System::String> EventText()
+        {
+            Ref<Event> e = Event::get_current();
+            return e.raw() != nullptr ? e->ToString() : u"<no event>"_s;
+        }
+
+        Ref<System::String> Utf8(const std::string& s)
+        {
+            return xk::NewStringUtf8(s.c_str(), s.size());
+        }
+
+        bool IsNone(const Ref<GUIStyle>& style)
+        {
+            return style.raw() == GUIStyle::get_none().raw();
+        }
+    } // namespace
+
+    // ---- GUILayoutEntry ----------------------------------------------------------------
+    void GUILayoutEntry::ctor(float minW, float maxW, float minH, float maxH, Ref<GUIStyle> entryStyle)
+    {
+        minWidth = minW;
+        maxWidth = maxW;
+        minHeight = minH;
+        maxHeight = maxH;
+        rect = Rect(0, 0, 0, 0);
+        usesMargins = true;
+        if (entryStyle.raw() == nullptr)
+            entryStyle = GUIStyle::get_none();
+        set_style(entryStyle);
+    }
+
+    void GUILayoutEntry::ctor(float minW, float maxW, float minH, float maxH, Ref<GUIStyle> entryStyle,
+                              GUILayoutOptions options)
+    {
+        ctor(minW, maxW, minH, maxH, entryStyle);
+        ApplyOptions(options);
+    }
+
+    void GUILayoutEntry::SetHorizontal(float x, float width)
+    {
+        rect = Rect(x, rect.get_y(), width, rect.get_height());
+    }
+
+    void GUILayoutEntry::SetVertical(float y, float height)
+    {
+        rect = Rect(rect.get_x(), y, rect.get_width(), height);
+    }
+
+    void GUILayoutEntry::ApplyStyleSettings(Ref<GUIStyle> s)
+    {
+        stretchWidth = s->get_fixedWidth() == 0 && s->get_stretchWidth() ? 1 : 0;
+        stretchHeight = s->get_fixedHeight() == 0 && s->get_stretchHeight() ? 1 : 0;
+        style = s;
+    }
+
+    void GUILayoutEntry::ApplyOptions(GUILayoutOptions options)
+    {
+        if (options.raw() == nullptr)
+            return;
+        for (int32_t i = 0; i < options->get_Length(); ++i)
+        {
+            Ref<GUILayoutOption> option = (*options)[i];
+            switch (option->type)
+            {
+            case GUILayoutOption::kFixedWidth:
+                minWidth = maxWidth = option->FloatValue();
+                stretchWidth = 0;
+                break;
+            case GUILayoutOption::kFixedHeight:
+                minHeight = maxHeight = option->FloatValue();
+                stretchHeight = 0;
+                break;
+            case GUILayoutOption::kMinWidth:
+                minWidth = option->FloatValue();
+                if (minWidth > maxWidth)
+                    maxWidth = minWidth;
+                break;
+            case GUILayoutOption::kMaxWidth:
+                maxWidth = option->FloatValue();
+                if (maxWidth < minWidth)
+                    minWidth = maxWidth;
+                stretchWidth = 0;
+                break;
+            case GUILayoutOption::kMinHeight:
+                minHeight = option->FloatValue();
+                if (minHeight > maxHeight)
+                    maxHeight = minHeight;
+                break;
+            case GUILayoutOption::kMaxHeight:
+                maxHeight = option->FloatValue();
+                if (maxHeight < minHeight)
+                    minHeight = maxHeight;
+                stretchHeight = 0;
+                break;
+            case GUILayoutOption::kStretchWidth:
+                stretchWidth = option->IntValue();
+                break;
+            case GUILayoutOption::kStretchHeight:
+                stretchHeight = option->IntValue();
+                break;
+            default:
+                break;
+            }
+        }
+        if (maxWidth != 0 && maxWidth < minWidth)
+            maxWidth = minWidth;
+        if (maxHeight != 0 && maxHeight < minHeight)
+            maxHeight = minHeight;
+    }
+
+    // ---- GUILayoutGroup ----------------------------------------------------------------
+    void GUILayoutGroup::ctor()
+    {
+        entries = xk::New<xk::List<Ref<GUILayoutEntry>>>();
+        GUILayoutEntry::ctor(0, 0, 0, 0, GUIStyle::get_none());
+    }
+
+    void GUILayoutGroup::ApplyOptions(GUILayoutOptions options)
+    {
+        GUILayoutEntry::ApplyOptions(options);
+        if (options.raw() == nullptr)
+            return;
+        for (int32_t i = 0; i < options->get_Length(); ++i)
+        {
+            Ref<GUILayoutOption> option = (*options)[i];
+            switch (option->type)
+            {
+            case GUILayoutOption::kFixedWidth:
+            case GUILayoutOption::kMinWidth:
+            case GUILayoutOption::kMaxWidth:
+                widthOptionsSet = true;
+                break;
+            case GUILayoutOption::kFixedHeight:
+            case GUILayoutOption::kMinHeight:
+            case GUILayoutOption::kMaxHeight:
+                heightOptionsSet = true;
+                break;
+            case GUILayoutOption::kSpacing:
+                spacing = float(option->IntValue());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void GUILayoutGroup::ApplyStyleSettings(Ref<GUIStyle> s)
+    {
+        GUILayoutEntry::ApplyStyleSettings(s);
+        Ref<RectOffset> margin = s->get_margin();
+        storedMarginLeft = margin->get_left();
+        storedMarginRight = margin->get_right();
+        storedMarginTop = margin->get_top();
+        storedMarginBottom = margin->get_bottom();
+    }
+
+    Ref<GUILayoutEntry> GUILayoutGroup::GetNext()
+    {
+        if (cursor < entries->get_Count())
+            return entries->get_Item(cursor++);
+        xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
+            Utf8("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
+                 std::to_string(entries->get_Count()) + " controls when doing "),
+            EventText())));
+    }
+
+    Rect GUILayoutGroup::GetLast()
+    {
+        if (cursor == 0)
+        {
+            Debug::LogError(u"You cannot call GetLast immediately after beginning a group."_s);
+            return dummyRect;
+        }
+        if (cursor <= entries->get_Count())
+            return entries->get_Item(cursor - 1)->rect;
+        Debug::LogError(System::String::Concat(
+            Utf8("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
+                 std::to_string(entries->get_Count()) + " controls when doing "),
+            EventText()));
+        return dummyRect;
+    }
+
+    void GUILayoutGroup::CalcWidth()
+    {
+        const int32_t count = entries->get_Count();
+        if (count == 0)
+        {
+            maxWidth = minWidth = float(style->get_padding()->get_horizontal());
+            return;
+        }
+        int32_t leading = 0, trailing = 0;
+        childMinWidth = 0;
+        childMaxWidth = 0;
+        stretchableCountX = 0;
+        bool first = true;
+        if (isVertical)
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUILayoutEntry> child = entries->get_Item(i);
+                child->CalcWidth();
+                if (child->usesMargins)
+                {
+                    if (first)
+                    {
+                        leading = child->get_marginLeft();
+                        trailing = child->get_marginRight();
+                        first = false;
+                    }
+                    else
+                    {
+                        leading = std::min(child->get_marginLeft(), leading);
+                        trailing = std::min(child->get_marginRight(), trailing);
+                    }
+                    childMinWidth = std::max(child->minWidth + float(child->get_marginHorizontal()), childMinWidth);
+                    childMaxWidth = std::max(child->maxWidth + float(child->get_marginHorizontal()), childMaxWidth);
+                }
+                stretchableCountX += child->stretchWidth;
+            }
+            childMinWidth -= float(leading + trailing);
+            childMaxWidth -= float(leading + trailing);
+        }
+        else
+        {
+            int32_t lastMargin = 0;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUILayoutEntry> child = entries->get_Item(i);
+                child->CalcWidth();
+                if (child->usesMargins)
+                {
+                    const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginLeft());
+                    childMinWidth += child->minWidth + spacing + float(gap);
+                    childMaxWidth += child->maxWidth + spacing + float(gap);
+                    lastMargin = child->get_marginRight();
+                    first = false;
+                }
+                else
+                {
+                    childMinWidth += child->minWidth;
+                    childMaxWidth += child->maxWidth;
+                }
+                stretchableCountX += child->stretchWidth;
+            }
+            childMinWidth -= spacing;
+            childMaxWidth -= spacing;
+            leading = entries->get_Item(0)->get_marginLeft();
+            trailing = lastMargin;
+        }
+        float leftPadding, rightPadding;
+        if (IsNone(style) && !heightOptionsSet)
+        {
+            storedMarginLeft = leading;
+            storedMarginRight = trailing;
+            leftPadding = rightPadding = 0;
+        }
+        else
+        {
+            leftPadding = float(std::max(style->get_padding()->get_left(), leading));
+            rightPadding = float(std::max(style->get_padding()->get_right(), trailing));
+        }
+        minWidth = std::max(minWidth, leftPadding + childMinWidth + rightPadding);
+        if (maxWidth == 0)
+        {
+            stretchWidth += stretchableCountX + (style->get_stretchWidth() ? 1 : 0);
+            maxWidth = leftPadding + childMaxWidth + rightPadding;
+        }
+        else
+            stretchWidth = 0;
+        maxWidth = std::max(maxWidth, minWidth);
+        if (style->get_fixedWidth() != 0)
+        {
+            maxWidth = minWidth = style->get_fixedWidth();
+            stretchWidth = 0;
+        }
+    }
+
+    void GUILayoutGroup::SetHorizontal(float x, float width)
+    {
+        GUILayoutEntry::SetHorizontal(x, width);
+        if (localCoords)
+            x = 0;
+        const int32_t count = entries->get_Count();
+        Ref<RectOffset> padding = style->get_padding();
+        if (isVertical)
+        {
+            if (!IsNone(style))
+            {
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = entries->get_Item(i);
+                    const float left = float(std::max(child->get_marginLeft(), padding->get_left()));
+                    const float right = float(std::max(child->get_marginRight(), padding->get_right()));
+                    const float w = width - right - left;
+                    child->SetHorizontal(x + left,
+                                         child->stretchWidth != 0 ? w : ClampF(w, child->minWidth, child->maxWidth));
+                }
+            }
+            else
+            {
+                const float clientX = x - float(get_marginLeft());
+                const float clientWidth = width + float(get_marginHorizontal());
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = entries->get_Item(i);
+                    const float w = clientWidth - float(child->get_marginHorizontal());
+                    child->SetHorizontal(clientX + float(child->get_marginLeft()),
+                                         child->stretchWidth != 0 ? w : ClampF(w, child->minWidth, child->maxWidth));
+                }
+            }
+            return;
+        }
+        if (!IsNone(style))
+        {
+            float pl = float(padding->get_left()), pr = float(padding->get_right());
+            if (count > 0)
+            {
+                pl = std::max(pl, float(entries->get_Item(0)->get_marginLeft()));
+                pr = std::max(pr, float(entries->get_Item(count - 1)->get_marginRight()));
+            }
+            width -= pl + pr;
+            x += pl;
+        }
+        width -= spacing * float(count - 1);
+        float t = 0;
+        if (childMinWidth != childMaxWidth)
+            t = ClampF((width - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
+        const float extra =
+            width > childMaxWidth && stretchableCountX > 0 ? (width - childMaxWidth) / float(stretchableCountX) : 0;
+        int32_t lastMargin = 0;
+        bool first = true;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<GUILayoutEntry> child = entries->get_Item(i);
+            float w = child->minWidth + (child->maxWidth - child->minWidth) * t;
+            if (child->usesMargins)
+            {
+                const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginLeft());
+                x += float(gap);
+                lastMargin = child->get_marginRight();
+                first = false;
+            }
+            w += extra * float(child->stretchWidth);
+            child->SetHorizontal(std::nearbyint(x), std::nearbyint(w));
+            x += w + spacing;
+        }
+    }
+
+    void GUILayoutGroup::CalcHeight()
+    {
+        const int32_t count = entries->get_Count();
+        if (count == 0)
+        {
+            maxHeight = minHeight = float(style->get_padding()->get_vertical());
+            return;
+        }
+        int32_t leading = 0, trailing = 0;
+        childMinHeight = 0;
+        childMaxHeight = 0;
+        stretchableCountY = 0;
+        bool first = true;
+        if (!isVertical)
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUILayoutEntry> child = entries->get_Item(i);
+                child->CalcHeight();
+                if (child->usesMargins)
+                {
+                    if (first)
+                    {
+                        leading = child->get_marginTop();
+                        trailing = child->get_marginBottom();
+                        first = false;
+                    }
+                    else
+                    {
+                        leading = std::min(child->get_marginTop(), leading);
+                        trailing = std::min(child->get_marginBottom(), trailing);
+                    }
+                    childMinHeight = std::max(child->minHeight, childMinHeight);
+                    childMaxHeight = std::max(child->maxHeight, childMaxHeight);
+                }
+                stretchableCountY += child->stretchHeight;
+            }
+        }
+        else
+        {
+            int32_t lastMargin = 0;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUILayoutEntry> child = entries->get_Item(i);
+                child->CalcHeight();
+                if (child->usesMargins)
+                {
+                    const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginTop());
+                    childMinHeight += child->minHeight + spacing + float(gap);
+                    childMaxHeight += child->maxHeight + spacing + float(gap);
+                    lastMargin = child->get_marginBottom();
+                    first = false;
+                }
+                else
+                {
+                    childMinHeight += child->minHeight;
+                    childMaxHeight += child->maxHeight;
+                }
+                stretchableCountY += child->stretchHeight;
+            }
+            childMinHeight -= spacing;
+            childMaxHeight -= spacing;
+            leading = entries->get_Item(0)->get_marginTop();
+            trailing = lastMargin;
+        }
+        float topPadding, bottomPadding;
+        if (IsNone(style) && !widthOptionsSet)
+        {
+            storedMarginTop = leading;
+            storedMarginBottom = trailing;
+            topPadding = bottomPadding = 0;
+        }
+        else
+        {
+            topPadding = float(std::max(style->get_padding()->get_top(), leading));
+            bottomPadding = float(std::max(style->get_padding()->get_bottom(), trailing));
+        }
+        minHeight = std::max(minHeight, topPadding + childMinHeight + bottomPadding);
+        if (maxHeight == 0)
+        {
+            stretchHeight += stretchableCountY + (style->get_stretchHeight() ? 1 : 0);
+            maxHeight = topPadding + childMaxHeight + bottomPadding;
+        }
+        else
+            stretchHeight = 0;
+        maxHeight = std::max(maxHeight, minHeight);
+        if (style->get_fixedHeight() != 0)
+        {
+            maxHeight = minHeight = style->get_fixedHeight();
+            stretchHeight = 0;
+        }
+    }
+
+    void GUILayoutGroup::SetVertical(float y, float height)
+    {
+        GUILayoutEntry::SetVertical(y, height);
+        const int32_t count = entries->get_Count();
+        if (count == 0)
+            return;
+        if (localCoords)
+            y = 0;
+        Ref<RectOffset> padding = style->get_padding();
+        if (!isVertical)
+        {
+            if (!IsNone(style))
+            {
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = entries->get_Item(i);
+                    const float top = float(std::max(child->get_marginTop(), padding->get_top()));
+                    const float bottom = float(std::max(child->get_marginBottom(), padding->get_bottom()));
+                    const float h = height - bottom - top;
+                    child->SetVertical(y + top,
+                                       child->stretchHeight != 0 ? h : ClampF(h, child->minHeight, child->maxHeight));
+                }
+            }
+            else
+            {
+                const float clientY = y - float(get_marginTop());
+                const float clientHeight = height + float(get_marginVertical());
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = entries->get_Item(i);
+                    const float h = clientHeight - float(child->get_marginVertical());
+                    child->SetVertical(clientY + float(child->get_marginTop()),
+                                       child->stretchHeight != 0 ? h : ClampF(h, child->minHeight, child->maxHeight));
+                }
+            }
+            return;
+        }
+        if (!IsNone(style))
+        {
+            float pt = float(padding->get_top()), pb = float(padding->get_bottom());
+            pt = std::max(pt, float(entries->get_Item(0)->get_marginTop()));
+            pb = std::max(pb, float(entries->get_Item(count - 1)->get_marginBottom()));
+            height -= pt + pb;
+            y += pt;
+        }
+        height -= spacing * float(count - 1);
+        float t = 0;
+        if (childMinHeight != childMaxHeight)
+            t = ClampF((height - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+        const float extra = height > childMaxHeight && stretchableCountY > 0
+                                ? (height - childMaxHeight) / float(stretchableCountY)
+                                : 0;
+        int32_t lastMargin = 0;
+        bool first = true;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<GUILayoutEntry> child = entries->get_Item(i);
+            float h = child->minHeight + (child->maxHeight - child->minHeight) * t;
+            if (child->usesMargins)
+            {
+                const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginTop());
+                y += float(gap);
+                lastMargin = child->get_marginBottom();
+                first = false;
+            }
+            h += extra * float(child->stretchHeight);
+            child->SetVertical(std::nearbyint(y), std::nearbyint(h));
+            y += h + spacing;
+        }
+    }
+
+    // ---- GUIScrollGroup ----------------------------------------------------------------
+    void GUIScrollGroup::CalcWidth()
+    {
+        const float givenMin = minWidth, givenMax = maxWidth;
+        if (allowHorizontalScroll)
+        {
+            minWidth = 0;
+            maxWidth = 0;
+        }
+        GUILayoutGroup::CalcWidth();
+        calcMinWidth = minWidth;
+        calcMaxWidth = maxWidth;
+        if (allowHorizontalScroll)
+        {
+            if (minWidth > 32)
+                minWidth = 32;
+            if (givenMin != 0)
+                minWidth = givenMin;
+            if (givenMax != 0)
+            {
+                maxWidth = givenMax;
+                stretchWidth = 0;
+            }
+        }
+    }
+
+    void GUIScrollGroup::SetHorizontal(float x, float width)
+    {
+        float available = width;
+        if (needsVerticalScrollbar)
+            available -= verticalScrollbar->get_fixedWidth() + float(verticalScrollbar->get_margin()->get_left());
+        if (allowHorizontalScroll && available < calcMinWidth)
+        {
+            needsHorizontalScrollbar = true;
+            minWidth = calcMinWidth;
+            maxWidth = calcMaxWidth;
+            GUILayoutGroup::SetHorizontal(x, calcMinWidth);
+            rect.set_width(width);
+            clientWidth = calcMinWidth;
+        }
+        else
+        {
+            needsHorizontalScrollbar = false;
+            if (allowHorizontalScroll)
+            {
+                minWidth = calcMinWidth;
+                maxWidth = calcMaxWidth;
+            }
+            GUILayoutGroup::SetHorizontal(x, available);
+            rect.set_width(width);
+            clientWidth = available;
+        }
+    }
+
+    void GUIScrollGroup::CalcHeight()
+    {
+        const float givenMin = minHeight, givenMax = maxHeight;
+        if (allowVerticalScroll)
+        {
+            minHeight = 0;
+            maxHeight = 0;
+        }
+        GUILayoutGroup::CalcHeight();
+        calcMinHeight = minHeight;
+        calcMaxHeight = maxHeight;
+        if (needsHorizontalScrollbar)
+        {
+            const float bar = horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
+            minHeight += bar;
+            maxHeight += bar;
+        }
+        if (allowVerticalScroll)
+        {
+            if (minHeight > 32)
+                minHeight = 32;
+            if (givenMin != 0)
+                minHeight = givenMin;
+            if (givenMax != 0)
+            {
+                maxHeight = givenMax;
+                stretchHeight = 0;
+            }
+        }
+    }
+
+    void GUIScrollGroup::SetVertical(float y, float height)
+    {
+        float available = height;
+        if (needsHorizontalScrollbar)
+            available -= horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
+        if (allowVerticalScroll && available < calcMinHeight)
+        {
+            if (!needsHorizontalScrollbar && !needsVerticalScrollbar)
+            {
+                clientWidth = rect.get_width() - verticalScrollbar->get_fixedWidth() -
+                              float(verticalScrollbar->get_margin()->get_left());
+                if (clientWidth < calcMinWidth)
+                    clientWidth = calcMinWidth;
+                const float outerWidth = rect.get_width();
+                SetHorizontal(rect.get_x(), clientWidth);
+                CalcHeight();
+                rect.set_width(outerWidth);
+            }
+            const float savedMin = minHeight, savedMax = maxHeight;
+            minHeight = calcMinHeight;
+            maxHeight = calcMaxHeight;
+            GUILayoutGroup::SetVertical(y, calcMinHeight);
+            minHeight = savedMin;
+            maxHeight = savedMax;
+            rect.set_height(height);
+            clientHeight = calcMinHeight;
+        }
+        else
+        {
+            if (allowVerticalScroll)
+            {
+                minHeight = calcMinHeight;
+                maxHeight = calcMaxHeight;
+            }
+            GUILayoutGroup::SetVertical(y, available);
+            rect.set_height(height);
+            clientHeight = available;
+        }
+    }
+
+    // ---- GUIWordWrapEntry --------------------------------------------------------------
+    void GUIWordWrapEntry::ctor(Ref<GUIStyle> entryStyle, Ref<GUIContent> entryContent, GUILayoutOptions options)
+    {
+        GUILayoutEntry::ctor(0, 0, 0, 0, entryStyle);
+        content = xk::New<GUIContent>(entryContent);
+        ApplyOptions(options);
+        forcedMinHeight = minHeight;
+        forcedMaxHeight = maxHeight;
+    }
+
+    void GUIWordWrapEntry::CalcWidth()
+    {
+        if (minWidth != 0 && maxWidth != 0)
+            return;
+        float lo = 0, hi = 0;
+        style->CalcMinMaxWidth(content, lo, hi);
+        lo = std::ceil(lo);
+        hi = std::ceil(hi);
+        if (minWidth == 0)
+            minWidth = lo;
+        if (maxWidth == 0)
+            maxWidth = hi;
+    }
+
+    void GUIWordWrapEntry::CalcHeight()
+    {
+        if (forcedMinHeight != 0 && forcedMaxHeight != 0)
+            return;
+        const float h = style->CalcHeight(content, rect.get_width());
+        minHeight = forcedMinHeight != 0 ? forcedMinHeight : h;
+        maxHeight = forcedMaxHeight != 0 ? forcedMaxHeight : h;
+    }
+
+    // ---- GUILayoutUtility --------------------------------------------------------------
+    void GUILayoutUtility::LayoutCache::ctor()
+    {
+        topLevel = xk::New<GUILayoutGroup>();
+        layoutGroups = xk::New<xk::Stack<Ref<GUILayoutGroup>>>();
+        layoutGroups->Push(topLevel);
+        windows = xk::New<GUILayoutGroup>();
+    }
+
+    void GUILayoutUtility::cctor()
+    {
+        if (current.raw() != nullptr)
+            return;
+        s_StoredLayouts = xk::New<xk::Dictionary<int32_t, Ref<LayoutCache>>>();
+        s_StoredWindows = xk::New<xk::Dictionary<int32_t, Ref<LayoutCache>>>();
+        current = xk::New<LayoutCache>();
+    }
+
+    Ref<GUILayoutUtility::LayoutCache> GUILayoutUtility::SelectIDList(int32_t instanceID, bool isWindow)
+    {
+        cctor();
+        Ref<xk::Dictionary<int32_t, Ref<LayoutCache>>> store = isWindow ? s_StoredWindows : s_StoredLayouts;
+        Ref<LayoutCache> cache;
+        if (!store->TryGetValue(instanceID, cache))
+        {
+            cache = xk::New<LayoutCache>();
+            store->set_Item(instanceID, cache);
+        }
+        current->topLevel = cache->topLevel;
+        current->layoutGroups = cache->layoutGroups;
+        current->windows = cache->windows;
+        return cache;
+    }
+
+    void GUILayoutUtility::Begin(int32_t instanceID)
+    {
+        Ref<LayoutCache> cache = SelectIDList(instanceID, false);
+        if (CurrentType() == EventType::Layout)
+        {
+            current->topLevel = cache->topLevel = xk::New<GUILayoutGroup>();
+            current->layoutGroups->Clear();
+            current->layoutGroups->Push(current->topLevel);
+            current->windows = cache->windows = xk::New<GUILayoutGroup>();
+        }
+        else
+        {
+            current->topLevel = cache->topLevel;
+            current->layoutGroups = cache->layoutGroups;
+            current->windows = cache->windows;
+        }
+    }
+
+    void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        Ref<LayoutCache> cache = SelectIDList(windowID, true);
+        if (CurrentType() == EventType::Layout)
+        {
+            Ref<GUILayoutGroup> group = xk::New<GUILayoutGroup>();
+            if (style.raw() != nullptr)
+                group->set_style(style);
+            group->windowID = windowID;
+            if (options.raw() != nullptr)
+                group->ApplyOptions(options);
+            current->topLevel = cache->topLevel = group;
+            current->layoutGroups->Clear();
+            current->layoutGroups->Push(current->topLevel);
+            current->windows = cache->windows = xk::New<GUILayoutGroup>();
+        }
+        else
+        {
+            current->topLevel = cache->topLevel;
+            current->layoutGroups = cache->layoutGroups;
+            current->windows = cache->windows;
+        }
+    }
+
+    void GUILayoutUtility::Layout()
+    {
+        cctor();
+        Ref<GUILayoutGroup> top = current->topLevel;
+        if (top->windowID == -1)
+        {
+            const float ppp = GUIUtility::get_pixelsPerPoint();
+            top->CalcWidth();
+            top->SetHorizontal(0, std::min(float(Screen::get_width()) / ppp, top->maxWidth));
+            top->CalcHeight();
+            top->SetVertical(0, std::min(float(Screen::get_height()) / ppp, top->maxHeight));
+        }
+        else
+            LayoutSingleGroup(top);
+        LayoutFreeGroup(current->windows);
+    }
+
+    void GUILayoutUtility::LayoutFreeGroup(Ref<GUILayoutGroup> toplevel)
+    {
+        for (int32_t i = 0; i < toplevel->entries->get_Count(); ++i)
+            LayoutSingleGroup(xk::Cast<GUILayoutGroup>(toplevel->entries->get_Item(i)));
+        toplevel->ResetCursor();
+    }
+
+    void GUILayoutUtility::LayoutSingleGroup(Ref<GUILayoutGroup> i)
+    {
+        const float minW = i->minWidth, maxW = i->maxWidth;
+        i->CalcWidth();
+        i->SetHorizontal(i->rect.get_x(), ClampF(i->maxWidth, minW, maxW));
+        const float minH = i->minHeight, maxH = i->maxHeight;
+        i->CalcHeight();
+        i->SetVertical(i->rect.get_y(), ClampF(i->maxHeight, minH, maxH));
+    }
+
+    Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(Ref<System::Type> layoutType)
+    {
+        xk::ClassInfo* klass = xk::ClassOfTypeObject(layoutType);
+        if (klass == xk::ClassOf<GUIScrollGroup>())
+            return xk::New<GUIScrollGroup>();
+        if (klass == xk::ClassOf<GUILayoutGroup>())
+            return xk::New<GUILayoutGroup>();
+        if (klass == nullptr || !xk::ClassIsSubclassOf(klass, xk::ClassOf<GUILayoutGroup>()))
+            xk::Throw(xk::New<System::ArgumentException>(
+                u"LayoutType needs to be of type GUILayoutGroup or derived from it"_s));
+        Ref<GUILayoutGroup> group =
+            Ref<GUILayoutGroup>(static_cast<GUILayoutGroup*>(static_cast<System::Object*>(xk::AllocObject(klass))));
+        group->GUILayoutGroup::ctor();
+        return group;
+    }
+
+    Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, GUILayoutOptions options,
+                                                           Ref<System::Type> layoutType)
+    {
+        cctor();
+        Ref<GUILayoutGroup> group;
+        const EventType type = CurrentType();
+        if (type == EventType::Layout || type == EventType::Used)
+        {
+            group = CreateGroup(layoutType);
+            group->set_style(style);
+            if (options.raw() != nullptr)
+                group->ApplyOptions(options);
+            current->topLevel->Add(group);
+        }
+        else
+        {
+            group = xk::As<GUILayoutGroup>(current->topLevel->GetNext());
+            if (group.raw() == nullptr)
+                xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
+                    u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
+            group->ResetCursor();
+        }
+        current->layoutGroups->Push(group);
+        current->topLevel = group;
+        return group;
+    }
+
+    void GUILayoutUtility::EndLayoutGroup()
+    {
+        cctor();
+        if (current->layoutGroups->get_Count() == 0)
+        {
+            Debug::LogError(u"EndLayoutGroup: BeginLayoutGroup must be called first."_s);
+            return;
+        }
+        current->layoutGroups->Pop();
+        if (current->layoutGroups->get_Count() > 0)
+            current->topLevel = xk::Cast<GUILayoutGroup>(current->layoutGroups->Peek());
+        else
+            current->topLevel = xk::New<GUILayoutGroup>();
+    }
+
+    Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutArea(Ref<GUIStyle> style, Ref<System::Type> layoutType)
+    {
+        cctor();
+        Ref<GUILayoutGroup> group;
+        const EventType type = CurrentType();
+        if (type == EventType::Layout || type == EventType::Used)
+        {
+            group = CreateGroup(layoutType);
+            group->set_style(style);
+            current->windows->Add(group);
+        }
+        else
+        {
+            group = xk::As<GUILayoutGroup>(current->windows->GetNext());
+            if (group.raw() == nullptr)
+                xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
+                    u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
+            group->ResetCursor();
+        }
+        current->layoutGroups->Push(group);
+        current->topLevel = group;
+        return group;
+    }
+
+    Ref<GUILayoutGroup> GUILayoutUtility::get_topLevel()
+    {
+        cctor();
+        return current->topLevel;
+    }
+
+    Rect GUILayoutUtility::GetRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        return DoGetRect(content, style, options);
+    }
+
+    Rect GUILayoutUtility::DoGetRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        GUIUtility::CheckOnGUI();
+        cctor();
+        const EventType type = CurrentType();
+        if (type == EventType::Layout)
+        {
+            if (style->get_isHeightDependantOnWidth())
+                current->topLevel->Add(xk::New<GUIWordWrapEntry>(style, content, options));
+            else
+            {
+                Vector2 constraints(0, 0);
+                if (options.raw() != nullptr)
+                    for (int32_t i = 0; i < options->get_Length(); ++i)
+                    {
+                        Ref<GUILayoutOption> option = (*options)[i];
+                        if (option->type == GUILayoutOption::kMaxWidth)
+                            constraints.x = option->FloatValue();
+                        else if (option->type == GUILayoutOption::kMaxHeight)
+                            constraints.y = option->FloatValue();
+                    }
+                const Vector2 size = style->CalcSizeWithConstraints(content, constraints);
+                const float w = std::ceil(size.x), h = std::ceil(size.y);
+                current->topLevel->Add(xk::New<GUILayoutEntry>(w, w, h, h, style, options));
+            }
+            return GUILayoutEntry::dummyRect;
+        }
+        if (type == EventType::Used)
+            return GUILayoutEntry::dummyRect;
+        return current->topLevel->GetNext()->rect;
+    }
+
+    Rect GUILayoutUtility::GetRect(float width, float height, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        return DoGetRect(width, width, height, height, style, options);
+    }
+
+    Rect GUILayoutUtility::DoGetRect(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                     Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        cctor();
+        const EventType type = CurrentType();
+        if (type == EventType::Layout)
+        {
+            current->topLevel->Add(xk::New<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options));
+            return GUILayoutEntry::dummyRect;
+        }
+        if (type == EventType::Used)
+            return GUILayoutEntry::dummyRect;
+        return current->topLevel->GetNext()->rect;
+    }
+
+    Rect GUILayoutUtility::GetLastRect()
+    {
+        cctor();
+        const EventType type = CurrentType();
+        if (type == EventType::Layout || type == EventType::Used)
+            return GUILayoutEntry::dummyRect;
+        return current->topLevel->GetLast();
+    }
+
+    Ref<GUIStyle> GUILayoutUtility::get_spaceStyle()
+    {
+        if (s_SpaceStyle.raw() == nullptr)
+            s_SpaceStyle = xk::New<GUIStyle>();
+        s_SpaceStyle->set_stretchWidth(false);
+        return s_SpaceStyle;
+    }
+} // namespace KolviEngine
