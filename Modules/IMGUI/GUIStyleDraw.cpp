@@ -136,13 +136,12 @@ namespace
                                       16.0f, 1.0f, scale);
     }
 
-    void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect)
+    void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, const FontImpl* font)
     {
         Material* material = GetGUITextMaterial();
-        if (material == nullptr || !HasGfxDevice())
+        if (material == nullptr || !HasGfxDevice() || font == nullptr || font->GetOwner() == nullptr)
             return;
-        const FontImpl* font = nullptr;
-        (void)font;
+        material->SetTexture(FastPropertyName("_MainTex"), font->GetOwner()->GetFontTexture());
         GfxDevice& device = GetGfxDevice();
         const Matrix4x4f savedWorld = device.GetWorldMatrix();
         const Matrix4x4f savedView = device.GetViewMatrix();
@@ -212,7 +211,7 @@ namespace
             clipped = true;
         }
         if (laid.generator != nullptr && laid.layout.textRect.width != 0)
-            DrawTextMesh(*laid.generator, laid.layout.textRect);
+            DrawTextMesh(*laid.generator, laid.layout.textRect, GUIStyleDraw::CurrentFont(style));
         if (laid.layout.imageRect.width != 0)
             if (Texture* image = TextureOf(content.image))
                 DrawGUITextureSimple(laid.layout.imageRect, image, Bytes(tint), GetGUIBlendMaterial(), -1);

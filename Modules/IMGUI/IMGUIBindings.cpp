@@ -2,6 +2,7 @@
 // GUIStyleState and GUIStyle objects hold a native record in their first field; a call on
 // one that is null or whose record pointer is zero raises ArgumentNullException
 // "_kolvi_self". The static classes work on the GUI state of the current display.
+#include "Modules/IMGUI/DefaultSkin.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
@@ -9,6 +10,7 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -586,21 +589,91 @@ namespace
     {
         State().SetKeyboardControl(id);
     }
+    ScriptingObjectPtr& FieldSlot(ScriptingObjectPtr object, const char* name)
+    {
+        static ScriptingObjectPtr s_None = nullptr;
+        ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
+        if (field == nullptr)
+        {
+            s_None = nullptr;
+            return s_None;
+        }
+        return *reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(object) + ScriptingFieldGetOffset(field));
+    }
+
+    int32_t SkinTextureID(const char* name)
+    {
+        if (name == nullptr)
+            return 0;
+        Object* texture = GetBuiltinResourceManager().GetResource(TypeOf<Texture2D>(), name);
+        return texture != nullptr ? texture->GetInstanceID() : 0;
+    }
+
+    void FillDefaultStyle(GUIStyle& style, const DefaultSkinStyle& look)
+    {
+        GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,  &style.m_OnNormal,
+                                   &style.m_OnHover,  &style.m_OnActive, &style.m_Focused};
+        const char* names[] = {look.normal, look.hover, look.active, look.onNormal, look.onHover, look.onActive,
+                               look.focused};
+        const ColorRGBAf text(look.textColor[0], look.textColor[1], look.textColor[2], look.textColor[3]);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            states[i]->m_Background = SkinTextureID(names[i]);
+            states[i]->m_TextColor = text;
+        }
+        style.m_OnFocused = style.m_Focused;
+        auto edges = [](RectOffset& o, const int32_t (&e)[4]) { o = RectOffset(e[0], e[1], e[2], e[3]); };
+        edges(style.m_Border, look.border);
+        edges(style.m_Margin, look.margin);
+        edges(style.m_Padding, look.padding);
+        edges(style.m_Overflow, look.overflow);
+        style.m_Alignment = look.alignment;
+        style.m_WordWrap = look.wordWrap;
+        style.m_ImagePosition = look.imagePosition;
+        style.m_TextClipping = look.clipping;
+        style.m_FixedWidth = look.fixedWidth;
+        style.m_FixedHeight = look.fixedHeight;
+        style.m_StretchWidth = look.stretchWidth;
+        style.m_StretchHeight = look.stretchHeight;
+    }
+
+    // The resource file carries the skin's textures; the skin object itself is assembled
+    // from them and the skin's table once, and kept for the run.
     ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
     {
         static int32_t s_SkinID = 0;
-        Object* skin = s_SkinID != 0 ? PPtr<Object>(s_SkinID).Dereference() : nullptr;
-        if (skin == nullptr)
-        {
-            skin = GetBuiltinResourceManager().GetResource(TypeOf<MonoBehaviour>(), "GameSkin/GameSkin.guiskin");
-            s_SkinID = skin != nullptr ? skin->GetInstanceID() : 0;
-        }
-        if (skin == nullptr)
+        if (Object* existing = s_SkinID != 0 ? PPtr<Object>(s_SkinID).Dereference() : nullptr)
+            return Scripting::GetManagedWrapperForObject(existing);
+        ScriptingClassPtr klass = GetIMGUIScriptingClasses().gUISkin;
+        ScriptingObjectPtr skin =
+            klass != nullptr ? Scripting::CreateScriptableObjectInstanceFromType(ScriptingClassGetTypeObject(klass), true)
+                             : nullptr;
+        Object* native = Marshalling::GetNativeObject(skin);
+        if (skin == nullptr || native == nullptr)
         {
             ErrorString("Failed to find default skin in editor resources!");
             return nullptr;
         }
-        return Scripting::GetManagedWrapperForObject(skin);
+        native->SetHideFlags(kHideAndDontSave);
+        native->SetName("GameSkin");
+        if (ScriptingMethodPtr apply = ScriptingClassFindMethodByName(klass, "Apply", 0))
+        {
+            ScriptingInvocation invocation(skin, apply);
+            ScriptingExceptionPtr exception = nullptr;
+            invocation.Invoke(&exception);
+        }
+        for (const DefaultSkinStyle& look : DefaultSkinStyles())
+        {
+            ScriptingObjectPtr style = FieldSlot(skin, look.field);
+            if (style == nullptr)
+                continue;
+            if (GUIStyle* record = static_cast<GUIStyle*>(FieldSlot(style, "m_Ptr")))
+                FillDefaultStyle(*record, look);
+        }
+        if (Object* font = GetBuiltinResourceManager().GetResource(TypeOf<TextRendering::Font>(), "Arial.ttf"))
+            FieldSlot(skin, "m_Font") = Scripting::GetManagedWrapperForObject(font);
+        s_SkinID = native->GetInstanceID();
+        return skin;
     }
     float GUIUtility_get_pixelsPerPoint()
     {

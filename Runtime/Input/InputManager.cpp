@@ -633,8 +633,9 @@ void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
     InputEvent event(displayIndex);
     event.mousePosition[0] = m_MousePosition[0];
     event.mousePosition[1] = screenHeight - m_MousePosition[1];
+    // The event's position counts down from the top; its movement must too.
     event.delta[0] = m_MouseDelta[0];
-    event.delta[1] = m_MouseDelta[1];
+    event.delta[1] = -m_MouseDelta[1];
     event.pressure = 1.0f;
     event.clickCount = maxTapCount;
 

@@ -1,6 +1,7 @@
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "tools/shaderpack/BuiltinFont.h"
+#include "tools/shaderpack/BuiltinSkin.h"
 #include "tools/shaderpack/BuiltinSplash.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -676,6 +677,9 @@ bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string
             return false;
         // The engine's resource file also carries the splash screen's own logo.
         if (!AddBuiltinSplashLogo(writer, error))
+            return false;
+        // And the default GUI skin's textures.
+        if (!AddBuiltinSkinTextures(writer, error))
             return false;
     }
     // A build tool writes with the C library: the engine's file system is not started here.

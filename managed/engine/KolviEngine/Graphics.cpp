@@ -29,6 +29,8 @@ XK_BEGIN_CLASS(KolviEngine::Graphics, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_STATIC_FIELD(kMaxDrawMeshInstanceCount, xk::FA_Assembly)
     XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>, Ref<KolviEngine::Material>, int32_t), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(DrawTexture, void(KolviEngine::Rect, Ref<KolviEngine::Texture>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(DrawTexture, void(KolviEngine::Rect, Ref<KolviEngine::Texture>, Ref<KolviEngine::Material>), xk::MA_Public)
     XK_METHOD(Internal_DrawTexture, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Blit2, "KolviEngine.Graphics::Blit2(KolviEngine.Texture,KolviEngine.RenderTexture)", void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>))
@@ -96,6 +98,23 @@ namespace KolviEngine
     {
         EnsureInitialized();
         XK_CALL(Internal_BlitMaterial5)(source, dest, mat, pass, 1);
+    }
+
+    void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture)
+    {
+        DrawTexture(screenRect, texture, nullptr);
+    }
+
+    void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> mat)
+    {
+        Internal_DrawTextureArguments args;
+        args.screenRect = screenRect;
+        args.sourceRect = Rect(0, 0, 1, 1);
+        args.color = Color(1, 1, 1, 1);
+        args.pass = -1;
+        args.texture = texture;
+        args.mat = mat;
+        Internal_DrawTexture(args);
     }
 
     void Graphics::Internal_DrawTexture(Internal_DrawTextureArguments& args)

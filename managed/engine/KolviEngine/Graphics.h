@@ -53,6 +53,10 @@ namespace KolviEngine
         // ArgumentNullException naming "mat".
         static void Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass);
 
+        // The texture into a rectangle of the current GUI or pixel space, its vertices white,
+        // every pass of the material (null: the built-in GUI texture material).
+        static void DrawTexture(Rect screenRect, Ref<Texture> texture);
+        static void DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> mat);
         static void Internal_DrawTexture(Internal_DrawTextureArguments& args);
 
       private:

@@ -1,0 +1,136 @@
+#include "Modules/IMGUI/DefaultSkin.h"
+
+#include <cstddef>
+
+namespace
+{
+    // Frames two texels wide so that a style border of 2 keeps them crisp.
+    const std::vector<DefaultSkinTexture> kTextures = {
+        {11001, "GameSkin/box.png", 8, 8, {70, 70, 70, 255}, {30, 30, 30, 255}, 2, {0, 0, 0, 0}},
+        {11002, "GameSkin/button active.png", 8, 8, {40, 90, 170, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11003, "GameSkin/button hover.png", 8, 8, {130, 130, 130, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11004, "GameSkin/button on hover.png", 8, 8, {70, 120, 190, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11005, "GameSkin/button on.png", 8, 8, {60, 110, 180, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11006, "GameSkin/button.png", 8, 8, {100, 100, 100, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11007, "GameSkin/horizontal scrollbar thumb.png", 8, 8, {150, 150, 150, 255}, {60, 60, 60, 255}, 2, {0, 0, 0, 0}},
+        {11008, "GameSkin/horizontal scrollbar.png", 8, 8, {45, 45, 45, 255}, {25, 25, 25, 255}, 2, {0, 0, 0, 0}},
+        {11009, "GameSkin/horizontalslider.png", 8, 8, {50, 50, 50, 255}, {25, 25, 25, 255}, 2, {0, 0, 0, 0}},
+        {11010, "GameSkin/slider thumb active.png", 8, 8, {230, 180, 60, 255}, {60, 60, 60, 255}, 2, {0, 0, 0, 0}},
+        {11011, "GameSkin/slider thumb.png", 8, 8, {200, 200, 200, 255}, {60, 60, 60, 255}, 2, {0, 0, 0, 0}},
+        {11012, "GameSkin/slidert humb hover.png", 8, 8, {220, 220, 220, 255}, {60, 60, 60, 255}, 2, {0, 0, 0, 0}},
+        {11013, "GameSkin/toggle active.png", 8, 8, {40, 90, 170, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11014, "GameSkin/toggle hover.png", 8, 8, {130, 130, 130, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11015, "GameSkin/toggle on hover.png", 8, 8, {130, 130, 130, 255}, {20, 20, 20, 255}, 2, {240, 240, 240, 255}},
+        {11016, "GameSkin/toggle on.png", 8, 8, {100, 100, 100, 255}, {20, 20, 20, 255}, 2, {240, 240, 240, 255}},
+        {11017, "GameSkin/toggle on active.png", 8, 8, {40, 90, 170, 255}, {20, 20, 20, 255}, 2, {240, 240, 240, 255}},
+        {11018, "GameSkin/toggle.png", 8, 8, {100, 100, 100, 255}, {20, 20, 20, 255}, 2, {0, 0, 0, 0}},
+        {11019, "GameSkin/vertical scrollbar thumb.png", 8, 8, {150, 150, 150, 255}, {60, 60, 60, 255}, 2, {0, 0, 0, 0}},
+        {11020, "GameSkin/vertical scrollbar.png", 8, 8, {45, 45, 45, 255}, {25, 25, 25, 255}, 2, {0, 0, 0, 0}},
+        {11021, "GameSkin/verticalslider.png", 8, 8, {50, 50, 50, 255}, {25, 25, 25, 255}, 2, {0, 0, 0, 0}},
+        {11022, "GameSkin/window on.png", 8, 8, {60, 60, 75, 255}, {15, 15, 15, 255}, 2, {0, 0, 0, 0}},
+        {11023, "GameSkin/window.png", 8, 8, {55, 55, 65, 255}, {15, 15, 15, 255}, 2, {0, 0, 0, 0}},
+        {11024, "GameSkin/textfield.png", 8, 8, {25, 25, 25, 255}, {80, 80, 80, 255}, 2, {0, 0, 0, 0}},
+        {11025, "GameSkin/textfield on.png", 8, 8, {25, 25, 25, 255}, {120, 160, 220, 255}, 2, {0, 0, 0, 0}},
+        {11026, "GameSkin/textfield hover.png", 8, 8, {35, 35, 35, 255}, {110, 110, 110, 255}, 2, {0, 0, 0, 0}},
+    };
+
+    constexpr float kLight[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+
+#define EDGES(a, b, c, d) {a, b, c, d}
+    const std::vector<DefaultSkinStyle> kStyles = {
+        {"m_box", "GameSkin/box.png", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, EDGES(2, 2, 2, 2),
+         EDGES(4, 4, 4, 4), EDGES(4, 4, 4, 4), EDGES(0, 0, 0, 0), 1, false, 0, 0, 0, 0, true, false,
+         {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_button", "GameSkin/button.png", "GameSkin/button hover.png", "GameSkin/button active.png",
+         "GameSkin/button on.png", "GameSkin/button on hover.png", "GameSkin/button active.png", nullptr,
+         EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(6, 6, 3, 3), EDGES(0, 0, 0, 0), 4, false, 0, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_toggle", "GameSkin/toggle.png", "GameSkin/toggle hover.png", "GameSkin/toggle active.png",
+         "GameSkin/toggle on.png", "GameSkin/toggle on hover.png", "GameSkin/toggle on active.png", nullptr,
+         EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(20, 0, 2, 2), EDGES(0, 0, 0, 0), 3, false, 0, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_label", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, EDGES(0, 0, 0, 0),
+         EDGES(4, 4, 4, 4), EDGES(2, 2, 3, 3), EDGES(0, 0, 0, 0), 0, true, 0, 0, 0, 0, true, false,
+         {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_textField", "GameSkin/textfield.png", "GameSkin/textfield hover.png", nullptr, "GameSkin/textfield on.png",
+         nullptr, nullptr, "GameSkin/textfield on.png", EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(3, 3, 3, 3),
+         EDGES(0, 0, 0, 0), 0, false, 3, 1, 0, 0, true, false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_textArea", "GameSkin/textfield.png", "GameSkin/textfield hover.png", nullptr, "GameSkin/textfield on.png",
+         nullptr, nullptr, "GameSkin/textfield on.png", EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(3, 3, 3, 3),
+         EDGES(0, 0, 0, 0), 0, true, 3, 1, 0, 0, true, false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_window", "GameSkin/window.png", nullptr, nullptr, "GameSkin/window on.png", nullptr, nullptr, nullptr,
+         EDGES(2, 2, 2, 2), EDGES(0, 0, 0, 0), EDGES(6, 6, 3, 6), EDGES(0, 0, 0, 0), 1, false, 0, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalSlider", "GameSkin/horizontalslider.png", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 12, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalSliderThumb", "GameSkin/slider thumb.png", "GameSkin/slidert humb hover.png",
+         "GameSkin/slider thumb active.png", nullptr, nullptr, nullptr, nullptr, EDGES(2, 2, 2, 2),
+         EDGES(0, 0, 0, 0), EDGES(5, 5, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 10, 12, false, false,
+         {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalSlider", "GameSkin/verticalslider.png", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(2, 2, 2, 2), EDGES(4, 4, 4, 4), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 12, 0, false,
+         true, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalSliderThumb", "GameSkin/slider thumb.png", "GameSkin/slidert humb hover.png",
+         "GameSkin/slider thumb active.png", nullptr, nullptr, nullptr, nullptr, EDGES(2, 2, 2, 2),
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 5, 5), EDGES(0, 0, 0, 0), 0, false, 2, 0, 12, 10, false, false,
+         {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalScrollbar", "GameSkin/horizontal scrollbar.png", nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, EDGES(2, 2, 2, 2), EDGES(4, 4, 1, 4), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 12,
+         true, false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalScrollbarThumb", "GameSkin/horizontal scrollbar thumb.png", nullptr, nullptr, nullptr, nullptr,
+         nullptr, nullptr, EDGES(2, 2, 2, 2), EDGES(0, 0, 0, 0), EDGES(6, 6, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2,
+         0, 0, 12, true, false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalScrollbarLeftButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_horizontalScrollbarRightButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalScrollbar", "GameSkin/vertical scrollbar.png", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(2, 2, 2, 2), EDGES(1, 4, 4, 4), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 12, 0, false,
+         true, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalScrollbarThumb", "GameSkin/vertical scrollbar thumb.png", nullptr, nullptr, nullptr, nullptr,
+         nullptr, nullptr, EDGES(2, 2, 2, 2), EDGES(0, 0, 0, 0), EDGES(0, 0, 6, 6), EDGES(0, 0, 0, 0), 0, false, 2,
+         0, 12, 0, false, true, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalScrollbarUpButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_verticalScrollbarDownButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 2, 0, 0, 0, true,
+         false, {kLight[0], kLight[1], kLight[2], kLight[3]}},
+        {"m_ScrollView", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, EDGES(0, 0, 0, 0),
+         EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), EDGES(0, 0, 0, 0), 0, false, 0, 0, 0, 0, true, false,
+         {kLight[0], kLight[1], kLight[2], kLight[3]}},
+    };
+#undef EDGES
+} // namespace
+
+const std::vector<DefaultSkinTexture>& DefaultSkinTextures()
+{
+    return kTextures;
+}
+
+std::vector<uint8_t> DefaultSkinTexels(const DefaultSkinTexture& t)
+{
+    std::vector<uint8_t> texels(size_t(t.width) * size_t(t.height) * 4);
+    for (int32_t y = 0; y < t.height; ++y)
+        for (int32_t x = 0; x < t.width; ++x)
+        {
+            const bool frame = x < t.frameWidth || y < t.frameWidth || x >= t.width - t.frameWidth ||
+                               y >= t.height - t.frameWidth;
+            const bool mark = t.mark[3] != 0 && x >= 3 && x < t.width - 3 && y >= 3 && y < t.height - 3;
+            const uint8_t* c = frame ? t.frame : mark ? t.mark : t.fill;
+            uint8_t* out = &texels[(size_t(y) * size_t(t.width) + size_t(x)) * 4];
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
+            out[3] = c[3];
+        }
+    return texels;
+}
+
+const std::vector<DefaultSkinStyle>& DefaultSkinStyles()
+{
+    return kStyles;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The default GUI skin: the pictures of its 26 textures ("GameSkin/*.png", drawn here as
+// flat colours with a darker frame, so that borders nine-slice) and the look of its twenty
+// styles. The resource packer writes the textures; the module assembles the skin object
+// from them and this table the first time the default skin is asked for.
+//
+// No state; the tables are constant.
+
+#include <cstdint>
+#include <vector>
+
+struct DefaultSkinTexture
+{
+    int64_t localID;
+    const char* name;   // the resource name, "GameSkin/button.png"
+    int32_t width, height;
+    uint8_t fill[4];    // RGBA of the inside
+    uint8_t frame[4];   // RGBA of the outer `frameWidth` texels
+    int32_t frameWidth;
+    uint8_t mark[4];    // RGBA of a centre mark (alpha 0: none), toggles' check
+};
+
+// Every texture of the default skin, by ascending local ID (11001..11026).
+const std::vector<DefaultSkinTexture>& DefaultSkinTextures();
+// RGBA32 texels of one texture, bottom row first.
+std::vector<uint8_t> DefaultSkinTexels(const DefaultSkinTexture& texture);
+
+// The look of one style: texture names of its states (null: none), edges and text.
+struct DefaultSkinStyle
+{
+    const char* field;  // the managed skin field, "m_button"
+    const char* normal;
+    const char* hover;
+    const char* active;
+    const char* onNormal;
+    const char* onHover;
+    const char* onActive;
+    const char* focused;
+    int32_t border[4];  // left, right, top, bottom
+    int32_t margin[4];
+    int32_t padding[4];
+    int32_t overflow[4];
+    int32_t alignment;
+    bool wordWrap;
+    int32_t imagePosition;
+    int32_t clipping;
+    float fixedWidth, fixedHeight;
+    bool stretchWidth, stretchHeight;
+    float textColor[4];
+};
+
+const std::vector<DefaultSkinStyle>& DefaultSkinStyles();

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End-to-end tests of the immediate-mode GUI on the IMGUI bundle (content/IMGUIBundle): an
+# OnGUI probe draws a box with a label, a button, a toggle, a slider, a scroll view, a
+# window dragged by its title, a GUILayout area, a baked 2 x 2 picture through
+# GUI.DrawTexture and Graphics.DrawTexture and through a group that cuts it at its edge;
+# a second behaviour's OnGUI throws on every event. Scripted touches click, flip, slide
+# and drag; screenshots check the texels, the default skin's button colours (normal and
+# held) and the clip. The screen is 400 x 300 at scale 1: script points are pixels.
+# usage: run_imgui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/IMGUIBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked IMGUI bundle at $APP"; exit 1; }
+
+cat >"$WORK/touch.ks" <<SCRIPT
+wait log "[IMGUI] ready"
+screenshot $WORK/normal.png
+wait 1
+down 1 70 100
+wait 2
+screenshot $WORK/held.png
+wait 1
+up 1
+wait log "[IMGUI] click Button"
+tap 190 100
+wait log "[IMGUI] toggle on=True"
+down 2 105 140
+wait log "[IMGUI] slider value=47.4"
+move 2 162 140 over 5
+wait log "[IMGUI] slider value=77.4"
+wait 1
+up 2
+wait 1
+down 3 50 230
+wait 1
+move 3 90 250 over 5
+wait 1
+up 3
+wait 1
+wait log "[IMGUI] window x=50 y=240"
+tap 295 172
+wait log "[IMGUI] click Layout"
+wait 2
+screenshot $WORK/after.png
+wait 1
+quit
+SCRIPT
+if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script "$WORK/touch.ks"; then
+    # One press and release inside: one click; the toggle flips once.
+    expect_count "[IMGUI] click Button" 1
+    expect_count "[IMGUI] toggle on=" 1
+    expect_count "[IMGUI] click Layout" 1
+    # The slider jumps its thumb's centre to the press (95 of 190 track pixels past half
+    # the 10-pixel thumb: 47.4 of 100) and follows the drag by 57 pixels (30 units).
+    expect_order "[IMGUI] slider value=47.4" "[IMGUI] slider value=77.4"
+    expect_no_line "[IMGUI] slider value=77.[5-9]"
+    expect_count "[IMGUI] window x=" 1
+    # The throwing behaviour is logged and the probe keeps working after it.
+    expect_line "[IMGUI] throwing"
+    expect_line "InvalidOperationException: OnGUI fails on purpose"
+    expect_no_line "pushing more GUIClips than you are popping"
+    if [ -s "$WORK/normal.png" ]; then
+        # The picture's texels (blue, yellow over red, green) by GUI.DrawTexture and by
+        # Graphics.DrawTexture; the group shows its left half and nothing right of it; the
+        # button in its normal colour, the box's frame and fill.
+        probe normal "$WORK/normal.png" \
+            "20 180=0 0 255" "40 180=255 255 0" "20 200=255 0 0" "40 200=0 255 0" \
+            "70 180=0 0 255" "90 180=255 255 0" "70 200=255 0 0" "90 200=0 255 0" \
+            "135 180=0 0 255" "135 200=255 0 0" "145 185=0 0 255" "155 180=0 0 0" "165 200=0 0 0" \
+            "16 114=100 100 100" "11 100=20 20 20" "180 60=70 70 70"
+    else
+        fail "no screenshot before the touches"
+    fi
+    # Held, the button shows its active picture.
+    [ -s "$WORK/held.png" ] && probe held "$WORK/held.png" "16 114=40 90 170" "11 100=20 20 20"
+    if [ -s "$WORK/after.png" ]; then
+        # The window moved by the drag (40, 20): its frame now starts at (50, 240).
+        probe after "$WORK/after.png" "16 114=100 100 100" "51 260=15 15 15" "100 262=55 55 65" "20 262=0 0 0"
+    else
+        fail "no screenshot after the touches"
+    fi
+fi
+
+finish_cases "all IMGUI cases passed"
