@@ -63,7 +63,6 @@ namespace KolviEngine
     {
         XK_CLASS(GUILayoutGroup, GUILayoutEntry)
       public:
-        Ref<xk::List<Ref<GUILayoutEntry>>> entries;
         bool isVertical = true;
         bool localCoords = false;
         float spacing = 0;
@@ -81,6 +80,8 @@ namespace KolviEngine
         int32_t storedMarginRight = 0;
         int32_t storedMarginTop = 0;
         int32_t storedMarginBottom = 0;
+        // Last, so that a derived group's fields start past the group's own bytes.
+        Ref<xk::List<Ref<GUILayoutEntry>>> entries;
 
         void ctor();
 
