@@ -44,6 +44,19 @@ namespace
     {
         GLTextureSettings settings = request.settings;
         settings.InvalidateFilterForFormat(request.format);
+        if (request.dimension == kTexDimCUBE)
+        {
+            // Six faces back to back, each with its whole chain.
+            if (request.data == nullptr || request.faceSize * 6 > request.imageSize * uint64_t(request.imageCount))
+                return false;
+            device.DeleteTexture(request.textureID);
+            device.UploadTextureCube(request.textureID, request.data, size_t(request.faceSize), request.uploadWidth,
+                                     GetTextureGraphicsFormat(request.format, request.colorSpace), request.mipCount,
+                                     kUploadTextureDefault);
+            device.SetTextureParams(request.textureID, settings.MakeSamplerDesc(kTexDimCUBE, request.hasMipMaps,
+                                                                                request.shadowSamplingMode, false));
+            return true;
+        }
         if (request.dimension != kTexDim2D)
             return false;
         TextureUploadInstruction instruction;
@@ -90,7 +103,7 @@ namespace
         const char* problem = nullptr;
         if (IsCompressedCrunchTextureFormat(request.format))
             problem = "crunched data, which this build cannot decrunch";
-        else if (request.dimension != kTexDim2D)
+        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE)
             problem = "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
                       "a header it could not use)";
         else if (uint64_t(request.streamSize) != expected || expected == 0)

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 
+#include "Runtime/Graphics/AsyncTextureUpload.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
@@ -94,6 +96,28 @@ void Cubemap::UploadTexture(bool)
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseTextureData();
+}
+
+bool Cubemap::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int)
+{
+    if (m_Width != m_Height || m_GLWidth != m_Width || m_GLHeight != m_Height || m_ImageCount != 6 ||
+        (m_SharedData == nullptr && !m_StreamHeaderAccepted))
+        return false;
+    m_StreamHeaderAccepted = true;
+    command.format = GetTextureFormat();
+    command.uploadWidth = m_Width;
+    command.uploadHeight = m_Height;
+    command.imageSize = uint64_t(m_CompleteImageSize < 0 ? 0 : m_CompleteImageSize);
+    command.faceSize = command.imageSize;
+    command.imageCount = 6;
+    command.hasMipMaps = HasMipMap();
+    command.mipsToSkip = 0;
+    // Faces meet at their edges: the sampler clamps, as for a cube uploaded from memory.
+    command.settings.m_WrapU = command.settings.m_WrapV = command.settings.m_WrapW = kTexWrapClamp;
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
+    m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+    SetOnDevice(true);
+    return true;
 }
 
 void Cubemap::RebuildMipMap()

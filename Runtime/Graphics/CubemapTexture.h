@@ -25,6 +25,8 @@ class Cubemap : public Texture2D
     int GetImageCount() const override { return 6; }
     TextureDimension GetDimension() const override { return kTexDimCUBE; }
     void UploadTexture(bool unused) override;
+    // Six faces of the stored size, each with its whole chain (no mips are dropped).
+    bool FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip) override;
     void RebuildMipMap() override;
 
     // Faces must be square; NPOT faces with mips need full NPOT support.

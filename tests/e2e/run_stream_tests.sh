@@ -14,6 +14,9 @@
 # the cameras ask for mip 0 but only mip 1 fits (the quad shows green everywhere); far, they
 # ask for mip 3, which fits (a yellow quad on black). The frame statistics say each level
 # and the textures' memory, which stays within the budget.
+# A streamed cube: StreamCubeBundle is ReflectionBakedBundle with its baked reflection cube
+# (six 4 x 4 faces: red, green and blue walls) kept in the resource file; the mirror shows
+# the same picture as with the cube in the shared assets, direct and behind the render thread.
 # usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE PNG_PROBE
 set -u
 PLAYER=$1
@@ -80,6 +83,33 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_count "Mesh 'Quad' has stream data (offset 56, size 48 in " 1
     expect_line "host: frames=$FRAMES errors=4 exit=0"
 fi
+
+for mode in inline streamed streamed-threaded; do
+    bundle=StreamCubeBundle
+    extra=()
+    [ $mode = inline ] && bundle=ReflectionBakedBundle
+    [ $mode = streamed-threaded ] && extra=(-force-gfx-mt)
+    if run "cube-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/cube-$mode-home" --frames 3 \
+        --screen 90x160@2 --screenshot "2:$WORK/cube-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        expect_no_line "async texture load"
+        expect_no_line "AsyncResourceUpload failed."
+    fi
+done
+for mode in streamed streamed-threaded; do
+    case=cube-$mode-picture
+    if [ -f "$WORK/cube-inline.png" ] && [ -f "$WORK/cube-$mode.png" ]; then
+        result=$("$PNG_COMPARE" "$WORK/cube-inline.png" "$WORK/cube-$mode.png" 25 160 155 160 90 160 2>&1)
+        summary=$(tail -1 <<<"$result")
+        if [ "$(grep -c '=same$' <<<"$result")" -ne 3 ] || [ "$summary" != "differing 0 off-edge 0" ]; then
+            out=/dev/null
+            fail "the streamed cube's mirror differs: $result"
+        fi
+    else
+        out=/dev/null
+        fail "missing screenshots"
+    fi
+done
 
 # within_budget: every statistics line of the case has its textures' bytes within the budget.
 within_budget() {
