@@ -2,6 +2,7 @@
 // culling, the shared render core and its post steps.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
@@ -450,11 +451,13 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
     if (renders && (flags & kRenderFlagReplacementShader) == 0)
     {
-        // Halos over the scene (no lens flares exist in this build), then the behaviours
-        // that draw on their own.
+        // Halos and lens flares over the scene, then the behaviours that draw on their own.
         camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares);
         GetHaloManager().RenderHalos(camera->GetWorldToCameraMatrix(), camera->GetCullingMask(),
                                      cullResults.replacementShader != 0, passContext);
+        if (const FlareLayer* layer = camera->QueryComponent<FlareLayer>())
+            if (layer->GetEnabled() && cullResults.replacementShader == 0)
+                GetFlareManager().RenderFlares(*camera);
         camera->FireRenderEvent(kCameraEventAfterHaloAndLensFlares);
         GetRenderManager().CallOnRenderObjects();
         if (Object::IDToPointer(cameraID) == nullptr)

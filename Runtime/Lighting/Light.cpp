@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightAnimationBinding.h"
 
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Misc/RenderSettings.h"
 
@@ -23,7 +24,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Light)
 
 namespace
 {
-    // The stored "m_Flare" reference; the flare class is not part of this build.
+    // The stored "m_Flare" reference (an instance ID, resolved when the flare is used).
     struct FlareRef
     {
         int32_t& instanceID;
@@ -131,6 +132,7 @@ void Light::AddToManager()
     if (!m_ListNode.IsLinked())
         manager.AddLight(*this);
     UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromManager()
@@ -140,6 +142,8 @@ void Light::RemoveFromManager()
     if (m_HaloHandle != 0)
         GetHaloManager().DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
+    if (m_FlareHandle >= 0)
+        GetFlareManager().DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -149,6 +153,32 @@ void Light::Precalc()
     m_LightData->m_HasCookie = m_LightData->m_Cookie.Dereference() != nullptr;
     m_LightData->Precalc();
     UpdateHalo();
+    UpdateFlare();
+}
+
+void Light::UpdateFlare()
+{
+    PPtr<Flare> reference(m_Flare);
+    const Flare* flare = m_Flare != 0 ? static_cast<Flare*>(reference) : nullptr;
+    GameObject* owner = GetGameObjectPtr();
+    FlareManager& flares = GetFlareManager();
+    if (flare == nullptr || !GetEnabled() || owner == nullptr || !IsActive())
+    {
+        if (m_FlareHandle >= 0)
+            flares.DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+        return;
+    }
+    if (m_FlareHandle < 0)
+        m_FlareHandle = flares.AddFlare(1);
+    ColorRGBAf color = m_LightData->m_FinalColor;
+    if (GetActiveColorSpace() == 1)
+        color =
+            ColorRGBAf(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    flares.SetFlare(m_FlareHandle, flare, QueryComponent<Transform>(), m_LightData->m_Type == kLightDirectional, color,
+                    int32_t(1u << owner->GetLayer()), 6, settings != nullptr ? settings->GetFlareStrength() : 1.0f,
+                    settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f);
 }
 
 void Light::UpdateHalo()

@@ -7,9 +7,9 @@
 // refreshes the block's transform data when the manager reports that it moved.
 //
 // Storage: the block is allocated with the object's memory label and released (freed at the
-// last reference) in MainThreadCleanup. "m_Flare" is kept as its stored reference; lens
-// flares are not drawn by this build, so the flare handle stays unset. A light that asks for
-// a halo keeps one in the halo manager while it is enabled on an active game object.
+// last reference) in MainThreadCleanup. "m_Flare" is kept as its stored reference. A light
+// with a flare keeps an entry in the flare manager, and one that asks for a halo keeps one in
+// the halo manager, while it is enabled on an active game object.
 // Threading: main thread.
 
 #include "Runtime/GameCode/Behaviour.h"
@@ -42,6 +42,8 @@ class Light : public Behaviour
     // Registers, refreshes or drops the light's halo as its halo setting and state ask.
     void UpdateHalo();
     int32_t GetHaloHandle() const { return m_HaloHandle; }
+    // Takes, refreshes or gives back the light's flare entry as its flare and state ask.
+    void UpdateFlare();
     // Re-derives the final colour for the given intensity mode.
     void RecalculateColor(bool linearIntensity);
     // The light manager reports that the transform moved.
@@ -83,6 +85,12 @@ class Light : public Behaviour
 
     LightListNode& GetLightListNode() { return m_ListNode; }
     int32_t GetFlareInstanceID() const { return m_Flare; }
+    void SetFlareInstanceID(int32_t flare)
+    {
+        m_Flare = flare;
+        UpdateFlare();
+    }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
   protected:
     ~Light() override;

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -254,6 +255,7 @@ void RegisterPlayerDataClasses()
     RegisterCameraClass();
     RegisterGUILayerClasses();
     RegisterProjectorClass();
+    RegisterFlareClasses();
     RegisterLightingClasses();
     RegisterShaderClasses();
     RegisterInputAndTimeManagers();

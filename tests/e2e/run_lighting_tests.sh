@@ -57,6 +57,14 @@
 # onto it; a blue quad below the wall inside the projector's frustum is on a layer the
 # projector ignores. The camera (size 2, 80 pixels per unit) sees red where the frustum meets
 # the wall (columns 50..130), grey beside it, the blue quad untouched and nothing above.
+#
+# The flare bundle (content/FlareBundle): a perspective camera (60 degrees, 160x160) with a
+# flare layer, over black, and two point lights with the Glint flare (a white 2x2 image): one
+# 10 units ahead at (2, 1), whose elements are a square of colour (0.8, 0.4, 0.2) at the
+# light (half size 0.2 x depth, 28 pixels) and a light-coloured (green) one at 1.5 of the way
+# to the screen centre and beyond; one just outside the view at x 6.5, whose flare is faded
+# out, so its second element (which would fall at x 35) is not drawn. After half a second
+# the first flare is at full brightness.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -233,6 +241,21 @@ if run projector 0 --bundle "$BUNDLES/ProjectorBundle.app" --home "$WORK/home-pr
 135 160 128 128 128
 90 280 0 0 255
 90 40 0 0 0
+CASES
+fi
+
+if run flares 0 --bundle "$BUNDLES/FlareBundle.app" --home "$WORK/home-flare" --frames 40 --screen 160x160@1 \
+    --screenshot "30:$WORK/flare.png"; then
+    expect_line "host: frames=40 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/flare.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "flares: $message"
+    done <<'CASES'
+108 66 204 102 51
+130 45 204 102 51
+108 100 0 0 0
+60 88 0 255 0
+35 80 0 0 0
+20 20 0 0 0
 CASES
 fi
 

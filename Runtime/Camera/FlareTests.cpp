@@ -1,0 +1,175 @@
+#include "Runtime/Camera/Flare.h"
+
+#include "Runtime/Camera/CameraTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(FlareGeometry, ImageRectanglesOfTheTextureLayouts)
+{
+    struct Case
+    {
+        int32_t layout, image;
+        FlareUVRect expected;
+    };
+    const float h = 0.01f;
+    const Case cases[] = {
+        {0, 0, {h, 1 - h, 1 - h, 0.5f + h}},
+        {0, 1, {h, 1 - (0.5f + h), 0.5f - h, 1 - (0.75f - h)}},
+        {0, 2, {0.5f + h, 1 - (0.5f + h), 1 - h, 1 - (0.75f - h)}},
+        {0, 3, {h, 1 - (0.75f + h), 0.5f - h, 1 - (1.0f - h)}},
+        {1, 0, {0, 1, 1 - h, 0.5f + h}},
+        {1, 1, {0, 0.5f, 0.5f - h, 0.25f + h}},
+        {1, 2, {0, 0.25f, 0.5f - h, h}},
+        {1, 4, {0.75f + h, 1 - (0.5f + h), 1 - h, 1 - (0.625f - h)}},
+        {2, 0, {h, 1 - h, 1 - h, h}}, // one cell: the whole texture
+        {3, 3, {0.5f + h, 1 - (0.5f + h), 1 - h, 1 - (1.0f - h)}},
+    };
+    for (const Case& c : cases)
+    {
+        const FlareUVRect r = GetFlareImageRect(c.layout, c.image, h, h);
+        EXPECT_NEAR(c.expected.uA, r.uA, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(c.expected.vA, r.vA, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(c.expected.uB, r.uB, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(c.expected.vB, r.vB, 1e-6f) << c.layout << "/" << c.image;
+    }
+}
+
+TEST(FlareGeometry, FadesRiseByTheStepAndFallAtHalfOfIt)
+{
+    const float cases[][4] = {
+        // brightness, target, step, expected
+        {0.0f, 1.0f, 0.25f, 0.25f}, {0.9f, 1.0f, 0.25f, 1.0f}, {1.0f, 0.0f, 0.25f, 0.875f},
+        {0.1f, 0.0f, 0.25f, 0.0f},  {0.0f, 1.0f, 3.0f, 1.0f},  {1.0f, 0.0f, 3.0f, 0.0f},
+        {0.5f, 0.5f, 0.25f, 0.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(c[3], FadeFlareBrightness(c[0], c[1], c[2])) << c[0] << " to " << c[1];
+}
+
+// Elements sit along the line from the source through the screen centre, their size follows
+// the depth, and their colour the brightness (sRGB-encoded) unless they take the light's.
+TEST(FlareGeometry, ElementsAlongTheLineThroughTheCentre)
+{
+    FlareElement elements[2];
+    elements[0].position = 0.0f;
+    elements[0].size = 20.0f;
+    elements[0].color = ColorRGBAf(1, 1, 1, 1);
+    elements[1].position = 1.0f;
+    elements[1].size = 10.0f;
+    elements[1].useFlareColor = true;
+    elements[1].fade = false;
+    FlareDrawData flare;
+    flare.worldToCamera = Matrix4x4f::identity;
+    flare.position = Vector3f(2, 1, 10);
+    flare.brightness = 0.5f;
+    flare.color = ColorRGBAf(0, 1, 0, 1);
+    flare.textureLayout = 2;
+    flare.elements = elements;
+    flare.elementCount = 2;
+    FlareVertex vertices[8];
+    uint16_t indices[12];
+    BuildFlareGeometry(flare, vertices, indices);
+    const uint16_t expectedIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(expectedIndices[i], indices[i]) << i;
+    // Element 0 at the source, half size 10 x 20 x 0.01 = 2.
+    EXPECT_NEAR(0.0f, vertices[0].position.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, vertices[0].position.y, 1e-5f);
+    EXPECT_NEAR(4.0f, vertices[2].position.x, 1e-5f);
+    EXPECT_NEAR(3.0f, vertices[2].position.y, 1e-5f);
+    EXPECT_EQ(10.0f, vertices[0].position.z);
+    // Brightness 0.5 is 0.735 encoded: 188 in every channel.
+    EXPECT_EQ(188, vertices[0].color.r);
+    EXPECT_EQ(188, vertices[0].color.a);
+    // Element 1 at the screen centre, the light's colour, unfaded.
+    EXPECT_NEAR(-1.0f, vertices[4].position.x, 1e-5f);
+    EXPECT_NEAR(1.0f, vertices[6].position.x, 1e-5f);
+    EXPECT_EQ(0, vertices[4].color.r);
+    EXPECT_EQ(255, vertices[4].color.g);
+    // Texture corners of the whole-texture image.
+    EXPECT_EQ(1.0f, vertices[0].u);
+    EXPECT_EQ(1.0f, vertices[0].v);
+    EXPECT_EQ(0.0f, vertices[2].u);
+    EXPECT_EQ(0.0f, vertices[2].v);
+}
+
+namespace
+{
+    class FlareManagerTest : public CameraTestFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            CameraTestFixture::SetUp();
+            RegisterFlareClasses();
+            m_Camera->SetFar(100.0f);
+            m_Flare = Object::Produce<Flare>();
+        }
+        void TearDown() override
+        {
+            FlareManager& manager = GetFlareManager();
+            for (int32_t index : m_Indices)
+                manager.DeleteFlare(index);
+            manager.RemoveCamera(*m_Camera);
+            Object::DestroyAndFree(m_Flare);
+            for (GameObject* source : m_Sources)
+                GameObjectUtility::DestroyObjectHighLevel(source);
+            CameraTestFixture::TearDown();
+        }
+        int32_t AddSource(const Vector3f& position)
+        {
+            GameObject* source = GameObjectUtility::CreateGameObject("Source", "Transform", nullptr);
+            m_Sources.push_back(source);
+            source->QueryComponent<Transform>()->SetPosition(position);
+            FlareManager& manager = GetFlareManager();
+            const int32_t index = manager.AddFlare(1);
+            manager.SetFlare(index, m_Flare, source->QueryComponent<Transform>(), false, ColorRGBAf(1, 1, 1, 1), 1, 6,
+                             1.0f, 3.0f);
+            m_Indices.push_back(index);
+            return index;
+        }
+        Flare* m_Flare = nullptr;
+        std::vector<GameObject*> m_Sources;
+        std::vector<int32_t> m_Indices;
+    };
+} // namespace
+
+TEST_F(FlareManagerTest, FlaresInViewFadeInAndOutsideFadeOutAtHalfSpeed)
+{
+    FlareManager& manager = GetFlareManager();
+    // The camera looks along +Z from the origin.
+    const int32_t ahead = AddSource(Vector3f(0, 0, 10));
+    const int32_t beside = AddSource(Vector3f(50, 0, 10));
+    const int32_t beyond = AddSource(Vector3f(0, 0, 150));
+    EXPECT_EQ(nullptr, manager.GetBrightness(*m_Camera)) << "a camera without a flare layer";
+    manager.AddCamera(*m_Camera);
+    manager.UpdateVisibility(*m_Camera, 0.1f); // step 0.3
+    const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
+    EXPECT_FLOAT_EQ(0.3f, brightness[size_t(ahead)]);
+    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beside)]);
+    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beyond)]) << "past the far plane";
+    manager.UpdateVisibility(*m_Camera, 1.0f); // outside play time: the whole fade speed
+    EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
+    // Turned away (the source behind the camera, where it would project mirrored into the
+    // view): it fades out at half the step.
+    m_Transform->SetRotation(Quaternionf(0, 1, 0, 0));
+    manager.UpdateVisibility(*m_Camera, 0.1f);
+    EXPECT_FLOAT_EQ(0.85f, brightness[size_t(ahead)]);
+}
+
+TEST_F(FlareManagerTest, AFreedEntryIsReusedWithItsBrightnessReset)
+{
+    FlareManager& manager = GetFlareManager();
+    manager.AddCamera(*m_Camera);
+    const int32_t first = AddSource(Vector3f(0, 0, 10));
+    manager.UpdateVisibility(*m_Camera, 1.0f);
+    EXPECT_FLOAT_EQ(1.0f, (*manager.GetBrightness(*m_Camera))[size_t(first)]);
+    manager.DeleteFlare(first);
+    m_Indices.clear();
+    const int32_t again = AddSource(Vector3f(0, 0, 10));
+    EXPECT_EQ(first, again);
+    EXPECT_FLOAT_EQ(0.0f, (*manager.GetBrightness(*m_Camera))[size_t(again)]);
+    EXPECT_TRUE(manager.GetEntries()[size_t(again)].used);
+}
