@@ -23,8 +23,8 @@ namespace
 {
     constexpr int32_t kGUITextureHideFlags = 61;
 
-    Matrix4x4f s_GUIToClip = Matrix4x4f::identity;
-    Matrix4x4f s_ClipToGUI = Matrix4x4f::identity;
+    Matrix4x4f s_GUIToClip; // identity
+    Matrix4x4f s_ClipToGUI; // identity
     Vector2f s_SnapScreenSize(0.0f, 0.0f);
     Material* s_BuiltinMaterial = nullptr;
 

@@ -1,0 +1,308 @@
+// The managed immediate-mode GUI over the real internal calls and GUI state: key
+// descriptions of Event.KeyboardEvent, event equality, the slider handler's press, drag
+// and trough paging, and the layout groups' sizing and placement.
+#include "KolviEngine/Event.h"
+#include "KolviEngine/GUI.h"
+#include "KolviEngine/GUILayout.h"
+#include "KolviEngine/GUILayoutUtility.h"
+#include "KolviEngine/GUIUtility.h"
+#include "Modules/IMGUI/GUIControlIDs.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/IMGUIModule.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+#include <gtest/gtest.h>
+
+namespace managed_gui_tests
+{
+    using namespace KolviEngine;
+    using namespace xk::literals;
+    using xk::Ref;
+
+    class ManagedGUITest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            RegisterDebugBindings();
+            RegisterObjectBindings();
+            RegisterValueWrapperBindings();
+            RegisterTimeBindings();
+            RegisterIMGUIInternalCalls();
+            RegisterAllInternalCalls();
+            ScriptingRuntime::OpenAssembly("KolviEngine.IMGUIModule.dll");
+            CreateGUIStates();
+            PushGUIDisplay(0);
+            Event::s_MasterEvent = nullptr;
+            Event::Internal_MakeMasterEventCurrent(0);
+            GUIState& state = GetGUIState();
+            state.onGUIDepth = 1;
+            state.currentObjectState = &m_IDs;
+            SetEvent(InputEvent::kRepaint, 0, 0);
+        }
+        void TearDown() override
+        {
+            GetSharedGUIState().hotControl = 0;
+            Event::s_Current = nullptr;
+            Event::s_MasterEvent = nullptr;
+            PopGUIDisplay();
+            DestroyGUIStates();
+            ScriptingTest::TearDown();
+        }
+
+        // The current event, its position in the GUI's coordinates (no clip pushed).
+        void SetEvent(InputEvent::Type type, float x, float y)
+        {
+            GUIState& state = GetGUIState();
+            state.event->type = type;
+            state.event->mousePosition[0] = x;
+            state.event->mousePosition[1] = y;
+            state.event->delta[0] = state.event->delta[1] = 0;
+            GUIClip::BeginOnGUI(state);
+        }
+
+        Ref<GUIStyle> Style(float fixedWidth, float fixedHeight)
+        {
+            Ref<GUIStyle> style = xk::New<GUIStyle>();
+            style->set_fixedWidth(fixedWidth);
+            style->set_fixedHeight(fixedHeight);
+            return style;
+        }
+
+        ControlIDList m_IDs;
+    };
+
+    TEST_F(ManagedGUITest, KeyboardEventReadsModifiersAndKeyNames)
+    {
+        struct Case
+        {
+            const char16_t* key;
+            int32_t modifiers;
+            int32_t keyCode;
+            char16_t character;
+        };
+        const Case cases[] = {
+            {u"^a", 2, 97, 0},
+            {u"a", 0, 97, u'a'},
+            {u"#%&^x", 1 | 8 | 4 | 2, 120, 0},
+            {u"", 0, 0, 0},
+            {u"return", 0, 13, u'\n'},
+            {u"&return", 4, 13, u'\n'},
+            {u"f5", 64, 286, 0},
+            {u"[+]", 0, 270, u'+'},
+            {u"[enter]", 0, 271, u'\n'},
+            {u"page up", 64, 280, 0},
+            {u"pgdown", 64, 281, 0},
+            {u"LEFT", 64, 276, 0},
+            {u"tab", 0, 9, 0},
+            {u"space", 0, 32, u' '},
+            {u"Escape", 0, 27, 0},
+            {u"#UpArrow", 1, 273, 0},
+            // A modifier character after the key starts belongs to the key's name.
+            {u"x^", 0, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<Event> e = Event::KeyboardEvent(xk::NewString(c.key, int32_t(std::char_traits<char16_t>::length(c.key))));
+            const std::u16string key(c.key);
+            EXPECT_EQ(EventType::KeyDown, e->get_rawType()) << std::string(key.begin(), key.end());
+            EXPECT_EQ(c.modifiers, int32_t(e->get_modifiers())) << std::string(key.begin(), key.end());
+            EXPECT_EQ(c.keyCode, int32_t(e->get_keyCode())) << std::string(key.begin(), key.end());
+            EXPECT_EQ(c.character, e->get_character()) << std::string(key.begin(), key.end());
+        }
+        EXPECT_EQ(1, CountLogsContaining("Unable to find key name that matches 'x^'"));
+    }
+
+    TEST_F(ManagedGUITest, KeyEventsHashAndCompareByKeyAndModifiers)
+    {
+        Ref<Event> a = Event::KeyboardEvent(u"#return"_s);
+        EXPECT_EQ(13 * 37 | 1, a->GetHashCode());
+        Ref<Event> b = Event::KeyboardEvent(u"#return"_s);
+        b->set_modifiers(EventModifiers(1 | 32));
+        EXPECT_TRUE(a->Equals(Ref<System::Object>(b)));
+        Ref<Event> c = Event::KeyboardEvent(u"return"_s);
+        EXPECT_FALSE(a->Equals(Ref<System::Object>(c)));
+        Ref<Event> fresh = xk::New<Event>();
+        EXPECT_EQ(EventType::Ignore, fresh->get_rawType());
+        fresh->set_type(EventType::Repaint);
+        Ref<Event> other = xk::New<Event>();
+        other->set_type(EventType::Repaint);
+        EXPECT_FALSE(fresh->Equals(Ref<System::Object>(other)));
+        EXPECT_EQ(u""_s, fresh->get_commandName());
+        fresh->set_type(EventType(-3));
+        EXPECT_EQ(-3, int32_t(fresh->get_rawType()));
+    }
+
+    TEST_F(ManagedGUITest, ASliderFollowsTheDragFromWhereItBegan)
+    {
+        // 200 track pixels (210 less a 10-pixel thumb) for 0..100: 2 pixels a unit.
+        const Rect track(0, 0, 210, 20);
+        Ref<GUIStyle> slider = Style(0, 0), thumb = Style(10, 0);
+        struct Step
+        {
+            InputEvent::Type type;
+            float x;
+            float value;  // the value handed in
+            float expect; // the value handed back
+        };
+        struct Case
+        {
+            const char* name;
+            float start, end, size;
+            std::vector<Step> steps;
+        };
+        const Case cases[] = {
+            // On the thumb (at 50: pixels 100..110): the drag moves 20 units per 40 pixels
+            // and going back to the press gives the start value again.
+            {"drag", 0, 100, 0,
+             {{InputEvent::kMouseDown, 105, 50, 50},
+              {InputEvent::kMouseDrag, 145, 50, 70},
+              {InputEvent::kMouseDrag, 105, 70, 50},
+              {InputEvent::kMouseUp, 105, 50, 50}}},
+            // Reversed: dragging right lowers the value.
+            {"reversed", 100, 0, 0,
+             {{InputEvent::kMouseDown, 105, 50, 50}, {InputEvent::kMouseDrag, 145, 50, 30}}},
+            // Off the thumb, a slider jumps its thumb's centre to the press.
+            {"jump", 0, 100, 0, {{InputEvent::kMouseDown, 155, 0, 75}, {InputEvent::kMouseDrag, 175, 75, 85}}},
+            // A scrollbar of size 10 pages by 0.9 of its size and stays inside 0..90.
+            {"page", 0, 100, 10, {{InputEvent::kMouseDown, 200, 0, 9}, {InputEvent::kMouseUp, 200, 9, 9}}},
+            {"clamped", 0, 100, 10, {{InputEvent::kMouseDown, 205, 85, 90}}},
+            // An empty slider and a press outside do nothing.
+            {"empty", 50, 50, 0, {{InputEvent::kMouseDown, 105, 50, 50}}},
+            {"outside", 0, 100, 0, {{InputEvent::kMouseDown, 105, 50, 50}, {InputEvent::kMouseDrag, 145, 50, 50}}},
+            // A layout event hands the value back unchanged.
+            {"layout", 0, 100, 0, {{InputEvent::kLayout, 105, 42, 42}}},
+        };
+        int32_t id = 100;
+        for (const Case& c : cases)
+        {
+            ++id;
+            for (const Step& s : c.steps)
+            {
+                const float y = std::string(c.name) == "outside" ? 40.0f : 10.0f;
+                SetEvent(s.type, s.x, y);
+                SliderHandler handler{track, s.value, c.size, c.start, c.end, slider, thumb, true, id};
+                EXPECT_NEAR(s.expect, handler.Handle(), 1e-4f) << c.name << " at " << s.x;
+            }
+            GetSharedGUIState().hotControl = 0;
+        }
+        // Without a thumb style the handler is inert.
+        SetEvent(InputEvent::kMouseDown, 105, 10);
+        SliderHandler inert{track, 50, 0, 0, 100, slider, nullptr, true, 999};
+        EXPECT_EQ(50, inert.Handle());
+        EXPECT_EQ(0, GetSharedGUIState().hotControl);
+    }
+
+    TEST_F(ManagedGUITest, LayoutGroupsCollapseMarginsAndShareSpareWidth)
+    {
+        Ref<GUIStyle> first = Style(0, 0), second = Style(0, 0);
+        first->get_margin()->set_right(4);
+        second->get_margin()->set_left(6);
+        Ref<GUILayoutGroup> row = xk::New<GUILayoutGroup>();
+        row->isVertical = false;
+        row->spacing = 2;
+        row->Add(xk::New<GUILayoutEntry>(50.0f, 50.0f, 10.0f, 10.0f, first));
+        row->Add(xk::New<GUILayoutEntry>(50.0f, 100.0f, 10.0f, 10.0f, second));
+        // Neither stretches: the spare width stays empty.
+        row->entries->get_Item(0)->stretchWidth = row->entries->get_Item(1)->stretchWidth = 0;
+        row->CalcWidth();
+        // 50 + 2 + max(4, 6) + 50 .. 100; the outer margins go to the group (no style).
+        EXPECT_FLOAT_EQ(108, row->minWidth);
+        EXPECT_FLOAT_EQ(158, row->maxWidth);
+        EXPECT_EQ(0, row->get_marginLeft());
+        EXPECT_EQ(0, row->get_marginRight());
+        row->SetHorizontal(0, 300);
+        Ref<GUILayoutEntry> a = row->entries->get_Item(0), b = row->entries->get_Item(1);
+        EXPECT_FLOAT_EQ(0, a->rect.get_x());
+        EXPECT_FLOAT_EQ(50, a->rect.get_width());
+        // Placed 2 + 6 = 8 apart, the second at its maximum.
+        EXPECT_FLOAT_EQ(58, b->rect.get_x());
+        EXPECT_FLOAT_EQ(100, b->rect.get_width());
+
+        // Stretching children share the spare width: (300 - 150) / 2 more each.
+        Ref<GUILayoutGroup> stretch = xk::New<GUILayoutGroup>();
+        stretch->isVertical = false;
+        for (int i = 0; i < 2; ++i)
+        {
+            Ref<GUILayoutEntry> e = xk::New<GUILayoutEntry>(50.0f, i == 0 ? 50.0f : 100.0f, 10.0f, 10.0f, nullptr);
+            e->stretchWidth = 1;
+            stretch->Add(e);
+        }
+        stretch->CalcWidth();
+        stretch->SetHorizontal(0, 300);
+        EXPECT_FLOAT_EQ(125, stretch->entries->get_Item(0)->rect.get_width());
+        EXPECT_FLOAT_EQ(175, stretch->entries->get_Item(1)->rect.get_width());
+
+        // Stacked children land on whole pixels, ties to even, from the unrounded sums.
+        Ref<GUILayoutGroup> column = xk::New<GUILayoutGroup>();
+        for (float h : {2.5f, 1.0f, 1.0f})
+            column->Add(xk::New<GUILayoutEntry>(10.0f, 10.0f, h, h, nullptr));
+        column->CalcWidth();
+        column->SetHorizontal(0, 10);
+        column->CalcHeight();
+        column->SetVertical(0, 100);
+        EXPECT_FLOAT_EQ(0, column->entries->get_Item(0)->rect.get_y());
+        EXPECT_FLOAT_EQ(2, column->entries->get_Item(0)->rect.get_height());
+        EXPECT_FLOAT_EQ(2, column->entries->get_Item(1)->rect.get_y());
+        EXPECT_FLOAT_EQ(4, column->entries->get_Item(2)->rect.get_y());
+    }
+
+    TEST_F(ManagedGUITest, LayoutOptionsFixAndLimitAnEntry)
+    {
+        struct Case
+        {
+            const char* name;
+            Ref<GUILayoutOption> option;
+            float minWidth, maxWidth, minHeight, maxHeight;
+            int32_t stretchWidth;
+        };
+        const Case cases[] = {
+            {"width 0", GUILayout::Width(0), 0, 0, 5, 5, 0},
+            {"width 30", GUILayout::Width(30), 30, 30, 5, 5, 0},
+            {"height 12", GUILayout::Height(12), 10, 20, 12, 12, 1},
+            {"expand off", GUILayout::ExpandWidth(false), 10, 20, 5, 5, 0},
+            {"max width", xk::New<GUILayoutOption>(int32_t(GUILayoutOption::kMaxWidth),
+                                                    Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<float>(), &(const float&)8.0f))),
+             8, 8, 5, 5, 0},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<xk::Array<Ref<GUILayoutOption>>> options = xk::Array<Ref<GUILayoutOption>>::New(1);
+            (*options)[0] = c.option;
+            Ref<GUILayoutEntry> e = xk::New<GUILayoutEntry>(10.0f, 20.0f, 5.0f, 5.0f, nullptr, options);
+            e->stretchWidth = e->stretchWidth; // the style (none) leaves 1
+            EXPECT_FLOAT_EQ(c.minWidth, e->minWidth) << c.name;
+            EXPECT_FLOAT_EQ(c.maxWidth, e->maxWidth) << c.name;
+            EXPECT_FLOAT_EQ(c.minHeight, e->minHeight) << c.name;
+            EXPECT_FLOAT_EQ(c.maxHeight, e->maxHeight) << c.name;
+            EXPECT_EQ(c.stretchWidth, e->stretchWidth) << c.name;
+        }
+    }
+
+    TEST_F(ManagedGUITest, GroupsHandOutTheirChildrenInOrderAndThenThrow)
+    {
+
+        Ref<GUILayoutGroup> group = xk::New<GUILayoutGroup>();
+        group->Add(xk::New<GUILayoutEntry>(1.0f, 1.0f, 1.0f, 1.0f, nullptr));
+        // Nothing handed out yet: logged, and the placeholder rectangle.
+        const Rect last = group->GetLast();
+        EXPECT_FLOAT_EQ(0, last.get_x());
+        EXPECT_FLOAT_EQ(1, last.get_width());
+        group->GetNext();
+        bool threw = false;
+        try
+        {
+            group->GetNext();
+        }
+        catch (const xk::Thrown<System::ArgumentException>&)
+        {
+            threw = true;
+        }
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(1, CountLogsContaining("You cannot call GetLast immediately after beginning a group."));
+    }
+} // namespace managed_gui_tests
