@@ -97,6 +97,68 @@ namespace studio
         return BlockError::None;
     }
 
+    BlockError DeflatePiece(const void* data, size_t size, bool last, DeflatedPiece& out, int level)
+    {
+        out = DeflatedPiece{};
+        if (size > size_t(INT32_MAX))
+            return BlockError::TooLarge;
+        z_stream z{};
+        // Raw deflate (negative window bits): the gzip header and trailer come with the join.
+        if (deflateInit2(&z, std::clamp(level, 0, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return BlockError::NotGzip;
+        // A sync flush ends the piece on a byte boundary without ending the stream.
+        const uLong bound = deflateBound(&z, uLong(size)) + 16;
+        out.bytes.resize(bound);
+        z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        z.avail_in = uInt(size);
+        z.next_out = out.bytes.data();
+        z.avail_out = uInt(bound);
+        const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        // Room left over means the flush completed.
+        const bool ok = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out != 0;
+        out.bytes.resize(z.total_out);
+        deflateEnd(&z);
+        if (!ok)
+        {
+            out = DeflatedPiece{};
+            return BlockError::NotGzip;
+        }
+        out.crc = uint32_t(crc32_z(0, static_cast<const Bytef*>(data), size));
+        out.size = size;
+        return BlockError::None;
+    }
+
+    BlockError JoinPieces(const std::vector<DeflatedPiece>& pieces, std::vector<uint8_t>& out)
+    {
+        out.clear();
+        size_t total = 0, bytes = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        for (const DeflatedPiece& p : pieces)
+        {
+            total += p.size;
+            if (total > size_t(INT32_MAX))
+                return BlockError::TooLarge;
+            bytes += p.bytes.size();
+            crc = crc32_combine(crc, p.crc, z_off_t(p.size));
+        }
+        if (pieces.empty())
+            return CompressBlock(nullptr, 0, out);
+        out.reserve(4 + 10 + bytes + 8);
+        const uint32_t n = uint32_t(total);
+        const uint8_t prefix[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        out.insert(out.end(), prefix, prefix + 4);
+        // The gzip header as zlib writes it: no name, no time, no extra flags, Unix.
+        static const uint8_t kHeader[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3};
+        out.insert(out.end(), kHeader, kHeader + 10);
+        for (const DeflatedPiece& p : pieces)
+            out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+        const uint32_t c = uint32_t(crc);
+        const uint8_t trailer[8] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24),
+                                    uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        out.insert(out.end(), trailer, trailer + 8);
+        return BlockError::None;
+    }
+
     BlockError DecompressBlock(const void* block, size_t size, std::vector<uint8_t>& out, size_t limit)
     {
         out.clear();

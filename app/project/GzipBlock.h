@@ -41,6 +41,22 @@ namespace studio
     // the prefix (above 2^31 - 1).
     BlockError CompressBlock(const void* data, size_t size, std::vector<uint8_t>& out, int level = kDefaultBlockLevel);
 
+    // One block built from pieces compressed apart (on any threads): the block's data is the
+    // pieces' concatenation, in order, and the result is the same kind of block, one gzip stream
+    // (each piece is a run of deflate blocks ending byte-aligned; only the last one ends the
+    // stream). Small pieces compress a little worse than one stream of the whole.
+    struct DeflatedPiece
+    {
+        std::vector<uint8_t> bytes; // raw deflate data
+        uint32_t crc = 0;           // CRC-32 of the piece's data
+        size_t size = 0;            // the piece's data length
+    };
+    // `last` must be set on the final piece (and only there).
+    BlockError DeflatePiece(const void* data, size_t size, bool last, DeflatedPiece& out,
+                            int level = kDefaultBlockLevel);
+    // The block of the pieces in order; TooLarge when their total does not fit the prefix.
+    BlockError JoinPieces(const std::vector<DeflatedPiece>& pieces, std::vector<uint8_t>& out);
+
     // The data of the block of `size` bytes at `block`; `out` is empty on failure.
     BlockError DecompressBlock(const void* block, size_t size, std::vector<uint8_t>& out,
                                size_t limit = kDefaultBlockLimit);

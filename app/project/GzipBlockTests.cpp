@@ -161,3 +161,57 @@ TEST(GzipBlock, ALyingPrefixDoesNotReserveItsLength)
     EXPECT_EQ(DecompressBlock(b.data(), b.size(), out), BlockError::LengthMismatch);
     EXPECT_LT(out.capacity(), size_t(1) << 20);
 }
+
+// Pieces compressed apart join into one block of their concatenation, which the reader takes
+// like any other: empty pieces, one piece, many, pieces of incompressible data.
+TEST(GzipBlock, PiecesCompressedApartJoinIntoOneBlock)
+{
+    const std::vector<uint8_t> text = Bytes(std::string(200000, 'a') + "the middle" + std::string(70000, 'b'));
+    const std::vector<uint8_t> noise = Noise(150000, 7);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<uint8_t>> pieces;
+    } cases[] = {
+        {"one piece", {text}},
+        {"one empty piece", {{}}},
+        {"empty pieces around data", {{}, text, {}, {}}},
+        {"many small pieces", {Bytes("{"), Bytes("\"a\":1"), Bytes(","), Bytes("\"b\":2"), Bytes("}")}},
+        {"noise and text", {noise, text, noise}},
+        {"a last piece that is empty", {text, noise, {}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<DeflatedPiece> pieces(c.pieces.size());
+        std::vector<uint8_t> whole;
+        for (size_t i = 0; i < c.pieces.size(); ++i)
+        {
+            ASSERT_EQ(DeflatePiece(c.pieces[i].data(), c.pieces[i].size(), i + 1 == c.pieces.size(), pieces[i]),
+                      BlockError::None)
+                << c.name;
+            whole.insert(whole.end(), c.pieces[i].begin(), c.pieces[i].end());
+        }
+        std::vector<uint8_t> block, back;
+        ASSERT_EQ(JoinPieces(pieces, block), BlockError::None) << c.name;
+        ASSERT_EQ(DecompressBlock(block.data(), block.size(), back), BlockError::None) << c.name;
+        EXPECT_EQ(back, whole) << c.name;
+        // Anything gzip reads, the stream is: one member, CRC and length in its trailer.
+        z_stream z{};
+        ASSERT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+        std::vector<uint8_t> out(whole.size() + 1);
+        z.next_in = block.data() + 4;
+        z.avail_in = uInt(block.size() - 4);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << c.name;
+        EXPECT_EQ(z.avail_in, 0u) << c.name;
+        inflateEnd(&z);
+    }
+    // Without its last piece the stream never ends: the reader refuses it.
+    std::vector<DeflatedPiece> open(1);
+    ASSERT_EQ(DeflatePiece(text.data(), text.size(), false, open[0]), BlockError::None);
+    std::vector<uint8_t> block, back;
+    ASSERT_EQ(JoinPieces(open, block), BlockError::None);
+    EXPECT_NE(DecompressBlock(block.data(), block.size(), back), BlockError::None);
+    EXPECT_TRUE(back.empty());
+}

@@ -100,56 +100,94 @@ namespace studio
         return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
     }
 
-    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level, const ParallelFor& parallel)
+    namespace
     {
-        // Pictures first, each a task (2 per frame, then the background); the JSON after.
-        const size_t n = project.frames.size();
-        std::vector<std::string> coded(2 * n + 1);
-        RunAll(parallel, coded.size(),
-               [&](size_t i)
-               {
-                   const std::vector<uint8_t>& png = i == 2 * n   ? project.background
-                                                     : i % 2 == 0 ? project.frames[i / 2].image
-                                                                  : project.frames[i / 2].thumbnail;
-                   coded[i] = CodePicture(png, coding, level);
-               });
-        rapidjson::StringBuffer outer;
-        Writer w(outer);
-        w.StartObject();
-        w.Key("frameCount");
-        w.Int(int(n));
-        w.Key("frames");
-        w.StartArray();
-        for (size_t i = 0; i < n; ++i)
+        // `s` as a JSON string value, quotes included.
+        std::string Escaped(const char* s, size_t size)
         {
+            rapidjson::StringBuffer buffer;
+            Writer w(buffer);
+            w.String(s, rapidjson::SizeType(size));
+            return std::string(buffer.GetString(), buffer.GetSize());
+        }
+
+        // The record's JSON in pieces whose concatenation is the whole text, as the JSON writer
+        // writes it: the head, one piece per frame (its record's JSON text as a string, after a
+        // comma from the second on), the tail. Each piece is its own task.
+        std::string HeadPiece(size_t frames)
+        {
+            return "{\"frameCount\":" + std::to_string(int(frames)) + ",\"frames\":[";
+        }
+
+        std::string FramePiece(const Project& project, size_t i, PictureCoding coding, int level)
+        {
+            const ProjectFrame& frame = project.frames[i];
+            const std::string image = CodePicture(frame.image, coding, level);
+            const std::string thumbnail = CodePicture(frame.thumbnail, coding, level);
             rapidjson::StringBuffer inner;
             Writer f(inner);
             f.StartObject();
             f.Key("index");
             f.Int(int(i));
             f.Key("image");
-            WriteString(f, coded[2 * i]);
+            WriteString(f, image);
             f.Key("imageBytes");
             f.StartArray();
             f.EndArray();
             f.Key("thumbnail");
-            WriteString(f, coded[2 * i + 1]);
+            WriteString(f, thumbnail);
             f.EndObject();
-            w.String(inner.GetString(), rapidjson::SizeType(inner.GetSize()));
+            return (i > 0 ? "," : "") + Escaped(inner.GetString(), inner.GetSize());
         }
-        w.EndArray();
-        w.Key("background");
-        WriteString(w, coded[2 * n]);
-        w.Key("soundFile");
-        WriteString(w, project.soundFile);
-        w.EndObject();
-        return std::string(outer.GetString(), outer.GetSize());
+
+        std::string TailPiece(const Project& project, PictureCoding coding, int level)
+        {
+            const std::string background = CodePicture(project.background, coding, level);
+            return "],\"background\":" + Escaped(background.data(), background.size()) +
+                   ",\"soundFile\":" + Escaped(project.soundFile.data(), project.soundFile.size()) + "}";
+        }
+
+        // Piece k of n + 2: the head, the frames, the tail.
+        std::string Piece(const Project& project, size_t k, PictureCoding coding, int level)
+        {
+            const size_t n = project.frames.size();
+            if (k == 0)
+                return HeadPiece(n);
+            if (k <= n)
+                return FramePiece(project, k - 1, coding, level);
+            return TailPiece(project, coding, level);
+        }
+    } // namespace
+
+    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level, const ParallelFor& parallel)
+    {
+        std::vector<std::string> pieces(project.frames.size() + 2);
+        RunAll(parallel, pieces.size(), [&](size_t k) { pieces[k] = Piece(project, k, coding, level); });
+        size_t total = 0;
+        for (const std::string& p : pieces)
+            total += p.size();
+        std::string json;
+        json.reserve(total);
+        for (const std::string& p : pieces)
+            json += p;
+        return json;
     }
 
     bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level, const ParallelFor& parallel)
     {
-        const std::string json = WriteProjectJson(project, PictureCoding::Block, level, parallel);
-        return CompressBlock(json.data(), json.size(), file, level) == BlockError::None;
+        // Every piece is coded and compressed by its own task; only the join is serial.
+        std::vector<DeflatedPiece> pieces(project.frames.size() + 2);
+        std::vector<BlockError> errors(pieces.size(), BlockError::None);
+        RunAll(parallel, pieces.size(),
+               [&](size_t k)
+               {
+                   const std::string text = Piece(project, k, PictureCoding::Block, level);
+                   errors[k] = DeflatePiece(text.data(), text.size(), k + 1 == pieces.size(), pieces[k], level);
+               });
+        for (BlockError e : errors)
+            if (e != BlockError::None)
+                return false;
+        return JoinPieces(pieces, file) == BlockError::None;
     }
 
     namespace

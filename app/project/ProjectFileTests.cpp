@@ -103,11 +103,15 @@ TEST(ProjectFile, PicturesCodedAsParallelTasksGiveTheSameFile)
     };
     ASSERT_TRUE(WriteProjectFile(p, parallel, 1, runner));
     EXPECT_EQ(parallel, serial);
-    EXPECT_EQ(tasks, 7u); // two pictures a frame and the background
+    EXPECT_EQ(tasks, 5u); // the head, one task a frame (its pictures, text and compression), the tail
     Project back;
     ASSERT_TRUE(ReadProjectFile(parallel.data(), parallel.size(), back, kMaxProjectFrames, runner));
     EXPECT_EQ(back.frames[2].thumbnail, p.frames[2].thumbnail);
-    EXPECT_EQ(tasks, 13u);
+    EXPECT_EQ(tasks, 11u);
+    // The file holds the record's JSON text as one block.
+    std::vector<uint8_t> json;
+    ASSERT_EQ(DecompressBlock(parallel.data(), parallel.size(), json), BlockError::None);
+    EXPECT_EQ(std::string(json.begin(), json.end()), WriteProjectJson(p, PictureCoding::Block, 1));
     // The first broken picture in frame order is the one named, whichever task failed first.
     p.frames[1].image = {1, 2, 3};
     p.frames[2].image = {4, 5, 6};

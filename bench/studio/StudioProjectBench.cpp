@@ -115,6 +115,40 @@ namespace
     }
     BENCHMARK(BM_SaveProject_JobSystem)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+    // The save's steps apart: the pictures' PNGs, the project file's bytes from them, the write.
+    void BM_SaveStep_EncodePngs(benchmark::State& state)
+    {
+        EnsureJobs();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(EncodeProject());
+    }
+    BENCHMARK(BM_SaveStep_EncodePngs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_SaveStep_ProjectFileBytes(benchmark::State& state)
+    {
+        EnsureJobs();
+        const studio::Project p = EncodeProject();
+        for (auto _ : state)
+        {
+            std::vector<uint8_t> file;
+            studio::WriteProjectFile(p, file, 1, JobsParallel());
+            benchmark::DoNotOptimize(file.data());
+        }
+    }
+    BENCHMARK(BM_SaveStep_ProjectFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_SaveStep_WriteFile(benchmark::State& state)
+    {
+        EnsureJobs();
+        std::vector<uint8_t> file;
+        studio::WriteProjectFile(EncodeProject(), file, 1, JobsParallel());
+        const std::string path = Scratch() + "/Project1.kolvi";
+        for (auto _ : state)
+            if (!studio::SaveFileAtomically(path, file.data(), file.size()))
+                state.SkipWithError("save failed");
+    }
+    BENCHMARK(BM_SaveStep_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
     // The reference: libpng's simplified API writes the same 100 frames as PNG files, one by one.
     void BM_SaveFrames_LibpngSerial(benchmark::State& state)
     {
