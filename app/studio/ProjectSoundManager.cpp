@@ -3,6 +3,8 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "textmesh/GLR_Text.h"
 #include "ProjectStore.h"
 #include "WaveformImage.h"
 #include "KolviEngine/AudioSettings.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -30,12 +33,20 @@ XK_BEGIN_CLASS(Studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectS
     XK_FIELD(passSource, xk::FA_Private)
     XK_FIELD(soundClip, xk::FA_Private)
     XK_FIELD(passClip, xk::FA_Private)
+    XK_FIELD(fullLabel, xk::FA_Public)
+    XK_FIELD(shortLabel, xk::FA_Public)
+    XK_FIELD(soundControls, xk::FA_Public)
+    XK_FIELD(snippetDivisor, xk::FA_Private)
+    XK_FIELD(snippetRoutine, xk::FA_Private)
     XK_FIELD(importing, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(PickSound, xk::MA_Public)
     XK_METHOD(RemoveSound, xk::MA_Public)
+    XK_METHOD(Control, xk::MA_Public)
+    XK_METHOD(PlaySnippet, xk::MA_Public)
+    XK_METHOD(StopSnippetAfterWait, xk::MA_Private)
     XK_METHOD(ImportSound, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
@@ -154,6 +165,8 @@ namespace Studio
             co_return;
         if (import->State() == kits::ImportState::Failed)
         {
+            if (!HasSound())
+                ShowSoundControls(false);
             Warn("[Sound] import failed: " + import->Error());
             co_return;
         }
@@ -190,6 +203,9 @@ namespace Studio
         s_Sound.name = name;
         if (WaveformImage::instance)
             WaveformImage::instance->MakeWaveform(clip);
+        snippetDivisor = clip->get_length() * 25.0f;
+        SetLabels(name);
+        ShowSoundControls(true);
         Log("[Sound] imported " + name + " channels=" + std::to_string(sound.channels) +
             " rate=" + std::to_string(sound.sampleRate) + " frames=" + std::to_string(sound.frames));
     }
@@ -218,6 +234,91 @@ namespace Studio
     {
         DropClip();
         s_Sound.name.clear();
+        SetLabels("");
+        ShowSoundControls(false);
+    }
+
+    void ProjectSoundManager::SetLabels(const std::string& text)
+    {
+        const std::string shortText = studio::ShortSoundLabel(text);
+        if (fullLabel)
+            fullLabel->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
+        if (shortLabel)
+            shortLabel->set_text(xk::NewStringUtf8(shortText.c_str(), shortText.size()));
+        Log("[Sound] label '" + shortText + "'");
+    }
+
+    void ProjectSoundManager::ShowSoundControls(bool visible)
+    {
+        if (!soundControls)
+            return;
+        for (int32_t i = 0; i < soundControls->get_Length(); ++i)
+            if (Ref<KolviEngine::GameObject> go = soundControls->at_unchecked(i))
+                go->SetActive(visible);
+    }
+
+    void ProjectSoundManager::Control(int32_t command)
+    {
+        if (!HasSound() || !source)
+            return;
+        switch (command)
+        {
+        case 0:
+            source->Pause();
+            Log("[Sound] paused");
+            break;
+        case 1:
+            // From the start after a stop (the time is 0 again), else where the pause left it.
+            if (source->get_time() == 0.0f)
+            {
+                source->Play();
+                Log("[Sound] playing from the start");
+            }
+            else
+            {
+                source->UnPause();
+                Log("[Sound] resumed");
+            }
+            break;
+        case 2:
+        {
+            source->Stop();
+            char length[48];
+            std::snprintf(length, sizeof length, "Length %.2f s", double(soundClip->get_length()));
+            SetLabels(length);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void ProjectSoundManager::PlaySnippet()
+    {
+        if (!HasSound() || !source || source->get_isPlaying() || snippetDivisor <= 0.0f)
+            return;
+        source->Stop();
+        const float length = soundClip->get_length();
+        const float start = length / snippetDivisor;
+        source->set_time(start);
+        if (start <= length)
+            source->Play();
+        // A new snippet's timer replaces the old one's, which would cut it short.
+        if (snippetRoutine)
+            StopCoroutine(snippetRoutine);
+        snippetRoutine = StartCoroutine(StopSnippetAfterWait());
+        char text[64];
+        std::snprintf(text, sizeof text, "[Sound] snippet at %.3f s", double(start));
+        Log(text);
+    }
+
+    xk::Iterator ProjectSoundManager::StopSnippetAfterWait()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.05f);
+        snippetRoutine = nullptr;
+        if (source && source->get_isPlaying())
+            source->Stop();
+        Log("[Sound] snippet stopped");
     }
 
     void ProjectSoundManager::PlayOrStop(int32_t mode)

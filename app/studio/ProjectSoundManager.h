@@ -12,10 +12,17 @@
 
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/AudioSource.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
 #include <string>
+
+namespace Zavazozizu
+{
+    class GLR_Text;
+}
 
 namespace Studio
 {
@@ -37,6 +44,15 @@ namespace Studio
         // The clip cut to one pass, made when playback starts.
         Ref<KolviEngine::AudioClip> passClip;
 
+        // The sound's name in full and short (labels of the text package), the objects shown
+        // only while a sound is loaded (the preview buttons).
+        Ref<Zavazozizu::GLR_Text> fullLabel, shortLabel;
+        Ref<xk::Array<Ref<KolviEngine::GameObject>>> soundControls;
+        // The snippet starts at the clip's length / snippetDivisor (25 x the length after an
+        // import: 0.04 s in).
+        float snippetDivisor = 0.0f;
+        Ref<KolviEngine::Coroutine> snippetRoutine;
+
         // ---- state (the native half lives beside the behaviour: managed objects run no
         // destructors)
         bool importing = false;
@@ -55,6 +71,16 @@ namespace Studio
         // stays the project's even when the file does not decode.
         void LoadProjectSound(const std::string& folder, const std::string& name);
         void RemoveSound();
+        // The preview buttons: 0 pauses, 1 plays from the start (or resumes a pause), 2 stops
+        // and shows the sound's length on the labels; nothing without a sound.
+        void Control(int32_t command);
+        // Plays 0.05 s of the sound from its snippet start (not while it plays).
+        void PlaySnippet();
+        xk::Iterator StopSnippetAfterWait();
+        // Both labels show `text`; the short one at most 14 characters (the first 5, "...",
+        // the last 6).
+        void SetLabels(const std::string& text);
+        void ShowSoundControls(bool visible);
         // 0 plays the sound from its start, 1 stops it.
         void PlayOrStop(int32_t mode);
         // ---- playback on the DSP clock (also without a sound or a manager: the frames keep

@@ -6,6 +6,7 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "StudioLog.h"
+#include "ProjectSoundManager.h"
 #include "ProjectStore.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
@@ -341,7 +342,10 @@ XK_END_CLASS()
 
     void UIManager::RemoveProjectSound()
     {
-        Log("[Studio] remove sound: no project sound");
+        if (ProjectSoundManager::instance)
+            ProjectSoundManager::instance->RemoveSound();
+        else
+            Log("[Studio] remove sound: no project sound");
     }
 
     void UIManager::ShowLoadingOverlay()

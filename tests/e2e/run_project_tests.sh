@@ -127,6 +127,20 @@ wait 1
 answer $WORK/beep.wav
 tap-object PickSound
 wait log "[Sound] imported beep.wav channels=1 rate=48000 frames=12000"
+tap-object SoundPlay
+wait log "[Sound] playing from the start"
+tap-object SoundPause
+wait log "[Sound] paused"
+tap-object SoundPlay
+wait log "[Sound] resumed"
+tap-object SoundStop
+wait log "[Sound] label 'Length 0.25 s'"
+tap-object SoundPlay
+wait log "[Sound] playing from the start"
+tap-object SoundStop
+wait log "[Sound] label 'Length 0.25 s'"
+tap-object SoundSnippet
+wait log "[Sound] snippet stopped"
 tap-object ExportLarge
 wait log "[Picker] exported"
 tap-object ExportMedium
@@ -135,6 +149,8 @@ tap-object ExportSmall
 wait log "[Picker] exported"
 screenshot $WORK/04-exported.png
 wait 1
+tap-object RemoveSound
+wait log "[Sound] label ''"
 quit
 SCRIPT
 if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/open.ks"; then
@@ -145,6 +161,9 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     [ -s "$WORK/04-exported.png" ] && probe exported "$WORK/04-exported.png" "800 425=$RED" \
         "800 700=$BLUE_ONION"
     expect_line "[Sound] copied as beep.wav"
+    # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
+    expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \
+        "[Sound] snippet stopped" "[Export] finished" "[Sound] label ''"
     expect_line "errors=0"
     [ -f "$HOME_DIR/Documents/beep.wav" ] || fail "the sound was not copied into Documents"
     # 3 frames: ceil(63 x 3 / 25) = 8 video frames, 0.252 s, the sound's one channel at 48 kHz.
