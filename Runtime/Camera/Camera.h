@@ -356,6 +356,8 @@ class Camera : public Behaviour
     float GetOrthographicSize() const { return m_OrthographicSize; }
     float GetDepth() const { return m_Depth; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
+    // The scenes this camera sees (every camera sees the default scene mask here).
+    uint64_t GetSceneCullingMask() const { return 0x8000000000000000ull; }
     bool HasReplacementShader() const { return m_ReplacementShader != 0; }
     uint32_t GetEventMask() const { return m_EventMask; }
     int GetRenderingPath() const { return m_RenderingPath; }

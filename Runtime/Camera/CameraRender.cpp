@@ -195,7 +195,7 @@ void Camera::CalculateCullingParameters(CullingParameters& parameters)
     parameters.worldToCamera = GetWorldToCameraMatrix();
     Plane planes[6];
     ExtractProjectionPlanes(parameters.cullingMatrix, planes);
-    SetCullingPlanes(parameters, nullptr, m_CullingMask, 0x8000000000000000ull, planes, 6);
+    SetCullingPlanes(parameters, nullptr, m_CullingMask, GetSceneCullingMask(), planes, 6);
     parameters.position = GetPosition();
     parameters.orthographic = m_Orthographic;
     parameters.orthographicSize = m_OrthographicSize;

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -220,7 +221,8 @@ bool Projector::AddRenderNode(uint32_t key, uint32_t nodeIndex, RenderNodeQueue&
     if (material == nullptr || owner == nullptr)
         return false;
     if (Camera* camera = GetRenderManager().GetCurrentCamera())
-        if ((camera->GetCullingMask() & (1u << owner->GetLayer())) == 0 || camera->HasReplacementShader())
+        if ((camera->GetCullingMask() & (1u << owner->GetLayer())) == 0 || camera->HasReplacementShader() ||
+            (camera->GetSceneCullingMask() & GetSceneCullingMask(*owner)) == 0)
             return false;
     ProjectorMatrices matrices;
     CalculateProjectorMatrices(GetWorldToProjector(), m_Shape, matrices);

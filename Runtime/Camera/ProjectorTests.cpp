@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Shaders/Material.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,24 @@ TEST_F(ProjectorTest, NodesCoverTheReceiversInTheFrustum)
     ASSERT_EQ(2u, GetProjectorNodeReceivers(node, receivers));
     EXPECT_EQ(0u, receivers[0]);
     EXPECT_EQ(4u, receivers[1]);
+
+    // A projector of a scene the camera does not see (its scene mask shares no bit with the
+    // camera's) adds nothing.
+    RuntimeSceneManager& scenes = GetSceneManager();
+    KolviScene* previous = scenes.GetActiveScene();
+    KolviScene* hidden = scenes.CreateEmptyScene(0);
+    ASSERT_NE(nullptr, hidden);
+    hidden->SetSceneCullingMask(1);
+    ASSERT_TRUE(scenes.SetActiveScene(hidden));
+    Camera* current = GetRenderManager().GetCurrentCamera();
+    GetRenderManager().SetCurrentCamera(m_Camera);
+    EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "a scene the camera does not see";
+    hidden->SetSceneCullingMask(m_Camera->GetSceneCullingMask() | 1);
+    EXPECT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+    GetRenderManager().SetCurrentCamera(current);
+    if (previous != nullptr)
+        scenes.SetActiveScene(previous);
+    scenes.RemoveScene(*hidden);
 
     m_Owner->QueryComponent<Transform>()->SetPosition(Vector3f(50, 0, 0));
     EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "reaches nothing";
