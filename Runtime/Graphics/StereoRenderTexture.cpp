@@ -1,0 +1,59 @@
+#include "Runtime/Graphics/StereoRenderTexture.h"
+
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+    // XR usage 1 asks for one texture per eye. Usage 3 lets the VR device decide, and no VR
+    // device exists in this build, so it shares one texture as the other usages do.
+    constexpr int32_t kVRUsagePerEyeTextures = 1;
+
+    bool NeedsTwoTextures(const RenderTextureDesc& desc)
+    {
+        return desc.vrUsage == kVRUsagePerEyeTextures;
+    }
+} // namespace
+
+StereoRenderTexture::~StereoRenderTexture()
+{
+    if (m_Allocated)
+        ReleaseTemp();
+}
+
+void StereoRenderTexture::AllocateTemp(const RenderTextureDesc& desc)
+{
+    if (m_Allocated)
+    {
+        ErrorString("StereoRenderTexture already allocated.");
+        return;
+    }
+    m_Allocated = true;
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr)
+        return;
+    m_EyeTextures[0] = manager->GetTextures().GetTempBuffer(desc);
+    m_EyeTextures[1] = NeedsTwoTextures(desc) ? manager->GetTextures().GetTempBuffer(desc) : nullptr;
+}
+
+void StereoRenderTexture::ReleaseTemp()
+{
+    if (!m_Allocated)
+    {
+        ErrorString("Can't release a temp StereoRenderTexture that is not allocated.");
+        return;
+    }
+    if (RenderBufferManager* manager = GetRenderBufferManager())
+        for (RenderTexture*& texture : m_EyeTextures)
+            if (texture != nullptr)
+                manager->GetTextures().ReleaseTempBuffer(texture);
+    m_EyeTextures[0] = m_EyeTextures[1] = nullptr;
+    m_Allocated = false;
+}
+
+RenderTexture* StereoRenderTexture::GetEyeTexture(int eye) const
+{
+    if (m_EyeTextures[1] != nullptr && eye == 1)
+        return m_EyeTextures[1];
+    return m_EyeTextures[0];
+}
