@@ -3,6 +3,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -12,6 +13,10 @@
 
 namespace
 {
+    // The shader capability bits of texture arrays and cube-map arrays (as their classes test).
+    constexpr uint32_t kArrayCaps2DArray = 0x400;
+    constexpr uint32_t kCubeArrayCaps = 0x2000;
+
     CappedSemaphore& TextureUploadSemaphore()
     {
         static CappedSemaphore s_Semaphore(1);
@@ -55,6 +60,33 @@ namespace
                                      kUploadTextureDefault);
             device.SetTextureParams(request.textureID, settings.MakeSamplerDesc(kTexDimCUBE, request.hasMipMaps,
                                                                                 request.shadowSamplingMode, false));
+            return true;
+        }
+        if (request.dimension == kTexDim3D || request.dimension == kTexDim2DArray ||
+            request.dimension == kTexDimCubeArray)
+        {
+            // A device without the kind uploads nothing, as from memory, and says nothing.
+            const GraphicsCaps& caps = GetGraphicsCaps();
+            if (request.data == nullptr)
+                return false;
+            const GraphicsFormat format = request.graphicsFormat;
+            if (request.dimension == kTexDim3D && caps.supports3DTextures)
+                device.UploadTexture3D(request.textureID, request.data, size_t(request.imageSize), request.uploadWidth,
+                                       request.uploadHeight, request.depth, format, request.mipCount, 0);
+            else if (request.dimension == kTexDim2DArray && (caps.shaderCaps & kArrayCaps2DArray) != 0 &&
+                     request.sliceSize != 0)
+                device.UploadTexture2DArray(request.textureID, request.data, size_t(request.sliceSize),
+                                            request.uploadWidth, request.uploadHeight, request.depth, format,
+                                            request.mipCount, 0);
+            else if (request.dimension == kTexDimCubeArray && (caps.shaderCaps & kCubeArrayCaps) != 0 &&
+                     request.sliceSize != 0)
+                device.UploadTextureCubeArray(request.textureID, request.data, size_t(request.sliceSize),
+                                              request.uploadWidth, request.depth / 6, format, request.mipCount, 0);
+            else
+                return true;
+            device.SetTextureParams(request.textureID,
+                                    settings.MakeSamplerDesc(TextureDimension(request.dimension), request.hasMipMaps,
+                                                             request.shadowSamplingMode, false));
             return true;
         }
         if (request.dimension != kTexDim2D)
@@ -103,7 +135,9 @@ namespace
         const char* problem = nullptr;
         if (IsCompressedCrunchTextureFormat(request.format))
             problem = "crunched data, which this build cannot decrunch";
-        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE)
+        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE &&
+                 request.dimension != kTexDim3D && request.dimension != kTexDim2DArray &&
+                 request.dimension != kTexDimCubeArray)
             problem = "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
                       "a header it could not use)";
         else if (uint64_t(request.streamSize) != expected || expected == 0)

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
 
@@ -35,6 +36,10 @@ struct AsyncTextureUploadRequest
     int32_t dataWidth = 0;
     int32_t dataHeight = 0;
     TextureFormat format = kTexFormatNone;
+    // Volumes and arrays name their format as the device does; kFormatNone for the others.
+    GraphicsFormat graphicsFormat = kFormatNone;
+    // Bytes of one slice (one layer, or one cube of six faces) of an array.
+    uint64_t sliceSize = 0;
     TextureFormat forcedFallbackFormat = kTexFormatRGBA32;
     int32_t mipCount = 1;
     int32_t dimension = 0;

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/CPUStorageTexture.h"
 
+#include "Runtime/Graphics/AsyncTextureUpload.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
@@ -90,6 +92,24 @@ bool CPUStorageTexture::ExtractImage(ImageReference& image, int blitMode, bool, 
     const TextureFormat format = TextureFormat(GetGraphicsFormatTextureFormat(m_Format));
     ImageReference source(m_Width, m_Height, ComputeRowBytes(m_Width, m_Format), format, const_cast<uint8_t*>(m_Data));
     BlitImage(image, 0, 0, source, BlitMode(blitMode), false);
+    return true;
+}
+
+bool CPUStorageTexture::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int)
+{
+    if (m_StreamedDataSize == 0 || m_Width <= 0 || m_Height <= 0)
+        return false;
+    command.format = TextureFormat(GetGraphicsFormatTextureFormat(m_Format));
+    command.graphicsFormat = m_Format;
+    command.uploadWidth = m_Width;
+    command.uploadHeight = m_Height;
+    command.depth = m_Depth;
+    command.imageSize = m_StreamedDataSize;
+    command.imageCount = 1;
+    command.sliceSize = m_SliceSize;
+    command.hasMipMaps = m_MipCount > 1;
+    command.mipsToSkip = 0;
+    SetOnDevice(true);
     return true;
 }
 

@@ -54,6 +54,8 @@ class CPUStorageTexture : public Texture
     uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetSliceSize() const { return m_SliceSize; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // Pixels kept in a resource file: the header's whole size, read and uploaded from there.
+    bool FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip) override;
 
   protected:
     ~CPUStorageTexture() override;
@@ -83,5 +85,7 @@ class CPUStorageTexture : public Texture
     uint8_t* m_Data = nullptr;
     uint64_t m_DataSize = 0;
     uint64_t m_SliceSize = 0;
+    // The size the header gives pixels kept in the stream data (0 when they are not).
+    uint64_t m_StreamedDataSize = 0;
     bool m_IsReadable = true;
 };

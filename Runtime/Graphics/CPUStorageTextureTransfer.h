@@ -58,4 +58,5 @@ void CPUStorageTexture::TransferImageData(TransferFunction& transfer, bool heade
     transfer.TransferTypelessDataPayload(stored, data);
     m_Data = data;
     m_DataSize = data != nullptr ? expected : 0;
+    m_StreamedDataSize = keepInStream && headerValid ? expected : 0;
 }

@@ -118,7 +118,8 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
     transfer.Transfer(m_Width, "m_Width");
     transfer.Transfer(count, "m_CubemapCount");
     transfer.Transfer(m_MipCount, "m_MipCount");
-    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_DataSize, UINT32_MAX));
+    // Pixels kept in the stream data still have their size in the header.
+    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
     transfer.Transfer(dataSize, "m_DataSize");
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
@@ -139,7 +140,7 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
     TransferImageData(transfer, headerValid, expected, 0);
     if (transfer.IsReading())
     {
-        m_SliceSize = m_Data != nullptr ? face : 0;
+        m_SliceSize = m_Data != nullptr || m_StreamedDataSize != 0 ? face : 0;
         m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Width > 0 ? 1.0f / float(m_Width) : 1.0f);
     }
     transfer.Transfer(m_StreamData, "m_StreamData");

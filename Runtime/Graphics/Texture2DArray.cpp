@@ -121,7 +121,8 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_Depth, "m_Depth");
     transfer.Transfer(m_MipCount, "m_MipCount");
-    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_DataSize, UINT32_MAX));
+    // Pixels kept in the stream data still have their size in the header.
+    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
     transfer.Transfer(dataSize, "m_DataSize");
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
@@ -140,7 +141,7 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
     TransferImageData(transfer, headerValid, expected, 0);
     if (transfer.IsReading())
     {
-        m_SliceSize = m_Data != nullptr ? slice : 0;
+        m_SliceSize = m_Data != nullptr || m_StreamedDataSize != 0 ? slice : 0;
         m_TexelSize =
             Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
     }

@@ -17,6 +17,9 @@
 # A streamed cube: StreamCubeBundle is ReflectionBakedBundle with its baked reflection cube
 # (six 4 x 4 faces: red, green and blue walls) kept in the resource file; the mirror shows
 # the same picture as with the cube in the shared assets, direct and behind the render thread.
+# Volumes and arrays: StreamVolumeBundle keeps a 2 x 2 x 2 volume, a two-layer texture array
+# and a one-cube cube-map array in its resource file; a probe references them, and they load
+# and upload without a word, direct and behind the render thread.
 # usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE PNG_PROBE
 set -u
 PLAYER=$1
@@ -83,6 +86,19 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_count "Mesh 'Quad' has stream data (offset 56, size 48 in " 1
     expect_line "host: frames=$FRAMES errors=4 exit=0"
 fi
+
+for mode in direct threaded; do
+    extra=()
+    [ $mode = threaded ] && extra=(-force-gfx-mt)
+    if run "volume-$mode" 0 --bundle "$BUNDLES/StreamVolumeBundle.app" --home "$WORK/volume-$mode-home" --frames 3 \
+        --screen 320x480@1 "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        expect_line "[Assets] texture=Volume sprite=Layers"
+        expect_line "[Assets] texture=Cubes sprite=none"
+        expect_no_line "async texture load"
+        expect_no_line "does not match its header"
+    fi
+done
 
 for mode in inline streamed streamed-threaded; do
     bundle=StreamCubeBundle

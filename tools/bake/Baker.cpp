@@ -647,7 +647,7 @@ namespace
         // the player uploads them from the file without reading them into the object.
         void MoveToResource(const Kolvi::Type* type, Value& fields, const std::string& path)
         {
-            const bool texture = type->IsDerivedFrom(TypeOf<Texture2D>());
+            const bool texture = type->IsDerivedFrom(TypeOf<Texture>());
             const bool mesh = type == TypeOf<Mesh>();
             if (!texture && !mesh)
                 Fail(m_BundleFile, path, "only textures and meshes are streamed");
