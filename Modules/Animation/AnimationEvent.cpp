@@ -1,4 +1,5 @@
 #include "Modules/Animation/AnimationEvent.h"
+#include "Modules/Animation/AnimationScriptingClasses.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -111,7 +112,7 @@ namespace
             invocation.Arguments().AddString(event.data.c_str());
             return true;
         }
-        if (ClassIs(param, "KolviEngine", "AnimationEvent"))
+        if (param != nullptr && param == GetAnimationScriptingClasses().animationEvent)
         {
             invocation.Arguments().AddObject(MakeManagedEvent(param, event));
             return true;

@@ -1,5 +1,6 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/ravelon/BuiltinBindings.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -98,11 +99,9 @@ namespace
         return false;
     }
 
-    ScriptingClassPtr NotKeyableAttribute(ScriptingClassPtr anyClass)
+    ScriptingClassPtr NotKeyableAttribute(ScriptingClassPtr)
     {
-        ScriptingImagePtr image = anyClass != nullptr ? ScriptingClassGetImage(anyClass) : nullptr;
-        return image != nullptr ? ScriptingClassFromName(image, "KolviEngine.Animations", "NotKeyableAttribute")
-                                : nullptr;
+        return GetAnimationScriptingClasses().notKeyableAttribute;
     }
 
     // The field of `name` on the class or a base; null when missing.

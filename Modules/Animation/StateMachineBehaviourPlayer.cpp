@@ -1,6 +1,7 @@
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -108,7 +109,7 @@ namespace
 
     ScriptingClassPtr StateMachineBehaviourClass()
     {
-        return LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour");
+        return GetAnimationScriptingClasses().stateMachineBehaviour;
     }
 
     // A behaviour's own method of the message, found below StateMachineBehaviour (whose empty
@@ -128,8 +129,7 @@ namespace
         if (base == nullptr || klass == nullptr)
             return;
         record->SetStateMachineBehaviour(ScriptingClassIsSubclassOf(klass, base));
-        ScriptingClassPtr shared =
-            LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine", "SharedBetweenAnimatorsAttribute");
+        ScriptingClassPtr shared = GetAnimationScriptingClasses().sharedBetweenAnimatorsAttribute;
         record->SetSharedBetweenAnimators(shared != nullptr && ScriptingClassHasAttribute(klass, shared));
     }
 } // namespace

@@ -10,6 +10,7 @@
 //
 // Threading: as AnimationPlayable.
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 
 class AnimationClipPlayable : public AnimationPlayable
@@ -17,7 +18,10 @@ class AnimationClipPlayable : public AnimationPlayable
   public:
     explicit AnimationClipPlayable(int32_t kind);
     ~AnimationClipPlayable() override;
-    const char* GetManagedTypeName() const override { return "AnimationClipPlayable"; }
+    ScriptingClassPtr GetManagedAnimationType() const override
+    {
+        return GetAnimationScriptingClasses().animationClipPlayable;
+    }
 
     // Marks the bindings dirty (and asks the top animation playable for a rebinding).
     void SetClip(AnimationClip* clip);
@@ -76,7 +80,10 @@ class AnimationMixerPlayable : public AnimationPlayable
   public:
     explicit AnimationMixerPlayable(int32_t kind);
     ~AnimationMixerPlayable() override;
-    const char* GetManagedTypeName() const override { return "AnimationMixerPlayable"; }
+    ScriptingClassPtr GetManagedAnimationType() const override
+    {
+        return GetAnimationScriptingClasses().animationMixerPlayable;
+    }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

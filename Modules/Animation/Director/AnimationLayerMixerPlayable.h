@@ -9,6 +9,7 @@
 //
 // Threading: as AnimationPlayable.
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
 
@@ -19,7 +20,10 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
   public:
     explicit AnimationLayerMixerPlayable(int32_t kind);
     ~AnimationLayerMixerPlayable() override;
-    const char* GetManagedTypeName() const override { return "AnimationLayerMixerPlayable"; }
+    ScriptingClassPtr GetManagedAnimationType() const override
+    {
+        return GetAnimationScriptingClasses().animationLayerMixerPlayable;
+    }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

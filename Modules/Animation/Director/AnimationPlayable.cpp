@@ -4,7 +4,6 @@
 
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
 
 // --- AnimationPlayable ---
 
@@ -242,8 +241,7 @@ void AnimationPlayableOutput::Detach()
 
 ScriptingClassPtr AnimationPlayable::GetPlayableType() const
 {
-    if (const char* name = GetManagedTypeName())
-        if (ScriptingClassPtr klass = LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine.Animations", name))
-            return klass;
+    if (ScriptingClassPtr klass = GetManagedAnimationType())
+        return klass;
     return Playable::GetPlayableType();
 }

@@ -102,9 +102,9 @@ class AnimationPlayable : public Playable
     virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
     virtual void ReleaseEvaluationMemory();
     virtual void SetPreviousEventWeight(float) {}
-    // The managed value type scripts wrap this playable in ("KolviEngine.Animations" of the
-    // animation module); internal kinds have none and answer as plain playables.
-    virtual const char* GetManagedTypeName() const { return nullptr; }
+    // The managed value type scripts wrap this playable in (the animation module's class
+    // table); kinds without one answer as plain playables.
+    virtual ScriptingClassPtr GetManagedAnimationType() const { return nullptr; }
     ScriptingClassPtr GetPlayableType() const override;
 
     // Input `index` followed through non-animation playables; null when none is reached.

@@ -16,6 +16,7 @@
 // Threading: built and driven on the thread that prepares the controller playable; evaluated
 // in the animator's evaluation jobs (as AnimationPlayable).
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/ravelon/StateMachine.h"
 
@@ -40,7 +41,10 @@ class AnimationPosePlayable : public AnimationPlayable
   public:
     explicit AnimationPosePlayable(int32_t kind);
     ~AnimationPosePlayable() override;
-    const char* GetManagedTypeName() const override { return "AnimationPosePlayable"; }
+    ScriptingClassPtr GetManagedAnimationType() const override
+    {
+        return GetAnimationScriptingClasses().animationPosePlayable;
+    }
 
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;

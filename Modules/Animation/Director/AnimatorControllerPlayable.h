@@ -13,6 +13,7 @@
 // PrepareFrame in its graph's prepare pass (on a job worker only while the controller may
 // run multi-threaded); the evaluation passes in the animator's evaluation jobs.
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/ravelon/ControllerMemory.h"
@@ -62,7 +63,10 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
   public:
     explicit AnimatorControllerPlayable(int32_t kind);
     ~AnimatorControllerPlayable() override;
-    const char* GetManagedTypeName() const override { return "AnimatorControllerPlayable"; }
+    ScriptingClassPtr GetManagedAnimationType() const override
+    {
+        return GetAnimationScriptingClasses().animatorControllerPlayable;
+    }
 
     void PrepareFrame(const DirectorVisitorInfo& info) override;
     Object* GetAnimationClip() const override;
