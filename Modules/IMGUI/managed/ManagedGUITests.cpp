@@ -6,6 +6,7 @@
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUILayoutUtility.h"
 #include "KolviEngine/GUIUtility.h"
+#include "xk/icall.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/IMGUIModule.h"
@@ -15,6 +16,9 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace managed_gui_tests
 {
@@ -304,5 +308,37 @@ namespace managed_gui_tests
         }
         EXPECT_TRUE(threw);
         EXPECT_EQ(1, CountLogsContaining("You cannot call GetLast immediately after beginning a group."));
+    }
+    // Indices outside the eight states and four offsets would address memory past the
+    // style's record: the internal calls raise instead.
+    TEST_F(ManagedGUITest, StyleStateAndOffsetIndicesOutsideTheStyleRaise)
+    {
+        using StatePtr = void* (*)(void*, int32_t);
+        using Assign = void (*)(void*, int32_t, void*);
+        auto state = reinterpret_cast<StatePtr>(xk::ResolveInternalCall("KolviEngine.GUIStyle::GetStyleStatePtr"));
+        auto offset = reinterpret_cast<StatePtr>(xk::ResolveInternalCall("KolviEngine.GUIStyle::GetRectOffsetPtr"));
+        auto assign = reinterpret_cast<Assign>(xk::ResolveInternalCall("KolviEngine.GUIStyle::AssignRectOffset"));
+        ASSERT_TRUE(state != nullptr && offset != nullptr && assign != nullptr);
+        Ref<GUIStyle> style = xk::New<GUIStyle>();
+        void* self = style.raw();
+        std::vector<void*> states;
+        for (int32_t i = 0; i < 8; ++i)
+            states.push_back(state(self, i));
+        std::sort(states.begin(), states.end());
+        EXPECT_EQ(states.end(), std::adjacent_find(states.begin(), states.end()));
+        for (int32_t bad : {-1, 8, 1000})
+            EXPECT_THROW(state(self, bad), xk::Thrown<System::ArgumentException>) << bad;
+        Ref<RectOffset> source = xk::New<RectOffset>(1, 2, 3, 4);
+        assign(self, 2, source->m_Ptr);
+        EXPECT_EQ(3, style->get_padding()->get_top());
+        for (int32_t bad : {-1, 4})
+        {
+            EXPECT_THROW(offset(self, bad), xk::Thrown<System::ArgumentException>) << bad;
+            EXPECT_THROW(assign(self, bad, source->m_Ptr), xk::Thrown<System::ArgumentException>) << bad;
+        }
+        // A style without its record raises for "_kolvi_self".
+        Ref<GUIStyle> dead = xk::New<GUIStyle>();
+        dead->Finalize();
+        EXPECT_THROW(state(dead.raw(), 0), xk::Thrown<System::ArgumentNullException>);
     }
 } // namespace managed_gui_tests
