@@ -5,6 +5,7 @@
 // instantiates its executors from these, so all of them agree on the persisted form of
 // BuiltinManagedTypeLayouts.h.
 
+#include "Modules/IMGUI/GUIStyleTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BuiltinManagedTypeLayouts.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 
@@ -70,6 +71,16 @@ struct RectOffsetCodec
     }
 };
 
+// A style field holds the managed style over its native record; the record's stored form
+// is the style reader's (Modules/IMGUI/GUIStyleTransfer.h).
+struct GUIStyleCodec
+{
+    static constexpr BuiltinStorage kStorage = BuiltinStorage::kWrapper;
+    using Native = GUIStyle;
+    static const char* TypeName() { return "GUIStyle"; }
+    template <class T> static void Transfer(Native& value, T& transfer) { TransferGUIStyle(value, transfer); }
+};
+
 struct StringCodec
 {
     static constexpr BuiltinStorage kStorage = BuiltinStorage::kString;
@@ -114,6 +125,7 @@ KOLVI_BUILTIN_CODEC(kBuiltinSphericalHarmonicsL2, InlineCodec<BuiltinLayouts::Sp
 KOLVI_BUILTIN_CODEC(kBuiltinAnimationCurve, AnimationCurveCodec)
 KOLVI_BUILTIN_CODEC(kBuiltinGradient, GradientCodec)
 KOLVI_BUILTIN_CODEC(kBuiltinRectOffset, RectOffsetCodec)
+KOLVI_BUILTIN_CODEC(kBuiltinGUIStyle, GUIStyleCodec)
 KOLVI_BUILTIN_CODEC(kBuiltinSByte, PrimitiveCodec<int8_t, true>)
 KOLVI_BUILTIN_CODEC(kBuiltinUInt16, PrimitiveCodec<uint16_t, true>)
 KOLVI_BUILTIN_CODEC(kBuiltinUInt32, PrimitiveCodec<uint32_t, false>)
