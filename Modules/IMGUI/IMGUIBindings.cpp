@@ -476,7 +476,7 @@ namespace
     }
     float GUIStyle_Internal_GetCursorFlashOffset()
     {
-        return 0.0f;
+        return GUIStatesExist() ? GetGUICursorFlashOffset(State().displayIndex) : 0.0f;
     }
     void GUIStyle_SetDefaultFont(ScriptingObjectPtr font)
     {

@@ -13,13 +13,16 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -50,6 +53,11 @@ namespace
                                                  {"Hidden/Internal-GUIRoundedRect", true},
                                                  {"Hidden/Internal-GUITextureClipText", false}}};
     Texture2D* s_ClipTexture = nullptr;
+    // Real time of each display's last press, release or key press (the text cursor's
+    // blink starts there).
+    std::array<float, kGUIDisplayCount> s_LastInputTime{};
+    const ProfilerMarker s_RepaintMarker(4, "GUI.Repaint");
+    const ProfilerMarker s_EventsMarker(4, "GUI.ProcessEvents");
 
     void MakeClipTexture()
     {
@@ -158,14 +166,22 @@ namespace
     class ScriptGUIBehaviour final : public GUIBehaviour
     {
       public:
-        explicit ScriptGUIBehaviour(int32_t instanceID) : m_InstanceID(instanceID) {}
+        explicit ScriptGUIBehaviour(int32_t instanceID) : m_InstanceID(instanceID)
+        {
+            // The displays the class's OnGUI draws on, asked once: display 0 unless it says.
+            MonoBehaviour* b = Get();
+            MonoScriptCache* cache = b != nullptr ? b->GetScriptCache() : nullptr;
+            ScriptingClassPtr klass = cache != nullptr ? cache->GetClass() : nullptr;
+            m_DisplayMask = uint32_t(GetGUITargetValueOfBehaviourType(klass != nullptr ? ScriptingClassGetTypeObject(klass)
+                                                                                       : nullptr));
+        }
         MonoBehaviour* Get() const { return PPtr<MonoBehaviour>(m_InstanceID).Dereference(); }
         bool UsesGUILayout() const override
         {
             MonoBehaviour* b = Get();
             return b != nullptr && b->GetUseGUILayout();
         }
-        uint32_t GetDisplayMask() const override { return 0xffffffffu; }
+        uint32_t GetDisplayMask() const override { return m_DisplayMask; }
         bool IsAlive() const override { return Get() != nullptr; }
         ControlIDList& GetControlIDList() override { return m_IDs; }
         CallResult CallOnGUI(GUIState& state, int32_t layoutType) override
@@ -181,6 +197,7 @@ namespace
 
       private:
         int32_t m_InstanceID;
+        uint32_t m_DisplayMask = 1;
         ControlIDList m_IDs;
         bool m_Threw = false;
     };
@@ -300,6 +317,11 @@ void AimGUIClipTexture(const Rectf& rect)
     device.GetBuiltinParamValues().SetMatrixParam(kShaderMatGUIClipTexture, m);
 }
 
+float GetGUICursorFlashOffset(int32_t display)
+{
+    return display >= 0 && display < kGUIDisplayCount ? s_LastInputTime[size_t(display)] : 0.0f;
+}
+
 namespace IMGUIModule
 {
     void Register()
@@ -357,6 +379,7 @@ namespace IMGUIModule
             for (int32_t d = 0; d < kGUIDisplayCount; ++d)
                 if (InputEvent* last = queue.FindLastForDisplay(d))
                     s_State->manager.SetLastEvent(*last);
+            s_EventsMarker.Begin();
             std::vector<int32_t> used;
             const int32_t count = queue.Count();
             for (int32_t i = 0; i < count && i < queue.Count(); ++i)
@@ -364,6 +387,10 @@ namespace IMGUIModule
                 InputEvent copy = queue.At(i);
                 if (copy.type == InputEvent::kMouseMove)
                     continue;
+                if ((copy.type == InputEvent::kMouseDown || copy.type == InputEvent::kMouseUp ||
+                     copy.type == InputEvent::kKeyDown) &&
+                    copy.displayIndex >= 0 && copy.displayIndex < kGUIDisplayCount)
+                    s_LastInputTime[size_t(copy.displayIndex)] = float(GetTimeSinceStartup());
                 s_State->manager.DoGUIEvent(copy, true);
                 SyncBehaviours();
                 if (copy.type == InputEvent::kUsed)
@@ -371,7 +398,12 @@ namespace IMGUIModule
             }
             for (size_t k = used.size(); k-- > 0;)
                 queue.RemoveAt(used[k]);
+            s_EventsMarker.End();
         }
+        s_RepaintMarker.Begin();
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetTextFieldInput(false);
         s_State->manager.Repaint(display);
+        s_RepaintMarker.End();
     }
 } // namespace IMGUIModule

@@ -25,6 +25,9 @@ namespace IMGUIModule
     void DisplayGUI(int32_t display);
 } // namespace IMGUIModule
 
+// Real time since start-up of the display's last press, release or key press.
+float GetGUICursorFlashOffset(int32_t display);
+
 // The internal calls of Event, GUIStyleState, GUIStyle, GUISettings, GUI, GUIClip,
 // GUILayoutUtility and GUIUtility.
 void RegisterIMGUIInternalCalls();
