@@ -23,9 +23,7 @@
 #include "xk/string.h"
 #include "xk/unicode.h"
 
-#if __has_include("KolviEngine/GUIUtility.h")
 #include "KolviEngine/GUIUtility.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -848,14 +846,7 @@ XK_END_CLASS()
                                                                                     : (key.modifiers & 2) != 0;
         const bool shift = (key.modifiers & 1) != 0, alt = (key.modifiers & 4) != 0;
         const bool ctrlOnly = ctrl && !alt && !shift;
-        auto clipboard = [&](Ref<System::String> value)
-        {
-#if __has_include("KolviEngine/GUIUtility.h")
-            KolviEngine::GUIUtility::set_systemCopyBuffer(value);
-#else
-            (void)value;
-#endif
-        };
+        auto clipboard = [&](Ref<System::String> value) { KolviEngine::GUIUtility::set_systemCopyBuffer(value); };
         switch (key.keyCode)
         {
         case 8:
@@ -887,9 +878,7 @@ XK_END_CLASS()
         case 118:
             if (ctrlOnly)
             {
-#if __has_include("KolviEngine/GUIUtility.h")
                 Append(KolviEngine::GUIUtility::get_systemCopyBuffer());
-#endif
                 return EditState::Continue;
             }
             break;

@@ -2,6 +2,8 @@
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Display.h"
+#include "KolviEngine/Event.h"
+#include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Mathf.h"
@@ -118,6 +120,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_FIELD(m_HasDoneFocusTransition, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_WaitForSecondsRealtime, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_TouchKeyboardAllowsInPlaceEditing, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ProcessingEvent, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_MarkGeometryAction, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_UpdateLabelAction, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_UpdateCaretMaterialAction, xk::FA_Private | xk::FA_NotSerialized)
@@ -198,6 +201,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(IsValidChar, xk::MA_Family)
+    XK_METHOD(ProcessEvent, xk::MA_Public)
     XK_METHOD(SelectAll, xk::MA_Family)
     XK_METHOD(MoveTextStart, xk::MA_Public)
     XK_METHOD(MoveTextEnd, xk::MA_Public)
@@ -473,19 +477,11 @@ XK_END_CLASS()
 
     Ref<System::String> InputField::get_clipboard()
     {
-#if __has_include("KolviEngine/GUIUtility.h")
         return GUIUtility::get_systemCopyBuffer();
-#else
-        return u""_s;
-#endif
     }
     void InputField::set_clipboard(Ref<System::String> value)
     {
-#if __has_include("KolviEngine/GUIUtility.h")
         GUIUtility::set_systemCopyBuffer(value);
-#else
-        (void)value;
-#endif
     }
 
     Ref<TextGenerator> InputField::get_cachedInputTextGenerator()
@@ -991,8 +987,38 @@ XK_END_CLASS()
     {
         if (!get_isFocused())
             return;
+        if (!m_ProcessingEvent)
+            m_ProcessingEvent = xk::New<Event>();
+        bool consumed = false;
+        while (Event::PopEvent(m_ProcessingEvent))
+        {
+            if (m_ProcessingEvent->get_rawType() == EventType::KeyDown)
+            {
+                consumed = true;
+                if (KeyPressed({int32_t(m_ProcessingEvent->get_keyCode()), m_ProcessingEvent->get_character(),
+                                int32_t(m_ProcessingEvent->get_modifiers())}) == EditState::Finish)
+                {
+                    DeactivateInputField();
+                    break;
+                }
+            }
+            const EventType type = m_ProcessingEvent->get_type();
+            if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
+                U(m_ProcessingEvent->get_commandName()) == u"SelectAll")
+            {
+                SelectAll();
+                consumed = true;
+            }
+        }
+        if (consumed)
+            UpdateLabel();
         if (eventData)
             eventData->Use();
+    }
+
+    void InputField::ProcessEvent(Ref<Event> e)
+    {
+        KeyPressed({int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())});
     }
 
     InputField::EditState InputField::KeyPressed(const KeyPress& key)

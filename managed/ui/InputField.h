@@ -23,7 +23,8 @@
 namespace KolviEngine
 {
     class CanvasRenderer;
-}
+    class Event;
+} // namespace KolviEngine
 namespace KolviEngine::EventSystems
 {
     class BaseInput;
@@ -151,6 +152,8 @@ namespace KolviEngine::UI
         bool m_HasDoneFocusTransition = false;
         Ref<WaitForSecondsRealtime> m_WaitForSecondsRealtime;
         bool m_TouchKeyboardAllowsInPlaceEditing = false;
+        // The event every popped key event is read into (made on first use).
+        Ref<Event> m_ProcessingEvent;
         Ref<Events::KolviAction> m_MarkGeometryAction;
         Ref<Events::KolviAction> m_UpdateLabelAction;
         Ref<Events::KolviAction> m_UpdateCaretMaterialAction;
@@ -237,6 +240,7 @@ namespace KolviEngine::UI
         virtual void LateUpdate();
         virtual void OnUpdateSelected(Ref<EventSystems::BaseEventData> eventData) override;
         EditState KeyPressed(const KeyPress& key);
+        void ProcessEvent(Ref<Event> e);
         bool IsValidChar(char16_t c);
         void SelectAll();
         void MoveTextStart(bool shift);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of text entry on the text-entry bundle (content/TextEntryBundle): input
 # fields of the UI library on an overlay canvas (a plain one holding "hi there", an integer
-# one and one limited to 5 characters), the text package's input field below them, an event system with the standalone input module,
+# one and one limited to 5 characters), the text package's input field below them, a GUI.TextField
+# drawn by an OnGUI at the bottom (pixels 200..600 x 530..580), an event system with the standalone input module,
 # and loggers of the fields' value-changed and end-edit events and of the on-screen
 # keyboard's status ("[Entry] ..."). A tap opens the on-screen keyboard (the host's edit
 # model); `type`, `key` and `pasteboard` lines edit it headless, X11 key presses and the
@@ -73,6 +74,15 @@ key backspace
 wait log "[Entry] Package value=héll"
 key return
 wait log "[Entry] Package end=héll"
+tap 250 277
+wait log "[Entry] GUIField keyboard=0"
+wait 1
+type "gui"
+wait log "[Entry] GUIField value=gui"
+key backspace
+wait log "[Entry] GUIField value=gu"
+key return
+wait log "[Entry] GUIField end=gu"
 key k
 wait log "[Entry] keyboard status=0"
 key l
@@ -100,8 +110,13 @@ if run edit 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$
     expect_order "[Entry] Name end=hi there " "[Entry] Package value=héllo " "[Entry] Package value=héll " \
         "[Entry] keyboard status=1" "[Entry] Package end=héll "
     expect_count "[Entry] Package end=" 1
+    # A GUI.TextField opens the keyboard on its press, mirrors its text in every repaint and
+    # reports the change once the keyboard closes.
+    expect_order "[Entry] Package end=héll " "[Entry] GUIField keyboard=0" "[Entry] GUIField value=gui " \
+        "[Entry] GUIField value=gu " "[Entry] GUIField keyboard=1" "[Entry] GUIField end=gu "
+    expect_count "[Entry] GUIField end=" 1
     # The scene load hides the open keyboard: lost focus.
-    expect_order "[Entry] Package end=héll " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
+    expect_order "[Entry] GUIField end=gu " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
     expect_line "errors=0"
 fi
 

@@ -9,6 +9,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "WidgetEnvironment.h"
 #include "WidgetTestFixture.h"
 #include "ui/InputField.h"
 #include "ui/Text.h"
@@ -77,6 +81,7 @@ namespace input_field_tests
             m_Canvas = MakeCanvas();
             m_Font = MakeDynamicFont();
             g_Events.clear();
+            widget_tests::SystemCopyBuffer().clear();
         }
         void TearDown() override
         {
@@ -574,6 +579,47 @@ namespace input_field_tests
                     EXPECT_EQ(g_Events, c.events);
                     EXPECT_EQ(last, c.last);
                 }
+            });
+    }
+
+    // Copy, cut and paste go through the system copy buffer; a password copies nothing but
+    // its cut still deletes; pasting drops control characters.
+    TEST_F(InputFieldTest, ClipboardKeys)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                constexpr int32_t ctrl = 2;
+                field->SetTextWithoutNotify(Str(u"hello world"));
+                field->m_CaretPosition = 0;
+                field->m_CaretSelectPosition = 5;
+                field->KeyPressed({99, u'c', ctrl});
+                EXPECT_EQ(widget_tests::SystemCopyBuffer(), "hello");
+                field->m_CaretPosition = field->m_CaretSelectPosition = 11;
+                field->KeyPressed({118, u'v', ctrl});
+                EXPECT_EQ(Utf8(field->get_text()), "hello worldhello");
+                widget_tests::SystemCopyBuffer() = "a\x01"
+                                                   "b\tc";
+                field->KeyPressed({118, u'v', ctrl});
+                EXPECT_EQ(Utf8(field->get_text()), "hello worldhelloab\tc")
+                    << "control characters are dropped, tabs kept";
+                field->m_CaretPosition = 0;
+                field->m_CaretSelectPosition = 6;
+                g_Events.clear();
+                field->KeyPressed({120, u'x', ctrl});
+                EXPECT_EQ(widget_tests::SystemCopyBuffer(), "hello ");
+                EXPECT_EQ(Utf8(field->get_text()), "worldhelloab\tc");
+                EXPECT_EQ(g_Events, std::vector<std::string>{"value worldhelloab\tc"});
+                field->set_contentType(CT::Password);
+                field->m_CaretPosition = 0;
+                field->m_CaretSelectPosition = 5;
+                field->KeyPressed({99, u'c', ctrl});
+                EXPECT_EQ(widget_tests::SystemCopyBuffer(), "");
+                widget_tests::SystemCopyBuffer() = "kept";
+                field->KeyPressed({120, u'x', ctrl});
+                EXPECT_EQ(widget_tests::SystemCopyBuffer(), "");
+                EXPECT_EQ(Utf8(field->get_text()), "helloab\tc");
             });
     }
 

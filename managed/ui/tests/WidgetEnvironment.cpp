@@ -15,6 +15,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Shaders/ShaderScriptBindings.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Shaders/SystemInfoGraphics.h"
@@ -32,6 +34,17 @@ namespace widget_tests
             *width = WidgetScreen::s_Width;
             *height = WidgetScreen::s_Height;
         }
+        ScriptingStringPtr GetSystemCopyBuffer()
+        {
+            const std::string& text = SystemCopyBuffer();
+            return ScriptingStringNewLength(text.data(), text.size());
+        }
+        void SetSystemCopyBuffer(ScriptingStringPtr value)
+        {
+            Marshalling::StringMarshaller text(value);
+            SystemCopyBuffer() = text.IsNull() ? std::string() : std::string(text.Get().c_str(), text.Get().size());
+        }
+
         int32_t RelativeMouseAt(int32_t, int32_t, int32_t* rx, int32_t* ry)
         {
             *rx = 0;
@@ -81,5 +94,13 @@ namespace widget_tests
         Scripting::RegisterInternalCall("KolviEngine.Display::GetSystemExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::GetRenderingExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
+        Scripting::RegisterInternalCall("KolviEngine.GUIUtility::get_systemCopyBuffer", &GetSystemCopyBuffer);
+        Scripting::RegisterInternalCall("KolviEngine.GUIUtility::set_systemCopyBuffer", &SetSystemCopyBuffer);
+    }
+
+    std::string& SystemCopyBuffer()
+    {
+        static std::string s_Buffer;
+        return s_Buffer;
     }
 } // namespace widget_tests

@@ -7,11 +7,15 @@
 
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include <string>
+
 namespace widget_tests
 {
     void RegisterWidgetClasses();
     // Registers the internal calls; RegisterAllInternalCalls is run among them.
     void RegisterWidgetInternalCalls();
+    // What the GUI's system copy buffer holds (the host's pasteboard in the player).
+    std::string& SystemCopyBuffer();
 
     class WidgetScreen : public ScreenManager
     {

@@ -117,6 +117,21 @@ namespace KolviEngine
         static bool DoControl(Rect position, int32_t id, bool on, bool hover, Ref<GUIContent> content,
                               Ref<GUIStyle> style);
 
+        // Text fields (GUITextField.cpp): the caller passes the text each event and keeps
+        // what comes back.
+        static Ref<System::String> TextField(Rect position, Ref<System::String> text);
+        static Ref<System::String> TextField(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+        static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar);
+        static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar,
+                                                 Ref<GUIStyle> style);
+        static Ref<System::String> PasswordFieldGetStrToShow(Ref<System::String> password, char16_t maskChar);
+        static void DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                                Ref<GUIStyle> style);
+        static void DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                                Ref<GUIStyle> style, Ref<System::String> secureText);
+        static void DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                                Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar);
+
         static void DrawTexture(Rect position, Ref<Texture> image);
         static void DrawTexture(Rect position, Ref<Texture> image, ScaleMode scaleMode, bool alphaBlend);
         static void DrawTexture(Rect position, Ref<Texture> image, ScaleMode scaleMode, bool alphaBlend,

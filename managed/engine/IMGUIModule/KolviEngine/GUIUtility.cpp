@@ -47,6 +47,8 @@ XK_BEGIN_CLASS(KolviEngine::GUIUtility, "KolviEngine.IMGUIModule.dll", "KolviEng
     XK_METHOD(set_mouseUsed, xk::MA_Assembly | xk::MA_SpecialName)
     XK_METHOD(set_textFieldInput, xk::MA_Assembly | xk::MA_SpecialName)
     XK_METHOD(get_compositionString, xk::MA_Assembly | xk::MA_SpecialName)
+    XK_METHOD(get_systemCopyBuffer, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_systemCopyBuffer, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_compositionCursorPos, xk::MA_Assembly | xk::MA_SpecialName)
     XK_METHOD(ExitGUI, xk::MA_Public)
     XK_METHOD(Internal_ExitGUI, xk::MA_Assembly)
@@ -74,6 +76,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_mouseUsed, "KolviEngine.GUIUtility::set_mouseUsed(System.Boolean)", void(int32_t))
     XK_INTERNAL_CALL(set_textFieldInput, "KolviEngine.GUIUtility::set_textFieldInput(System.Boolean)", void(int32_t))
     XK_INTERNAL_CALL(get_compositionString, "KolviEngine.GUIUtility::get_compositionString()", Ref<System::String>())
+    XK_INTERNAL_CALL(get_systemCopyBuffer, "KolviEngine.GUIUtility::get_systemCopyBuffer()", Ref<System::String>())
+    XK_INTERNAL_CALL(set_systemCopyBuffer, "KolviEngine.GUIUtility::set_systemCopyBuffer(System.String)", void(Ref<System::String>))
     XK_INTERNAL_CALL(set_compositionCursorPos_Injected, "KolviEngine.GUIUtility::set_compositionCursorPos_Injected(KolviEngine.Vector2&)", void(Vector2*))
     XK_INTERNAL_CALL(Internal_ExitGUI, "KolviEngine.GUIUtility::Internal_ExitGUI()", void())
 XK_END_CLASS()
@@ -179,6 +183,16 @@ namespace KolviEngine
     {
         XK_CALL(set_textFieldInput)(value);
     }
+    Ref<System::String> GUIUtility::get_systemCopyBuffer()
+    {
+        return XK_CALL(get_systemCopyBuffer)();
+    }
+
+    void GUIUtility::set_systemCopyBuffer(Ref<System::String> value)
+    {
+        XK_CALL(set_systemCopyBuffer)(value);
+    }
+
     Ref<System::String> GUIUtility::get_compositionString()
     {
         return XK_CALL(get_compositionString)();

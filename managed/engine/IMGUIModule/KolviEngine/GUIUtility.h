@@ -74,6 +74,9 @@ namespace KolviEngine
         static void set_mouseUsed(bool value);
         static void set_textFieldInput(bool value);
         static Ref<System::String> get_compositionString();
+        // The system clipboard's text (the host's pasteboard).
+        static Ref<System::String> get_systemCopyBuffer();
+        static void set_systemCopyBuffer(Ref<System::String> value);
         static void set_compositionCursorPos(Vector2 value);
         static void ExitGUI();
         static void Internal_ExitGUI();
