@@ -67,6 +67,15 @@ namespace
         return wholeTiles ? Vector2f(ContinuousCount(nx), ContinuousCount(ny)) : Vector2f(nx, ny);
     }
 
+} // namespace
+
+Vector2f GetTilingSectionTileCounts(const TilingSection& section, int32_t drawMode, bool adaptive, float threshold)
+{
+    return SectionTileCounts(section, drawMode, adaptive, threshold, false);
+}
+
+namespace
+{
     void ResizeTarget(SharedMeshData& target, uint32_t vertexCount, uint32_t indexCount)
     {
         VertexData& vertices = target.vertexData;

@@ -54,6 +54,9 @@ struct SpriteTilingData
 // borders: (left, bottom, right, top) in units.
 void CalculateTilingSections(const float borders[4], const Vector2f& origin, const Vector2f& drawSize,
                              const Vector2f& spriteSize, TilingSection* sections, int32_t& sectionCount);
+// Tiles per axis of a section: (1, 1) unless tiled; continuous tiling gives the fractional
+// count, adaptive tiling whole tiles by the threshold.
+Vector2f GetTilingSectionTileCounts(const TilingSection& section, int32_t drawMode, bool adaptive, float threshold);
 void CountTilingGeometry(float adaptiveThreshold, int32_t drawMode, bool adaptive, const TilingSection* sections,
                          int32_t sectionCount, uint32_t& vertexCount, uint32_t& indexCount);
 // The caller took one reference on target for the record.
