@@ -6,6 +6,8 @@
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUILayoutUtility.h"
 #include "KolviEngine/GUIUtility.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "xk/register.h"
 #include "xk/icall.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -25,6 +27,34 @@ namespace managed_gui_tests
     using namespace KolviEngine;
     using namespace xk::literals;
     using xk::Ref;
+
+    class SecondDisplayGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SecondDisplayGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() {}
+    };
+    class AnyDisplayGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AnyDisplayGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() {}
+    };
+} // namespace managed_gui_tests
+
+// clang-format off
+XK_BEGIN_CLASS(managed_gui_tests::SecondDisplayGUI, "ManagedGUITests.dll", "", "SecondDisplayGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private, XK_ATTRS(XK_ATTR(KolviEngine::GUITargetAttribute, 1)))
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::AnyDisplayGUI, "ManagedGUITests.dll", "", "AnyDisplayGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace managed_gui_tests
+{
 
     class ManagedGUITest : public ScriptingTest
     {
@@ -341,4 +371,12 @@ namespace managed_gui_tests
         dead->Finalize();
         EXPECT_THROW(state(dead.raw(), 0), xk::Thrown<System::ArgumentNullException>);
     }
+    TEST_F(ManagedGUITest, TheGUITargetOfOnGUINamesItsDisplays)
+    {
+        EXPECT_EQ(2, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<SecondDisplayGUI>(), u"OnGUI"_s));
+        EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<AnyDisplayGUI>(), u"OnGUI"_s));
+        EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<SecondDisplayGUI>(), u"Update"_s));
+        EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(nullptr, u"OnGUI"_s));
+    }
+
 } // namespace managed_gui_tests

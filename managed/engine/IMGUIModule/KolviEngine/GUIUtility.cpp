@@ -5,8 +5,11 @@
 #include "KolviEngine/GUIContent.h"
 #include "KolviEngine/GUILayoutUtility.h"
 #include "KolviEngine/GUISkin.h"
+#include "xk/embed/xenkap.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+
+#include <string>
 
 using KolviEngine::FocusType;
 using KolviEngine::Matrix4x4;
@@ -116,11 +119,25 @@ namespace KolviEngine
     }
 
     // ---- GUITargetAttribute ------------------------------------------------------------
-    int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Type>, Ref<System::String>)
+    int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Type> type, Ref<System::String> methodName)
     {
-        // Method attributes are not reachable by reflection here: every GUI method draws on
-        // every display.
-        return -1;
+        xk::ClassInfo* klass = xk::ClassOfTypeObject(type);
+        if (klass == nullptr || methodName.raw() == nullptr)
+            return -1;
+        std::string name(size_t(methodName->get_Length()) * 3, '\0');
+        name.resize(xk::Utf16ToUtf8(methodName->data(), methodName->get_Length(), name.data()));
+        xk::MethodInfo* method = xk_class_find_method(klass, name.c_str(), -1, 1, nullptr);
+        if (method == nullptr)
+            return -1;
+        xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
+        if (attributes == nullptr)
+            return -1;
+        Ref<System::Object> found = Ref<System::Object>::FromRaw(
+            xk_custom_attrs_get_attr(attributes, xk::ClassOf<GUITargetAttribute>()));
+        xk_custom_attrs_free(attributes);
+        if (xk::ClassOfObject(found) != xk::ClassOf<GUITargetAttribute>())
+            return -1;
+        return Ref<GUITargetAttribute>::FromRaw(found.raw())->displayMask;
     }
 
     // ---- GUIUtility --------------------------------------------------------------------

@@ -41,7 +41,7 @@ namespace KolviEngine
         }
     };
 
-    // Names the displays a GUI method draws on (a bit mask).
+    // Names the display a GUI method draws on ([GUITarget(1)] on OnGUI: display 1 only).
     class GUITargetAttribute : public System::Attribute
     {
         XK_CLASS(GUITargetAttribute, System::Attribute)
