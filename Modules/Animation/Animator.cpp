@@ -13,6 +13,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -117,6 +118,11 @@ void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
 void Animator::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
+    // What the curves wrote over the renderers' materials goes with the animator.
+    for (int32_t id : m_AnimatedRenderers)
+        if (Renderer* renderer = dynamic_kolvi_object_cast<Renderer>(FindObjectByInstanceID(id)))
+            renderer->ReleaseCustomProperties();
+    m_AnimatedRenderers.clear();
     ClearBindings();
     RemoveCullingCallbacks();
 }
@@ -389,9 +395,28 @@ void Animator::Rebind(bool withCulling)
         CreateControllerPlayable();
         if (BindAnimationData())
             BindPlayables();
+        CollectAnimatedRenderers();
     }
     if (withCulling)
         SetupCulling();
+}
+
+void Animator::CollectAnimatedRenderers()
+{
+    if (m_Bindings == nullptr)
+        return;
+    const Object* previous = nullptr;
+    for (uint32_t i = 0; i < m_Bindings->floatCount; ++i)
+    {
+        const BoundCurve& bound = m_Bindings->floats[i];
+        if (bound.targetType != uint32_t(kRendererMaterialPropertyBindingNumber) || bound.targetObject == nullptr ||
+            bound.targetObject == previous)
+            continue;
+        previous = bound.targetObject;
+        const int32_t id = bound.targetObject->GetInstanceID();
+        if (std::find(m_AnimatedRenderers.begin(), m_AnimatedRenderers.end(), id) == m_AnimatedRenderers.end())
+            m_AnimatedRenderers.push_back(id);
+    }
 }
 
 void Animator::ClearBindings()

@@ -163,6 +163,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // --- Binding and culling ---
     void Rebind(bool withCulling = true);
     void ClearBindings();
+    void CollectAnimatedRenderers();
+    const std::vector<int32_t>& GetAnimatedRenderers() const { return m_AnimatedRenderers; }
     // Visibility from the renderers (mode 1 and 2); a change to visible evaluates at once.
     void SetVisible(bool visible);
     const std::vector<int32_t>& GetCullingRenderers() const { return m_Renderers; }
@@ -227,6 +229,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;
     ravelon::ValueArray* m_SavedControllerValues = nullptr;
+    // Instance IDs of the renderers whose shader properties this animator's curves write (the
+    // renderer-wide sheet the values go to is dropped when the animator deactivates).
+    std::vector<int32_t> m_AnimatedRenderers;
     AnimationEvaluationContext m_Context;
     std::vector<int32_t> m_Renderers;
     JobFence m_PendingJobFence;

@@ -12,9 +12,13 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Lighting/LightAnimationBinding.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -428,5 +432,59 @@ namespace animator_tests
         };
         for (const Case& c : cases)
             EXPECT_EQ(cache->GetCustomBinding(c.number), c.binding) << c.number;
+    }
+} // namespace animator_tests
+
+namespace animator_tests
+{
+    // Curves that write a renderer's shader properties go into its renderer-wide sheet while
+    // the animator runs; deactivating the animator's object gives the renderer its materials'
+    // look back.
+    TEST_F(AnimatorFixture, AnimatedMaterialValuesGoWithTheAnimator)
+    {
+        RegisterMeshRendererClass();
+        RegisterRendererAnimationBinding();
+        InitializeShaderRegistries();
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(
+            GameObjectUtility::AddComponent(*panel->GetGameObjectPtr(), TypeOf<MeshRenderer>()));
+        ASSERT_NE(renderer, nullptr);
+        AnimationClip* glow = Produce<AnimationClip>("Glow");
+        AnimationCurve alpha;
+        alpha.AddKey(KeyframeTpl<float>(0, 0.25f));
+        alpha.AddKey(KeyframeTpl<float>(1, 0.25f));
+        glow->AppendFloatCurve(alpha, "Panel", TypeOf<MeshRenderer>(), "material._Color.a", nullptr);
+        glow->BuildMuscleClip();
+
+        ControllerConstant* c = b.Make<ControllerConstant>();
+        ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
+        c->m_Values.Set(parameters);
+        c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
+        StateMachineConstant* machine = b.Make<StateMachineConstant>();
+        b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {State("Glow", 0)});
+        machine->m_SynchronizedLayerCount = 1;
+        LayerConstant* base = b.Make<LayerConstant>();
+        base->m_DefaultWeight = 1.0f;
+        b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
+        b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+        AnimatorController* glowing = Produce<AnimatorController>("Glowing");
+        glowing->GetClipList() = {PPtr<AnimationClip>(glow)};
+        glowing->SetControllerConstant(c, 0);
+        glowing->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(glowing->GetConstant(), nullptr);
+
+        Animator* animator = AddAnimator(*root, glowing);
+        ASSERT_NE(animator, nullptr);
+        Frame(0.1f);
+        ASSERT_EQ(animator->GetAnimatedRenderers(), std::vector<int32_t>{renderer->GetInstanceID()});
+        const ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRaw();
+        ASSERT_NE(sheet, nullptr);
+        const int color = sheet->FindPropertyIndex(FastPropertyName("_Color"), kShaderPropVector);
+        ASSERT_GE(color, 0);
+        EXPECT_NEAR(sheet->GetVector(color).w, 0.25f, 1e-6f);
+
+        root->GetGameObjectPtr()->SetActive(false);
+        EXPECT_EQ(renderer->GetCustomPropertiesRaw(), nullptr);
+        EXPECT_TRUE(animator->GetAnimatedRenderers().empty());
+        root->GetGameObjectPtr()->SetActive(true);
     }
 } // namespace animator_tests

@@ -12,12 +12,12 @@
 struct DefaultSkinTexture
 {
     int64_t localID;
-    const char* name;   // the resource name, "GameSkin/button.png"
+    const char* name; // the resource name, "GameSkin/button.png"
     int32_t width, height;
-    uint8_t fill[4];    // RGBA of the inside
-    uint8_t frame[4];   // RGBA of the outer `frameWidth` texels
+    uint8_t fill[4];  // RGBA of the inside
+    uint8_t frame[4]; // RGBA of the outer `frameWidth` texels
     int32_t frameWidth;
-    uint8_t mark[4];    // RGBA of a centre mark (alpha 0: none), toggles' check
+    uint8_t mark[4]; // RGBA of a centre mark (alpha 0: none), toggles' check
 };
 
 // Every texture of the default skin, by ascending local ID (11001..11026).
@@ -28,7 +28,7 @@ std::vector<uint8_t> DefaultSkinTexels(const DefaultSkinTexture& texture);
 // The look of one style: texture names of its states (null: none), edges and text.
 struct DefaultSkinStyle
 {
-    const char* field;  // the managed skin field, "m_button"
+    const char* field; // the managed skin field, "m_button"
     const char* normal;
     const char* hover;
     const char* active;
@@ -36,7 +36,7 @@ struct DefaultSkinStyle
     const char* onHover;
     const char* onActive;
     const char* focused;
-    int32_t border[4];  // left, right, top, bottom
+    int32_t border[4]; // left, right, top, bottom
     int32_t margin[4];
     int32_t padding[4];
     int32_t overflow[4];

@@ -178,12 +178,13 @@ namespace
     {
         LaidOut out;
         out.generator = Generator(style, state, rect, content, textColor, false);
-        const Vector2f textSize = out.generator != nullptr
-                                      ? Vector2f(out.generator->GetTextRect().width, out.generator->GetTextRect().height)
-                                      : Vector2f(0, 0);
+        const Vector2f textSize =
+            out.generator != nullptr ? Vector2f(out.generator->GetTextRect().width, out.generator->GetTextRect().height)
+                                     : Vector2f(0, 0);
         out.contentRect = Snap(RemoveOffset(rect, style.m_Padding));
-        out.layout = LayoutGUIContent(out.contentRect, ImageSize(style, content), textSize,
-                                      GUIImagePosition(style.m_ImagePosition), style.m_Alignment, style.m_ContentOffset);
+        out.layout =
+            LayoutGUIContent(out.contentRect, ImageSize(style, content), textSize,
+                             GUIImagePosition(style.m_ImagePosition), style.m_Alignment, style.m_ContentOffset);
         out.layout.textRect = Snap(out.layout.textRect);
         return out;
     }
@@ -326,8 +327,7 @@ namespace GUIStyleDraw
                float(font->m_FontSize);
     }
 
-    void Draw(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
-              DrawFlags flags)
+    void Draw(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content, DrawFlags flags)
     {
         if (!IsRepaint(state))
             return;
@@ -373,8 +373,8 @@ namespace GUIStyleDraw
         return offset + g->GetCursorPosition(Snap(RemoveOffset(position, style.m_Padding)), index);
     }
 
-    int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position,
-                                 const GUIContentData& content, const Vector2f& point)
+    int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
+                                 const Vector2f& point)
     {
         TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
         if (g == nullptr)
@@ -403,10 +403,9 @@ namespace GUIStyleDraw
         FillRect(Rectf(p.x, p.y, 1.0f, GetLineHeight(style)), Times(cursorColor, state.color));
     }
 
-    void DrawWithTextSelection(GUIStyle& style, GUIState& state, const Rectf& position,
-                               const GUIContentData& content, DrawFlags flags, bool drawSelectionAsComposition,
-                               int32_t first, int32_t last, const ColorRGBAf& cursorColor,
-                               const ColorRGBAf& selectionColor)
+    void DrawWithTextSelection(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
+                               DrawFlags flags, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor)
     {
         if (!IsRepaint(state))
             return;
@@ -452,8 +451,7 @@ namespace GUIStyleDraw
                 {
                     FillRect(Rectf(p0.x, p0.y, contentRect.GetXMax() - p0.x, lineHeight), c);
                     if (p1.y - p0.y > lineHeight)
-                        FillRect(Rectf(contentRect.x, p0.y + lineHeight, contentRect.width,
-                                       p1.y - p0.y - lineHeight),
+                        FillRect(Rectf(contentRect.x, p0.y + lineHeight, contentRect.width, p1.y - p0.y - lineHeight),
                                  c);
                     if (p1.x != contentRect.x)
                         FillRect(Rectf(contentRect.x, p1.y, p1.x + 1.0f - contentRect.x, lineHeight), c);
@@ -469,7 +467,8 @@ namespace GUIStyleDraw
     {
         if (style.m_FixedWidth != 0 && style.m_FixedHeight != 0)
             return Vector2f(style.m_FixedWidth, style.m_FixedHeight);
-        const ColorRGBAf color = Disabled(Times(Times(state.color, state.contentColor), style.m_Normal.m_TextColor), state);
+        const ColorRGBAf color =
+            Disabled(Times(Times(state.color, state.contentColor), style.m_Normal.m_TextColor), state);
         Vector2f t(0, 0);
         if (TextMeshGenerator* g = Generator(style, state, Rectf(0, 0, 0, 0), content, color, true))
             t = Vector2f(g->GetTextRect().width, g->GetTextRect().height);
@@ -543,7 +542,8 @@ namespace GUIStyleDraw
         if (style.m_ImagePosition != int32_t(GUIImagePosition::kImageOnly) && content.image == 0 &&
             content.text.empty())
             h = GetLineHeight(style);
-        return Vector2f(style.m_FixedWidth != 0 ? style.m_FixedWidth : w + float(style.m_Padding.m_Left + style.m_Padding.m_Right),
+        return Vector2f(style.m_FixedWidth != 0 ? style.m_FixedWidth
+                                                : w + float(style.m_Padding.m_Left + style.m_Padding.m_Right),
                         style.m_FixedHeight != 0 ? style.m_FixedHeight
                                                  : h + float(style.m_Padding.m_Top + style.m_Padding.m_Bottom));
     }
@@ -558,7 +558,8 @@ namespace GUIStyleDraw
         if (style.m_FixedHeight != 0)
             return style.m_FixedHeight;
         float t = 0;
-        if (TextMeshGenerator* g = Generator(style, state, Rectf(0, 0, width, 1000), content, ColorRGBAf(1, 1, 1, 1), true))
+        if (TextMeshGenerator* g =
+                Generator(style, state, Rectf(0, 0, width, 1000), content, ColorRGBAf(1, 1, 1, 1), true))
             t = g->GetTextRect().height;
         const Vector2f i = ImageSize(style, content);
         float h = t;
@@ -590,7 +591,8 @@ namespace GUIStyleDraw
         GUIStyle unwrapped = style;
         unwrapped.m_WordWrap = false;
         float lo = 0, hi = 0;
-        if (TextMeshGenerator* g = Generator(unwrapped, state, Rectf(0, 0, 0, 0), content, ColorRGBAf(1, 1, 1, 1), true))
+        if (TextMeshGenerator* g =
+                Generator(unwrapped, state, Rectf(0, 0, 0, 0), content, ColorRGBAf(1, 1, 1, 1), true))
         {
             hi = g->GetTextRect().width;
             lo = style.m_WordWrap ? std::min(hi, 32.0f) : hi;

@@ -43,15 +43,13 @@ namespace GUIStyleDraw
         bool hasKeyboardFocus = false;
     };
 
-    void Draw(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
-              DrawFlags flags);
+    void Draw(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content, DrawFlags flags);
     // Hover, active and focus come from the hot and keyboard controls.
     void DrawWithControlID(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
                            int32_t controlID, bool on);
-    void DrawWithTextSelection(GUIStyle& style, GUIState& state, const Rectf& position,
-                               const GUIContentData& content, DrawFlags flags, bool drawSelectionAsComposition,
-                               int32_t first, int32_t last, const ColorRGBAf& cursorColor,
-                               const ColorRGBAf& selectionColor);
+    void DrawWithTextSelection(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
+                               DrawFlags flags, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor);
     void DrawCursor(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
                     int32_t index, const ColorRGBAf& cursorColor);
 
@@ -66,8 +64,8 @@ namespace GUIStyleDraw
     float GetLineHeight(GUIStyle& style);
     Vector2f GetCursorPixelPosition(GUIStyle& style, GUIState& state, const Rectf& position,
                                     const GUIContentData& content, int32_t index);
-    int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position,
-                                 const GUIContentData& content, const Vector2f& point);
+    int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
+                                 const Vector2f& point);
     std::string GetSelectedRenderedText(GUIStyle& style, GUIState& state, const Rectf& position,
                                         const GUIContentData& content, int32_t first, int32_t last);
 

@@ -411,8 +411,8 @@ namespace
         GUIStyleDraw::DrawCursor(style, State(), *position, GUIContentTempFromScripting(content), index, *color);
     }
     void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rectf* position,
-                                                          ScriptingObjectPtr content, int32_t isHover,
-                                                          int32_t isActive, int32_t on, int32_t hasKeyboardFocus,
+                                                          ScriptingObjectPtr content, int32_t isHover, int32_t isActive,
+                                                          int32_t on, int32_t hasKeyboardFocus,
                                                           int32_t drawSelectionAsComposition, int32_t first,
                                                           int32_t last, const ColorRGBAf* cursorColor,
                                                           const ColorRGBAf* selectionColor)
@@ -456,8 +456,8 @@ namespace
                                                             const Vector2f* constraints, Vector2f* out)
     {
         GUIStyle& style = StyleOf(self);
-        *out = GUIStyleDraw::CalcSizeWithConstraints(style, State(), GUIContentTempFromScripting(content),
-                                                     *constraints);
+        *out =
+            GUIStyleDraw::CalcSizeWithConstraints(style, State(), GUIContentTempFromScripting(content), *constraints);
     }
     float GUIStyle_Internal_CalcHeight(ScriptingObjectPtr self, ScriptingObjectPtr content, float width)
     {
@@ -611,10 +611,10 @@ namespace
 
     void FillDefaultStyle(GUIStyle& style, const DefaultSkinStyle& look)
     {
-        GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,  &style.m_OnNormal,
-                                   &style.m_OnHover,  &style.m_OnActive, &style.m_Focused};
-        const char* names[] = {look.normal, look.hover, look.active, look.onNormal, look.onHover, look.onActive,
-                               look.focused};
+        GUIStyleState* states[] = {&style.m_Normal,  &style.m_Hover,    &style.m_Active, &style.m_OnNormal,
+                                   &style.m_OnHover, &style.m_OnActive, &style.m_Focused};
+        const char* names[] = {look.normal,  look.hover,    look.active, look.onNormal,
+                               look.onHover, look.onActive, look.focused};
         const ColorRGBAf text(look.textColor[0], look.textColor[1], look.textColor[2], look.textColor[3]);
         for (size_t i = 0; i < 7; ++i)
         {
@@ -622,7 +622,7 @@ namespace
             states[i]->m_TextColor = text;
         }
         style.m_OnFocused = style.m_Focused;
-        auto edges = [](RectOffset& o, const int32_t (&e)[4]) { o = RectOffset(e[0], e[1], e[2], e[3]); };
+        auto edges = [](RectOffset& o, const int32_t(&e)[4]) { o = RectOffset(e[0], e[1], e[2], e[3]); };
         edges(style.m_Border, look.border);
         edges(style.m_Margin, look.margin);
         edges(style.m_Padding, look.padding);
@@ -646,8 +646,9 @@ namespace
             return Scripting::GetManagedWrapperForObject(existing);
         ScriptingClassPtr klass = GetIMGUIScriptingClasses().gUISkin;
         ScriptingObjectPtr skin =
-            klass != nullptr ? Scripting::CreateScriptableObjectInstanceFromType(ScriptingClassGetTypeObject(klass), true)
-                             : nullptr;
+            klass != nullptr
+                ? Scripting::CreateScriptableObjectInstanceFromType(ScriptingClassGetTypeObject(klass), true)
+                : nullptr;
         Object* native = Marshalling::GetNativeObject(skin);
         if (skin == nullptr || native == nullptr)
         {

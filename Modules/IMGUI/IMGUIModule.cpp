@@ -49,9 +49,9 @@ namespace
         Material* material = nullptr;
     };
     std::array<MaterialSlot, 4> s_Materials = {{{"Hidden/Internal-GUITextureClip", true},
-                                                 {"Hidden/Internal-GUITextureBlit", true},
-                                                 {"Hidden/Internal-GUIRoundedRect", true},
-                                                 {"Hidden/Internal-GUITextureClipText", false}}};
+                                                {"Hidden/Internal-GUITextureBlit", true},
+                                                {"Hidden/Internal-GUIRoundedRect", true},
+                                                {"Hidden/Internal-GUITextureClipText", false}}};
     Texture2D* s_ClipTexture = nullptr;
     // Real time of each display's last press, release or key press (the text cursor's
     // blink starts there).
@@ -125,15 +125,14 @@ namespace
             if (RenderTexture* active = RenderTexture::GetActive())
                 return Vector2f(float(active->GetDataWidth()), float(active->GetDataHeight()));
             ScreenManager* screen = GetScreenManagerPtr();
-            return screen != nullptr ? Vector2f(float(screen->GetWidth()), float(screen->GetHeight()))
-                                     : Vector2f(0, 0);
+            return screen != nullptr ? Vector2f(float(screen->GetWidth()), float(screen->GetHeight())) : Vector2f(0, 0);
         }
         void SetPixelAlignmentTargetSize(const Vector2f& size) override { SetGUIPixelSnapScreenSize(size); }
         void SetViewport(const Rectf& viewport) override
         {
             if (HasGfxDevice())
-                GetGfxDevice().SetViewport(RectInt(int(viewport.x), int(viewport.y), int(viewport.width),
-                                                   int(viewport.height)));
+                GetGfxDevice().SetViewport(
+                    RectInt(int(viewport.x), int(viewport.y), int(viewport.width), int(viewport.height)));
         }
         void SetPixelAlignmentMatrices(const Matrix4x4f& projection, const Matrix4x4f& inverse) override
         {

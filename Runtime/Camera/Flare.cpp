@@ -194,7 +194,8 @@ void BuildFlareGeometry(const FlareDrawData& flare, FlareVertex* vertices, uint1
         for (int i = 0; i < 6; ++i)
             index[i] = uint16_t(first + order[i]);
 
-        const FlareUVRect uv = GetFlareImageRect(flare.textureLayout, element.imageIndex, flare.halfTexelX, flare.halfTexelY);
+        const FlareUVRect uv =
+            GetFlareImageRect(flare.textureLayout, element.imageIndex, flare.halfTexelX, flare.halfTexelY);
         float s = z * element.size * 0.01f;
         if (element.zoom)
             s *= b;
@@ -295,7 +296,8 @@ void FlareManager::UpdateVisibility(Camera& camera, float stepSeconds)
         if (!entry.used)
             continue;
         if (Transform* transform = entry.transform)
-            entry.position = entry.directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
+            entry.position =
+                entry.directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
         const Vector3f screen = ScreenPosition(camera, entry);
         // Without physics nothing blocks the way to a source in view. A source behind the
         // camera projects into the view mirrored: it is hidden too.

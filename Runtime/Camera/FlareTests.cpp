@@ -40,9 +40,8 @@ TEST(FlareGeometry, FadesRiseByTheStepAndFallAtHalfOfIt)
 {
     const float cases[][4] = {
         // brightness, target, step, expected
-        {0.0f, 1.0f, 0.25f, 0.25f}, {0.9f, 1.0f, 0.25f, 1.0f}, {1.0f, 0.0f, 0.25f, 0.875f},
-        {0.1f, 0.0f, 0.25f, 0.0f},  {0.0f, 1.0f, 3.0f, 1.0f},  {1.0f, 0.0f, 3.0f, 0.0f},
-        {0.5f, 0.5f, 0.25f, 0.5f},
+        {0.0f, 1.0f, 0.25f, 0.25f}, {0.9f, 1.0f, 0.25f, 1.0f}, {1.0f, 0.0f, 0.25f, 0.875f}, {0.1f, 0.0f, 0.25f, 0.0f},
+        {0.0f, 1.0f, 3.0f, 1.0f},   {1.0f, 0.0f, 3.0f, 0.0f},  {0.5f, 0.5f, 0.25f, 0.5f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(c[3], FadeFlareBrightness(c[0], c[1], c[2])) << c[0] << " to " << c[1];

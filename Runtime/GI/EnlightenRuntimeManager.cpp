@@ -456,8 +456,9 @@ void EnlightenRuntimeManager::SendWorkerProperties(bool force)
     m_UpdateManager->SetUpdateCounters(-1);
 }
 
-EnlightenRuntimeManager::AtlasTexture* EnlightenRuntimeManager::FindOrCreateAtlas(
-    const EnlightenSystemAtlasInformation& info, const EnlightenSceneMapping& mapping)
+EnlightenRuntimeManager::AtlasTexture*
+EnlightenRuntimeManager::FindOrCreateAtlas(const EnlightenSystemAtlasInformation& info,
+                                           const EnlightenSceneMapping& mapping)
 {
     std::unique_ptr<AtlasTexture>& atlas = m_AtlasTextures[info.atlasHash];
     if (!atlas)
@@ -495,8 +496,8 @@ void EnlightenRuntimeManager::CopyRGBXTexture(AtlasTexture& atlas, const Radiosi
         const size_t offset = size_t(y + row) * pitch + size_t(x) * 4;
         if (offset + size_t(columns) * 4 > image->GetDataSize())
             break;
-        std::memcpy(static_cast<uint8_t*>(image->GetData()) + offset, rgbx->texels + size_t(row) * size_t(rgbx->width) * 4,
-                    size_t(columns) * 4);
+        std::memcpy(static_cast<uint8_t*>(image->GetData()) + offset,
+                    rgbx->texels + size_t(row) * size_t(rgbx->width) * 4, size_t(columns) * 4);
     }
     atlas.needsUpload[2] = true;
     atlas.written[2] = true;
@@ -972,9 +973,9 @@ bool EnlightenRuntimeManager::UploadOutputs()
             if (data == nullptr)
                 continue;
             // The kit's worker may be publishing the next pass: the copy takes the image's lock.
-            const bool changed = t < 2 ? atlas.images[t]->TakeChanged(static_cast<uint8_t*>(data->GetData()),
-                                                                       data->GetDataSize())
-                                       : false;
+            const bool changed =
+                t < 2 ? atlas.images[t]->TakeChanged(static_cast<uint8_t*>(data->GetData()), data->GetDataSize())
+                      : false;
             if (!changed && !atlas.needsUpload[t])
                 continue;
             atlas.needsUpload[t] = false;

@@ -135,7 +135,8 @@ namespace
             Write(m_DataHash, "vis", Enlighten::EncodeVisibilityData({}));
             Write(m_DataHash, "rsc.neo", Enlighten::EncodeRadSystemCore(kSide, kSide));
             Write(m_DataHash, "rgb", Enlighten::EncodeRGBXTexture(kSide, kSide));
-            Write(m_DataHash, "caw", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
+            Write(m_DataHash, "caw",
+                  Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
             std::vector<uint8_t> mask(8 + size_t(kSide) * kSide * 16, 0);
             const int32_t side = kSide * 2;
             std::memcpy(mask.data(), &side, 4);
@@ -209,9 +210,8 @@ TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
             std::memcpy(rendered + t * 8 + size_t(c) * 2, &one, 2);
     }
     const Enlighten::TextureDescription texture{rendered, kSide, kSide, kSide * 8};
-    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(Data()->GetDynamicMaterialWorkspace(),
-                                                               Data()->materialData, texture, 1,
-                                                               Data()->GetEmissiveBuffer()));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(
+        Data()->GetDynamicMaterialWorkspace(), Data()->materialData, texture, 1, Data()->GetEmissiveBuffer()));
     EXPECT_NEAR(1.0f, buffer->texels[0], 1e-5f);
     EXPECT_NEAR(0.2140411f, buffer->texels[(kSide - 1) * 3], 1e-5f);
 }

@@ -181,16 +181,16 @@ void DrawGIDebugTextureView(Texture2D& texture, const Renderer*, GITextureType t
     const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
                      projection = device.GetProjectionMatrix();
     const ScreenManager* screen = GetScreenManagerPtr();
-    const GIDebugViewRect size =
-        ComputeGIDebugViewSize(texture.GetDataWidth(), texture.GetDataHeight(), screen != nullptr ? screen->GetWidth() : 0,
-                               screen != nullptr ? screen->GetHeight() : 0, scale);
+    const GIDebugViewRect size = ComputeGIDebugViewSize(texture.GetDataWidth(), texture.GetDataHeight(),
+                                                        screen != nullptr ? screen->GetWidth() : 0,
+                                                        screen != nullptr ? screen->GetHeight() : 0, scale);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    const ColorRGBAf frame = scale > 0.0f ? ColorRGBAf(1, 1, 1, 1)
-                                          : ColorRGBAf(242.0f / 255.0f, 184.0f / 255.0f, 68.0f / 255.0f, 1.0f);
+    const ColorRGBAf frame =
+        scale > 0.0f ? ColorRGBAf(1, 1, 1, 1) : ColorRGBAf(242.0f / 255.0f, 184.0f / 255.0f, 68.0f / 255.0f, 1.0f);
     if (SetupGIDebugSolidColor(frame) >= 0)
     {
         device.SetViewport(RectInt(4, 4, size.width + 2, size.height + 2));

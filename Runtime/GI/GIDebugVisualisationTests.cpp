@@ -21,10 +21,9 @@ TEST(GIDebugViews, DrawnSizeFitsTheScreenOrKeepsTheTexture)
         int32_t expectedW, expectedH;
     };
     const Case cases[] = {
-        {256, 128, 1034, 778, 1.0f, 1024, 512}, // wide: the screen's width rules
-        {128, 256, 1034, 778, 1.0f, 384, 768},  // tall: the height rules
-        {256, 128, 1034, 778, 0.5f, 512, 256},
-        {64, 64, 1034, 778, 0.0f, 64, 64}, // unscaled
+        {256, 128, 1034, 778, 1.0f, 1024, 512},                                    // wide: the screen's width rules
+        {128, 256, 1034, 778, 1.0f, 384, 768},                                     // tall: the height rules
+        {256, 128, 1034, 778, 0.5f, 512, 256},  {64, 64, 1034, 778, 0.0f, 64, 64}, // unscaled
         {64, 64, 8, 8, 0.0f, 64, 64},
     };
     for (const Case& c : cases)

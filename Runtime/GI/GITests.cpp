@@ -322,8 +322,7 @@ TEST(GIDataFiles, MaterialBlocksMustAgreeWithTheSystem)
     for (const Case& c : cases)
     {
         Geo::MemoryStream stream(c.bytes);
-        Enlighten::ClusterAlbedoWorkspaceMaterialData* data =
-            Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
+        Enlighten::ClusterAlbedoWorkspaceMaterialData* data = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
         EXPECT_EQ(data != nullptr, c.materials >= 0) << c.name;
         if (data != nullptr)
         {

@@ -20,8 +20,8 @@ namespace
     {
         HLRTThreadGroup::Context& context = *static_cast<HLRTThreadGroup::Context*>(data);
         context.thread->SetPriority(kBelowNormalPriority);
-        LogPrintf("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(Thread::GetCurrentThreadID()),
-                  int(kBelowNormalPriority));
+        LogPrintf("  Thread -> id: %llx -> priority: %d \n",
+                  static_cast<unsigned long long>(Thread::GetCurrentThreadID()), int(kBelowNormalPriority));
         for (;;)
         {
             context.work.WaitForSignal();

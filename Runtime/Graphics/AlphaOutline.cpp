@@ -78,9 +78,8 @@ namespace
     // Closed loops of pixel-corner points (corners only), inside on the left of travel.
     std::vector<std::vector<Vector2f>> TraceLoops(const std::vector<uint8_t>& mask, int w, int h)
     {
-        const auto inside = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y) * size_t(w) + size_t(x)] != 0;
-        };
+        const auto inside = [&](int x, int y)
+        { return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y) * size_t(w) + size_t(x)] != 0; };
         std::vector<Edge> edges;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

@@ -20,7 +20,8 @@ namespace
             rgba.assign(size_t(width) * size_t(height) * 4, 0);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] = rows[size_t(height - 1 - y)][size_t(x)] == '#' ? 255 : 0;
+                    rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] =
+                        rows[size_t(height - 1 - y)][size_t(x)] == '#' ? 255 : 0;
         }
     };
 
@@ -62,12 +63,7 @@ namespace
 
 TEST(AlphaOutline, ASquareGrowsByTheExtrudeAndKeepsOnlyItsCorners)
 {
-    const Image image({"......",
-                       "......",
-                       "..##..",
-                       "..##..",
-                       "......",
-                       "......"});
+    const Image image({"......", "......", "..##..", "..##..", "......", "......"});
     Rectf bounds;
     const OutlinePaths paths = Trace(image, Exact(), bounds);
     ASSERT_EQ(paths.size(), 1u);
@@ -88,16 +84,8 @@ TEST(AlphaOutline, ASquareGrowsByTheExtrudeAndKeepsOnlyItsCorners)
 
 TEST(AlphaOutline, HolesRunClockwiseAndCanBeLeftOut)
 {
-    const Image ring({"..........",
-                      ".########.",
-                      ".########.",
-                      ".##....##.",
-                      ".##....##.",
-                      ".##....##.",
-                      ".##....##.",
-                      ".########.",
-                      ".########.",
-                      ".........."});
+    const Image ring({"..........", ".########.", ".########.", ".##....##.", ".##....##.", ".##....##.", ".##....##.",
+                      ".########.", ".########.", ".........."});
     Rectf bounds;
     const OutlinePaths withHoles = Trace(ring, Exact(true), bounds);
     ASSERT_EQ(withHoles.size(), 2u);
@@ -117,22 +105,14 @@ TEST(AlphaOutline, HolesRunClockwiseAndCanBeLeftOut)
 TEST(AlphaOutline, PixelsTouchingAtACornerTraceLoopsOfTheirOwn)
 {
     // Far enough apart that the one-pixel growth keeps them separate.
-    const Image apart({"#...",
-                       "....",
-                       "....",
-                       "...#"});
+    const Image apart({"#...", "....", "....", "...#"});
     Rectf bounds;
     const OutlinePaths paths = Trace(apart, Exact(), bounds);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_FLOAT_EQ(Area(paths[0]), 4.0f);
     EXPECT_FLOAT_EQ(Area(paths[1]), 4.0f);
     // Grown shapes that meet only at a corner stay two loops, not one figure of eight.
-    const Image corner({"##....",
-                        "##....",
-                        "......",
-                        "......",
-                        "....##",
-                        "....##"});
+    const Image corner({"##....", "##....", "......", "......", "....##", "....##"});
     AlphaOutlineSettings settings = Exact();
     const OutlinePaths touching = Trace(corner, settings, bounds);
     ASSERT_EQ(touching.size(), 2u);

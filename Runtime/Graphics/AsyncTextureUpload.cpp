@@ -135,9 +135,8 @@ namespace
         const char* problem = nullptr;
         if (IsCompressedCrunchTextureFormat(request.format))
             problem = "crunched data, which this build cannot decrunch";
-        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE &&
-                 request.dimension != kTexDim3D && request.dimension != kTexDim2DArray &&
-                 request.dimension != kTexDimCubeArray)
+        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE && request.dimension != kTexDim3D &&
+                 request.dimension != kTexDim2DArray && request.dimension != kTexDimCubeArray)
             problem = "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
                       "a header it could not use)";
         else if (uint64_t(request.streamSize) != expected || expected == 0)

@@ -370,20 +370,41 @@ bool EncodeMaterialCurveAttribute(const core::string& attribute, uint32_t& encod
     MaterialCurveKind kind = MaterialCurveKind::kVectorComponent;
     switch (rest[dot + 1])
     {
-    case 'x': component = 0; break;
-    case 'y': component = 1; break;
-    case 'z': component = 2; break;
-    case 'w': component = 3; break;
-    case 'r': component = 0; kind = MaterialCurveKind::kColorComponent; break;
-    case 'g': component = 1; kind = MaterialCurveKind::kColorComponent; break;
-    case 'b': component = 2; kind = MaterialCurveKind::kColorComponent; break;
-    case 'a': component = 3; kind = MaterialCurveKind::kColorComponent; break;
-    default: return false;
+    case 'x':
+        component = 0;
+        break;
+    case 'y':
+        component = 1;
+        break;
+    case 'z':
+        component = 2;
+        break;
+    case 'w':
+        component = 3;
+        break;
+    case 'r':
+        component = 0;
+        kind = MaterialCurveKind::kColorComponent;
+        break;
+    case 'g':
+        component = 1;
+        kind = MaterialCurveKind::kColorComponent;
+        break;
+    case 'b':
+        component = 2;
+        kind = MaterialCurveKind::kColorComponent;
+        break;
+    case 'a':
+        component = 3;
+        kind = MaterialCurveKind::kColorComponent;
+        break;
+    default:
+        return false;
     }
     FastPropertyName name(propertyName.c_str());
     (void)name;
-    encoded = (uint32_t(kind) << kKindShift) | (component << kComponentShift) |
-              ComputePropertyNameHash(propertyName.c_str());
+    encoded =
+        (uint32_t(kind) << kKindShift) | (component << kComponentShift) | ComputePropertyNameHash(propertyName.c_str());
     return true;
 }
 

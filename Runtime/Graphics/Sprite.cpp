@@ -331,7 +331,8 @@ void Sprite::GenerateOutlinePhysicsShape(int alphaThreshold, bool includeHoles, 
         const VertexData& vertices = mesh->vertexData;
         std::vector<Vector2f> path;
         MeshOutlineFromTriangles(reinterpret_cast<const uint16_t*>(mesh->indexBuffer.data()),
-                                 uint32_t(mesh->indexBuffer.size() / 2), vertices.GetChannelDataPtr(kShaderChannelVertex),
+                                 uint32_t(mesh->indexBuffer.size() / 2),
+                                 vertices.GetChannelDataPtr(kShaderChannelVertex),
                                  vertices.GetChannelStride(kShaderChannelVertex), vertices.GetVertexCount(), path);
         if (!path.empty())
             paths.push_back(std::move(path));

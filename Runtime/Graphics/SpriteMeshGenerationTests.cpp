@@ -76,9 +76,9 @@ TEST_F(SpriteMeshGenerationTest, TheRectangleIsCroppedToWholePixelsWithinOnePixe
         float cropWidth, cropHeight;
     };
     const Case cases[] = {
-        {Rectf(10.5f, 0, 20, 20), true, 21, 20},   // columns 10 .. 30
-        {Rectf(45, 45, 20, 20), true, 19, 19},     // one pixel past the edge: clipped
-        {Rectf(46, 0, 20, 20), false, 0, 0},       // two pixels past: refused
+        {Rectf(10.5f, 0, 20, 20), true, 21, 20}, // columns 10 .. 30
+        {Rectf(45, 45, 20, 20), true, 19, 19},   // one pixel past the edge: clipped
+        {Rectf(46, 0, 20, 20), false, 0, 0},     // two pixels past: refused
         {Rectf(-0.5f, 0, 20, 20), false, 0, 0},
     };
     for (const Case& c : cases)

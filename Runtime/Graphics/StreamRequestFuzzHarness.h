@@ -72,9 +72,10 @@ namespace StreamRequestFuzz
         Texture2D* texture = cube ? static_cast<Texture2D*>(Object::Produce<Cubemap>()) : Object::Produce<Texture2D>();
         const uint32_t flags = data[2] != 1 ? kTextureCreationMipChain : 0;
         const int mipCount = data[2] <= 1 ? -1 : int(data[2]);
-        const bool made = cube ? static_cast<Cubemap*>(texture)->InitTextureFromGraphicsFormat(
-                                     width, height, GetTextureGraphicsFormat(TextureFormat(data[1]), 0), flags, mipCount)
-                               : texture->InitTexture(width, height, TextureFormat(data[1]), flags, 1, mipCount);
+        const bool made = cube
+                              ? static_cast<Cubemap*>(texture)->InitTextureFromGraphicsFormat(
+                                    width, height, GetTextureGraphicsFormat(TextureFormat(data[1]), 0), flags, mipCount)
+                              : texture->InitTexture(width, height, TextureFormat(data[1]), flags, 1, mipCount);
         if (made)
         {
             StreamingInfo info;

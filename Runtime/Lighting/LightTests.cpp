@@ -299,13 +299,20 @@ TEST_F(LightTest, AnimatedPropertiesGoThroughTheLightsSetters)
         float written;
         float read; // what the binding reads back
     } const cases[] = {
-        {"m_Color.r", 0.25f, 0.25f},          {"m_Color.a", 0.5f, 0.5f},
-        {"m_CookieSize", 4.0f, 4.0f},         {"m_DrawHalo", 1.0f, 1.0f},
-        {"m_DrawHalo", 0.0005f, 0.0f},        {"m_Intensity", 3.0f, 3.0f},
-        {"m_Intensity", -1.0f, 0.0f},         {"m_Range", 7.0f, 7.0f},
-        {"m_Range", -3.0f, 0.0f},             {"m_Shadows.m_Strength", 0.5f, 0.5f},
-        {"m_Shadows.m_Bias", 0.125f, 0.125f}, {"m_Shadows.m_NormalBias", 0.75f, 0.75f},
-        {"m_Shadows.m_NearPlane", 0.5f, 0.5f}, {"m_SpotAngle", 45.0f, 45.0f},
+        {"m_Color.r", 0.25f, 0.25f},
+        {"m_Color.a", 0.5f, 0.5f},
+        {"m_CookieSize", 4.0f, 4.0f},
+        {"m_DrawHalo", 1.0f, 1.0f},
+        {"m_DrawHalo", 0.0005f, 0.0f},
+        {"m_Intensity", 3.0f, 3.0f},
+        {"m_Intensity", -1.0f, 0.0f},
+        {"m_Range", 7.0f, 7.0f},
+        {"m_Range", -3.0f, 0.0f},
+        {"m_Shadows.m_Strength", 0.5f, 0.5f},
+        {"m_Shadows.m_Bias", 0.125f, 0.125f},
+        {"m_Shadows.m_NormalBias", 0.75f, 0.75f},
+        {"m_Shadows.m_NearPlane", 0.5f, 0.5f},
+        {"m_SpotAngle", 45.0f, 45.0f},
         {"m_ColorTemperature", 5000.0f, 5000.0f},
     };
     for (const Case& c : cases)

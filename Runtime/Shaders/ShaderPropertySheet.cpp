@@ -721,8 +721,8 @@ DynamicPropertySheet::DynamicPropertySheet(GfxDevice& device, MemLabelId label)
 {
 }
 
-uint64_t DynamicPropertySheet::FindOrAddDynamicProperty(FastPropertyName name, int type, int valueSize,
-                                                        uint32_t flags, int arraySize)
+uint64_t DynamicPropertySheet::FindOrAddDynamicProperty(FastPropertyName name, int type, int valueSize, uint32_t flags,
+                                                        int arraySize)
 {
     if ((flags & kShaderPropFlagNoSearch) == 0)
     {
@@ -745,8 +745,7 @@ uint64_t DynamicPropertySheet::FindOrAddDynamicProperty(FastPropertyName name, i
     return (uint64_t(offset) << 32) | 0xFFFFFFFFu;
 }
 
-void DynamicPropertySheet::SetDynamicVector(FastPropertyName name, float x, float y, float z, float w,
-                                            uint32_t flags)
+void DynamicPropertySheet::SetDynamicVector(FastPropertyName name, float x, float y, float z, float w, uint32_t flags)
 {
     const uint64_t found = FindOrAddDynamicProperty(name, kShaderPropVector, 16, flags, 1);
     const uint32_t offset = uint32_t(found >> 32);

@@ -28,7 +28,7 @@ TextureStreamingData* TextureStreamingData::Create()
 void TextureStreamingData::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        {
+    {
         auto* self = this;
         KOLVI_DELETE(self, kMemTextureStreaming);
     }
@@ -164,7 +164,8 @@ void TextureStreamingData::AllocateEntries(int renderer, int count)
     m_UsedEntryCount += uint64_t(count);
     StreamingRenderer& record = m_Renderers[size_t(renderer)];
     record.firstEntry = start;
-    record.countAndFlags = (record.countAndFlags & ~StreamingRenderer::kCountMask) | (uint32_t(count) & StreamingRenderer::kCountMask);
+    record.countAndFlags =
+        (record.countAndFlags & ~StreamingRenderer::kCountMask) | (uint32_t(count) & StreamingRenderer::kCountMask);
 }
 
 void TextureStreamingData::SetEntries(int renderer, int count, const StreamingRendererEntry* source)

@@ -35,7 +35,10 @@ struct StreamingTexture
 
     bool IsValid() const { return texelCount >= 0.0f; }
     int GetLoadedMip() const { return loadedMipAndReferenced & kMipMask; }
-    void SetLoadedMip(int mip) { loadedMipAndReferenced = uint8_t((loadedMipAndReferenced & kReferencedBit) | (mip & kMipMask)); }
+    void SetLoadedMip(int mip)
+    {
+        loadedMipAndReferenced = uint8_t((loadedMipAndReferenced & kReferencedBit) | (mip & kMipMask));
+    }
     int GetRequestedMip() const { return requestedMip & kMipMask; }
     bool IsReferenced() const { return (loadedMipAndReferenced & kReferencedBit) != 0; }
     // Bytes resident when the chain starts at `mip` (levels past 8 count nothing).
@@ -124,7 +127,6 @@ class TextureStreamingData
     TextureStreamingData& operator=(const TextureStreamingData&) = delete;
 
   private:
-
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};
     dynamic_array<StreamingTexture> m_Textures;

@@ -26,7 +26,8 @@ namespace
         return texture.IsReferenced() ? maxMipReduction : minMip;
     }
 
-    void CameraPass(TextureStreamingJob& job, const TextureStreamingData& data, dynamic_array<StreamingBatchEntry>& batch)
+    void CameraPass(TextureStreamingJob& job, const TextureStreamingData& data,
+                    dynamic_array<StreamingBatchEntry>& batch)
     {
         const TextureStreamingResults& results = *job.results;
         const auto& renderers = data.GetRenderers();
@@ -92,7 +93,8 @@ namespace
                 }
                 if (result.budgetedMip < job.maxMipReduction)
                 {
-                    memory = memory + textures[t].SizeAt(result.budgetedMip + 1) - textures[t].SizeAt(result.budgetedMip);
+                    memory =
+                        memory + textures[t].SizeAt(result.budgetedMip + 1) - textures[t].SizeAt(result.budgetedMip);
                     ++result.budgetedMip;
                     if (memory <= job.memoryBudget)
                         return;
@@ -137,15 +139,12 @@ namespace
         const size_t maxRequests = results.requests.size();
         if (maxRequests == 0)
             return;
-        const auto idle = [&](size_t t) {
-            return t < count && t < inUse.size() && inUse[t] != 0 && !textures[t].IsLoadInFlight();
-        };
-        const auto isLoad = [&](size_t t) {
-            return idle(t) && results.textureResults[t].budgetedMip < textures[t].GetLoadedMip();
-        };
-        const auto isDrop = [&](size_t t) {
-            return idle(t) && results.textureResults[t].budgetedMip > textures[t].GetLoadedMip();
-        };
+        const auto idle = [&](size_t t)
+        { return t < count && t < inUse.size() && inUse[t] != 0 && !textures[t].IsLoadInFlight(); };
+        const auto isLoad = [&](size_t t)
+        { return idle(t) && results.textureResults[t].budgetedMip < textures[t].GetLoadedMip(); };
+        const auto isDrop = [&](size_t t)
+        { return idle(t) && results.textureResults[t].budgetedMip > textures[t].GetLoadedMip(); };
         // Signed arithmetic: in-flight loads may already have spent more than the budget.
         int64_t available = int64_t(job.memoryBudget) - int64_t(job.loadedMemory);
         for (size_t t = 0; t < count; ++t)
@@ -154,9 +153,10 @@ namespace
                              int64_t(textures[t].SizeAt(textures[t].GetLoadedMip()));
 
         const size_t orderSize = results.order.size();
-        size_t loadCursor = 0;  // next position to search forward
+        size_t loadCursor = 0;         // next position to search forward
         size_t dropCursor = orderSize; // one past the next position to search backward
-        const auto nextLoad = [&]() -> int64_t {
+        const auto nextLoad = [&]() -> int64_t
+        {
             while (loadCursor < orderSize)
             {
                 const size_t t = size_t(results.order[loadCursor]);
@@ -166,7 +166,8 @@ namespace
             }
             return -1;
         };
-        const auto nextDrop = [&]() -> int64_t {
+        const auto nextDrop = [&]() -> int64_t
+        {
             while (dropCursor > 0)
             {
                 const size_t t = size_t(results.order[dropCursor - 1]);
@@ -293,9 +294,9 @@ void RunTextureStreamingJob(TextureStreamingJob& job)
         const float distance = std::min(result.sqrDistance, 16777215.0f);
         result.sortKey = (uint32_t((127 - priority) & 255) << 24) | uint32_t(distance);
     }
-    std::sort(results.order.begin(), results.order.end(), [&](int32_t a, int32_t b) {
-        return results.textureResults[size_t(a)].sortKey < results.textureResults[size_t(b)].sortKey;
-    });
+    std::sort(results.order.begin(), results.order.end(),
+              [&](int32_t a, int32_t b)
+              { return results.textureResults[size_t(a)].sortKey < results.textureResults[size_t(b)].sortKey; });
 
     // 6. The budget.
     uint64_t memory = desiredMemory;

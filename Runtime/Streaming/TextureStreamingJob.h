@@ -47,6 +47,6 @@ void TextureStreamingJobFunc(void* data);
 // The mip level a camera asks of a texture: squared distance to the renderer's bounds, the
 // texture's texel count, the density product (uv density x renderer scale) and the camera's
 // screen factor and bias, clamped to [minMip, maxMipReduction].
-int ComputeStreamingMipLevel(float sqrDistance, float texelCount, float densityProduct, float screenFactor,
-                             float bias, int minMip, int maxMipReduction);
+int ComputeStreamingMipLevel(float sqrDistance, float texelCount, float densityProduct, float screenFactor, float bias,
+                             int minMip, int maxMipReduction);
 float ComputeStreamingScreenFactor(const StreamingCamera& camera);

@@ -176,7 +176,7 @@ TEST(TextureStreamingJob, OrderPutsHigherPriorityFirstThenNearerAndCapsTheDistan
     f.AddRenderer(Vector3f(0, 0, 100.5f), {farLow});
     f.AddRenderer(Vector3f(0, 0, 10.5f), {nearLow});
     f.AddRenderer(Vector3f(0, 0, 1000.5f), {farHigh});
-    f.AddRenderer(Vector3f(0, 0, 4097.5f), {veryFar});  // 4097^2 > 16777215
+    f.AddRenderer(Vector3f(0, 0, 4097.5f), {veryFar}); // 4097^2 > 16777215
     f.AddRenderer(Vector3f(0, 0, 8000.5f), {farthest});
     f.job.cameras.push_back(MakeCamera(Vector3f(0, 0, 0)));
     f.Run();
@@ -306,8 +306,8 @@ TEST(TextureStreamingJob, OtherBatchesKeepTheirLastLevels)
 {
     JobFixture f(0, 7);
     const int t = f.AddTexture();
-    f.AddRenderer(Vector3f(0, 0, 0), {t});                                // batch 0: level 0
-    f.AddRenderer(Vector3f(0, 0, 0.5f + DistanceForValue(4.2f)), {t});    // batch 1: level 4
+    f.AddRenderer(Vector3f(0, 0, 0), {t});                             // batch 0: level 0
+    f.AddRenderer(Vector3f(0, 0, 0.5f + DistanceForValue(4.2f)), {t}); // batch 1: level 4
     f.job.cameras.push_back(MakeCamera(Vector3f(0, 0, 0)));
     f.results->SetRenderersPerBatch(1);
     f.job.batchIndex = 0;

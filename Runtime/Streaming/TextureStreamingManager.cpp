@@ -238,14 +238,16 @@ void TextureStreamingManager::UnregisterTexture(Texture2D& texture)
     const int index = texture.GetStreamingIndex();
     if (index < 0)
         return;
-    if (IsStreamed(texture) && size_t(index) < m_StreamingTextures.size() && m_StreamingTextures[size_t(index)] == &texture)
+    if (IsStreamed(texture) && size_t(index) < m_StreamingTextures.size() &&
+        m_StreamingTextures[size_t(index)] == &texture)
     {
         data.RemoveTexture(index);
         m_StreamingTextures[size_t(index)] = nullptr;
     }
     else if (size_t(index) < m_NonStreamingTextures.size() && m_NonStreamingTextures[size_t(index)] == &texture)
     {
-        m_NonStreamingMemory -= std::min<uint64_t>(m_NonStreamingMemory, uint64_t(std::max(0, texture.GetCompleteImageSize())));
+        m_NonStreamingMemory -=
+            std::min<uint64_t>(m_NonStreamingMemory, uint64_t(std::max(0, texture.GetCompleteImageSize())));
         Texture2D* last = m_NonStreamingTextures.back();
         m_NonStreamingTextures[size_t(index)] = last;
         last->SetStreamingIndex(index);

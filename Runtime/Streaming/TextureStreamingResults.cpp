@@ -37,7 +37,7 @@ TextureStreamingResults* TextureStreamingResults::Create()
 void TextureStreamingResults::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        {
+    {
         auto* self = this;
         KOLVI_DELETE(self, kMemTextureStreaming);
     }

@@ -109,10 +109,10 @@ namespace studio
         OpenRow row = OpenRow::Nothing;
         std::string mode;
         OpenSource source = OpenSource::None;
-        std::string path;       // the file read, for ProjectFile and PlainFile
-        std::string name;       // the project's name: "Project<N>", the sample's or the file's
-        int32_t number = -1;    // the project's or the sample's number; -1 when it has none
-        std::string error;      // why the mode names nothing that can be opened
+        std::string path;    // the file read, for ProjectFile and PlainFile
+        std::string name;    // the project's name: "Project<N>", the sample's or the file's
+        int32_t number = -1; // the project's or the sample's number; -1 when it has none
+        std::string error;   // why the mode names nothing that can be opened
         explicit operator bool() const { return error.empty(); }
     };
 
@@ -174,8 +174,8 @@ namespace studio
         OpenPlan PlanOpen() const;
         // Reads and checks what `plan` names into `out`: a sample asset from `assetText`
         // (the resource's text), a file from its path. Nothing changes here.
-        ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames,
-                                   Project& out, const ParallelFor& parallel = nullptr) const;
+        ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames, Project& out,
+                                   const ParallelFor& parallel = nullptr) const;
         // The plan's project is what the studio edits now (shown as `mark`): it has no number of
         // its own until its first save, which gives it a new one (never another project's file).
         // A reload of the project's own file keeps its number.

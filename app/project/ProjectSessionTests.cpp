@@ -304,8 +304,8 @@ TEST(ProjectSession, PlanOpenNamesWhatTheModeOpens)
         {"a fresh sample", openmode::kFreshSample, "StudioSampleNum_2", 1, OpenSource::SampleAsset, "", 2, false},
         {"a sample without edits", openmode::kSample, "StudioSampleNum_2", 0, OpenSource::SampleAsset, "", 2, false},
         {"an edited sample", openmode::kSample, "StudioSampleNum_2", 1, OpenSource::ProjectFile, copy, 2, false},
-        {"a flagged sample without its copy", openmode::kSample, "StudioSampleNum_3", 0, OpenSource::SampleAsset, "",
-         3, false},
+        {"a flagged sample without its copy", openmode::kSample, "StudioSampleNum_3", 0, OpenSource::SampleAsset, "", 3,
+         false},
         {"a sample name that leaves the folder", openmode::kSample, "../../x", 0, OpenSource::None, "", -1, true},
         {"no sample name", openmode::kFreshSample, "", 0, OpenSource::None, "", -1, true},
         {"the legacy file", openmode::kLegacy, "legacy", 0, OpenSource::PlainFile, tmp.Path() + "/project.json", -1,
@@ -394,8 +394,8 @@ TEST(ProjectSession, ALoadedProjectSavesUnderANewNumber)
     for (const char* mode : {openmode::kOpenProject, openmode::kSample, openmode::kFreshSample, openmode::kLegacy})
     {
         prefs.strings[prefs::kOpenMode] = mode;
-        prefs.strings[prefs::kProjectToOpen] = std::string(mode) == openmode::kOpenProject ? "Project2"
-                                                                                             : "StudioSampleNum_1";
+        prefs.strings[prefs::kProjectToOpen] =
+            std::string(mode) == openmode::kOpenProject ? "Project2" : "StudioSampleNum_1";
         const int32_t before = session.number();
         session.Loaded(session.PlanOpen(), {});
         EXPECT_FALSE(session.hasNumber()) << mode;

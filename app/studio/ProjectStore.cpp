@@ -399,8 +399,8 @@ namespace Studio
             {
                 if (lowStoragePanel)
                     lowStoragePanel->SetActive(true);
-                Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) +
-                    " MB of " + std::to_string(kits::ToMegabytes(space->freeBytes)) + " MB free");
+                Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) + " MB of " +
+                    std::to_string(kits::ToMegabytes(space->freeBytes)) + " MB free");
             }
         }
         return saved;
@@ -427,8 +427,8 @@ namespace Studio
             Guard guard(*this, isSaving);
             const studio::Project project = BuildProject(*editor);
             const std::string cache = Native(KolviEngine::Application::get_temporaryCachePath());
-            result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr),
-                                                    exportVideo || share, cache, studio::JobsParallel());
+            result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr), exportVideo || share,
+                                                    cache, studio::JobsParallel());
             s_State->marked = true;
             if (result)
             {
@@ -502,9 +502,8 @@ namespace Studio
         studio::SessionSave result;
         {
             Guard guard(*this, isSaving);
-            result = s_State->session->ExportSampleJson(BuildProject(*editor),
-                                                        Native(KolviEngine::Application::get_dataPath()),
-                                                        studio::JobsParallel());
+            result = s_State->session->ExportSampleJson(
+                BuildProject(*editor), Native(KolviEngine::Application::get_dataPath()), studio::JobsParallel());
             if (!result)
                 ShowError("the sample was not written: " + result.result.error);
         }
@@ -556,9 +555,9 @@ namespace Studio
         {
             Guard guard(*this, isLoading);
             studio::Project project;
-            const studio::ProjectReadResult read = s_State->session->Read(
-                path, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames), project,
-                studio::JobsParallel());
+            const studio::ProjectReadResult read =
+                s_State->session->Read(path, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames),
+                                       project, studio::JobsParallel());
             if (!read)
             {
                 ShowError("'" + path + "' does not open: " + read.detail);
@@ -671,7 +670,8 @@ namespace Studio
             std::string asset;
             if (plan.source == studio::OpenSource::SampleAsset)
             {
-                Ref<KolviEngine::TextAsset> text = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Managed(plan.name));
+                Ref<KolviEngine::TextAsset> text =
+                    KolviEngine::Resources::Load<KolviEngine::TextAsset>(Managed(plan.name));
                 if (!text)
                 {
                     ShowError("no built-in sample " + plan.name);
@@ -717,13 +717,15 @@ namespace Studio
             return;
         const int pick = KolviEngine::Random::Range(0, 4);
         Ref<ProjectStore> self = this;
-        s_State->gate.Open(pick, [self, action = std::move(action)] {
-            Log("[Project] gate passed " + s_State->gate.ArrowName());
-            if (self->gatePanel)
-                self->gatePanel->SetActive(false);
-            if (action)
-                action();
-        });
+        s_State->gate.Open(pick,
+                           [self, action = std::move(action)]
+                           {
+                               Log("[Project] gate passed " + s_State->gate.ArrowName());
+                               if (self->gatePanel)
+                                   self->gatePanel->SetActive(false);
+                               if (action)
+                                   action();
+                           });
         s_State->swiping = false;
         if (gatePanel)
         {

@@ -111,10 +111,12 @@ namespace Studio
     {
         if (!ProjectStore::instance)
             return;
-        ProjectStore::instance->OpenGate([] {
-            if (Ref<StudioReloader> reloader = StudioReloader::instance)
-                reloader->Reload();
-        });
+        ProjectStore::instance->OpenGate(
+            []
+            {
+                if (Ref<StudioReloader> reloader = StudioReloader::instance)
+                    reloader->Reload();
+            });
         Log("[Reload] gate open");
     }
 

@@ -35,8 +35,8 @@ namespace
         Enlighten::IGpuTextureUpdater* m_Updater;
     };
 
-    template <class T> T* Read(const std::vector<uint8_t>& bytes, T* (*reader)(Geo::IGeoInputStream&, uint32_t),
-                               uint32_t mask)
+    template <class T>
+    T* Read(const std::vector<uint8_t>& bytes, T* (*reader)(Geo::IGeoInputStream&, uint32_t), uint32_t mask)
     {
         Geo::MemoryStream stream(bytes);
         return reader(stream, mask);
@@ -81,10 +81,9 @@ namespace
                 workspaces.push_back(Read(Enlighten::EncodeInputWorkspace(kSide, kSide, samples.data()),
                                           &Enlighten::ReadInputWorkspace, 0xFFFFFFFFu));
                 cores.push_back(Read(Enlighten::EncodeRadSystemCore(kSide, kSide), &Enlighten::ReadRadSystemCore, 4u));
-                Enlighten::IGpuTexture* outputs[3] = {
-                    new NullTexture(new Enlighten::SharedImageUpdater(image, (s % 8) * kSide, (s / 8) * kSide, kSide,
-                                                                       kSide, 11)),
-                    nullptr, nullptr};
+                Enlighten::IGpuTexture* outputs[3] = {new NullTexture(new Enlighten::SharedImageUpdater(
+                                                          image, (s % 8) * kSide, (s / 8) * kSide, kSide, kSide, 11)),
+                                                      nullptr, nullptr};
                 spaces.push_back(
                     Enlighten::AllocateSystemSolutionSpace(cores.back(), outputs, Enlighten::kIrradianceRGB9E5));
                 const Geo::GeoGuid id{uint64_t(s) + 1, 0};

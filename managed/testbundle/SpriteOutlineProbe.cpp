@@ -56,7 +56,8 @@ namespace TestBundle
         texture->SetPixels32(pixels);
         texture->Apply();
 
-        Ref<Sprite> tight = Sprite::Create(texture, Rect(0, 0, float(kSide), float(kSide)), KolviEngine::Vector2(0.5f, 0.5f));
+        Ref<Sprite> tight =
+            Sprite::Create(texture, Rect(0, 0, float(kSide), float(kSide)), KolviEngine::Vector2(0.5f, 0.5f));
         const KolviEngine::Vector4 padding = tight->GetPadding();
         LogLine line("[Sprite] tight");
         Area(Geometry(line, tight), tight->get_textureRect())
@@ -70,8 +71,9 @@ namespace TestBundle
             .Int(int64_t(padding.w))
             .Post();
 
-        Ref<Sprite> full = Sprite::Create(texture, Rect(0, 0, float(kSide), float(kSide)),
-                                          KolviEngine::Vector2(0.5f, 0.5f), 100.0f, 0, KolviEngine::SpriteMeshType::FullRect);
+        Ref<Sprite> full =
+            Sprite::Create(texture, Rect(0, 0, float(kSide), float(kSide)), KolviEngine::Vector2(0.5f, 0.5f), 100.0f, 0,
+                           KolviEngine::SpriteMeshType::FullRect);
         LogLine fullLine("[Sprite] full");
         Area(Geometry(fullLine, full), full->get_textureRect()).Post();
 

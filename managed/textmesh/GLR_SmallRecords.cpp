@@ -54,13 +54,18 @@ namespace Zavazozizu
         }
     } // namespace
 
-    Ref<System::String> Extents::ToString() const { return Corners(min, max); }
-    Ref<System::String> MeshExtents::ToString() const { return Corners(min, max); }
+    Ref<System::String> Extents::ToString() const
+    {
+        return Corners(min, max);
+    }
+    Ref<System::String> MeshExtents::ToString() const
+    {
+        return Corners(min, max);
+    }
 
     FontAssetCreationSettings::FontAssetCreationSettings(Ref<System::String> fileGUID, int32_t size,
-                                                         int32_t samplingMode, int32_t atlasPadding,
-                                                         int32_t packing, int32_t width, int32_t height,
-                                                         int32_t characterSelectionMode,
+                                                         int32_t samplingMode, int32_t atlasPadding, int32_t packing,
+                                                         int32_t width, int32_t height, int32_t characterSelectionMode,
                                                          Ref<System::String> characterSet, int32_t mode)
         : sourceFontFileName(System::String::Empty), sourceFontFileGUID(fileGUID), pointSizeSamplingMode(samplingMode),
           pointSize(size), padding(atlasPadding), packingMode(packing), atlasWidth(width), atlasHeight(height),
@@ -75,5 +80,8 @@ namespace Zavazozizu
         return xk::Format(u"x: {0:f1}  y: {1:f1}  h: {2:f1}  w: {3:f1}"_s, x, y, h, w);
     }
 
-    Ref<System::String> GLR_SpriteSize::ToString() const { return xk::Format(u"w: {0:f1}  h: {1:f1}"_s, w, h); }
+    Ref<System::String> GLR_SpriteSize::ToString() const
+    {
+        return xk::Format(u"w: {0:f1}  h: {1:f1}"_s, w, h);
+    }
 } // namespace Zavazozizu

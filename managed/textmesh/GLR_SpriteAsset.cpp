@@ -125,9 +125,9 @@ namespace Zavazozizu
     Ref<Material> GLR_SpriteAsset::GetDefaultSpriteMaterial()
     {
         ShaderUtilities::GetShaderPropertyIDs();
-        Ref<KolviEngine::Shader> shader = KolviEngine::Shader::Find(xk::NewString(
-            ShaderUtilities::kSpriteShaderName,
-            int32_t(std::char_traits<char16_t>::length(ShaderUtilities::kSpriteShaderName))));
+        Ref<KolviEngine::Shader> shader = KolviEngine::Shader::Find(
+            xk::NewString(ShaderUtilities::kSpriteShaderName,
+                          int32_t(std::char_traits<char16_t>::length(ShaderUtilities::kSpriteShaderName))));
         Ref<Material> m = xk::New<Material>(shader);
         m->set_mainTexture(m_SpriteSheet);
         m->set_hideFlags(1);
@@ -211,7 +211,8 @@ namespace Zavazozizu
 
             int32_t Find(Ref<GLR_SpriteAsset> asset) const
             {
-                return byUnicode ? asset->GetSpriteIndexFromUnicode(key) : asset->GetSpriteIndexFromHashcode(int32_t(key));
+                return byUnicode ? asset->GetSpriteIndexFromUnicode(key)
+                                 : asset->GetSpriteIndexFromHashcode(int32_t(key));
             }
 
             Ref<GLR_SpriteAsset> InList(Ref<xk::List<Ref<GLR_SpriteAsset>>> list, int32_t& index) const
@@ -258,7 +259,8 @@ namespace Zavazozizu
                     GLR_SpriteAsset::k_searchedSpriteAssets = xk::New<xk::List<int32_t>>();
                 GLR_SpriteAsset::k_searchedSpriteAssets->Clear();
                 GLR_SpriteAsset::k_searchedSpriteAssets->Add(asset->GetInstanceID());
-                if (includeFallbacks && asset->m_FallbackSpriteAssets.raw() && asset->m_FallbackSpriteAssets->get_Count() > 0)
+                if (includeFallbacks && asset->m_FallbackSpriteAssets.raw() &&
+                    asset->m_FallbackSpriteAssets->get_Count() > 0)
                     return InList(asset->m_FallbackSpriteAssets, index);
                 if (includeFallbacks)
                     if (Ref<GLR_SpriteAsset> fallback = GLR_Settings::get_instance()->m_defaultSpriteAsset)
@@ -341,9 +343,9 @@ namespace Zavazozizu
             glyph->sprite = old->sprite;
             glyph->set_metrics(KolviEngine::TextCore::GlyphMetrics(old->width, old->height, old->xOffset, old->yOffset,
                                                                    old->xAdvance));
-            glyph->set_glyphRect(KolviEngine::TextCore::GlyphRect(int32_t(std::trunc(old->x)), int32_t(std::trunc(old->y)),
-                                                                  int32_t(std::trunc(old->width)),
-                                                                  int32_t(std::trunc(old->height))));
+            glyph->set_glyphRect(
+                KolviEngine::TextCore::GlyphRect(int32_t(std::trunc(old->x)), int32_t(std::trunc(old->y)),
+                                                 int32_t(std::trunc(old->width)), int32_t(std::trunc(old->height))));
             glyph->set_scale(1.0f);
             glyph->set_atlasIndex(0);
             m_SpriteGlyphTable->Add(glyph);

@@ -112,9 +112,9 @@ namespace Zavazozizu
         int32_t GetSpriteIndexFromName(Ref<System::String> name);
         // The asset that holds the sprite, with its index; null and -1 when none does.
         static Ref<GLR_SpriteAsset> SearchForSpriteByUnicode(Ref<GLR_SpriteAsset> spriteAsset, uint32_t unicode,
-                                                              bool includeFallbacks, int32_t& spriteIndex);
+                                                             bool includeFallbacks, int32_t& spriteIndex);
         static Ref<GLR_SpriteAsset> SearchForSpriteByHashCode(Ref<GLR_SpriteAsset> spriteAsset, int32_t hashCode,
-                                                               bool includeFallbacks, int32_t& spriteIndex);
+                                                              bool includeFallbacks, int32_t& spriteIndex);
         void SortGlyphTable();
         void SortCharacterTable();
         void SortGlyphAndCharacterTables();

@@ -85,7 +85,8 @@ namespace Zavazozizu
         if (Ref<GLR_Settings> settings = GLR_Settings::get_instance())
             sheet = settings->m_defaultStyleSheet;
         if (!sheet)
-            sheet = KolviEngine::Resources::Load<GLR_StyleSheet>(xk::NewString(kResourcePath, int32_t(std::char_traits<char16_t>::length(kResourcePath))));
+            sheet = KolviEngine::Resources::Load<GLR_StyleSheet>(
+                xk::NewString(kResourcePath, int32_t(std::char_traits<char16_t>::length(kResourcePath))));
         if (!sheet)
             return nullptr;
         s_Instance = sheet;

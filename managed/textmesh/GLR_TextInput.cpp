@@ -148,7 +148,8 @@ namespace Zavazozizu
             {
                 const int32_t c = s.At(i);
                 const bool escapesOn = t_.m_parseCtrlCharacters;
-                if (c == u'\\' && i + 1 < s.end && (s.escapes == Escapes::Stored || (s.escapes == Escapes::All && escapesOn)))
+                if (c == u'\\' && i + 1 < s.end &&
+                    (s.escapes == Escapes::Stored || (s.escapes == Escapes::All && escapesOn)))
                 {
                     const int32_t e = s.At(i + 1);
                     if (e == u'U' && i + 9 < s.end)
@@ -249,8 +250,7 @@ namespace Zavazozizu
             bool ExpandClosing(int32_t at, int32_t depth, bool positions)
             {
                 Ref<xk::Array<int32_t>> stack = t_.m_namedStyleStack;
-                const int32_t hash =
-                    t_.m_namedStyleIndex > 0 ? (*stack)[t_.m_namedStyleIndex - 1] : (*stack)[0];
+                const int32_t hash = t_.m_namedStyleIndex > 0 ? (*stack)[t_.m_namedStyleIndex - 1] : (*stack)[0];
                 if (--t_.m_namedStyleIndex <= 0)
                     t_.m_namedStyleIndex = 1;
                 if (depth >= kNamedStyleDepth)
@@ -308,8 +308,7 @@ namespace Zavazozizu
         };
 
         // Entry k: half a unit of the k-th decimal place, so truncating rounds half up.
-        constexpr double kRoundingOffsets[10] = {0.5,    0.05,    0.005,    0.0005,    0.00005,
-                                                 5e-6,   5e-7,    5e-8,     5e-9,      5e-10};
+        constexpr double kRoundingOffsets[10] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
 
         class Printer
         {
@@ -364,7 +363,7 @@ namespace Zavazozizu
         };
     } // namespace
 
-    void GLR_Text::WriteParsed(int32_t & w, int32_t code, int32_t index, int32_t length)
+    void GLR_Text::WriteParsed(int32_t& w, int32_t code, int32_t index, int32_t length)
     {
         if (w >= m_internalCharacters->get_Length())
             GLR_TextInfo::Resize(m_internalCharacters, w + 1);

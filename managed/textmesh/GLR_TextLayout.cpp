@@ -34,10 +34,22 @@ namespace Zavazozizu
         constexpr uint32_t kEllipsis = 0x2026, kMissingGlyph = 0x25A1, kSoftHyphen = 0xAD;
 
         // The class library's Unicode tables (a fixed locale object, never the process's).
-        uint32_t ToUpper(uint32_t c) { return xk::unicode::ToUpper(c); }
-        uint32_t ToLower(uint32_t c) { return xk::unicode::ToLower(c); }
-        bool IsLower(uint32_t c) { return xk::unicode::IsLower(c); }
-        bool IsLetterOrDigit(uint32_t c) { return xk::unicode::IsLetterOrDigit(c); }
+        uint32_t ToUpper(uint32_t c)
+        {
+            return xk::unicode::ToUpper(c);
+        }
+        uint32_t ToLower(uint32_t c)
+        {
+            return xk::unicode::ToLower(c);
+        }
+        bool IsLower(uint32_t c)
+        {
+            return xk::unicode::IsLower(c);
+        }
+        bool IsLetterOrDigit(uint32_t c)
+        {
+            return xk::unicode::IsLetterOrDigit(c);
+        }
 
         // One laid-out element of the first walk, relative to its line's baseline.
         struct Placed
@@ -250,12 +262,12 @@ namespace Zavazozizu
                     p.materialIndex = spriteMaterial;
                     ++(*m_materialReferences)[p.materialIndex].referenceCount;
                     const FaceInfo& f = p.fontAsset->m_FaceInfo;
-                    const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
-                                               st.scriptScaleFactor;
+                    const float elementScale =
+                        st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale * st.scriptScaleFactor;
                     Ref<Glyph> glyph = sc->get_glyph();
                     const GlyphMetrics m = glyph->get_metrics();
-                    const float e = m.get_height() > 0 ? elementScale * (f.ascentLine / m.get_height()) * sc->get_scale() *
-                                                             glyph->get_scale()
+                    const float e = m.get_height() > 0 ? elementScale * (f.ascentLine / m.get_height()) *
+                                                             sc->get_scale() * glyph->get_scale()
                                                        : 0;
                     const bool hiddenSprite = index < m_firstVisibleCharacter;
                     p.visible = m.get_width() > 0 && m.get_height() > 0 && !hiddenSprite;
@@ -267,7 +279,8 @@ namespace Zavazozizu
                     const Color32 vertexColor = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
                     if (m_tintAllSprites)
                         st.tintSprite = true;
-                    Color32 g = st.tintSprite ? GLR_Extensions::MultiplyColor32(st.spriteColor32, vertexColor) : st.spriteColor32;
+                    Color32 g = st.tintSprite ? GLR_Extensions::MultiplyColor32(st.spriteColor32, vertexColor)
+                                              : st.spriteColor32;
                     const uint8_t baseAlpha = Color32(m_fontColor).a;
                     g.a = g.a >= baseAlpha ? baseAlpha : std::min(g.a, vertexColor.a);
                     p.color = g;
@@ -292,7 +305,8 @@ namespace Zavazozizu
                     p.ascender = shift + f.ascentLine * elementScale;
                     p.descender = shift + f.descentLine * elementScale;
                     p.origin = st.penX;
-                    st.penX += st.tagCharacterSpacing + e * m.get_horizontalAdvance() + elementScale * m_characterSpacing;
+                    st.penX +=
+                        st.tagCharacterSpacing + e * m.get_horizontalAdvance() + elementScale * m_characterSpacing;
                     p.advance = st.penX;
                     Line& line = lines.back();
                     line.ascender = std::max(line.ascender, p.ascender);
@@ -840,10 +854,11 @@ namespace Zavazozizu
                                                   : float(std::max(p.fontAsset->m_AtlasWidth, 1));
                         const float ah = p.sprite ? float(sheet ? std::max(sheet->get_height(), 1) : 1)
                                                   : float(std::max(p.fontAsset->m_AtlasHeight, 1));
-                        const float pad = p.sprite ? 0.0f
-                                                   : p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
-                                                                                      float(p.fontAsset->m_AtlasPadding + 1)
-                                                                                : 0.0f);
+                        const float pad = p.sprite
+                                              ? 0.0f
+                                              : p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
+                                                                                 float(p.fontAsset->m_AtlasPadding + 1)
+                                                                           : 0.0f);
                         const float u0 = (float(gr.get_x()) - pad) / aw, v0 = (float(gr.get_y()) - pad) / ah;
                         const float u1 = (float(gr.get_x() + gr.get_width()) + pad) / aw;
                         const float v1 = (float(gr.get_y() + gr.get_height()) + pad) / ah;

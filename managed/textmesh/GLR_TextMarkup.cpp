@@ -902,8 +902,8 @@ namespace Zavazozizu
             Ref<GLR_Settings> settings = GLR_Settings::get_instance();
             m_defaultSpriteAsset = settings ? settings->m_defaultSpriteAsset : nullptr;
             if (!m_defaultSpriteAsset)
-                m_defaultSpriteAsset = KolviEngine::Resources::Load<GLR_SpriteAsset>(
-                    xk::NewStringUtf8(kDefaultSpriteAssetPath));
+                m_defaultSpriteAsset =
+                    KolviEngine::Resources::Load<GLR_SpriteAsset>(xk::NewStringUtf8(kDefaultSpriteAssetPath));
         }
         return m_defaultSpriteAsset;
     }

@@ -31,9 +31,9 @@ XK_BEGIN_STRUCT(FloatTween, "Zavazozizu.dll", "Zavazozizu", "FloatTween", xk::TA
     XK_FIELD(m_Duration, xk::FA_Private)
     XK_FIELD(m_IgnoreTimeScale, xk::FA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace Zavazozizu
+    namespace Zavazozizu
 {
     void ColorTween::TweenValue(float floatPercentage)
     {

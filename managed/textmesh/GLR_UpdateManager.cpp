@@ -155,7 +155,8 @@ namespace Zavazozizu
         for (int32_t i = 0; i < m_InternalUpdateQueue->get_Count(); ++i)
             m_InternalUpdateQueue->get_Item(i)->PerFrameUpdate();
         Drain(m_LayoutRebuildQueue, m_LayoutQueueLookup, [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::Prelayout); });
-        Drain(m_GraphicRebuildQueue, m_GraphicQueueLookup, [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::PreRender); });
+        Drain(m_GraphicRebuildQueue, m_GraphicQueueLookup,
+              [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::PreRender); });
     }
 
     // --- GLR_UpdateRegistry ---

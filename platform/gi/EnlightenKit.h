@@ -203,8 +203,8 @@ namespace Enlighten
     // index outside the points.
     bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point, int32_t index);
     // The point and its lit colour from an input-lighting buffer (3 floats per point).
-    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point,
-                                        int32_t index, const float* inputLighting);
+    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point, int32_t index,
+                                        const float* inputLighting);
 
     // Writers of the same formats (the bake, tests). samples: width x height x 6 floats.
     std::vector<uint8_t> EncodeInputWorkspace(int32_t width, int32_t height, const float* samples);

@@ -506,8 +506,8 @@ namespace Enlighten
         workspace->width = data->width;
         workspace->height = data->height;
         workspace->materialCount = data->materialCount;
-        workspace->materials = reinterpret_cast<DynamicMaterialWorkspace::Material*>(static_cast<uint8_t*>(memory) +
-                                                                                     kWorkspaceHeader);
+        workspace->materials =
+            reinterpret_cast<DynamicMaterialWorkspace::Material*>(static_cast<uint8_t*>(memory) + kWorkspaceHeader);
         for (int32_t m = 0; m < data->materialCount; ++m)
             workspace->materials[m] = DynamicMaterialWorkspace::Material{{0, 0, 0, 0}, 0};
         return workspace;
@@ -612,8 +612,8 @@ namespace Enlighten
     }
 
     bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
-                                   const MaterialKey& key, const Geo::GeoGuid&, const Geo::GeoGuid&,
-                                   void* lookupMemory, const float colour[4])
+                                   const MaterialKey& key, const Geo::GeoGuid&, const Geo::GeoGuid&, void* lookupMemory,
+                                   const float colour[4])
     {
         const int32_t m = lookupMemory != nullptr && colour != nullptr ? FindMaterial(workspace, data, key) : -1;
         if (m < 0 || workspace->materials[m].dynamic == 0)

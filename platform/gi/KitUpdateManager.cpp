@@ -24,8 +24,8 @@ namespace Enlighten
         const int32_t columns = std::min(w, m_Width - x), lines = std::min(h, m_Height - y);
         std::lock_guard<std::mutex> lock(m_Lock);
         for (int32_t row = 0; row < lines && columns > 0; ++row)
-            std::memcpy(&m_Texels[(size_t(y + row) * size_t(m_Width) + size_t(x)) * 4], rows + size_t(row) * size_t(pitch),
-                        size_t(columns) * 4);
+            std::memcpy(&m_Texels[(size_t(y + row) * size_t(m_Width) + size_t(x)) * 4],
+                        rows + size_t(row) * size_t(pitch), size_t(columns) * 4);
         m_Changed = true;
         m_Written = true;
     }
@@ -689,8 +689,8 @@ namespace Enlighten
         return false;
     }
 
-    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point,
-                                        int32_t index, const float* inputLighting)
+    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint& point, int32_t index,
+                                        const float* inputLighting)
     {
         if (inputLighting == nullptr || !GetInputWorkspaceDebugPoint(workspace, point, index))
             return false;

@@ -54,8 +54,8 @@ namespace
         int32_t m_Count;
     };
 
-    template <class T> T* Read(const std::vector<uint8_t>& bytes, T* (*reader)(Geo::IGeoInputStream&, uint32_t),
-                               uint32_t mask)
+    template <class T>
+    T* Read(const std::vector<uint8_t>& bytes, T* (*reader)(Geo::IGeoInputStream&, uint32_t), uint32_t mask)
     {
         Geo::MemoryStream stream(bytes);
         return reader(stream, mask);
@@ -149,8 +149,8 @@ TEST(GIKitUpdateManager, AsynchronousPassesAndTheCallersCopiesNeverShareTexels)
         Enlighten::MultithreadCpuUpdateManager manager(properties);
         for (size_t i = 0; i < systems.size(); ++i)
         {
-            Enlighten::BaseSystem* system = manager.CreateSystem(Geo::GeoGuid{i + 1, 0}, systems[i]->workspace,
-                                                                 systems[i]->core);
+            Enlighten::BaseSystem* system =
+                manager.CreateSystem(Geo::GeoGuid{i + 1, 0}, systems[i]->workspace, systems[i]->core);
             system->SetSolutionSpace(systems[i]->space);
             manager.AddSystem(system);
         }

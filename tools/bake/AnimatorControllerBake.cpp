@@ -282,7 +282,8 @@ namespace
         StateMachineConstant* ReadLayer(const Value& layer, const std::string& path, uint32_t index,
                                         LayerConstant& record)
         {
-            CheckKeys(layer, path, {"name", "weight", "blending", "defaultState", "states", "stateMachines", "anyState"});
+            CheckKeys(layer, path,
+                      {"name", "weight", "blending", "defaultState", "states", "stateMachines", "anyState"});
             const std::string name = String(layer, "name", path);
             record.m_Binding = Name(name);
             record.m_DefaultWeight = index == 0 ? 1.0f : Number(layer, "weight", path, 0.0f);
@@ -303,8 +304,8 @@ namespace
             // name (names are unique in the layer), "Exit" inside a sub-state machine.
             std::map<std::string, uint32_t> stateIndex;
             std::vector<StateEntry> entries;
-            auto readStates = [&](const Value& list, const std::string& listPath, const std::string& prefix,
-                                  int32_t machineIndex)
+            auto readStates =
+                [&](const Value& list, const std::string& listPath, const std::string& prefix, int32_t machineIndex)
             {
                 for (rapidjson::SizeType s = 0; s < list.Size(); ++s)
                 {

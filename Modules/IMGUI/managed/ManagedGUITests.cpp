@@ -141,7 +141,8 @@ namespace managed_gui_tests
         };
         for (const Case& c : cases)
         {
-            Ref<Event> e = Event::KeyboardEvent(xk::NewString(c.key, int32_t(std::char_traits<char16_t>::length(c.key))));
+            Ref<Event> e =
+                Event::KeyboardEvent(xk::NewString(c.key, int32_t(std::char_traits<char16_t>::length(c.key))));
             const std::u16string key(c.key);
             EXPECT_EQ(EventType::KeyDown, e->get_rawType()) << std::string(key.begin(), key.end());
             EXPECT_EQ(c.modifiers, int32_t(e->get_modifiers())) << std::string(key.begin(), key.end());
@@ -192,14 +193,16 @@ namespace managed_gui_tests
         const Case cases[] = {
             // On the thumb (at 50: pixels 100..110): the drag moves 20 units per 40 pixels
             // and going back to the press gives the start value again.
-            {"drag", 0, 100, 0,
+            {"drag",
+             0,
+             100,
+             0,
              {{InputEvent::kMouseDown, 105, 50, 50},
               {InputEvent::kMouseDrag, 145, 50, 70},
               {InputEvent::kMouseDrag, 105, 70, 50},
               {InputEvent::kMouseUp, 105, 50, 50}}},
             // Reversed: dragging right lowers the value.
-            {"reversed", 100, 0, 0,
-             {{InputEvent::kMouseDown, 105, 50, 50}, {InputEvent::kMouseDrag, 145, 50, 30}}},
+            {"reversed", 100, 0, 0, {{InputEvent::kMouseDown, 105, 50, 50}, {InputEvent::kMouseDrag, 145, 50, 30}}},
             // Off the thumb, a slider jumps its thumb's centre to the press.
             {"jump", 0, 100, 0, {{InputEvent::kMouseDown, 155, 0, 75}, {InputEvent::kMouseDrag, 175, 75, 85}}},
             // A scrollbar of size 10 pages by 0.9 of its size and stays inside 0..90.
@@ -299,8 +302,10 @@ namespace managed_gui_tests
             {"width 30", GUILayout::Width(30), 30, 30, 5, 5, 0},
             {"height 12", GUILayout::Height(12), 10, 20, 12, 12, 1},
             {"expand off", GUILayout::ExpandWidth(false), 10, 20, 5, 5, 0},
-            {"max width", xk::New<GUILayoutOption>(int32_t(GUILayoutOption::kMaxWidth),
-                                                    Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<float>(), &(const float&)8.0f))),
+            {"max width",
+             xk::New<GUILayoutOption>(
+                 int32_t(GUILayoutOption::kMaxWidth),
+                 Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<float>(), &(const float&)8.0f))),
              8, 8, 5, 5, 0},
         };
         for (const Case& c : cases)

@@ -112,8 +112,7 @@ class SpriteRenderData
     // sub-mesh over all of it. The vertices gain the position and first texture coordinate
     // channels and keep the others. With no indices the vertex and index data stay as they
     // are and the sub-mesh covers nothing.
-    void SetTriangleMesh(const Vector3f* positions, uint32_t vertexCount, const uint16_t* indices,
-                         uint32_t indexCount);
+    void SetTriangleMesh(const Vector3f* positions, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
     // Regenerates UV0 from the positions when the UVs are dirty or `force` (and the texture
     // resolves; a held UV set is kept unless forced).
     void GenerateUVs(bool force, const Vector2f& pivot, const Rectf& spriteRect);

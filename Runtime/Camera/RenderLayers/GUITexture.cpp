@@ -176,9 +176,9 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     DynamicVBO* vbo = device.GetDynamicVBO();
     void* vertexData = nullptr;
     void* indexData = nullptr;
-    if (vbo == nullptr || !vbo->GetChunkIndex16(sizeof(GUITextureVertex), uint32_t(vertices.size()),
-                                                uint32_t(indices.size()), kPrimitiveTriangles, &vertexData,
-                                                &indexData) ||
+    if (vbo == nullptr ||
+        !vbo->GetChunkIndex16(sizeof(GUITextureVertex), uint32_t(vertices.size()), uint32_t(indices.size()),
+                              kPrimitiveTriangles, &vertexData, &indexData) ||
         vertexData == nullptr || indexData == nullptr)
         return;
     std::memcpy(vertexData, vertices.data(), vertices.size() * sizeof(GUITextureVertex));
@@ -198,7 +198,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     {
         const int gw = texture->GetGPUWidth(), gh = texture->GetGPUHeight();
         if (gw > 0 && gh > 0 && (gw != texture->GetDataWidth() || gh != texture->GetDataHeight()))
-            st = Vector4f(float(texture->GetDataWidth()) / float(gw), float(texture->GetDataHeight()) / float(gh), 0, 0);
+            st =
+                Vector4f(float(texture->GetDataWidth()) / float(gw), float(texture->GetDataHeight()) / float(gh), 0, 0);
     }
     m->SetVector(FastPropertyName("_MainTex_ST"), st);
     const float rect[4] = {r.x, r.y, r.width > 0 ? r.width : 0.0f, r.height > 0 ? r.height : 0.0f};
@@ -223,7 +224,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
             continue;
         s_DrawMarker.Begin();
         device.BeginProfileEvent(&s_DrawMarker);
-        vbo->DrawChunk(device.GetVertexDeclaration(GUIVertexFormat().BuildDeclarationChannels(uint32_t(channels), nullptr)));
+        vbo->DrawChunk(
+            device.GetVertexDeclaration(GUIVertexFormat().BuildDeclarationChannels(uint32_t(channels), nullptr)));
         device.EndProfileEvent();
         s_DrawMarker.End();
     }

@@ -56,8 +56,7 @@ namespace
     }
 
     // The texel size of a type for one system; false when there is none.
-    bool TypeSize(EnlightenRuntimeManager& manager, const Hash128& systemId, GITextureType type, int32_t& w,
-                  int32_t& h)
+    bool TypeSize(EnlightenRuntimeManager& manager, const Hash128& systemId, GITextureType type, int32_t& w, int32_t& h)
     {
         const RadiosityData* record = FindRecord(manager, systemId);
         if (record == nullptr)
@@ -153,7 +152,8 @@ namespace
             return false;
         for (int32_t row = 0; row < height; ++row)
             std::memcpy(to.GetData() + size_t(row) * toPitch,
-                        from.GetData() + size_t(y + row) * fromPitch + size_t(x) * size_t(bpp), size_t(width) * size_t(bpp));
+                        from.GetData() + size_t(y + row) * fromPitch + size_t(x) * size_t(bpp),
+                        size_t(width) * size_t(bpp));
         return true;
     }
 } // namespace
@@ -205,8 +205,8 @@ GITextureReference CreateEnlightenRuntimeTextureJob::Execute(EnlightenRuntimeMan
             return GITextureReference();
         const size_t pitch = size_t(target->GetWidth()) * 8;
         for (int32_t row = 0; row < h; ++row)
-            std::memcpy(target->GetData() + size_t(row) * pitch, record->emissiveTextureData + size_t(row) * size_t(w) * 8,
-                        size_t(w) * 8);
+            std::memcpy(target->GetData() + size_t(row) * pitch,
+                        record->emissiveTextureData + size_t(row) * size_t(w) * 8, size_t(w) * 8);
     }
     else
     {

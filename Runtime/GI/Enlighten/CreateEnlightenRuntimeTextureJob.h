@@ -46,7 +46,7 @@ enum GIRuntimeTextureStatus : int32_t
 struct CreateEnlightenRuntimeTextureJob
 {
     GITextureType type = kGITextureCharting; // 1, 2, 3, 4 or 7 give a texture
-    Hash128 key;                              // the requester's; not read here
+    Hash128 key;                             // the requester's; not read here
     Hash128 systemId;
     Texture2D* sourceTexture = nullptr; // types 3 and 4: the atlas texture holding the system
     GITextureReference result;

@@ -145,7 +145,8 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
             channels |= instance->additionalVertexStreams->GetAvailableChannels();
         int dims[8];
         for (int k = 0; k < 8; ++k)
-            dims[k] = ChannelDimension(ChannelSource(*instance, kShaderChannelTexCoord0 + k), kShaderChannelTexCoord0 + k);
+            dims[k] =
+                ChannelDimension(ChannelSource(*instance, kShaderChannelTexCoord0 + k), kShaderChannelTexCoord0 + k);
         if (dims[0] > 0 && dims[1] == 0 && !IsIdentityScaleOffset(instance->lightmapScaleOffset))
             dims[1] = dims[0];
         if (dims[0] > 0 && dims[2] == 0 && !IsIdentityScaleOffset(instance->realtimeLightmapScaleOffset))
@@ -288,8 +289,8 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
                         uvs[(base + v) * size_t(dimension) + size_t(c)] =
                             sourceUVs[(range.firstVertex + v) * size_t(sourceDimension) + size_t(c)];
             }
-            const Vector4f* st = k == 1 ? &instance->lightmapScaleOffset
-                                        : (k == 2 ? &instance->realtimeLightmapScaleOffset : nullptr);
+            const Vector4f* st =
+                k == 1 ? &instance->lightmapScaleOffset : (k == 2 ? &instance->realtimeLightmapScaleOffset : nullptr);
             if (st != nullptr && dimension >= 2 && !IsIdentityScaleOffset(*st))
                 for (size_t v = 0; v < range.vertexCount; ++v)
                 {

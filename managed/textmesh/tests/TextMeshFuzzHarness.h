@@ -205,10 +205,8 @@ namespace TextMeshFuzz
             // names itself and two that name each other.
             env.styles = KolviEngine::ScriptableObject::CreateInstance<GLR_StyleSheet>();
             const char* const styles[][3] = {
-                {"A", "<b><color=red>", "</color></b>"},
-                {"B", "<br><style=A>", "</style></style>"},
-                {"C", "<style=C>c", "</style>"},
-                {"D", "<style=E>", "</style>"},
+                {"A", "<b><color=red>", "</color></b>"}, {"B", "<br><style=A>", "</style></style>"},
+                {"C", "<style=C>c", "</style>"},         {"D", "<style=E>", "</style>"},
                 {"E", "<style=D>", "</style></style>"},
             };
             for (const auto& entry : styles)
@@ -229,7 +227,8 @@ namespace TextMeshFuzz
                 cell->set_metrics(KolviEngine::TextCore::GlyphMetrics(8, 8 * k, 0, 8, 8));
                 cell->set_glyphRect(KolviEngine::TextCore::GlyphRect(8 * k, 0, 8, 8));
                 sheet->m_SpriteGlyphTable->Add(cell);
-                Ref<GLR_SpriteChar> c = xk::New<GLR_SpriteChar>(uint32_t(0xE000 + k), Ref<KolviEngine::TextCore::Glyph>());
+                Ref<GLR_SpriteChar> c =
+                    xk::New<GLR_SpriteChar>(uint32_t(0xE000 + k), Ref<KolviEngine::TextCore::Glyph>());
                 c->m_GlyphIndex = k == 2 ? 99 : uint32_t(k);
                 c->set_name(xk::NewStringUtf8(k == 0 ? "a" : "b"));
                 sheet->m_SpriteCharacterTable->Add(c);
@@ -305,9 +304,7 @@ namespace TextMeshFuzz
             {
                 t.AssignFormatted(content, 1.5f, -2.25f, 3e38f);
             }
-            XK_CATCH(System::Exception, e)
-            {
-            }
+            XK_CATCH(System::Exception, e) {}
             break;
         }
         t.ForceMeshUpdate();

@@ -978,12 +978,16 @@ namespace textmesh_tests
     std::u16string ParsedCodes(Ref<GLR_Text> t)
     {
         std::u16string codes;
-        for (int32_t i = 0; i < t->m_internalCharacters->get_Length() && (*t->m_internalCharacters)[i].unicode != 0; ++i)
+        for (int32_t i = 0; i < t->m_internalCharacters->get_Length() && (*t->m_internalCharacters)[i].unicode != 0;
+             ++i)
             codes.push_back(char16_t((*t->m_internalCharacters)[i].unicode));
         return codes;
     }
 
-    Ref<System::String> Str16(const std::u16string& text) { return xk::NewString(text.data(), int32_t(text.size())); }
+    Ref<System::String> Str16(const std::u16string& text)
+    {
+        return xk::NewString(text.data(), int32_t(text.size()));
+    }
 
     Ref<GLR_Style> MakeStyle(const char* name, const char* opening, const char* closing)
     {
@@ -1086,7 +1090,8 @@ namespace textmesh_tests
     {
         Ref<GLR_CanvasText> t = MakeText("");
         t->set_richText(false);
-        auto chars = [](const std::u16string& text) {
+        auto chars = [](const std::u16string& text)
+        {
             Ref<xk::Array<char16_t>> a = xk::Array<char16_t>::New(int32_t(text.size()));
             for (size_t i = 0; i < text.size(); ++i)
                 (*a)[int32_t(i)] = text[i];
@@ -1102,11 +1107,11 @@ namespace textmesh_tests
             // A string takes no escapes, and its tags only with rich text.
             {"string", [&] { t->AssignText(Str("a\\nb<br>")); }, u"a\\nb<br>"},
             // Arrays take the three control escapes and every tag, and join no surrogates.
-            {"chars", [&] { t->AssignChars(chars(u"a\\tb<br>\\u0041\xD83D\xDE00")); },
-             u"a\tb\n\\u0041\xD83D\xDE00"},
+            {"chars", [&] { t->AssignChars(chars(u"a\\tb<br>\\u0041\xD83D\xDE00")); }, u"a\tb\n\\u0041\xD83D\xDE00"},
             {"chars range", [&] { t->AssignChars(chars(u"xyz\\n"), 1, 3); }, u"yz\\"},
             {"code points",
-             [&] {
+             [&]
+             {
                  Ref<xk::Array<int32_t>> codes = xk::Array<int32_t>::New(4);
                  (*codes)[0] = 'q', (*codes)[1] = '\\', (*codes)[2] = 'n', (*codes)[3] = 0x1003C;
                  t->AssignCodePoints(codes, 0, 10);
@@ -1114,13 +1119,15 @@ namespace textmesh_tests
              std::u16string(u"q\n") + char16_t(0x003C)},
             // A builder decodes all six escapes while escapes are parsed.
             {"builder",
-             [&] {
+             [&]
+             {
                  t->set_parseCtrlCharacters(true);
                  t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041\\n<BR>\\\\t")));
              },
              u"A\n\n\\t"},
             {"builder, escapes off",
-             [&] {
+             [&]
+             {
                  t->set_parseCtrlCharacters(false);
                  t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041")));
              },
@@ -1342,10 +1349,12 @@ namespace textmesh_tests
         std::vector<float> values;
         f.AddOnChangedCallback(
             xk::MakeDelegate<KolviEngine::Events::KolviAction1<float>>([&values](float v) { values.push_back(v); }));
-        Run([&] {
-            f.TweenValue(0.5f);
-            f.TweenValue(3);
-        });
+        Run(
+            [&]
+            {
+                f.TweenValue(0.5f);
+                f.TweenValue(3);
+            });
         EXPECT_EQ(values, (std::vector<float>{3, 4}));
         // A runner without a host warns; one on an inactive host gives the end value at once.
         Ref<TweenRunner<FloatTween>> runner = xk::New<TweenRunner<FloatTween>>();
@@ -1521,8 +1530,10 @@ namespace textmesh_tests
         // Names hash simply: "s1" by name and by hash agree; "abc" hashes to 108832.
         EXPECT_EQ(a->GetSpriteIndexFromName(Str("s1")), 1);
         EXPECT_EQ(a->GetSpriteIndexFromHashcode(TextMeshUtilities::GetSimpleHashCode(Str("s1"))), 1);
-        EXPECT_EQ(GLR_SpriteAsset::SearchForSpriteByHashCode(a, TextMeshUtilities::GetSimpleHashCode(Str("s0")), true, index).raw(),
-                  a.raw());
+        EXPECT_EQ(
+            GLR_SpriteAsset::SearchForSpriteByHashCode(a, TextMeshUtilities::GetSimpleHashCode(Str("s0")), true, index)
+                .raw(),
+            a.raw());
         Ref<GLR_SpriteChar> named = xk::New<GLR_SpriteChar>();
         named->set_name(Str("abc"));
         EXPECT_EQ(named->get_hashCode(), 108832);

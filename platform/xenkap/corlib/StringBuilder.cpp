@@ -8,7 +8,10 @@
 
 namespace System::Text
 {
-    void StringBuilder::ctor() { ctor(16); }
+    void StringBuilder::ctor()
+    {
+        ctor(16);
+    }
 
     void StringBuilder::ctor(int32_t capacity)
     {
@@ -164,7 +167,10 @@ namespace System::Text
         return Ref<StringBuilder>(this);
     }
 
-    Ref<String> StringBuilder::ToString() { return xk::NewString(data(), m_ChunkLength); }
+    Ref<String> StringBuilder::ToString()
+    {
+        return xk::NewString(data(), m_ChunkLength);
+    }
 
     Ref<String> StringBuilder::ToString(int32_t startIndex, int32_t length)
     {

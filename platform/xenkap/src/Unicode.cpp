@@ -16,12 +16,24 @@ namespace xk::unicode
             static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
             return locale;
         }
-        bool Valid(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
-        bool AsciiUpper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
-        bool AsciiLower(uint32_t c) { return c >= 'a' && c <= 'z'; }
+        bool Valid(uint32_t c)
+        {
+            return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        }
+        bool AsciiUpper(uint32_t c)
+        {
+            return c >= 'A' && c <= 'Z';
+        }
+        bool AsciiLower(uint32_t c)
+        {
+            return c >= 'a' && c <= 'z';
+        }
     } // namespace
 
-    bool HasLocale() { return Locale() != locale_t(0); }
+    bool HasLocale()
+    {
+        return Locale() != locale_t(0);
+    }
 
     uint32_t ToUpper(uint32_t c)
     {
@@ -65,13 +77,15 @@ namespace xk::unicode
         return iswdigit_l(wint_t(c), Locale()) != 0;
     }
 
-    bool IsLetterOrDigit(uint32_t c) { return IsLetter(c) || IsDigit(c); }
+    bool IsLetterOrDigit(uint32_t c)
+    {
+        return IsLetter(c) || IsDigit(c);
+    }
 
     bool IsWhiteSpace(uint32_t c)
     {
         // The class library's set: the C tables leave out no-break spaces.
         return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-               c == 0x3000;
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     }
 } // namespace xk::unicode

@@ -15,7 +15,10 @@ namespace xk_text_tests
     using namespace xk::literals;
     using System::Text::StringBuilder;
 
-    std::u16string Units(Ref<String> s) { return std::u16string(s->data(), size_t(s->get_Length())); }
+    std::u16string Units(Ref<String> s)
+    {
+        return std::u16string(s->data(), size_t(s->get_Length()));
+    }
 
     TEST(XenkapUnicode, CaseMappingTable)
     {
@@ -27,14 +30,14 @@ namespace xk_text_tests
             {'a', 'A', 'a', false, true, true},
             {'Z', 'Z', 'z', true, false, true},
             {'5', '5', '5', false, false, false},
-            {0xE9, 0xC9, 0xE9, false, true, true},       // e acute
-            {0x436, 0x416, 0x436, false, true, true},    // Cyrillic zhe
+            {0xE9, 0xC9, 0xE9, false, true, true},    // e acute
+            {0x436, 0x416, 0x436, false, true, true}, // Cyrillic zhe
             {0x416, 0x416, 0x436, true, false, true},
-            {0x3B1, 0x391, 0x3B1, false, true, true},    // Greek alpha
-            {0xDF, 0xDF, 0xDF, false, true, true},       // sharp s has no one-unit upper case
-            {0x4E2D, 0x4E2D, 0x4E2D, false, false, true}, // CJK: a letter without case
+            {0x3B1, 0x391, 0x3B1, false, true, true},       // Greek alpha
+            {0xDF, 0xDF, 0xDF, false, true, true},          // sharp s has no one-unit upper case
+            {0x4E2D, 0x4E2D, 0x4E2D, false, false, true},   // CJK: a letter without case
             {0x1D41A, 0x1D41A, 0x1D41A, false, true, true}, // mathematical bold small a
-            {0xD800, 0xD800, 0xD800, false, false, false}, // a lone surrogate maps to itself
+            {0xD800, 0xD800, 0xD800, false, false, false},  // a lone surrogate maps to itself
             {0x110000, 0x110000, 0x110000, false, false, false},
         };
         ASSERT_TRUE(unicode::HasLocale());

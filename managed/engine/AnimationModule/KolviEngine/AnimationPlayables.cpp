@@ -75,8 +75,8 @@ namespace KolviEngine
         }
     } // namespace Animations
 
-    Playables::PlayableHandle AnimationPlayablesDetail::Checked(Playables::PlayableHandle handle,
-                                                                xk::ClassInfo* type, const char16_t* name)
+    Playables::PlayableHandle AnimationPlayablesDetail::Checked(Playables::PlayableHandle handle, xk::ClassInfo* type,
+                                                                const char16_t* name)
     {
         if (!handle.IsValid())
             return handle;

@@ -93,10 +93,11 @@ namespace KolviEngine
 
         // Lower-case key names by row; rows 14/15, 24/27 and 25/26 name one key twice.
         const char* const kKeyNames[49] = {
-            "[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[.]", "[/]", "[-]",
-            "[+]", "[=]", "[equals]", "[enter]", "up", "down", "left", "right", "insert", "home", "end",
-            "pgdown", "page up", "pgup", "page down", "backspace", "delete", "tab", "f1", "f2", "f3", "f4",
-            "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15", "escape", "return", "space",
+            "[0]",   "[1]",    "[2]",  "[3]", "[4]",    "[5]",      "[6]",     "[7]",       "[8]",       "[9]",
+            "[.]",   "[/]",    "[-]",  "[+]", "[=]",    "[equals]", "[enter]", "up",        "down",      "left",
+            "right", "insert", "home", "end", "pgdown", "page up",  "pgup",    "page down", "backspace", "delete",
+            "tab",   "f1",     "f2",   "f3",  "f4",     "f5",       "f6",      "f7",        "f8",        "f9",
+            "f10",   "f11",    "f12",  "f13", "f14",    "f15",      "escape",  "return",    "space",
         };
 
         constexpr int32_t kFunctionKey = 64;
@@ -222,8 +223,8 @@ namespace KolviEngine
     {
         const EventType type = get_type();
         if (type == EventType::Repaint || type == EventType::Layout)
-            Debug::LogWarning(System::String::Concat(u"Event.Use() should not be called for events of type "_s,
-                                                     EventTypeName(type)));
+            Debug::LogWarning(
+                System::String::Concat(u"Event.Use() should not be called for events of type "_s, EventTypeName(type)));
         XK_CALL(Internal_Use)(this);
     }
 
@@ -323,7 +324,8 @@ namespace KolviEngine
         for (int32_t code = 0; code < 670; ++code)
         {
             KeyCode k = KeyCode(code);
-            Ref<System::String> name = Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<KeyCode>(), &k))->ToString();
+            Ref<System::String> name =
+                Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<KeyCode>(), &k))->ToString();
             if (name.raw() != nullptr && System::String::op_Equality(name->ToLowerInvariant(), rest) &&
                 !(name->get_Length() > 0 && name->data()[0] >= u'0' && name->data()[0] <= u'9'))
             {

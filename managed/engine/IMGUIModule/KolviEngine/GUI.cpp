@@ -627,9 +627,11 @@ namespace KolviEngine
             auto applyH = [&]()
             {
                 Rect visible = state->visibleRect;
-                visible.set_height(position.get_height() - hsb->get_fixedHeight() + float(hsb->get_margin()->get_top()));
+                visible.set_height(position.get_height() - hsb->get_fixedHeight() +
+                                   float(hsb->get_margin()->get_top()));
                 state->visibleRect = visible;
-                clipRect.set_height(clipRect.get_height() - (hsb->get_fixedHeight() + float(hsb->get_margin()->get_top())));
+                clipRect.set_height(clipRect.get_height() -
+                                    (hsb->get_fixedHeight() + float(hsb->get_margin()->get_top())));
                 needsH = true;
             };
             if (needsH || viewRect.get_width() > clipRect.get_width())
@@ -639,7 +641,8 @@ namespace KolviEngine
                 Rect visible = state->visibleRect;
                 visible.set_width(position.get_width() - vsb->get_fixedWidth() + float(vsb->get_margin()->get_left()));
                 state->visibleRect = visible;
-                clipRect.set_width(clipRect.get_width() - (vsb->get_fixedWidth() + float(vsb->get_margin()->get_left())));
+                clipRect.set_width(clipRect.get_width() -
+                                   (vsb->get_fixedWidth() + float(vsb->get_margin()->get_left())));
                 needsV = true;
                 if (!needsH && viewRect.get_width() > clipRect.get_width())
                     applyH();
@@ -647,10 +650,11 @@ namespace KolviEngine
             if (type == EventType::Repaint && background.raw() != none.raw())
                 background->Draw(position, position.Contains(MousePosition()), false, needsH && needsV, false);
             if (needsH && hsb.raw() != none.raw())
-                scrollPosition.x = HorizontalScrollbar(
-                    Rect(position.get_x(), position.get_yMax() - hsb->get_fixedHeight(), clipRect.get_width(),
-                         hsb->get_fixedHeight()),
-                    scrollPosition.x, std::min(clipRect.get_width(), viewRect.get_width()), 0, viewRect.get_width(), hsb);
+                scrollPosition.x =
+                    HorizontalScrollbar(Rect(position.get_x(), position.get_yMax() - hsb->get_fixedHeight(),
+                                             clipRect.get_width(), hsb->get_fixedHeight()),
+                                        scrollPosition.x, std::min(clipRect.get_width(), viewRect.get_width()), 0,
+                                        viewRect.get_width(), hsb);
             else
             {
                 GUIUtility::GetControlID(sliderHint, FocusType::Passive);
@@ -662,11 +666,11 @@ namespace KolviEngine
                                        : 0.0f;
             }
             if (needsV && vsb.raw() != none.raw())
-                scrollPosition.y = VerticalScrollbar(
-                    Rect(clipRect.get_xMax() + float(vsb->get_margin()->get_left()), clipRect.get_y(),
-                         vsb->get_fixedWidth(), clipRect.get_height()),
-                    scrollPosition.y, std::min(clipRect.get_height(), viewRect.get_height()), 0, viewRect.get_height(),
-                    vsb);
+                scrollPosition.y =
+                    VerticalScrollbar(Rect(clipRect.get_xMax() + float(vsb->get_margin()->get_left()), clipRect.get_y(),
+                                           vsb->get_fixedWidth(), clipRect.get_height()),
+                                      scrollPosition.y, std::min(clipRect.get_height(), viewRect.get_height()), 0,
+                                      viewRect.get_height(), vsb);
             else
             {
                 GUIUtility::GetControlID(sliderHint, FocusType::Passive);
@@ -766,9 +770,8 @@ namespace KolviEngine
                         skin->GetStyle(System::String::Concat(name, u"downbutton"_s)), false);
     }
 
-    float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue,
-                        Ref<GUIStyle> slider, Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton,
-                        Ref<GUIStyle> rightButton, bool horiz)
+    float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                        Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horiz)
     {
         GUIUtility::CheckOnGUI();
         cctor();
@@ -777,16 +780,16 @@ namespace KolviEngine
         if (horiz)
         {
             const float lw = leftButton->get_fixedWidth(), rw = rightButton->get_fixedWidth();
-            sliderRect = Rect(position.get_x() + lw, position.get_y(), position.get_width() - lw - rw,
-                              position.get_height());
+            sliderRect =
+                Rect(position.get_x() + lw, position.get_y(), position.get_width() - lw - rw, position.get_height());
             minRect = Rect(position.get_x(), position.get_y(), lw, position.get_height());
             maxRect = Rect(position.get_xMax() - rw, position.get_y(), rw, position.get_height());
         }
         else
         {
             const float th = leftButton->get_fixedHeight(), bh = rightButton->get_fixedHeight();
-            sliderRect = Rect(position.get_x(), position.get_y() + th, position.get_width(),
-                              position.get_height() - th - bh);
+            sliderRect =
+                Rect(position.get_x(), position.get_y() + th, position.get_width(), position.get_height() - th - bh);
             minRect = Rect(position.get_x(), position.get_y(), position.get_width(), th);
             maxRect = Rect(position.get_x(), position.get_yMax() - bh, position.get_width(), bh);
         }
@@ -961,14 +964,16 @@ namespace KolviEngine
     float SliderHandler::ThumbSize()
     {
         if (horiz)
-            return thumb->get_fixedWidth() != 0 ? thumb->get_fixedWidth() : float(thumb->get_padding()->get_horizontal());
+            return thumb->get_fixedWidth() != 0 ? thumb->get_fixedWidth()
+                                                : float(thumb->get_padding()->get_horizontal());
         return thumb->get_fixedHeight() != 0 ? thumb->get_fixedHeight() : float(thumb->get_padding()->get_vertical());
     }
 
     float SliderHandler::PixelsPerUnit()
     {
         if (horiz)
-            return (position.get_width() - float(slider->get_padding()->get_horizontal()) - ThumbSize()) / (end - start);
+            return (position.get_width() - float(slider->get_padding()->get_horizontal()) - ThumbSize()) /
+                   (end - start);
         return (position.get_height() - float(slider->get_padding()->get_vertical()) - ThumbSize()) / (end - start);
     }
 
@@ -1007,7 +1012,8 @@ namespace KolviEngine
                         t - size * p, position.get_height());
         }
         if (start < end)
-            return Rect(position.get_x() + float(pad->get_left()), (c - start) * p + position.get_y() + float(pad->get_top()),
+            return Rect(position.get_x() + float(pad->get_left()),
+                        (c - start) * p + position.get_y() + float(pad->get_top()),
                         position.get_width() - float(pad->get_horizontal()), size * p + t);
         return Rect(position.get_x() + float(pad->get_left()),
                     (c + size - start) * p + position.get_y() + float(pad->get_top()),

@@ -26,4 +26,4 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::TextClipping, "KolviEngine.IMGUIModule.dll", "KolviEngine", "TextClipping", xk::TA_Public)
     XK_ENUM_VALUE(Overflow) XK_ENUM_VALUE(Clip)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on

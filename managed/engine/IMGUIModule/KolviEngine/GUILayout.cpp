@@ -248,8 +248,8 @@ namespace KolviEngine
             g->localCoords = true;
             g->minWidth = g->maxWidth = screenRect.get_width();
             g->minHeight = g->maxHeight = screenRect.get_height();
-            g->rect = Rect::MinMaxRect(screenRect.get_xMin(), screenRect.get_yMin(), g->rect.get_xMax(),
-                                       g->rect.get_yMax());
+            g->rect =
+                Rect::MinMaxRect(screenRect.get_xMin(), screenRect.get_yMin(), g->rect.get_xMax(), g->rect.get_yMax());
         }
         GUI::BeginGroup(g->rect, content, style);
     }

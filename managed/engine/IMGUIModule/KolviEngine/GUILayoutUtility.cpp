@@ -298,10 +298,10 @@ namespace KolviEngine
         }
         if (cursor <= entries->get_Count())
             return entries->get_Item(cursor - 1)->rect;
-        Debug::LogError(System::String::Concat(
-            Utf8("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
-                 std::to_string(entries->get_Count()) + " controls when doing "),
-            EventText()));
+        Debug::LogError(System::String::Concat(Utf8("Getting control " + std::to_string(cursor) +
+                                                    "'s position in a group with only " +
+                                                    std::to_string(entries->get_Count()) + " controls when doing "),
+                                               EventText()));
         return dummyRect;
     }
 
@@ -613,9 +613,8 @@ namespace KolviEngine
         float t = 0;
         if (childMinHeight != childMaxHeight)
             t = ClampF((height - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
-        const float extra = height > childMaxHeight && stretchableCountY > 0
-                                ? (height - childMaxHeight) / float(stretchableCountY)
-                                : 0;
+        const float extra =
+            height > childMaxHeight && stretchableCountY > 0 ? (height - childMaxHeight) / float(stretchableCountY) : 0;
         int32_t lastMargin = 0;
         bool first = true;
         for (int32_t i = 0; i < count; ++i)
@@ -702,7 +701,8 @@ namespace KolviEngine
         calcMaxHeight = maxHeight;
         if (needsHorizontalScrollbar)
         {
-            const float bar = horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
+            const float bar =
+                horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
             minHeight += bar;
             maxHeight += bar;
         }
@@ -937,8 +937,8 @@ namespace KolviEngine
         {
             group = xk::As<GUILayoutGroup>(current->topLevel->GetNext());
             if (group.raw() == nullptr)
-                xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
-                    u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
+                xk::Throw(xk::New<System::ArgumentException>(
+                    System::String::Concat(u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
             group->ResetCursor();
         }
         current->layoutGroups->Push(group);
@@ -976,8 +976,8 @@ namespace KolviEngine
         {
             group = xk::As<GUILayoutGroup>(current->windows->GetNext());
             if (group.raw() == nullptr)
-                xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
-                    u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
+                xk::Throw(xk::New<System::ArgumentException>(
+                    System::String::Concat(u"GUILayout: Mismatched LayoutGroup."_s, EventText())));
             group->ResetCursor();
         }
         current->layoutGroups->Push(group);

@@ -212,9 +212,9 @@ namespace KolviEngine
             return style;
         Ref<Event> current = Event::get_current();
         Ref<System::String> eventText = current.raw() != nullptr ? current->ToString() : u"<no event>"_s;
-        Debug::LogWarning(System::String::Concat(
-            System::String::Concat(u"Unable to find style '"_s, styleName, u"' in skin '"_s),
-            System::String::Concat(get_name(), u"' "_s, eventText)));
+        Debug::LogWarning(
+            System::String::Concat(System::String::Concat(u"Unable to find style '"_s, styleName, u"' in skin '"_s),
+                                   System::String::Concat(get_name(), u"' "_s, eventText)));
         return get_error();
     }
 

@@ -406,8 +406,8 @@ namespace KolviEngine
 
     Color GUIStyle::CursorColor()
     {
-        Ref<GUISettings> settings = GUISkin::get_current().raw() != nullptr ? GUISkin::get_current()->get_settings()
-                                                                             : xk::New<GUISettings>();
+        Ref<GUISettings> settings =
+            GUISkin::get_current().raw() != nullptr ? GUISkin::get_current()->get_settings() : xk::New<GUISettings>();
         const float s = settings->get_cursorFlashSpeed();
         const float t = Time::get_realtimeSinceStartup() - XK_CALL(Internal_GetCursorFlashOffset)();
         if (s == 0.0f || std::fmod(t, s) / s < 0.5f)
@@ -448,10 +448,9 @@ namespace KolviEngine
         Ref<Event> current = Event::get_current();
         const bool isHover = current.raw() != nullptr && position.Contains(current->get_mousePosition());
         Color cursor = CursorColor();
-        XK_CALL(Internal_DrawWithTextSelection_Injected)(this, &position, content, isHover, isActive, false,
-                                                          hasKeyboardFocus, drawSelectionAsComposition,
-                                                          firstSelectedCharacter, lastSelectedCharacter, &cursor,
-                                                          &selectionColor);
+        XK_CALL(Internal_DrawWithTextSelection_Injected)
+        (this, &position, content, isHover, isActive, false, hasKeyboardFocus, drawSelectionAsComposition,
+         firstSelectedCharacter, lastSelectedCharacter, &cursor, &selectionColor);
     }
 
     Vector2 GUIStyle::GetCursorPixelPosition(Rect position, Ref<GUIContent> content, int32_t cursorStringIndex)

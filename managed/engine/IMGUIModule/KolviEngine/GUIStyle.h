@@ -108,17 +108,19 @@ namespace KolviEngine
         void Draw(Rect position, Ref<GUIContent> content, int32_t controlID);
         void Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on, bool hover);
         void DrawCursor(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t character);
-        void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t firstSelectedCharacter,
-                                   int32_t lastSelectedCharacter, bool drawSelectionAsComposition);
-        void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t firstSelectedCharacter,
-                                   int32_t lastSelectedCharacter);
+        void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID,
+                                   int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
+                                   bool drawSelectionAsComposition);
+        void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID,
+                                   int32_t firstSelectedCharacter, int32_t lastSelectedCharacter);
         void DrawWithTextSelection(Rect position, Ref<GUIContent> content, bool isActive, bool hasKeyboardFocus,
                                    int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
                                    bool drawSelectionAsComposition, Color selectionColor);
 
         Vector2 GetCursorPixelPosition(Rect position, Ref<GUIContent> content, int32_t cursorStringIndex);
         int32_t GetCursorStringIndex(Rect position, Ref<GUIContent> content, Vector2 cursorPixelPosition);
-        Ref<System::String> GetSelectedRenderedText(Rect position, Ref<GUIContent> content, int32_t first, int32_t last);
+        Ref<System::String> GetSelectedRenderedText(Rect position, Ref<GUIContent> content, int32_t first,
+                                                    int32_t last);
         Vector2 CalcSize(Ref<GUIContent> content);
         Vector2 CalcSizeWithConstraints(Ref<GUIContent> content, Vector2 constraints);
         float CalcHeight(Ref<GUIContent> content, float width);
