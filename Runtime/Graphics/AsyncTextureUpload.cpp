@@ -4,6 +4,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -104,7 +105,9 @@ namespace
         instruction.usageMode = request.usageMode;
         instruction.colorSpace = request.colorSpace;
         // A streamed texture's loader asks for a coarser top level; the master limit still holds.
-        instruction.mipSkip = std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
+        // Levels dropped before the read are not in the data any more.
+        instruction.mipSkip =
+            request.topMipsDropped ? 0 : std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
         instruction.downscaleFallback = request.downscaleFallback ? 1 : 0;
         device.DeleteTexture(request.textureID);
         if (!Texture::UploadTexture2DFromInstruction(device, instruction))
@@ -159,6 +162,30 @@ namespace
                           texture.GetInstanceID());
         return false;
     }
+    // A 2D chain that starts at a coarser level (the streaming manager's choice, the master
+    // limit) is read from that level on: the finer levels are never read nor uploaded. The
+    // levels dropped follow the upload's own rule (never under 8 pixels a side).
+    void DropTopMipsBeforeRead(AsyncTextureUploadRequest& request)
+    {
+        if (request.dimension != kTexDim2D || request.imageCount != 1 || !request.hasMipMaps ||
+            request.mipCount <= 1)
+            return;
+        const int wanted = std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
+        const int skip = ComputeTextureMipSkip(wanted, request.mipCount, request.uploadWidth, request.uploadHeight, false);
+        if (skip <= 0)
+            return;
+        uint64_t dropped = 0;
+        if (!TryCalculateImageMipMapSize(request.uploadWidth, request.uploadHeight, request.format, skip, dropped) ||
+            dropped >= request.imageSize)
+            return;
+        request.fileOffset += uint32_t(dropped);
+        request.streamSize -= uint32_t(dropped);
+        request.imageSize -= dropped;
+        request.uploadWidth = std::max(1, request.uploadWidth >> skip);
+        request.uploadHeight = std::max(1, request.uploadHeight >> skip);
+        request.mipCount -= skip;
+        request.topMipsDropped = true;
+    }
 } // namespace
 
 AsyncUploadHandle QueueAsyncTextureUpload(Texture& texture, int mipSkip, bool tellTexture)
@@ -170,6 +197,7 @@ AsyncUploadHandle QueueAsyncTextureUpload(Texture& texture, int mipSkip, bool te
         FreeRequest(request);
         return AsyncUploadHandle();
     }
+    DropTopMipsBeforeRead(*request);
     AsyncUploadCallbacks callbacks;
     callbacks.readComplete = &OnTextureDataRead;
     callbacks.upload = &UploadTextureStep;

@@ -52,6 +52,8 @@ struct AsyncTextureUploadRequest
     uint32_t fileOffset = 0;
     uint32_t streamSize = 0;
     uint32_t mipsToSkip = 0;
+    // The levels dropped before the read: the request then starts at that level.
+    bool topMipsDropped = false;
     core::string path;
     core::string name;
     // Told when the data has been read (or could not be); null when nobody waits.
