@@ -169,6 +169,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
             state.keyboardControl = next == -1 ? 0 : next;
         }
         m_MouseUsed = state.isMouseUsed != 0;
+        if (m_MouseUsed)
+            if (GUIManagedCalls* calls = GetGUIManagedCalls())
+                calls->SetMouseMoved();
     }
 
     event.type = state.event->type;

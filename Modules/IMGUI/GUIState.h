@@ -91,6 +91,8 @@ class GUIManagedCalls
     virtual void MarkGUIChanged() = 0;
     // Binds the managed master event to the display's state before an event is handed out.
     virtual void MakeMasterEventCurrent(int32_t displayIndex) {}
+    // Tells the legacy mouse events that the GUI took the mouse in this event.
+    virtual void SetMouseMoved() {}
 };
 
 struct GUIState
