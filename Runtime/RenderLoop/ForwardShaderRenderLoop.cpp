@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
@@ -800,6 +801,8 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                     BindLightShadow(&light, passContext);
                 else
                     passContext.ClearLightKeywords();
+                SetupLightShadowMask(false, *light.light, m_Lightmaps.Get(), node.rendererData.lightmapIndex,
+                                     passContext, builtins);
                 lightKeywordsSet = true;
                 const bool local = light.type != kLightDirectional;
                 if (local)
@@ -830,6 +833,9 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                     BindLightShadow(block.mainLight, passContext);
                 else
                     passContext.ClearLightKeywords();
+                if (block.mainLight != nullptr)
+                    SetupLightShadowMask(false, *block.mainLight->light, m_Lightmaps.Get(),
+                                         node.rendererData.lightmapIndex, passContext, builtins);
                 lightKeywordsSet = block.mainLight != nullptr;
                 if (block.mainLight == nullptr)
                     passContext.word &= ~0x8000u;

@@ -1,0 +1,131 @@
+#include "Runtime/Lighting/LightPassHelpers.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+    // Position of "kolvi_ShadowMask" among the built-in texture names.
+    const int kTexShadowMaskSlot = 14;
+
+    void SetKeyword(ShaderPassContext& context, int keyword, bool on)
+    {
+        on ? context.keywords.Enable(keyword) : context.keywords.Disable(keyword);
+    }
+} // namespace
+
+bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (impl == nullptr || impl->GetSubShaderCount() == 0)
+        return true;
+    const SubShader& sub = impl->GetActiveSubShader();
+    const ShaderPass* pass = passIndex >= 0 && passIndex < sub.GetPassCount() ? sub.GetPass(passIndex) : nullptr;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return pass == nullptr || (pass->passFlags & 1) == 0 || quality == nullptr || quality->GetCurrent().softVegetation;
+}
+
+int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId, const Material* material)
+{
+    if (replacement == nullptr)
+    {
+        const ShaderImpl* impl = own != nullptr ? own->GetShaderImpl() : nullptr;
+        return impl != nullptr ? impl->activeSubShader : -1;
+    }
+    if (tagNameId <= 0)
+        return 0;
+    int value = 0;
+    const SharedMaterialData* shared = material != nullptr ? material->GetSharedMaterialData() : nullptr;
+    if (shared != nullptr)
+        for (const auto& tag : shared->overrideTags)
+            if (tag.first == tagNameId)
+                value = tag.second;
+    if (value <= 0)
+    {
+        const ShaderImpl* impl = own != nullptr ? own->GetShaderImpl() : nullptr;
+        if (impl != nullptr && impl->GetSubShaderCount() > 0)
+        {
+            const ShaderTagMap& tags = impl->GetActiveSubShader().tags;
+            auto it = tags.find(tagNameId);
+            value = it != tags.end() ? it->second : 0;
+        }
+        if (value <= 0)
+            return -1;
+    }
+    return replacement->FindSubShaderWithTag(tagNameId, value);
+}
+
+bool IsLightMixedWithShadowMask(const SharedLightData& light)
+{
+    const LightBakingOutput& output = light.m_BakingOutput;
+    int bakeType = output.isBaked ? output.lightmapBakeMode.lightmapBakeType : int(kLightBakeRealtime);
+    if (light.m_Type == kLightDisc || (light.m_Type == kLightRectangle && !RealtimeAreaLightsEnabled()))
+        bakeType = kLightBakeBaked;
+    return bakeType == kLightBakeMixed && output.lightmapBakeMode.mixedLightingMode == 2;
+}
+
+void SetupLightOcclusionMask(bool shadowMixing, const SharedLightData& light, ShaderPassContext& context,
+                             BuiltinShaderParamValues& builtins)
+{
+    static int s_Selector = -1;
+    if (s_Selector < 0)
+        BuiltinParamNameRegistry::FindVector("kolvi_OcclusionMaskSelector", s_Selector);
+    const int channel = light.m_BakingOutput.occlusionMaskChannel;
+    Vector4f selector(0, 0, 0, 0);
+    selector[channel >= 0 && channel < 4 ? channel : 0] = 1.0f;
+    if (s_Selector >= 0)
+        builtins.SetVectorParam(BuiltinShaderVectorParam(s_Selector), selector);
+    builtins.SetDirty();
+    if (IsLightMixedWithShadowMask(light))
+    {
+        SetKeyword(context, kKeywordShadowsShadowmask, true);
+        SetKeyword(context, kKeywordLightmapShadowMixing, shadowMixing);
+    }
+    else
+    {
+        SetKeyword(context, kKeywordShadowsShadowmask, false);
+        SetKeyword(context, kKeywordLightmapShadowMixing, GetLightBakeClass(light) != 0);
+    }
+}
+
+void BindShadowMaskTexture(bool useShadowMask, const LightmapSettingsSharedData* frame, uint16_t lightmapIndex,
+                           ShaderPassContext& context, BuiltinShaderParamValues& builtins, bool updateKeyword)
+{
+    TextureID texture;
+    // An index past the list (renderers shifted by a refused append) reads an empty entry.
+    if (useShadowMask && frame != nullptr && lightmapIndex < frame->m_StaticIDs.size())
+    {
+        const TextureID mask = frame->m_StaticIDs[lightmapIndex].shadowMask;
+        if (mask.m_ID != 0 && mask.m_ID != GetBlackTextureID().m_ID)
+            texture = mask;
+    }
+    if (texture.m_ID == 0)
+        if (const Texture2D* white = GetWhiteTexture())
+            texture = white->GetTextureID();
+    BuiltinTextureValue& value = builtins.GetWritableTexParam(BuiltinShaderTexParam(kTexShadowMaskSlot));
+    value.textureID = texture;
+    value.samplingWords[0] = kTexDim2D;
+    builtins.SetDirty();
+    if (updateKeyword)
+        SetKeyword(context, kKeywordShadowsShadowmask, useShadowMask);
+}
+
+void SetupLightShadowMask(bool shadowMixing, const SharedLightData& light, const LightmapSettingsSharedData* frame,
+                          uint16_t lightmapIndex, ShaderPassContext& context, BuiltinShaderParamValues& builtins)
+{
+    SetupLightOcclusionMask(shadowMixing, light, context, builtins);
+    BindShadowMaskTexture(lightmapIndex != 0xFFFF && IsLightMixedWithShadowMask(light), frame, lightmapIndex, context,
+                          builtins, true);
+}
