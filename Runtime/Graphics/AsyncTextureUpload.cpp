@@ -11,6 +11,8 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -55,9 +57,32 @@ namespace
             // Six faces back to back, each with its whole chain.
             if (request.data == nullptr || request.faceSize * 6 > request.imageSize * uint64_t(request.imageCount))
                 return false;
+            // The master limit drops the largest mips of every face: the faces are packed again
+            // without them (the device takes six equal faces back to back).
+            const int skip = request.hasMipMaps ? ComputeTextureMipSkip(Texture::GetMasterTextureLimit(), request.mipCount,
+                                                                        request.uploadWidth, request.uploadWidth, false)
+                                                : 0;
+            uint64_t dropped = 0;
+            std::vector<uint8_t> stripped;
+            const uint8_t* faces = request.data;
+            uint64_t faceSize = request.faceSize;
+            int edge = request.uploadWidth, mipCount = request.mipCount;
+            if (skip > 0 && !IsCompressedCrunchTextureFormat(request.format) &&
+                TryCalculateImageMipMapSize(edge, edge, request.format, skip, dropped) && dropped < faceSize)
+            {
+                const uint64_t kept = faceSize - dropped;
+                stripped.resize(size_t(kept) * 6);
+                for (int face = 0; face < 6; ++face)
+                    std::memcpy(&stripped[size_t(kept) * size_t(face)], request.data + faceSize * uint64_t(face) + dropped,
+                                size_t(kept));
+                faces = stripped.data();
+                faceSize = kept;
+                edge = std::max(1, edge >> skip);
+                mipCount -= skip;
+            }
             device.DeleteTexture(request.textureID);
-            device.UploadTextureCube(request.textureID, request.data, size_t(request.faceSize), request.uploadWidth,
-                                     GetTextureGraphicsFormat(request.format, request.colorSpace), request.mipCount,
+            device.UploadTextureCube(request.textureID, faces, size_t(faceSize), edge,
+                                     GetTextureGraphicsFormat(request.format, request.colorSpace), mipCount,
                                      kUploadTextureDefault);
             device.SetTextureParams(request.textureID, settings.MakeSamplerDesc(kTexDimCUBE, request.hasMipMaps,
                                                                                 request.shadowSamplingMode, false));

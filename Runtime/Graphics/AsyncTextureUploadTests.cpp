@@ -1,0 +1,104 @@
+#include "Runtime/Graphics/AsyncTextureUpload.h"
+
+#include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class AsyncTextureUploadTest : public TextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            TextureTest::SetUp();
+            m_Services.Acquire();
+        }
+        void TearDown() override
+        {
+            m_Services.Release();
+            TextureTest::TearDown();
+        }
+        std::string WriteFile(size_t size)
+        {
+            const std::string path = m_Folder.Path() + "/sharedassets0.resource";
+            FILE* file = fopen(path.c_str(), "wb");
+            std::vector<uint8_t> bytes(size);
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = uint8_t(i * 7 + 1);
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+            return path;
+        }
+        // Queues the texture's stream data and waits for its upload on the recording device.
+        void Upload(Texture& texture, int mipSkip)
+        {
+            const AsyncUploadHandle handle = QueueAsyncTextureUpload(texture, mipSkip, false);
+            ASSERT_FALSE(handle.IsNull());
+            GetAsyncUploadManager().WaitForUpload(*device, handle.request, handle.version, AsyncUploadSettings());
+        }
+        std::vector<std::string> Calls(const std::string& name)
+        {
+            std::vector<std::string> out;
+            for (const std::string& line : device->GetLog())
+                if (line.rfind(name, 0) == 0)
+                    out.push_back(line);
+            return out;
+        }
+
+        testsupport::TemporaryFolder m_Folder{"async-texture-upload"};
+        TestFileServices m_Services;
+    };
+} // namespace
+
+TEST_F(AsyncTextureUploadTest, ACoarserStartReadsAndUploadsOnlyTheSmallerMips)
+{
+    // 64 x 64 RGBA with its chain: 21844 bytes.
+    Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
+    StreamingInfo info;
+    info.path = WriteFile(30000).c_str();
+    info.offset = 100;
+    info.size = 21844;
+    texture->SetStreamData(info);
+    device->ClearLog();
+    Upload(*texture, 2);
+    const std::vector<std::string> uploads = Calls("UploadTexture2D");
+    ASSERT_EQ(uploads.size(), 1u);
+    // Starting at mip 2: 16 x 16 and smaller, 1364 bytes in 5 mips.
+    EXPECT_NE(uploads[0].find("size=1364, width=16, height=16"), std::string::npos) << uploads[0];
+    EXPECT_NE(uploads[0].find("mipCount=5"), std::string::npos) << uploads[0];
+    // Never under 8 pixels a side: asked for mip 4 (4 x 4), it starts at mip 3.
+    device->ClearLog();
+    Upload(*texture, 4);
+    const std::vector<std::string> limited = Calls("UploadTexture2D");
+    ASSERT_EQ(limited.size(), 1u);
+    EXPECT_NE(limited[0].find("size=340, width=8, height=8"), std::string::npos) << limited[0];
+}
+
+TEST_F(AsyncTextureUploadTest, TheMasterLimitDropsTheLargestMipsOfEveryCubeFace)
+{
+    Cubemap* cube = Object::Produce<Cubemap>();
+    ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(16, 16, kFormatRGBA8_UNorm, kTextureCreationMipChain));
+    StreamingInfo info;
+    info.path = WriteFile(6 * 1364).c_str();
+    info.size = 6 * 1364;
+    cube->SetStreamData(info);
+    Texture::SetMasterTextureLimit(1, false);
+    device->ClearLog();
+    Upload(*cube, 0);
+    const std::vector<std::string> uploads = Calls("UploadTextureCube");
+    ASSERT_EQ(uploads.size(), 1u);
+    // Each face keeps 8 x 8 and smaller: 256 + 64 + 16 + 4 bytes in 4 mips.
+    EXPECT_NE(uploads[0].find("faceDataSize=340"), std::string::npos) << uploads[0];
+    EXPECT_NE(uploads[0].find("edge=8"), std::string::npos) << uploads[0];
+    EXPECT_NE(uploads[0].find("mipCount=4"), std::string::npos) << uploads[0];
+    Object::DestroyAndFree(cube);
+}
