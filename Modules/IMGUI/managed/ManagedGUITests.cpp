@@ -5,6 +5,7 @@
 #include "KolviEngine/GUI.h"
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUILayoutUtility.h"
+#include "KolviEngine/GUIContent.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/register.h"
@@ -384,4 +385,92 @@ namespace managed_gui_tests
         EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(nullptr, u"OnGUI"_s));
     }
 
+
+    TEST_F(ManagedGUITest, ScaledTextureRectsFitCropOrStretch)
+    {
+        struct Case
+        {
+            ScaleMode mode;
+            Rect screen, source;
+        };
+        // A 200 x 100 picture (aspect 2) into 100 x 100 at (10, 20).
+        const Case cases[] = {
+            {ScaleMode::StretchToFill, Rect(10, 20, 100, 100), Rect(0, 0, 1, 1)},
+            {ScaleMode::ScaleAndCrop, Rect(10, 20, 100, 100), Rect(0.25f, 0, 0.5f, 1)},
+            {ScaleMode::ScaleToFit, Rect(10, 45, 100, 50), Rect(0, 0, 1, 1)},
+        };
+        for (const Case& c : cases)
+        {
+            Rect screen, source;
+            EXPECT_TRUE(GUI::CalculateScaledTextureRects(Rect(10, 20, 100, 100), c.mode, 2.0f, screen, source));
+            EXPECT_EQ(c.screen, screen) << int(c.mode);
+            EXPECT_EQ(c.source, source) << int(c.mode);
+        }
+        Rect untouched(1, 2, 3, 4), alsoUntouched(5, 6, 7, 8);
+        EXPECT_FALSE(GUI::CalculateScaledTextureRects(Rect(10, 20, 100, 100), ScaleMode(3), 2.0f, untouched,
+                                                      alsoUntouched));
+        EXPECT_EQ(Rect(1, 2, 3, 4), untouched);
+        EXPECT_EQ(Rect(5, 6, 7, 8), alsoUntouched);
+    }
+
+    TEST_F(ManagedGUITest, TheTemporaryContentIsOneRecordRefilledPerCall)
+    {
+        Ref<GUIContent> a = GUIContent::Temp(u"one"_s);
+        a->set_tooltip(u"tip"_s);
+        Ref<GUIContent> b = GUIContent::Temp(u"two"_s);
+        EXPECT_EQ(a.raw(), b.raw());
+        EXPECT_EQ(u"two"_s, b->get_text());
+        EXPECT_EQ(u""_s, b->get_tooltip());
+        GUIContent::ClearStaticCache();
+        EXPECT_EQ(nullptr, b->get_text().raw());
+        EXPECT_EQ(nullptr, xk::New<GUIContent>(nullptr, nullptr, nullptr)->get_text().raw());
+        EXPECT_EQ(u""_s, xk::New<GUIContent>()->get_text());
+        EXPECT_NE(GUIContent::get_none().raw(), xk::New<GUIContent>(u""_s).raw());
+        EXPECT_EQ(GUIContent::get_none().raw(), GUIContent::get_none().raw());
+    }
+
+    TEST_F(ManagedGUITest, AScrollViewTakesItsIDsAndClampsItsPosition)
+    {
+        Ref<GUIStyle> none = GUIStyle::get_none();
+        Ref<GUIStyle> bar = Style(0, 0);
+        bar->set_name(u"bar"_s);
+        const Rect view(0, 0, 100, 100);
+        GUIState& state = GetGUIState();
+        // In the layout event the view takes its own ID and six for its bars, and hands the
+        // position back as it came.
+        SetEvent(InputEvent::kLayout, 0, 0);
+        m_IDs.BeginOnGUI();
+        const Vector2 layout = GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
+        GUI::EndScrollView();
+        EXPECT_EQ(Vector2(5, 7), layout);
+        EXPECT_EQ(7u, m_IDs.entries.size());
+        // Content that fits, without bar styles: the position is clamped into the spare room
+        // (none here), and the clip stack is balanced again after the end.
+        SetEvent(InputEvent::kRepaint, 0, 0);
+        m_IDs.BeginOnGUI();
+        const Vector2 fits = GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
+        EXPECT_EQ(1u, state.clipState.clips.size());
+        GUI::EndScrollView();
+        EXPECT_EQ(Vector2(0, 0), fits);
+        EXPECT_TRUE(state.clipState.clips.empty());
+        EXPECT_EQ(7u, m_IDs.entries.size());
+        // Taller content without bar styles keeps the position inside 0..(300 - 100).
+        m_IDs.BeginOnGUI();
+        const Vector2 tall = GUI::BeginScrollView(view, Vector2(0, 500), Rect(0, 0, 50, 300), false, false, none, none, none);
+        GUI::EndScrollView();
+        EXPECT_EQ(Vector2(0, 200), tall);
+        // A wheel turn of 3 over the view moves it 60 down from the next begin on.
+        SetEvent(InputEvent::kScrollWheel, 50, 50);
+        state.event->delta[0] = 0;
+        state.event->delta[1] = 3;
+        m_IDs.BeginOnGUI();
+        GUI::BeginScrollView(view, Vector2(0, 10), Rect(0, 0, 50, 300), false, false, none, none, none);
+        GUI::EndScrollView();
+        EXPECT_EQ(InputEvent::kUsed, state.event->type);
+        SetEvent(InputEvent::kRepaint, 0, 0);
+        m_IDs.BeginOnGUI();
+        const Vector2 wheeled = GUI::BeginScrollView(view, Vector2(0, 10), Rect(0, 0, 50, 300), false, false, none, none, none);
+        GUI::EndScrollView();
+        EXPECT_EQ(Vector2(0, 70), wheeled);
+    }
 } // namespace managed_gui_tests
