@@ -17,6 +17,8 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
@@ -176,7 +178,20 @@ namespace
         ProbeContext probes;
         RenderTexture* gbuffer[kGBufferCount] = {};
         bool mainLightSubtractive = false;
+        // The lighting settings' lightmaps for this frame, and their decode values.
+        LightmapSettingsSharedDataRef lightmaps;
+        Vector4f lightmapDecode{1, 1, 0, 0}, dynamicLightmapDecode{1, 1, 0, 0};
     };
+
+    void SetupLightmapContext(DeferredFrame& frame)
+    {
+        if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+        {
+            frame.lightmaps = settings->AcquireSharedData();
+            frame.lightmapDecode = settings->GetLightmapDecodeValues();
+            frame.dynamicLightmapDecode = settings->GetRealtimeLightmapDecodeValues();
+        }
+    }
 
     void SortObjects(DeferredFrame& frame, bool byDistance)
     {
@@ -264,6 +279,7 @@ namespace
         lodFade.Init(batcher, builtins);
         LightmapSTState lightmapST;
         lightmapST.Init(batcher, builtins);
+        SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
         for (size_t i = 0; i < frame.objects.size(); ++i)
         {
             if (frame.forwardFlags[i] != 0)
@@ -278,6 +294,10 @@ namespace
                 continue;
             const int ambient = DeferredAmbientMode(node, frame.probes.flags);
             lightmapST.Set(node);
+            // Lightmap keywords and textures of the object (each object starts a run below).
+            ApplyLightmaps(frame.lightmaps.Get(),
+                           LightmapIndices{node.rendererData.lightmapIndex, node.rendererData.lightmapIndexDynamic},
+                           passContext, builtins, false);
             lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
             SetObjectSH(frame, node, ambient, sh);
             const uint32_t reference =
@@ -299,6 +319,8 @@ namespace
             }
         }
         batcher.Flush();
+        // The lighting passes that follow draw without lightmap keywords.
+        ApplyLightmaps(nullptr, LightmapIndices(), passContext, builtins, true);
     }
 
     void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext)
@@ -787,6 +809,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.target = target;
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
+    SetupLightmapContext(frame);
     const int sortMode = camera.GetOpaqueSortMode();
     const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
     SortObjects(frame, byDistance);
@@ -851,6 +874,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     frame.target = target;
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
+    SetupLightmapContext(frame);
     const int sortMode = camera.GetOpaqueSortMode();
     SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval));
     const FrameLights lights = GatherLights(context.cullResults);

@@ -27,6 +27,12 @@
 # the sky into each face of an 8x8 cube and reads it back, so the environment is the sky's
 # 8-bit texels (81, 34, 8)/255 in place of the flat 0.0331, and the three quads show 255 x
 # (0.6071, 0.2933, 0.7325), (0.4141, 0.1400, 0.1325) and (0.5176, 0.2333, 0.3314).
+#
+# The deferred lightmap bundle (content/LightmapDeferredBundle): the first lightmap scene's
+# 2x2 point-sampled lightmap on a 5-unit quad before a perspective camera (60 degrees, 10
+# units away) drawn by the deferred shading path: the geometry pass starts the light buffer
+# with the lightmap, so each quadrant shows its texel (within 2: the light buffer's 8-bit
+# encoding).
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -93,6 +99,20 @@ gi-after.png 80 120 34 85 59
 gi-async.png 40 48 126 65 187
 gi-async.png 120 48 48 20 34
 gi-async.png 80 120 59 34 85
+CASES
+fi
+
+if run lightmaps-deferred 0 --bundle "$BUNDLES/LightmapDeferredBundle.app" --home "$WORK/home-lightmaps-deferred" \
+    --screen 160x160@1 --frames 3 --screenshot "2:$WORK/deferred.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/deferred.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "deferred lightmaps: $message"
+    done <<'CASES'
+63 97 200 30 30
+97 97 30 200 30
+63 63 30 30 200
+97 63 220 220 220
+80 10 0 0 128
 CASES
 fi
 
