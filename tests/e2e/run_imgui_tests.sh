@@ -6,12 +6,14 @@
 # a second behaviour's OnGUI throws on every event. Scripted touches click, flip, slide
 # and drag; screenshots check the texels, the default skin's button colours (normal and
 # held) and the clip. The screen is 400 x 300 at scale 1: script points are pixels.
-# usage: run_imgui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+# The white label's glyphs are checked against FreeType's rendering of the same glyphs.
+# usage: run_imgui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE GLYPH_PROBE
 set -u
 PLAYER=$1
 APP=$2/IMGUIBundle.app
 WORK=$3
 PNG_PROBE=$4
+GLYPH_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked IMGUI bundle at $APP"; exit 1; }
 
@@ -71,6 +73,10 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
             "70 180=0 0 255" "90 180=255 255 0" "70 200=255 0 0" "90 200=0 255 0" \
             "135 180=0 0 255" "135 200=255 0 0" "145 185=0 0 255" "155 180=0 0 0" "165 200=0 0 0" \
             "16 114=100 100 100" "11 100=20 20 20" "180 60=70 70 70"
+        glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] (U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')
+        [ "$(grep -cF "[Glyph] U+" "$out")" -eq 6 ] || fail "the white label's glyphs: not 6"
+        glyph=$("$GLYPH_PROBE" "$WORK/normal.png" "DejaVu Sans" 0 0 0 215 245 185 50 <<<"$glyphs" 2>&1) ||
+            fail "glyph check: $glyph"
     else
         fail "no screenshot before the touches"
     fi

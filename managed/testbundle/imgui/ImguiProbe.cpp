@@ -4,6 +4,11 @@
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/Graphics.h"
+#include "KolviEngine/Resources.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/TextGenerator.h"
+
+#include <cstdio>
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -64,10 +69,56 @@ namespace TestBundle
             GUI::DrawTexture(Rect(20, 0, 60, 40), picture);
         GUI::EndGroup();
 
+        if (whiteLabel.raw() == nullptr)
+        {
+            whiteLabel = xk::New<GUIStyle>();
+            whiteLabel->get_normal()->set_textColor(Color(1, 1, 1, 1));
+        }
+        GUI::Label(Rect(220, 255, 170, 30), GUIContent::Temp(u"Glyphs"_s), whiteLabel);
+
         if (e->get_type() == EventType::Repaint && !readyLogged)
         {
             readyLogged = true;
+            LogLabelGlyphs();
             LogLine("[IMGUI] ready").Post();
+        }
+    }
+
+    void ImguiProbe::LogLabelGlyphs()
+    {
+        TextGenerationSettings settings;
+        settings.font = Resources::GetBuiltinResource<Font>(u"Arial.ttf"_s);
+        settings.color = Color(1, 1, 1, 1);
+        settings.fontSize = 16;
+        settings.lineSpacing = 1;
+        settings.richText = true;
+        settings.scaleFactor = 1;
+        settings.textAnchor = TextAnchor::UpperLeft;
+        settings.horizontalOverflow = HorizontalWrapMode::Overflow;
+        settings.verticalOverflow = VerticalWrapMode::Overflow;
+        settings.generationExtents = Vector2(170, 30);
+        settings.pivot = Vector2(0, 1);
+        Ref<TextGenerator> generator = xk::New<TextGenerator>();
+        Ref<System::String> text = u"Glyphs"_s;
+        generator->Populate(text, settings);
+        Ref<xk::List<UIVertex>> verts = generator->get_verts();
+        for (int32_t i = 0, quad = 0; i < text->get_Length() && 4 * quad + 3 < verts->get_Count(); ++i, ++quad)
+        {
+            const Vector3 topLeft = verts->get_Item(4 * quad).position;
+            const Vector3 bottomRight = verts->get_Item(4 * quad + 2).position;
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", unsigned(text->data()[i]));
+            LogLine("[Glyph] U+")
+                .Text(code)
+                .Text(" size=16 quad=")
+                .Fixed(220 + topLeft.x, 0)
+                .Text(",")
+                .Fixed(255 - topLeft.y, 0)
+                .Text(",")
+                .Fixed(bottomRight.x - topLeft.x, 0)
+                .Text(",")
+                .Fixed(topLeft.y - bottomRight.y, 0)
+                .Post();
         }
     }
 
@@ -99,6 +150,7 @@ XK_BEGIN_CLASS(TestBundle::ImguiProbe, "Assembly-CSharp.dll", "", "ImguiProbe", 
     XK_FIELD(readyLogged, xk::FA_Private)
     XK_FIELD(windowMoved, xk::FA_Private)
     XK_FIELD(windowFunction, xk::FA_Private)
+    XK_FIELD(whiteLabel, xk::FA_Private)
     XK_METHOD(OnGUI, xk::MA_Private)
     XK_METHOD(DrawWindow, xk::MA_Private)
 XK_END_CLASS()

@@ -11,7 +11,8 @@
 // view (220,10,150,100) over 130 x 300, a GUILayout area (220,130,150,100), `picture` by
 // GUI.DrawTexture at (10,170,40,40) and by Graphics.DrawTexture at (60,170,40,40), a group
 // (110,170,40,40) holding the picture at (20,0,60,40) (cut at the group's right edge), and
-// a window (10,220,150,60) dragged by its top 20 pixels.
+// a window (10,220,150,60) dragged by its top 20 pixels, and "Glyphs" in white at
+// (220,255) over the black screen.
 //
 // ThrowingGUI: an OnGUI that throws on every event, logging "[IMGUI] throwing" once.
 
@@ -31,6 +32,10 @@ namespace TestBundle
         void DrawWindow(int32_t id);
 
       private:
+        // "[Glyph] U+<code> size=16 quad=x,y,w,h" for each glyph of the white label at
+        // (220, 255), laid out by the text generator with the label's font and size.
+        void LogLabelGlyphs();
+        xk::Ref<KolviEngine::GUIStyle> whiteLabel;
         bool toggled = false;
         float sliderValue = 0.0f;
         KolviEngine::Vector2 scroll;
