@@ -8,6 +8,7 @@
 #include "StudioLog.h"
 #include "ProjectSoundManager.h"
 #include "ProjectStore.h"
+#include "VideoExporter.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
 #include "app/MessageText.h"
@@ -163,7 +164,7 @@ XK_END_CLASS()
     {
         StudioScreen* screen = Screen();
         isPlaying = screen && screen->IsPlaying();
-        isExporting = false;
+        isExporting = VideoExporter::instance && VideoExporter::instance->isRecording;
         RefreshEraseButton();
     }
 
@@ -406,6 +407,8 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         if (screen && (isPlaying || isExporting || framePanelOpen) && screen->IsPlaying())
             screen->TogglePlay();
+        if (isExporting && VideoExporter::instance)
+            VideoExporter::instance->FinishRecording();
         if (framePanelOpen)
             CloseFramePanel();
     }

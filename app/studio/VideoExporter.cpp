@@ -5,14 +5,20 @@
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/PlayerPrefs.h"
 #include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/YieldInstruction.h"
 #include "KolviEngine/Texture.h"
 #include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
 #include "StudioScreen.h"
+#include "ToolSelector.h"
+#include "UIManager.h"
 #include "app/StudioEditor.h"
 #include "app/sound/PlaybackClock.h"
 #include "app/sound/SoundMath.h"
+#include "platform/kits/NativeFileDialogs.h"
+#include "textmesh/GLR_Text.h"
 #include "platform/media/Mp4Recorder.h"
 #include "xk/array.h"
 #include "xk/register.h"
@@ -34,6 +40,20 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_FIELD(isRecording, xk::FA_Private)
     XK_FIELD(exportWidth, xk::FA_Private)
     XK_FIELD(exportHeight, xk::FA_Private)
+    XK_FIELD(recordRequested, xk::FA_Private)
+    XK_FIELD(stageAnchor, xk::FA_Public)
+    XK_FIELD(playbackStage, xk::FA_Public)
+    XK_FIELD(playbackOverlay, xk::FA_Public)
+    XK_FIELD(exportButton, xk::FA_Public)
+    XK_FIELD(exportOverlay, xk::FA_Public)
+    XK_FIELD(notice, xk::FA_Public)
+    XK_FIELD(resolutionPanel, xk::FA_Public)
+    XK_FIELD(delayedPanel, xk::FA_Public)
+    XK_FIELD(smallExportNotice, xk::FA_Public)
+    XK_FIELD(recordingPosition, xk::FA_Private)
+    XK_FIELD(savedStagePosition, xk::FA_Private)
+    XK_FIELD(savedOrthoSize, xk::FA_Private)
+    XK_FIELD(finishRequested, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -42,6 +62,16 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_METHOD(ExportSmall, xk::MA_Public)
     XK_METHOD(ExportAtHeight, xk::MA_Public)
     XK_METHOD(ExportNamed, xk::MA_Public)
+    XK_METHOD(FinishRecording, xk::MA_Public)
+    XK_METHOD(AskBeforeExport, xk::MA_Public)
+    XK_METHOD(AskExportPath, xk::MA_Public)
+    XK_METHOD(OnExportAnswer, xk::MA_Public)
+    XK_METHOD(HideResolutionPanel, xk::MA_Public)
+    XK_METHOD(ShowNotice, xk::MA_Public)
+    XK_METHOD(ShowDelayed, xk::MA_Public)
+    XK_METHOD(LogNotice, xk::MA_Public)
+    XK_METHOD(NoticeRoutine, xk::MA_Private)
+    XK_METHOD(DelayedRoutine, xk::MA_Private)
     XK_METHOD(Record, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
@@ -118,6 +148,118 @@ namespace Studio
     {
         instance = this;
         isRecording = false;
+        recordRequested = false;
+        if (stageAnchor)
+            recordingPosition = stageAnchor->get_position();
+    }
+
+    namespace
+    {
+        void Show(const Ref<KolviEngine::GameObject>& go, bool visible)
+        {
+            if (go)
+                go->SetActive(visible);
+        }
+
+        constexpr const char* kExportAnswerKey = "ExportAnswer";
+    } // namespace
+
+    void VideoExporter::AskBeforeExport()
+    {
+        Show(exportOverlay, true);
+        Log("[Export] asking");
+        kits::DialogFacade::ShowAlert("Export the video?", "", "", "Export",
+                                      [](const std::string& answer)
+                                      {
+                                          if (Ref<VideoExporter> self = VideoExporter::instance)
+                                              self->OnExportAnswer(xk::NewStringUtf8(answer.c_str(), answer.size()));
+                                      });
+    }
+
+    void VideoExporter::AskExportPath()
+    {
+        Show(exportOverlay, true);
+        Log("[Export] asking for a path");
+        kits::NativeFileDialogs::PickSavePathAsync("Save file", "", "", "mp4",
+                                                   [](const std::string& path)
+                                                   {
+                                                       if (Ref<VideoExporter> self = VideoExporter::instance)
+                                                           self->OnExportAnswer(
+                                                               xk::NewStringUtf8(path.c_str(), path.size()));
+                                                   });
+    }
+
+    void VideoExporter::OnExportAnswer(Ref<System::String> answer)
+    {
+        const std::string text = Native(answer);
+        if (text.empty())
+        {
+            Show(exportOverlay, false);
+            Log("[Export] question cancelled");
+            return;
+        }
+        KolviEngine::PlayerPrefs::SetString(xk::NewStringUtf8(kExportAnswerKey), answer);
+        Log("[Export] answer " + text);
+        StartRecording(1920, 1080);
+    }
+
+    void VideoExporter::HideResolutionPanel()
+    {
+        Show(resolutionPanel, false);
+    }
+
+    void VideoExporter::ShowNotice()
+    {
+        StartCoroutine(xk::NewStringUtf8("NoticeRoutine"));
+    }
+
+    xk::Iterator VideoExporter::NoticeRoutine()
+    {
+        Show(notice, true);
+        co_yield xk::New<KolviEngine::WaitForSeconds>(3.0f);
+        Show(notice, false);
+        if (ToolSelector::instance && ToolSelector::instance->toolCanvas)
+            ToolSelector::instance->toolCanvas->SetActive(true);
+    }
+
+    void VideoExporter::ShowDelayed()
+    {
+        StartCoroutine(xk::NewStringUtf8("DelayedRoutine"));
+    }
+
+    xk::Iterator VideoExporter::DelayedRoutine()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
+        Show(delayedPanel, true);
+    }
+
+    void VideoExporter::LogNotice()
+    {
+        Log("[Export] the video export needs a moment");
+    }
+
+    void VideoExporter::RestoreAfterRecording()
+    {
+        isRecording = false;
+        finishRequested = false;
+        Show(exportOverlay, false);
+        if (playbackStage)
+            playbackStage->set_position(savedStagePosition);
+        Show(playbackOverlay, false);
+        Show(smallExportNotice, false);
+        if (exportButton)
+            exportButton->get_gameObject()->SetActive(true);
+        if (Ref<UIManager> ui = UIManager::instance)
+            if (ui->inputBehaviour)
+                ui->inputBehaviour->set_enabled(true);
+    }
+
+    void VideoExporter::FinishRecording()
+    {
+        if (!isRecording || finishRequested)
+            return;
+        finishRequested = true;
+        Log("[Export] finishing early");
     }
 
     void VideoExporter::OnDestroy()
@@ -152,7 +294,10 @@ namespace Studio
         if (height == 1080)
             StartRecording(1920, 1080);
         else if (height == 270)
+        {
+            Show(smallExportNotice, true);
             StartRecording(480, 270);
+        }
     }
 
     void VideoExporter::ExportNamed()
@@ -162,12 +307,33 @@ namespace Studio
 
     void VideoExporter::StartRecording(int32_t width, int32_t height)
     {
+        recordRequested = true;
         studio::StudioEditor* editor = StudioScreen::Editor();
         if (isRecording || !editor || !StudioScreen::instance)
         {
             Warn("[Export] busy");
             return;
         }
+        Show(exportOverlay, true);
+        HideResolutionPanel();
+        if (Ref<UIManager> ui = UIManager::instance)
+        {
+            if (ui->messageLabel)
+                ui->messageLabel->get_gameObject()->SetActive(false);
+            // No interface event reaches the screen while it records.
+            if (ui->inputBehaviour)
+                ui->inputBehaviour->set_enabled(false);
+        }
+        if (exportButton)
+            exportButton->get_gameObject()->SetActive(false);
+        if (playbackStage)
+        {
+            savedStagePosition = playbackStage->get_position();
+            playbackStage->set_position(recordingPosition);
+        }
+        Show(playbackOverlay, true);
+        finishRequested = false;
+        recordRequested = false;
         if (editor->isPlaying())
             editor->Stop();
         // What the canvas holds goes into its frame first.
@@ -203,7 +369,7 @@ namespace Studio
         s_Export.recorder = media::Mp4Recorder::Create(path, settings, error);
         if (!s_Export.recorder)
         {
-            isRecording = false;
+            RestoreAfterRecording();
             Warn("[Export] error: the recording did not start: " + error);
             co_return;
         }
@@ -222,6 +388,7 @@ namespace Studio
         // The canvas fitted into the preset: its height fills a wider picture, its width a
         // narrower one.
         const float savedSize = camera->get_orthographicSize();
+        savedOrthoSize = savedSize;
         const float aspect = float(w) / float(h);
         camera->set_orthographicSize(std::max(0.5f * screen->canvasHeight, 0.5f * screen->canvasWidth / aspect));
         Ref<KolviEngine::RenderTexture> target = xk::New<KolviEngine::RenderTexture>(w, h, 24);
@@ -229,7 +396,7 @@ namespace Studio
         Ref<Texture2D> readback = xk::New<Texture2D>(w, h);
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         bool ok = true;
-        for (int32_t f = 1; f <= frames && ok; ++f)
+        for (int32_t f = 1; f <= frames && ok && !finishRequested; ++f)
         {
             const studio::FrameEntry* entry = editor->document().GetFrame(f);
             Ref<xk::Array<uint8_t>> png = xk::Array<uint8_t>::New(int32_t(entry->image->size()));
@@ -287,7 +454,7 @@ namespace Studio
         if (screen->nextOnion)
             screen->nextOnion->SetActive(nextShown);
         editor->GoTo(editor->currentFrame());
-        isRecording = false;
+        RestoreAfterRecording();
         if (finish->path.empty())
         {
             Warn("[Export] error: " + (ok ? finish->error : "a frame was not recorded: " + finish->error));

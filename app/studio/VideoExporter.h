@@ -13,7 +13,10 @@
 // Log lines ("[Export] ...") mark what a test waits for. Main thread only.
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/Vector3.h"
 #include "xk/iterator.h"
 
 namespace Studio
@@ -29,6 +32,19 @@ namespace Studio
         Ref<KolviEngine::Camera> recordCamera;
         bool isRecording = false;
         int32_t exportWidth = 0, exportHeight = 0;
+        // Set on entry to StartRecording, cleared when the recording starts.
+        bool recordRequested = false;
+        // ---- scene settings: the stage the recording shows and where it stands meanwhile
+        // (the anchor's position at start), the panels around an export
+        Ref<KolviEngine::Transform> stageAnchor, playbackStage;
+        Ref<KolviEngine::GameObject> playbackOverlay;
+        Ref<KolviEngine::Component> exportButton;
+        Ref<KolviEngine::GameObject> exportOverlay, notice, resolutionPanel, delayedPanel, smallExportNotice;
+        // ---- state
+        KolviEngine::Vector3 recordingPosition, savedStagePosition;
+        float savedOrthoSize = 0.0f;
+        // FinishRecording asked for: the frames left are not recorded, the file is finished.
+        bool finishRequested = false;
 
         void Awake();
         void OnDestroy();
@@ -41,6 +57,26 @@ namespace Studio
         // 900 x 600 (the share save's export).
         void ExportNamed();
         void StartRecording(int32_t width, int32_t height);
+        // Ends the recording under way early; the file is finished with the frames recorded so
+        // far. Idempotent; nothing without a recording.
+        void FinishRecording();
+        // The export question (a native alert): an empty answer (cancelled) hides the export
+        // overlay, any other is kept in the preferences and exports at 1920 x 1080.
+        void AskBeforeExport();
+        // The same through the save-path dialog (an ".mp4" path).
+        void AskExportPath();
+        void OnExportAnswer(Ref<System::String> answer);
+        void HideResolutionPanel();
+        // Shows `notice` for 3 s; shows `delayedPanel` after 1 s; logs a fixed line.
+        void ShowNotice();
+        void ShowDelayed();
+        void LogNotice();
+        xk::Iterator NoticeRoutine();
+        xk::Iterator DelayedRoutine();
         xk::Iterator Record();
+
+      private:
+        // The studio as before the recording: panels, stage, input; not recording.
+        void RestoreAfterRecording();
     };
 } // namespace Studio

@@ -146,6 +146,15 @@ wait log "[Picker] exported"
 tap-object ExportMedium
 wait log "[Picker] exported"
 tap-object ExportSmall
+wait log "[Export] started 480x270"
+screenshot $WORK/04-small-export.png
+wait log "[Picker] exported"
+answer
+tap-object AskBeforeExport
+wait log "[Export] question cancelled"
+answer Export
+tap-object AskBeforeExport
+wait log "[Export] answer Export"
 wait log "[Picker] exported"
 screenshot $WORK/04-exported.png
 wait 1
@@ -160,6 +169,11 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     # After the exports the studio shows frame 1 again, with its onion skin.
     [ -s "$WORK/04-exported.png" ] && probe exported "$WORK/04-exported.png" "800 425=$RED" \
         "800 700=$BLUE_ONION"
+    # The small export's notice shows under the export overlay while it records; both go with it.
+    [ -s "$WORK/04-small-export.png" ] && probe small-export "$WORK/04-small-export.png" "960 240=161 143 36"
+    [ -s "$WORK/04-exported.png" ] && probe export-panels-gone "$WORK/04-exported.png" "960 240=$WHITE"
+    expect_order "[Export] started 480x270" "[Export] finished" "[Export] question cancelled" \
+        "[Export] answer Export" "[Export] started 1920x1080" "[Export] finished"
     expect_line "[Sound] copied as beep.wav"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
     expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \
