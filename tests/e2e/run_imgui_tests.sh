@@ -67,12 +67,14 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     if [ -s "$WORK/normal.png" ]; then
         # The picture's texels (blue, yellow over red, green) by GUI.DrawTexture and by
         # Graphics.DrawTexture; the group shows its left half and nothing right of it; the
-        # button in its normal colour, the box's frame and fill.
+        # button in its normal colour, the box's frame and fill; the rounded picture keeps its
+        # edges' middles and loses its corners.
         probe normal "$WORK/normal.png" \
             "20 180=0 0 255" "40 180=255 255 0" "20 200=255 0 0" "40 200=0 255 0" \
             "70 180=0 0 255" "90 180=255 255 0" "70 200=255 0 0" "90 200=0 255 0" \
             "135 180=0 0 255" "135 200=255 0 0" "145 185=0 0 255" "155 180=0 0 0" "165 200=0 0 0" \
-            "16 114=100 100 100" "11 100=20 20 20" "180 60=70 70 70"
+            "16 114=100 100 100" "11 100=20 20 20" "180 60=70 70 70" \
+            "182 178=0 0 255" "198 192=0 255 0" "176 171=0 0 0" "204 199=0 0 0" "185 170=0 0 255"
         glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] (U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')
         [ "$(grep -cF "[Glyph] U+" "$out")" -eq 6 ] || fail "the white label's glyphs: not 6"
         glyph=$("$GLYPH_PROBE" "$WORK/normal.png" "DejaVu Sans" 0 0 0 215 245 185 50 <<<"$glyphs" 2>&1) ||

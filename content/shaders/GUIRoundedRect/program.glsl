@@ -30,9 +30,9 @@ precision highp float;
 uniform mediump sampler2D _MainTex;
 uniform mediump sampler2D _GUIClipTexture;
 uniform mediump vec4 _Color;
-uniform highp vec4 _Rect;
-uniform highp vec4 _BorderWidths;
-uniform highp vec4 _CornerRadiuses;
+uniform highp float _Rect[4];
+uniform highp float _BorderWidths[4];
+uniform highp float _CornerRadiuses[4];
 in highp vec2 vs_TEXCOORD0;
 in highp vec2 vs_CLIPUV;
 in highp vec2 vs_GUIPOS;
@@ -44,14 +44,15 @@ void main()
     col = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;
     // Corners cut at the radii (upper left, upper right, lower right, lower left) and, where
     // the outline is narrower than the rectangle, the inside left open.
-    highp vec2 p = vs_GUIPOS - _Rect.xy;
-    highp vec2 size = _Rect.zw;
-    highp float r = p.x < size.x * 0.5 ? (p.y < size.y * 0.5 ? _CornerRadiuses.x : _CornerRadiuses.w)
-                                        : (p.y < size.y * 0.5 ? _CornerRadiuses.y : _CornerRadiuses.z);
+    highp vec2 p = vs_GUIPOS - vec2(_Rect[0], _Rect[1]);
+    highp vec2 size = vec2(_Rect[2], _Rect[3]);
+    highp vec4 radii = vec4(_CornerRadiuses[0], _CornerRadiuses[1], _CornerRadiuses[2], _CornerRadiuses[3]);
+    highp float r = p.x < size.x * 0.5 ? (p.y < size.y * 0.5 ? radii.x : radii.w)
+                                        : (p.y < size.y * 0.5 ? radii.y : radii.z);
     highp vec2 c = clamp(p, vec2(r), size - vec2(r));
     if (r > 0.0 && distance(p, c) > r)
         col.a = 0.0;
-    highp vec4 b = _BorderWidths;
+    highp vec4 b = vec4(_BorderWidths[0], _BorderWidths[1], _BorderWidths[2], _BorderWidths[3]);
     if (b.x < size.x && b.y < size.y && b.z < size.x && b.w < size.y &&
         p.x > b.x && p.y > b.y && p.x < size.x - b.z && p.y < size.y - b.w)
         col.a = 0.0;

@@ -10,7 +10,8 @@
 // button (10,80,120,40), toggle (140,80,100,40), slider (10,130,200,20, 0..100), scroll
 // view (220,10,150,100) over 130 x 300, a GUILayout area (220,130,150,100), `picture` by
 // GUI.DrawTexture at (10,170,40,40) and by Graphics.DrawTexture at (60,170,40,40), a group
-// (110,170,40,40) holding the picture at (20,0,60,40) (cut at the group's right edge), and
+// (110,170,40,40) holding the picture at (20,0,60,40) (cut at the group's right edge), the
+// picture with corners rounded at radius 10 at (175,170,30,30), and
 // a window (10,220,150,60) dragged by its top 20 pixels, and "Glyphs" in white at
 // (220,255) over the black screen.
 //
