@@ -243,6 +243,8 @@ void Renderer::MainThreadCleanup()
         scene->CancelPendingAdd(this);
     if (IsInScene())
         RemoveFromScene();
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveRenderer(*this);
 }
 
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -691,8 +693,8 @@ void Renderer::AddToScene()
 
 void Renderer::RemoveFromScene()
 {
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveRenderer(*this);
+    // The streaming manager keeps a renderer that leaves the scene (disabled, its object
+    // inactive) with the references it had; it lets go when the renderer is cleaned up.
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->RemoveRendererInterest(*this);
     const bool wasVisible = (m_RendererData.flags & kRendererVisibleBit) != 0;
