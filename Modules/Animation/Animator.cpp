@@ -338,6 +338,7 @@ void Animator::OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t)
     {
         if (m_Initialized)
         {
+            WriteBackDefaults();
             Unbind();
             if (BindAnimationData())
                 BindPlayables();
@@ -399,6 +400,21 @@ void Animator::Rebind(bool withCulling)
     }
     if (withCulling)
         SetupCulling();
+}
+
+void Animator::WriteBackDefaults()
+{
+    if (m_Bindings == nullptr || m_Bindings->defaults == nullptr)
+        return;
+    // The targets go back to what they held when they were bound, so that the new bindings
+    // take those values as their defaults rather than whatever the old graph left.
+    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    m_WritingBack = true;
+    WriteAnimatorPropertyValues(*m_Bindings, *m_Bindings->defaults);
+    if (WriteAnimatorTransformValues(*m_Bindings, *m_Bindings->defaults, 0, m_ApplyRootMotion ? root : nullptr) &&
+        root != nullptr)
+        root->QueueHierarchyForDispatch();
+    m_WritingBack = false;
 }
 
 void Animator::CollectAnimatedRenderers()

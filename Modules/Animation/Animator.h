@@ -164,6 +164,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void Rebind(bool withCulling = true);
     void ClearBindings();
     void CollectAnimatedRenderers();
+    void WriteBackDefaults();
     const std::vector<int32_t>& GetAnimatedRenderers() const { return m_AnimatedRenderers; }
     // Visibility from the renderers (mode 1 and 2); a change to visible evaluates at once.
     void SetVisible(bool visible);

@@ -4,6 +4,7 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/RavelonAnimation.h"
@@ -11,6 +12,7 @@
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
@@ -486,5 +488,38 @@ namespace animator_tests
         EXPECT_EQ(renderer->GetCustomPropertiesRaw(), nullptr);
         EXPECT_TRUE(animator->GetAnimatedRenderers().empty());
         root->GetGameObjectPtr()->SetActive(true);
+    }
+} // namespace animator_tests
+
+namespace animator_tests
+{
+    // A source subtree that changes is bound again from what the targets held when the
+    // animator first bound them: the old graph's last values are written back first.
+    TEST_F(AnimatorFixture, AChangedSourceSubtreeRebindsFromTheBoundDefaults)
+    {
+        panel->SetLocalPosition(Vector3f(9, 9, 9));
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_NE(animator, nullptr);
+        ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+        AnimationPlayableOutput* output = animator->GetBoundOutputs()[0].output;
+        ASSERT_NE(output, nullptr);
+        PlayableGraph& graph = *animator->GetGraph();
+        AnimationMixerPlayable* mixer = CreatePlayable<AnimationMixerPlayable>(graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(animator->GetControllerPlayable(), 0, mixer, -1));
+        mixer->SetInputWeight(0, 1.0f);
+        ASSERT_TRUE(output->SetSourcePlayable(mixer));
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_GT(panel->GetLocalPosition().x, 0.1f) << "the controller animates the panel through the mixer";
+        // A second input joins the mixer: the output's subtree changed.
+        AnimationClipPlayable* extra = CreatePlayable<AnimationClipPlayable>(graph, kAnimationOutputKind, 0);
+        extra->SetClip(up);
+        ASSERT_TRUE(Connect(extra, 0, mixer, -1));
+        Frame(0.1f);
+        ASSERT_NE(animator->GetBindings(), nullptr);
+        ASSERT_NE(animator->GetBindings()->defaults, nullptr);
+        ASSERT_GE(animator->GetBindings()->defaults->m_PositionCount, 1u);
+        const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
+        EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
     }
 } // namespace animator_tests

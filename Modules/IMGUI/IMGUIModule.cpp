@@ -179,8 +179,8 @@ namespace
             MonoBehaviour* b = Get();
             MonoScriptCache* cache = b != nullptr ? b->GetScriptCache() : nullptr;
             ScriptingClassPtr klass = cache != nullptr ? cache->GetClass() : nullptr;
-            m_DisplayMask = uint32_t(GetGUITargetValueOfBehaviourType(klass != nullptr ? ScriptingClassGetTypeObject(klass)
-                                                                                       : nullptr));
+            m_DisplayMask = uint32_t(
+                GetGUITargetValueOfBehaviourType(klass != nullptr ? ScriptingClassGetTypeObject(klass) : nullptr));
         }
         MonoBehaviour* Get() const { return PPtr<MonoBehaviour>(m_InstanceID).Dereference(); }
         bool UsesGUILayout() const override

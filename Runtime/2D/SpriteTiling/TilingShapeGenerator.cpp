@@ -184,7 +184,8 @@ namespace
         const float merge2 = data.mergeDistance * data.mergeDistance;
 
         // One axis of a full tile: the part beyond an open side keeps its size.
-        const auto place = [](float p, float tex, float scale, bool nearOpen) {
+        const auto place = [](float p, float tex, float scale, bool nearOpen)
+        {
             const float q = p - tex * 0.5f;
             if (p > tex || (p < 0.0f && nearOpen))
                 return (p < 0.0f ? -1.0f : 1.0f) * (tex * 0.5f * scale + (std::fabs(q) - tex * 0.5f));
@@ -219,8 +220,10 @@ namespace
                         }
                         const float M = fx * tile.x, N = fy * tile.y;
                         dynamic_array<Vector2f> candidates(kMemTempJobAlloc);
-                        const auto offer = [&](const Vector2f& point, bool againstCandidates) {
-                            if (NearAny(out, point, merge2) || (againstCandidates && NearAny(candidates, point, merge2)))
+                        const auto offer = [&](const Vector2f& point, bool againstCandidates)
+                        {
+                            if (NearAny(out, point, merge2) ||
+                                (againstCandidates && NearAny(candidates, point, merge2)))
                                 return;
                             candidates.push_back(point);
                         };
@@ -232,19 +235,21 @@ namespace
                         }
                         else if (rightOpen || topOpen)
                         {
-                            const auto adjust = [](float v, float tex, float shift, float cut) {
-                                return v > tex ? v + shift : (v > cut ? cut : v);
-                            };
-                            offer(Vector2f(base.x + adjust(p.x, texture.x, a.x, M), base.y + adjust(p.y, texture.y, a.y, N)),
+                            const auto adjust = [](float v, float tex, float shift, float cut)
+                            { return v > tex ? v + shift : (v > cut ? cut : v); };
+                            offer(Vector2f(base.x + adjust(p.x, texture.x, a.x, M),
+                                           base.y + adjust(p.y, texture.y, a.y, N)),
                                   false);
                             prev = Vector2f(adjust(prev.x, texture.x, a.x, M), adjust(prev.y, texture.y, a.y, N));
                         }
                         Vector2f hit;
                         if (!rightOpen && LineSegmentIntersection(p, prev, Vector2f(M, 0.0f), Vector2f(M, 1.0f), hit))
-                            offer(Vector2f(base.x + std::min(hit.x, M), base.y + (topOpen ? hit.y : std::min(hit.y, N))),
-                                  true);
+                            offer(
+                                Vector2f(base.x + std::min(hit.x, M), base.y + (topOpen ? hit.y : std::min(hit.y, N))),
+                                true);
                         if (!topOpen && LineSegmentIntersection(p, prev, Vector2f(0.0f, N), Vector2f(1.0f, N), hit))
-                            offer(Vector2f(base.x + (rightOpen ? hit.x : std::min(hit.x, M)), base.y + std::min(hit.y, N)),
+                            offer(Vector2f(base.x + (rightOpen ? hit.x : std::min(hit.x, M)),
+                                           base.y + std::min(hit.y, N)),
                                   true);
                         SortByDistance(candidates, Vector2f(base.x + prev.x, base.y + prev.y));
                         for (const Vector2f& c : candidates)
@@ -283,7 +288,8 @@ void GenerateTilingShape(JobFence& fence, const SpriteTilingProperty& property, 
         cell = TilingOutline(kMemTempJobAlloc);
     SplitShapeIntoSections(property, input, data->cells);
     const float borders[4] = {property.border.x, property.border.y, property.border.z, property.border.w};
-    CalculateTilingSections(borders, Vector2f(-property.pivot.x * property.newSize.x, -property.pivot.y * property.newSize.y),
+    CalculateTilingSections(borders,
+                            Vector2f(-property.pivot.x * property.newSize.x, -property.pivot.y * property.newSize.y),
                             property.newSize, property.oldSize, data->sections, data->sectionCount);
     data->property = property;
     data->output = &output;

@@ -59,7 +59,8 @@ TEST(TilingShapeGenerator, SlicedAtItsOwnSizeKeepsEveryPointWithTheGridCrossings
     const TilingOutline input = Outline({{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}});
     const TilingOutline output = Generate(Property(4, 1, 4, 4, 1), input);
     ASSERT_EQ(output.size(), 9u);
-    const auto onGrid = [](float v) {
+    const auto onGrid = [](float v)
+    {
         for (float line : {-2.0f, -1.0f, 1.0f, 2.0f})
             if (std::fabs(v - line) <= 1e-5f)
                 return true;

@@ -132,8 +132,8 @@ namespace KolviEngine
         xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
         if (attributes == nullptr)
             return -1;
-        Ref<System::Object> found = Ref<System::Object>::FromRaw(
-            xk_custom_attrs_get_attr(attributes, xk::ClassOf<GUITargetAttribute>()));
+        Ref<System::Object> found =
+            Ref<System::Object>::FromRaw(xk_custom_attrs_get_attr(attributes, xk::ClassOf<GUITargetAttribute>()));
         xk_custom_attrs_free(attributes);
         if (xk::ClassOfObject(found) != xk::ClassOf<GUITargetAttribute>())
             return -1;
