@@ -47,6 +47,19 @@ namespace
         return nullptr;
     }
 
+    // A material without a meta pass is drawn with the render pipeline's default material,
+    // else the built-in standard one, when that has a meta pass.
+    Material* FindFallbackMetaMaterial(ShaderPass*& pass, Shader*& shader)
+    {
+        for (Material* fallback : {Material::GetDefaultMaterialForRenderPipeline(), Material::GetDefaultStandardMaterial()})
+        {
+            pass = fallback != nullptr ? FindMetaPass(*fallback, shader) : nullptr;
+            if (pass != nullptr)
+                return fallback;
+        }
+        return nullptr;
+    }
+
     bool Render(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission, int flags,
                 std::vector<uint8_t>& pixels)
     {
@@ -94,7 +107,10 @@ namespace
                     continue;
                 Shader* shader = nullptr;
                 ShaderPass* pass = FindMetaPass(*material, shader);
+                Material* drawn = material;
                 if (pass == nullptr)
+                    drawn = FindFallbackMetaMaterial(pass, shader);
+                if (pass == nullptr || drawn == nullptr)
                 {
                     LogPrintf("GI: material '%s' does not have Meta pass, and could not find default material. Object "
                               "'%s' will not be affecting GI.\n",
@@ -106,7 +122,7 @@ namespace
                 if (emission && !(((flags & kRenderRealtimeEmissive) != 0 && (gi & 1) != 0 && (gi & 4) == 0) ||
                                   ((flags & kRenderBakedEmissive) != 0 && (gi & 2) != 0 && (gi & 4) == 0)))
                     continue;
-                const int channels = material->SetPassWithShader(*pass, context, shader);
+                const int channels = drawn->SetPassWithShader(*pass, context, shader);
                 if (channels < 0)
                 {
                     ErrorStringFormat("GI: Setting up material '%s' failed. Does your shader have compilation "

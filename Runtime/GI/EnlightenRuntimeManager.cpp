@@ -6,6 +6,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
@@ -816,6 +817,19 @@ void EnlightenRuntimeManager::UpdateLights()
         input.colour[0] = colour.r * light->GetIntensity();
         input.colour[1] = colour.g * light->GetIntensity();
         input.colour[2] = colour.b * light->GetIntensity();
+        const SharedLightData& data = light->GetLightData();
+        if (input.type != Enlighten::kLightDirectional)
+        {
+            // Scene lights fall off as the engine's attenuation (the shared default table).
+            input.range = data.GetBoundingRange();
+            const GILightFalloffTable& table = m_FalloffTables.Get(3, input.range);
+            std::copy(table.values, table.values + 16, input.falloff);
+        }
+        if (input.type == Enlighten::kLightSpot)
+        {
+            input.spotAngle = data.m_SpotAngle / 360.0f * 2.0f * 3.1415927f;
+            input.innerSpotAngle = data.m_InnerSpotAngle / 360.0f * 2.0f * 3.1415927f;
+        }
         m_UpdateManager->UpdateLight(input);
         MarkInputsSent();
     }

@@ -11,6 +11,7 @@
 // added and whenever the GI hash of one of its renderers' materials changes.
 // Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
 
+#include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/RadiosityDataStore.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -130,6 +131,7 @@ class EnlightenRuntimeManager : public IEnlighten
     std::vector<float> m_ProbeCopies;            // the same, copied on the main thread
     std::map<int32_t, Hash128> m_MaterialHashes; // renderer -> GI hash of its materials
     std::map<int32_t, Hash128> m_LightHashes;
+    GIFalloffTables m_FalloffTables;
     Hash128 m_EnvironmentHash;
     int32_t m_EnvironmentResolution = 8;
     int32_t m_IrradianceFormat = 22;

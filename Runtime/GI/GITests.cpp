@@ -1,5 +1,7 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GIInputHashes.h"
+#include "Runtime/GI/GILightFalloff.h"
+#include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
 #include "Runtime/GI/RadiosityData.h"
@@ -403,4 +405,37 @@ TEST(RadiosityDataStore, DuplicatesReleasesAndPendingScenes)
     store.ReleasePendingSceneData(3);
     EXPECT_EQ(store.GetPendingSystemCount(3), 0u);
     store.AddPendingSystemData(4, record(13));
+}
+
+// --- Light falloff tables ---
+
+TEST(GILightFalloff, TablesByModelAndTheSharedDefault)
+{
+    const GILightFalloffTable attenuation = BuildGILightFalloffTable(3, 0.0f);
+    EXPECT_EQ(0.0f, attenuation.values[0]);
+    EXPECT_EQ(0.0f, attenuation.values[1]);
+    EXPECT_EQ(1.0f, attenuation.values[15]);
+    // Entry 2 samples 0.68138516 of the range: x = 0.4643, inside the unfaded part.
+    EXPECT_NEAR(1.0f / (1.0f + 25.0f * 0.68138516f * 0.68138516f), attenuation.values[2], 1e-6f);
+    EXPECT_NEAR(0.0f, LightAttenuationFalloff(1.0f), 1e-7f);
+    EXPECT_NEAR(0.5f / 21.5f, LightAttenuationFalloff(0.82f), 1e-5f) << "half way through the fade";
+
+    const GILightFalloffTable inverse = BuildGILightFalloffTable(1, 10.0f);
+    EXPECT_NEAR(1.0f / (0.25f * 10.0f * 0.25f * 10.0f), inverse.values[8], 1e-5f);
+    const GILightFalloffTable linear = BuildGILightFalloffTable(2, 4.0f);
+    EXPECT_NEAR(4.0f * 13.0f / 13.0f, linear.values[14], 1e-6f);
+    EXPECT_NEAR(4.0f / 13.0f, linear.values[2], 1e-6f);
+    const GILightFalloffTable windowed = BuildGILightFalloffTable(0, 10.0f);
+    EXPECT_LT(windowed.values[2], inverse.values[2]) << "the window brings the far samples down";
+    EXPECT_NEAR(inverse.values[14], windowed.values[14], inverse.values[14] * 0.001f);
+
+    GIFalloffTables tables;
+    EXPECT_EQ(&tables.Get(3, 5.0f), &tables.Get(4, 9.0f)) << "one default table";
+    const GILightFalloffTable* shared = &tables.Get(1, 10.0f);
+    EXPECT_EQ(shared, &tables.Get(1, 10.0f));
+    EXPECT_NE(shared, &tables.Get(1, 11.0f));
+    EXPECT_EQ(2u, tables.GetCount());
+    const Hash128 keep = GILightFalloffKey(1, 11.0f);
+    tables.Prune([&](const Hash128& key) { return key == keep; });
+    EXPECT_EQ(1u, tables.GetCount());
 }

@@ -424,6 +424,10 @@ namespace Enlighten
         float direction[3] = {0, 0, 1}; // where the light shines (directional, spot)
         float position[3] = {0, 0, 0};
         float colour[3] = {0, 0, 0}; // linear colour x intensity
+        // Carried for the kit's lights; the stand-in solve uses only n.l (see RunPass).
+        float range = 0.0f;
+        float spotAngle = 0.0f, innerSpotAngle = 0.0f; // full cone angles, radians
+        float falloff[16] = {};
     };
 
     struct UpdateManagerWorkerProperties
