@@ -383,9 +383,21 @@ namespace IMGUIModule
         if (display == 0)
         {
             InputEventQueue& queue = GetInputEventQueue();
+            // A locked cursor points nowhere the GUI could be.
+            ScreenManager* screen = GetScreenManagerPtr();
+            const bool locked = screen != nullptr && screen->GetAppliedCursorLock() == ScreenManager::kCursorLocked;
+            auto unlocked = [locked](InputEvent& e)
+            {
+                if (locked)
+                    e.mousePosition[0] = e.mousePosition[1] = -10000.0f;
+            };
             for (int32_t d = 0; d < kGUIDisplayCount; ++d)
                 if (InputEvent* last = queue.FindLastForDisplay(d))
-                    s_State->manager.SetLastEvent(*last);
+                {
+                    InputEvent copy = *last;
+                    unlocked(copy);
+                    s_State->manager.SetLastEvent(copy);
+                }
             s_EventsMarker.Begin();
             std::vector<int32_t> used;
             const int32_t count = queue.Count();
@@ -394,6 +406,7 @@ namespace IMGUIModule
                 InputEvent copy = queue.At(i);
                 if (copy.type == InputEvent::kMouseMove)
                     continue;
+                unlocked(copy);
                 if ((copy.type == InputEvent::kMouseDown || copy.type == InputEvent::kMouseUp ||
                      copy.type == InputEvent::kKeyDown) &&
                     copy.displayIndex >= 0 && copy.displayIndex < kGUIDisplayCount)
