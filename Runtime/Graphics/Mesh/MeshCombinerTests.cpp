@@ -48,13 +48,10 @@ namespace
         }
     };
 
-    Matrix4x4f Scale(float x, float y, float z)
+    Matrix4x4f Scaling(float x, float y, float z)
     {
-        Matrix4x4f m = Matrix4x4f::identity;
-        m.Get(0, 0) = x;
-        m.Get(1, 1) = y;
-        m.Get(2, 2) = z;
-        return m;
+        Matrix4x4f m;
+        return m.SetScale(Vector3f(x, y, z));
     }
 } // namespace
 
@@ -96,7 +93,7 @@ TEST_F(MeshCombinerTest, AMirroredInstanceReversesItsTriangles)
 {
     Mesh* a = NewQuad();
     Mesh* target = NewMesh();
-    CombineMeshes({Instance(a, Scale(-1, 1, 1))}, *target, true, true);
+    CombineMeshes({Instance(a, Scaling(-1, 1, 1))}, *target, true, true);
     EXPECT_EQ(Triangles(*target, 0), (std::vector<uint32_t>{3, 2, 0, 2, 1, 0}));
     EXPECT_FLOAT_EQ(Positions(*target)[1].x, -1.0f);
 }
@@ -135,7 +132,7 @@ TEST_F(MeshCombinerTest, MissingNormalsAreUpAndScaledNormalsStayUnitLength)
     lit->SetNormals(normals, 4);
     Mesh* unlit = NewQuad();
     Mesh* target = NewMesh();
-    CombineMeshes({Instance(lit, Scale(1, 3, 1)), Instance(unlit)}, *target, true, true);
+    CombineMeshes({Instance(lit, Scaling(1, 3, 1)), Instance(unlit)}, *target, true, true);
     std::vector<Vector3f> out(target->GetVertexCount());
     target->GetNormals(out.data());
     ASSERT_EQ(out.size(), 8u);
