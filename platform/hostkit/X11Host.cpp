@@ -201,6 +201,41 @@ namespace hk
                 }
             }
         }
+        // No text from the lookup (an input method of the C locale knows only ASCII): the key
+        // symbol itself, for Latin-1 symbols and the ones that carry a Unicode code point.
+        if (text.empty() && (key->state & ControlMask) == 0)
+        {
+            if (keysym == 0)
+                keysym = XLookupKeysym(key, (key->state & ShiftMask) != 0 ? 1 : 0);
+            uint32_t cp = 0;
+            if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+                cp = uint32_t(keysym);
+            else if ((keysym & 0xff000000u) == 0x01000000u)
+                cp = uint32_t(keysym & 0x00ffffffu);
+            if (cp >= 0x20 && cp != 0x7f && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff))
+            {
+                if (cp < 0x80)
+                    text.push_back(char(cp));
+                else if (cp < 0x800)
+                {
+                    text.push_back(char(0xC0 | (cp >> 6)));
+                    text.push_back(char(0x80 | (cp & 0x3F)));
+                }
+                else if (cp < 0x10000)
+                {
+                    text.push_back(char(0xE0 | (cp >> 12)));
+                    text.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+                    text.push_back(char(0x80 | (cp & 0x3F)));
+                }
+                else
+                {
+                    text.push_back(char(0xF0 | (cp >> 18)));
+                    text.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+                    text.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+                    text.push_back(char(0x80 | (cp & 0x3F)));
+                }
+            }
+        }
         // Control characters are the edit keys' business, not text.
         for (char c : text)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
@@ -309,6 +344,10 @@ namespace hk
                 queued = true;
                 break;
             }
+            case MappingNotify:
+                // Key symbols are looked up in the client's copy of the keyboard mapping.
+                XRefreshKeyboardMapping(&e.xmapping);
+                break;
             case SelectionRequest:
                 answerSelectionRequest(&e);
                 break;

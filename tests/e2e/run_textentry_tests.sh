@@ -83,9 +83,9 @@ key backspace
 wait log "[Entry] GUIField value=gu"
 key return
 wait log "[Entry] GUIField end=gu"
-key k
+key ctrl+k
 wait log "[Entry] keyboard status=0"
-key l
+key ctrl+l
 wait log "[Entry] keyboard status=3"
 wait log "[Entry] ready"
 quit
@@ -180,7 +180,7 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
     case=window
     out="$WORK/window.log"
     cat >"$WORK/window.ks" <<SCRIPT
-wait log "[Entry] Number end=" max 100000
+wait log "[Entry] GUIField end=" max 100000
 wait 1
 quit
 SCRIPT
@@ -216,6 +216,18 @@ xdotool type "4b2"
 step "[Entry] Number value=42"
 xdotool key Return
 step "[Entry] Number end=42"
+xdotool mousemove 400 480 click 1
+step "[Entry] keyboard status=0" 3
+xdotool type "w2"
+step "[Entry] Package value=w2"
+xdotool key Return
+step "[Entry] Package end=w2"
+xdotool mousemove 400 555 click 1
+step "[Entry] GUIField keyboard=0"
+xdotool type "ok"
+step "[Entry] GUIField value=ok"
+xdotool key Return
+step "[Entry] GUIField end=ok"
 wait \$player
 KEYS
     } >"$WORK/keys.sh"
@@ -227,6 +239,8 @@ KEYS
     else
         expect_order "[Entry] keyboard status=0" "[Entry] Name value=hi thereX " "[Entry] keyboard status=1" \
             "[Entry] Name end=hi thereX " "[Entry] Number value=42 " "[Entry] Number end=42 "
+        expect_order "[Entry] Number end=42 " "[Entry] Package value=w2 " "[Entry] Package end=w2 " \
+            "[Entry] GUIField value=ok " "[Entry] GUIField end=ok "
         expect_count "[Entry] Name end=" 1
         expect_no_line "[Entry] Number value=4b"
         expect_line "errors=0"

@@ -95,12 +95,13 @@ namespace TestBundle
     {
         using KolviEngine::Input;
         using KolviEngine::KeyCode;
-        if (Input::GetKeyDown(KeyCode('k')))
+        const bool control = Input::GetKey(KeyCode::LeftControl);
+        if (control && Input::GetKeyDown(KeyCode('k')))
         {
             s_Keyboard = KolviEngine::TouchScreenKeyboard::Open(u"scene"_s);
             s_Status = -1;
         }
-        if (Input::GetKeyDown(KeyCode('l')))
+        if (control && Input::GetKeyDown(KeyCode('l')))
             KolviEngine::SceneManagement::SceneManager::LoadScene(u"TextEntry"_s);
         Follow();
     }

@@ -6,7 +6,7 @@
 //                                         0 visible, 1 done, 2 canceled, 3 lost focus)
 //   [Entry] ready                        (the scene's first frame)
 // TextEntryFieldLogger sits on each field's object. TextEntryListener follows the keyboard
-// of whichever field opened one; the key K opens a keyboard of its own (no field) and L
+// of whichever field opened one; ctrl+K opens a keyboard of its own (no field) and ctrl+L
 // loads the scene again, so the load's hiding of the keyboard shows alone.
 
 #include "KolviEngine/MonoBehaviour.h"
