@@ -23,7 +23,7 @@
 
 namespace
 {
-    int Renderer()
+    int ActiveRendererType()
     {
         GfxDevice* real = GetRealGfxDeviceAlt();
         return real != nullptr ? int(real->GetRenderer()) : int(kGfxRendererNull);
@@ -125,7 +125,7 @@ namespace
         }
         if (program->GetChannelSourceMask() == -1)
         {
-            int renderer = Renderer();
+            int renderer = ActiveRendererType();
             uint32_t mask = sub.channels.sourceMap;
             // 19: a renderer that no longer has a back end.
             if (renderer == kGfxRendererD3D11 || renderer == kGfxRendererXboxOne || renderer == 19 ||
@@ -240,7 +240,7 @@ namespace
                 }
                 Warn(owner, Format("Failed to load GpuProgram from binary shader data in '%s'.", OwnerName(owner)));
             }
-            else if (Renderer() != kGfxRendererNull)
+            else if (ActiveRendererType() != kGfxRendererNull)
                 Warn(owner, Format("Failed to find expected binary shader data in '%s'.", OwnerName(owner)));
         }
         return BuildFromRecord(sub, usedProperties, owner);
