@@ -33,6 +33,9 @@
 #include "xk/test/collect.h"
 
 #include <cmath>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
 #include <cstring>
 #include <functional>
 #include <string>
@@ -175,6 +178,48 @@ namespace textmesh_tests
             for (int32_t x = r.get_x(); x < r.get_x() + r.get_width(); ++x)
                 changed += (*after)[y * 1024 + x] != before[size_t(y * 1024 + x)] ? 1 : 0;
         EXPECT_GT(changed, r.get_width() * r.get_height() / 4);
+
+        // Its field lies on the same side of the outline as FreeType's own distance render
+        // (with the asset's padding as spread: 128 on the outline, inside above) wherever
+        // FreeType puts a texel 1.5 texels or more from the outline.
+        const int32_t pad = m_Asset->m_AtlasPadding;
+        FT_Library library;
+        FT_Face face;
+        ASSERT_EQ(0, FT_Init_FreeType(&library));
+        ASSERT_EQ(0, FT_New_Face(library, m_Installed.RegularPath().c_str(), 0, &face));
+        FT_Int spread = pad;
+        ASSERT_EQ(0, FT_Property_Set(library, "sdf", "spread", &spread));
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(m_Asset->m_FaceInfo.pointSize));
+        const FT_UInt index = FT_Get_Char_Index(face, 0x416);
+        ASSERT_EQ(0, FT_Load_Glyph(face, index, FT_LOAD_RENDER));
+        const int32_t coverageLeft = face->glyph->bitmap_left, coverageTop = face->glyph->bitmap_top;
+        ASSERT_EQ(int32_t(face->glyph->bitmap.width), r.get_width());
+        ASSERT_EQ(int32_t(face->glyph->bitmap.rows), r.get_height());
+        ASSERT_EQ(0, FT_Load_Glyph(face, index, FT_LOAD_DEFAULT));
+        ASSERT_EQ(0, FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF));
+        const FT_Bitmap& b = face->glyph->bitmap;
+        const int32_t dx = face->glyph->bitmap_left - coverageLeft, dy = coverageTop - face->glyph->bitmap_top;
+        int32_t compared = 0, inside = 0, mismatches = 0;
+        for (int32_t row = 0; row < int32_t(b.rows); ++row)
+            for (int32_t col = 0; col < int32_t(b.width); ++col)
+            {
+                // Row i, column j of the glyph's raster (negative in the padding).
+                const int32_t i = row + dy, j = col + dx;
+                if (i < -pad || j < -pad || i >= r.get_height() + pad || j >= r.get_width() + pad)
+                    continue;
+                const float reference = (float(b.buffer[row * b.pitch + col]) - 128.f) * float(pad) / 128.f;
+                if (std::fabs(reference) < 1.5f)
+                    continue;
+                const uint8_t ours = (*after)[(r.get_y() + r.get_height() - 1 - i) * 1024 + r.get_x() + j];
+                ++compared;
+                inside += reference > 0 ? 1 : 0;
+                mismatches += (reference > 0) != (ours > 127) ? 1 : 0;
+            }
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        EXPECT_GT(compared, r.get_width() * r.get_height());
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(mismatches, 0);
     }
 
     TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsTheMissingGlyphCharacter)
