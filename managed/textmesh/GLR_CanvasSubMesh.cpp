@@ -1,6 +1,7 @@
 #include "GLR_CanvasSubMesh.h"
 
 #include "GLR_CanvasText.h"
+#include "GLR_MaterialManager.h"
 #include "GLR_UpdateManager.h"
 #include "GLR_SpriteAsset.h"
 #include "KolviEngine/GameObject.h"
@@ -39,6 +40,8 @@ XK_BEGIN_CLASS(GLR_CanvasSubMesh, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasSub
     XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_mainTexture, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(get_materialForRendering, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(GetModifiedMaterial, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(set_fallbackMaterial, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDestroy, xk::MA_Family | xk::MA_Virtual)
@@ -197,6 +200,16 @@ namespace Zavazozizu
     {
         KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
         GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+        if (m_MaskMaterial)
+        {
+            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            m_MaskMaterial = nullptr;
+        }
+        if (m_fallbackMaterial)
+        {
+            GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);
+            m_fallbackMaterial = nullptr;
+        }
         KolviEngine::UI::MaskableGraphic::OnDisable();
     }
 
@@ -204,8 +217,45 @@ namespace Zavazozizu
     {
         if (m_mesh)
             KolviEngine::Object::DestroyImmediate(m_mesh);
+        if (m_MaskMaterial)
+        {
+            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            m_MaskMaterial = nullptr;
+        }
+        if (m_fallbackMaterial)
+        {
+            GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);
+            m_fallbackMaterial = nullptr;
+        }
         m_isRegisteredForEvents = false;
         KolviEngine::UI::MaskableGraphic::OnDestroy();
+    }
+
+    void GLR_CanvasSubMesh::set_fallbackMaterial(Ref<Material> value)
+    {
+        if (m_fallbackMaterial == value)
+            return;
+        if (m_fallbackMaterial)
+            GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);
+        m_fallbackMaterial = value;
+        GLR_MaterialManager::AddFallbackMaterialReference(value);
+        SetSharedMaterial(value);
+    }
+
+    Ref<Material> GLR_CanvasSubMesh::GetModifiedMaterial(Ref<Material> baseMaterial)
+    {
+        if (m_ShouldRecalculateStencil)
+        {
+            m_StencilValue = GLR_MaterialManager::GetStencilID(get_gameObject());
+            m_ShouldRecalculateStencil = false;
+        }
+        if (m_StencilValue <= 0)
+            return baseMaterial;
+        Ref<Material> stencil = GLR_MaterialManager::GetStencilMaterial(baseMaterial, m_StencilValue);
+        if (m_MaskMaterial)
+            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+        m_MaskMaterial = stencil;
+        return stencil;
     }
 
     void GLR_CanvasSubMesh::OnTransformParentChanged()

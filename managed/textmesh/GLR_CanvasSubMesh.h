@@ -45,6 +45,11 @@ namespace Zavazozizu
         Ref<Material> get_sharedMaterial() { return m_sharedMaterial; }
         void set_sharedMaterial(Ref<Material> value) { SetSharedMaterial(value); }
         Ref<Material> get_fallbackMaterial() { return m_fallbackMaterial; }
+        // Holds one reference on a shared fallback material (the previous one released) and
+        // draws it.
+        void set_fallbackMaterial(Ref<Material> value);
+        Ref<Material> get_fallbackSourceMaterial() { return m_fallbackSourceMaterial; }
+        void set_fallbackSourceMaterial(Ref<Material> value) { m_fallbackSourceMaterial = value; }
         bool get_isDefaultMaterial() { return m_isDefaultMaterial; }
         void set_isDefaultMaterial(bool value) { m_isDefaultMaterial = value; }
         float get_padding() { return m_padding; }
@@ -53,6 +58,9 @@ namespace Zavazozizu
         Ref<GLR_CanvasText> get_textComponent() { return m_TextComponent; }
         Ref<KolviEngine::Texture> get_mainTexture() override;
         Ref<Material> get_materialForRendering() override;
+        // Under masks: the shared stencil material for the mask depth (the previous one
+        // released).
+        Ref<Material> GetModifiedMaterial(Ref<Material> baseMaterial) override;
 
         void SetSharedMaterial(Ref<Material> material);
         float GetPaddingForMaterial();

@@ -1,6 +1,7 @@
 #include "GLR_CanvasText.h"
 
 #include "GLR_EventHub.h"
+#include "GLR_MaterialManager.h"
 #include "GLR_UpdateManager.h"
 #include "KolviEngine/Debug.h"
 #include "TextMeshTables.h"
@@ -33,6 +34,8 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_METHOD(OnDidApplyAnimationProperties, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnTransformParentChanged, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SetAllDirty, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GetModifiedMaterial, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(RecalculateMasking, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD_SIG(UpdateGeometry, void(), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_mainTexture, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
@@ -116,6 +119,7 @@ namespace Zavazozizu
     {
         if (!m_wakeCompleted)
             return;
+        ReleaseMaskMaterial();
         KolviEngine::UI::MaskableGraphic::OnDisable();
         GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
         EnableSubMeshes(false);
@@ -135,6 +139,7 @@ namespace Zavazozizu
 
     void GLR_CanvasText::OnDestroy()
     {
+        ReleaseMaskMaterial();
         KolviEngine::UI::MaskableGraphic::OnDestroy();
         GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
         if (m_mesh)
@@ -327,6 +332,12 @@ namespace Zavazozizu
                 sub->m_isDefaultMaterial = reference.isDefaultMaterial;
                 sub->SetSharedMaterial(reference.material);
             }
+            // A fallback material is shared and counted: the sub-mesh holds its reference.
+            if (reference.isFallbackMaterial && sub->m_fallbackMaterial != reference.material)
+            {
+                sub->set_fallbackMaterial(reference.material);
+                sub->set_fallbackSourceMaterial(reference.fallbackMaterial);
+            }
             GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];
             Ref<KolviEngine::Mesh> mesh = sub->get_mesh();
             mesh->Clear();
@@ -407,5 +418,35 @@ namespace Zavazozizu
         }
         if (index > 0 && index < m_subTextObjects->get_Length() && (*m_subTextObjects)[index])
             (*m_subTextObjects)[index]->get_canvasRenderer()->SetMesh(mesh);
+    }
+
+    void GLR_CanvasText::ReleaseMaskMaterial()
+    {
+        if (!m_MaskMaterial)
+            return;
+        GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+        m_MaskMaterial = nullptr;
+    }
+
+    Ref<Material> GLR_CanvasText::GetModifiedMaterial(Ref<Material> baseMaterial)
+    {
+        if (m_ShouldRecalculateStencil)
+        {
+            m_StencilValue = GLR_MaterialManager::GetStencilID(get_gameObject());
+            m_ShouldRecalculateStencil = false;
+        }
+        if (m_StencilValue <= 0)
+            return baseMaterial;
+        Ref<Material> stencil = GLR_MaterialManager::GetStencilMaterial(baseMaterial, m_StencilValue);
+        if (m_MaskMaterial)
+            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+        m_MaskMaterial = stencil;
+        return stencil;
+    }
+
+    void GLR_CanvasText::RecalculateMasking()
+    {
+        m_ShouldRecalculateStencil = true;
+        SetMaterialDirty();
     }
 } // namespace Zavazozizu

@@ -36,6 +36,10 @@ namespace Zavazozizu
         void OnTransformParentChanged() override;
 
         void SetAllDirty() override;
+        // Under masks: the shared stencil material for the mask depth (the previous one
+        // released); masking recalculated asks for it again at the next material request.
+        Ref<Material> GetModifiedMaterial(Ref<Material> baseMaterial) override;
+        void RecalculateMasking() override;
         void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
         void UpdateGeometry() override;
         Ref<KolviEngine::Texture> get_mainTexture() override;
@@ -62,6 +66,7 @@ namespace Zavazozizu
         void EnableSubMeshes(bool state);
 
       protected:
+        void ReleaseMaskMaterial();
         void OnFontAssetChanged() override;
         void UploadMesh() override;
         void EmptyMeshes() override;

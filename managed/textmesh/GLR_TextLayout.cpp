@@ -6,6 +6,7 @@
 // visible character. Auto-size repeats the walks, bisecting the size on a 0.05 grid.
 #include "GLR_EventHub.h"
 #include "GLR_LayoutState.h"
+#include "GLR_MaterialManager.h"
 #include "GLR_Settings.h"
 #include "GLR_SpriteAnimator.h"
 #include "GLR_Text.h"
@@ -359,13 +360,19 @@ namespace Zavazozizu
                 p.materialIndex = st.elementMaterialIndex;
                 if (from.raw() != st.elementFontAsset.raw() && from->material)
                 {
+                    // With the settings' preset matching, the fallback font's characters keep
+                    // the current material's look over their own atlas.
+                    Ref<Material> material = from->material;
+                    if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
+                        material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
                     const int32_t before = m_materialReferenceIndexLookup->get_Count();
                     p.materialIndex = MaterialReference::AddMaterialReference(
-                        from->material, from, m_materialReferences, m_materialReferenceIndexLookup);
+                        material, from, m_materialReferences, m_materialReferenceIndexLookup);
                     MaterialReference& added = (*m_materialReferences)[p.materialIndex];
                     if (m_materialReferenceIndexLookup->get_Count() != before)
-                        added.padding = ShaderUtilities::GetPadding(from->material, m_enableExtraPadding, m_usesBold);
+                        added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
                     added.isFallbackMaterial = true;
+                    added.fallbackMaterial = st.elementMaterial;
                 }
                 else if (p.materialIndex != 0 && (*m_materialReferences)[p.materialIndex].padding == 0)
                     (*m_materialReferences)[p.materialIndex].padding =

@@ -75,6 +75,33 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     awk -v b="$sdf_before" -v a="$sdf_after" 'BEGIN { exit !(b < 0 && a - 2 * b < 0.001 && 2 * b - a < 0.001) }' ||
         fail "distance-field scale before=$sdf_before after=$sdf_after"
     expect_line "builds=0"
+    # Two labels under one mask draw through one shared stencil copy of their font material
+    # (stencil 1), counted by both: one disabled keeps it, the second destroys it.
+    expect_line "[TextMesh] masked stencil=1 shared=1"
+    expect_count "[TextMesh] masked users=" 3
+    expect_line "[TextMesh] masked users=2 alive=1"
+    expect_line "[TextMesh] masked users=1 alive=1"
+    expect_line "[TextMesh] masked users=0 alive=0"
+    # The masked label's middle stems show inside the mask, its outer ones are cut off.
+    masked_in=0 masked_out=0
+    while read -r mx my; do
+        [ -n "$mx" ] || continue
+        got=$("$PNG_PROBE" "$WORK/labels.png" "$mx" "$my" 2>&1 | grep -E "^$mx,$my=" | head -1)
+        got=${got#*=}
+        got=${got% *}
+        # The mask covers screen columns 2 to 41; stems near its edges are not judged.
+        if [ "$mx" -ge 6 ] && [ "$mx" -le 37 ]; then
+            [ "$got" = "255 255 255" ] && masked_in=$((masked_in + 1)) || fail "masked stem at $mx,$my is $got"
+        elif [ "$mx" -ge 46 ]; then
+            [ "$got" = "0 0 0" ] && masked_out=$((masked_out + 1)) || fail "clipped stem at $mx,$my is $got"
+        fi
+    done <<<"$(grep -F "[TextMesh] probe Masked " "$out" | sed -E 's/.* x=([0-9-]+) y=([0-9-]+).*/\1 \2/')"
+    [ "$masked_in" -ge 2 ] && [ "$masked_out" -ge 1 ] || fail "masked stems: $masked_in inside, $masked_out cut off"
+    # A fallback material: one per (look, atlas), the atlas and its scale from the target,
+    # alive after its release until the next render.
+    expect_line "[TextMesh] fallback same=1 atlas=1 scale=10.0"
+    expect_line "[TextMesh] fallback released alive=1"
+    expect_line "[TextMesh] fallback cleaned alive=0"
     # An animated inline sprite (a sheet of blue, magenta and cyan squares, five frames a
     # second): blue at first, a later sprite by the last screenshot.
     sprite_colour() { case $1 in 0) echo "0 0 255" ;; 1) echo "255 0 255" ;; 2) echo "0 255 255" ;; esac; }

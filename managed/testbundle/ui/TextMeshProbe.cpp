@@ -7,6 +7,8 @@
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_MaterialManager.h"
+#include "textmesh/ShaderUtilities.h"
 #include "KolviEngine/Texture.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_StyleSheet.h"
@@ -28,6 +30,8 @@ XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshPr
     XK_FIELD(formatValue, xk::FA_Public)
     XK_FIELD(rescaled, xk::FA_Public)
     XK_FIELD(animated, xk::FA_Public)
+    XK_FIELD(masked, xk::FA_Public)
+    XK_FIELD(m_Fallback, xk::FA_Private)
     XK_FIELD(m_RescaledBuilds, xk::FA_Private)
     XK_FIELD(m_LateUpdates, xk::FA_Private)
     XK_CTOR()
@@ -111,6 +115,8 @@ namespace TestBundle
             for (int32_t i = 0; checked.raw() && i < checked->get_Length(); ++i)
                 LogGlyphs(checked->at_unchecked(i), false);
             LogSprite();
+            LogMasked(true);
+            CheckFallback();
             LogLine("[TextMesh] labels ready").Post();
         }
         else if (m_LateUpdates == kChangeAt && changing)
@@ -118,6 +124,10 @@ namespace TestBundle
             Ref<GLR_FontAsset> font = changing->get_font();
             LogLine("[TextMesh] glyphs before=").Int(font ? font->m_GlyphTable->get_Count() : -1).Post();
             changing->set_text(newText);
+        }
+        else if (m_LateUpdates == 3 && m_Fallback.raw())
+        {
+            LogLine("[TextMesh] fallback cleaned alive=").Int(m_Fallback ? 1 : 0).Post();
         }
         else if (m_LateUpdates == kRescaleAt && rescaled)
         {
@@ -130,6 +140,11 @@ namespace TestBundle
         else if (m_LateUpdates == kRescaleAt + 3 && rescaled)
         {
             LogSprite();
+            for (int32_t k = masked.raw() ? masked->get_Length() - 1 : -1; k >= 0; --k)
+            {
+                masked->at_unchecked(k)->set_enabled(false);
+                LogMasked(false);
+            }
             LogLine("[TextMesh] sdf after=")
                 .Fixed(FirstDistanceFieldScale(), 4)
                 .Text(" builds=")
@@ -247,5 +262,59 @@ namespace TestBundle
             .Text(" shown=")
             .Int(shown)
             .Post();
+    }
+
+    namespace
+    {
+        // The stencil material the probe saw first.
+        Ref<Material> s_Stencil;
+    } // namespace
+
+    void TextMeshProbe::LogMasked(bool stencil)
+    {
+        if (!masked.raw() || masked->get_Length() < 2)
+            return;
+        if (stencil)
+        {
+            Ref<Material> a = masked->at_unchecked(0)->get_materialForRendering();
+            Ref<Material> b = masked->at_unchecked(1)->get_materialForRendering();
+            s_Stencil = a;
+            ShaderUtilities::GetShaderPropertyIDs();
+            const float id = a ? a->GetFloat(ShaderUtilities::ID(ShaderUtilities::StencilID)) : -1;
+            LogLine("[TextMesh] masked stencil=")
+                .Fixed(id, 0)
+                .Text(" shared=")
+                .Int(a && a == b && a != masked->at_unchecked(0)->get_fontSharedMaterial() ? 1 : 0)
+                .Post();
+        }
+        int32_t users = 0;
+        Ref<xk::List<GLR_MaskingMaterial>> list = GLR_MaterialManager::m_materialList;
+        for (int32_t i = 0; list.raw() && i < list->get_Count(); ++i)
+            if (list->At(i).stencilMaterial == s_Stencil)
+                users = list->At(i).count;
+        LogLine("[TextMesh] masked users=").Int(users).Text(" alive=").Int(s_Stencil ? 1 : 0).Post();
+    }
+
+    void TextMeshProbe::CheckFallback()
+    {
+        Ref<Material> red = Resources::Load<Material>(xk::NewStringUtf8("Fonts & Materials/DejaVu Sans SDF Red"));
+        Ref<GLR_FontAsset> serif =
+            Resources::Load<GLR_FontAsset>(xk::NewStringUtf8("Fonts & Materials/DejaVu Serif SDF"));
+        if (!red || !serif || !serif->material)
+            return;
+        Ref<Material> first = GLR_MaterialManager::GetFallbackMaterial(red, serif->material);
+        Ref<Material> second = GLR_MaterialManager::GetFallbackMaterial(red, serif->material);
+        ShaderUtilities::GetShaderPropertyIDs();
+        LogLine("[TextMesh] fallback same=")
+            .Int(first == second ? 1 : 0)
+            .Text(" atlas=")
+            .Int(first && first->get_mainTexture() == serif->material->get_mainTexture() ? 1 : 0)
+            .Text(" scale=")
+            .Fixed(first ? first->GetFloat(ShaderUtilities::ID(ShaderUtilities::GradientScale)) : -1, 1)
+            .Post();
+        m_Fallback = first;
+        GLR_MaterialManager::AddFallbackMaterialReference(first);
+        GLR_MaterialManager::ReleaseFallbackMaterial(first);
+        LogLine("[TextMesh] fallback released alive=").Int(m_Fallback ? 1 : 0).Post();
     }
 } // namespace TestBundle

@@ -21,6 +21,14 @@
 // "[TextMesh] sdf after=<y> builds=<mesh builds of `rescaled` since>".
 // With `animated` (a label of one animated sprite) it logs, in the second LateUpdate and with
 // "sdf after", "[TextMesh] sprite at=<x>,<y> shown=<index of the sprite its quad shows>".
+// With `masked` (two labels under one mask, on one font material) it logs in the second
+// LateUpdate "[TextMesh] masked stencil=<id> shared=<1 when both draw one stencil material>"
+// and "[TextMesh] masked users=<its count> alive=<0|1>", and with "sdf after" disables the second, then the first, logging
+// "[TextMesh] masked users=<count> alive=<0|1>" after each. Fallback materials: in the second
+// it asks twice for the material drawing the red preset over the serif font's atlas, logs
+// "[TextMesh] fallback same=<0|1> atlas=<0|1> scale=<gradient scale>", references and
+// releases it and logs "[TextMesh] fallback released alive=<0|1>"; in the third (after a
+// render) "[TextMesh] fallback cleaned alive=<0|1>".
 // Screen pixels from the top left.
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -43,6 +51,8 @@ namespace TestBundle
         float formatValue;
         xk::Ref<Zavazozizu::GLR_Text> rescaled;
         xk::Ref<Zavazozizu::GLR_Text> animated;
+        xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_Text>>> masked;
+        xk::Ref<KolviEngine::Material> m_Fallback;
         int32_t m_RescaledBuilds;
         int32_t m_LateUpdates;
 
@@ -53,5 +63,7 @@ namespace TestBundle
         void OnTextChanged(xk::Ref<Zavazozizu::GLR_Text> text);
         float FirstDistanceFieldScale();
         void LogSprite();
+        void LogMasked(bool stencil);
+        void CheckFallback();
     };
 } // namespace TestBundle

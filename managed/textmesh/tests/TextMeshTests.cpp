@@ -22,6 +22,10 @@
 #include "textmesh/GLR_UpdateManager.h"
 #include "textmesh/GLR_Collections.h"
 #include "textmesh/GLR_Tweens.h"
+#include "textmesh/GLR_MaterialManager.h"
+#include "textmesh/ShaderUtilities.h"
+#include "ui/Mask.h"
+#include "ui/Image.h"
 #include "textmesh/GLR_SpriteAnimator.h"
 #include "ui/LayoutElement.h"
 #include "KolviEngine/Canvas.h"
@@ -1738,4 +1742,48 @@ namespace textmesh_tests
             Frame(0.03);
         EXPECT_FLOAT_EQ(stillMesh.uvs0->get_Item(still.vertexIndex).x, 8 / 64.0f);
     }
+
+    TEST_F(TextMeshTest, TheStencilIdCountsEnabledMasksUpToTheRootCanvas)
+    {
+        // Nine nested masks, each an image with a mask; a label inside each level.
+        Ref<GameObject> parent = m_Canvas;
+        std::vector<Ref<GameObject>> levels;
+        for (int32_t k = 0; k < 9; ++k)
+        {
+            Ref<GameObject> level = MakeUI(("Mask " + std::to_string(k)).c_str(), parent);
+            AddNative(level, "CanvasRenderer");
+            Run([&] {
+                level->AddComponent<KolviEngine::UI::Image>();
+                level->AddComponent<KolviEngine::UI::Mask>();
+            });
+            levels.push_back(level);
+            parent = level;
+        }
+        struct Case
+        {
+            int32_t depth;
+            int32_t id;
+        };
+        for (const Case c : {Case{0, 1}, Case{1, 3}, Case{2, 7}, Case{7, 255}, Case{8, 255}})
+        {
+            Ref<GameObject> label = MakeUI("Inside", levels[size_t(c.depth)]);
+            EXPECT_EQ(GLR_MaterialManager::GetStencilID(label), c.id) << c.depth;
+        }
+        // Disabled masks do not count; the canvas's own object has id 0.
+        levels[0]->GetComponent<KolviEngine::UI::Mask>()->set_enabled(false);
+        EXPECT_EQ(GLR_MaterialManager::GetStencilID(MakeUI("Inside", levels[1])), 1);
+        EXPECT_EQ(GLR_MaterialManager::GetStencilID(m_Canvas), 0);
+        // A material whose shader has no stencil comes back as it is, with a warning.
+        Ref<KolviEngine::Material> plain =
+            xk::New<KolviEngine::Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        ShaderUtilities::GetShaderPropertyIDs();
+        if (!plain->HasProperty(ShaderUtilities::ID(ShaderUtilities::StencilID)))
+        {
+            Ref<KolviEngine::Material> got;
+            Run([&] { got = GLR_MaterialManager::GetStencilMaterial(plain, 1); });
+            EXPECT_EQ(got.raw(), plain.raw());
+            EXPECT_EQ(LogsContaining("does not support Stencil Masking").size(), 1u);
+        }
+    }
+
 } // namespace textmesh_tests
