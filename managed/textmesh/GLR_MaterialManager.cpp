@@ -63,9 +63,18 @@ namespace Zavazozizu
     namespace
     {
         using Slot = ShaderUtilities::Slot;
-        int32_t Id(Slot slot) { return ShaderUtilities::ID(slot); }
-        int32_t InstanceID(const Ref<Material>& m) { return m ? m->GetInstanceID() : 0; }
-        bool IsSdf(const Ref<Material>& m) { return m && m->HasProperty(Id(Slot::GradientScale)); }
+        int32_t Id(Slot slot)
+        {
+            return ShaderUtilities::ID(slot);
+        }
+        int32_t InstanceID(const Ref<Material>& m)
+        {
+            return m ? m->GetInstanceID() : 0;
+        }
+        bool IsSdf(const Ref<Material>& m)
+        {
+            return m && m->HasProperty(Id(Slot::GradientScale));
+        }
     } // namespace
 
     void GLR_MaterialManager::Init()
@@ -79,8 +88,8 @@ namespace Zavazozizu
         s_Callbacks = xk::New<GLR_MaterialManager>();
         Ref<KolviEngine::CameraCallback> onCamera =
             xk::MakeDelegate<KolviEngine::CameraCallback>(s_Callbacks.get(), &GLR_MaterialManager::OnPreRender);
-        KolviEngine::Camera::onPreRender =
-            xk::Cast<KolviEngine::CameraCallback>(System::Delegate::Combine(KolviEngine::Camera::onPreRender, onCamera));
+        KolviEngine::Camera::onPreRender = xk::Cast<KolviEngine::CameraCallback>(
+            System::Delegate::Combine(KolviEngine::Camera::onPreRender, onCamera));
         KolviEngine::Canvas::add_willRenderCanvases(xk::MakeDelegate<KolviEngine::Canvas::WillRenderCanvases>(
             s_Callbacks.get(), &GLR_MaterialManager::OnPreRenderCanvas));
     }
@@ -94,7 +103,10 @@ namespace Zavazozizu
         }
     }
 
-    void GLR_MaterialManager::OnPreRenderCanvas() { OnPreRender(nullptr); }
+    void GLR_MaterialManager::OnPreRenderCanvas()
+    {
+        OnPreRender(nullptr);
+    }
 
     // --- Stencil materials ---
 
@@ -104,8 +116,8 @@ namespace Zavazozizu
         ShaderUtilities::GetShaderPropertyIDs();
         if (!baseMaterial->HasProperty(Id(Slot::StencilID)))
         {
-            KolviEngine::Debug::LogWarning(
-                xk::Format(u"Selected Shader does not support Stencil Masking. Please select the Distance Field or Mobile Distance Field Shader."_s));
+            KolviEngine::Debug::LogWarning(xk::Format(
+                u"Selected Shader does not support Stencil Masking. Please select the Distance Field or Mobile Distance Field Shader."_s));
             return baseMaterial;
         }
         const int32_t baseId = baseMaterial->GetInstanceID();
@@ -209,8 +221,9 @@ namespace Zavazozizu
             if (entry.count > 1)
             {
                 --entry.count;
-                KolviEngine::Debug::Log(xk::Format(u"Removed (1) reference to Stencil Material {0}. There are {1} references left."_s,
-                                                   entry.stencilMaterial->get_name(), entry.count));
+                KolviEngine::Debug::Log(
+                    xk::Format(u"Removed (1) reference to Stencil Material {0}. There are {1} references left."_s,
+                               entry.stencilMaterial->get_name(), entry.count));
             }
             else
             {
@@ -222,8 +235,8 @@ namespace Zavazozizu
             }
             return;
         }
-        KolviEngine::Debug::Log(xk::Format(u"No Masking Material exists for {0}."_s,
-                                           baseMaterial ? baseMaterial->get_name() : u"null"_s));
+        KolviEngine::Debug::Log(
+            xk::Format(u"No Masking Material exists for {0}."_s, baseMaterial ? baseMaterial->get_name() : u"null"_s));
     }
 
     void GLR_MaterialManager::ClearMaterials()
@@ -293,7 +306,8 @@ namespace Zavazozizu
         graphic->GetComponents(xk::TypeOf<KolviEngine::UI::IMaterialModifier>(), modifiers);
         Ref<Material> current = baseMaterial;
         for (int32_t i = 0; i < modifiers->get_Count(); ++i)
-            if (Ref<KolviEngine::UI::IMaterialModifier> m = xk::Cast<KolviEngine::UI::IMaterialModifier>(modifiers->get_Item(i)))
+            if (Ref<KolviEngine::UI::IMaterialModifier> m =
+                    xk::Cast<KolviEngine::UI::IMaterialModifier>(modifiers->get_Item(i)))
                 current = m->GetModifiedMaterial(current);
         KolviEngine::UI::ListPool<Ref<KolviEngine::Component>>::Release(modifiers);
         return current;
@@ -318,8 +332,8 @@ namespace Zavazozizu
             copy = xk::New<Material>(sourceMaterial);
             copy->set_hideFlags(61);
             copy->SetTexture(Id(Slot::MainTex), texture);
-            for (Slot s : {Slot::GradientScale, Slot::TextureWidth, Slot::TextureHeight, Slot::WeightNormal,
-                           Slot::WeightBold})
+            for (Slot s :
+                 {Slot::GradientScale, Slot::TextureWidth, Slot::TextureHeight, Slot::WeightNormal, Slot::WeightBold})
                 copy->SetFloat(Id(s), targetMaterial->GetFloat(Id(s)));
         }
         else

@@ -366,8 +366,8 @@ namespace Zavazozizu
                     if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
                         material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
                     const int32_t before = m_materialReferenceIndexLookup->get_Count();
-                    p.materialIndex = MaterialReference::AddMaterialReference(
-                        material, from, m_materialReferences, m_materialReferenceIndexLookup);
+                    p.materialIndex = MaterialReference::AddMaterialReference(material, from, m_materialReferences,
+                                                                              m_materialReferenceIndexLookup);
                     MaterialReference& added = (*m_materialReferences)[p.materialIndex];
                     if (m_materialReferenceIndexLookup->get_Count() != before)
                         added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);

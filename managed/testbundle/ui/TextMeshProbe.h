@@ -23,7 +23,8 @@
 // "sdf after", "[TextMesh] sprite at=<x>,<y> shown=<index of the sprite its quad shows>".
 // With `masked` (two labels under one mask, on one font material) it logs in the second
 // LateUpdate "[TextMesh] masked stencil=<id> shared=<1 when both draw one stencil material>"
-// and "[TextMesh] masked users=<its count> alive=<0|1>", and with "sdf after" disables the second, then the first, logging
+// and "[TextMesh] masked users=<its count> alive=<0|1>", and with "sdf after" disables the second, then the first,
+// logging
 // "[TextMesh] masked users=<count> alive=<0|1>" after each. Fallback materials: in the second
 // it asks twice for the material drawing the red preset over the serif font's atlas, logs
 // "[TextMesh] fallback same=<0|1> atlas=<0|1> scale=<gradient scale>", references and

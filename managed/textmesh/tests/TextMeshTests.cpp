@@ -1754,10 +1754,12 @@ namespace textmesh_tests
         {
             Ref<GameObject> level = MakeUI(("Mask " + std::to_string(k)).c_str(), parent);
             AddNative(level, "CanvasRenderer");
-            Run([&] {
-                level->AddComponent<KolviEngine::UI::Image>();
-                level->AddComponent<KolviEngine::UI::Mask>();
-            });
+            Run(
+                [&]
+                {
+                    level->AddComponent<KolviEngine::UI::Image>();
+                    level->AddComponent<KolviEngine::UI::Mask>();
+                });
             levels.push_back(level);
             parent = level;
         }
