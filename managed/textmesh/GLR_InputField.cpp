@@ -12,6 +12,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/SystemInfo.h"
+#include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
@@ -91,6 +92,9 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::ComponentMenuAttribute, u"UI/Zavazozizu - Input Field"_s, 11))
     XK_IMPLEMENTS(KolviEngine::EventSystems::IUpdateSelectedHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IBeginDragHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IEndDragHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
     XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
@@ -154,6 +158,9 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_CaretVisible, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_BlinkCoroutine, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_BlinkStartTime, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsDragging, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_LastPointerDownTime, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_DoubleClickDelay, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
@@ -215,6 +222,10 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(OnSelect, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnDeselect, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnPointerClick, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnBeginDrag, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnDrag, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnEndDrag, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
@@ -325,6 +336,7 @@ XK_END_CLASS()
         m_CaretBlinkRate = 0.85f;
         m_CaretWidth = 1;
         m_RichText = m_OnFocusSelectAll = m_ResetOnDeactivation = m_RestoreOriginalTextOnEscape = true;
+        m_DoubleClickDelay = 0.5f;
         m_OnEndEdit = xk::New<SubmitEvent>();
         m_OnSubmit = xk::New<SubmitEvent>();
         m_OnSelect = xk::New<SelectionEvent>();
@@ -1166,6 +1178,133 @@ XK_END_CLASS()
         if (eventData->button != ES::PointerEventData::InputButton::Left)
             return;
         ActivateInputField();
+    }
+
+    bool GLR_InputField::MayDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (!IsActive() || !IsInteractable() || eventData->button != ES::PointerEventData::InputButton::Left ||
+            !m_TextComponent)
+            return false;
+        return !m_Keyboard || get_shouldHideSoftKeyboard() || !IsMobile() || m_HideMobileInput;
+    }
+
+    bool GLR_InputField::StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,
+                                          int32_t& position, int32_t& character)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        if (!info || !info->characterInfo)
+            return false;
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        if (count <= 0)
+            return false;
+        GLR_HitTests::CaretPosition side = GLR_HitTests::CaretPosition::None;
+        const int32_t hit =
+            GLR_HitTests::CursorIndexAt(m_TextComponent, KolviEngine::Vector3(screen.x, screen.y, 0), camera, side);
+        if (side == GLR_HitTests::CaretPosition::None)
+            return false;
+        // Every record lookup is clamped to the records of the current layout.
+        character = std::clamp(hit, 0, count - 1);
+        const GLR_CharacterInfo& c = (*info->characterInfo)[character];
+        const int32_t end = c.index + c.stringLength;
+        if (side == GLR_HitTests::CaretPosition::Right || (forPress && m_RichTextEditingAllowed))
+            position = side == GLR_HitTests::CaretPosition::Right ? end : c.index;
+        else if (m_RichTextEditingAllowed)
+            position = c.index;
+        else if (character == 0)
+            position = (*info->characterInfo)[0].index;
+        else
+        {
+            const GLR_CharacterInfo& before = (*info->characterInfo)[character - 1];
+            position = before.index + before.stringLength;
+        }
+        position = std::clamp(position, 0, TextLength());
+        return true;
+    }
+
+    void GLR_InputField::OnPointerDown(Ref<ES::PointerEventData> eventData)
+    {
+        if (!MayDrag(eventData))
+            return;
+        if (Ref<ES::EventSystem> system = ES::EventSystem::get_current())
+            system->SetSelectedGameObject(get_gameObject(), eventData);
+        const bool hadFocus = m_AllowInput;
+        Selectable::OnPointerDown(eventData);
+        if (!InPlaceEditing() && (!m_Keyboard || !m_Keyboard->get_active()))
+        {
+            OnSelect(eventData);
+            return;
+        }
+        using KolviEngine::Input;
+        using KolviEngine::KeyCode;
+        const bool shift = Input::GetKey(KeyCode(304)) || Input::GetKey(KeyCode(303));
+        const float now = KolviEngine::Time::get_unscaledTime();
+        const bool doublePress = now - m_LastPointerDownTime < m_DoubleClickDelay;
+        m_LastPointerDownTime = now;
+        if (!hadFocus && m_OnFocusSelectAll)
+        {
+            UpdateLabel();
+            eventData->Use();
+            return;
+        }
+        int32_t position = 0, character = 0;
+        if (StringPositionAt(eventData->pressPosition, eventData->get_pressEventCamera(), true, position, character))
+        {
+            if (shift)
+                m_StringSelectPosition = position;
+            else
+                m_StringPosition = m_StringSelectPosition = position;
+        }
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count =
+            info && info->characterInfo ? std::min(info->characterCount, info->characterInfo->get_Length()) : 0;
+        if (doublePress && count > 0)
+        {
+            const int32_t word = GLR_HitTests::IntersectingWord(
+                m_TextComponent, KolviEngine::Vector3(eventData->pressPosition.x, eventData->pressPosition.y, 0),
+                eventData->get_pressEventCamera());
+            if (word >= 0 && info->wordInfo && word < std::min(info->wordCount, info->wordInfo->get_Length()))
+            {
+                const GLR_WordInfo& w = (*info->wordInfo)[word];
+                const int32_t first = std::clamp(w.firstCharacterIndex, 0, count - 1);
+                const int32_t last = std::clamp(w.lastCharacterIndex, 0, count - 1);
+                const GLR_CharacterInfo& lastChar = (*info->characterInfo)[last];
+                m_StringPosition = std::clamp((*info->characterInfo)[first].index, 0, TextLength());
+                m_StringSelectPosition = std::clamp(lastChar.index + lastChar.stringLength, 0, TextLength());
+            }
+            else
+            {
+                const GLR_CharacterInfo& c = (*info->characterInfo)[std::clamp(character, 0, count - 1)];
+                m_StringPosition = std::clamp(c.index, 0, TextLength());
+                m_StringSelectPosition = std::clamp(c.index + c.stringLength, 0, TextLength());
+            }
+        }
+        UpdateCaretPositions();
+        UpdateLabel();
+        eventData->Use();
+    }
+
+    void GLR_InputField::OnBeginDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (MayDrag(eventData))
+            m_IsDragging = true;
+    }
+
+    void GLR_InputField::OnEndDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (MayDrag(eventData))
+            m_IsDragging = false;
+    }
+
+    void GLR_InputField::OnDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (!MayDrag(eventData))
+            return;
+        int32_t position = 0, character = 0;
+        if (StringPositionAt(eventData->position, eventData->get_pressEventCamera(), false, position, character))
+            m_StringSelectPosition = position;
+        UpdateCaretPositions();
+        MarkGeometryAsDirty();
+        eventData->Use();
     }
 
     void GLR_InputField::OnSubmit(Ref<ES::BaseEventData>)

@@ -34,6 +34,9 @@ namespace Zavazozizu
 
     class GLR_InputField : public KolviEngine::UI::Selectable,
                            public KolviEngine::EventSystems::IUpdateSelectedHandler,
+                           public KolviEngine::EventSystems::IBeginDragHandler,
+                           public KolviEngine::EventSystems::IDragHandler,
+                           public KolviEngine::EventSystems::IEndDragHandler,
                            public KolviEngine::EventSystems::IPointerClickHandler,
                            public KolviEngine::EventSystems::ISubmitHandler,
                            public KolviEngine::UI::ICanvasElement
@@ -180,6 +183,9 @@ namespace Zavazozizu
         bool m_CaretVisible = false;
         Ref<KolviEngine::Coroutine> m_BlinkCoroutine;
         float m_BlinkStartTime = 0;
+        bool m_IsDragging = false;
+        float m_LastPointerDownTime = 0;
+        float m_DoubleClickDelay = 0.5f;
 
         void ctor();
 
@@ -246,6 +252,10 @@ namespace Zavazozizu
         void OnSelect(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnDeselect(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnPointerClick(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnPointerDown(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnBeginDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnEndDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
         void OnSubmit(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnUpdateSelected(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void DoStateTransition(SelectionState state, bool instant) override;
@@ -290,6 +300,10 @@ namespace Zavazozizu
         int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);
         void UpdateCaretPositions();
         void MarkGeometryAsDirty();
+        bool MayDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
+        // The string position a press or drag at `screen` gives (false: no side hit).
+        bool StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,
+                              int32_t& position, int32_t& character);
         void CreateCaretObject();
         void AssignPositioningIfNeeded();
         void SetCaretVisible();

@@ -168,6 +168,25 @@ if run package 0 --bundle "$APP" --home "$WORK/home-package" --screen 400x300@2 
     probe package-caret "$WORK/package-caret.png" "224 475=0 0 0" "225 475=0 0 0" "226 475=245 245 245" "260 475=245 245 245"
 fi
 
+# A later press on the focused field (not within the double-press time of the first) puts the
+# caret before the pressed character's left half: at the text's start, the selection gone.
+cat >"$WORK/press.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Package"
+wait log "[Entry] keyboard status=0"
+wait 40
+tap 107 240
+wait 2
+screenshot $WORK/package-press.png
+wait 1
+quit
+SCRIPT
+if run press 0 --bundle "$APP" --home "$WORK/home-press" --screen 400x300@2 --script "$WORK/press.ks"; then
+    expect_line "errors=0"
+    probe package-press "$WORK/package-press.png" "209 462=245 245 245" "210 462=0 0 0" "211 462=0 0 0" \
+        "212 462=245 245 245" "252 462=245 245 245"
+fi
+
 # A malformed text line is a parse error: the script fails before the run starts.
 cat >"$WORK/bad.ks" <<'SCRIPT'
 type
