@@ -114,7 +114,8 @@ namespace
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
 
-        void WriteDataFiles()
+        void WriteDataFiles() { WriteDataFiles(m_DataHash); }
+        void WriteDataFiles(const Hash128& dataHash)
         {
             std::vector<float> samples(size_t(kSide) * kSide * 6, 0.0f);
             std::vector<uint16_t> materials(size_t(kSide) * kSide);
@@ -131,17 +132,17 @@ namespace
                 std::memcpy(keys[size_t(r)].bytes, &instance, 16);
                 std::memcpy(keys[size_t(r)].bytes + 16, &m_SystemId, 16);
             }
-            Write(m_DataHash, "iws.neo", Enlighten::EncodeInputWorkspace(kSide, kSide, samples.data()));
-            Write(m_DataHash, "vis", Enlighten::EncodeVisibilityData({}));
-            Write(m_DataHash, "rsc.neo", Enlighten::EncodeRadSystemCore(kSide, kSide));
-            Write(m_DataHash, "rgb", Enlighten::EncodeRGBXTexture(kSide, kSide));
-            Write(m_DataHash, "caw",
+            Write(dataHash, "iws.neo", Enlighten::EncodeInputWorkspace(kSide, kSide, samples.data()));
+            Write(dataHash, "vis", Enlighten::EncodeVisibilityData({}));
+            Write(dataHash, "rsc.neo", Enlighten::EncodeRadSystemCore(kSide, kSide));
+            Write(dataHash, "rgb", Enlighten::EncodeRGBXTexture(kSide, kSide));
+            Write(dataHash, "caw",
                   Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
             std::vector<uint8_t> mask(8 + size_t(kSide) * kSide * 16, 0);
             const int32_t side = kSide * 2;
             std::memcpy(mask.data(), &side, 4);
             std::memcpy(mask.data() + 4, &side, 4);
-            Write(m_DataHash, "ecm", mask);
+            Write(dataHash, "ecm", mask);
         }
 
         // The manager with the scene's data loaded and handed to the kit.
@@ -371,4 +372,63 @@ TEST_F(RuntimeManagerFixture, AnimatedEmissionColourReachesTheSystem)
     const float* texel = buffer->texels + size_t(kSide - 1) * 3; // a texel of renderer 1
     EXPECT_NEAR(0.0f, texel[0], 1e-5f);
     EXPECT_NEAR(0.2140411f, texel[2], 1e-5f);
+}
+
+// A terrain split into 2 x 2 chunk systems is shown whole: its irradiance with the chunks'
+// shared edges (7 x 7 for chunks of 4 x 4), its inputs side by side (8 x 8), each chunk's
+// texels in its own tile.
+TEST_F(RuntimeManagerFixture, ATerrainsChunksAreShownAsOneTexture)
+{
+    // The chunks share one atlas, neighbours overlapping by their edge texels.
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    mapping.GetSystemAtlases()[0].atlasSize = 2 * kSide;
+    for (uint64_t c = 1; c < 4; ++c)
+    {
+        EnlightenSystemInformation chunk = mapping.GetSystems()[0];
+        chunk.rendererSize = 0;
+        chunk.atlasOffsetX = int32_t(c % 2) * (kSide - 1);
+        chunk.atlasOffsetY = int32_t(c / 2) * (kSide - 1);
+        chunk.inputSystemHash = Hash128(0x1111, 0x2222 + c);
+        chunk.radiositySystemHash = Hash128(0x3333, 0x4444 + c);
+        mapping.GetSystems().push_back(chunk);
+        WriteDataFiles(chunk.radiositySystemHash);
+    }
+    EnlightenTerrainChunksInformation group;
+    group.firstSystemId = 0;
+    group.numChunksInX = 2;
+    group.numChunksInY = 2;
+    mapping.GetTerrainChunks().push_back(group);
+    mapping.BuildRendererIndex();
+    EnlightenRuntimeManager& manager = LoadedManager();
+    for (uint64_t c = 0; c < 4; ++c)
+    {
+        RadiosityData* data = manager.GetDataStore().FindSystemData(Hash128(0x3333, 0x4444 + c));
+        ASSERT_NE(data, nullptr) << c;
+        std::memset(data->GetAlbedoTextureData(), int(10 * (c + 1)), size_t(kSide) * kSide * 4);
+    }
+    CreateEnlightenRuntimeTextureJob albedo;
+    albedo.type = kGITextureAlbedo;
+    albedo.systemId = m_SystemId;
+    GITextureReference whole = albedo.Execute(manager, mapping);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(2 * kSide, whole.Get()->GetDataWidth());
+    ASSERT_EQ(2 * kSide, whole.Get()->GetDataHeight());
+    const uint8_t* texels = whole.Get()->GetSharedTextureData()->GetData();
+    const int32_t side = 2 * kSide;
+    // Chunk j sits at column j mod 2, row j div 2.
+    EXPECT_EQ(10, texels[0]);
+    EXPECT_EQ(20, texels[size_t(kSide) * 4]);
+    EXPECT_EQ(30, texels[size_t(kSide * side) * 4]);
+    EXPECT_EQ(40, texels[size_t(kSide * side + kSide) * 4]);
+    EXPECT_EQ(40, texels[size_t(side * side - 1) * 4]);
+
+    manager.SetSynchronousUpdate(true);
+    manager.Update();
+    CreateEnlightenRuntimeTextureJob irradiance;
+    irradiance.type = kGITextureIrradiance;
+    irradiance.systemId = m_SystemId;
+    GITextureReference output = irradiance.Execute(manager, mapping);
+    ASSERT_TRUE(output) << irradiance.status;
+    EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataWidth());
+    EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataHeight());
 }
