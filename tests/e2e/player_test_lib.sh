@@ -27,6 +27,16 @@ STUDIO_FROM_HOME='wait log "[Home] ready" max 600
 tap-object "Home Canvas/Gallery/NewProject"'
 
 # run NAME EXPECTED_EXIT ARGS...: runs the player with its filtered output in $out.
+# The leak checker's own tracer has failed at exit now and then under load (a fault of the
+# checker, not a finding of it: no leak or error is reported): such a run goes again once.
+leak_checker_failed() {
+    if grep -qF "LeakSanitizer has encountered a fatal error" "$1"; then
+        echo "$case: the leak checker failed at exit; running the case again" >>"$WORK/lsan-retries.log"
+        return 0
+    fi
+    return 1
+}
+
 run() {
     case=$1
     local expected=$2
@@ -34,6 +44,10 @@ run() {
     out="$WORK/$case.log"
     timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
     code=${PIPESTATUS[0]}
+    if leak_checker_failed "$out"; then
+        timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
+        code=${PIPESTATUS[0]}
+    fi
     if [ "$code" -ne "$expected" ]; then
         fail "exit $code, expected $expected"
         return 1

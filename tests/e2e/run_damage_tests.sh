@@ -54,10 +54,7 @@ check() {
     local err="$WORK/$case.err"
     timeout "$E2E_RUN_SECONDS" "${as_reader[@]}" "$PLAYER" "$@" >"$out" 2>"$err"
     code=$?
-    # The leak checker's own tracer has failed at exit now and then under load (a fault of the
-    # checker, not a finding of it: no leak or error is reported): such a run goes again once.
-    if grep -qF "LeakSanitizer has encountered a fatal error" "$err"; then
-        echo "$case: the leak checker failed at exit; running the case again" >>"$WORK/lsan-retries.log"
+    if leak_checker_failed "$err"; then
         timeout "$E2E_RUN_SECONDS" "${as_reader[@]}" "$PLAYER" "$@" >"$out" 2>"$err"
         code=$?
     fi
