@@ -161,6 +161,9 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_IsDragging, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_LastPointerDownTime, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_DoubleClickDelay, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_LastCaretPosition, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ForceViewportAdjustment, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ScrollPosition, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
@@ -540,6 +543,8 @@ XK_END_CLASS()
             m_StringPosition = m_StringSelectPosition = length;
         else if (length < m_StringSelectPosition)
             m_StringSelectPosition = length;
+        ScrollToRelative(0.0f);
+        m_ForceViewportAdjustment = true;
         UpdateLabel();
         if (sendCallback)
             SendOnValueChanged();
@@ -1494,6 +1499,73 @@ XK_END_CLASS()
         }
     }
 
+    void GLR_InputField::AdjustTextPositionRelativeToViewport(KolviEngine::Vector2 start, float height,
+                                                              bool isCharVisible)
+    {
+        using KolviEngine::Vector2;
+        if (!m_TextViewport || !m_TextComponent)
+            return;
+        Ref<KolviEngine::RectTransform> text = m_TextComponent->get_rectTransform();
+        const KolviEngine::Rect v = m_TextViewport->get_rect();
+        const float leftMargin = m_TextComponent->m_margin.x, rightMargin = m_TextComponent->m_margin.z;
+        auto move = [&](Vector2 by)
+        {
+            text->set_anchoredPosition(text->get_anchoredPosition() + by);
+            AssignPositioningIfNeeded();
+        };
+        Vector2 p = text->get_anchoredPosition();
+        const float right = v.get_xMax() - (p.x + start.x + rightMargin + float(m_CaretWidth));
+        if (right < 0.0f && (!get_multiLine() || isCharVisible))
+            move(Vector2(right, 0.0f));
+        p = text->get_anchoredPosition();
+        const float left = (p.x + start.x - leftMargin) - v.get_xMin();
+        if (left < 0.0f)
+            move(Vector2(-left, 0.0f));
+        if (m_LineType != LineType::SingleLine)
+        {
+            p = text->get_anchoredPosition();
+            const float top = v.get_yMax() - (p.y + start.y + height);
+            if (top < -0.0001f)
+                move(Vector2(0.0f, top));
+            p = text->get_anchoredPosition();
+            const float bottom = (p.y + start.y) - v.get_yMin();
+            if (bottom < 0.0f)
+                move(Vector2(0.0f, -bottom));
+        }
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count =
+            info && info->characterInfo ? std::min(info->characterCount, info->characterInfo->get_Length()) : 0;
+        if (m_LastKeyWasBackspace && count > 0)
+        {
+            p = text->get_anchoredPosition();
+            const float first = p.x + (*info->characterInfo)[0].origin - leftMargin;
+            const float last = p.x + (*info->characterInfo)[count - 1].origin + rightMargin;
+            if (p.x + start.x <= v.get_xMin() + 0.0001f)
+            {
+                if (first < v.get_xMin())
+                    move(Vector2(std::min((v.get_xMax() - v.get_xMin()) / 2.0f, v.get_xMin() - first), 0.0f));
+            }
+            else if (last < v.get_xMax() && first < v.get_xMin())
+                move(Vector2(std::min(v.get_xMax() - last, v.get_xMin() - first), 0.0f));
+            m_LastKeyWasBackspace = false;
+        }
+        m_ForceViewportAdjustment = false;
+    }
+
+    void GLR_InputField::ScrollToRelative(float position)
+    {
+        if (!m_TextViewport || !m_TextComponent)
+            return;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        if (!info || !info->lineInfo || info->lineCount == 0 || info->lineCount > info->lineInfo->get_Length())
+            return;
+        Ref<KolviEngine::RectTransform> text = m_TextComponent->get_rectTransform();
+        KolviEngine::Vector2 p = text->get_anchoredPosition();
+        p.y = (m_TextComponent->get_preferredHeight() - m_TextViewport->get_rect().get_height()) * position;
+        text->set_anchoredPosition(p);
+        AssignPositioningIfNeeded();
+    }
+
     void GLR_InputField::SetCaretVisible()
     {
         if (!m_AllowInput)
@@ -1595,6 +1667,9 @@ XK_END_CLASS()
         }
         if (m_Keyboard && m_Keyboard->get_canSetSelection())
             m_Keyboard->set_selection(IntRange(std::clamp(m_StringPosition, 0, TextLength()), 0));
+        if (m_AllowInput && (start != m_LastCaretPosition || m_ForceViewportAdjustment))
+            AdjustTextPositionRelativeToViewport(start, height, c.isVisible);
+        m_LastCaretPosition = start;
         Ref<Canvas> canvas = m_TextComponent->get_canvas();
         const float scale = canvas && canvas->get_scaleFactor() > 0 ? canvas->get_scaleFactor() : 1.0f;
         const float w = float(m_CaretWidth + 1) / scale;
@@ -1624,6 +1699,13 @@ XK_END_CLASS()
             const int32_t a = std::clamp(m_StringPosition, 0, TextLength());
             const int32_t b = std::clamp(m_StringSelectPosition, 0, TextLength());
             m_Keyboard->set_selection(IntRange(std::min(a, b), std::abs(b - a)));
+        }
+        {
+            const int32_t focus = std::clamp(m_CaretSelectPosition, 0, count);
+            const GLR_CharacterInfo& c = (*info->characterInfo)[std::min(focus, count - 1)];
+            const KolviEngine::Vector2 start =
+                focus < count ? Vector2(c.origin, c.descender) : Vector2(c.xAdvance, c.descender);
+            AdjustTextPositionRelativeToViewport(start, c.ascender - c.descender, true);
         }
         int32_t first = std::max(0, lo);
         const int32_t last = std::max(0, hi) - 1;

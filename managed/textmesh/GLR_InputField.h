@@ -186,6 +186,9 @@ namespace Zavazozizu
         bool m_IsDragging = false;
         float m_LastPointerDownTime = 0;
         float m_DoubleClickDelay = 0.5f;
+        KolviEngine::Vector2 m_LastCaretPosition;
+        bool m_ForceViewportAdjustment = false;
+        float m_ScrollPosition = 0;
 
         void ctor();
 
@@ -300,6 +303,9 @@ namespace Zavazozizu
         int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);
         void UpdateCaretPositions();
         void MarkGeometryAsDirty();
+        // Moves the text inside the viewport so that a caret at (x, y) of this height shows.
+        void AdjustTextPositionRelativeToViewport(KolviEngine::Vector2 start, float height, bool isCharVisible);
+        void ScrollToRelative(float position);
         bool MayDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
         // The string position a press or drag at `screen` gives (false: no side hit).
         bool StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,

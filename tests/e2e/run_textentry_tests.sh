@@ -168,6 +168,26 @@ if run package 0 --bundle "$APP" --home "$WORK/home-package" --screen 400x300@2 
     probe package-caret "$WORK/package-caret.png" "224 475=0 0 0" "225 475=0 0 0" "226 475=245 245 245" "260 475=245 245 245"
 fi
 
+# A text longer than the field's viewport moves inside it so that the caret stays in view:
+# at the viewport's right edge (pixel 590) after typing at the end.
+cat >"$WORK/long.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Package"
+wait log "[Entry] keyboard status=0"
+wait 2
+type "0123456789abcdefghijklmnopqrstuvwxyz"
+wait log "[Entry] Package value=0123456789abcdefghijklmnopqrstuvwxyz"
+wait 2
+screenshot $WORK/package-long.png
+wait 1
+quit
+SCRIPT
+if run long 0 --bundle "$APP" --home "$WORK/home-long" --screen 400x300@2 --script "$WORK/long.ks"; then
+    expect_line "errors=0"
+    probe package-long "$WORK/package-long.png" "588 462=245 245 245" "589 462=0 0 0" "590 462=0 0 0" \
+        "591 462=245 245 245"
+fi
+
 # A later press on the focused field (not within the double-press time of the first) puts the
 # caret before the pressed character's left half: at the text's start, the selection gone.
 cat >"$WORK/press.ks" <<SCRIPT
