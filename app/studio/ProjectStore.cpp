@@ -11,6 +11,7 @@
 #include "KolviEngine/Resources.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "DiskSpace.h"
 #include "ProjectSoundManager.h"
 #include "StudioReloader.h"
 #include "StudioScreen.h"
@@ -386,8 +387,8 @@ namespace Studio
         if (saved && goHome)
         {
             // Home only while the saved file fits the free space (unknown space skips the check).
-            const std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(s_State->folder);
-            if (!space || int64_t(projectFileSizeMB) < int64_t(kits::ToMegabytes(space->freeBytes)))
+            const int32_t freeMB = DiskSpace::FreeSpaceMB();
+            if (freeMB < 0 || projectFileSizeMB < freeMB)
             {
                 KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result.number);
                 KolviEngine::PlayerPrefs::Save();
@@ -400,7 +401,7 @@ namespace Studio
                 if (lowStoragePanel)
                     lowStoragePanel->SetActive(true);
                 Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) + " MB of " +
-                    std::to_string(kits::ToMegabytes(space->freeBytes)) + " MB free");
+                    std::to_string(freeMB) + " MB free");
             }
         }
         return saved;

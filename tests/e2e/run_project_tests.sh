@@ -332,4 +332,23 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@
     fi
 fi
 
+# The storage probe: the space of the Documents volume before, with and after a 5 MB file it
+# writes and deletes, in whole megabytes (free + used = total, each rounded down); the file reads back whole and
+# is gone afterwards.
+DISK_APP="$2/DiskSpaceBundle.app"
+printf 'wait log "[Disk] done" max 600\nquit\n' >"$WORK/disk.ks"
+if run disk 0 --bundle "$DISK_APP" --home "$WORK/disk-home" --script "$WORK/disk.ks"; then
+    expect_order "[Disk] free" "[Disk] wrote 5242880 characters" "[Disk] read back whole" "[Disk] deleted the file" \
+        "[Disk] done"
+    expect_count "[Disk] total" 3
+    expect_line "errors=0"
+    verdict=$(grep -oE '^\[Disk\] [a-z0-9]+' "$out" | awk '
+        $2 == "free" || $2 == "used" || $2 == "total" { want = $2; next }
+        want != "" && $2 ~ /^[0-9]+$/ { v[want] = $2; want = ""; if ("total" in v && "free" in v && "used" in v) {
+            d = v["free"] + v["used"] - v["total"]; if (d < -1 || d > 1) { print "free " v["free"] " + used " v["used"] " != total " v["total"]; exit }
+            delete v } }')
+    [ -z "$verdict" ] || fail "disk: $verdict"
+    [ ! -e "$WORK/disk-home/Documents/DiskProbe/payload.bin" ] || fail "the probe's file was not deleted"
+fi
+
 finish_cases "all project cases passed"

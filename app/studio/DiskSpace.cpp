@@ -1,0 +1,319 @@
+#include "DiskSpace.h"
+
+#include "KolviEngine/Application.h"
+#include "KolviEngine/Debug.h"
+#include "ProjectStore.h"
+#include "app/project/ProjectFolder.h"
+#include "platform/kits/StorageSpace.h"
+#include "textmesh/GLR_Text.h"
+#include "xk/exception.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <cerrno>
+#include <optional>
+#include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::DiskSpace, "Assembly-CSharp.dll", "", "DiskSpace", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+    XK_METHOD(FreeSpaceMB, xk::MA_Public)
+    XK_METHOD(TotalSpaceMB, xk::MA_Public)
+    XK_METHOD(UsedSpaceMB, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(SaveObject, void(Ref<System::Object>, Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(SaveObject, void(Ref<System::Object>, Ref<System::String>, Ref<System::String>), xk::MA_Public)
+    XK_METHOD(LoadObject, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(WriteText, void(Ref<System::String>, Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(WriteText, void(Ref<System::String>, Ref<System::String>, Ref<System::String>), xk::MA_Public)
+    XK_METHOD(ReadText, xk::MA_Public)
+    XK_METHOD(DeleteFile, xk::MA_Public)
+    XK_METHOD(ToBytes, xk::MA_Public)
+    XK_METHOD(FromBytes, xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(Studio::DiskSpaceProbe, "Assembly-CSharp.dll", "", "DiskSpaceProbe", xk::TA_Public)
+    XK_FIELD(label, xk::FA_Public)
+    XK_FIELD(payload, xk::FA_Public)
+    XK_FIELD(started, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(Append, xk::MA_Public)
+    XK_METHOD(AppendLine, xk::MA_Public)
+    XK_METHOD(ShowSpace, xk::MA_Public)
+    XK_METHOD(ProbeSequence, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    namespace
+    {
+        constexpr char kStringTag[4] = {'K', 'S', 'T', 'R'};
+
+        std::string Native(const Ref<System::String>& s)
+        {
+            if (!s || s->get_Length() == 0)
+                return std::string();
+            std::string out(size_t(s->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+            return out;
+        }
+
+        Ref<System::String> Managed(const std::string& s)
+        {
+            return xk::NewStringUtf8(s.c_str(), s.size());
+        }
+
+        int32_t Megabytes(bool known, uint64_t bytes)
+        {
+            if (!known)
+                return -1;
+            const uint64_t mb = kits::ToMegabytes(bytes);
+            if (mb > uint64_t(INT32_MAX))
+                xk::ThrowOverflow();
+            return int32_t(mb);
+        }
+
+        std::optional<kits::VolumeSpace> Space()
+        {
+            return kits::QueryVolumeSpace(ProjectStore::ProjectFolderPath());
+        }
+
+        // Makes `folder` and its parents; raises the class library's I/O error when it cannot.
+        void MakeFolder(const std::string& folder)
+        {
+            std::string at;
+            for (size_t i = 0; i <= folder.size(); ++i)
+            {
+                if (i == folder.size() || folder[i] == '/')
+                {
+                    if (!at.empty() && ::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST)
+                        xk::Throw(xk::New<System::IO::IOException>(Managed("cannot make the folder " + at)));
+                }
+                if (i < folder.size())
+                    at += folder[i];
+            }
+        }
+
+        void WriteWhole(const std::string& path, const void* bytes, size_t size)
+        {
+            std::string folder, name;
+            SplitPath(path, folder, name);
+            if (!folder.empty())
+                MakeFolder(folder);
+            // The old file stays whole until the new one is.
+            const studio::SaveResult r = studio::SaveFileAtomically(path, bytes, size);
+            if (!r)
+                xk::Throw(xk::New<System::IO::IOException>(Managed(r.error)));
+        }
+
+        bool ReadWhole(const std::string& path, std::vector<uint8_t>& out)
+        {
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0)
+                return false;
+            if (!studio::ReadWholeFile(path, out))
+                xk::Throw(xk::New<System::IO::IOException>(Managed("cannot read " + path)));
+            return true;
+        }
+    } // namespace
+
+    void SplitPath(const std::string& path, std::string& folder, std::string& fileName)
+    {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+        {
+            folder.clear();
+            fileName = path;
+            return;
+        }
+        folder = path.substr(0, slash + 1);
+        fileName = path.substr(slash + 1);
+    }
+
+    std::string JoinPath(const std::string& folder, const std::string& fileName)
+    {
+        if (folder.empty())
+            return fileName;
+        return folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+    }
+
+    int32_t DiskSpace::FreeSpaceMB()
+    {
+        const auto space = Space();
+        return Megabytes(bool(space), space ? space->freeBytes : 0);
+    }
+
+    int32_t DiskSpace::TotalSpaceMB()
+    {
+        const auto space = Space();
+        return Megabytes(bool(space), space ? space->totalBytes : 0);
+    }
+
+    int32_t DiskSpace::UsedSpaceMB()
+    {
+        const auto space = Space();
+        return Megabytes(bool(space), space ? space->UsedBytes() : 0);
+    }
+
+    Ref<xk::Array<uint8_t>> DiskSpace::ToBytes(Ref<System::Object> value)
+    {
+        if (!value)
+            xk::ThrowNullReference();
+        if (Ref<xk::Array<uint8_t>> bytes = xk::As<xk::Array<uint8_t>>(value))
+            return bytes;
+        Ref<System::String> text = xk::As<System::String>(value);
+        if (!text)
+            xk::ThrowArgument("The type of the object is not serializable.");
+        const std::string utf8 = Native(text);
+        Ref<xk::Array<uint8_t>> out = xk::Array<uint8_t>::New(int32_t(sizeof kStringTag + utf8.size()));
+        std::memcpy(&out->at_unchecked(0), kStringTag, sizeof kStringTag);
+        if (!utf8.empty())
+            std::memcpy(&out->at_unchecked(sizeof kStringTag), utf8.data(), utf8.size());
+        return out;
+    }
+
+    Ref<System::Object> DiskSpace::FromBytes(Ref<xk::Array<uint8_t>> bytes)
+    {
+        if (!bytes)
+            xk::ThrowArgumentNull("bytes");
+        const size_t n = size_t(bytes->get_Length());
+        if (n >= sizeof kStringTag && std::memcmp(&bytes->at_unchecked(0), kStringTag, sizeof kStringTag) == 0)
+            return Ref<System::Object>(xk::NewStringUtf8(
+                reinterpret_cast<const char*>(&bytes->at_unchecked(0)) + sizeof kStringTag, n - sizeof kStringTag));
+        return xk::Cast<System::Object>(bytes);
+    }
+
+    void DiskSpace::SaveObject(Ref<System::Object> value, Ref<System::String> path)
+    {
+        std::string folder, name;
+        SplitPath(Native(path), folder, name);
+        SaveObject(value, Managed(folder), Managed(name));
+    }
+
+    void DiskSpace::SaveObject(Ref<System::Object> value, Ref<System::String> folder, Ref<System::String> fileName)
+    {
+        Ref<xk::Array<uint8_t>> bytes = ToBytes(value);
+        const std::string path = JoinPath(Native(folder), Native(fileName));
+        WriteWhole(path, bytes->get_Length() ? &bytes->at_unchecked(0) : nullptr, size_t(bytes->get_Length()));
+    }
+
+    Ref<System::Object> DiskSpace::LoadObject(Ref<System::String> path)
+    {
+        std::vector<uint8_t> file;
+        if (!ReadWhole(Native(path), file))
+            return nullptr;
+        Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(file.size()));
+        if (!file.empty())
+            std::memcpy(&bytes->at_unchecked(0), file.data(), file.size());
+        return FromBytes(bytes);
+    }
+
+    void DiskSpace::WriteText(Ref<System::String> text, Ref<System::String> path)
+    {
+        std::string folder, name;
+        SplitPath(Native(path), folder, name);
+        WriteText(text, Managed(folder), Managed(name));
+    }
+
+    void DiskSpace::WriteText(Ref<System::String> text, Ref<System::String> folder, Ref<System::String> fileName)
+    {
+        const std::string utf8 = Native(text);
+        WriteWhole(JoinPath(Native(folder), Native(fileName)), utf8.data(), utf8.size());
+    }
+
+    Ref<System::String> DiskSpace::ReadText(Ref<System::String> path)
+    {
+        std::vector<uint8_t> file;
+        if (!ReadWhole(Native(path), file))
+            return nullptr;
+        return xk::NewStringUtf8(reinterpret_cast<const char*>(file.data()), file.size());
+    }
+
+    void DiskSpace::DeleteFile(Ref<System::String> path)
+    {
+        const std::string folder = ProjectStore::ProjectFolderPath() + "/";
+        std::string p = Native(path);
+        if (p.rfind(folder, 0) != 0)
+            p = folder + p;
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0 && ::unlink(p.c_str()) != 0)
+            xk::Throw(xk::New<System::IO::IOException>(Managed("cannot delete " + p)));
+    }
+
+    // ---- the probe
+
+    void DiskSpaceProbe::ctor()
+    {
+        payload = Managed("0123456789");
+    }
+
+    void DiskSpaceProbe::Append(Ref<System::String> text)
+    {
+        const std::string line = Native(text);
+        if (label)
+            label->set_text(Managed(Native(label->get_text()) + line));
+        KolviEngine::Debug::Log(Managed("[Disk] " + line));
+    }
+
+    void DiskSpaceProbe::AppendLine(Ref<System::String> text)
+    {
+        Append(Managed(Native(text) + "\n"));
+    }
+
+    void DiskSpaceProbe::ShowSpace()
+    {
+        AppendLine(Managed("free"));
+        AppendLine(Managed(std::to_string(DiskSpace::FreeSpaceMB())));
+        AppendLine(Managed("MB"));
+        AppendLine(Managed("used"));
+        AppendLine(Managed(std::to_string(DiskSpace::UsedSpaceMB())));
+        AppendLine(Managed("MB"));
+        AppendLine(Managed("total"));
+        AppendLine(Managed(std::to_string(DiskSpace::TotalSpaceMB())));
+        AppendLine(Managed("MB"));
+    }
+
+    void DiskSpaceProbe::Update()
+    {
+        if (!payload || payload->get_Length() > 2999999)
+            return;
+        const std::string doubled = Native(payload) + Native(payload);
+        payload = Managed(doubled);
+        if (payload->get_Length() >= 3000000 && !started)
+        {
+            started = true;
+            StartCoroutine(xk::NewStringUtf8("ProbeSequence"));
+        }
+    }
+
+    xk::Iterator DiskSpaceProbe::ProbeSequence()
+    {
+        if (label)
+            label->set_text(Managed(""));
+        const std::string folder = Native(KolviEngine::Application::get_persistentDataPath()) + "/DiskProbe";
+        const std::string file = folder + "/payload.bin";
+        MakeFolder(folder);
+        DiskSpace::DeleteFile(Managed(file));
+        ShowSpace();
+        DiskSpace::SaveObject(xk::Cast<System::Object>(payload), Managed(file));
+        AppendLine(Managed("wrote " + std::to_string(payload->get_Length()) + " characters"));
+        ShowSpace();
+        struct stat st;
+        if (::stat(file.c_str(), &st) == 0)
+        {
+            Ref<System::String> text = xk::As<System::String>(DiskSpace::LoadObject(Managed(file)));
+            AppendLine(Managed(std::string("read back ") +
+                               (text && text->get_Length() == payload->get_Length() ? "whole" : "damaged")));
+            DiskSpace::DeleteFile(Managed(file));
+            AppendLine(Managed("deleted the file"));
+        }
+        else
+            AppendLine(Managed("the file is not there"));
+        ShowSpace();
+        co_yield nullptr;
+        AppendLine(Managed("done"));
+    }
+} // namespace Studio
