@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -98,4 +99,7 @@ void RegisterCameraModule()
     hooks.onRenderObjectList = &GetRenderManager().GetOnRenderObjectList();
     SetMonoBehaviourRenderHooks(&hooks);
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
+    // The skybox's vertex buffers are the device's: they go before it does (the module's
+    // clean-up comes after the device is gone, when there is nothing left to delete them with).
+    GetGfxDeviceCallbacks().beforeDeviceDestroyed.Register(&ReleaseSkyboxGeometry);
 }
