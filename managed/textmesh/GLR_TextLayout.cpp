@@ -92,6 +92,9 @@ namespace Zavazozizu
             bool endsWithLineFeed = false;
             float lineHeight = -32767; // set by markup
             float baseline = 0;
+            // Page mode: the page of the line, and whether a page tag starts a page with it.
+            int32_t page = 0;
+            bool pageBreakBefore = false;
         };
 
         struct PassResult
@@ -232,6 +235,14 @@ namespace Zavazozizu
                     if (parsed)
                     {
                         i = end;
+                        // A page tag (page mode) ends the line; the next line starts a page.
+                        if (st.pageStarted)
+                        {
+                            st.pageStarted = false;
+                            if (int32_t(placed.size()) > lines.back().first)
+                                closeLine(int32_t(placed.size()) - 1, false);
+                            lines.back().pageBreakBefore = lines.size() > 1;
+                        }
                         if (st.elementKind != 1)
                             continue;
                         // A sprite tag lays out one sprite in its place; the material of the
@@ -621,8 +632,38 @@ namespace Zavazozizu
                 }
                 l.baseline = baseline;
             }
+            // Page mode: lines go to pages, a page ending where the next line would pass the
+            // rectangle's height (or at a page tag); each page's baselines start from its first.
+            if (m_overflowMode == TextOverflowModes::Page && !lines.empty())
+            {
+                size_t start = 0;
+                int32_t page = 0;
+                std::vector<float> pageBase(1, lines[0].baseline);
+                for (size_t k = 0; k < lines.size(); ++k)
+                {
+                    const Line& first = lines[start];
+                    const bool tall = first.ascender - (lines[k].baseline - first.baseline + lines[k].descender) > H;
+                    if (k > start && (lines[k].pageBreakBefore || tall))
+                    {
+                        if (tall)
+                        {
+                            result.heightOverflow = true;
+                            if (m_firstOverflowCharacterIndex == -1)
+                                m_firstOverflowCharacterIndex = lines[k].first;
+                        }
+                        start = k;
+                        ++page;
+                        pageBase.push_back(lines[k].baseline);
+                    }
+                    lines[k].page = page;
+                }
+                if (result.heightOverflow && m_enableAutoSizing && size > m_fontSizeMin)
+                    return result;
+                for (Line& l : lines)
+                    l.baseline -= pageBase[size_t(l.page)];
+            }
             // Vertical fit.
-            if (!lines.empty())
+            else if (!lines.empty())
             {
                 const float top = lines[0].ascender;
                 size_t fit = lines.size();
@@ -726,8 +767,20 @@ namespace Zavazozizu
         const float innerRight = rect.get_xMax() - m_margin.z;
         const float innerTop = rect.get_yMax() - m_margin.y;
         const float innerBottom = rect.get_yMin() + m_margin.w;
-        const float topAscender = lines.empty() ? 0 : lines[0].ascender;
-        const float bottomDescender = lines.empty() ? 0 : lines.back().baseline + lines.back().descender;
+        // The page shown (page mode; otherwise all lines are page 0) anchors the block.
+        const int32_t pageCount = lines.empty() ? 1 : lines.back().page + 1;
+        const int32_t shownPage = std::min(std::max(m_pageToDisplay - 1, 0), pageCount - 1);
+        size_t pageFirst = lines.size(), pageLast = 0;
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].page == shownPage)
+            {
+                pageFirst = std::min(pageFirst, k);
+                pageLast = k;
+            }
+        if (pageFirst == lines.size())
+            pageFirst = 0;
+        const float topAscender = lines.empty() ? 0 : lines[pageFirst].ascender;
+        const float bottomDescender = lines.empty() ? 0 : lines[pageLast].baseline + lines[pageLast].descender;
         const int32_t vertical = int32_t(m_textAlignment) & ~0xFF;
         float originY;
         if (vertical == 256)
@@ -745,10 +798,30 @@ namespace Zavazozizu
             GLR_TextInfo::Resize(info.lineInfo, int32_t(lines.size()));
         info.characterCount = count;
         info.lineCount = int32_t(lines.size());
-        info.pageCount = 1;
+        info.pageCount = pageCount;
         info.materialCount = m_materialReferenceIndexLookup->get_Count();
         info.EnsureMeshInfo(info.materialCount);
-        (*info.pageInfo)[0] = GLR_PageInfo{0, count - 1, topAscender + originY, originY, bottomDescender + originY};
+        if (info.pageInfo->get_Length() < pageCount)
+            GLR_TextInfo::Resize(info.pageInfo, pageCount);
+        for (int32_t g = 0; g < pageCount; ++g)
+        {
+            int32_t first = -1, last = -1;
+            float ascender = -32767, descender = 32767;
+            for (const Line& l : lines)
+                if (l.page == g)
+                {
+                    if (first < 0)
+                    {
+                        first = l.first;
+                        ascender = l.ascender;
+                    }
+                    last = l.last;
+                    descender = l.baseline + l.descender;
+                }
+            (*info.pageInfo)[g] =
+                lines.empty() ? GLR_PageInfo{0, count - 1, topAscender + originY, originY, bottomDescender + originY}
+                              : GLR_PageInfo{first, last, ascender + originY, originY, descender + originY};
+        }
         if (buildMesh)
             info.ClearMeshInfo();
         for (int32_t m = 0; m < info.materialCount; ++m)
@@ -820,7 +893,7 @@ namespace Zavazozizu
                 ci.material = (*m_materialReferences)[p.materialIndex].material;
                 ci.pointSize = p.pointSize;
                 ci.lineNumber = k;
-                ci.pageNumber = 0;
+                ci.pageNumber = l.page;
                 ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y + dy, 0);
                 ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y + dy, 0);
                 ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y + dy, 0);
@@ -833,7 +906,8 @@ namespace Zavazozizu
                 ci.scale = p.scale;
                 ci.color = p.color;
                 ci.style = p.style;
-                const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit;
+                const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit ||
+                                     l.page != shownPage;
                 ci.isVisible = p.visible && !limited;
                 if (p.whiteSpace)
                     extra += spaceGap;

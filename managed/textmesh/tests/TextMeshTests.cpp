@@ -483,9 +483,8 @@ namespace textmesh_tests
             char16_t last;
         };
         const std::vector<Case> cases = {
-            {TextOverflowModes::Overflow, true, 99, u's'},
-            {TextOverflowModes::Masking, true, 99, u's'},
-            {TextOverflowModes::Truncate, true, 2, 0},
+            {TextOverflowModes::Overflow, true, 99, u's'},     {TextOverflowModes::Masking, true, 99, u's'},
+            {TextOverflowModes::ScrollRect, true, 99, u's'},   {TextOverflowModes::Truncate, true, 2, 0},
             {TextOverflowModes::Ellipsis, true, 2, u'\u2026'},
         };
         for (const Case& c : cases)
@@ -1790,4 +1789,57 @@ namespace textmesh_tests
         }
     }
 
+    TEST_F(TextMeshTest, PageModeSplitsTheLinesIntoPagesAndShowsOne)
+    {
+        Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree\nfour\nfives", 200, 55);
+        t->set_overflowMode(TextOverflowModes::Page);
+        float firstTop = 0;
+        struct Case
+        {
+            int32_t page;
+            const char16_t* shown; // the first characters of the visible lines
+        };
+        for (const Case c : {Case{1, u"ot"}, Case{2, u"tf"}, Case{3, u"f"}, Case{9, u"f"}, Case{0, u"ot"}})
+        {
+            t->set_pageToDisplay(c.page);
+            Layout(t, "page " + std::to_string(c.page));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.pageCount, 3) << c.page;
+            EXPECT_TRUE(t->get_isTextOverflowing());
+            std::u16string shown;
+            float top = 0;
+            for (int32_t l = 0; l < info.lineCount; ++l)
+            {
+                const GLR_LineInfo& line = (*info.lineInfo)[l];
+                const GLR_CharacterInfo& first = (*info.characterInfo)[line.firstCharacterIndex];
+                if (first.isVisible)
+                {
+                    if (shown.empty())
+                        top = first.baseLine;
+                    shown.push_back(first.character);
+                }
+            }
+            EXPECT_EQ(shown, std::u16string(c.shown)) << c.page;
+            // Every page's first baseline sits where the first page's does.
+            if (c.page == 1)
+                firstTop = top;
+            EXPECT_NEAR(top, firstTop, 1.0f) << c.page;
+            // The page records hold their characters.
+            EXPECT_EQ((*info.pageInfo)[0].firstCharacterIndex, 0);
+            EXPECT_EQ((*info.pageInfo)[2].lastCharacterIndex, info.characterCount - 1);
+            EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].pageNumber, 2);
+        }
+        // A page tag starts a page; outside page mode it does nothing.
+        t->set_text(Str("ab<page>cd"));
+        t->set_pageToDisplay(2);
+        Layout(t, "page tag");
+        EXPECT_EQ(t->get_textInfo()->pageCount, 2);
+        EXPECT_FALSE((*t->get_textInfo()->characterInfo)[0].isVisible);
+        EXPECT_TRUE((*t->get_textInfo()->characterInfo)[2].isVisible);
+        EXPECT_FALSE(t->get_isTextOverflowing());
+        t->set_overflowMode(TextOverflowModes::Overflow);
+        Layout(t, "page tag, overflow mode");
+        EXPECT_EQ(t->get_textInfo()->pageCount, 1);
+        EXPECT_EQ(t->get_textInfo()->lineCount, 1);
+    }
 } // namespace textmesh_tests
