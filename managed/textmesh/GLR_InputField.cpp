@@ -6,6 +6,7 @@
 #include "KolviEngine/SerializationAttributes.h"
 #include "xk/attributes.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Event.h"
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
@@ -151,6 +152,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_IsUpdatingLabel, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_IsSelectAll, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_LastKeyWasBackspace, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_ProcessingEvent, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_CaretRectTrans, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_CachedInputRenderer, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_Mesh, xk::FA_Private | xk::FA_NotSerialized)
@@ -218,6 +220,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD_SIG(Append, void(Ref<System::String>), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD_SIG(Append, void(char16_t), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SelectAll, xk::MA_Public)
+    XK_METHOD(ProcessEvent, xk::MA_Public)
     XK_METHOD(ActivateInputField, xk::MA_Public)
     XK_METHOD(DeactivateInputField, xk::MA_Public)
     XK_METHOD(ReleaseSelection, xk::MA_Public)
@@ -959,10 +962,44 @@ XK_END_CLASS()
 
     void GLR_InputField::OnUpdateSelected(Ref<ES::BaseEventData> eventData)
     {
+        using KolviEngine::Event;
+        using KolviEngine::EventType;
         if (!m_AllowInput)
             return;
+        if (!m_ProcessingEvent)
+            m_ProcessingEvent = xk::New<Event>();
+        bool consumed = false;
+        while (Event::PopEvent(m_ProcessingEvent))
+        {
+            if (m_ProcessingEvent->get_rawType() == EventType::KeyDown)
+            {
+                consumed = true;
+                if (KeyPressed({int32_t(m_ProcessingEvent->get_keyCode()), m_ProcessingEvent->get_character(),
+                                int32_t(m_ProcessingEvent->get_modifiers())}) == EditState::Finish)
+                {
+                    SendOnSubmit();
+                    DeactivateInputField();
+                    UpdateLabel();
+                    break;
+                }
+            }
+            const EventType type = m_ProcessingEvent->get_type();
+            if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
+                U(m_ProcessingEvent->get_commandName()) == u"SelectAll")
+            {
+                SelectAll();
+                consumed = true;
+            }
+        }
+        if (consumed)
+            UpdateLabel();
         if (eventData)
             eventData->Use();
+    }
+
+    void GLR_InputField::ProcessEvent(Ref<KolviEngine::Event> e)
+    {
+        KeyPressed({int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())});
     }
 
     // ---- keyboard, focus ----

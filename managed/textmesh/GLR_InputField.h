@@ -19,6 +19,11 @@
 #include "ui/Selectable.h"
 #include "xk/delegate.h"
 
+namespace KolviEngine
+{
+    class Event;
+}
+
 namespace Zavazozizu
 {
     using xk::Ref;
@@ -175,6 +180,8 @@ namespace Zavazozizu
         bool m_IsUpdatingLabel = false;
         bool m_IsSelectAll = false;
         bool m_LastKeyWasBackspace = false;
+        // The event every popped key event is read into (made on first use).
+        Ref<KolviEngine::Event> m_ProcessingEvent;
         // The caret object and what is drawn into it.
         Ref<KolviEngine::RectTransform> m_CaretRectTrans;
         Ref<KolviEngine::CanvasRenderer> m_CachedInputRenderer;
@@ -246,6 +253,7 @@ namespace Zavazozizu
         virtual void Append(Ref<System::String> input);
         virtual void Append(char16_t input);
         EditState KeyPressed(const KeyPress& key);
+        void ProcessEvent(Ref<KolviEngine::Event> e);
         void SelectAll();
         void ActivateInputField();
         void DeactivateInputField(bool clearSelection = false);

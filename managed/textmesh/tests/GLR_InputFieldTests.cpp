@@ -4,7 +4,10 @@
 #include "KolviEngine/Font.h"
 #include "KolviEngine/GameObject.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/Input/InputEventQueue.h"
 #include "Modules/TextRendering/Public/FontTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -61,6 +64,8 @@ namespace glr_input_tests
         XK_CLASS(FieldEvents, System::Object)
       public:
         void OnValue(Ref<System::String> text) { g_Events.push_back("value " + Utf8(text)); }
+        void OnSubmit(Ref<System::String> text) { g_Events.push_back("submit " + Utf8(text)); }
+        void OnEnd(Ref<System::String> text) { g_Events.push_back("end " + Utf8(text)); }
     };
 } // namespace glr_input_tests
 
@@ -72,6 +77,8 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(glr_input_tests::FieldEvents, "KolviUITests.dll", "Tests", "GLRFieldEvents", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnValue, xk::MA_Public)
+    XK_METHOD(OnSubmit, xk::MA_Public)
+    XK_METHOD(OnEnd, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -151,6 +158,8 @@ namespace glr_input_tests
             m_Events = xk::New<FieldEvents>();
             using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
             m_Field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnValue));
+            m_Field->get_onSubmit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnSubmit));
+            m_Field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnEnd));
         }
 
         font_tests::InstalledFontsScope m_Installed;
@@ -216,6 +225,45 @@ namespace glr_input_tests
                 m_Field->set_enabled(false);
                 EXPECT_EQ(int(m_Field->Validate(Str(u""), 0, u'x')), int(u'x'));
             });
+    }
+
+    // In place, the focused field reads the GUI's queued key events: Return submits, then the
+    // edit ends; what comes after it waits.
+    TEST_F(GLRInputFieldTest, KeyEventsComeFromTheGUIQueue)
+    {
+        CreateGUIStates();
+        RegisterIMGUIInternalCalls();
+        auto key = [](int32_t code, char16_t c)
+        {
+            InputEvent e(0);
+            e.type = InputEvent::kKeyDown;
+            e.keyCode = uint16_t(code);
+            e.character = int16_t(c);
+            GetInputEventQueue().Push(e);
+        };
+        Run(
+            [&]
+            {
+                GetInputEventQueue().Clear();
+                m_Field->SetTextWithoutNotify(Str(u"ab"));
+                m_Field->m_AllowInput = true;
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
+                key(u'c', u'c');
+                key(8, 0);
+                key(u'd', u'd');
+                key(13, u'\r');
+                key(u'e', u'e');
+                g_Events.clear();
+                m_Field->OnUpdateSelected(nullptr);
+                EXPECT_EQ(Utf8(m_Field->get_text()), "abd");
+                EXPECT_FALSE(m_Field->get_isFocused());
+                EXPECT_EQ(g_Events,
+                          (std::vector<std::string>{"value abc", "value ab", "value abd", "submit abd", "end abd"}));
+                InputEvent rest;
+                EXPECT_TRUE(GetInputEventQueue().Pop(rest));
+                GetInputEventQueue().Clear();
+            });
+        DestroyGUIStates();
     }
 
     // A pattern that does not compile rejects every character and is reported once.

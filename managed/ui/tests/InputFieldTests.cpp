@@ -4,7 +4,10 @@
 // on-screen keyboard takes).
 #include "KolviEngine/Font.h"
 #include "KolviEngine/GameObject.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/Input/InputEventQueue.h"
 #include "Modules/TextRendering/Public/FontTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -621,6 +624,46 @@ namespace input_field_tests
                 EXPECT_EQ(widget_tests::SystemCopyBuffer(), "");
                 EXPECT_EQ(Utf8(field->get_text()), "helloab\tc");
             });
+    }
+
+    // In place, the focused field reads the GUI's queued key events when the event system
+    // updates it: typed characters, edit keys, and Return, which ends the edit.
+    TEST_F(InputFieldTest, KeyEventsComeFromTheGUIQueue)
+    {
+        CreateGUIStates();
+        RegisterIMGUIInternalCalls();
+        Ref<InputField> field = MakeField();
+        auto key = [](int32_t code, char16_t c)
+        {
+            InputEvent e(0);
+            e.type = InputEvent::kKeyDown;
+            e.keyCode = uint16_t(code);
+            e.character = int16_t(c);
+            GetInputEventQueue().Push(e);
+        };
+        Run(
+            [&]
+            {
+                GetInputEventQueue().Clear();
+                field->SetTextWithoutNotify(Str(u"ab"));
+                field->m_AllowInput = true;
+                field->m_CaretPosition = field->m_CaretSelectPosition = 2;
+                key(u'c', u'c');
+                key(8, 0);
+                key(u'd', u'd');
+                key(13, u'\r');
+                key(u'e', u'e');
+                g_Events.clear();
+                field->OnUpdateSelected(nullptr);
+                EXPECT_EQ(Utf8(field->get_text()), "abd");
+                EXPECT_FALSE(field->get_isFocused()) << "Return ended the edit";
+                EXPECT_EQ(g_Events, (std::vector<std::string>{"value abc", "value ab", "value abd", "end abd"}));
+                InputEvent rest;
+                EXPECT_TRUE(GetInputEventQueue().Pop(rest)) << "the events after Return wait for the next reader";
+                EXPECT_EQ(rest.character, u'e');
+                GetInputEventQueue().Clear();
+            });
+        DestroyGUIStates();
     }
 
     // Typing stops at 16382 characters even without a limit; read-only refuses every edit.
