@@ -269,11 +269,16 @@ namespace glr_input_tests
     // A pattern that does not compile rejects every character and is reported once.
     TEST_F(GLRInputFieldTest, AnInvalidPatternRejectsEverythingAndLogsOnce)
     {
+        // Patterns are compiled once per process: each run of this test takes a pattern of its own.
+        static int s_Runs = 0;
+        std::u16string broken = u"([a-z";
+        for (char digit : std::to_string(++s_Runs))
+            broken += char16_t(digit);
         Run(
             [&]
             {
                 m_Field->set_characterValidation(CV::Regex);
-                m_Field->set_regexPattern(Str(u"([a-z"));
+                m_Field->set_regexPattern(Str(broken.c_str()));
                 for (char16_t c : std::u16string(u"a(z1"))
                     EXPECT_EQ(int(m_Field->Validate(Str(u""), 0, c)), 0);
                 m_Field->set_regexPattern(Str(u"[a-z]"));
