@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/SystemServices.h"
@@ -204,6 +205,25 @@ namespace
         EXPECT_EQ(k->editViewFrame(), hk::MakeRect(0, kb.minY() - 40, kb.size.width, 40));
         EXPECT_EQ(k->textFieldWidth(), kb.size.width - 174);
         EXPECT_EQ(k->area(), hk::MakeRect(0, kb.minY() - 40, kb.size.width, kb.size.height + 40));
+    }
+
+    // A multi-line keyboard edits its text view, which sits on the keyboard at the height of
+    // the device's density; line breaks are typed, Return is the toolbar's Done.
+    TEST_F(KeyboardTest, MultiLineTextView)
+    {
+        Open("one", 0, 0, true);
+        KeyboardDelegate* k = KeyboardDelegate::Instance();
+        EXPECT_TRUE(k->textView().isFirstResponder());
+        const hk::Rect kb = hk::SystemKeyboard::Shared().frame();
+        const double h = KolviDeviceDPI() > 300 ? 75 : 100;
+        EXPECT_EQ(k->editViewFrame(), hk::MakeRect(0, kb.minY() - h, kb.size.width, h));
+        hk::SystemKeyboard::Shared().insertText("\ntwo");
+        EXPECT_EQ(KolviKeyboardGetText(), "one\ntwo");
+        Key(13);
+        EXPECT_EQ(KolviKeyboardStatus(), 1);
+        RunDelayed();
+        EXPECT_FALSE(k->textView().isFirstResponder());
+        EXPECT_TRUE(k->editViewHidden());
     }
 
     // The system keyboard hiding during a rotation leaves the edit view and the active flag;
