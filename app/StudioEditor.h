@@ -171,6 +171,7 @@ namespace studio
 
         // ---- state other features set
         void SetDemonstrationRunning(bool running) { m_Demo = running; }
+        bool demonstrationRunning() const { return m_Demo; }
         // A save, load or export is under way (the project store's and exporter's flags).
         void SetStoreBusy(bool busy) { m_StoreBusy = busy; }
         void SetSuspended(bool suspended) { m_Suspended = suspended; }

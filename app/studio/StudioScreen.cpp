@@ -494,6 +494,14 @@ namespace Studio
         s_Session->doc.SetBlankImage(ToPng(BlankPng()));
         s_Session->editor.NewProject();
         SetUpTools();
+        if (!holdReady)
+            AnnounceReady();
+    }
+
+    void StudioScreen::AnnounceReady()
+    {
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
         Log("[Studio] ready canvas=" + std::to_string(left) + "," + std::to_string(bottom) + " " +
             std::to_string(width) + "x" + std::to_string(height));
     }
@@ -1146,6 +1154,11 @@ namespace Studio
     bool StudioScreen::Blocked()
     {
         return !s_Session || s_Session->editor.blocked();
+    }
+
+    bool StudioScreen::DemonstrationRunning()
+    {
+        return s_Session && s_Session->editor.demonstrationRunning();
     }
 
     bool StudioScreen::IsPlaying()

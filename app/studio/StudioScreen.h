@@ -51,6 +51,9 @@ namespace Studio
         XK_CLASS(StudioScreen, KolviEngine::MonoBehaviour)
       public:
         static inline constinit Ref<StudioScreen> instance;
+        // Set while the studio's opening transition plays over the canvas: the ready line
+        // waits for it (AnnounceReady), so whoever waits for it finds the canvas uncovered.
+        static inline bool holdReady = false;
 
         // ---- scene settings
         Ref<KolviEngine::Camera> drawingCamera;
@@ -103,6 +106,8 @@ namespace Studio
         void Start();
         void Update();
         void OnDestroy();
+        // Logs the ready line: the canvas takes strokes and nothing covers it.
+        void AnnounceReady();
 
         // ---- UI operations
         void UndoStroke();
@@ -141,7 +146,8 @@ namespace Studio
         bool Blocked();
         bool IsPlaying();
         int32_t FrameCount();
-        bool DemonstrationRunning() { return false; }
+        // The demonstration player runs (it sets the editor's flag).
+        bool DemonstrationRunning();
         void TakeUndoSnapshot();
         void RefreshCurrentThumbnail();
         void EraseFrame();

@@ -26,6 +26,22 @@ player_output_filter() { cat; }
 STUDIO_FROM_HOME='wait log "[Home] ready" max 600
 tap-object "Home Canvas/Gallery/NewProject"'
 
+# A fresh home of the studio bundle starts as the home of a user who has seen the
+# demonstration (it plays on the first two new projects): its preferences hold the bundle's
+# data version (so the boot does not clear them) and the new-project counter past it. A case
+# that wants a first-time user writes its own preferences file before the run.
+seed_studio_home() {
+    local home=$1 bundle=$2
+    [ -n "$home" ] && [ "$(basename "${bundle%/}")" = Studio.app ] || return 0
+    local prefs="$home/Library/Preferences/com.kolvi.studio.json"
+    [ -e "$prefs" ] && return 0
+    local version
+    version=$(grep -o '"requiredDataVersion": *[0-9]*' "$(dirname "${BASH_SOURCE[0]}")/../../content/Studio/Boot.scene.json" |
+        grep -o '[0-9]*$')
+    mkdir -p "$(dirname "$prefs")"
+    printf '{"DataVersion":%s,"NewProjectsOpened":2}\n' "${version:-0}" >"$prefs"
+}
+
 # run NAME EXPECTED_EXIT ARGS...: runs the player with its filtered output in $out.
 # The leak checker's own tracer has failed at exit now and then under load (a fault of the
 # checker, not a finding of it: no leak or error is reported): such a run goes again once.
@@ -42,6 +58,15 @@ run() {
     local expected=$2
     shift 2
     out="$WORK/$case.log"
+    local arg prev="" home="" bundle=""
+    for arg in "$@"; do
+        case "$prev" in
+        --home) home=$arg ;;
+        --bundle) bundle=$arg ;;
+        esac
+        prev=$arg
+    done
+    seed_studio_home "$home" "$bundle"
     timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
     code=${PIPESTATUS[0]}
     if leak_checker_failed "$out"; then

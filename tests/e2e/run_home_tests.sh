@@ -76,29 +76,78 @@ if run home 0 --bundle "$APP" --home "$WORK/home-home" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
-# The new-project tile opens the studio; the studio's home button brings the gallery back
-# with the studio's picture flying into it.
+# The new-project tile opens the studio; a stroke is drawn and the studio's home button saves
+# the project and brings the gallery back with the studio's picture flying into it: the new
+# project's tile (Project0, the second item, top middle) carries the stroke.
 cat >"$WORK/trip.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 400
+down 1 700 450
 move 1 900 450 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object "UI Canvas/GoHome"
 wait log "[Home] return flight"
 screenshot $WORK/06-flight.png
+wait log "[Home] project Project0 previews 1 of 1"
 wait log "[Home] return done"
+wait 2
 screenshot $WORK/07-back.png
 wait 1
 quit
 SCRIPT
+# red_in_column IMAGE X Y0 Y1: whether a red pixel shows at x X between rows Y0 and Y1 (a
+# stroke crossing the column; scaled down in a tile it is a few pixels thick and blended).
+red_in_column() {
+    local args=() y
+    for y in $(seq "$3" "$4"); do args+=("$2" "$y"); done
+    "$PNG_PROBE" "$1" "${args[@]}" 2>/dev/null | awk -F'[= ]' '$2 > 200 && $3 < 130 && $4 < 130 { found = 1 } END { exit !found }'
+}
 if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip.ks"; then
-    expect_order "[Home] new project" "[Home] opening Studio" "[Studio] ready" "[Home] going home" \
-        "[Home] ready items=11 pages=2 visits=2" "[Home] return done"
+    expect_order "[Home] new project" "[Home] opening Studio" "[Intro] done mode=Mode:New" "[Studio] ready" "[Project] saved Project0.kolvi frames=1 new" \
+        "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
     # The picture of the studio covers the screen as the flight starts: the stroke shows.
-    [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 425=255 0 0"
+    [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 450=255 0 0"
     [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "765 400=$TILE"
+    [ -s "$WORK/07-back.png" ] && { red_in_column "$WORK/07-back.png" 912 366 381 || fail "the new tile does not show the stroke"; }
+    [ -s "$WORK/home-trip/Documents/Project0.kolvi" ] || fail "no project file Project0.kolvi"
+    expect_line "errors=0"
+fi
+
+# A first-time user's first new project plays the demonstration: the pointer draws two strokes,
+# adds a frame, duplicates it and plays the three frames; at its end the editor is a blank
+# one-frame project again and takes the user's strokes.
+mkdir -p "$WORK/home-demo/Library/Preferences"
+version=$(grep -o '"requiredDataVersion": *[0-9]*' "$(dirname "$0")/../../content/Studio/Boot.scene.json" | grep -o '[0-9]*$')
+printf '{"DataVersion":%s}\n' "$version" >"$WORK/home-demo/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/demo.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Demo] playing frames=3" max 3000
+wait log "[Studio] playing frame 3"
+screenshot $WORK/10-demo-playing.png
+wait log "[Demo] ended" max 3000
+wait log "[Demo] editor restored frames=1"
+down 1 700 450
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+wait 1
+quit
+SCRIPT
+if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 1920x1080@1 --script "$WORK/demo.ks"; then
+    expect_order "[Intro] done mode=Mode:New demonstration" "[Demo] started steps=16" "[Demo] step 2 StrokeStart" \
+        "[Studio] stroke 1 began" "[Demo] committed frame 1" "[Studio] add frame: done frame=2/2" \
+        "[Demo] committed frame 2" "[Studio] duplicate: done frame=3/3" "[Studio] previous frame: done frame=2/3" \
+        "[Demo] playing frames=3" "[Studio] playing frame 3" "[Demo] ended" "[Demo] editor restored frames=1" \
+        "[Studio] stroke 1 began"
+    # Frame 3 (a copy of frame 2) plays: the second stroke, near the step at (800, 600), shows
+    # and the first one, through (960, 430), does not.
+    if [ -s "$WORK/10-demo-playing.png" ]; then
+        red_in_column "$WORK/10-demo-playing.png" 800 585 660 || fail "frame 3 does not show the second stroke"
+        probe demo "$WORK/10-demo-playing.png" "960 430=255 255 255"
+    fi
+    grep -q '"NewProjectsOpened": *1' "$WORK/home-demo/Library/Preferences/com.kolvi.studio.json" ||
+        fail "the new-project counter was not counted"
     expect_line "errors=0"
 fi
 

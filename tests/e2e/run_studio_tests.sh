@@ -476,6 +476,7 @@ fi
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
     case=window
     out="$WORK/window.log"
+    seed_studio_home "$WORK/home-window" "$APP"
     cat >"$WORK/window.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] stroke 1 ended" max 100000

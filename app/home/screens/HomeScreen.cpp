@@ -5,6 +5,7 @@
 #include "GalleryRegistry.h"
 #include "GalleryTiles.h"
 #include "HomeShared.h"
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Resources.h"
@@ -452,8 +453,11 @@ namespace Studio
     {
         HomeLog("[Home] rating prompt shown");
         openStorePage = false;
-        if (reviewPrompt)
-            reviewPrompt->SetActive(true);
+        if (!reviewPrompt)
+            return;
+        reviewPrompt->SetActive(true);
+        if (Ref<KolviEngine::Animator> animator = reviewPrompt->GetComponent<KolviEngine::Animator>())
+            animator->SetBool(Str(kClosingParameter), false);
     }
 
     void HomeScreen::RateNow()
@@ -479,8 +483,18 @@ namespace Studio
 
     void HomeScreen::HideReviewPrompt()
     {
-        if (reviewPrompt)
+        if (!reviewPrompt || !reviewPrompt->get_activeSelf())
+            return;
+        // The prompt's animator plays it closing; the panel goes once that has run.
+        Ref<KolviEngine::Animator> animator = reviewPrompt->GetComponent<KolviEngine::Animator>();
+        if (!animator)
+        {
             reviewPrompt->SetActive(false);
+            return;
+        }
+        animator->SetBool(Str(kClosingParameter), true);
+        closingPanel = reviewPrompt;
+        CloseClosingPanel();
     }
 
     void HomeScreen::HideInfoPanel()

@@ -27,6 +27,8 @@ namespace Studio
         XK_CLASS(HomeScreen, KolviEngine::MonoBehaviour)
       public:
         static inline constinit Ref<HomeScreen> instance;
+        // The bool of the panels' animators that plays them closing.
+        static constexpr const char* kClosingParameter = "Closing";
 
         // ---- scene settings
         Ref<KolviEngine::RectTransform> galleryContent;

@@ -1,6 +1,7 @@
 #include "RevealGroup.h"
 
 #include "HomeShared.h"
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Transform.h"
 #include "xk/register.h"
@@ -32,12 +33,25 @@ namespace Studio
         ResetReveal();
     }
 
+    namespace
+    {
+        // The element's animator when it has a controller to play.
+        Ref<KolviEngine::Animator> Animated(KolviEngine::Component* element)
+        {
+            Ref<KolviEngine::Animator> animator = element->GetComponent<KolviEngine::Animator>();
+            return animator && animator->get_runtimeAnimatorController() ? animator : nullptr;
+        }
+    } // namespace
+
     void RevealElement::PlayReveal()
     {
         revealed = true;
         Ref<KolviEngine::Transform> t = get_transform();
         StopAllCoroutines();
-        StartCoroutine(TweenTransform(t, t->get_localPosition(), shownScale, revealSeconds, true));
+        if (Ref<KolviEngine::Animator> animator = Animated(this))
+            animator->Play(Str(kRevealState), 0, 0.0f);
+        else
+            StartCoroutine(TweenTransform(t, t->get_localPosition(), shownScale, revealSeconds, true));
     }
 
     void RevealElement::ResetReveal()
@@ -45,6 +59,8 @@ namespace Studio
         revealed = false;
         StopAllCoroutines();
         get_transform()->set_localScale(Vector3(0, 0, 0));
+        if (Ref<KolviEngine::Animator> animator = Animated(this))
+            animator->Play(Str(kHiddenState), 0, 0.0f);
     }
 
     void RevealGroup::ctor()

@@ -1,8 +1,8 @@
 #pragma once
 // Reveal groups of the home screen: a RevealGroup gathers the revealable elements under its
 // game object and plays or resets their appearing together. RevealElement is the revealable
-// element: it grows from nothing to its size (a fixed tween until the element's animator
-// takes it over). Main thread.
+// element: it grows from nothing to its size, played by its animator (states "Reveal" and
+// "Hidden") or, on an element without one, by a fixed tween. Main thread.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Vector3.h"
@@ -17,6 +17,8 @@ namespace Studio
     {
         XK_CLASS(RevealElement, KolviEngine::MonoBehaviour)
       public:
+        static constexpr const char* kRevealState = "Reveal";
+        static constexpr const char* kHiddenState = "Hidden";
         float revealSeconds = 0.3f;
         KolviEngine::Vector3 shownScale = KolviEngine::Vector3(1, 1, 1);
         bool revealed = false;

@@ -8,6 +8,8 @@
 #include "KolviEngine/Resources.h"
 #include "KolviEngine/SceneManagement/SceneManager.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "ProjectStore.h"
+#include "StudioScreen.h"
 #include "app/home/HomeNames.h"
 #include "xk/register.h"
 
@@ -75,6 +77,16 @@ namespace Studio
 
     void HomeButton::GoHome()
     {
+        if (Ref<ProjectStore> store = ProjectStore::instance; store && store->HasUnsavedChanges())
+        {
+            if (StudioScreen::instance)
+                StudioScreen::instance->CaptureCurrent();
+            if (!store->SaveProject())
+            {
+                HomeLog("[Home] staying: the project did not save");
+                return;
+            }
+        }
         StartCoroutine(GoHomeSequence());
     }
 

@@ -1,0 +1,106 @@
+#pragma once
+// Small behaviours of the studio's panels:
+//   - PlayPauseButton shows the pause picture on the play button while the animation plays and
+//     the play picture otherwise (the button's own click and whoever starts or stops playback
+//     call UpdateSprite; a change by any other path is caught in the next frame);
+//   - PanelActions: button actions of the panels (commit the canvas, close a panel, fire a
+//     panel's animator trigger, refresh the current thumbnail);
+//   - PanelAnimatorToggle opens and closes a panel through two animators: its own and one found
+//     by name;
+//   - MessagePopup: the one message box, hidden until Show and by its close button.
+// Log lines "[Panels] ..." mark what tests wait for. Main thread.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Sprite.h"
+#include "xk/iterator.h"
+
+namespace KolviEngine
+{
+    class Animator;
+}
+namespace KolviEngine::UI
+{
+    class Button;
+}
+namespace Zavazozizu
+{
+    class GLR_Text;
+}
+
+namespace Studio
+{
+    using xk::Ref;
+
+    class PlayPauseButton : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PlayPauseButton, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<PlayPauseButton> instance;
+
+        Ref<KolviEngine::UI::Button> button;
+        Ref<KolviEngine::Sprite> playSprite, pauseSprite;
+        // What the button shows: true for the pause picture.
+        bool showsPause = false;
+
+        void Awake();
+        void OnDestroy();
+        void Update();
+        void UpdateSprite();
+    };
+
+    class PanelActions : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PanelActions, KolviEngine::MonoBehaviour)
+      public:
+        // The trigger TriggerPanelAnimation sets.
+        static constexpr const char* kTrigger = "Pulse";
+
+        Ref<KolviEngine::GameObject> animatedPanel;
+
+        void CommitCanvas();
+        void ClosePanel(Ref<KolviEngine::Component> panel);
+        void TriggerPanelAnimation();
+        void RefreshCurrentThumbnail();
+        xk::Iterator TriggerSequence();
+    };
+
+    class PanelAnimatorToggle : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PanelAnimatorToggle, KolviEngine::MonoBehaviour)
+      public:
+        // The parameters of the two controllers: the other animator's "Shown" trigger (and bool
+        // on close), the panel's own "Closing" bool and trigger and "Open" trigger (and bool).
+        static constexpr const char* kShown = "Shown";
+        static constexpr const char* kClosing = "Closing";
+        static constexpr const char* kOpen = "Open";
+
+        Ref<KolviEngine::Animator> ownAnimator;
+        bool isOpen = false;
+        Ref<KolviEngine::Animator> otherAnimator;
+        // The game object whose animator is the other one when none is set.
+        Ref<System::String> otherName;
+
+        void Start();
+        void Open();
+        void Close();
+
+      private:
+        void FetchAnimators();
+    };
+
+    class MessagePopup : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(MessagePopup, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<MessagePopup> instance;
+
+        Ref<Zavazozizu::GLR_Text> label;
+        Ref<KolviEngine::UI::Button> closeButton;
+
+        void Awake();
+        void OnDestroy();
+        void Show(Ref<System::String> text);
+        void Hide();
+    };
+} // namespace Studio
