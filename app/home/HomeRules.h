@@ -52,4 +52,11 @@ namespace home
 
     // Links the gate may open: https addresses and the support mailto.
     bool IsAllowedExternalLink(const std::string& url);
+
+    // The last-saved label of the legacy project's button: the stored time, ISO 8601 as the
+    // project store writes it ("2026-12-19T17:13:25+01:00"; "Z" or no offset too, seconds
+    // optional) and then the invariant "MM/dd/yyyy HH:mm:ss", shown as "19 Dec 2026 17:13" in
+    // the time the text was written in. Empty for a text neither reads (the label is skipped),
+    // and for dates and times out of range.
+    std::string LastSavedLabel(const std::string& stored);
 } // namespace home

@@ -175,3 +175,38 @@ namespace home_rules_tests
             EXPECT_EQ(home::IsAllowedExternalLink(c.url), c.allowed) << c.url;
     }
 } // namespace home_rules_tests
+
+namespace home_rules_tests
+{
+    TEST(HomeRulesTest, LastSavedLabelReadsIsoFirstAndSkipsWhatItCannotRead)
+    {
+        struct Case
+        {
+            const char* stored;
+            const char* label;
+        };
+        const Case cases[] = {
+            {"2026-12-19T17:13:25+01:00", "19 Dec 2026 17:13"},
+            {"2026-12-19T17:13:25-05:30", "19 Dec 2026 17:13"},
+            {"2026-02-01T08:05:09Z", "1 Feb 2026 08:05"},
+            {"2026-02-01T08:05", "1 Feb 2026 08:05"},
+            {"2026-02-01T08:05:09.125+00:00", "1 Feb 2026 08:05"},
+            {"2024-02-29T23:59:59+00:00", "29 Feb 2024 23:59"},
+            // The invariant form older saves wrote.
+            {"12/19/2026 17:13:25", "19 Dec 2026 17:13"},
+            // Unreadable: no label.
+            {"", ""},
+            {"yesterday", ""},
+            {"2026-13-01T00:00:00Z", ""},
+            {"2025-02-29T10:00:00Z", ""},
+            {"2026-12-19T24:00:00Z", ""},
+            {"2026-12-19T17:13:25+01", ""},
+            {"2026-12-19T17:13:25+01:00junk", ""},
+            {"2026-12-19", ""},
+            {"19/12/2026 17:13:25", ""},
+            {"2026-12-19T17:13:2", ""},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(home::LastSavedLabel(c.stored), c.label) << c.stored;
+    }
+} // namespace home_rules_tests

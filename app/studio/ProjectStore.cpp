@@ -229,7 +229,9 @@ namespace Studio
         if (gatePanel)
             gatePanel->SetActive(false);
         Log("[Project] ready folder=" + s_State->folder);
-        StartCoroutine(xk::NewStringUtf8("OpenAfterStart"));
+        // The studio's opening transition opens the project when it has played.
+        if (!openedByIntro)
+            StartCoroutine(xk::NewStringUtf8("OpenAfterStart"));
     }
 
     std::string ProjectStore::ProjectFolderPath()

@@ -38,6 +38,9 @@ namespace Studio
         static inline constinit Ref<ProjectStore> instance;
         // Once set, the next quit request passes.
         static inline bool quitAllowed = false;
+        // Set by the studio's opening transition, which calls OpenByMode once it has played;
+        // otherwise the store opens the project a frame after it starts.
+        static inline bool openedByIntro = false;
 
         // ---- scene settings
         Ref<KolviEngine::GameObject> quitPanel;

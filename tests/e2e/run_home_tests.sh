@@ -16,6 +16,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 ORANGE="242 140 51"
 TILE="229 229 229"
+PROJECT_TILE="191 216 255"
 WHITE="255 255 255"
 RED_SAMPLE="230 40 40"
 
@@ -93,6 +94,11 @@ wait log "[Home] project Project0 previews 1 of 1"
 wait log "[Home] return done"
 wait 2
 screenshot $WORK/07-back.png
+tap-object "Home Canvas/Gallery/Project0"
+wait log "[Home] open project Project0"
+wait log "Documents/Project0.kolvi frames=1"
+wait log "[Studio] ready"
+screenshot $WORK/08-reopened.png
 wait 1
 quit
 SCRIPT
@@ -108,9 +114,28 @@ if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --sc
         "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
     # The picture of the studio covers the screen as the flight starts: the stroke shows.
     [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 450=255 0 0"
-    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "765 400=$TILE"
+    # The project's tile (its own border colour) took sample 1's place; sample 1 moved right.
+    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "765 400=$PROJECT_TILE" \
+        "1285 400=$TILE"
     [ -s "$WORK/07-back.png" ] && { red_in_column "$WORK/07-back.png" 912 366 381 || fail "the new tile does not show the stroke"; }
     [ -s "$WORK/home-trip/Documents/Project0.kolvi" ] || fail "no project file Project0.kolvi"
+    # The tile opens the project: its frame, with the stroke, is on the canvas.
+    [ -s "$WORK/08-reopened.png" ] && probe reopened "$WORK/08-reopened.png" "800 450=255 0 0" "800 600=$WHITE"
+    expect_line "errors=0"
+fi
+
+# A second run on the same home lists the project again, its tile showing the stroke.
+cat >"$WORK/trip2.ks" <<SCRIPT
+wait log "[Home] project Project0 previews 1 of 1" max 600
+wait 4
+screenshot $WORK/09-second-run.png
+wait 1
+quit
+SCRIPT
+if run trip2 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip2.ks"; then
+    expect_order "[Home] ready items=12 pages=2 visits=3" "[Home] project Project0 previews 1 of 1"
+    [ -s "$WORK/09-second-run.png" ] && { red_in_column "$WORK/09-second-run.png" 912 366 381 ||
+        fail "the project's tile does not show the stroke in the second run"; }
     expect_line "errors=0"
 fi
 
@@ -190,6 +215,34 @@ if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 1920x1080@1 
         "[Studio] eyedropper picked 0 0 255" "[Studio] stroke 2 began colour=0 0 255"
     expect_line "errors=0"
 fi
+
+# The legacy project (the fixed-name plain-JSON file of the first versions, here sample 1's
+# record) gets its button on the home screen: the last save's date from the preferences, a
+# flip-book of its frames 0, 2 and 4, and a tap opens it in the studio.
+mkdir -p "$WORK/home-legacy/Documents" "$WORK/home-legacy/Library/Preferences"
+cp "$(dirname "$0")/../../content/Studio/Samples/StudioSampleNum_1.json" "$WORK/home-legacy/Documents/project.json"
+printf '{"DataVersion":%s,"NewProjectsOpened":2,"LastSavedTime":"2026-12-19T17:13:25+01:00"}\n' "$version" \
+    >"$WORK/home-legacy/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/legacy.ks" <<SCRIPT
+wait log "[Home] legacy project previews 3 of 6" max 600
+wait log "[Home] ready"
+wait 4
+tap-object "Home Canvas/OpenLegacy"
+wait log "[Home] open legacy project"
+wait log "[Studio] ready"
+screenshot $WORK/11-legacy.png
+wait 1
+quit
+SCRIPT
+if run legacy 0 --bundle "$APP" --home "$WORK/home-legacy" --screen 1920x1080@1 --script "$WORK/legacy.ks"; then
+    expect_order "[Home] legacy last saved 19 Dec 2026 17:13" "[Home] legacy project previews 3 of 6" \
+        "[Home] open legacy project" "[Project] opened $WORK/home-legacy/Documents/project.json frames=6"
+    # Its first frame on the canvas: sample 1's red circle at the left.
+    [ -s "$WORK/11-legacy.png" ] && probe legacy "$WORK/11-legacy.png" "480 540=230 40 40"
+    expect_line "errors=0"
+fi
+# Without the file the button stays off and shows its placeholder.
+grep -q "\[Home\] legacy project none" "$WORK/home.log" || { out=$WORK/home.log; case=legacy-none; fail "no placeholder line"; }
 
 # Mail and links write files of the sandbox home. Feedback: an .eml in the outbox to the
 # support address with the device model in its body; the support link: a mailto turned into

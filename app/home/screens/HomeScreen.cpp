@@ -377,6 +377,7 @@ namespace Studio
         }
         Preferences().SetText(home::kOpenModeKey, home::kModeLegacy);
         Preferences().SetText(home::kProjectToOpenKey, home::kLegacyProjectName);
+        HomeLog("[Home] open legacy project");
         OpenSceneFromHome(Str(home::kStudioScene));
     }
 

@@ -4,6 +4,7 @@
 #include "HomeShared.h"
 #include "KolviEngine/Time.h"
 #include "Player.h"
+#include "ProjectStore.h"
 #include "StudioScreen.h"
 #include "app/home/HomeNames.h"
 #include "ui/Graphic.h"
@@ -83,6 +84,7 @@ namespace Studio
         }
         instance = this;
         StudioScreen::holdReady = true;
+        ProjectStore::openedByIntro = true;
         // The tapped tile's point: the gallery is an overlay canvas, so it is a screen point,
         // and so is the world position of this overlay's anchor.
         if (anchor)
@@ -97,6 +99,7 @@ namespace Studio
             return;
         instance = nullptr;
         StudioScreen::holdReady = false;
+        ProjectStore::openedByIntro = false;
     }
 
     void IntroAnimation::Start()
@@ -185,6 +188,10 @@ namespace Studio
     {
         if (tappedImage)
             tappedImage->get_gameObject()->SetActive(false);
+        // The project the home screen asked for, under the picture that flew in.
+        ProjectStore::openedByIntro = false;
+        if (Ref<ProjectStore> store = ProjectStore::instance)
+            store->OpenByMode();
         std::string stored = Preferences().GetText(home::kOpenModeKey);
         if (stored.empty())
             stored = home::kModeNewProject;

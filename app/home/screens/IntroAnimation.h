@@ -3,8 +3,8 @@
 // the home screen (AppState's preview) grows from the tapped point to the canvas and fades, the
 // frame's four bars fade from `startColour` to `endColour`, and at the end the pictures of the
 // trip are released. A new project (the open mode) counts the new projects opened; the first
-// two start the demonstration. The project itself is opened by the project store when the
-// studio starts; the drawing screen announces that it is ready once the flight has ended.
+// two start the demonstration. When the flight has ended the project store opens the project
+// the home screen asked for and the drawing screen announces that it is ready.
 // Logs "[Intro] ..." lines. Main thread.
 
 #include "KolviEngine/Color.h"
