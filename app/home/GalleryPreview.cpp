@@ -1,7 +1,5 @@
 #include "app/home/GalleryPreview.h"
 
-#include "app/project/ProjectFile.h"
-
 namespace home
 {
     std::vector<int32_t> PreviewFrameIndices(int32_t frameCount)
@@ -33,18 +31,20 @@ namespace home
         }
     } // namespace
 
-    PreviewPictures PreviewOfProjectFile(const std::vector<uint8_t>& file)
+    PreviewPictures PreviewOfProjectFile(const std::vector<uint8_t>& file, const studio::ParallelFor& parallel)
     {
         studio::Project project;
-        const studio::ProjectReadResult read = studio::ReadProjectFile(file.data(), file.size(), project);
+        const studio::ProjectReadResult read =
+            studio::ReadProjectFile(file.data(), file.size(), project, studio::kMaxProjectFrames, parallel);
         return Pick(read, project);
     }
 
-    PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json)
+    PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json, const studio::ParallelFor& parallel)
     {
         studio::Project project;
-        const studio::ProjectReadResult read = studio::ReadProjectJson(
-            reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain, project);
+        const studio::ProjectReadResult read =
+            studio::ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain,
+                                    project, studio::kMaxProjectFrames, parallel);
         return Pick(read, project);
     }
 } // namespace home

@@ -5,7 +5,9 @@
 // file's own reader, so n = min(frameCount, frames listed, the frame limit); a record that
 // does not read, or has no frame, previews nothing (the tile keeps its placeholder).
 //
-// Thread: any.
+// Thread: any (the caller of `parallel` waits for its tasks).
+
+#include "app/project/ProjectFile.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +23,10 @@ namespace home
         int32_t frameCount = 0;
         std::string error; // why nothing previews
     };
-    // A project file (one compressed block, pictures in blocks).
-    PreviewPictures PreviewOfProjectFile(const std::vector<uint8_t>& file);
+    // A project file (one compressed block, pictures in blocks); its pictures decode as tasks
+    // of `parallel` (the gallery's tiles pass the job system's).
+    PreviewPictures PreviewOfProjectFile(const std::vector<uint8_t>& file,
+                                         const studio::ParallelFor& parallel = nullptr);
     // A built-in sample or legacy record: plain JSON with plain base64 PNG pictures.
-    PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json);
+    PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json, const studio::ParallelFor& parallel = nullptr);
 } // namespace home

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace home_rules_tests
 {
     TEST(HomeRulesTest, PreviewFramesStepThroughTheProject)
@@ -69,6 +72,19 @@ namespace home_rules_tests
         }
         EXPECT_TRUE(home::PreviewOfPlainJson(file).pngs.empty());
         EXPECT_TRUE(home::PreviewOfProjectFile(std::vector<uint8_t>(json.begin(), json.end())).pngs.empty());
+
+        // Decoded as parallel tasks (the gallery's way), the same pictures in the same order.
+        const studio::ParallelFor threads = [](size_t count, const std::function<void(size_t)>& body)
+        {
+            std::vector<std::thread> workers;
+            for (size_t i = 0; i < count; ++i)
+                workers.emplace_back(body, i);
+            for (std::thread& w : workers)
+                w.join();
+        };
+        const home::PreviewPictures parallel = home::PreviewOfProjectFile(file, threads);
+        EXPECT_EQ(parallel.frameCount, fromFile.frameCount);
+        EXPECT_EQ(parallel.pngs, fromFile.pngs);
     }
 
     TEST(HomeRulesTest, PageTurnsPlayTheirGroups)

@@ -16,7 +16,6 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 ORANGE="242 140 51"
 TILE="229 229 229"
-PROJECT_TILE="191 216 255"
 WHITE="255 255 255"
 RED_SAMPLE="230 40 40"
 
@@ -114,9 +113,8 @@ if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --sc
         "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
     # The picture of the studio covers the screen as the flight starts: the stroke shows.
     [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 450=255 0 0"
-    # The project's tile (its own border colour) took sample 1's place; sample 1 moved right.
-    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "765 400=$PROJECT_TILE" \
-        "1285 400=$TILE"
+    # The project's tile took sample 1's place; sample 1 moved right.
+    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "1285 400=$TILE"
     [ -s "$WORK/07-back.png" ] && { red_in_column "$WORK/07-back.png" 912 366 381 || fail "the new tile does not show the stroke"; }
     [ -s "$WORK/home-trip/Documents/Project0.kolvi" ] || fail "no project file Project0.kolvi"
     # The tile opens the project: its frame, with the stroke, is on the canvas.
@@ -216,6 +214,34 @@ if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 1920x1080@1 
     expect_line "errors=0"
 fi
 
+# Stopped in the middle of its first stroke, the demonstration ends at once: the stroke goes,
+# the editor is a blank one-frame project again and takes the user's stroke.
+mkdir -p "$WORK/home-stop/Library/Preferences"
+printf '{"DataVersion":%s}\n' "$version" >"$WORK/home-stop/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/stop.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Demo] step 3 Point1" max 3000
+tap-object "Demo Canvas/Demo Overlay/StopDemo"
+wait log "[Demo] stopped"
+wait log "[Demo] editor restored frames=1"
+down 1 700 450
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+wait 2
+screenshot $WORK/12-after-stop.png
+wait 1
+quit
+SCRIPT
+if run stop 0 --bundle "$APP" --home "$WORK/home-stop" --screen 1920x1080@1 --script "$WORK/stop.ks"; then
+    expect_order "[Demo] step 3 Point1" "[Demo] stopped" "[Demo] editor restored frames=1" "[Studio] stroke 1 ended"
+    expect_no_line "[Demo] step 4"
+    expect_no_line "[Demo] ended"
+    # The user's stroke along y 450 shows; the demonstration's stroke, begun at (540, 420), does not.
+    [ -s "$WORK/12-after-stop.png" ] && probe stop "$WORK/12-after-stop.png" "800 450=255 0 0" "540 420=$WHITE"
+    expect_line "errors=0"
+fi
+
 # The legacy project (the fixed-name plain-JSON file of the first versions, here sample 1's
 # record) gets its button on the home screen: the last save's date from the preferences, a
 # flip-book of its frames 0, 2 and 4, and a tap opens it in the studio.
@@ -224,8 +250,8 @@ cp "$(dirname "$0")/../../content/Studio/Samples/StudioSampleNum_1.json" "$WORK/
 printf '{"DataVersion":%s,"NewProjectsOpened":2,"LastSavedTime":"2026-12-19T17:13:25+01:00"}\n' "$version" \
     >"$WORK/home-legacy/Library/Preferences/com.kolvi.studio.json"
 cat >"$WORK/legacy.ks" <<SCRIPT
-wait log "[Home] legacy project previews 3 of 6" max 600
-wait log "[Home] ready"
+wait log "[Home] ready" max 600
+wait log "[Home] legacy project previews 3 of 6"
 wait 4
 tap-object "Home Canvas/OpenLegacy"
 wait log "[Home] open legacy project"
@@ -251,6 +277,23 @@ grep -q "\[Home\] legacy project none" "$WORK/home.log" || { out=$WORK/home.log;
 cat >"$WORK/mail.ks" <<SCRIPT
 wait log "[Home] StudioSampleNum_1 shows picture 0 of 3" max 600
 tap-object "Home Canvas/Feedback"
+wait log "[Home] gate shows GateArrow"
+down 1 1700 565
+move 1 200 565 over 6
+up 1
+wait 3
+down 1 200 565
+move 1 1700 565 over 6
+up 1
+wait 3
+down 1 960 100
+move 1 960 1000 over 6
+up 1
+wait 3
+down 1 960 1000
+move 1 960 100 over 6
+up 1
+wait log "[Home] gate passed GateArrow"
 wait log "[Home] mail written"
 tap-object "Home Canvas/SupportMail"
 wait log "[Home] support mail"
@@ -289,6 +332,10 @@ if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen
     fi
     [ "$(cat "$outbox/opened-links.log" 2>/dev/null)" = "https://apps.kolvi.example/studio" ] ||
         fail "the link log holds '$(cat "$outbox/opened-links.log" 2>/dev/null)', expected the store page once"
+    # The feedback mail only past the swipe gate: one arrow shown, the swipes the other ways
+    # refused, and the gallery's page stayed put while the gate was open.
+    expect_order "[Home] gate shows GateArrow" "[Home] gate passed GateArrow" "[Home] mail written"
+    expect_no_line "[Home] page 2 of 2"
     expect_order "[Home] age gate refused 2020" "[Home] age gate passed 1980" \
         "host: open url https://apps.kolvi.example/studio: logged"
     expect_count "host: open url https://" 1

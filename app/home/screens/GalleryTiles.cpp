@@ -13,6 +13,7 @@
 #include "app/home/GalleryPreview.h"
 #include "app/home/HomeNames.h"
 #include "app/project/GzipBlock.h"
+#include "app/project/JobsParallel.h"
 #include "app/project/ProjectFolder.h"
 #include "xk/register.h"
 
@@ -231,7 +232,7 @@ namespace Studio
             if (Preferences().GetInt(home::kEditedSamplePrefix + name + home::kEditedFlagSuffix, 0) != 0 &&
                 studio::ReadWholeFile(copy, file))
             {
-                pictures = home::PreviewOfProjectFile(file);
+                pictures = home::PreviewOfProjectFile(file, studio::JobsParallel());
                 fromCopy = pictures.error.empty();
             }
         }
@@ -243,7 +244,7 @@ namespace Studio
                 HomeError("[Home] no sample resource " + name);
                 return;
             }
-            pictures = home::PreviewOfPlainJson(NativeBytes(asset->get_bytes()));
+            pictures = home::PreviewOfPlainJson(NativeBytes(asset->get_bytes()), studio::JobsParallel());
         }
         if (!pictures.error.empty())
             HomeError("[Home] sample " + name + " has no preview: " + pictures.error);
@@ -333,7 +334,7 @@ namespace Studio
             RemoveFromGallery();
             return;
         }
-        const home::PreviewPictures pictures = home::PreviewOfProjectFile(file);
+        const home::PreviewPictures pictures = home::PreviewOfProjectFile(file, studio::JobsParallel());
         if (!pictures.error.empty())
             HomeError("[Home] project " + name + " has no preview: " + pictures.error);
         SetPictures(pictures.pngs);

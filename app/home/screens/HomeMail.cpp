@@ -1,8 +1,10 @@
 #include "HomeMail.h"
 
+#include "GatePanel.h"
 #include "HomeShared.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/SystemInfo.h"
+#include "ProjectStore.h"
 #include "platform/kits/MailComposer.h"
 #include "xk/register.h"
 
@@ -98,7 +100,14 @@ namespace Studio
 
     void FeedbackComposer::RequestFeedback()
     {
-        SendFeedback();
+        // The feedback mail is for grown-ups: it is written only past the swipe gate, the
+        // studio's (the project store's) or the home screen's.
+        Ref<FeedbackComposer> self = this;
+        auto send = [self] { self->SendFeedback(); };
+        if (Ref<ProjectStore> store = ProjectStore::instance)
+            store->OpenGate(send);
+        else if (!GatePanel::Open(send))
+            HomeError("[Home] feedback refused: no swipe gate in this scene");
     }
 
     void FeedbackComposer::SendFeedback()

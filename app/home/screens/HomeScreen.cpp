@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "GalleryRegistry.h"
 #include "GalleryTiles.h"
+#include "GatePanel.h"
 #include "HomeShared.h"
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/Application.h"
@@ -319,7 +320,8 @@ namespace Studio
     {
         if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode::Escape))
             QuitApplication();
-        if (KolviEngine::Input::get_touchCount() < 1)
+        // A swipe the gate is waiting for is the gate's, not a page turn.
+        if (KolviEngine::Input::get_touchCount() < 1 || GatePanel::Active())
         {
             swipeTracking = false;
             return;

@@ -165,6 +165,9 @@ namespace Studio
         running = true;
         if (studio::StudioEditor* editor = StudioScreen::Editor())
             editor->SetDemonstrationRunning(true);
+        // The user's touches leave the canvas (and the pointer's stroke) alone meanwhile.
+        if (Ref<StudioScreen> studio = StudioScreen::instance)
+            studio->drawingEnabled = false;
         if (pointerGraphic)
             pointerGraphic->set_enabled(true);
         DemoLog("started steps=" + std::to_string(stepPoints->get_Count()));

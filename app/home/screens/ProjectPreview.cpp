@@ -7,6 +7,7 @@
 #include "app/home/GalleryPreview.h"
 #include "app/home/HomeNames.h"
 #include "app/home/HomeRules.h"
+#include "app/project/JobsParallel.h"
 #include "app/project/ProjectFolder.h"
 #include "textmesh/GLR_Text.h"
 #include "ui/Button.h"
@@ -118,7 +119,7 @@ namespace Studio
         DropPictures();
         // Legacy records are plain JSON with plain base64 pictures; the preview reader takes
         // n = min(frameCount, frames listed, the limit) and the frames 0, step, 2 step, ...
-        const home::PreviewPictures pictures = home::PreviewOfPlainJson(json);
+        const home::PreviewPictures pictures = home::PreviewOfPlainJson(json, studio::JobsParallel());
         const std::vector<int32_t> shown = home::PreviewFrameIndices(pictures.frameCount);
         frameStep = shown.size() > 1 ? shown[1] - shown[0] : 1;
         for (size_t i = 0; i < pictures.pngs.size(); ++i)

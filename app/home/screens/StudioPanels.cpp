@@ -53,6 +53,14 @@ XK_BEGIN_CLASS(Studio::MessagePopup, "Assembly-CSharp.dll", "", "MessagePopup", 
     XK_METHOD(Show, xk::MA_Public)
     XK_METHOD(Hide, xk::MA_Public)
 XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::PanelShownState, "Assembly-CSharp.dll", "", "PanelShownState", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::PanelClosingState, "Assembly-CSharp.dll", "", "PanelClosingState", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
 // clang-format on
 
 namespace Studio

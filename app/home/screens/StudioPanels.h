@@ -7,18 +7,17 @@
 //     panel's animator trigger, refresh the current thumbnail);
 //   - PanelAnimatorToggle opens and closes a panel through two animators: its own and one found
 //     by name;
-//   - MessagePopup: the one message box, hidden until Show and by its close button.
+//   - MessagePopup: the one message box, hidden until Show and by its close button;
+//   - PanelShownState and PanelClosingState mark the panels' animator states (they add nothing
+//     to the state-machine behaviour).
 // Log lines "[Panels] ..." mark what tests wait for. Main thread.
 
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Sprite.h"
 #include "xk/iterator.h"
 
-namespace KolviEngine
-{
-    class Animator;
-}
 namespace KolviEngine::UI
 {
     class Button;
@@ -102,5 +101,15 @@ namespace Studio
         void OnDestroy();
         void Show(Ref<System::String> text);
         void Hide();
+    };
+
+    class PanelShownState : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(PanelShownState, KolviEngine::StateMachineBehaviour)
+    };
+
+    class PanelClosingState : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(PanelClosingState, KolviEngine::StateMachineBehaviour)
     };
 } // namespace Studio
