@@ -278,6 +278,9 @@ cat >"$WORK/mail.ks" <<SCRIPT
 wait log "[Home] StudioSampleNum_1 shows picture 0 of 3" max 600
 tap-object "Home Canvas/Feedback"
 wait log "[Home] gate shows GateArrow"
+# The arrow is chosen at random: a swipe each way, one of them passes (the others are refused)
+# and the mail is written in the frame it passes, so the script gives the four swipes a few
+# frames rather than waiting for a line that may already have gone by.
 down 1 1700 565
 move 1 200 565 over 6
 up 1
@@ -293,8 +296,7 @@ wait 3
 down 1 960 1000
 move 1 960 100 over 6
 up 1
-wait log "[Home] gate passed GateArrow"
-wait log "[Home] mail written"
+wait 10
 tap-object "Home Canvas/SupportMail"
 wait log "[Home] support mail"
 tap-object "Home Canvas/RateApp"
