@@ -14,8 +14,7 @@ namespace home
     // The elements from `first` up to `end` - 1; a negative `end` counts from the length
     // (-1 drops the last element). Bounds outside the array are clamped: an empty result,
     // never a fault.
-    template <typename T>
-    std::vector<T> Slice(const std::vector<T>& items, int64_t first, int64_t end)
+    template <typename T> std::vector<T> Slice(const std::vector<T>& items, int64_t first, int64_t end)
     {
         const int64_t n = int64_t(items.size());
         if (end < 0)
@@ -30,8 +29,7 @@ namespace home
     }
 
     // The key's value; a default-made value is added under a missing key first.
-    template <typename K, typename V>
-    V& GetOrAdd(std::map<K, V>& table, const K& key)
+    template <typename K, typename V> V& GetOrAdd(std::map<K, V>& table, const K& key)
     {
         return table.try_emplace(key).first->second;
     }
@@ -46,8 +44,7 @@ namespace home
     }
 
     // The result of the object's one operation.
-    template <typename F>
-    auto CallOn(F&& operation) -> decltype(operation())
+    template <typename F> auto CallOn(F&& operation) -> decltype(operation())
     {
         return operation();
     }

@@ -45,9 +45,16 @@ namespace demo_script_tests
         {
             const home::DemoStep s = home::ParseDemoStep(c.name);
             std::string got;
-            for (auto [flag, letter] : {std::pair{s.strokeStart, 's'}, {s.strokeEnd, 'e'}, {s.instant, 'i'},
-                                        {s.commit, 'c'}, {s.goToFrame, 'g'}, {s.tool, 't'}, {s.addFrame, 'a'},
-                                        {s.previousFrame, 'p'}, {s.nextFrame, 'n'}, {s.duplicate, 'd'},
+            for (auto [flag, letter] : {std::pair{s.strokeStart, 's'},
+                                        {s.strokeEnd, 'e'},
+                                        {s.instant, 'i'},
+                                        {s.commit, 'c'},
+                                        {s.goToFrame, 'g'},
+                                        {s.tool, 't'},
+                                        {s.addFrame, 'a'},
+                                        {s.previousFrame, 'p'},
+                                        {s.nextFrame, 'n'},
+                                        {s.duplicate, 'd'},
                                         {s.play, 'y'}})
                 if (flag)
                     got += letter;

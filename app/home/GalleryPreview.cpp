@@ -43,8 +43,8 @@ namespace home
     {
         studio::Project project;
         const studio::ProjectReadResult read =
-            studio::ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain,
-                                    project, studio::kMaxProjectFrames, parallel);
+            studio::ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(),
+                                    studio::PictureCoding::Plain, project, studio::kMaxProjectFrames, parallel);
         return Pick(read, project);
     }
 } // namespace home

@@ -137,8 +137,7 @@ namespace home
         bool DaysFit(const Stamp& t)
         {
             static const int32_t kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-            if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 ||
-                t.second > 60)
+            if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 60)
                 return false;
             const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
             return t.day <= (t.month == 2 && !leap ? 28 : kDays[t.month - 1]);
@@ -147,9 +146,9 @@ namespace home
         // "YYYY-MM-DDTHH:MM[:SS][.fff][Z|+HH:MM|-HH:MM]".
         bool ReadIso(const std::string& s, Stamp& t)
         {
-            if (!Digits(s, 0, 4, t.year) || s.size() < 16 || s[4] != '-' || !Digits(s, 5, 2, t.month) ||
-                s[7] != '-' || !Digits(s, 8, 2, t.day) || (s[10] != 'T' && s[10] != ' ') ||
-                !Digits(s, 11, 2, t.hour) || s[13] != ':' || !Digits(s, 14, 2, t.minute))
+            if (!Digits(s, 0, 4, t.year) || s.size() < 16 || s[4] != '-' || !Digits(s, 5, 2, t.month) || s[7] != '-' ||
+                !Digits(s, 8, 2, t.day) || (s[10] != 'T' && s[10] != ' ') || !Digits(s, 11, 2, t.hour) ||
+                s[13] != ':' || !Digits(s, 14, 2, t.minute))
                 return false;
             size_t i = 16;
             if (i < s.size() && s[i] == ':')
@@ -181,9 +180,9 @@ namespace home
         // "MM/dd/yyyy HH:mm:ss".
         bool ReadInvariant(const std::string& s, Stamp& t)
         {
-            return s.size() == 19 && Digits(s, 0, 2, t.month) && s[2] == '/' && Digits(s, 3, 2, t.day) &&
-                   s[5] == '/' && Digits(s, 6, 4, t.year) && s[10] == ' ' && Digits(s, 11, 2, t.hour) &&
-                   s[13] == ':' && Digits(s, 14, 2, t.minute) && s[16] == ':' && Digits(s, 17, 2, t.second);
+            return s.size() == 19 && Digits(s, 0, 2, t.month) && s[2] == '/' && Digits(s, 3, 2, t.day) && s[5] == '/' &&
+                   Digits(s, 6, 4, t.year) && s[10] == ' ' && Digits(s, 11, 2, t.hour) && s[13] == ':' &&
+                   Digits(s, 14, 2, t.minute) && s[16] == ':' && Digits(s, 17, 2, t.second);
         }
     } // namespace
 
@@ -195,8 +194,7 @@ namespace home
         static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         char text[40];
-        std::snprintf(text, sizeof text, "%d %s %04d %02d:%02d", t.day, kMonths[t.month - 1], t.year, t.hour,
-                      t.minute);
+        std::snprintf(text, sizeof text, "%d %s %04d %02d:%02d", t.day, kMonths[t.month - 1], t.year, t.hour, t.minute);
         return text;
     }
 } // namespace home

@@ -146,8 +146,8 @@ namespace
         const std::string scriptPath = kWork + "/run.ks", log = kWork + "/run.log";
         std::ofstream(scriptPath) << "wait log \"[Home] ready\" max 600\nwait log \"[Home] sample StudioSampleNum_1 "
                                      "previews\" max 600\nwait 30\nquit\n";
-        std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle", KOLVI_BENCH_STUDIO, "--home", home,
-                                         "--screen", "1920x1080@1", "--frame-stats", "--script", scriptPath};
+        std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",    KOLVI_BENCH_STUDIO, "--home",   home,
+                                         "--screen",         "1920x1080@1", "--frame-stats",    "--script", scriptPath};
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

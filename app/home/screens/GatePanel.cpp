@@ -62,12 +62,14 @@ namespace Studio
         if (!panel || !s_Gate)
             return false;
         const int pick = KolviEngine::Random::Range(0, 4);
-        s_Gate->Open(pick, [panel, action = std::move(action)] {
-            HomeLog("[Home] gate passed " + s_Gate->ArrowName());
-            panel->CloseArrows();
-            if (action)
-                action();
-        });
+        s_Gate->Open(pick,
+                     [panel, action = std::move(action)]
+                     {
+                         HomeLog("[Home] gate passed " + s_Gate->ArrowName());
+                         panel->CloseArrows();
+                         if (action)
+                             action();
+                     });
         panel->swiping = false;
         if (Ref<KolviEngine::GameObject> root = panel->arrows)
         {
@@ -78,7 +80,8 @@ namespace Studio
                 Ref<KolviEngine::GameObject> arrow = t->GetChild(i)->get_gameObject();
                 const bool shown = Utf8(arrow->get_name()) == s_Gate->ArrowName();
                 arrow->SetActive(shown);
-                if (Ref<KolviEngine::Animator> animator = arrow->GetComponent<KolviEngine::Animator>(); animator && shown)
+                if (Ref<KolviEngine::Animator> animator = arrow->GetComponent<KolviEngine::Animator>();
+                    animator && shown)
                     animator->SetBool(Str("Closing"), false);
             }
         }

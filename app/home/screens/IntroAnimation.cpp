@@ -89,8 +89,8 @@ namespace Studio
         // and so is the world position of this overlay's anchor.
         if (anchor)
             if (Ref<AppState> state = AppState::instance)
-                anchor->set_position(Vector3(state->targetPosition.x, state->targetPosition.y,
-                                             anchor->get_position().z));
+                anchor->set_position(
+                    Vector3(state->targetPosition.x, state->targetPosition.y, anchor->get_position().z));
     }
 
     void IntroAnimation::OnDestroy()

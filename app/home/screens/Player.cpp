@@ -32,7 +32,7 @@ XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
     XK_FIELD(toolChoice, xk::FA_Public)
     XK_FIELD(playAnimator, xk::FA_Public)
     XK_FIELD(commitAnimator, xk::FA_Public)
-    XK_FIELD(running, xk::FA_Public | xk::FA_NotSerialized)
+    XK_FIELD(running, xk::FA_Public | xk::FA_NotSerialized, XK_ATTRS(XK_ATTR(Studio::ReadOnlyAttribute)))
     XK_FIELD(penDown, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pointerGraphic, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pointerTransform, xk::FA_Private | xk::FA_NotSerialized)
@@ -84,8 +84,7 @@ namespace Studio
         }
 
         // Runs an editor command the demonstration drives past the editor's own refusal.
-        template <typename F>
-        void Drive(F&& command)
+        template <typename F> void Drive(F&& command)
         {
             studio::StudioEditor* editor = StudioScreen::Editor();
             if (!editor)
@@ -190,8 +189,8 @@ namespace Studio
     void Player::Press()
     {
         if (pointerTransform)
-            pointerTransform->set_localScale(Vector3(pointerBaseScale.x * 0.75f, pointerBaseScale.y * 0.75f,
-                                                     pointerBaseScale.z * 0.75f));
+            pointerTransform->set_localScale(
+                Vector3(pointerBaseScale.x * 0.75f, pointerBaseScale.y * 0.75f, pointerBaseScale.z * 0.75f));
     }
 
     void Player::Release()
@@ -232,11 +231,20 @@ namespace Studio
         Ref<KolviEngine::GameObject> target;
         switch (plan.target)
         {
-        case home::DemoTarget::ToolButton: target = targetA; break;
-        case home::DemoTarget::AddFrameButton: target = addFrameTarget; break;
-        case home::DemoTarget::DuplicateButton: target = targetB; break;
-        case home::DemoTarget::PlayButton: target = targetC; break;
-        case home::DemoTarget::Marker: break;
+        case home::DemoTarget::ToolButton:
+            target = targetA;
+            break;
+        case home::DemoTarget::AddFrameButton:
+            target = addFrameTarget;
+            break;
+        case home::DemoTarget::DuplicateButton:
+            target = targetB;
+            break;
+        case home::DemoTarget::PlayButton:
+            target = targetC;
+            break;
+        case home::DemoTarget::Marker:
+            break;
         }
         targetScreen = target ? ScreenOf(target->get_transform()) : recorded;
         pointerScreen = ScreenOf(pointerTransform);

@@ -58,6 +58,10 @@ XK_BEGIN_CLASS(Studio::PanelShownState, "Assembly-CSharp.dll", "", "PanelShownSt
     XK_CTOR()
 XK_END_CLASS()
 
+XK_BEGIN_CLASS(Studio::ReadOnlyAttribute, "Assembly-CSharp.dll", "", "ReadOnlyAttribute", xk::TA_Public)
+    XK_CTOR_SIG(void())
+XK_END_CLASS()
+
 XK_BEGIN_CLASS(Studio::PanelClosingState, "Assembly-CSharp.dll", "", "PanelClosingState", xk::TA_Public)
     XK_CTOR()
 XK_END_CLASS()

@@ -9,11 +9,14 @@
 //     by name;
 //   - MessagePopup: the one message box, hidden until Show and by its close button;
 //   - PanelShownState and PanelClosingState mark the panels' animator states (they add nothing
-//     to the state-machine behaviour).
+//     to the state-machine behaviour);
+//   - ReadOnlyAttribute marks a field the inspector shows without letting it be edited (the
+//     demonstration's running flag).
 // Log lines "[Panels] ..." mark what tests wait for. Main thread.
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Sprite.h"
 #include "xk/iterator.h"
@@ -111,5 +114,10 @@ namespace Studio
     class PanelClosingState : public KolviEngine::StateMachineBehaviour
     {
         XK_CLASS(PanelClosingState, KolviEngine::StateMachineBehaviour)
+    };
+
+    class ReadOnlyAttribute : public KolviEngine::PropertyAttribute
+    {
+        XK_CLASS(ReadOnlyAttribute, KolviEngine::PropertyAttribute)
     };
 } // namespace Studio
