@@ -16,6 +16,8 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 ORANGE="242 140 51"
 TILE="229 229 229"
+SPARK="255 229 76"
+BACKGROUND="41 46 61"
 WHITE="255 255 255"
 RED_SAMPLE="230 40 40"
 
@@ -68,8 +70,10 @@ if run home 0 --bundle "$APP" --home "$WORK/home-home" --screen 1920x1080@1 --sc
     *none* | *"?"*) fail "sample 1 shows no preview picture: $a then $b" ;;
     *) [ "$a" != "$b" ] || fail "sample 1's preview did not change in 6 frames (picture $a)" ;;
     esac
-    # Page 2 starts with sample 6 where the new-project tile was.
-    probe page2 "$WORK/04-page2.png" "245 400=$TILE"
+    # Page 2 starts with sample 6 where the new-project tile was; its turn played reveal groups
+    # 0..2 through their animators (group 0's spark at the top left, hidden on the first page).
+    probe page2 "$WORK/04-page2.png" "245 400=$TILE" "60 70=$SPARK"
+    probe home-sparks "$WORK/02-home.png" "60 70=$BACKGROUND"
     probe page1 "$WORK/05-page1.png" "245 400=$ORANGE"
     expect_order "[Home] boot data version 29" "[Home] boot loads Home" "[Home] ready items=11 pages=2 visits=1" \
         "[Home] page 2 of 2" "[Home] page 2 shown" "[Home] page 1 of 2" "[Home] page 1 shown"
