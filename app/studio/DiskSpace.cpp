@@ -7,6 +7,7 @@
 #include "platform/kits/StorageSpace.h"
 #include "textmesh/GLR_Text.h"
 #include "xk/exception.h"
+#include "StudioLog.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -51,20 +52,6 @@ namespace Studio
     namespace
     {
         constexpr char kStringTag[4] = {'K', 'S', 'T', 'R'};
-
-        std::string Native(const Ref<System::String>& s)
-        {
-            if (!s || s->get_Length() == 0)
-                return std::string();
-            std::string out(size_t(s->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
-
-        Ref<System::String> Managed(const std::string& s)
-        {
-            return xk::NewStringUtf8(s.c_str(), s.size());
-        }
 
         int32_t Megabytes(bool known, uint64_t bytes)
         {
@@ -167,7 +154,7 @@ namespace Studio
         Ref<System::String> text = xk::As<System::String>(value);
         if (!text)
             xk::ThrowArgument("The type of the object is not serializable.");
-        const std::string utf8 = Native(text);
+        const std::string utf8 = Utf8(text);
         Ref<xk::Array<uint8_t>> out = xk::Array<uint8_t>::New(int32_t(sizeof kStringTag + utf8.size()));
         std::memcpy(&out->at_unchecked(0), kStringTag, sizeof kStringTag);
         if (!utf8.empty())
@@ -189,21 +176,21 @@ namespace Studio
     void DiskSpace::SaveObject(Ref<System::Object> value, Ref<System::String> path)
     {
         std::string folder, name;
-        SplitPath(Native(path), folder, name);
+        SplitPath(Utf8(path), folder, name);
         SaveObject(value, Managed(folder), Managed(name));
     }
 
     void DiskSpace::SaveObject(Ref<System::Object> value, Ref<System::String> folder, Ref<System::String> fileName)
     {
         Ref<xk::Array<uint8_t>> bytes = ToBytes(value);
-        const std::string path = JoinPath(Native(folder), Native(fileName));
+        const std::string path = JoinPath(Utf8(folder), Utf8(fileName));
         WriteWhole(path, bytes->get_Length() ? &bytes->at_unchecked(0) : nullptr, size_t(bytes->get_Length()));
     }
 
     Ref<System::Object> DiskSpace::LoadObject(Ref<System::String> path)
     {
         std::vector<uint8_t> file;
-        if (!ReadWhole(Native(path), file))
+        if (!ReadWhole(Utf8(path), file))
             return nullptr;
         Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(file.size()));
         if (!file.empty())
@@ -214,20 +201,20 @@ namespace Studio
     void DiskSpace::WriteText(Ref<System::String> text, Ref<System::String> path)
     {
         std::string folder, name;
-        SplitPath(Native(path), folder, name);
+        SplitPath(Utf8(path), folder, name);
         WriteText(text, Managed(folder), Managed(name));
     }
 
     void DiskSpace::WriteText(Ref<System::String> text, Ref<System::String> folder, Ref<System::String> fileName)
     {
-        const std::string utf8 = Native(text);
-        WriteWhole(JoinPath(Native(folder), Native(fileName)), utf8.data(), utf8.size());
+        const std::string utf8 = Utf8(text);
+        WriteWhole(JoinPath(Utf8(folder), Utf8(fileName)), utf8.data(), utf8.size());
     }
 
     Ref<System::String> DiskSpace::ReadText(Ref<System::String> path)
     {
         std::vector<uint8_t> file;
-        if (!ReadWhole(Native(path), file))
+        if (!ReadWhole(Utf8(path), file))
             return nullptr;
         return xk::NewStringUtf8(reinterpret_cast<const char*>(file.data()), file.size());
     }
@@ -235,7 +222,7 @@ namespace Studio
     void DiskSpace::DeleteFile(Ref<System::String> path)
     {
         const std::string folder = ProjectStore::ProjectFolderPath() + "/";
-        std::string p = Native(path);
+        std::string p = Utf8(path);
         if (p.rfind(folder, 0) != 0)
             p = folder + p;
         struct stat st;
@@ -252,15 +239,15 @@ namespace Studio
 
     void DiskSpaceProbe::Append(Ref<System::String> text)
     {
-        const std::string line = Native(text);
+        const std::string line = Utf8(text);
         if (label)
-            label->set_text(Managed(Native(label->get_text()) + line));
+            label->set_text(Managed(Utf8(label->get_text()) + line));
         KolviEngine::Debug::Log(Managed("[Disk] " + line));
     }
 
     void DiskSpaceProbe::AppendLine(Ref<System::String> text)
     {
-        Append(Managed(Native(text) + "\n"));
+        Append(Managed(Utf8(text) + "\n"));
     }
 
     void DiskSpaceProbe::ShowSpace()
@@ -280,7 +267,7 @@ namespace Studio
     {
         if (!payload || payload->get_Length() > 2999999)
             return;
-        const std::string doubled = Native(payload) + Native(payload);
+        const std::string doubled = Utf8(payload) + Utf8(payload);
         payload = Managed(doubled);
         if (payload->get_Length() >= 3000000 && !started)
         {
@@ -293,7 +280,7 @@ namespace Studio
     {
         if (label)
             label->set_text(Managed(""));
-        const std::string folder = Native(KolviEngine::Application::get_persistentDataPath()) + "/DiskProbe";
+        const std::string folder = Utf8(KolviEngine::Application::get_persistentDataPath()) + "/DiskProbe";
         const std::string file = folder + "/payload.bin";
         MakeFolder(folder);
         DiskSpace::DeleteFile(Managed(file));

@@ -24,6 +24,7 @@
 #include "app/project/SwipeGate.h"
 #include "platform/kits/FilePicker.h"
 #include "platform/kits/StorageSpace.h"
+#include "StudioLog.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -77,24 +78,6 @@ namespace Studio
 {
     namespace
     {
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
-        Ref<System::String> Managed(const std::string& s)
-        {
-            return xk::NewStringUtf8(s.c_str(), s.size());
-        }
-
-        std::string Native(const Ref<System::String>& s)
-        {
-            if (!s || s->get_Length() == 0)
-                return std::string();
-            std::string out(size_t(s->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
 
         // The engine's key/value store.
         class EnginePreferences final : public studio::ProjectPreferences
@@ -114,7 +97,7 @@ namespace Studio
             }
             std::string GetString(const std::string& key, const std::string& fallback) const override
             {
-                return Native(KolviEngine::PlayerPrefs::GetString(Managed(key), Managed(fallback)));
+                return Utf8(KolviEngine::PlayerPrefs::GetString(Managed(key), Managed(fallback)));
             }
             void SetString(const std::string& key, const std::string& value) override
             {
@@ -212,7 +195,7 @@ namespace Studio
     void ProjectStore::Start()
     {
         s_State = std::make_unique<StoreState>();
-        s_State->folder = Native(KolviEngine::Application::get_persistentDataPath());
+        s_State->folder = Utf8(KolviEngine::Application::get_persistentDataPath());
         s_State->session = std::make_unique<studio::ProjectSession>(s_State->folder, s_State->prefs);
         reloadPending = 0;
         kits::SetExportFolder(s_State->folder + "/Exports");
@@ -236,7 +219,7 @@ namespace Studio
 
     std::string ProjectStore::ProjectFolderPath()
     {
-        return s_State ? s_State->folder : Native(KolviEngine::Application::get_persistentDataPath());
+        return s_State ? s_State->folder : Utf8(KolviEngine::Application::get_persistentDataPath());
     }
 
     void ProjectStore::OnDestroy()
@@ -429,7 +412,7 @@ namespace Studio
         {
             Guard guard(*this, isSaving);
             const studio::Project project = BuildProject(*editor);
-            const std::string cache = Native(KolviEngine::Application::get_temporaryCachePath());
+            const std::string cache = Utf8(KolviEngine::Application::get_temporaryCachePath());
             result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr), exportVideo || share,
                                                     cache, studio::JobsParallel());
             s_State->marked = true;
@@ -506,7 +489,7 @@ namespace Studio
         {
             Guard guard(*this, isSaving);
             result = s_State->session->ExportSampleJson(
-                BuildProject(*editor), Native(KolviEngine::Application::get_dataPath()), studio::JobsParallel());
+                BuildProject(*editor), Utf8(KolviEngine::Application::get_dataPath()), studio::JobsParallel());
             if (!result)
                 ShowError("the sample was not written: " + result.result.error);
         }
@@ -737,7 +720,7 @@ namespace Studio
             for (int32_t i = 0; i < root->get_childCount(); ++i)
             {
                 Ref<KolviEngine::GameObject> arrow = root->GetChild(i)->get_gameObject();
-                arrow->SetActive(Native(arrow->get_name()) == s_State->gate.ArrowName());
+                arrow->SetActive(Utf8(arrow->get_name()) == s_State->gate.ArrowName());
             }
         }
         Log("[Project] gate shows " + s_State->gate.ArrowName());

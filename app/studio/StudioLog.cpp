@@ -24,6 +24,11 @@ namespace Studio
         return std::string(out.data(), n);
     }
 
+    xk::Ref<System::String> Managed(const std::string& text)
+    {
+        return xk::NewStringUtf8(text.c_str(), text.size());
+    }
+
     std::string NameOf(const xk::Ref<KolviEngine::Object>& object)
     {
         if (!KolviEngine::Object::op_Implicit(object))

@@ -20,6 +20,7 @@ namespace Studio
 {
     void Log(const std::string& text);
     std::string Utf8(const xk::Ref<System::String>& text);
+    xk::Ref<System::String> Managed(const std::string& text);
     // The object's name; empty for a missing or destroyed object.
     std::string NameOf(const xk::Ref<KolviEngine::Object>& object);
     // Whether the object's name has `word` in it.

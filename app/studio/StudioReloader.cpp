@@ -6,6 +6,7 @@
 #include "StudioScreen.h"
 #include "UIManager.h"
 #include "app/StudioEditor.h"
+#include "StudioLog.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -43,25 +44,6 @@ namespace Studio
         constexpr const char* kPathPrefix = "Reload-";
         constexpr const char* kSuffix = ".kolvi";
 
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
-        Ref<System::String> Managed(const std::string& s)
-        {
-            return xk::NewStringUtf8(s.c_str(), s.size());
-        }
-
-        std::string Native(const Ref<System::String>& s)
-        {
-            if (!s || s->get_Length() == 0)
-                return std::string();
-            std::string out(size_t(s->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
-
         bool StartsWith(const std::string& s, const char* prefix)
         {
             return s.rfind(prefix, 0) == 0;
@@ -98,7 +80,7 @@ namespace Studio
     void StudioReloader::Start()
     {
         projectFolder = Managed(ProjectStore::ProjectFolderPath());
-        ::mkdir(Native(projectFolder).c_str(), 0755);
+        ::mkdir(Utf8(projectFolder).c_str(), 0755);
     }
 
     void StudioReloader::OnDestroy()
@@ -170,7 +152,7 @@ namespace Studio
         if (Ref<UIManager> ui = UIManager::instance)
             if (ui->loadingOverlay)
                 ui->loadingOverlay->SetActive(true);
-        const std::string folder = Native(projectFolder);
+        const std::string folder = Utf8(projectFolder);
         const std::string name = TimestampedName(kPathPrefix, std::time(nullptr));
         timestampedName = Managed(name);
         timestampedPath = Managed(folder + "/" + name);
