@@ -138,6 +138,274 @@ namespace KolviEngine
         {
             return style.raw() == GUIStyle::get_none().raw();
         }
+
+        // What laying a group out along one axis reads and writes: its sizes, stretch counts and stored
+        // margins, the children's calls and margins, the style's padding, stretch and fixed size. Widths
+        // and heights are computed by the same code with the other axis' table.
+        struct LayoutAxis
+        {
+            float GUILayoutEntry::*min;
+            float GUILayoutEntry::*max;
+            int32_t GUILayoutEntry::*stretch;
+            float GUILayoutGroup::*childMin;
+            float GUILayoutGroup::*childMax;
+            int32_t GUILayoutGroup::*stretchableCount;
+            int32_t GUILayoutGroup::*storedMarginLead;
+            int32_t GUILayoutGroup::*storedMarginTrail;
+            // A group without a style keeps its children's margins as its own unless this is set.
+            bool GUILayoutGroup::*keepsPadding;
+            // The group stacks its children along this axis when isVertical has this value.
+            bool stacksWhenVertical;
+            // Across the stacking axis, the children's sizes count with their margins.
+            bool crossSizeWithMargins;
+            void (GUILayoutEntry::*calc)();
+            void (GUILayoutEntry::*place)(float, float);
+            int32_t (GUILayoutEntry::*marginLead)();
+            int32_t (GUILayoutEntry::*marginTrail)();
+            int32_t (RectOffset::*paddingLead)();
+            int32_t (RectOffset::*paddingTrail)();
+            int32_t (RectOffset::*paddingTotal)();
+            bool (GUIStyle::*styleStretch)();
+            float (GUIStyle::*styleFixed)();
+        };
+
+        const LayoutAxis kHorizontal = {
+            &GUILayoutEntry::minWidth,
+            &GUILayoutEntry::maxWidth,
+            &GUILayoutEntry::stretchWidth,
+            &GUILayoutGroup::childMinWidth,
+            &GUILayoutGroup::childMaxWidth,
+            &GUILayoutGroup::stretchableCountX,
+            &GUILayoutGroup::storedMarginLeft,
+            &GUILayoutGroup::storedMarginRight,
+            &GUILayoutGroup::heightOptionsSet,
+            false,
+            true,
+            &GUILayoutEntry::CalcWidth,
+            &GUILayoutEntry::SetHorizontal,
+            &GUILayoutEntry::get_marginLeft,
+            &GUILayoutEntry::get_marginRight,
+            &RectOffset::get_left,
+            &RectOffset::get_right,
+            &RectOffset::get_horizontal,
+            &GUIStyle::get_stretchWidth,
+            &GUIStyle::get_fixedWidth,
+        };
+
+        const LayoutAxis kVertical = {
+            &GUILayoutEntry::minHeight,
+            &GUILayoutEntry::maxHeight,
+            &GUILayoutEntry::stretchHeight,
+            &GUILayoutGroup::childMinHeight,
+            &GUILayoutGroup::childMaxHeight,
+            &GUILayoutGroup::stretchableCountY,
+            &GUILayoutGroup::storedMarginTop,
+            &GUILayoutGroup::storedMarginBottom,
+            &GUILayoutGroup::widthOptionsSet,
+            true,
+            false,
+            &GUILayoutEntry::CalcHeight,
+            &GUILayoutEntry::SetVertical,
+            &GUILayoutEntry::get_marginTop,
+            &GUILayoutEntry::get_marginBottom,
+            &RectOffset::get_top,
+            &RectOffset::get_bottom,
+            &RectOffset::get_vertical,
+            &GUIStyle::get_stretchHeight,
+            &GUIStyle::get_fixedHeight,
+        };
+
+        int32_t MarginLead(const LayoutAxis& a, GUILayoutEntry& e)
+        {
+            return (e.*a.marginLead)();
+        }
+
+        int32_t MarginTrail(const LayoutAxis& a, GUILayoutEntry& e)
+        {
+            return (e.*a.marginTrail)();
+        }
+
+        // The group's size along the axis from its children's.
+        void CalcGroupSize(GUILayoutGroup& g, const LayoutAxis& a)
+        {
+            Ref<GUIStyle> style = g.style;
+            const int32_t count = g.entries->get_Count();
+            if (count == 0)
+            {
+                g.*a.max = g.*a.min = float((*style->get_padding().*a.paddingTotal)());
+                return;
+            }
+            float& childMin = g.*a.childMin;
+            float& childMax = g.*a.childMax;
+            int32_t& stretchable = g.*a.stretchableCount;
+            int32_t leading = 0, trailing = 0;
+            childMin = 0;
+            childMax = 0;
+            stretchable = 0;
+            bool first = true;
+            if (g.isVertical != a.stacksWhenVertical)
+            {
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = g.entries->get_Item(i);
+                    (*child.*a.calc)();
+                    if (child->usesMargins)
+                    {
+                        if (first)
+                        {
+                            leading = MarginLead(a, *child);
+                            trailing = MarginTrail(a, *child);
+                            first = false;
+                        }
+                        else
+                        {
+                            leading = std::min(MarginLead(a, *child), leading);
+                            trailing = std::min(MarginTrail(a, *child), trailing);
+                        }
+                        const float margins =
+                            a.crossSizeWithMargins ? float(MarginLead(a, *child) + MarginTrail(a, *child)) : 0;
+                        childMin = std::max((*child).*a.min + margins, childMin);
+                        childMax = std::max((*child).*a.max + margins, childMax);
+                    }
+                    stretchable += (*child).*a.stretch;
+                }
+                if (a.crossSizeWithMargins)
+                {
+                    childMin -= float(leading + trailing);
+                    childMax -= float(leading + trailing);
+                }
+            }
+            else
+            {
+                int32_t lastMargin = 0;
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    Ref<GUILayoutEntry> child = g.entries->get_Item(i);
+                    (*child.*a.calc)();
+                    if (child->usesMargins)
+                    {
+                        const int32_t gap = first ? 0 : std::max(lastMargin, MarginLead(a, *child));
+                        childMin += (*child).*a.min + g.spacing + float(gap);
+                        childMax += (*child).*a.max + g.spacing + float(gap);
+                        lastMargin = MarginTrail(a, *child);
+                        first = false;
+                    }
+                    else
+                    {
+                        childMin += (*child).*a.min;
+                        childMax += (*child).*a.max;
+                    }
+                    stretchable += (*child).*a.stretch;
+                }
+                childMin -= g.spacing;
+                childMax -= g.spacing;
+                leading = MarginLead(a, *g.entries->get_Item(0));
+                trailing = lastMargin;
+            }
+            float leadPadding, trailPadding;
+            if (IsNone(style) && !(g.*a.keepsPadding))
+            {
+                g.*a.storedMarginLead = leading;
+                g.*a.storedMarginTrail = trailing;
+                leadPadding = trailPadding = 0;
+            }
+            else
+            {
+                leadPadding = float(std::max((*style->get_padding().*a.paddingLead)(), leading));
+                trailPadding = float(std::max((*style->get_padding().*a.paddingTrail)(), trailing));
+            }
+            float& min = g.*a.min;
+            float& max = g.*a.max;
+            int32_t& stretch = g.*a.stretch;
+            min = std::max(min, leadPadding + childMin + trailPadding);
+            if (max == 0)
+            {
+                stretch += stretchable + ((*style.*a.styleStretch)() ? 1 : 0);
+                max = leadPadding + childMax + trailPadding;
+            }
+            else
+                stretch = 0;
+            max = std::max(max, min);
+            const float fixed = (*style.*a.styleFixed)();
+            if (fixed != 0)
+            {
+                max = min = fixed;
+                stretch = 0;
+            }
+        }
+
+        // Places the group's children along the axis within [pos, pos + size) of the group.
+        void PlaceGroupChildren(GUILayoutGroup& g, const LayoutAxis& a, float pos, float size)
+        {
+            const int32_t count = g.entries->get_Count();
+            if (count == 0)
+                return;
+            if (g.localCoords)
+                pos = 0;
+            Ref<GUIStyle> style = g.style;
+            Ref<RectOffset> padding = style->get_padding();
+            if (g.isVertical != a.stacksWhenVertical)
+            {
+                if (!IsNone(style))
+                {
+                    for (int32_t i = 0; i < count; ++i)
+                    {
+                        Ref<GUILayoutEntry> child = g.entries->get_Item(i);
+                        const float lead = float(std::max(MarginLead(a, *child), (*padding.*a.paddingLead)()));
+                        const float trail = float(std::max(MarginTrail(a, *child), (*padding.*a.paddingTrail)()));
+                        const float s = size - trail - lead;
+                        ((*child).*a.place)(pos + lead,
+                                            (*child).*a.stretch != 0 ? s : ClampF(s, (*child).*a.min, (*child).*a.max));
+                    }
+                }
+                else
+                {
+                    const float clientPos = pos - float(MarginLead(a, g));
+                    const float clientSize = size + float(MarginLead(a, g) + MarginTrail(a, g));
+                    for (int32_t i = 0; i < count; ++i)
+                    {
+                        Ref<GUILayoutEntry> child = g.entries->get_Item(i);
+                        const float s = clientSize - float(MarginLead(a, *child) + MarginTrail(a, *child));
+                        ((*child).*a.place)(clientPos + float(MarginLead(a, *child)),
+                                            (*child).*a.stretch != 0 ? s : ClampF(s, (*child).*a.min, (*child).*a.max));
+                    }
+                }
+                return;
+            }
+            if (!IsNone(style))
+            {
+                const float pl =
+                    std::max(float((*padding.*a.paddingLead)()), float(MarginLead(a, *g.entries->get_Item(0))));
+                const float pt = std::max(float((*padding.*a.paddingTrail)()),
+                                          float(MarginTrail(a, *g.entries->get_Item(count - 1))));
+                size -= pl + pt;
+                pos += pl;
+            }
+            size -= g.spacing * float(count - 1);
+            const float childMin = g.*a.childMin, childMax = g.*a.childMax;
+            const int32_t stretchable = g.*a.stretchableCount;
+            float t = 0;
+            if (childMin != childMax)
+                t = ClampF((size - childMin) / (childMax - childMin), 0, 1);
+            const float extra = size > childMax && stretchable > 0 ? (size - childMax) / float(stretchable) : 0;
+            int32_t lastMargin = 0;
+            bool first = true;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUILayoutEntry> child = g.entries->get_Item(i);
+                float s = (*child).*a.min + ((*child).*a.max - (*child).*a.min) * t;
+                if (child->usesMargins)
+                {
+                    const int32_t gap = first ? 0 : std::max(lastMargin, MarginLead(a, *child));
+                    pos += float(gap);
+                    lastMargin = MarginTrail(a, *child);
+                    first = false;
+                }
+                s += extra * float((*child).*a.stretch);
+                ((*child).*a.place)(std::nearbyint(pos), std::nearbyint(s));
+                pos += s + g.spacing;
+            }
+        }
     } // namespace
 
     // ---- GUILayoutEntry ----------------------------------------------------------------
@@ -307,331 +575,24 @@ namespace KolviEngine
 
     void GUILayoutGroup::CalcWidth()
     {
-        const int32_t count = entries->get_Count();
-        if (count == 0)
-        {
-            maxWidth = minWidth = float(style->get_padding()->get_horizontal());
-            return;
-        }
-        int32_t leading = 0, trailing = 0;
-        childMinWidth = 0;
-        childMaxWidth = 0;
-        stretchableCountX = 0;
-        bool first = true;
-        if (isVertical)
-        {
-            for (int32_t i = 0; i < count; ++i)
-            {
-                Ref<GUILayoutEntry> child = entries->get_Item(i);
-                child->CalcWidth();
-                if (child->usesMargins)
-                {
-                    if (first)
-                    {
-                        leading = child->get_marginLeft();
-                        trailing = child->get_marginRight();
-                        first = false;
-                    }
-                    else
-                    {
-                        leading = std::min(child->get_marginLeft(), leading);
-                        trailing = std::min(child->get_marginRight(), trailing);
-                    }
-                    childMinWidth = std::max(child->minWidth + float(child->get_marginHorizontal()), childMinWidth);
-                    childMaxWidth = std::max(child->maxWidth + float(child->get_marginHorizontal()), childMaxWidth);
-                }
-                stretchableCountX += child->stretchWidth;
-            }
-            childMinWidth -= float(leading + trailing);
-            childMaxWidth -= float(leading + trailing);
-        }
-        else
-        {
-            int32_t lastMargin = 0;
-            for (int32_t i = 0; i < count; ++i)
-            {
-                Ref<GUILayoutEntry> child = entries->get_Item(i);
-                child->CalcWidth();
-                if (child->usesMargins)
-                {
-                    const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginLeft());
-                    childMinWidth += child->minWidth + spacing + float(gap);
-                    childMaxWidth += child->maxWidth + spacing + float(gap);
-                    lastMargin = child->get_marginRight();
-                    first = false;
-                }
-                else
-                {
-                    childMinWidth += child->minWidth;
-                    childMaxWidth += child->maxWidth;
-                }
-                stretchableCountX += child->stretchWidth;
-            }
-            childMinWidth -= spacing;
-            childMaxWidth -= spacing;
-            leading = entries->get_Item(0)->get_marginLeft();
-            trailing = lastMargin;
-        }
-        float leftPadding, rightPadding;
-        if (IsNone(style) && !heightOptionsSet)
-        {
-            storedMarginLeft = leading;
-            storedMarginRight = trailing;
-            leftPadding = rightPadding = 0;
-        }
-        else
-        {
-            leftPadding = float(std::max(style->get_padding()->get_left(), leading));
-            rightPadding = float(std::max(style->get_padding()->get_right(), trailing));
-        }
-        minWidth = std::max(minWidth, leftPadding + childMinWidth + rightPadding);
-        if (maxWidth == 0)
-        {
-            stretchWidth += stretchableCountX + (style->get_stretchWidth() ? 1 : 0);
-            maxWidth = leftPadding + childMaxWidth + rightPadding;
-        }
-        else
-            stretchWidth = 0;
-        maxWidth = std::max(maxWidth, minWidth);
-        if (style->get_fixedWidth() != 0)
-        {
-            maxWidth = minWidth = style->get_fixedWidth();
-            stretchWidth = 0;
-        }
+        CalcGroupSize(*this, kHorizontal);
     }
 
     void GUILayoutGroup::SetHorizontal(float x, float width)
     {
         GUILayoutEntry::SetHorizontal(x, width);
-        if (localCoords)
-            x = 0;
-        const int32_t count = entries->get_Count();
-        Ref<RectOffset> padding = style->get_padding();
-        if (isVertical)
-        {
-            if (!IsNone(style))
-            {
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    Ref<GUILayoutEntry> child = entries->get_Item(i);
-                    const float left = float(std::max(child->get_marginLeft(), padding->get_left()));
-                    const float right = float(std::max(child->get_marginRight(), padding->get_right()));
-                    const float w = width - right - left;
-                    child->SetHorizontal(x + left,
-                                         child->stretchWidth != 0 ? w : ClampF(w, child->minWidth, child->maxWidth));
-                }
-            }
-            else
-            {
-                const float clientX = x - float(get_marginLeft());
-                const float clientWidth = width + float(get_marginHorizontal());
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    Ref<GUILayoutEntry> child = entries->get_Item(i);
-                    const float w = clientWidth - float(child->get_marginHorizontal());
-                    child->SetHorizontal(clientX + float(child->get_marginLeft()),
-                                         child->stretchWidth != 0 ? w : ClampF(w, child->minWidth, child->maxWidth));
-                }
-            }
-            return;
-        }
-        if (!IsNone(style))
-        {
-            float pl = float(padding->get_left()), pr = float(padding->get_right());
-            if (count > 0)
-            {
-                pl = std::max(pl, float(entries->get_Item(0)->get_marginLeft()));
-                pr = std::max(pr, float(entries->get_Item(count - 1)->get_marginRight()));
-            }
-            width -= pl + pr;
-            x += pl;
-        }
-        width -= spacing * float(count - 1);
-        float t = 0;
-        if (childMinWidth != childMaxWidth)
-            t = ClampF((width - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
-        const float extra =
-            width > childMaxWidth && stretchableCountX > 0 ? (width - childMaxWidth) / float(stretchableCountX) : 0;
-        int32_t lastMargin = 0;
-        bool first = true;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            Ref<GUILayoutEntry> child = entries->get_Item(i);
-            float w = child->minWidth + (child->maxWidth - child->minWidth) * t;
-            if (child->usesMargins)
-            {
-                const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginLeft());
-                x += float(gap);
-                lastMargin = child->get_marginRight();
-                first = false;
-            }
-            w += extra * float(child->stretchWidth);
-            child->SetHorizontal(std::nearbyint(x), std::nearbyint(w));
-            x += w + spacing;
-        }
+        PlaceGroupChildren(*this, kHorizontal, x, width);
     }
 
     void GUILayoutGroup::CalcHeight()
     {
-        const int32_t count = entries->get_Count();
-        if (count == 0)
-        {
-            maxHeight = minHeight = float(style->get_padding()->get_vertical());
-            return;
-        }
-        int32_t leading = 0, trailing = 0;
-        childMinHeight = 0;
-        childMaxHeight = 0;
-        stretchableCountY = 0;
-        bool first = true;
-        if (!isVertical)
-        {
-            for (int32_t i = 0; i < count; ++i)
-            {
-                Ref<GUILayoutEntry> child = entries->get_Item(i);
-                child->CalcHeight();
-                if (child->usesMargins)
-                {
-                    if (first)
-                    {
-                        leading = child->get_marginTop();
-                        trailing = child->get_marginBottom();
-                        first = false;
-                    }
-                    else
-                    {
-                        leading = std::min(child->get_marginTop(), leading);
-                        trailing = std::min(child->get_marginBottom(), trailing);
-                    }
-                    childMinHeight = std::max(child->minHeight, childMinHeight);
-                    childMaxHeight = std::max(child->maxHeight, childMaxHeight);
-                }
-                stretchableCountY += child->stretchHeight;
-            }
-        }
-        else
-        {
-            int32_t lastMargin = 0;
-            for (int32_t i = 0; i < count; ++i)
-            {
-                Ref<GUILayoutEntry> child = entries->get_Item(i);
-                child->CalcHeight();
-                if (child->usesMargins)
-                {
-                    const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginTop());
-                    childMinHeight += child->minHeight + spacing + float(gap);
-                    childMaxHeight += child->maxHeight + spacing + float(gap);
-                    lastMargin = child->get_marginBottom();
-                    first = false;
-                }
-                else
-                {
-                    childMinHeight += child->minHeight;
-                    childMaxHeight += child->maxHeight;
-                }
-                stretchableCountY += child->stretchHeight;
-            }
-            childMinHeight -= spacing;
-            childMaxHeight -= spacing;
-            leading = entries->get_Item(0)->get_marginTop();
-            trailing = lastMargin;
-        }
-        float topPadding, bottomPadding;
-        if (IsNone(style) && !widthOptionsSet)
-        {
-            storedMarginTop = leading;
-            storedMarginBottom = trailing;
-            topPadding = bottomPadding = 0;
-        }
-        else
-        {
-            topPadding = float(std::max(style->get_padding()->get_top(), leading));
-            bottomPadding = float(std::max(style->get_padding()->get_bottom(), trailing));
-        }
-        minHeight = std::max(minHeight, topPadding + childMinHeight + bottomPadding);
-        if (maxHeight == 0)
-        {
-            stretchHeight += stretchableCountY + (style->get_stretchHeight() ? 1 : 0);
-            maxHeight = topPadding + childMaxHeight + bottomPadding;
-        }
-        else
-            stretchHeight = 0;
-        maxHeight = std::max(maxHeight, minHeight);
-        if (style->get_fixedHeight() != 0)
-        {
-            maxHeight = minHeight = style->get_fixedHeight();
-            stretchHeight = 0;
-        }
+        CalcGroupSize(*this, kVertical);
     }
 
     void GUILayoutGroup::SetVertical(float y, float height)
     {
         GUILayoutEntry::SetVertical(y, height);
-        const int32_t count = entries->get_Count();
-        if (count == 0)
-            return;
-        if (localCoords)
-            y = 0;
-        Ref<RectOffset> padding = style->get_padding();
-        if (!isVertical)
-        {
-            if (!IsNone(style))
-            {
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    Ref<GUILayoutEntry> child = entries->get_Item(i);
-                    const float top = float(std::max(child->get_marginTop(), padding->get_top()));
-                    const float bottom = float(std::max(child->get_marginBottom(), padding->get_bottom()));
-                    const float h = height - bottom - top;
-                    child->SetVertical(y + top,
-                                       child->stretchHeight != 0 ? h : ClampF(h, child->minHeight, child->maxHeight));
-                }
-            }
-            else
-            {
-                const float clientY = y - float(get_marginTop());
-                const float clientHeight = height + float(get_marginVertical());
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    Ref<GUILayoutEntry> child = entries->get_Item(i);
-                    const float h = clientHeight - float(child->get_marginVertical());
-                    child->SetVertical(clientY + float(child->get_marginTop()),
-                                       child->stretchHeight != 0 ? h : ClampF(h, child->minHeight, child->maxHeight));
-                }
-            }
-            return;
-        }
-        if (!IsNone(style))
-        {
-            float pt = float(padding->get_top()), pb = float(padding->get_bottom());
-            pt = std::max(pt, float(entries->get_Item(0)->get_marginTop()));
-            pb = std::max(pb, float(entries->get_Item(count - 1)->get_marginBottom()));
-            height -= pt + pb;
-            y += pt;
-        }
-        height -= spacing * float(count - 1);
-        float t = 0;
-        if (childMinHeight != childMaxHeight)
-            t = ClampF((height - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
-        const float extra =
-            height > childMaxHeight && stretchableCountY > 0 ? (height - childMaxHeight) / float(stretchableCountY) : 0;
-        int32_t lastMargin = 0;
-        bool first = true;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            Ref<GUILayoutEntry> child = entries->get_Item(i);
-            float h = child->minHeight + (child->maxHeight - child->minHeight) * t;
-            if (child->usesMargins)
-            {
-                const int32_t gap = first ? 0 : std::max(lastMargin, child->get_marginTop());
-                y += float(gap);
-                lastMargin = child->get_marginBottom();
-                first = false;
-            }
-            h += extra * float(child->stretchHeight);
-            child->SetVertical(std::nearbyint(y), std::nearbyint(h));
-            y += h + spacing;
-        }
+        PlaceGroupChildren(*this, kVertical, y, height);
     }
 
     // ---- GUIScrollGroup ----------------------------------------------------------------
