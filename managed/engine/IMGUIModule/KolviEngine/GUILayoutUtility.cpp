@@ -596,6 +596,24 @@ namespace KolviEngine
     }
 
     // ---- GUIScrollGroup ----------------------------------------------------------------
+    namespace
+    {
+        // A view that scrolls along an axis asks for at most 32 points of it, unless its options
+        // gave sizes of their own.
+        void ScrollableSize(float& min, float& max, int32_t& stretch, float givenMin, float givenMax)
+        {
+            if (min > 32)
+                min = 32;
+            if (givenMin != 0)
+                min = givenMin;
+            if (givenMax != 0)
+            {
+                max = givenMax;
+                stretch = 0;
+            }
+        }
+    } // namespace
+
     void GUIScrollGroup::CalcWidth()
     {
         const float givenMin = minWidth, givenMax = maxWidth;
@@ -608,17 +626,7 @@ namespace KolviEngine
         calcMinWidth = minWidth;
         calcMaxWidth = maxWidth;
         if (allowHorizontalScroll)
-        {
-            if (minWidth > 32)
-                minWidth = 32;
-            if (givenMin != 0)
-                minWidth = givenMin;
-            if (givenMax != 0)
-            {
-                maxWidth = givenMax;
-                stretchWidth = 0;
-            }
-        }
+            ScrollableSize(minWidth, maxWidth, stretchWidth, givenMin, givenMax);
     }
 
     void GUIScrollGroup::SetHorizontal(float x, float width)
@@ -668,17 +676,7 @@ namespace KolviEngine
             maxHeight += bar;
         }
         if (allowVerticalScroll)
-        {
-            if (minHeight > 32)
-                minHeight = 32;
-            if (givenMin != 0)
-                minHeight = givenMin;
-            if (givenMax != 0)
-            {
-                maxHeight = givenMax;
-                stretchHeight = 0;
-            }
-        }
+            ScrollableSize(minHeight, maxHeight, stretchHeight, givenMin, givenMax);
     }
 
     void GUIScrollGroup::SetVertical(float y, float height)
