@@ -18,6 +18,7 @@
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
+#include "ui/InputFieldKeys.h"
 #include "ui/Graphic.h"
 #include "ui/LayoutElement.h"
 #include "ui/SetPropertyUtility.h"
@@ -862,101 +863,71 @@ XK_END_CLASS()
 
     GLR_InputField::EditState GLR_InputField::KeyPressed(const KeyPress& key)
     {
-        const bool ctrl = KolviEngine::SystemInfo::get_operatingSystemFamily() == 1 ? (key.modifiers & 8) != 0
-                                                                                    : (key.modifiers & 2) != 0;
-        const bool shift = (key.modifiers & 1) != 0, alt = (key.modifiers & 4) != 0;
-        const bool ctrlOnly = ctrl && !alt && !shift;
-        auto clipboard = [&](Ref<System::String> value) { KolviEngine::GUIUtility::set_systemCopyBuffer(value); };
-        switch (key.keyCode)
+        using KolviEngine::UI::InputFieldKeys::Action;
+        const KolviEngine::UI::InputFieldKeys::Decoded d = KolviEngine::UI::InputFieldKeys::Decode(
+            key.keyCode, key.character, key.modifiers, KolviEngine::SystemInfo::get_operatingSystemFamily() == 1,
+            m_LineType == LineType::SingleLine, m_LineType == LineType::MultiLineNewline, true);
+        auto copy = [&] {
+            KolviEngine::GUIUtility::set_systemCopyBuffer(m_InputType != InputType::Password ? GetSelectedString()
+                                                                                             : u""_s);
+        };
+        switch (d.action)
         {
-        case 8:
+        case Action::Backspace:
             Backspace();
-            return EditState::Continue;
-        case 127:
+            break;
+        case Action::ForwardDelete:
             ForwardSpace();
-            return EditState::Continue;
-        case 278:
-            MoveTextStart(shift);
-            return EditState::Continue;
-        case 279:
-            MoveTextEnd(shift);
-            return EditState::Continue;
-        case 97:
-            if (ctrlOnly)
-            {
-                SelectAll();
-                return EditState::Continue;
-            }
             break;
-        case 99:
-            if (ctrlOnly)
-            {
-                clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-                return EditState::Continue;
-            }
+        case Action::TextStart:
+        case Action::Up:
+        case Action::PageUp:
+            // A single line: up and page up go to the start, as home does.
+            MoveTextStart(d.shift);
             break;
-        case 118:
-            if (ctrlOnly)
-            {
-                Append(KolviEngine::GUIUtility::get_systemCopyBuffer());
-                return EditState::Continue;
-            }
+        case Action::TextEnd:
+        case Action::Down:
+        case Action::PageDown:
+            MoveTextEnd(d.shift);
             break;
-        case 120:
-            if (ctrlOnly)
-            {
-                clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-                DeleteSelection();
-                UpdateKeyboardAfterEdit();
-                UpdateLabel();
-                SendOnValueChanged();
-                return EditState::Continue;
-            }
+        case Action::SelectAll:
+            SelectAll();
             break;
-        case 276:
-            MoveLeft(shift, ctrl);
-            return EditState::Continue;
-        case 275:
-            MoveRight(shift, ctrl);
-            return EditState::Continue;
-        case 273:
-        case 280:
-            // A single line: up and page up go to the start.
-            MoveTextStart(shift);
-            return EditState::Continue;
-        case 274:
-        case 281:
-            MoveTextEnd(shift);
-            return EditState::Continue;
-        case 13:
-        case 271:
-            if (m_LineType != LineType::MultiLineNewline)
-            {
-                m_ReleaseSelection = true;
-                return EditState::Finish;
-            }
+        case Action::Copy:
+            copy();
             break;
-        case 27:
+        case Action::Paste:
+            Append(KolviEngine::GUIUtility::get_systemCopyBuffer());
+            break;
+        case Action::Cut:
+            copy();
+            DeleteSelection();
+            UpdateKeyboardAfterEdit();
+            UpdateLabel();
+            SendOnValueChanged();
+            break;
+        case Action::Left:
+            MoveLeft(d.shift, d.control);
+            break;
+        case Action::Right:
+            MoveRight(d.shift, d.control);
+            break;
+        case Action::Submit:
+            m_ReleaseSelection = true;
+            return EditState::Finish;
+        case Action::Cancel:
             m_ReleaseSelection = true;
             m_WasCanceled = true;
             return EditState::Finish;
+        case Action::Character:
+            if (IsValidChar(d.character))
+                Append(d.character);
+            if (d.character == 0 && CompositionLength() > 0)
+                UpdateLabel();
+            break;
         default:
             break;
         }
-        char16_t c = key.character;
-        if (m_LineType == LineType::SingleLine)
-        {
-            if (c == u'\t' || c == u'\n' || c == u'\r')
-                return EditState::Continue;
-            if (c == 3)
-                c = u'\n';
-        }
-        else if (c == 3 || c == u'\r')
-            c = u'\n';
-        if (IsValidChar(c))
-            Append(c);
-        if (c == 0 && CompositionLength() > 0)
-            UpdateLabel();
         return EditState::Continue;
     }
 

@@ -15,6 +15,7 @@
 #include "KolviEngine/Time.h"
 #include "ui/ClassTables.h"
 #include "ui/EventSystems/BaseInput.h"
+#include "ui/InputFieldKeys.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/LayoutElement.h"
@@ -1023,90 +1024,67 @@ XK_END_CLASS()
 
     InputField::EditState InputField::KeyPressed(const KeyPress& key)
     {
-        const int32_t mods = key.modifiers;
-        const bool ctrl = SystemInfo::get_operatingSystemFamily() == 1 ? (mods & 8) != 0 : (mods & 2) != 0;
-        const bool shift = (mods & 1) != 0;
-        const bool alt = (mods & 4) != 0;
-        const bool ctrlOnly = ctrl && !alt && !shift;
-        switch (key.keyCode)
+        using InputFieldKeys::Action;
+        const InputFieldKeys::Decoded d = InputFieldKeys::Decode(
+            key.keyCode, key.character, key.modifiers, SystemInfo::get_operatingSystemFamily() == 1,
+            m_LineType == LineType::SingleLine, m_LineType == LineType::MultiLineNewline, false);
+        switch (d.action)
         {
-        case 8:
+        case Action::Backspace:
             Backspace();
-            return EditState::Continue;
-        case 127:
+            break;
+        case Action::ForwardDelete:
             ForwardSpace();
-            return EditState::Continue;
-        case 278:
-            MoveTextStart(shift);
-            return EditState::Continue;
-        case 279:
-            MoveTextEnd(shift);
-            return EditState::Continue;
-        case 97:
-            if (ctrlOnly)
-            {
-                SelectAll();
-                return EditState::Continue;
-            }
             break;
-        case 99:
-            if (ctrlOnly)
-            {
-                set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-                return EditState::Continue;
-            }
+        case Action::TextStart:
+            MoveTextStart(d.shift);
             break;
-        case 118:
-            if (ctrlOnly)
-            {
-                Append(get_clipboard());
-                UpdateLabel();
-                return EditState::Continue;
-            }
+        case Action::TextEnd:
+            MoveTextEnd(d.shift);
             break;
-        case 120:
-            if (ctrlOnly)
-            {
-                set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-                Delete();
-                UpdateTouchKeyboardFromEditChanges();
-                SendOnValueChanged();
-                UpdateLabel();
-                return EditState::Continue;
-            }
+        case Action::SelectAll:
+            SelectAll();
             break;
-        case 276:
-            MoveLeft(shift, ctrl);
-            return EditState::Continue;
-        case 275:
-            MoveRight(shift, ctrl);
-            return EditState::Continue;
-        case 273:
-            MoveUp(shift, true);
-            return EditState::Continue;
-        case 274:
-            MoveDown(shift, true);
-            return EditState::Continue;
-        case 13:
-        case 271:
-            if (m_LineType != LineType::MultiLineNewline)
-                return EditState::Finish;
+        case Action::Copy:
+            set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
             break;
-        case 27:
+        case Action::Paste:
+            Append(get_clipboard());
+            UpdateLabel();
+            break;
+        case Action::Cut:
+            set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
+            Delete();
+            UpdateTouchKeyboardFromEditChanges();
+            SendOnValueChanged();
+            UpdateLabel();
+            break;
+        case Action::Left:
+            MoveLeft(d.shift, d.control);
+            break;
+        case Action::Right:
+            MoveRight(d.shift, d.control);
+            break;
+        case Action::Up:
+            MoveUp(d.shift, true);
+            break;
+        case Action::Down:
+            MoveDown(d.shift, true);
+            break;
+        case Action::Submit:
+            return EditState::Finish;
+        case Action::Cancel:
             m_WasCanceled = true;
             return EditState::Finish;
+        case Action::Character:
+            if (IsValidChar(d.character))
+                Append(d.character);
+            if (d.character == 0 && CompositionLength() > 0)
+                UpdateLabel();
+            break;
         default:
             break;
         }
-        char16_t c = key.character;
-        if (m_LineType == LineType::SingleLine && (c == u'\t' || c == u'\n' || c == u'\r'))
-            return EditState::Continue;
-        if (c == 3 || (c == u'\r' && m_LineType != LineType::SingleLine))
-            c = u'\n';
-        if (IsValidChar(c))
-            Append(c);
-        if (c == 0 && CompositionLength() > 0)
-            UpdateLabel();
         return EditState::Continue;
     }
 
@@ -1232,14 +1210,7 @@ XK_END_CLASS()
             set_caretSelectPositionInternal(lo);
             return;
         }
-        const int32_t target = ctrl ? FindPrevWordBegin() : get_caretSelectPositionInternal() - 1;
-        if (shift)
-            set_caretSelectPositionInternal(target);
-        else
-        {
-            set_caretSelectPositionInternal(target);
-            set_caretPositionInternal(target);
-        }
+        MoveFocus(ctrl ? FindPrevWordBegin() : get_caretSelectPositionInternal() - 1, shift);
     }
 
     void InputField::MoveRight(bool shift, bool ctrl)
@@ -1251,14 +1222,7 @@ XK_END_CLASS()
             set_caretSelectPositionInternal(hi);
             return;
         }
-        const int32_t target = ctrl ? FindNextWordBegin() : get_caretSelectPositionInternal() + 1;
-        if (shift)
-            set_caretSelectPositionInternal(target);
-        else
-        {
-            set_caretSelectPositionInternal(target);
-            set_caretPositionInternal(target);
-        }
+        MoveFocus(ctrl ? FindNextWordBegin() : get_caretSelectPositionInternal() + 1, shift);
     }
 
     void InputField::MoveUp(bool shift, bool goToFirstChar)
@@ -1269,15 +1233,8 @@ XK_END_CLASS()
             set_caretPositionInternal(lo);
             set_caretSelectPositionInternal(lo);
         }
-        const int32_t target =
-            get_multiLine() ? LineUpCharacterPosition(get_caretSelectPositionInternal(), goToFirstChar) : 0;
-        if (shift)
-            set_caretSelectPositionInternal(target);
-        else
-        {
-            set_caretSelectPositionInternal(target);
-            set_caretPositionInternal(target);
-        }
+        MoveFocus(get_multiLine() ? LineUpCharacterPosition(get_caretSelectPositionInternal(), goToFirstChar) : 0,
+                  shift);
     }
 
     void InputField::MoveDown(bool shift, bool goToLastChar)
@@ -1288,15 +1245,17 @@ XK_END_CLASS()
             set_caretPositionInternal(hi);
             set_caretSelectPositionInternal(hi);
         }
-        const int32_t target =
-            get_multiLine() ? LineDownCharacterPosition(get_caretSelectPositionInternal(), goToLastChar) : Len(m_Text);
-        if (shift)
-            set_caretSelectPositionInternal(target);
-        else
-        {
-            set_caretSelectPositionInternal(target);
+        MoveFocus(get_multiLine() ? LineDownCharacterPosition(get_caretSelectPositionInternal(), goToLastChar)
+                                  : Len(m_Text),
+                  shift);
+    }
+
+    void InputField::MoveFocus(int32_t target, bool shift)
+    {
+        // With shift only the focus moves; without, the anchor follows it.
+        set_caretSelectPositionInternal(target);
+        if (!shift)
             set_caretPositionInternal(target);
-        }
     }
 
     int32_t InputField::FindNextWordBegin()

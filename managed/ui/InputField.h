@@ -304,6 +304,7 @@ namespace KolviEngine::UI
         void MoveRight(bool shift, bool ctrl);
         void MoveUp(bool shift, bool goToFirstChar);
         void MoveDown(bool shift, bool goToLastChar);
+        void MoveFocus(int32_t target, bool shift);
         int32_t FindNextWordBegin();
         int32_t FindPrevWordBegin();
         int32_t LineUpCharacterPosition(int32_t originalPos, bool goToFirstChar);

@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_InputField.h"
+#include "ui/tests/WidgetEnvironment.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -233,14 +234,7 @@ namespace glr_input_tests
     {
         CreateGUIStates();
         RegisterIMGUIInternalCalls();
-        auto key = [](int32_t code, char16_t c)
-        {
-            InputEvent e(0);
-            e.type = InputEvent::kKeyDown;
-            e.keyCode = uint16_t(code);
-            e.character = int16_t(c);
-            GetInputEventQueue().Push(e);
-        };
+        const auto key = widget_tests::QueueKeyDown;
         Run(
             [&]
             {

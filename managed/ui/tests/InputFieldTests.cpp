@@ -633,14 +633,7 @@ namespace input_field_tests
         CreateGUIStates();
         RegisterIMGUIInternalCalls();
         Ref<InputField> field = MakeField();
-        auto key = [](int32_t code, char16_t c)
-        {
-            InputEvent e(0);
-            e.type = InputEvent::kKeyDown;
-            e.keyCode = uint16_t(code);
-            e.character = int16_t(c);
-            GetInputEventQueue().Push(e);
-        };
+        const auto key = widget_tests::QueueKeyDown;
         Run(
             [&]
             {

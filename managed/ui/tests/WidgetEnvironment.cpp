@@ -12,6 +12,8 @@
 #include "Runtime/Graphics/SpriteScriptBindings.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/TextureScriptBindings.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -96,6 +98,15 @@ namespace widget_tests
         Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
         Scripting::RegisterInternalCall("KolviEngine.GUIUtility::get_systemCopyBuffer", &GetSystemCopyBuffer);
         Scripting::RegisterInternalCall("KolviEngine.GUIUtility::set_systemCopyBuffer", &SetSystemCopyBuffer);
+    }
+
+    void QueueKeyDown(int32_t keyCode, char16_t character)
+    {
+        InputEvent e(0);
+        e.type = InputEvent::kKeyDown;
+        e.keyCode = uint16_t(keyCode);
+        e.character = int16_t(character);
+        GetInputEventQueue().Push(e);
     }
 
     std::string& SystemCopyBuffer()

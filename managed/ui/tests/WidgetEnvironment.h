@@ -7,6 +7,7 @@
 
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include <cstdint>
 #include <string>
 
 namespace widget_tests
@@ -16,6 +17,8 @@ namespace widget_tests
     void RegisterWidgetInternalCalls();
     // What the GUI's system copy buffer holds (the host's pasteboard in the player).
     std::string& SystemCopyBuffer();
+    // Queues a key-down event of display 0 for the GUI's event readers.
+    void QueueKeyDown(int32_t keyCode, char16_t character);
 
     class WidgetScreen : public ScreenManager
     {
