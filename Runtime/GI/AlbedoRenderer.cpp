@@ -51,7 +51,8 @@ namespace
     // else the built-in standard one, when that has a meta pass.
     Material* FindFallbackMetaMaterial(ShaderPass*& pass, Shader*& shader)
     {
-        for (Material* fallback : {Material::GetDefaultMaterialForRenderPipeline(), Material::GetDefaultStandardMaterial()})
+        for (Material* fallback :
+             {Material::GetDefaultMaterialForRenderPipeline(), Material::GetDefaultStandardMaterial()})
         {
             pass = fallback != nullptr ? FindMetaPass(*fallback, shader) : nullptr;
             if (pass != nullptr)

@@ -136,8 +136,7 @@ namespace
             Write(dataHash, "vis", Enlighten::EncodeVisibilityData({}));
             Write(dataHash, "rsc.neo", Enlighten::EncodeRadSystemCore(kSide, kSide));
             Write(dataHash, "rgb", Enlighten::EncodeRGBXTexture(kSide, kSide));
-            Write(dataHash, "caw",
-                  Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
+            Write(dataHash, "caw", Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(kSide, kSide, keys, materials));
             std::vector<uint8_t> mask(8 + size_t(kSide) * kSide * 16, 0);
             const int32_t side = kSide * 2;
             std::memcpy(mask.data(), &side, 4);

@@ -59,9 +59,10 @@ namespace
                 return false;
             // The master limit drops the largest mips of every face: the faces are packed again
             // without them (the device takes six equal faces back to back).
-            const int skip = request.hasMipMaps ? ComputeTextureMipSkip(Texture::GetMasterTextureLimit(), request.mipCount,
-                                                                        request.uploadWidth, request.uploadWidth, false)
-                                                : 0;
+            const int skip = request.hasMipMaps
+                                 ? ComputeTextureMipSkip(Texture::GetMasterTextureLimit(), request.mipCount,
+                                                         request.uploadWidth, request.uploadWidth, false)
+                                 : 0;
             uint64_t dropped = 0;
             std::vector<uint8_t> stripped;
             const uint8_t* faces = request.data;
@@ -73,8 +74,8 @@ namespace
                 const uint64_t kept = faceSize - dropped;
                 stripped.resize(size_t(kept) * 6);
                 for (int face = 0; face < 6; ++face)
-                    std::memcpy(&stripped[size_t(kept) * size_t(face)], request.data + faceSize * uint64_t(face) + dropped,
-                                size_t(kept));
+                    std::memcpy(&stripped[size_t(kept) * size_t(face)],
+                                request.data + faceSize * uint64_t(face) + dropped, size_t(kept));
                 faces = stripped.data();
                 faceSize = kept;
                 edge = std::max(1, edge >> skip);
@@ -192,11 +193,11 @@ namespace
     // levels dropped follow the upload's own rule (never under 8 pixels a side).
     void DropTopMipsBeforeRead(AsyncTextureUploadRequest& request)
     {
-        if (request.dimension != kTexDim2D || request.imageCount != 1 || !request.hasMipMaps ||
-            request.mipCount <= 1)
+        if (request.dimension != kTexDim2D || request.imageCount != 1 || !request.hasMipMaps || request.mipCount <= 1)
             return;
         const int wanted = std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
-        const int skip = ComputeTextureMipSkip(wanted, request.mipCount, request.uploadWidth, request.uploadHeight, false);
+        const int skip =
+            ComputeTextureMipSkip(wanted, request.mipCount, request.uploadWidth, request.uploadHeight, false);
         if (skip <= 0)
             return;
         uint64_t dropped = 0;

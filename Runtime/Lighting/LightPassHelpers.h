@@ -29,8 +29,7 @@ bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material);
 // with: by the value of tag `tagNameId` (the material's override, else the own shader's
 // active sub-shader's); sub-shader 0 without a tag name; -1 when the object is not drawn
 // with the replacement. Without a replacement: the own shader's active sub-shader.
-int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId,
-                                 const Material* material);
+int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId, const Material* material);
 
 // Baked (bake type 1) with shadow-mask mixing (mixed mode 2), by the light's effective bake.
 bool IsLightMixedWithShadowMask(const SharedLightData& light);

@@ -78,8 +78,8 @@ TEST(LightPassHelpers, ShadowMaskTextureOfTheRenderersLightmap)
         int32_t expected; // 0: not the mask
         bool keyword;
     };
-    const Case cases[] = {{1, true, 77, true}, {0, true, 0, true}, {1, false, 0, false}, {0xFFFF, true, 0, false},
-                          {5, true, 0, true}};
+    const Case cases[] = {
+        {1, true, 77, true}, {0, true, 0, true}, {1, false, 0, false}, {0xFFFF, true, 0, false}, {5, true, 0, true}};
     for (const Case& c : cases)
     {
         light.m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.mixed ? kLightBakeMixed : kLightBakeRealtime;
@@ -105,9 +105,9 @@ namespace
 
 TEST_F(ReplacementShaderTest, SubShaderByTheObjectsTagValue)
 {
-    Shader* opaque = LoadContentShader("UnlitColor");          // RenderType Opaque
-    Shader* transparent = LoadContentShader("Halo");           // RenderType Transparent
-    Shader* replacement = LoadContentShader("UnlitTexture");   // RenderType Opaque
+    Shader* opaque = LoadContentShader("UnlitColor");        // RenderType Opaque
+    Shader* transparent = LoadContentShader("Halo");         // RenderType Transparent
+    Shader* replacement = LoadContentShader("UnlitTexture"); // RenderType Opaque
     Material* material = NewMaterial(transparent);
     const int renderType = GetShaderTagID("RenderType");
     EXPECT_EQ(0, GetReplacementSubShaderIndex(opaque, replacement, renderType, nullptr));

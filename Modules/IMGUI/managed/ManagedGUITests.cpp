@@ -385,7 +385,6 @@ namespace managed_gui_tests
         EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(nullptr, u"OnGUI"_s));
     }
 
-
     TEST_F(ManagedGUITest, ScaledTextureRectsFitCropOrStretch)
     {
         struct Case
@@ -407,8 +406,8 @@ namespace managed_gui_tests
             EXPECT_EQ(c.source, source) << int(c.mode);
         }
         Rect untouched(1, 2, 3, 4), alsoUntouched(5, 6, 7, 8);
-        EXPECT_FALSE(GUI::CalculateScaledTextureRects(Rect(10, 20, 100, 100), ScaleMode(3), 2.0f, untouched,
-                                                      alsoUntouched));
+        EXPECT_FALSE(
+            GUI::CalculateScaledTextureRects(Rect(10, 20, 100, 100), ScaleMode(3), 2.0f, untouched, alsoUntouched));
         EXPECT_EQ(Rect(1, 2, 3, 4), untouched);
         EXPECT_EQ(Rect(5, 6, 7, 8), alsoUntouched);
     }
@@ -440,7 +439,8 @@ namespace managed_gui_tests
         // position back as it came.
         SetEvent(InputEvent::kLayout, 0, 0);
         m_IDs.BeginOnGUI();
-        const Vector2 layout = GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
+        const Vector2 layout =
+            GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
         GUI::EndScrollView();
         EXPECT_EQ(Vector2(5, 7), layout);
         EXPECT_EQ(7u, m_IDs.entries.size());
@@ -448,7 +448,8 @@ namespace managed_gui_tests
         // (none here), and the clip stack is balanced again after the end.
         SetEvent(InputEvent::kRepaint, 0, 0);
         m_IDs.BeginOnGUI();
-        const Vector2 fits = GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
+        const Vector2 fits =
+            GUI::BeginScrollView(view, Vector2(5, 7), Rect(0, 0, 50, 50), false, false, none, none, none);
         EXPECT_EQ(1u, state.clipState.clips.size());
         GUI::EndScrollView();
         EXPECT_EQ(Vector2(0, 0), fits);
@@ -456,7 +457,8 @@ namespace managed_gui_tests
         EXPECT_EQ(7u, m_IDs.entries.size());
         // Taller content without bar styles keeps the position inside 0..(300 - 100).
         m_IDs.BeginOnGUI();
-        const Vector2 tall = GUI::BeginScrollView(view, Vector2(0, 500), Rect(0, 0, 50, 300), false, false, none, none, none);
+        const Vector2 tall =
+            GUI::BeginScrollView(view, Vector2(0, 500), Rect(0, 0, 50, 300), false, false, none, none, none);
         GUI::EndScrollView();
         EXPECT_EQ(Vector2(0, 200), tall);
         // A wheel turn of 3 over the view moves it 60 down from the next begin on.
@@ -469,7 +471,8 @@ namespace managed_gui_tests
         EXPECT_EQ(InputEvent::kUsed, state.event->type);
         SetEvent(InputEvent::kRepaint, 0, 0);
         m_IDs.BeginOnGUI();
-        const Vector2 wheeled = GUI::BeginScrollView(view, Vector2(0, 10), Rect(0, 0, 50, 300), false, false, none, none, none);
+        const Vector2 wheeled =
+            GUI::BeginScrollView(view, Vector2(0, 10), Rect(0, 0, 50, 300), false, false, none, none, none);
         GUI::EndScrollView();
         EXPECT_EQ(Vector2(0, 70), wheeled);
     }

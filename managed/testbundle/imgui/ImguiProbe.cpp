@@ -64,8 +64,8 @@ namespace TestBundle
             GUI::DrawTexture(Rect(10, 170, 40, 40), picture);
             Graphics::DrawTexture(Rect(60, 170, 40, 40), picture);
             // Corners cut at a radius of 10 by the rounded-rectangle material.
-            GUI::DrawTexture(Rect(175, 170, 30, 30), picture, ScaleMode::StretchToFill, true, 0.0f,
-                             Color(1, 1, 1, 1), 0.0f, 10.0f);
+            GUI::DrawTexture(Rect(175, 170, 30, 30), picture, ScaleMode::StretchToFill, true, 0.0f, Color(1, 1, 1, 1),
+                             0.0f, 10.0f);
         }
         GUI::BeginGroup(Rect(110, 170, 40, 40));
         if (picture.raw() != nullptr)
