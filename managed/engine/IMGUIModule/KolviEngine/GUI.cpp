@@ -178,6 +178,17 @@ namespace KolviEngine
         {
             return xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text)))->GetHashCode();
         }
+
+        // A scroll view's axis without a bar still takes the bar's control IDs, so that the IDs of
+        // what follows do not shift as the bar comes and goes. With no bar style at all, the position
+        // stays within the view; with a hidden bar it rests at the start.
+        float ScrollWithoutBar(float scroll, float viewSize, float visibleSize, bool noBarStyle)
+        {
+            GUIUtility::GetControlID(GUI::sliderHint, FocusType::Passive);
+            GUIUtility::GetControlID(GUI::repeatButtonHint, FocusType::Passive);
+            GUIUtility::GetControlID(GUI::repeatButtonHint, FocusType::Passive);
+            return noBarStyle ? std::clamp(scroll, 0.0f, std::max(viewSize - visibleSize, 0.0f)) : 0.0f;
+        }
     } // namespace
 
     void GUI::cctor()
@@ -656,15 +667,8 @@ namespace KolviEngine
                                         scrollPosition.x, std::min(clipRect.get_width(), viewRect.get_width()), 0,
                                         viewRect.get_width(), hsb);
             else
-            {
-                GUIUtility::GetControlID(sliderHint, FocusType::Passive);
-                GUIUtility::GetControlID(repeatButtonHint, FocusType::Passive);
-                GUIUtility::GetControlID(repeatButtonHint, FocusType::Passive);
-                scrollPosition.x = hsb.raw() == none.raw()
-                                       ? std::clamp(scrollPosition.x, 0.0f,
-                                                    std::max(viewRect.get_width() - position.get_width(), 0.0f))
-                                       : 0.0f;
-            }
+                scrollPosition.x = ScrollWithoutBar(scrollPosition.x, viewRect.get_width(), position.get_width(),
+                                                    hsb.raw() == none.raw());
             if (needsV && vsb.raw() != none.raw())
                 scrollPosition.y =
                     VerticalScrollbar(Rect(clipRect.get_xMax() + float(vsb->get_margin()->get_left()), clipRect.get_y(),
@@ -672,15 +676,8 @@ namespace KolviEngine
                                       scrollPosition.y, std::min(clipRect.get_height(), viewRect.get_height()), 0,
                                       viewRect.get_height(), vsb);
             else
-            {
-                GUIUtility::GetControlID(sliderHint, FocusType::Passive);
-                GUIUtility::GetControlID(repeatButtonHint, FocusType::Passive);
-                GUIUtility::GetControlID(repeatButtonHint, FocusType::Passive);
-                scrollPosition.y = vsb.raw() == none.raw()
-                                       ? std::clamp(scrollPosition.y, 0.0f,
-                                                    std::max(viewRect.get_height() - position.get_height(), 0.0f))
-                                       : 0.0f;
-            }
+                scrollPosition.y = ScrollWithoutBar(scrollPosition.y, viewRect.get_height(), position.get_height(),
+                                                    vsb.raw() == none.raw());
         }
         GUIClip::Push(clipRect,
                       Vector2(RoundHalfEven(-scrollPosition.x - viewRect.get_x()),
