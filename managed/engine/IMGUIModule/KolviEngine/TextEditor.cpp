@@ -641,26 +641,28 @@ XK_END_CLASS()
 
     void TextEditor::MoveToStartOfNextWord()
     {
-        ClearCursorPos();
-        if (get_hasSelection())
-        {
-            MoveRight();
-            return;
-        }
-        const int32_t i = FindStartOfNextWord(m_CursorIndex);
-        set_selectIndex(i);
-        set_cursorIndex(i);
+        MoveToWordEdge(Direction::Forwards);
     }
 
     void TextEditor::MoveToEndOfPreviousWord()
     {
+        MoveToWordEdge(Direction::Backwards);
+    }
+
+    void TextEditor::MoveToWordEdge(Direction dir)
+    {
         ClearCursorPos();
+        // A selection collapses to its end on that side first, as the arrow keys do.
         if (get_hasSelection())
         {
-            MoveLeft();
+            if (dir == Direction::Forwards)
+                MoveRight();
+            else
+                MoveLeft();
             return;
         }
-        const int32_t i = FindEndOfPreviousWord(m_CursorIndex);
+        const int32_t i =
+            dir == Direction::Forwards ? FindStartOfNextWord(m_CursorIndex) : FindEndOfPreviousWord(m_CursorIndex);
         set_selectIndex(i);
         set_cursorIndex(i);
     }

@@ -218,6 +218,9 @@ namespace KolviEngine
         static void InitKeyActions();
 
       private:
+        // Moves the cursor, selecting nothing, forwards to the next word's start or backwards to the
+        // previous word's end.
+        void MoveToWordEdge(Direction dir);
         Ref<GUIContent> Content();
         int32_t Length();
         char16_t At(int32_t i);
