@@ -73,6 +73,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_margin, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_spriteAsset, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_tintAllSprites, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_overflowTarget, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_isOverflowTarget, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_autoSizeTextContainer, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_defaultsPending, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_propertiesChanged, xk::FA_Family | xk::FA_NotSerialized)
@@ -113,6 +115,10 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetText, xk::MA_Public)
+    XK_METHOD(get_overflowTarget, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_overflowTarget, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isOverflowTarget, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_isOverflowTarget, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_tintAllSprites, xk::MA_Public | xk::MA_SpecialName)
@@ -192,6 +198,41 @@ XK_END_CLASS()
         m_text = value;
         m_inputSource = TextInputSources::String;
         MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_overflowTarget(Ref<GLR_Text> value)
+    {
+        if (value.raw() != m_overflowTarget.raw())
+        {
+            const Ref<GLR_Text> self(this);
+            for (Ref<GLR_Text> t = value; t; t = t->m_overflowTarget)
+                if (t.raw() == self.raw())
+                {
+                    KolviEngine::Debug::LogWarning(
+                        u"A linked text component cannot take the overflow of its own chain."_s, this);
+                    return;
+                }
+            if (Ref<GLR_Text> old = m_overflowTarget)
+            {
+                m_overflowTarget = nullptr;
+                if (old->m_overflowMode != TextOverflowModes::Overflow)
+                    old->set_overflowMode(TextOverflowModes::Overflow);
+                old->set_overflowTarget(nullptr);
+                old->set_isOverflowTarget(false);
+            }
+            m_overflowTarget = value;
+            if (value)
+                value->set_isOverflowTarget(true);
+        }
+        MarkChanged(false, true);
+    }
+
+    void GLR_Text::set_isOverflowTarget(bool value)
+    {
+        m_isOverflowTarget = value;
+        if (!value)
+            m_firstVisibleCharacter = 0;
+        MarkChanged(false, true);
     }
 
     void GLR_Text::set_spriteAsset(Ref<GLR_SpriteAsset> value)

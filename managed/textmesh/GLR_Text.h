@@ -123,6 +123,10 @@ namespace Zavazozizu
         // every sprite takes the text's colour.
         Ref<GLR_SpriteAsset> m_spriteAsset;
         bool m_tintAllSprites = false;
+        // Linked overflow: the component that shows what does not fit here, and whether this
+        // one shows another's.
+        Ref<GLR_Text> m_overflowTarget;
+        bool m_isOverflowTarget = false;
         bool m_autoSizeTextContainer = false;
         bool m_defaultsPending = false;
 
@@ -269,6 +273,13 @@ namespace Zavazozizu
         virtual bool get_autoSizeTextContainer() { return m_autoSizeTextContainer; }
         virtual void set_autoSizeTextContainer(bool value) { m_autoSizeTextContainer = value; }
 
+        Ref<GLR_Text> get_overflowTarget() { return m_overflowTarget; }
+        // A new target takes the overflow; the old one (and the chain behind it) goes back to
+        // overflow mode 0 and shows its text from the start. A target whose chain leads back
+        // here is refused with a warning (the chain would never end).
+        void set_overflowTarget(Ref<GLR_Text> value);
+        bool get_isOverflowTarget() { return m_isOverflowTarget; }
+        void set_isOverflowTarget(bool value);
         Ref<GLR_SpriteAsset> get_spriteAsset() { return m_spriteAsset; }
         void set_spriteAsset(Ref<GLR_SpriteAsset> value);
         bool get_tintAllSprites() { return m_tintAllSprites; }

@@ -157,10 +157,13 @@ namespace Zavazozizu
         std::vector<Line> lines;
         float usedSize = m_fontSize;
 
+        // Linked mode: the first character that did not fit (-1: everything fitted).
+        int32_t linkedFrom = -1;
         // One layout at `size`; fills `placed` and `lines` (baselines included).
         auto pass = [&](float size, float charWidthAdjustment) -> PassResult
         {
             PassResult result;
+            linkedFrom = -1;
             placed.clear();
             lines.clear();
             const float s0 = size / pointSize * face.scale;
@@ -680,7 +683,10 @@ namespace Zavazozizu
                         m_firstOverflowCharacterIndex = lines[fit].first;
                     if (m_enableAutoSizing && size > m_fontSizeMin)
                         return result;
-                    if (m_overflowMode == TextOverflowModes::Truncate || m_overflowMode == TextOverflowModes::Ellipsis)
+                    if (m_overflowMode == TextOverflowModes::Linked)
+                        linkedFrom = lines[fit].first;
+                    if (m_overflowMode == TextOverflowModes::Truncate ||
+                        m_overflowMode == TextOverflowModes::Ellipsis || m_overflowMode == TextOverflowModes::Linked)
                     {
                         if (fit == 0)
                         {
@@ -758,6 +764,19 @@ namespace Zavazozizu
             usedSize =
                 m_enableAutoSizing ? std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax) : m_fontSize;
             pass(usedSize, 0);
+        }
+
+        // Linked mode: what did not fit is the linked component's text, from that character on.
+        if (buildMesh && m_overflowMode == TextOverflowModes::Linked && m_overflowTarget)
+        {
+            if (linkedFrom >= 0)
+            {
+                m_overflowTarget->set_text(m_text);
+                m_overflowTarget->set_firstVisibleCharacter(linkedFrom);
+            }
+            else
+                m_overflowTarget->set_text(System::String::Empty);
+            m_overflowTarget->RebuildNow();
         }
 
         // Anchor the block in the rectangle and emit the records.

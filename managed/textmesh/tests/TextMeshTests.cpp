@@ -1842,4 +1842,44 @@ namespace textmesh_tests
         EXPECT_EQ(t->get_textInfo()->pageCount, 1);
         EXPECT_EQ(t->get_textInfo()->lineCount, 1);
     }
+
+    TEST_F(TextMeshTest, LinkedOverflowHandsTheRestToTheLinkedComponent)
+    {
+        Ref<GLR_CanvasText> a = MakeText("one\ntwo\nthree\nfour", 200, 55);
+        Ref<GLR_CanvasText> b = MakeText("", 200, 55);
+        Ref<GLR_CanvasText> c = MakeText("", 200, 55);
+        a->set_overflowMode(TextOverflowModes::Linked);
+        a->set_overflowTarget(b);
+        EXPECT_TRUE(b->get_isOverflowTarget());
+        Layout(a, "linked");
+        auto visible = [](Ref<GLR_CanvasText> t)
+        {
+            std::u16string shown;
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            for (int32_t k = 0; k < info.characterCount; ++k)
+                if ((*info.characterInfo)[k].isVisible)
+                    shown.push_back((*info.characterInfo)[k].character);
+            return shown;
+        };
+        EXPECT_EQ(visible(a), u"onetwo");
+        EXPECT_EQ(CheckTextInfo(*b->get_textInfo().get()), "");
+        EXPECT_EQ(visible(b), u"threefour");
+        EXPECT_EQ(b->get_textInfo()->lineCount, 2);
+        // Everything fits: the linked component shows nothing.
+        a->set_text(Str("one"));
+        Layout(a, "fits");
+        EXPECT_EQ(visible(b), u"");
+        // A chain back to its start is refused; a new target releases the old one.
+        b->set_overflowMode(TextOverflowModes::Linked);
+        b->set_overflowTarget(c);
+        c->set_overflowTarget(a);
+        EXPECT_FALSE(c->get_overflowTarget().raw());
+        EXPECT_EQ(LogsContaining("cannot take the overflow of its own chain").size(), 1u);
+        a->set_overflowTarget(c);
+        EXPECT_FALSE(b->get_isOverflowTarget());
+        EXPECT_EQ(b->get_overflowMode(), TextOverflowModes::Overflow);
+        EXPECT_FALSE(b->get_overflowTarget().raw());
+        EXPECT_EQ(b->get_firstVisibleCharacter(), 0);
+        EXPECT_TRUE(c->get_isOverflowTarget());
+    }
 } // namespace textmesh_tests
