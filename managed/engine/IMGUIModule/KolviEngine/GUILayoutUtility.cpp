@@ -446,6 +446,40 @@ namespace KolviEngine
         style = s;
     }
 
+    namespace
+    {
+        enum class SizeOption
+        {
+            Fixed,
+            Min,
+            Max
+        };
+
+        // A size option on one axis: a fixed size sets both ends and stops stretching; a minimum
+        // raises the maximum with it; a maximum lowers the minimum with it and stops stretching.
+        void ApplySizeOption(SizeOption kind, float value, float& min, float& max, int32_t& stretch)
+        {
+            switch (kind)
+            {
+            case SizeOption::Fixed:
+                min = max = value;
+                stretch = 0;
+                break;
+            case SizeOption::Min:
+                min = value;
+                if (min > max)
+                    max = min;
+                break;
+            case SizeOption::Max:
+                max = value;
+                if (max < min)
+                    min = max;
+                stretch = 0;
+                break;
+            }
+        }
+    } // namespace
+
     void GUILayoutEntry::ApplyOptions(GUILayoutOptions options)
     {
         if (options.raw() == nullptr)
@@ -456,34 +490,22 @@ namespace KolviEngine
             switch (option->type)
             {
             case GUILayoutOption::kFixedWidth:
-                minWidth = maxWidth = option->FloatValue();
-                stretchWidth = 0;
+                ApplySizeOption(SizeOption::Fixed, option->FloatValue(), minWidth, maxWidth, stretchWidth);
                 break;
             case GUILayoutOption::kFixedHeight:
-                minHeight = maxHeight = option->FloatValue();
-                stretchHeight = 0;
+                ApplySizeOption(SizeOption::Fixed, option->FloatValue(), minHeight, maxHeight, stretchHeight);
                 break;
             case GUILayoutOption::kMinWidth:
-                minWidth = option->FloatValue();
-                if (minWidth > maxWidth)
-                    maxWidth = minWidth;
+                ApplySizeOption(SizeOption::Min, option->FloatValue(), minWidth, maxWidth, stretchWidth);
                 break;
             case GUILayoutOption::kMaxWidth:
-                maxWidth = option->FloatValue();
-                if (maxWidth < minWidth)
-                    minWidth = maxWidth;
-                stretchWidth = 0;
+                ApplySizeOption(SizeOption::Max, option->FloatValue(), minWidth, maxWidth, stretchWidth);
                 break;
             case GUILayoutOption::kMinHeight:
-                minHeight = option->FloatValue();
-                if (minHeight > maxHeight)
-                    maxHeight = minHeight;
+                ApplySizeOption(SizeOption::Min, option->FloatValue(), minHeight, maxHeight, stretchHeight);
                 break;
             case GUILayoutOption::kMaxHeight:
-                maxHeight = option->FloatValue();
-                if (maxHeight < minHeight)
-                    minHeight = maxHeight;
-                stretchHeight = 0;
+                ApplySizeOption(SizeOption::Max, option->FloatValue(), minHeight, maxHeight, stretchHeight);
                 break;
             case GUILayoutOption::kStretchWidth:
                 stretchWidth = option->IntValue();
