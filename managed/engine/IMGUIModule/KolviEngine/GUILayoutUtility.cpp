@@ -169,7 +169,7 @@ namespace KolviEngine
             float (GUIStyle::*styleFixed)();
         };
 
-        const LayoutAxis kHorizontal = {
+        const LayoutAxis kLayoutWidths = {
             &GUILayoutEntry::minWidth,
             &GUILayoutEntry::maxWidth,
             &GUILayoutEntry::stretchWidth,
@@ -192,7 +192,7 @@ namespace KolviEngine
             &GUIStyle::get_fixedWidth,
         };
 
-        const LayoutAxis kVertical = {
+        const LayoutAxis kLayoutHeights = {
             &GUILayoutEntry::minHeight,
             &GUILayoutEntry::maxHeight,
             &GUILayoutEntry::stretchHeight,
@@ -597,24 +597,24 @@ namespace KolviEngine
 
     void GUILayoutGroup::CalcWidth()
     {
-        CalcGroupSize(*this, kHorizontal);
+        CalcGroupSize(*this, kLayoutWidths);
     }
 
     void GUILayoutGroup::SetHorizontal(float x, float width)
     {
         GUILayoutEntry::SetHorizontal(x, width);
-        PlaceGroupChildren(*this, kHorizontal, x, width);
+        PlaceGroupChildren(*this, kLayoutWidths, x, width);
     }
 
     void GUILayoutGroup::CalcHeight()
     {
-        CalcGroupSize(*this, kVertical);
+        CalcGroupSize(*this, kLayoutHeights);
     }
 
     void GUILayoutGroup::SetVertical(float y, float height)
     {
         GUILayoutEntry::SetVertical(y, height);
-        PlaceGroupChildren(*this, kVertical, y, height);
+        PlaceGroupChildren(*this, kLayoutHeights, y, height);
     }
 
     // ---- GUIScrollGroup ----------------------------------------------------------------
