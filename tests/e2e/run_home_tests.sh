@@ -167,6 +167,9 @@ if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 1920x1080@1 --sc
         "[Demo] committed frame 2" "[Studio] duplicate: done frame=3/3" "[Studio] previous frame: done frame=2/3" \
         "[Demo] playing frames=3" "[Studio] playing frame 3" "[Demo] ended" "[Demo] editor restored frames=1" \
         "[Studio] stroke 1 began"
+    # The pointer's hand is a UI image showing the sprite its animator plays on a hidden renderer.
+    expect_line "[Panels] Pointer shows HandSpriteA"
+    expect_line "[Panels] Pointer shows HandSpriteB"
     # Frame 3 (a copy of frame 2) plays: the second stroke, near the step at (800, 600), shows
     # and the first one, through (960, 430), does not.
     if [ -s "$WORK/10-demo-playing.png" ]; then

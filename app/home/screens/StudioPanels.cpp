@@ -2,6 +2,7 @@
 
 #include "HomeShared.h"
 #include "KolviEngine/Animator.h"
+#include "KolviEngine/SpriteRenderer.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "StudioScreen.h"
 #include "UIManager.h"
@@ -56,6 +57,17 @@ XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::PanelShownState, "Assembly-CSharp.dll", "", "PanelShownState", xk::TA_Public)
     XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(Studio::UISpriteAnimation, "Assembly-CSharp.dll", "", "UISpriteAnimation", xk::TA_Public)
+    XK_FIELD(image, xk::FA_Public)
+    XK_FIELD(spriteRenderer, xk::FA_Public)
+    XK_FIELD(animator, xk::FA_Public)
+    XK_FIELD(changes, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(Play, xk::MA_Public)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::ReadOnlyAttribute, "Assembly-CSharp.dll", "", "ReadOnlyAttribute", xk::TA_Public)
@@ -223,5 +235,36 @@ namespace Studio
     void MessagePopup::Hide()
     {
         get_gameObject()->SetActive(false);
+    }
+
+    // ---- sprite animation in a UI image
+
+    void UISpriteAnimation::Start()
+    {
+        if (spriteRenderer)
+            spriteRenderer->set_enabled(false);
+        Play();
+    }
+
+    void UISpriteAnimation::Play()
+    {
+        if (image)
+            image->set_enabled(true);
+        if (animator)
+            animator->Play(Str(kState));
+    }
+
+    void UISpriteAnimation::Update()
+    {
+        if (!image || !spriteRenderer || !animator || !animator->get_runtimeAnimatorController())
+            return;
+        Ref<KolviEngine::Sprite> sprite = spriteRenderer->get_sprite();
+        if (sprite.raw() == image->get_sprite().raw())
+            return;
+        image->set_sprite(sprite);
+        // The first changes tell a test the picture follows the animation.
+        if (++changes <= 2)
+            Log("[Panels] " + NameOf(Ref<KolviEngine::Object>(get_gameObject())) + " shows " +
+                NameOf(Ref<KolviEngine::Object>(sprite)));
     }
 } // namespace Studio

@@ -8,6 +8,8 @@
 //   - PanelAnimatorToggle opens and closes a panel through two animators: its own and one found
 //     by name;
 //   - MessagePopup: the one message box, hidden until Show and by its close button;
+//   - UISpriteAnimation shows in a UI image the sprite its animator animates on a hidden sprite
+//     renderer (the demonstration's pointer hand);
 //   - PanelShownState and PanelClosingState mark the panels' animator states (they add nothing
 //     to the state-machine behaviour);
 //   - ReadOnlyAttribute marks a field the inspector shows without letting it be edited (the
@@ -21,10 +23,15 @@
 #include "KolviEngine/Sprite.h"
 #include "xk/iterator.h"
 
+namespace KolviEngine
+{
+    class SpriteRenderer;
+}
 namespace KolviEngine::UI
 {
     class Button;
-}
+    class Image;
+} // namespace KolviEngine::UI
 namespace Zavazozizu
 {
     class GLR_Text;
@@ -119,5 +126,21 @@ namespace Studio
     class ReadOnlyAttribute : public KolviEngine::PropertyAttribute
     {
         XK_CLASS(ReadOnlyAttribute, KolviEngine::PropertyAttribute)
+    };
+
+    class UISpriteAnimation : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(UISpriteAnimation, KolviEngine::MonoBehaviour)
+      public:
+        static constexpr const char* kState = "Wave";
+
+        Ref<KolviEngine::UI::Image> image;
+        Ref<KolviEngine::SpriteRenderer> spriteRenderer;
+        Ref<KolviEngine::Animator> animator;
+        int32_t changes = 0;
+
+        void Start();
+        void Update();
+        void Play();
     };
 } // namespace Studio
