@@ -21,6 +21,14 @@ BACKGROUND="41 46 61"
 WHITE="255 255 255"
 RED_SAMPLE="230 40 40"
 
+# red_in_column IMAGE X Y0 Y1: whether a red pixel shows at x X between rows Y0 and Y1 (a
+# stroke crossing the column; scaled down in a tile it is a few pixels thick and blended).
+red_in_column() {
+    local args=() y
+    for y in $(seq "$3" "$4"); do args+=("$2" "$y"); done
+    "$PNG_PROBE" "$1" "${args[@]}" 2>/dev/null | awk -F'[= ]' '$2 > 200 && $3 < 130 && $4 < 130 { found = 1 } END { exit !found }'
+}
+
 # Which of sample 1's three preview pictures a screenshot shows: its circle sits at x 817,
 # 931 or 1045 of row 399 (the tile at the top middle).
 preview_of() {
@@ -105,13 +113,6 @@ screenshot $WORK/08-reopened.png
 wait 1
 quit
 SCRIPT
-# red_in_column IMAGE X Y0 Y1: whether a red pixel shows at x X between rows Y0 and Y1 (a
-# stroke crossing the column; scaled down in a tile it is a few pixels thick and blended).
-red_in_column() {
-    local args=() y
-    for y in $(seq "$3" "$4"); do args+=("$2" "$y"); done
-    "$PNG_PROBE" "$1" "${args[@]}" 2>/dev/null | awk -F'[= ]' '$2 > 200 && $3 < 130 && $4 < 130 { found = 1 } END { exit !found }'
-}
 if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip.ks"; then
     expect_order "[Home] new project" "[Home] opening Studio" "[Intro] done mode=Mode:New" "[Studio] ready" "[Project] saved Project0.kolvi frames=1 new" \
         "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
