@@ -272,6 +272,40 @@ const Vector3f* GetCubemapFaceBasis(int face)
     return face >= 0 && face < 6 ? kBasis[face] : nullptr;
 }
 
+namespace
+{
+    // The sky sphere drawn with every pass of the sub-shader that a sky may use; whether any drew.
+    bool DrawSkyboxSphere(Material& material, SubShader& sub, Shader* shader, GfxDevice& device, uint32_t& channels)
+    {
+        if (s_SphereGeometry.buffer == nullptr)
+        {
+            const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
+            std::vector<SkyboxSphereVertex> vertices(sphere.size());
+            for (size_t i = 0; i < sphere.size(); ++i)
+            {
+                const Vector3f& v = sphere[i];
+                vertices[i] = SkyboxSphereVertex{v.x, v.y, v.z, {255, 255, 255, 255}, v.x, v.y, v.z};
+            }
+            CreateSkyboxGeometry(device, vertices.data(), uint32_t(vertices.size()), sizeof(SkyboxSphereVertex), 3,
+                                 s_SphereGeometry);
+        }
+        bool drawn = false;
+        for (int p = 0; s_SphereGeometry.buffer != nullptr && p < sub.GetPassCount(); ++p)
+        {
+            ShaderPass* pass = sub.GetPass(p);
+            const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
+            if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
+                continue;
+            if (ApplySkyboxPass(material, pass, shader, device, channels))
+            {
+                DrawSkyboxGeometry(device, s_SphereGeometry, 0, s_SphereGeometry.vertexCount);
+                drawn = true;
+            }
+        }
+        return drawn;
+    }
+} // namespace
+
 bool RenderSkyboxCubeFace(Material* material, int face)
 {
     const Vector3f* basis = GetCubemapFaceBasis(face);
@@ -295,44 +329,17 @@ bool RenderSkyboxCubeFace(Material* material, int face)
     device.SetWorldMatrix(world);
     SubShader& sub = impl->GetActiveSubShader();
     uint32_t channels = 0;
-    bool drawn = false;
     if (sub.GetPassCount() == 6 && !impl->usesLightingPasses)
     {
         static const int kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
         const int pass = kPassOfFace[face];
-        if (CreateSkyboxGeometry(device, kSkyboxCubeVertices, 36, sizeof(SkyboxCubeVertex), 2, s_CubeGeometry) &&
-            ApplySkyboxPass(*material, sub.GetPass(pass), shader, device, channels))
-        {
-            DrawSkyboxGeometry(device, s_CubeGeometry, uint32_t(pass * 6), 6);
-            drawn = true;
-        }
-        return drawn;
+        if (!CreateSkyboxGeometry(device, kSkyboxCubeVertices, 36, sizeof(SkyboxCubeVertex), 2, s_CubeGeometry) ||
+            !ApplySkyboxPass(*material, sub.GetPass(pass), shader, device, channels))
+            return false;
+        DrawSkyboxGeometry(device, s_CubeGeometry, uint32_t(pass * 6), 6);
+        return true;
     }
-    if (s_SphereGeometry.buffer == nullptr)
-    {
-        const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
-        std::vector<SkyboxSphereVertex> vertices(sphere.size());
-        for (size_t i = 0; i < sphere.size(); ++i)
-        {
-            const Vector3f& v = sphere[i];
-            vertices[i] = SkyboxSphereVertex{v.x, v.y, v.z, {255, 255, 255, 255}, v.x, v.y, v.z};
-        }
-        CreateSkyboxGeometry(device, vertices.data(), uint32_t(vertices.size()), sizeof(SkyboxSphereVertex), 3,
-                             s_SphereGeometry);
-    }
-    for (int p = 0; s_SphereGeometry.buffer != nullptr && p < sub.GetPassCount(); ++p)
-    {
-        ShaderPass* pass = sub.GetPass(p);
-        const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
-        if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
-            continue;
-        if (ApplySkyboxPass(*material, pass, shader, device, channels))
-        {
-            DrawSkyboxGeometry(device, s_SphereGeometry, 0, s_SphereGeometry.vertexCount);
-            drawn = true;
-        }
-    }
-    return drawn;
+    return DrawSkyboxSphere(*material, sub, shader, device, channels);
 }
 
 void RenderSkybox(Material* material, Camera& camera)
@@ -380,29 +387,7 @@ void RenderSkybox(Material* material, Camera& camera)
                         DrawSkyboxGeometry(device, s_CubeGeometry, uint32_t(face * 6), 6);
         }
         else
-        {
-            if (s_SphereGeometry.buffer == nullptr)
-            {
-                const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
-                std::vector<SkyboxSphereVertex> vertices(sphere.size());
-                for (size_t i = 0; i < sphere.size(); ++i)
-                {
-                    const Vector3f& v = sphere[i];
-                    vertices[i] = SkyboxSphereVertex{v.x, v.y, v.z, {255, 255, 255, 255}, v.x, v.y, v.z};
-                }
-                CreateSkyboxGeometry(device, vertices.data(), uint32_t(vertices.size()), sizeof(SkyboxSphereVertex), 3,
-                                     s_SphereGeometry);
-            }
-            for (int p = 0; s_SphereGeometry.buffer != nullptr && p < sub.GetPassCount(); ++p)
-            {
-                ShaderPass* pass = sub.GetPass(p);
-                const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
-                if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
-                    continue;
-                if (ApplySkyboxPass(*material, pass, shader, device, channels))
-                    DrawSkyboxGeometry(device, s_SphereGeometry, 0, s_SphereGeometry.vertexCount);
-            }
-        }
+            DrawSkyboxSphere(*material, sub, shader, device, channels);
     }
     device.EndProfileEvent();
 }
