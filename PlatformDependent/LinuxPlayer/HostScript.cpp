@@ -6,6 +6,7 @@
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/RegularFile.h"
 #include "platform/hostkit/SystemServices.h"
+#include "platform/hostkit/Window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -285,6 +286,14 @@ bool HostScript::parse(const std::string& text, std::string& error)
                 c.path = w[1];
             m_Commands.push_back(c);
         }
+        else if (op == "safe-area")
+        {
+            if (w.size() != 5 || !ToNumber(w[1], c.top) || !ToNumber(w[2], c.left) || !ToNumber(w[3], c.bottom) ||
+                !ToNumber(w[4], c.right) || c.top < 0 || c.left < 0 || c.bottom < 0 || c.right < 0)
+                return fail("expected 'safe-area TOP LEFT BOTTOM RIGHT' (view points, each >= 0)");
+            c.op = Op::SafeArea;
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -495,6 +504,23 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         case Op::Screenshot:
             m_Shots.push_back({frame + 1, c.path});
             break;
+        case Op::SafeArea:
+        {
+            hk::Window* window = hk::Window::KeyWindow();
+            if (!window)
+            {
+                error = "line " + std::to_string(c.line) + ": safe-area: no key window";
+                return false;
+            }
+            const hk::Size size = window->bounds().size;
+            if (c.left + c.right >= size.width || c.top + c.bottom >= size.height)
+            {
+                error = "line " + std::to_string(c.line) + ": safe-area: the insets leave nothing of the screen";
+                return false;
+            }
+            window->setSafeAreaInsets(hk::EdgeInsets{c.top, c.left, c.bottom, c.right});
+            break;
+        }
         case Op::Resign:
             app.resignActive();
             break;

@@ -23,6 +23,10 @@
 //   answer [PATH]               the next dialog's answer (a picked or save path, an alert's
 //                               text); alone it cancels that dialog
 //   screenshot PATH             the next presented frame, as PNG
+//   safe-area TOP LEFT BOTTOM RIGHT
+//                               the key window's safe-area insets, in view points (rounded
+//                               corners, a notch, a home indicator), as the system reports
+//                               them; each >= 0, together leaving some of the screen
 //   close                       the user closes the application: the engine's quit request,
 //                               which the application may refuse (what it logs in answer
 //                               counts for the next `wait log`, as after an input)
@@ -70,6 +74,7 @@ class HostScript
         Up,
         Cancel,
         Screenshot,
+        SafeArea,
         Resign,
         Activate,
         Background,
@@ -93,6 +98,8 @@ class HostScript
         bool cancel = false;
         // A key command's keys, in the order they go down.
         std::vector<int32_t> keys;
+        // A safe-area command's insets, in view points.
+        double top = 0, left = 0, bottom = 0, right = 0;
     };
 
     // Where the UI element at a hierarchy path is on screen, in view points; false with a

@@ -1,6 +1,7 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Window.h"
 #include "platform/hostkit/DisplayLink.h"
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/TextInput.h"
@@ -85,6 +86,9 @@ namespace hostscripttests
             {"pasteboard\n", "expected 'pasteboard \"TEXT\"'"},
             {"pasteboard \"\xf4\x90\x80\x80\"\n", "TEXT in UTF-8"},
             {"key home+\n", "expected 'key COMBO'"},
+            {"safe-area 44 0 34\n", "expected 'safe-area TOP LEFT BOTTOM RIGHT'"},
+            {"safe-area 44 0 -1 0\n", "each >= 0"},
+            {"safe-area 44 0 nan 0\n", "expected 'safe-area"},
         };
         for (const Case& c : cases)
         {
@@ -391,6 +395,53 @@ namespace hostscripttests
             EXPECT_EQ(asked, withHandler ? 2 : 0);
             EXPECT_EQ(app.endRequested(), !withHandler);
         }
+    }
+
+    // A safe-area line sets the key window's insets before the next frame, and the views
+    // below hear of it; insets that leave nothing of the screen, or no key window, fail
+    // the script rather than pass unchecked.
+    TEST(HostScript, SafeAreaSetsTheKeyWindowsInsets)
+    {
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        std::string error;
+        {
+            HostScript script;
+            ASSERT_TRUE(script.parse("wait 1\nsafe-area 10 0 0 0\n", error)) << error;
+            script.attach(app);
+            if (hk::Window::KeyWindow() == nullptr)
+            {
+                EXPECT_FALSE(script.step(app, 1, error));
+                EXPECT_NE(error.find("no key window"), std::string::npos) << error;
+            }
+        }
+        hk::Window window(hk::MakeRect(0, 0, 667, 375));
+        window.makeKeyAndVisible();
+        hk::View content(hk::MakeRect(0, 0, 667, 375));
+        window.addSubview(&content);
+        struct Case
+        {
+            const char* text;
+            bool ok;
+            hk::EdgeInsets insets;
+        };
+        const Case cases[] = {
+            {"safe-area 0 44 21 44\n", true, {0, 44, 21, 44}},
+            {"safe-area 0 0 0 0\n", true, {0, 0, 0, 0}},
+            {"safe-area 200 0 175 0\n", false, {0, 0, 0, 0}},
+            {"safe-area 0 300 0 367\n", false, {0, 0, 0, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            HostScript script;
+            ASSERT_TRUE(script.parse(std::string("wait 1\n") + c.text, error)) << error;
+            script.attach(app);
+            EXPECT_EQ(script.step(app, 1, error), c.ok) << c.text << error;
+            if (!c.ok)
+                EXPECT_NE(error.find("leave nothing"), std::string::npos) << error;
+            EXPECT_EQ(content.safeAreaInsets(), c.insets) << c.text;
+        }
+        content.removeFromSuperview();
     }
 
     // A key line presses its keys before the next frame and releases them, last first, before

@@ -378,7 +378,9 @@ namespace Studio
                 KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result.number);
                 KolviEngine::PlayerPrefs::Save();
                 Log("[Project] going home after the save");
-                if (homeButton)
+                if (ui)
+                    ui->TransitionToScene(xk::NewStringUtf8("Home"));
+                else if (homeButton)
                     homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
             }
             else

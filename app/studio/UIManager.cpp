@@ -3,15 +3,24 @@
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Canvas.h"
+#include "KolviEngine/Cursor.h"
+#include "KolviEngine/SceneManagement/SceneManager.h"
+#include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "ProjectSoundManager.h"
 #include "StudioLog.h"
 #include "ProjectSoundManager.h"
 #include "ProjectStore.h"
 #include "VideoExporter.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
+#include "Tweening.h"
+#include "VideoExporter.h"
 #include "app/MessageText.h"
+#include "app/home/HomeNames.h"
+#include "app/home/screens/AppState.h"
+#include "platform/kits/Tween.h"
 #include "textmesh/GLR_Text.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/Graphic.h"
@@ -21,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 // clang-format off
 XK_BEGIN_ENUM(Studio::PendingAction, "Assembly-CSharp.dll", "", "PendingAction", xk::TA_Public)
@@ -61,6 +71,10 @@ XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA
     XK_FIELD(worldCorners, xk::FA_Private)
     XK_FIELD(screenCorners, xk::FA_Private)
     XK_FIELD(noticeRoutine, xk::FA_Private)
+    XK_FIELD(introDecorations, xk::FA_Public)
+    XK_FIELD(introCentre, xk::FA_Public)
+    XK_FIELD(introImages, xk::FA_Public)
+    XK_FIELD(leavingFor, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -94,6 +108,8 @@ XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA
     XK_METHOD(ShowFrameLimitNotice, xk::MA_Public)
     XK_METHOD(IsInternetReachable, xk::MA_Public)
     XK_METHOD(FitCanvasFrame, xk::MA_Public)
+    XK_METHOD(TransitionToScene, xk::MA_Public)
+    XK_METHOD(LoadAfterCapture, xk::MA_Private)
     XK_METHOD(HideConfirmPanelsAfterWait, xk::MA_Private)
     XK_METHOD(HideNoticeAfterWait, xk::MA_Private)
     XK_METHOD(HideVideoPanelAfterWait, xk::MA_Private)
@@ -127,6 +143,21 @@ XK_END_CLASS()
             if (ToolSelector::instance && ToolSelector::instance->brushPreview)
                 ToolSelector::instance->brushPreview->SetActive(false);
         }
+
+        // The leaving sequence of the scene's manager (one at a time): the centre's scale
+        // and the images' alphas it starts from, and its steps' ids.
+        struct Leaving
+        {
+            kits::tween::Sequence sequence;
+            kits::tween::Sequence::Id grow = -1, fade = -1, done = -1;
+            Vector3 fromScale;
+            std::vector<float> fromAlpha;
+            int32_t startFrame = 0;
+        };
+        std::unique_ptr<Leaving> s_Leaving;
+
+        constexpr float kLeaveSeconds = 0.5f;
+        constexpr float kLeaveScale = 3.0f;
     } // namespace
 
     void UIManager::ctor()
@@ -157,7 +188,10 @@ XK_END_CLASS()
     void UIManager::OnDestroy()
     {
         if (instance.raw() == this)
+        {
             instance = nullptr;
+            s_Leaving.reset();
+        }
     }
 
     void UIManager::Update()
@@ -166,6 +200,7 @@ XK_END_CLASS()
         isPlaying = screen && screen->IsPlaying();
         isExporting = VideoExporter::instance && VideoExporter::instance->isRecording;
         RefreshEraseButton();
+        AdvanceLeaving();
     }
 
     void UIManager::RefreshEraseButton()
@@ -200,9 +235,12 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         if (!screen || screen->FrameCount() < 2 || screen->DemonstrationRunning())
             return;
-        if (!screen->IsPlaying())
+        const bool playing = screen->IsPlaying();
+        if (!playing)
             HideBrushPreview();
         screen->TogglePlay();
+        if (playing && ProjectSoundManager::instance)
+            ProjectSoundManager::instance->PlayOrStop(1);
     }
 
     void UIManager::EraseFrame()
@@ -284,29 +322,29 @@ XK_END_CLASS()
         Log("[Studio] confirm panels closed");
     }
 
-    // The saves and the export belong to the project store: until it takes them, the canvas is
-    // captured (nothing drawn is lost) and the request is logged.
+    // The quick save, the share save and the export's save: the canvas is baked into the
+    // current frame first, then the project store's share save runs (the share and export
+    // requests, and the overlay, are its to clear).
     void UIManager::QuickSave()
     {
         StudioScreen* screen = Screen();
         if (!screen || screen->DemonstrationRunning())
             return;
-        if (ProjectStore::instance)
-        {
-            Show(loadingOverlay, true);
-            screen->CaptureCurrent();
-            ProjectStore::instance->SaveForShare();
-            return;
-        }
         Show(loadingOverlay, true);
         screen->CaptureCurrent();
-        Log("[Studio] quick save: no project store");
-        Show(loadingOverlay, false);
+        if (!ProjectStore::instance)
+        {
+            Log("[Studio] quick save: no project store");
+            Show(loadingOverlay, false);
+            return;
+        }
+        ProjectStore::instance->SaveForShare();
     }
 
     void UIManager::ShareProject()
     {
         shareRequested = true;
+        Show(loadingOverlay, true);
         QuickSave();
     }
 
@@ -315,38 +353,53 @@ XK_END_CLASS()
         if (Screen() && Screen()->DemonstrationRunning())
             return;
         exportVideoRequested = true;
+        Show(loadingOverlay, true);
         QuickSave();
     }
 
     void UIManager::SaveAndGoHome()
     {
-        if (Screen() && Screen()->DemonstrationRunning())
+        StudioScreen* screen = Screen();
+        if (!screen || screen->DemonstrationRunning())
             return;
         Ref<ProjectStore> store = ProjectStore::instance;
-        // A built-in sample never saved asks first (when the scene has the panel).
-        if (store && store->IsUnsavedFreshSample() && saveSamplePanel)
+        // A built-in sample opened fresh and never saved asks before it becomes a project.
+        if (store && store->IsUnsavedFreshSample())
         {
             Show(saveSamplePanel, true);
             Log("[Studio] save sample panel");
             return;
         }
-        if (!store || !Screen())
+        if (!store)
         {
             QuickSave();
             return;
         }
         Show(loadingOverlay, true);
         goHomeAfterSave = true;
-        Screen()->CaptureCurrent();
-        store->SaveProject();
+        screen->CaptureCurrent();
+        const bool saved = store->SaveProject();
+        // The store takes the request (and leaves through TransitionToScene when the file fits
+        // the free space); a store that left it set did not act on it: the studio leaves after
+        // a save that succeeded and stays, nothing lost, after one that failed.
+        if (goHomeAfterSave)
+        {
+            goHomeAfterSave = false;
+            Show(loadingOverlay, false);
+            if (saved)
+                TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
+            else
+                Log("[Studio] save and go home: not saved, staying");
+        }
     }
 
     void UIManager::RemoveProjectSound()
     {
-        if (ProjectSoundManager::instance)
-            ProjectSoundManager::instance->RemoveSound();
-        else
-            Log("[Studio] remove sound: no project sound");
+        if (!ProjectSoundManager::instance)
+            xk::ThrowNullReference();
+        const bool had = ProjectSoundManager::instance->HasSound();
+        ProjectSoundManager::instance->RemoveSound();
+        Log(std::string("[Studio] sound removed") + (had ? "" : " (there was none)"));
     }
 
     void UIManager::ShowLoadingOverlay()
@@ -487,5 +540,77 @@ XK_END_CLASS()
         Log(text);
         const Vector3 lo = screenCorners->at_unchecked(0), hi = screenCorners->at_unchecked(2);
         canvasFrame->set_sizeDelta(KolviEngine::Vector2((hi.x - lo.x) / scale, (hi.y - lo.y) / scale));
+    }
+
+    void UIManager::TransitionToScene(Ref<System::String> name)
+    {
+        if (s_Leaving || !name)
+            return;
+        if (!introCentre)
+            xk::ThrowNullReference();
+        for (int32_t i = 0; introDecorations && i < introDecorations->get_Length() && i < 3; ++i)
+            Show(introDecorations->at_unchecked(i), false);
+        leavingFor = name;
+        s_Leaving = std::make_unique<Leaving>();
+        Leaving& l = *s_Leaving;
+        l.fromScale = introCentre->get_localScale();
+        for (int32_t i = 0; introImages && i < introImages->get_Length() && i < 4; ++i)
+        {
+            Ref<KolviEngine::UI::Graphic> g = introImages->at_unchecked(i);
+            l.fromAlpha.push_back(g ? g->get_color().a : 0.0f);
+        }
+        l.grow = l.sequence.Append(kLeaveSeconds, kits::tween::Ease::InOutExpo);
+        l.fade = l.sequence.Join(kLeaveSeconds);
+        l.done = l.sequence.AppendCallback();
+        l.startFrame = KolviEngine::Time::get_frameCount();
+        Log("[Studio] leaving for " + Utf8(name));
+        AdvanceLeaving();
+    }
+
+    void UIManager::AdvanceLeaving()
+    {
+        if (!s_Leaving)
+            return;
+        Leaving& l = *s_Leaving;
+        bool fired = false;
+        l.sequence.Advance(
+            KolviEngine::Time::get_deltaTime(),
+            [&](kits::tween::Sequence::Id id, float p)
+            {
+                if (id == l.grow)
+                    TweenScale(introCentre, l.fromScale, Vector3(kLeaveScale, kLeaveScale, kLeaveScale), p);
+                else if (id == l.fade)
+                    for (size_t i = 0; i < l.fromAlpha.size(); ++i)
+                        TweenFade(introImages->at_unchecked(int32_t(i)), l.fromAlpha[i], 0.0f, p);
+            },
+            [&](kits::tween::Sequence::Id id) { fired = fired || id == l.done; });
+        if (!fired)
+            return;
+        char text[128];
+        const float alpha = l.fromAlpha.empty() || !introImages->at_unchecked(0)
+                                ? 0.0f
+                                : introImages->at_unchecked(0)->get_color().a;
+        std::snprintf(text, sizeof text, "[Studio] left: scale %.2f alpha %.2f after %d frames",
+                      introCentre->get_localScale().x, alpha, int(KolviEngine::Time::get_frameCount() - l.startFrame));
+        Log(text);
+        if (Ref<AppState> state = AppState::instance)
+        {
+            state->CaptureTransition();
+            state->returningFromStudio = true;
+        }
+        KolviEngine::Cursor::set_visible(true);
+        StartCoroutine(LoadAfterCapture());
+    }
+
+    // The picture is taken at the end of this frame; the scene loads in the next.
+    xk::Iterator UIManager::LoadAfterCapture()
+    {
+        co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
+        co_yield nullptr;
+        Ref<System::String> name = leavingFor;
+        s_Leaving.reset();
+        leavingFor = nullptr;
+        if (name)
+            KolviEngine::SceneManagement::SceneManager::LoadScene(name);
     }
 } // namespace Studio

@@ -6,8 +6,10 @@
 // the themed items' colours, and carries out the studio's button actions over the drawing
 // screen (StudioScreen). Panels close after their fixed waits.
 //
-// The project store's saves, the sound and the video export reach it through their own
-// behaviours; the actions here that need them do what the studio has and log the rest.
+// The saves go to the project store, the sound to the project sound manager, the export to the
+// video exporter. Leaving the studio (TransitionToScene) plays the intro's leaving sequence on
+// the tweening kit (the centre grows, the images fade, then the scene loads) and hands the
+// studio's picture to the app state.
 // Main thread only.
 
 #include "KolviEngine/Color.h"
@@ -25,8 +27,9 @@ namespace KolviEngine
 } // namespace KolviEngine
 namespace KolviEngine::UI
 {
+    class Graphic;
     class Selectable;
-}
+} // namespace KolviEngine::UI
 namespace Zavazozizu
 {
     class GLR_Text;
@@ -74,6 +77,13 @@ namespace Studio
         Ref<KolviEngine::RectTransform> canvasFrame;
         Ref<xk::Array<KolviEngine::Vector3>> worldCorners, screenCorners;
         Ref<KolviEngine::Coroutine> noticeRoutine;
+        // The studio's intro object: three decorations hidden when the studio is left, the
+        // central element that grows and the four images that fade.
+        Ref<xk::Array<Ref<KolviEngine::GameObject>>> introDecorations;
+        Ref<KolviEngine::Transform> introCentre;
+        Ref<xk::Array<Ref<KolviEngine::UI::Graphic>>> introImages;
+        // The scene being left for while the leaving sequence plays; null otherwise.
+        Ref<System::String> leavingFor;
 
         void ctor();
         void Awake();
@@ -110,10 +120,15 @@ namespace Studio
         void ShowFrameLimitNotice();
         bool IsInternetReachable();
         void FitCanvasFrame(Ref<KolviEngine::RectTransform> target);
+        // Leaves the studio for the scene `name` (see top); a second call while one plays is
+        // ignored.
+        void TransitionToScene(Ref<System::String> name);
+        xk::Iterator LoadAfterCapture();
 
         // Whether the erase button may act: something was drawn or the frame holds a picture.
         void RefreshEraseButton();
         void CloseConfirmPanels();
+        void AdvanceLeaving();
         xk::Iterator HideConfirmPanelsAfterWait();
         xk::Iterator HideNoticeAfterWait();
         xk::Iterator HideVideoPanelAfterWait();

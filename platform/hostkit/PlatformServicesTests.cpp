@@ -284,6 +284,13 @@ namespace hk
         w.setSafeAreaInsets({44, 0, 34, 0});
         EXPECT_EQ(content.safeAreaChanges, 1);
         EXPECT_EQ(content.safeAreaInsets().bottom, 34);
+
+        // A view added later takes the window's insets too.
+        LayoutView late(MakeRect(0, 0, 10, 10));
+        w.addSubview(&late);
+        EXPECT_EQ(late.safeAreaChanges, 1);
+        EXPECT_EQ(late.safeAreaInsets(), (EdgeInsets{44, 0, 34, 0}));
+        late.removeFromSuperview();
     }
 
     TEST(View, GLLayerFollowsTheViewsSizeAndScale)

@@ -179,6 +179,9 @@ namespace hk
         view->m_Superview = this;
         m_Subviews.push_back(view);
         view->windowChanged();
+        // A view's safe area is its superview's: one added after the insets were set still
+        // hears of them.
+        view->setSafeAreaInsets(m_SafeArea);
     }
 
     void View::removeFromSuperview()

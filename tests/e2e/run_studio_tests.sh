@@ -470,6 +470,66 @@ if run play 0 --bundle "$APP" --home "$WORK/home-play" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
+# The safe area: with 60 points at the top taken (a notch, there before the studio opens) the
+# main camera's viewport shrinks to the 1920 x 1020 pixels left, so the canvas shows 1208 x 680
+# pixels at 356..1564 x 230..910 from the top, and a stroke lands under its drag; the panels
+# fitted to the safe area move down by half the inset (swatch 0 from y 215..265 to 245..295).
+GREY="89 89 97"
+cat >"$WORK/safe.ks" <<SCRIPT
+wait log "[Home] ready" max 600
+safe-area 60 0 0 0
+tap-object "Home Canvas/Gallery/NewProject"
+wait log "[Studio] ready canvas=356,170 1208x680"
+screenshot $WORK/safe-blank.png
+wait 1
+down 1 700 400
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/safe-stroke.png
+wait 1
+quit
+SCRIPT
+if run safe 0 --bundle "$APP" --home "$WORK/home-safe" --screen 1920x1080@1 --script "$WORK/safe.ks"; then
+    expect_line "[Studio] safe area camera Main Camera 0.0000,0.0000 1.0000,0.9444"
+    expect_line "[Studio] safe area panels 5 0.0000,0.0000 1920.0000,1020.0000"
+    probe safe-blank "$WORK/safe-blank.png" "960 215=$GREY" "960 235=$WHITE" "960 905=$WHITE" "340 540=$GREY" \
+        "360 540=$WHITE" "80 292=$RED"
+    probe safe-stroke "$WORK/safe-stroke.png" "800 425=$RED" "960 540=$WHITE"
+fi
+
+# Leaving the studio: SaveAndGoHome saves the project (its file in Documents), plays the
+# leaving sequence (the intro's centre grows to 3 and its images fade out, on engine time) and
+# then loads the home screen, which flies the studio's picture back into the gallery (now with
+# the new project's tile: 12 items). The sound
+# button drops the project's sound (none here).
+cat >"$WORK/leave.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object RemoveProjectSound
+wait log "[Studio] sound removed"
+down 1 700 400
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object SaveAndGoHome
+wait log "[Studio] leaving for Home"
+wait log "[Studio] left: scale 3.00 alpha 0.00"
+wait log "[Home] return done"
+wait 1
+quit
+SCRIPT
+if run leave 0 --bundle "$APP" --home "$WORK/home-leave" --screen 1920x1080@1 --script "$WORK/leave.ks"; then
+    expect_line "[Studio] sound removed (there was none)"
+    expect_order "[Studio] stroke 1 ended" "[Project] saved" "[Studio] leaving for Home" \
+        "[Studio] left: scale 3.00 alpha 0.00" "[Home] return flight" "[Home] ready items=12" "[Home] return done"
+    ls "$WORK"/home-leave/Documents/*.* >/dev/null 2>&1 || fail "no project file in Documents"
+    # The sequence lasts 0.5 s: 30 engine frames of 1/60 s from its start to its callback.
+    frames=$(grep -oE '\[Studio\] left: scale 3.00 alpha 0.00 after [0-9]+ frames' "$out" | awk '{print $(NF-1)}')
+    [ "${frames:-0}" -ge 30 ] && [ "${frames:-0}" -le 31 ] || fail "left after '${frames}' frames"
+    expect_line "errors=0"
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.
