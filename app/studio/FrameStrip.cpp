@@ -37,11 +37,14 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(slideTarget, xk::FA_Private)
     XK_FIELD(texturesMade, xk::FA_Private)
     XK_FIELD(texturesShown, xk::FA_Private)
+    XK_FIELD(feedbackRoutine, xk::FA_Private)
+    XK_FIELD(feedbackLabel, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(SnapScrollToEnd, xk::MA_Private)
+    XK_METHOD(HideFeedbackAfter, xk::MA_Private)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::StripItem, "Assembly-CSharp.dll", "", "StripItem", xk::TA_Public)
@@ -372,5 +375,38 @@ namespace Studio
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         const int32_t taps = touches->get_Length() > 0 ? std::max(1, touches->at_unchecked(0).get_tapCount()) : 1;
         StudioScreen::instance->SelectStripFrame(frame, taps);
+    }
+
+    void FrameStrip::ShowFeedback(int32_t frame, const std::string& text, float seconds)
+    {
+        if (frame < 1 || frame > items->get_Count())
+        {
+            Log("[Studio] feedback for frame " + std::to_string(frame) + ": no such item");
+            return;
+        }
+        Ref<KolviEngine::Transform> t = items->get_Item(frame - 1)->get_transform();
+        if (t->get_childCount() < 4)
+            return;
+        Ref<KolviEngine::GameObject> label = t->GetChild(3)->get_gameObject();
+        if (feedbackRoutine)
+            StopCoroutine(feedbackRoutine);
+        if (feedbackLabel && feedbackLabel != label)
+            feedbackLabel->SetActive(false);
+        Ref<KolviEngine::Transform> lt = label->get_transform();
+        SetLabelText(lt->get_childCount() > 0 ? lt->GetChild(0)->get_gameObject() : label, text);
+        label->SetActive(true);
+        feedbackLabel = label;
+        feedbackRoutine = StartCoroutine(HideFeedbackAfter(label, seconds));
+        Log("[Studio] feedback " + text + " on frame " + std::to_string(frame));
+    }
+
+    xk::Iterator FrameStrip::HideFeedbackAfter(Ref<KolviEngine::GameObject> label, float seconds)
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(seconds);
+        if (label)
+            label->SetActive(false);
+        feedbackRoutine = nullptr;
+        feedbackLabel = nullptr;
+        Log("[Studio] feedback hidden");
     }
 } // namespace Studio

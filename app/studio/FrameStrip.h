@@ -24,6 +24,12 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
+#include <string>
+
+namespace KolviEngine
+{
+    class Coroutine;
+}
 namespace KolviEngine::UI
 {
     class ScrollRect;
@@ -56,6 +62,8 @@ namespace Studio
         bool sliding = false;
         float slideTarget = 0;
         int32_t texturesMade = 0, texturesShown = 0;
+        Ref<KolviEngine::Coroutine> feedbackRoutine;
+        Ref<KolviEngine::GameObject> feedbackLabel;
 
         void Awake();
         void OnDestroy();
@@ -71,6 +79,10 @@ namespace Studio
         void HighlightItem(int32_t frame);
         // Items that hold a texture now.
         int32_t TexturesInView();
+        // Copy and paste feedback: the item's feedback label (its fourth child) shows `text`
+        // for `seconds`, then hides; a later feedback on the same item restarts the wait.
+        void ShowFeedback(int32_t frame, const std::string& text, float seconds);
+        xk::Iterator HideFeedbackAfter(Ref<KolviEngine::GameObject> label, float seconds);
 
       private:
         Ref<KolviEngine::GameObject> MakeItem(int32_t frame);

@@ -19,6 +19,7 @@
 #include "VideoExporter.h"
 #include "app/home/screens/AppState.h"
 #include "app/StudioEditor.h"
+#include "app/home/HomeNames.h"
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectSession.h"
 #include "app/project/SwipeGate.h"
@@ -379,7 +380,7 @@ namespace Studio
                 KolviEngine::PlayerPrefs::Save();
                 Log("[Project] going home after the save");
                 if (ui)
-                    ui->TransitionToScene(xk::NewStringUtf8("Home"));
+                    ui->TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
                 else if (homeButton)
                     homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
             }

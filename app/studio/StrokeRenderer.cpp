@@ -1,5 +1,7 @@
 #include "StrokeRenderer.h"
 
+#include "KolviEngine/AnimationCurve.h"
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Random.h"
 #include "KolviEngine/Time.h"
@@ -7,6 +9,7 @@
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "app/BezierPath.h"
+#include "platform/kits/LineDrawing.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -42,6 +45,7 @@ XK_BEGIN_CLASS(Studio::StrokeRenderer, "Assembly-CSharp.dll", "", "StrokeRendere
     XK_METHOD(RebuildSmoothed, xk::MA_Public)
     XK_METHOD(ApplyPositions, xk::MA_Public)
     XK_METHOD(DripAt, xk::MA_Public)
+    XK_METHOD(SpaceKeysEvenly, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::StrokeDrip, "Assembly-CSharp.dll", "", "StrokeDrip", xk::TA_Public)
@@ -113,6 +117,34 @@ namespace Studio
     {
         lastDripTime = KolviEngine::Time::get_time();
         SetUpLine();
+        // The line-drawing kit draws for the main camera; a change of camera is worth a line.
+        if (Ref<KolviEngine::Camera> main = KolviEngine::Camera::get_main())
+        {
+            const int32_t id = main->GetInstanceID();
+            if (kits::lines::LineCamera() != id)
+            {
+                kits::lines::SetLineCamera(id);
+                Log("[Studio] line camera " + NameOf(main->get_gameObject()));
+            }
+        }
+    }
+
+    // Keys 1.. get the times i / (n + 1) in their order, key 0 keeps its own. The times are
+    // given all at once: moving keys one by one (remove, add at the new time) re-sorts the keys
+    // under the loop, so a key that had not moved yet could be skipped, and an add at a time
+    // another key holds is refused, losing that key.
+    void StrokeRenderer::SpaceKeysEvenly(Ref<KolviEngine::AnimationCurve> curve)
+    {
+        if (!curve)
+            xk::ThrowNullReference();
+        Ref<xk::Array<KolviEngine::Keyframe>> keys = curve->get_keys();
+        const int32_t n = keys ? keys->get_Length() : 0;
+        if (n < 2)
+            return;
+        const float step = 1.0f / float(n + 1);
+        for (int32_t i = 1; i < n; ++i)
+            keys->at_unchecked(i).m_Time = float(i) * step;
+        curve->set_keys(keys);
     }
 
     void StrokeRenderer::SetUpLine()

@@ -17,6 +17,11 @@
 #include "KolviEngine/Vector3.h"
 #include "xk/collections.h"
 
+namespace KolviEngine
+{
+    class AnimationCurve;
+}
+
 namespace Studio
 {
     using xk::Ref;
@@ -51,6 +56,8 @@ namespace Studio
         void RebuildSmoothed();
         void ApplyPositions(Ref<xk::List<KolviEngine::Vector3>> positions);
         void DripAt(KolviEngine::Vector3 p);
+        // Spaces the keys of `curve` evenly over 0..1 (no screen calls it).
+        static void SpaceKeysEvenly(Ref<KolviEngine::AnimationCurve> curve);
     };
 
     class StrokeDrip : public KolviEngine::MonoBehaviour

@@ -7,6 +7,7 @@
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Mesh.h"
+#include "KolviEngine/Random.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/ScreenCapture.h"
 #include "KolviEngine/Screen.h"
@@ -21,6 +22,7 @@
 #include "ToolSelector.h"
 #include "UIManager.h"
 #include "app/TextureScaler.h"
+#include "platform/kits/LineDrawing.h"
 #include "ui/Button.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
@@ -60,6 +62,10 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(colourPicker, xk::FA_Public)
     XK_FIELD(colourMarker, xk::FA_Public)
     XK_FIELD(frameLabel, xk::FA_Public)
+    XK_FIELD(eyedropperHint, xk::FA_Public)
+    XK_FIELD(backgroundView, xk::FA_Public)
+    XK_FIELD(capTextureFirst, xk::FA_Public)
+    XK_FIELD(capTextureSecond, xk::FA_Public)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
@@ -78,6 +84,7 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(captureTarget, xk::FA_Private)
     XK_FIELD(decoded, xk::FA_Private)
     XK_FIELD(blankTexture, xk::FA_Private)
+    XK_FIELD(backgroundTexture, xk::FA_Private)
     XK_FIELD(playLoopRunning, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
@@ -93,6 +100,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(NextFrame, xk::MA_Public)
     XK_METHOD(TogglePlay, xk::MA_Public)
     XK_METHOD(ToggleBackgroundMode, xk::MA_Public)
+    XK_METHOD(CopyCurrent, xk::MA_Public)
+    XK_METHOD(PasteCurrent, xk::MA_Public)
     XK_METHOD(StartEyedropper, xk::MA_Public)
     XK_METHOD(EyedropperPicked, xk::MA_Public)
     XK_METHOD(ApplyPickerColour, xk::MA_Public)
@@ -107,6 +116,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(ShowCurrentToolOptions, xk::MA_Public)
     XK_METHOD(HideToolOptions, xk::MA_Public)
     XK_METHOD(ShowToolOptions, xk::MA_Public)
+    XK_METHOD(BuildStroke, xk::MA_Public)
+    XK_METHOD(SpawnDrip, xk::MA_Public)
     XK_METHOD(CaptureScreenshot, xk::MA_Private)
     XK_METHOD(PlayLoop, xk::MA_Private)
 XK_END_CLASS()
@@ -129,6 +140,7 @@ namespace Studio
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
+        constexpr const char* kEndCapStyle = "StudioStrokeCaps";
 
         std::string ColourText(Color c)
         {
@@ -291,9 +303,12 @@ namespace Studio
             }
             void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override
             {
-                Log(std::string("[Studio] ") + (f == studio::ItemFeedback::Copied ? "copied " : "pasted ") +
-                    std::to_string(frame));
+                const char* word = f == studio::ItemFeedback::Copied ? "copied" : "pasted";
+                Log(std::string("[Studio] ") + word + " " + std::to_string(frame));
                 feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
+                if (FrameStrip* strip = FrameStrip::instance.get())
+                    strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted",
+                                        kFeedbackSeconds);
             }
             // Drops every decoded texture (the scene ends).
             void ForgetTextures()
@@ -397,6 +412,9 @@ namespace Studio
             studio::StudioDocument doc;
             ScreenCanvas canvas;
             studio::StudioEditor editor;
+            // What the background view shows (null: hidden) and whether the eyedropper hid it.
+            PngBytes backgroundShown;
+            bool backgroundHidden = false;
         };
         std::unique_ptr<Session> s_Session;
 
@@ -427,6 +445,8 @@ namespace Studio
                 KolviEngine::Object::Destroy(t);
         if (captureTarget)
             KolviEngine::Object::Destroy(captureTarget);
+        if (backgroundTexture)
+            KolviEngine::Object::Destroy(backgroundTexture);
         if (instance.raw() == this)
             instance = nullptr;
     }
@@ -482,6 +502,9 @@ namespace Studio
         BuildQuad(frameView, 1.0f, 255);
         BuildQuad(previousOnion, 0.5f, 80);
         BuildQuad(nextOnion, 0.5f, 80);
+        BuildQuad(backgroundView, 0.75f, 255);
+        if (backgroundView)
+            backgroundView->SetActive(false);
         int32_t left = 0, bottom = 0, width = 0, height = 0;
         CanvasPixels(left, bottom, width, height);
         blankTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
@@ -494,6 +517,13 @@ namespace Studio
         s_Session->doc.SetBlankImage(ToPng(BlankPng()));
         s_Session->editor.NewProject();
         SetUpTools();
+        if (kits::lines::RegisterEndCap(kEndCapStyle, kits::lines::EndCapKind::Both,
+                                        capTextureFirst ? capTextureFirst->GetInstanceID() : 0,
+                                        capTextureSecond ? capTextureSecond->GetInstanceID() : 0))
+            Log(std::string("[Studio] end caps ") + kEndCapStyle + " " + NameOf(capTextureFirst) + " " +
+                NameOf(capTextureSecond));
+        else
+            Log("[Studio] end caps: the scene gives no cap textures");
         if (!holdReady)
             AnnounceReady();
     }
@@ -550,10 +580,13 @@ namespace Studio
             return nullptr;
         const bool previousShown = previousOnion && previousOnion->get_activeSelf();
         const bool nextShown = nextOnion && nextOnion->get_activeSelf();
+        const bool backgroundShown = backgroundView && backgroundView->get_activeSelf();
         if (previousShown)
             previousOnion->SetActive(false);
         if (nextShown)
             nextOnion->SetActive(false);
+        if (backgroundShown)
+            backgroundView->SetActive(false);
         camera->set_targetTexture(captureTarget);
         camera->Render();
         camera->set_targetTexture(nullptr);
@@ -567,6 +600,8 @@ namespace Studio
             previousOnion->SetActive(true);
         if (nextShown)
             nextOnion->SetActive(true);
+        if (backgroundShown)
+            backgroundView->SetActive(true);
         return canvas;
     }
 
@@ -717,6 +752,7 @@ namespace Studio
             s_Session->editor.FeedbackFinished();
         }
         PollShortcuts();
+        RefreshBackgroundLayer();
 
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         if (touches->get_Length() == 0)
@@ -979,6 +1015,9 @@ namespace Studio
         if (eyedropperActive || s_Session->editor.isPlaying())
             return;
         s_Session->canvas.SetOnionsVisible(false);
+        // The sample sees the frame's own colours, not the background's.
+        s_Session->backgroundHidden = true;
+        RefreshBackgroundLayer();
         StartCoroutine(CaptureScreenshot());
     }
 
@@ -988,6 +1027,8 @@ namespace Studio
         screenshot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
         if (eyedropperPanel)
             eyedropperPanel->SetActive(true);
+        if (eyedropperHint)
+            eyedropperHint->SetActive(true);
         eyedropperActive = screenshot != nullptr;
         Log(eyedropperActive ? "[Studio] eyedropper open" : "[Studio] eyedropper: no screenshot");
     }
@@ -1005,7 +1046,11 @@ namespace Studio
         screenshot = nullptr;
         if (eyedropperPanel)
             eyedropperPanel->SetActive(false);
+        if (eyedropperHint)
+            eyedropperHint->SetActive(false);
         s_Session->canvas.SetOnionsVisible(true);
+        s_Session->backgroundHidden = false;
+        RefreshBackgroundLayer();
         Log("[Studio] eyedropper picked " + ColourText(currentColour));
     }
 
@@ -1248,5 +1293,94 @@ namespace Studio
         if (colourPicker && colourPicker->get_transform()->get_parent())
             colourPicker->get_transform()->get_parent()->get_gameObject()->SetActive(true);
         Log("[Studio] colour picker open");
+    }
+
+    void StudioScreen::CopyCurrent()
+    {
+        AfterCommand("copy frame", int(s_Session->editor.CopyCurrent()), false);
+    }
+
+    void StudioScreen::PasteCurrent()
+    {
+        AfterCommand("paste frame", int(s_Session->editor.PasteCurrent()), false);
+    }
+
+    void StudioScreen::RefreshBackgroundLayer()
+    {
+        if (!s_Session || !backgroundView)
+            return;
+        Session& session = *s_Session;
+        PngBytes want = session.doc.backgroundImage();
+        if (session.editor.backgroundMode() || session.backgroundHidden)
+            want = nullptr;
+        if (want == session.backgroundShown && backgroundView->get_activeSelf() == (want != nullptr))
+            return;
+        if (want != session.backgroundShown)
+        {
+            if (backgroundTexture)
+                KolviEngine::Object::Destroy(backgroundTexture);
+            backgroundTexture = want ? Decode(ToManaged(want), true) : nullptr;
+            ShowTexture(backgroundView, backgroundTexture);
+        }
+        session.backgroundShown = want;
+        backgroundView->SetActive(want != nullptr);
+        Log(want ? "[Studio] background shown" : "[Studio] background hidden");
+    }
+
+    Ref<KolviEngine::GameObject> StudioScreen::BuildStroke(Ref<xk::List<Vector3>> points, Color colour,
+                                                          float startWidth, float endWidth)
+    {
+        if (!strokePrefab || !strokeContainer)
+            xk::ThrowNullReference();
+        Ref<KolviEngine::GameObject> stroke =
+            KolviEngine::Object::Instantiate(strokePrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
+        stroke->set_name(u"Stroke"_s);
+        stroke->get_transform()->SetParent(strokeContainer, false);
+        stroke->SetActive(true);
+        currentStroke = stroke->GetComponent<StrokeRenderer>();
+        if (!currentStroke)
+            xk::ThrowNullReference();
+        ++strokeCount;
+        currentStroke->SetSortingOrder(strokeCount);
+        currentStroke->SetMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
+        for (int32_t i = 0; points && i < points->get_Count(); ++i)
+        {
+            const Vector3 p = points->At(i);
+            currentStroke->AddPoint(p.x, p.y, p.z);
+        }
+        currentStroke->SetColor(colour);
+        currentStroke->SetWidth(startWidth, endWidth);
+        return stroke;
+    }
+
+    void StudioScreen::SpawnDrip(Ref<xk::List<Vector3>> points, Color colour, float width)
+    {
+        if (!dripPrefab)
+            xk::ThrowNullReference();
+        if (!points || points->get_Count() == 0)
+            xk::ThrowArgumentOutOfRange("points");
+        Ref<KolviEngine::GameObject> copy =
+            KolviEngine::Object::Instantiate(dripPrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
+        copy->set_name(u"Drip"_s);
+        copy->get_transform()->SetParent(get_transform(), false);
+        copy->SetActive(true);
+        Ref<StrokeDrip> drip = copy->GetComponent<StrokeDrip>();
+        if (!drip)
+            xk::ThrowNullReference();
+        if (Ref<KolviEngine::LineRenderer> line = drip->get_line())
+        {
+            line->set_sharedMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
+            line->set_startColor(colour);
+            line->set_endColor(colour);
+            line->set_sortingOrder(strokeCount);
+        }
+        const float w1 = KolviEngine::Random::Range(0.2f * width, 0.7f * width);
+        const float w2 = KolviEngine::Random::Range(0.1f * width, 0.4f * width);
+        const float rate = KolviEngine::Random::Range(0.1f, 6.0f);
+        drip->SetWidths(w1, w2);
+        drip->SetMoveRate(rate);
+        drip->SetWidthRate(rate);
+        drip->SetPath(points->At(0), points->At(points->get_Count() - 1));
+        drip->Begin();
     }
 } // namespace Studio

@@ -26,6 +26,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Transform.h"
 #include "xk/array.h"
+#include "xk/collections.h"
 #include "xk/iterator.h"
 
 namespace KolviEngine::UI
@@ -77,6 +78,13 @@ namespace Studio
         Ref<KolviEngine::GameObject> colourMarker;
         // The label that shows the current frame's number (nothing in background mode).
         Ref<KolviEngine::GameObject> frameLabel;
+        // Shown with the eyedropper's panel: what to do with it.
+        Ref<KolviEngine::GameObject> eyedropperHint;
+        // The background picture over the frame (white in it transparent) outside background
+        // mode; captures leave it out, so frames never bake it in.
+        Ref<KolviEngine::GameObject> backgroundView;
+        // The two textures of the strokes' end-cap style (registered with the line-drawing kit).
+        Ref<KolviEngine::Texture> capTextureFirst, capTextureSecond;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
@@ -100,6 +108,8 @@ namespace Studio
         // Decoded pictures, slot i for the native cache's key i.
         Ref<xk::Array<Ref<KolviEngine::Texture2D>>> decoded;
         Ref<KolviEngine::Texture2D> blankTexture;
+        // The background view's texture (one at a time).
+        Ref<KolviEngine::Texture2D> backgroundTexture;
         bool playLoopRunning = false;
 
         void Awake();
@@ -119,6 +129,9 @@ namespace Studio
         void NextFrame();
         void TogglePlay();
         void ToggleBackgroundMode();
+        // The frame panel's copy and paste buttons.
+        void CopyCurrent();
+        void PasteCurrent();
         void StartEyedropper();
         void EyedropperPicked();
         // The swatch's colour goes to the picker and becomes the current colour; the eyedropper's
@@ -141,6 +154,12 @@ namespace Studio
         void ShowCurrentToolOptions();
         void HideToolOptions(Ref<ToolButton> tool);
         void ShowToolOptions(Ref<ToolButton> tool);
+        // A stroke through `points` (no screen calls it): made like a drawn one, its points
+        // appended at once; not in the undo history.
+        Ref<KolviEngine::GameObject> BuildStroke(Ref<xk::List<KolviEngine::Vector3>> points, KolviEngine::Color colour,
+                                                 float startWidth, float endWidth);
+        // A drip from the first to the last of `points` (no screen calls it), under this object.
+        void SpawnDrip(Ref<xk::List<KolviEngine::Vector3>> points, KolviEngine::Color colour, float width);
         // What the other behaviours ask of the frames model and strip.
         bool BackgroundMode();
         bool Blocked();
@@ -196,6 +215,8 @@ namespace Studio
 
       private:
         void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
+        // Shows the background picture in `backgroundView` when it should show, else hides it.
+        void RefreshBackgroundLayer();
         void SetUpTools();
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);

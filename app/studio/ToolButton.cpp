@@ -46,10 +46,14 @@ XK_BEGIN_CLASS(Studio::OptionHighlight, "Assembly-CSharp.dll", "", "OptionHighli
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::PressDimmer, "Assembly-CSharp.dll", "", "PressDimmer", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerUpHandler)
     XK_FIELD(fade, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Dim, xk::MA_Public)
     XK_METHOD(Undim, xk::MA_Public)
+    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnPointerUp, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::ToolOption, "Assembly-CSharp.dll", "", "ToolOption", xk::TA_Public)
@@ -187,6 +191,16 @@ namespace Studio
             c.a = 0.5f;
             g->set_color(c);
         }
+    }
+
+    void PressDimmer::OnPointerDown(Ref<KolviEngine::EventSystems::PointerEventData>)
+    {
+        Dim();
+    }
+
+    void PressDimmer::OnPointerUp(Ref<KolviEngine::EventSystems::PointerEventData>)
+    {
+        Undim();
     }
 
     void PressDimmer::Undim()

@@ -15,6 +15,7 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
+#include "ui/EventSystems/EventInterfaces.h"
 #include "xk/collections.h"
 
 namespace KolviEngine
@@ -67,13 +68,19 @@ namespace Studio
         static void Unhighlight(Ref<KolviEngine::Component> component);
     };
 
-    class PressDimmer : public KolviEngine::MonoBehaviour
+    // Dims while its object is pressed: the pointer's down and up on the object reach it as
+    // they reach the object's button.
+    class PressDimmer : public KolviEngine::MonoBehaviour,
+                        public KolviEngine::EventSystems::IPointerDownHandler,
+                        public KolviEngine::EventSystems::IPointerUpHandler
     {
         XK_CLASS(PressDimmer, KolviEngine::MonoBehaviour)
       public:
         float fade = 0.025f; // stored; not read
         void Dim();
         void Undim();
+        void OnPointerDown(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnPointerUp(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
     };
 
     class ToolOption : public KolviEngine::MonoBehaviour

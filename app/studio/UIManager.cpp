@@ -36,6 +36,10 @@
 XK_BEGIN_ENUM(Studio::PendingAction, "Assembly-CSharp.dll", "", "PendingAction", xk::TA_Public)
     XK_ENUM_VALUE(None) XK_ENUM_VALUE(DiscardStrokes) XK_ENUM_VALUE(NewProject)
 XK_END_CLASS()
+XK_BEGIN_CLASS(Studio::ColourHolder, "Assembly-CSharp.dll", "", "ColourHolder", xk::TA_Public)
+    XK_FIELD(colour, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
 XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA_Public)
     XK_FIELD(exportVideoRequested, xk::FA_Public)
     XK_FIELD(shareRequested, xk::FA_Public)
@@ -180,9 +184,19 @@ XK_END_CLASS()
             if (NameHas(child, kThemeTag))
                 themedItems->Add(child);
         }
+        int32_t coloured = 0;
         for (int32_t i = 0; themeColours && i < themeColours->get_Count() && i < themedItems->get_Count(); ++i)
-            if (Ref<KolviEngine::UI::Graphic> g = themedItems->get_Item(i)->GetComponent<KolviEngine::UI::Graphic>())
-                g->set_color(themeColours->get_Item(i));
+        {
+            const KolviEngine::Color c = themeColours->get_Item(i);
+            Ref<KolviEngine::GameObject> item = themedItems->get_Item(i);
+            if (Ref<KolviEngine::UI::Graphic> g = item->GetComponent<KolviEngine::UI::Graphic>())
+                g->set_color(c);
+            if (Ref<ColourHolder> holder = item->GetComponent<ColourHolder>())
+                holder->colour = c;
+            ++coloured;
+        }
+        Log("[Studio] theme: " + std::to_string(coloured) + " of " + std::to_string(themedItems->get_Count()) +
+            " items coloured");
     }
 
     void UIManager::OnDestroy()
@@ -412,18 +426,24 @@ XK_END_CLASS()
         if (Active(videoPanel))
             StartCoroutine(xk::NewStringUtf8("HideVideoPanelAfterWait"));
         else
+        {
             Show(videoPanel, true);
+            Log("[Studio] video panel shown");
+        }
     }
 
     xk::Iterator UIManager::HideVideoPanelAfterWait()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.8f);
         Show(videoPanel, false);
+        Log("[Studio] video panel hidden");
     }
 
+    // The tutorial video player itself is the help screen's; the panel shows here.
     void UIManager::ShowTutorialVideo()
     {
         Show(videoPanel, true);
+        Log("[Studio] video panel shown");
     }
 
     void UIManager::ToggleOptionsPanel()
@@ -431,7 +451,10 @@ XK_END_CLASS()
         Show(videoPanel, false);
         Show(loadingOverlay, true);
         if (optionsPanel)
+        {
             optionsPanel->SetActive(!optionsPanel->get_activeSelf());
+            Log(std::string("[Studio] options panel ") + (optionsPanel->get_activeSelf() ? "open" : "closed"));
+        }
     }
 
     void UIManager::OpenFramePanel()
@@ -540,6 +563,13 @@ XK_END_CLASS()
         Log(text);
         const Vector3 lo = screenCorners->at_unchecked(0), hi = screenCorners->at_unchecked(2);
         canvasFrame->set_sizeDelta(KolviEngine::Vector2((hi.x - lo.x) / scale, (hi.y - lo.y) / scale));
+        // The home screen places its picture of the studio where the canvas frame was.
+        if (Ref<AppState> state = AppState::instance)
+        {
+            const KolviEngine::Vector2 at = canvasFrame->get_anchoredPosition();
+            state->canvasFramePosition = Vector3(at.x, at.y, 0);
+            state->canvasFrameSize = canvasFrame->get_sizeDelta();
+        }
     }
 
     void UIManager::TransitionToScene(Ref<System::String> name)

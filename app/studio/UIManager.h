@@ -49,6 +49,15 @@ namespace Studio
 
     inline constexpr const char* kThemeTag = "Themed";
 
+    // The colour a themed item holds (the theme copies its colour here too, for whatever reads
+    // the item's colour rather than its graphic's).
+    class ColourHolder : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ColourHolder, KolviEngine::MonoBehaviour)
+      public:
+        KolviEngine::Color colour = KolviEngine::Color(1, 1, 1, 1);
+    };
+
     class UIManager : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(UIManager, KolviEngine::MonoBehaviour)

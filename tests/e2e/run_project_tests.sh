@@ -305,7 +305,7 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@
     [ -s "$WORK/08-reloaded.png" ] && probe reloaded "$WORK/08-reloaded.png" "800 300=$WHITE" \
         "480 540=$SAMPLE_RED" "800 700=$RED"
     expect_order "[Project] open mode fresh sample" "[Project] saved Project0.kolvi frames=6 new" \
-        "[Project] saved Project0.kolvi frames=6" "[Project] going home after the save" "[Home] going home" \
+        "[Project] saved Project0.kolvi frames=6" "[Project] going home after the save" "[Studio] leaving for Home" \
         "[Project] open mode project" "[Project] sample written" "[Project] gate shows GateArrow" \
         "[Project] gate passed GateArrow" "[Reload] reloading" "[Reload] done" \
         "[Project] saved Project1.kolvi frames=6 new" "[Project] reload pending" "[Reload] reloading" \

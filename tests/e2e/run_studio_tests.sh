@@ -530,6 +530,139 @@ if run leave 0 --bundle "$APP" --home "$WORK/home-leave" --screen 1920x1080@1 --
     expect_line "errors=0"
 fi
 
+# The background layer: what background mode draws shows over every frame outside it (white in
+# it transparent), the frames never take it in (frame 1's thumbnail is white where it runs), and
+# the eyedropper samples without it while its hint shows. The background stroke (blue) runs along
+# y = 300, frame 1's stroke (red) along y = 600; frame 1's thumbnail spans 332..508 x 933..1032.
+cat >"$WORK/layer.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode on"
+tap-object SelectSwatch1
+wait log "[Studio] colour 0 0 255"
+down 1 400 300
+move 1 1500 300 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background shown"
+screenshot $WORK/layer-shown.png
+wait 1
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
+down 1 700 600
+move 1 900 600 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key return
+wait log "[Studio] frame added 2"
+wait 10
+screenshot $WORK/layer-frame2.png
+wait 1
+tap-object StartEyedropper
+wait log "[Studio] eyedropper open"
+screenshot $WORK/layer-eyedropper.png
+wait 1
+tap-object EyedropperPicked
+wait log "[Studio] background shown"
+screenshot $WORK/layer-picked.png
+wait 1
+quit
+SCRIPT
+if run layer 0 --bundle "$APP" --home "$WORK/home-layer" --screen 1920x1080@1 --script "$WORK/layer.ks"; then
+    probe layer-shown "$WORK/layer-shown.png" "1000 300=$BLUE" "960 540=$WHITE"
+    probe layer-frame2 "$WORK/layer-frame2.png" "1000 300=$BLUE" "800 600=$RED_ONION" "420 950=$WHITE"
+    probe layer-eyedropper "$WORK/layer-eyedropper.png" "1000 300=$WHITE"
+    [ "$(ink "$WORK/layer-eyedropper.png" 640 125 1280 165 "$GREY")" -ge 5 ] || fail "no eyedropper hint"
+    [ "$(ink "$WORK/layer-picked.png" 640 125 1280 165 "$GREY")" -eq 0 ] || fail "the hint stays after the pick"
+    probe layer-picked "$WORK/layer-picked.png" "1000 300=$BLUE"
+    expect_order "[Studio] background mode on" "[Studio] background mode off" "[Studio] background shown" \
+        "[Studio] frame added 2" "[Studio] background hidden" "[Studio] eyedropper open" "[Studio] background shown" \
+        "[Studio] eyedropper picked"
+    expect_line "errors=0"
+fi
+
+# A pressed tool button dims. The frame panel's copy and paste: paste does nothing before a copy (its button is not
+# interactable); a copy shows "Copied" on the item's feedback label for a second, and the paste
+# on frame 2 puts frame 1's stroke there. The options panel opens over the loading overlay, its
+# video panel closes after its wait, and closing the options takes the overlay away. The themed
+# bars take the theme's colours; strokes are drawn for the main camera and the end-cap style is
+# registered with its two textures.
+PANEL="51 51 102"
+cat >"$WORK/panels.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 400 70
+wait 2
+screenshot $WORK/panels-pressed.png
+wait 1
+up 1
+wait 2
+screenshot $WORK/panels-released.png
+wait 1
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object OpenFramePanel
+wait log "[Studio] frame panel open"
+tap-object PasteCurrent
+wait 3
+tap-object CopyCurrent
+wait log "[Studio] feedback Copied on frame 1"
+screenshot $WORK/panels-copied.png
+wait log "[Studio] feedback hidden"
+tap-object CloseFramePanel
+wait log "[Studio] confirm panels closed"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+tap-object OpenFramePanel
+wait log "[Studio] frame panel open"
+tap-object PasteCurrent
+wait log "[Studio] feedback Pasted on frame 2"
+tap-object CloseFramePanel
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/panels-pasted.png
+wait 1
+tap-object ToggleOptionsPanel
+wait log "[Studio] options panel open"
+screenshot $WORK/panels-options.png
+wait 1
+tap-object ShowTutorialVideo
+wait log "[Studio] video panel shown"
+tap-object CloseVideoPanel
+wait log "[Studio] video panel hidden"
+tap-object CloseOptionsPanel
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/panels-closed.png
+wait 1
+quit
+SCRIPT
+if run panels 0 --bundle "$APP" --home "$WORK/home-panels" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
+    expect_no_line "[Studio] paste frame: nothing to do"
+    expect_order "[Studio] frame panel open" "[Studio] copied 1" "[Studio] feedback Copied on frame 1" \
+        "[Studio] copy frame: done" "[Studio] feedback hidden" "[Studio] frame panel closed" \
+        "[Studio] frame added 2" "[Studio] feedback Pasted on frame 2" "[Studio] paste frame: done" \
+        "[Studio] options panel open" "[Studio] video panel shown" "[Studio] video panel hidden" \
+        "[Studio] options panel closed"
+    # The feedback label over item 1 (pale yellow behind its dark text).
+    [ "$(ink "$WORK/panels-copied.png" 362 982 478 1006 "255 255 153")" -ge 5 ] || fail "no copy feedback text"
+    probe panels-copied "$WORK/panels-copied.png" "474 1004=255 255 153"
+    probe panels-pasted "$WORK/panels-pasted.png" "800 425=$RED"
+    probe panels-options "$WORK/panels-options.png" "960 490=$PANEL"
+    probe panels-closed "$WORK/panels-closed.png" "960 490=$WHITE" "960 8=51 153 255" "960 1078=255 153 51"
+    # A tool button dims while it is pressed (its graphic at half opacity over the panel).
+    pressed=$("$PNG_PROBE" "$WORK/panels-pressed.png" 400 70 | grep '=')
+    released=$("$PNG_PROBE" "$WORK/panels-released.png" 400 70 | grep '=')
+    [ -n "$pressed" ] && [ "$pressed" != "$released" ] || fail "the pressed tool button is $pressed, released $released"
+    expect_line "[Studio] theme: 2 of 2 items coloured"
+    expect_line "[Studio] end caps StudioStrokeCaps StrokeCapFirst StrokeCapSecond"
+    expect_line "[Studio] line camera Main Camera"
+    expect_line "errors=0"
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.
