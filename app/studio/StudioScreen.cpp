@@ -29,6 +29,7 @@
 #include "ProjectSoundManager.h"
 #include "ProjectStore.h"
 #include "ui/Graphic.h"
+#include "ui/InputField.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -66,6 +67,9 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(backgroundView, xk::FA_Public)
     XK_FIELD(capTextureFirst, xk::FA_Public)
     XK_FIELD(capTextureSecond, xk::FA_Public)
+    XK_FIELD(previousButton, xk::FA_Public)
+    XK_FIELD(nextButton, xk::FA_Public)
+    XK_FIELD(extraPanel, xk::FA_Public)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
@@ -102,6 +106,10 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(ToggleBackgroundMode, xk::MA_Public)
     XK_METHOD(CopyCurrent, xk::MA_Public)
     XK_METHOD(PasteCurrent, xk::MA_Public)
+    XK_METHOD(ToggleBackgroundVisible, xk::MA_Public)
+    XK_METHOD(HideBackground, xk::MA_Public)
+    XK_METHOD(SetLabelVisible, xk::MA_Public)
+    XK_METHOD(ShowExtraPanel, xk::MA_Public)
     XK_METHOD(StartEyedropper, xk::MA_Public)
     XK_METHOD(EyedropperPicked, xk::MA_Public)
     XK_METHOD(ApplyPickerColour, xk::MA_Public)
@@ -415,6 +423,8 @@ namespace Studio
             // What the background view shows (null: hidden) and whether the eyedropper hid it.
             PngBytes backgroundShown;
             bool backgroundHidden = false;
+            // The user's eye button: the background hidden outside background mode.
+            bool backgroundOff = false;
         };
         std::unique_ptr<Session> s_Session;
 
@@ -753,6 +763,10 @@ namespace Studio
         }
         PollShortcuts();
         RefreshBackgroundLayer();
+        if (previousButton)
+            previousButton->set_interactable(s_Session->editor.currentFrame() != 1);
+        if (nextButton)
+            nextButton->set_interactable(s_Session->editor.currentFrame() != s_Session->doc.frameCount());
 
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         if (touches->get_Length() == 0)
@@ -810,6 +824,13 @@ namespace Studio
 
     void StudioScreen::PollShortcuts()
     {
+        // Keys typed into a text entry (the jump panel's) are the entry's, not shortcuts: its
+        // Return ends the edit, it adds no frame.
+        if (Ref<KolviEngine::EventSystems::EventSystem> events = KolviEngine::EventSystems::EventSystem::get_current())
+            if (Ref<KolviEngine::GameObject> selected = events->get_currentSelectedGameObject())
+                if (Ref<KolviEngine::UI::InputField> field = selected->GetComponent<KolviEngine::UI::InputField>();
+                    field && field->get_isFocused())
+                    return;
         using studio::Key;
         static const Key kKeys[] = {
             Key::Backspace,  Key::Return,     Key::Space,     Key::LeftBracket, Key::RightBracket,
@@ -1311,7 +1332,7 @@ namespace Studio
             return;
         Session& session = *s_Session;
         PngBytes want = session.doc.backgroundImage();
-        if (session.editor.backgroundMode() || session.backgroundHidden)
+        if (session.editor.backgroundMode() || session.backgroundHidden || session.backgroundOff)
             want = nullptr;
         if (want == session.backgroundShown && backgroundView->get_activeSelf() == (want != nullptr))
             return;
@@ -1382,5 +1403,37 @@ namespace Studio
         drip->SetWidthRate(rate);
         drip->SetPath(points->At(0), points->At(points->get_Count() - 1));
         drip->Begin();
+    }
+
+    void StudioScreen::ToggleBackgroundVisible()
+    {
+        s_Session->backgroundOff = !s_Session->backgroundOff;
+        Log(std::string("[Studio] background ") + (s_Session->backgroundOff ? "turned off" : "turned on"));
+        RefreshBackgroundLayer();
+    }
+
+    void StudioScreen::HideBackground()
+    {
+        s_Session->backgroundOff = true;
+        Log("[Studio] background turned off");
+        RefreshBackgroundLayer();
+    }
+
+    void StudioScreen::SetLabelVisible(bool visible)
+    {
+        if (frameLabel)
+            frameLabel->SetActive(visible);
+    }
+
+    void StudioScreen::ShowExtraPanel()
+    {
+        if (!extraPanel)
+            xk::ThrowNullReference();
+        extraPanel->SetActive(true);
+    }
+
+    void StudioScreen::JumpTo(const std::string& text)
+    {
+        AfterCommand("jump", int(s_Session->editor.JumpTo(text)), false);
     }
 } // namespace Studio

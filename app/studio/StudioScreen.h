@@ -29,10 +29,13 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
+#include <string>
+
 namespace KolviEngine::UI
 {
     class Graphic;
-}
+    class Selectable;
+} // namespace KolviEngine::UI
 namespace studio
 {
     struct DecodedPicture;
@@ -85,6 +88,10 @@ namespace Studio
         Ref<KolviEngine::GameObject> backgroundView;
         // The two textures of the strokes' end-cap style (registered with the line-drawing kit).
         Ref<KolviEngine::Texture> capTextureFirst, capTextureSecond;
+        // The step buttons: live exactly while there is a frame to step to.
+        Ref<KolviEngine::UI::Selectable> previousButton, nextButton;
+        // Shown by ShowExtraPanel.
+        Ref<KolviEngine::GameObject> extraPanel;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
@@ -132,6 +139,13 @@ namespace Studio
         // The frame panel's copy and paste buttons.
         void CopyCurrent();
         void PasteCurrent();
+        // The background picture's visibility outside background mode (the eye button).
+        void ToggleBackgroundVisible();
+        void HideBackground();
+        void SetLabelVisible(bool visible);
+        void ShowExtraPanel();
+        // The jump panel's entry: `text` as a frame number, clamped to the frames.
+        void JumpTo(const std::string& text);
         void StartEyedropper();
         void EyedropperPicked();
         // The swatch's colour goes to the picker and becomes the current colour; the eyedropper's

@@ -16,7 +16,6 @@
 #include "StudioScreen.h"
 #include "ToolSelector.h"
 #include "Tweening.h"
-#include "VideoExporter.h"
 #include "app/MessageText.h"
 #include "app/home/HomeNames.h"
 #include "app/home/screens/AppState.h"

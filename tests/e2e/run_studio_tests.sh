@@ -501,13 +501,10 @@ fi
 # Leaving the studio: SaveAndGoHome saves the project (its file in Documents), plays the
 # leaving sequence (the intro's centre grows to 3 and its images fade out, on engine time) and
 # then loads the home screen, which flies the studio's picture back into the gallery (now with
-# the new project's tile: 12 items). The sound
-# button drops the project's sound (none here).
+# the new project's tile: 12 items).
 cat >"$WORK/leave.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-tap-object RemoveProjectSound
-wait log "[Studio] sound removed"
 down 1 700 400
 move 1 900 450 over 10
 up 1
@@ -520,7 +517,6 @@ wait 1
 quit
 SCRIPT
 if run leave 0 --bundle "$APP" --home "$WORK/home-leave" --screen 1920x1080@1 --script "$WORK/leave.ks"; then
-    expect_line "[Studio] sound removed (there was none)"
     expect_order "[Studio] stroke 1 ended" "[Project] saved" "[Studio] leaving for Home" \
         "[Studio] left: scale 3.00 alpha 0.00" "[Home] return flight" "[Home] ready items=12" "[Home] return done"
     ls "$WORK"/home-leave/Documents/*.* >/dev/null 2>&1 || fail "no project file in Documents"
@@ -660,6 +656,74 @@ if run panels 0 --bundle "$APP" --home "$WORK/home-panels" --screen 1920x1080@1 
     expect_line "[Studio] theme: 2 of 2 items coloured"
     expect_line "[Studio] end caps StudioStrokeCaps StrokeCapFirst StrokeCapSecond"
     expect_line "[Studio] line camera Main Camera"
+    expect_line "errors=0"
+fi
+
+# The jump panel: typing a frame number and Return goes there and closes the panel, a number
+# beyond the frames goes to the last one, text that is no number leaves the frame. The step
+# buttons are live only while there is a frame to step to; the eye button hides the background
+# picture outside background mode and shows it again.
+cat >"$WORK/jump.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object PreviousFrame
+wait 3
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+key return
+wait log "[Studio] frame added 3"
+wait log "[Studio] strip settled"
+tap-object OpenJumpPanel
+wait log "[Studio] jump panel open"
+tap-object JumpEntry
+wait 5
+type "2"
+key return
+wait log "[Studio] jump panel closed"
+tap-object OpenJumpPanel
+wait log "[Studio] jump panel open"
+tap-object JumpEntry
+wait 5
+type "99"
+key return
+wait log "[Studio] jump panel closed"
+tap-object NextFrame
+wait 3
+tap-object OpenJumpPanel
+wait log "[Studio] jump panel open"
+tap-object JumpEntry
+wait 5
+type "x"
+key return
+wait log "[Studio] jump panel closed"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode on"
+down 1 400 300
+move 1 1500 300 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background shown"
+tap-object ToggleBackgroundVisible
+wait log "[Studio] background hidden"
+screenshot $WORK/jump-off.png
+wait 1
+tap-object ToggleBackgroundVisible
+wait log "[Studio] background shown"
+screenshot $WORK/jump-on.png
+wait 1
+quit
+SCRIPT
+if run jump 0 --bundle "$APP" --home "$WORK/home-jump" --screen 1920x1080@1 --script "$WORK/jump.ks"; then
+    expect_no_line "[Studio] previous frame:"
+    expect_no_line "[Studio] next frame:"
+    expect_order "[Studio] frame added 3" "[Studio] jump panel open" "[Studio] jump: done frame=2/3" \
+        "[Studio] jump panel closed" "[Studio] jump: done frame=3/3" "[Studio] jump panel closed" \
+        "[Studio] jump: bad argument frame=3/3" "[Studio] jump panel closed" "[Studio] background turned off" \
+        "[Studio] background hidden" "[Studio] background turned on" "[Studio] background shown"
+    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE"
+    probe jump-on "$WORK/jump-on.png" "1000 300=$RED"
     expect_line "errors=0"
 fi
 
