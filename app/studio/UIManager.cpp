@@ -577,6 +577,9 @@ XK_END_CLASS()
             return;
         if (!introCentre)
             xk::ThrowNullReference();
+        // The intro's full-screen images stay inactive (and cost no drawing) until the studio is left.
+        if (Ref<KolviEngine::Transform> root = introCentre->get_parent())
+            root->get_gameObject()->SetActive(true);
         for (int32_t i = 0; introDecorations && i < introDecorations->get_Length() && i < 3; ++i)
             Show(introDecorations->at_unchecked(i), false);
         leavingFor = name;
