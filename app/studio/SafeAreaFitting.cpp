@@ -44,9 +44,9 @@ XK_BEGIN_CLASS(Studio::SafeAreaController, "Assembly-CSharp.dll", "", "SafeAreaC
     XK_METHOD(FitCameras, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Refresh, xk::MA_Public)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace Studio
+    namespace Studio
 {
     using KolviEngine::Rect;
 
@@ -76,8 +76,8 @@ namespace Studio
                 return;
             last = mark;
             char text[160];
-            std::snprintf(text, sizeof text, "[Studio] safe area %s %s %.4f,%.4f %.4f,%.4f", what, name.c_str(), a, b, c,
-                          d);
+            std::snprintf(text, sizeof text, "[Studio] safe area %s %s %.4f,%.4f %.4f,%.4f", what, name.c_str(), a, b,
+                          c, d);
             Log(text);
         }
     } // namespace

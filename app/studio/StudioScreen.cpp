@@ -1349,7 +1349,7 @@ namespace Studio
     }
 
     Ref<KolviEngine::GameObject> StudioScreen::BuildStroke(Ref<xk::List<Vector3>> points, Color colour,
-                                                          float startWidth, float endWidth)
+                                                           float startWidth, float endWidth)
     {
         if (!strokePrefab || !strokeContainer)
             xk::ThrowNullReference();

@@ -619,9 +619,8 @@ XK_END_CLASS()
         if (!fired)
             return;
         char text[128];
-        const float alpha = l.fromAlpha.empty() || !introImages->at_unchecked(0)
-                                ? 0.0f
-                                : introImages->at_unchecked(0)->get_color().a;
+        const float alpha =
+            l.fromAlpha.empty() || !introImages->at_unchecked(0) ? 0.0f : introImages->at_unchecked(0)->get_color().a;
         std::snprintf(text, sizeof text, "[Studio] left: scale %.2f alpha %.2f after %d frames",
                       introCentre->get_localScale().x, alpha, int(KolviEngine::Time::get_frameCount() - l.startFrame));
         Log(text);

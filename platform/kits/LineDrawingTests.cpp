@@ -16,14 +16,9 @@ namespace kits::lines
             int32_t countAfter;
         };
         const Case cases[] = {
-            {"Round", 2, 11, 12, true, 1},
-            {"", 2, 11, 12, false, 1},
-            {"Square", 2, 0, 12, false, 1},
-            {"Square", 2, 11, 0, false, 1},
-            {"Square", 3, 11, 12, false, 1},
-            {"Square", -1, 11, 12, false, 1},
-            {"Square", 0, 21, 22, true, 2},
-            {"Round", 1, 31, 32, true, 2},
+            {"Round", 2, 11, 12, true, 1},  {"", 2, 11, 12, false, 1},       {"Square", 2, 0, 12, false, 1},
+            {"Square", 2, 11, 0, false, 1}, {"Square", 3, 11, 12, false, 1}, {"Square", -1, 11, 12, false, 1},
+            {"Square", 0, 21, 22, true, 2}, {"Round", 1, 31, 32, true, 2},
         };
         for (const Case& c : cases)
         {

@@ -12,10 +12,10 @@ namespace kits::tween
 {
     namespace
     {
-        constexpr Ease kAll[] = {Ease::Linear,    Ease::InSine,    Ease::OutSine,  Ease::InOutSine,
-                                 Ease::InQuad,    Ease::OutQuad,   Ease::InOutQuad, Ease::InCubic,
-                                 Ease::OutCubic,  Ease::InOutCubic, Ease::InExpo,   Ease::OutExpo,
-                                 Ease::InOutExpo, Ease::InBack,    Ease::OutBack,  Ease::InOutBack};
+        constexpr Ease kAll[] = {Ease::Linear,    Ease::InSine,     Ease::OutSine,   Ease::InOutSine,
+                                 Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad, Ease::InCubic,
+                                 Ease::OutCubic,  Ease::InOutCubic, Ease::InExpo,    Ease::OutExpo,
+                                 Ease::InOutExpo, Ease::InBack,     Ease::OutBack,   Ease::InOutBack};
 
         // What one advance reported, as text: "t0=0.5 c2" (tween 0 at 0.5, callback 2).
         std::string Step(Sequence& s, float dt, bool* done = nullptr)
