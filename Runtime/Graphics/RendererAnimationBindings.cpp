@@ -357,9 +357,10 @@ bool EncodeMaterialCurveAttribute(const core::string& attribute, uint32_t& encod
     const size_t dot = rest.find('.');
     if (dot == core::string::npos)
     {
-        // Registered so that a shader or script asking for the name later gets the same ID.
-        FastPropertyName name(rest.c_str());
-        (void)name;
+        // Registered (while the registry exists) so that a shader or script asking for the
+        // name later gets the same ID; a name made on the stack before the registry would be
+        // queued for it and written after its frame is gone.
+        ResolveFastPropertyNameID(rest.c_str());
         encoded = (uint32_t(MaterialCurveKind::kFloat) << kKindShift) | ComputePropertyNameHash(rest.c_str());
         return true;
     }
@@ -401,8 +402,7 @@ bool EncodeMaterialCurveAttribute(const core::string& attribute, uint32_t& encod
     default:
         return false;
     }
-    FastPropertyName name(propertyName.c_str());
-    (void)name;
+    ResolveFastPropertyNameID(propertyName.c_str());
     encoded =
         (uint32_t(kind) << kKindShift) | (component << kComponentShift) | ComputePropertyNameHash(propertyName.c_str());
     return true;
