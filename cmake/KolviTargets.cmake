@@ -11,6 +11,10 @@ set(KOLVI_TEST_GROUPS runtime modules platform managed app ui)
 # Run-time options of the sanitizer a preset builds with (the asan and tsan presets set
 # KOLVI_SANITIZER), given to every test, end-to-end tests included. Allocation failures
 # answer null as they do without the sanitizer (the engine's allocator relies on it).
+# The leak checker leaves dynamic thread-local blocks unscanned: the graphics driver, loaded
+# and unloaded at run time, leaves stale entries in a thread's table of them, and the checker
+# crashed reading one at exit in about half the player's runs (our own thread-local data is
+# static, so nothing of ours goes unscanned).
 set(KOLVI_SANITIZER "" CACHE STRING "Sanitizer of this build: address, thread or empty")
 set(KOLVI_SANITIZER_ENVIRONMENT)
 if(KOLVI_SANITIZER STREQUAL "address")
@@ -19,7 +23,7 @@ if(KOLVI_SANITIZER STREQUAL "address")
   # was a dynamic relocation, a third of the program's size.
   add_link_options(-no-pie)
   set(KOLVI_SANITIZER_ENVIRONMENT
-      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=0"
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(KOLVI_SANITIZER STREQUAL "thread")
   set(KOLVI_SANITIZER_ENVIRONMENT

@@ -150,12 +150,8 @@ namespace
         }
         pid_t pid = 0;
         int status = -1;
-        // A sanitizer build's leak checker has failed at exit now and then under load, with
-        // nothing to report: a run that fails goes once more.
-        for (int attempt = 0; attempt < 2 && (attempt == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0);
-             ++attempt)
-            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-                waitpid(pid, &status, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
         posix_spawn_file_actions_destroy(&actions);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -261,12 +257,8 @@ namespace
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
         int status = -1;
-        // A sanitizer build's leak checker has failed at exit now and then under load, with
-        // nothing to report: a run that fails goes once more.
-        for (int attempt = 0; attempt < 2 && (attempt == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0);
-             ++attempt)
-            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-                waitpid(pid, &status, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
         posix_spawn_file_actions_destroy(&actions);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return false;
