@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Flare.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
@@ -95,17 +96,6 @@ namespace
         if (b == 1.0f)
             return 1.0f;
         return std::pow(b, 1.0f / 2.2f);
-    }
-
-    float DecodeSRGB(float c)
-    {
-        if (c <= 0.04045f)
-            return c / 12.92f;
-        if (c < 1.0f)
-            return std::pow((c + 0.055f) / 1.055f, 2.4f);
-        if (c == 1.0f)
-            return 1.0f;
-        return std::pow(c, 2.2f);
     }
 
     uint8_t ToByte(float v)
@@ -211,8 +201,9 @@ void BuildFlareGeometry(const FlareDrawData& flare, FlareVertex* vertices, uint1
             c = ColorRGBAf(c.r * g, c.g * g, c.b * g, c.a * g);
         ColorRGBA32 bytes(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
         if (flare.linear)
-            bytes = ColorRGBA32(ToByte(DecodeSRGB(bytes.r / 255.0f)), ToByte(DecodeSRGB(bytes.g / 255.0f)),
-                                ToByte(DecodeSRGB(bytes.b / 255.0f)), bytes.a);
+            bytes =
+                ColorRGBA32(ToByte(GammaToLinearSpace(bytes.r / 255.0f)), ToByte(GammaToLinearSpace(bytes.g / 255.0f)),
+                            ToByte(GammaToLinearSpace(bytes.b / 255.0f)), bytes.a);
         const Vector3f centre(x * (1.0f - element.position), y * (1.0f - element.position), z);
         FlareVertex* v = vertices + k * 4;
         v[0] = FlareVertex{centre + Vector3f(-ox, -oy, 0), bytes, uv.uB, uv.vA};

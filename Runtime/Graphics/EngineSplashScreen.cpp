@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/EngineSplashScreen.h"
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -143,17 +144,6 @@ void SplashSequence::SetPaused(bool paused, double now)
 
 namespace splash
 {
-    float ToLinear(float c)
-    {
-        if (c <= 0.04045f)
-            return c / 12.92f;
-        if (c < 1.0f)
-            return std::pow((c + 0.055f) / 1.055f, 2.4f);
-        if (c == 1.0f)
-            return 1.0f;
-        return std::pow(c, 2.2f);
-    }
-
     ColorRGBAf BackgroundColor(const ColorRGBAf& setting, float overlayOpacity, SplashLogoStyle style, bool hasTexture,
                                bool linear)
     {
@@ -182,7 +172,7 @@ namespace splash
             }
         }
         if (linear)
-            color = ColorRGBAf(ToLinear(color.r), ToLinear(color.g), ToLinear(color.b), color.a);
+            color = GammaToLinearSpace(color);
         return color;
     }
 
@@ -483,8 +473,7 @@ namespace
         {
             ColorRGBAf color = s_Settings.backgroundColor;
             if (LinearColorSpace())
-                color = ColorRGBAf(splash::ToLinear(color.r), splash::ToLinear(color.g), splash::ToLinear(color.b),
-                                   color.a);
+                color = GammaToLinearSpace(color);
             GraphicsHelper::Clear(7, color, 1.0f, 0);
         }
         ScreenManager* screen = GetScreenManagerPtr();

@@ -122,9 +122,6 @@ class SplashSequence
 // The drawing's arithmetic, kept apart so it can be checked without a device.
 namespace splash
 {
-    // An sRGB channel in linear space (c / 12.92 up to 0.04045, the 2.4 power curve below
-    // 1, the 2.2 power above 1).
-    float ToLinear(float c);
     // The background's colour: white over a texture, else the setting darkened (light logos)
     // or lightened (dark logos) by the overlay opacity; alpha 1; linear when `linear`.
     ColorRGBAf BackgroundColor(const ColorRGBAf& setting, float overlayOpacity, SplashLogoStyle style, bool hasTexture,

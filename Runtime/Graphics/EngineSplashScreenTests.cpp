@@ -243,7 +243,7 @@ TEST(SplashDrawing, BackgroundColours)
         EXPECT_NEAR(c.expected.b, got.b, 1e-4f);
         EXPECT_FLOAT_EQ(c.expected.a, got.a);
     }
-    EXPECT_NEAR(4.5948f, splash::ToLinear(2.0f), 1e-3f); // above 1: the 2.2 power
+    EXPECT_NEAR(4.5948f, GammaToLinearSpace(2.0f), 1e-3f); // above 1: the 2.2 power
 }
 
 TEST(SplashDrawing, LogoAndBackgroundFades)
