@@ -5,6 +5,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -368,6 +370,15 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
 
     lightCullingFence.Complete();
     CopyVisibleLightSet(visibleLights, snapshot->lights);
+    // Realtime GI hears of the lights each camera sees.
+    if (IEnlighten* gi = GetIEnlighten())
+    {
+        std::vector<const SharedLightData*> lights;
+        lights.reserve(visibleLights.lights.size());
+        for (const VisibleLight& light : visibleLights.lights)
+            lights.push_back(light.light);
+        gi->UpdateVisibleLights(lights.data(), lights.size());
+    }
     reflectionProbeCullingFence.Complete();
     snapshot->reflectionProbes.assign(visibleReflectionProbes.begin(), visibleReflectionProbes.end());
     for (const VisibleReflectionProbe& probe : snapshot->reflectionProbes)

@@ -8,6 +8,7 @@
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
+#include "Runtime/GI/SceneLights.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -190,13 +191,16 @@ int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCo
     return count < 2 ? 1 : count;
 }
 
-EnlightenRuntimeManager::EnlightenRuntimeManager()
+EnlightenRuntimeManager::EnlightenRuntimeManager() : m_SceneLights(new SceneLights("EnlightenRuntime", true))
 {
     m_ProcessorCount = std::max(1, int32_t(SystemInfo::GetProcessorCount()));
+    GetLightManager().AddListener(*m_SceneLights);
 }
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    if (LightManager* lights = GetLightManagerIfExists())
+        lights->RemoveListener(*m_SceneLights);
     SyncSystems(nullptr);
     SyncProbeSets(nullptr);
     if (m_UpdateManager)
@@ -357,38 +361,19 @@ bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer& renderer, const
 void EnlightenRuntimeManager::UpdateVisibleLights(const SharedLightData* const* lights, size_t count)
 {
     m_FrameLights.clear();
+    const bool linearIntensity = LightsUseLinearIntensity();
+    const bool realtimeAreaLights = RealtimeAreaLightsEnabled();
     for (size_t i = 0; i < count; ++i)
     {
         const SharedLightData* light = lights[i];
         if (light == nullptr || light->m_BounceIntensity == 0.0f)
             continue;
         // One entry per light however many cameras report it.
-        Hash128 key;
-        key.Append(&light->m_OwnerInstanceID, 4);
-        key.Append(&light->m_Type, 4);
-        key.Append(&light->m_LightToWorld, sizeof(light->m_LightToWorld));
-        key.Append(&light->m_FinalColor, sizeof(light->m_FinalColor));
-        key.Append(&light->m_BounceIntensity, 4);
-        key.Append(&light->m_Intensity, 4);
-        if (m_FrameLights.count(key) != 0)
+        const Hash128 key = VisibleLightKey(*light, realtimeAreaLights);
+        if (std::any_of(m_FrameLights.begin(), m_FrameLights.end(),
+                        [&](const FrameLight& frame) { return frame.key == key; }))
             continue;
-        FrameLight frame;
-        frame.ownerInstanceID = light->m_OwnerInstanceID;
-        frame.type = light->m_Type == kLightDirectional ? Enlighten::kLightDirectional
-                     : light->m_Type == kLightPoint     ? Enlighten::kLightPoint
-                                                        : Enlighten::kLightSpot;
-        const Vector3f position = light->GetWorldPosition();
-        const Vector3f forward = light->m_Type == kLightPoint ? Vector3f(0, 0, 0) : light->GetWorldForward();
-        for (int c = 0; c < 3; ++c)
-        {
-            frame.position[c] = position[c];
-            frame.direction[c] = forward[c];
-        }
-        const float scale = light->m_Intensity * light->m_BounceIntensity;
-        frame.colour[0] = GammaToLinearSpace(light->m_Color.r * scale);
-        frame.colour[1] = GammaToLinearSpace(light->m_Color.g * scale);
-        frame.colour[2] = GammaToLinearSpace(light->m_Color.b * scale);
-        m_FrameLights[key] = frame;
+        m_FrameLights.push_back({key, light->m_OwnerInstanceID, KitLightFromVisibleLight(*light, linearIntensity)});
     }
 }
 
@@ -418,8 +403,7 @@ void EnlightenRuntimeManager::CreateUpdateManager()
         m_UpdateManager->Flush();
         m_UpdateManager.reset();
     }
-    m_LightHashes.clear();
-    m_AppliedFrameLights.clear();
+    m_AppliedLights.clear();
     m_EnvironmentHash = Hash128();
     m_IrradianceFormat = g_OutputTextureFormats[0];
     LightmapSettings* settings = Settings();
@@ -778,94 +762,90 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     MarkInputsSent();
 }
 
+bool EnlightenRuntimeManager::SendLight(const Hash128& key, const GIKitLight& light)
+{
+    Enlighten::LightInput input;
+    switch (light.type)
+    {
+    case kLightDirectional:
+        input.type = Enlighten::kLightDirectional;
+        break;
+    case kLightPoint:
+        input.type = Enlighten::kLightPoint;
+        break;
+    case kLightSpot:
+        input.type = Enlighten::kLightSpot;
+        break;
+    default:
+        return false; // area lights are never sent
+    }
+    input.id = ToGuid(key);
+    std::copy(light.position, light.position + 3, input.position);
+    std::copy(light.direction, light.direction + 3, input.direction);
+    std::copy(light.colour, light.colour + 3, input.colour);
+    if (input.type != Enlighten::kLightDirectional)
+    {
+        input.range = light.range;
+        input.extra = light.extra;
+        const GILightFalloffTable& table = m_FalloffTables.Get(light.falloffModel, light.range);
+        std::copy(table.values, table.values + 16, input.falloff);
+    }
+    if (input.type == Enlighten::kLightSpot)
+    {
+        input.spotAngle = light.spotAngle;
+        input.innerSpotAngle = light.innerSpotAngle;
+    }
+    m_UpdateManager->UpdateLight(input);
+    return true;
+}
+
 void EnlightenRuntimeManager::UpdateLights()
 {
-    dynamic_array<Light*> lights(kMemTempAlloc);
-    if (LightManager* manager = GetLightManagerIfExists())
-        manager->GetLights(lights);
-    std::map<int32_t, Hash128> current;
-    for (Light* light : lights)
+    m_SceneLights->Update();
+    Hash128 listHash;
+    const std::vector<GILightRecord>& records = m_SceneLights->GetLights(RealtimeGIEnabled(), listHash);
+    std::map<Hash128, GIKitLight> lights;
+    for (const GILightRecord& record : records)
     {
-        if (light == nullptr || !light->GetEnabled() || light->GetGameObjectPtr() == nullptr ||
-            !light->GetGameObject().IsActive())
-            continue;
-        const Hash128 hash = ComputeLightHash(*light);
-        const int32_t id = light->GetInstanceID();
-        current[id] = hash;
-        auto known = m_LightHashes.find(id);
-        if (known != m_LightHashes.end() && known->second == hash)
-            continue;
-        Enlighten::LightInput input;
-        input.id = ToGuid(Hash128(uint64_t(uint32_t(id)), 1));
-        input.type = light->GetType() == kLightDirectional ? Enlighten::kLightDirectional
-                     : light->GetType() == kLightPoint     ? Enlighten::kLightPoint
-                                                           : Enlighten::kLightSpot;
-        Transform* transform = light->QueryComponent<Transform>();
-        if (transform != nullptr)
-        {
-            const Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
-            const Vector3f position = transform->GetPosition();
-            input.direction[0] = forward.x;
-            input.direction[1] = forward.y;
-            input.direction[2] = forward.z;
-            input.position[0] = position.x;
-            input.position[1] = position.y;
-            input.position[2] = position.z;
-        }
-        const ColorRGBAf colour =
-            GetActiveColorSpace() == 1 ? GammaToLinearSpace(light->GetColor()) : light->GetColor();
-        input.colour[0] = colour.r * light->GetIntensity();
-        input.colour[1] = colour.g * light->GetIntensity();
-        input.colour[2] = colour.b * light->GetIntensity();
-        const SharedLightData& data = light->GetLightData();
-        if (input.type != Enlighten::kLightDirectional)
-        {
-            // Scene lights fall off as the engine's attenuation (the shared default table).
-            input.range = data.GetBoundingRange();
-            const GILightFalloffTable& table = m_FalloffTables.Get(3, input.range);
-            std::copy(table.values, table.values + 16, input.falloff);
-        }
-        if (input.type == Enlighten::kLightSpot)
-        {
-            input.spotAngle = data.m_SpotAngle / 360.0f * 2.0f * 3.1415927f;
-            input.innerSpotAngle = data.m_InnerSpotAngle / 360.0f * 2.0f * 3.1415927f;
-        }
-        m_UpdateManager->UpdateLight(input);
-        MarkInputsSent();
+        GIKitLight light;
+        if (KitLightFromRecord(record, light))
+            lights.emplace(GILightRecordHash(record), light);
     }
-    for (const auto& entry : m_LightHashes)
-        if (current.count(entry.first) == 0)
-        {
-            m_UpdateManager->RemoveLight(ToGuid(Hash128(uint64_t(uint32_t(entry.first)), 1)));
-            MarkInputsSent();
-        }
-    // Lights culling reported that the scene's lights do not already cover: only the
-    // differences reach the kit.
-    std::set<Hash128> frameKeys;
-    for (const auto& entry : m_FrameLights)
+    // A light the scene lights track reaches the kit through them alone (reported visible
+    // too, it would light the systems twice).
+    for (const FrameLight& frame : m_FrameLights)
+        if (!m_SceneLights->IsTracked(frame.ownerInstanceID))
+            lights.emplace(frame.key, frame.light);
+
+    bool changed = false;
+    for (auto it = m_AppliedLights.begin(); it != m_AppliedLights.end();)
     {
-        if (current.count(entry.second.ownerInstanceID) != 0)
-            continue;
-        frameKeys.insert(entry.first);
-        if (m_AppliedFrameLights.count(entry.first) != 0)
-            continue;
-        Enlighten::LightInput input;
-        input.id = ToGuid(entry.first);
-        input.type = Enlighten::LightType(entry.second.type);
-        std::copy(entry.second.position, entry.second.position + 3, input.position);
-        std::copy(entry.second.direction, entry.second.direction + 3, input.direction);
-        std::copy(entry.second.colour, entry.second.colour + 3, input.colour);
-        m_UpdateManager->UpdateLight(input);
-        MarkInputsSent();
-    }
-    for (const Hash128& key : m_AppliedFrameLights)
-        if (frameKeys.count(key) == 0)
+        if (lights.count(it->first) != 0)
         {
-            m_UpdateManager->RemoveLight(ToGuid(key));
-            MarkInputsSent();
+            ++it;
+            continue;
         }
-    m_AppliedFrameLights.swap(frameKeys);
-    m_LightHashes.swap(current);
+        m_UpdateManager->RemoveLight(ToGuid(it->first));
+        it = m_AppliedLights.erase(it);
+        changed = true;
+    }
+    for (const auto& entry : lights)
+        if (m_AppliedLights.count(entry.first) == 0 && SendLight(entry.first, entry.second))
+        {
+            m_AppliedLights.emplace(entry.first, entry.second);
+            changed = true;
+        }
+    if (changed)
+        MarkInputsSent();
+
+    // Tables no light uses any more go once they outnumber the lights twice over.
+    if (m_FalloffTables.GetCount() > 2 * lights.size())
+    {
+        std::set<Hash128> used;
+        for (const auto& entry : lights)
+            used.insert(GILightFalloffKey(entry.second.falloffModel, entry.second.range));
+        m_FalloffTables.Prune([&](const Hash128& key) { return used.count(key) != 0; });
+    }
 }
 
 void EnlightenRuntimeManager::QueueChangedMaterials(const EnlightenSceneMapping& mapping)

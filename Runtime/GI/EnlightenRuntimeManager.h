@@ -12,6 +12,7 @@
 // Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
 
 #include "Runtime/GI/GILightFalloff.h"
+#include "Runtime/GI/GILights.h"
 #include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/RadiosityDataStore.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -27,6 +28,7 @@ class EnlightenSceneMapping;
 struct EnlightenSystemAtlasInformation;
 struct RadiosityData;
 class LightmapSettings;
+class SceneLights;
 class Texture2D;
 namespace Enlighten
 {
@@ -84,6 +86,10 @@ class EnlightenRuntimeManager : public IEnlighten
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     RadiosityDataStore& GetDataStore() { return m_DataStore; }
+    SceneLights& GetSceneLights() { return *m_SceneLights; }
+    // The lights the kit has, by key.
+    const std::map<Hash128, GIKitLight>& GetAppliedLights() const { return m_AppliedLights; }
+    size_t GetFalloffTableCount() const { return m_FalloffTables.GetCount(); }
     // The data hash of a system or probe-set ID (zero when unknown).
     Hash128 GetDataHash(const Hash128& id) const;
     // Output texture index (0 irradiance, 1 directionality, 2 RGBX) of the atlas holding the
@@ -109,6 +115,8 @@ class EnlightenRuntimeManager : public IEnlighten
     void UpdateEnvironment();
     Hash128 CurrentEnvironmentHash() const;
     void UpdateLights();
+    // Queues the kit's update of a light; false (nothing sent) for area lights.
+    bool SendLight(const Hash128& key, const GIKitLight& light);
     void QueueChangedMaterials(const EnlightenSceneMapping& mapping);
     bool RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping);
     bool ApplyAlbedo(const Hash128& systemId);
@@ -130,7 +138,6 @@ class EnlightenRuntimeManager : public IEnlighten
     std::vector<float> m_ProbeOutputs;           // 27 floats per probe, written by the kit
     std::vector<float> m_ProbeCopies;            // the same, copied on the main thread
     std::map<int32_t, Hash128> m_MaterialHashes; // renderer -> GI hash of its materials
-    std::map<int32_t, Hash128> m_LightHashes;
     GIFalloffTables m_FalloffTables;
     Hash128 m_EnvironmentHash;
     int32_t m_EnvironmentResolution = 8;
@@ -143,16 +150,16 @@ class EnlightenRuntimeManager : public IEnlighten
     bool m_AllowAsyncAlbedo = true;
     // Environment values a caller supplied (SetEnvironmentData), sent instead of the sky's.
     std::vector<float> m_EnvironmentData;
-    // Lights culling found visible this frame (keyed by their light hash), and those of them
-    // the kit has.
+    // Lights culling found visible this frame (each key once), and every light the kit has.
     struct FrameLight
     {
+        Hash128 key;
         int32_t ownerInstanceID;
-        int32_t type; // the kit's light type
-        float position[3], direction[3], colour[3];
+        GIKitLight light;
     };
-    std::map<Hash128, FrameLight> m_FrameLights;
-    std::set<Hash128> m_AppliedFrameLights;
+    std::vector<FrameLight> m_FrameLights;
+    std::map<Hash128, GIKitLight> m_AppliedLights;
+    std::unique_ptr<SceneLights> m_SceneLights;
     // Kit passes completed when the last inputs were sent; converged once a later pass's
     // output is uploaded.
     uint64_t m_InputsSentAtPass = 0;

@@ -5,6 +5,8 @@
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
+#include "Runtime/GI/SceneLights.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -430,4 +432,119 @@ TEST_F(RuntimeManagerFixture, ATerrainsChunksAreShownAsOneTexture)
     ASSERT_TRUE(output) << irradiance.status;
     EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataWidth());
     EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataHeight());
+}
+
+// --- Lights ---
+
+namespace
+{
+    // Point-light records of each light's colour, intensity, position and range, falling off
+    // by the windowed inverse square.
+    bool DescribeAsPointLights(const std::vector<Light*>& lights, GILightRecord* records)
+    {
+        for (size_t i = 0; i < lights.size(); ++i)
+        {
+            const SharedLightData& data = lights[i]->GetLightData();
+            GILightRecord& record = records[i];
+            record.instanceID = lights[i]->GetInstanceID();
+            record.type = 1;
+            record.indirectColor[0] = data.m_Color.r;
+            record.indirectColor[1] = data.m_Color.g;
+            record.indirectColor[2] = data.m_Color.b;
+            record.indirectColor[3] = data.m_Intensity;
+            const Vector3f position = lights[i]->QueryComponent<Transform>()->GetPosition();
+            record.position[0] = position.x;
+            record.position[1] = position.y;
+            record.position[2] = position.z;
+            record.range = data.m_Range;
+            record.falloff = 0;
+        }
+        return true;
+    }
+} // namespace
+
+TEST_F(RuntimeManagerFixture, SceneLightsReachTheKitAsDifferences)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    manager.SetSynchronousUpdate(true);
+    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+    Light* lamp = MakeLight("Lamp", kLightPoint, Vector3f(1, 2, -3));
+    manager.Update();
+    ASSERT_EQ(1u, manager.GetAppliedLights().size());
+    const Hash128 first = manager.GetAppliedLights().begin()->first;
+    EXPECT_TRUE(manager.IsConverged());
+
+    // Unchanged: the kit keeps it and has nothing new to solve.
+    manager.Update();
+    EXPECT_EQ(first, manager.GetAppliedLights().begin()->first);
+
+    // A changed colour is a new key: the old light goes, the new one comes.
+    lamp->SetColor(ColorRGBAf(1, 0, 0, 1));
+    manager.Update();
+    ASSERT_EQ(1u, manager.GetAppliedLights().size());
+    EXPECT_NE(first, manager.GetAppliedLights().begin()->first);
+    EXPECT_FLOAT_EQ(0.0f, manager.GetAppliedLights().begin()->second.colour[1]);
+
+    // A light of intensity 0 is left out; a disabled one goes.
+    Light* dark = MakeLight("Dark", kLightPoint);
+    dark->SetIntensity(0.0f);
+    manager.Update();
+    EXPECT_EQ(1u, manager.GetAppliedLights().size());
+    lamp->SetEnabled(false);
+    manager.Update();
+    EXPECT_TRUE(manager.GetAppliedLights().empty());
+}
+
+TEST_F(RuntimeManagerFixture, VisibleLightsAreSentOnceAndAreaLightsNever)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    manager.SetSynchronousUpdate(true);
+    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+    // Lights no scene light tracks (render jobs' own, say), reported by two cameras.
+    SharedLightData spot(kMemDefault), dim(kMemDefault), area(kMemDefault);
+    spot.m_Type = kLightSpot;
+    dim.m_BounceIntensity = 0.0f;
+    area.m_Type = kLightRectangle;
+    const SharedLightData* reported[] = {&spot, &spot, &dim, &area};
+    manager.UpdateVisibleLights(reported, 4);
+    manager.Update();
+    ASSERT_EQ(1u, manager.GetAppliedLights().size()) << "the spot light once; no bounce and area lights out";
+    EXPECT_EQ(int32_t(kLightSpot), manager.GetAppliedLights().begin()->second.type);
+
+    // A light the scene lights track is not counted twice when a camera sees it.
+    Light* lamp = MakeLight("Lamp", kLightPoint);
+    const SharedLightData* seen[] = {&spot, &lamp->GetLightData()};
+    manager.UpdateVisibleLights(seen, 2);
+    manager.Update();
+    EXPECT_EQ(2u, manager.GetAppliedLights().size());
+
+    // The next frame's report replaces this one.
+    manager.UpdateVisibleLights(nullptr, 0);
+    manager.Update();
+    EXPECT_EQ(1u, manager.GetAppliedLights().size());
+}
+
+TEST_F(RuntimeManagerFixture, FalloffTablesNoLightUsesArePrunedOnceTheyOutnumberTheLights)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    manager.SetSynchronousUpdate(true);
+    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+    std::vector<Light*> lamps;
+    for (int i = 0; i < 5; ++i)
+    {
+        lamps.push_back(MakeLight("Lamp", kLightPoint, Vector3f(float(i), 0, -1)));
+        lamps.back()->SetRange(2.0f + float(i));
+    }
+    manager.Update();
+    EXPECT_EQ(5u, manager.GetAppliedLights().size());
+    EXPECT_EQ(5u, manager.GetFalloffTableCount());
+    // Two lights of one range share a table.
+    lamps[1]->SetRange(2.0f);
+    manager.Update();
+    EXPECT_EQ(5u, manager.GetFalloffTableCount()) << "kept while no more than twice the lights";
+    for (int i = 1; i < 5; ++i)
+        lamps[size_t(i)]->SetEnabled(false);
+    manager.Update();
+    EXPECT_EQ(1u, manager.GetAppliedLights().size());
+    EXPECT_EQ(1u, manager.GetFalloffTableCount());
 }

@@ -170,7 +170,11 @@ Hash128 ComputeEnvironmentHash(const RenderSettings& settings, float albedoBoost
 
 Hash128 ComputeLightHash(const Light& light)
 {
-    const SharedLightData& data = light.GetLightData();
+    return ComputeLightHash(light.GetLightData());
+}
+
+Hash128 ComputeLightHash(const SharedLightData& data)
+{
     Hash128 h;
     const int32_t type = data.m_Type;
     h.Append(&type, 4);

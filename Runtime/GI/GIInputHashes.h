@@ -12,6 +12,7 @@ class Light;
 class Material;
 class Matrix4x4f;
 class RenderSettings;
+class SharedLightData;
 struct Vector3f;
 
 // Each float x 1000 + 0.5 truncated to an integer, hashed.
@@ -28,6 +29,7 @@ Hash128 ComputeEnvironmentHash(const RenderSettings& settings, float albedoBoost
 // Type, placement (a directional light's position left out), range, spot angle, colour,
 // bounce intensity, shadow type and colour temperature.
 Hash128 ComputeLightHash(const Light& light);
+Hash128 ComputeLightHash(const SharedLightData& light);
 
 // sRGB to linear of one channel (the GI inputs' conversion).
 float GIGammaToLinear(float value);

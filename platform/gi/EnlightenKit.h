@@ -427,6 +427,7 @@ namespace Enlighten
         // Carried for the kit's lights; the stand-in solve uses only n.l (see RunPass).
         float range = 0.0f;
         float spotAngle = 0.0f, innerSpotAngle = 0.0f; // full cone angles, radians
+        int32_t extra = 0;
         float falloff[16] = {};
     };
 

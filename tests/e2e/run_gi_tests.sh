@@ -33,6 +33,15 @@
 # units away) drawn by the deferred shading path: the geometry pass starts the light buffer
 # with the lightmap, so each quadrant shows its texel (within 2: the light buffer's 8-bit
 # encoding).
+# The light bundle (content/RealtimeGILightBundle): the realtime GI scene with a directional
+# light (white, intensity 0.5, culling mask 0 so that it lights nothing directly) shining along
+# +z onto the quads. The runtime's scene lights have the scripts' conversion
+# (Lightmapping.RequestLights) describe it: its bounce colour is linear 0.2140, so the texels
+# gain albedo x 0.2140 x n.l and the probes 0.2140: 255 x (0.5788, 0.3388, 0.8188), (0.3577,
+# 0.2083, 0.2189) and (0.4471, 0.3471, 0.5471). GILightsProbe turns the light 60 degrees about
+# the vertical (n.l = 0.5: the texels gain half as much, the probes keep theirs), then replaces
+# the conversion with one that marks the light baked and nudges the light: realtime GI drops it
+# and the quads show the light-less values of the GI bundle.
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -113,6 +122,36 @@ if run lightmaps-deferred 0 --bundle "$BUNDLES/LightmapDeferredBundle.app" --hom
 63 63 30 30 200
 97 63 220 220 220
 80 10 0 0 128
+CASES
+fi
+
+LIT=$BUNDLES/RealtimeGILightBundle.app
+[ -d "$LIT/Data/Assets/Scenes/GI/RealtimeGILight" ] || { echo "no baked realtime GI data in $LIT"; exit 1; }
+cat >"$WORK/gi-light.ks" <<SCRIPT
+wait log "[GILights] converged frame="
+screenshot $WORK/gi-light.png
+wait log "[GILights] converged after turning"
+screenshot $WORK/gi-light-turned.png
+wait log "[GILights] converged without the light"
+screenshot $WORK/gi-light-baked.png
+wait 2
+quit
+SCRIPT
+if run realtime-gi-light 0 --bundle "$LIT" --home "$WORK/home-gi-light" --screen 160x160@1 --script "$WORK/gi-light.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "[GILights] converged without the light conversions=1"
+    while read -r png x y r g b; do
+        message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 2) || fail "realtime GI light: $png: $message"
+    done <<'CASES'
+gi-light.png 40 48 148 86 209
+gi-light.png 120 48 91 53 56
+gi-light.png 80 120 114 89 140
+gi-light-turned.png 40 48 137 76 198
+gi-light-turned.png 120 48 69 37 45
+gi-light-turned.png 80 120 114 89 140
+gi-light-baked.png 40 48 126 65 187
+gi-light-baked.png 120 48 48 20 34
+gi-light-baked.png 80 120 59 34 85
 CASES
 fi
 

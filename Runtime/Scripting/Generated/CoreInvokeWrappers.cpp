@@ -107,3 +107,14 @@ bool InvokeScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes(ScriptingO
     call.Invoke(exception);
     return result;
 }
+
+void InvokeLightmappingRequestLights(ScriptingArrayPtr lights, void* records, int32_t count,
+                                     ScriptingExceptionPtr* exception)
+{
+    ModuleMethodInvocation call(GetCoreScriptingClasses().lightmapping_RequestLights,
+                                "KolviEngine.Experimental.GlobalIllumination.Lightmapping::RequestLights");
+    call.Arguments().AddArray(lights);
+    call.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(records));
+    call.Arguments().AddInt(count);
+    call.Invoke(exception);
+}

@@ -37,3 +37,7 @@ InvokeScriptableRuntimeReflectionSystemSettingsGetInstance(ScriptingExceptionPtr
 // result read back (false for a null wrapper, which is not called, and when the call raised).
 bool InvokeScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes(ScriptingObjectPtr wrapper,
                                                                       ScriptingExceptionPtr* exception = nullptr);
+// Lightmapping.RequestLights(lights, records, count): the conversion fills the `count` GI light
+// records (88 bytes each) at `records`, one per light.
+void InvokeLightmappingRequestLights(ScriptingArrayPtr lights, void* records, int32_t count,
+                                     ScriptingExceptionPtr* exception = nullptr);

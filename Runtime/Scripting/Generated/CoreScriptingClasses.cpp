@@ -84,6 +84,7 @@ namespace
         {E::kClassQuiet, "KolviEngine", "ExecuteAlways", nullptr},
         {E::kClassQuiet, "KolviEngine", "ExecuteInEditMode", nullptr},
         {E::kClassQuiet, "KolviEngine.Experimental.GlobalIllumination", "LightDataGI", nullptr},
+        {E::kMethodLogged, "KolviEngine.Experimental.GlobalIllumination", "Lightmapping", "RequestLights"},
         {E::kClassLogged, "KolviEngine.Experimental.LowLevel", "PlayerLoopSystemInternal", nullptr},
         {E::kClassLogged, "KolviEngine.Experimental.Playables", "CameraPlayable", nullptr},
         {E::kClassLogged, "KolviEngine.Experimental.Playables", "MaterialEffectPlayable", nullptr},

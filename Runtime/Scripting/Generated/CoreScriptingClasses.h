@@ -92,6 +92,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr executeInEditMode;
     // KolviEngine.Experimental.GlobalIllumination
     ScriptingClassPtr lightDataGI;
+    ScriptingMethodPtr lightmapping_RequestLights;
     // KolviEngine.Experimental.LowLevel
     ScriptingClassPtr playerLoopSystemInternal;
     // KolviEngine.Experimental.Playables
