@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Intersection.h"
@@ -13,11 +14,13 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <vector>
 
 namespace
@@ -217,16 +220,106 @@ namespace
         Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, std::string(), nullptr);
     }
 
-    // No native culling group can be made in this build (the managed class has no creation
-    // call), so a group reaching here owns nothing more to release than what is reported.
-    void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+    [[noreturn]] void RaiseArgumentOutOfRange(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    void RaiseArgumentOutOfRange(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        Scripting::RaiseSystemException("ArgumentOutOfRangeException", format, args);
+    }
+
+    // The native group behind a managed CullingGroup; a disposed one raises
+    // ArgumentNullException ("_kolvi_self").
+    CullingGroup& SelfGroup(ScriptingObjectPtr self)
     {
         Marshalling::ExceptionSlot exception;
         void* group = Marshalling::GetPeerOrSetException(self, "_kolvi_self", exception);
         exception.RaiseIfSet();
-        if (group != nullptr)
-            ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. "
-                        "This will likely result in a crash.");
+        return *static_cast<CullingGroup*>(group);
+    }
+
+    // The managed object is held weakly: a group nobody disposed goes when its wrapper is
+    // collected (FinalizerFailure).
+    void* CullingGroup_Init(ScriptingObjectPtr self)
+    {
+        CullingGroup* group = new CullingGroup();
+        group->SetWrapper(self, false);
+        return group;
+    }
+    void CullingGroup_DisposeInternal(ScriptingObjectPtr self)
+    {
+        delete &SelfGroup(self);
+        ScriptingObjectSetCachedPtr(self, nullptr);
+    }
+    // Runs on the collector's finalizer thread: the group is destroyed on the main thread,
+    // where the culls that read it run.
+    void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+    {
+        CullingGroup& group = SelfGroup(self);
+        ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. "
+                    "This will likely result in a crash.");
+        ScriptingObjectSetCachedPtr(self, nullptr);
+        CullingGroupManager::Get().DestroyOnMainThread(&group);
+    }
+    ScriptingObjectPtr CullingGroup_get_targetCamera(ScriptingObjectPtr self)
+    {
+        return CameraWrapperOf(Object::IDToPointer(SelfGroup(self).GetTargetCamera()));
+    }
+    void CullingGroup_set_targetCamera(ScriptingObjectPtr self, ScriptingObjectPtr camera)
+    {
+        CullingGroup& group = SelfGroup(self);
+        Object* native = camera != nullptr ? Scripting::GetEngineObjectFromWrapper(camera) : nullptr;
+        group.SetTargetCamera(native != nullptr ? native->GetInstanceID() : 0);
+    }
+    void CullingGroup_SetBoundingSpheres(ScriptingObjectPtr self, ScriptingArrayPtr spheres)
+    {
+        CullingGroup& group = SelfGroup(self);
+        const int32_t length = spheres != nullptr ? ScriptingArrayLength(spheres) : 0;
+        const Vector4f* first =
+            length > 0 ? static_cast<const Vector4f*>(ScriptingArrayElementPtr(spheres, 0, int32_t(sizeof(Vector4f))))
+                       : nullptr;
+        group.SetBoundingSpheres(first, length, length);
+    }
+    void CullingGroup_SetBoundingSphereCount(ScriptingObjectPtr self, int32_t count)
+    {
+        if (SelfGroup(self).SetBoundingSphereCount(count) != kCullingGroupOK)
+            RaiseArgumentOutOfRange("Sphere count %d is outside the bounding sphere array.", count);
+    }
+    void CullingGroup_SetBoundingDistances(ScriptingObjectPtr self, ScriptingArrayPtr distances)
+    {
+        CullingGroup& group = SelfGroup(self);
+        dynamic_array<float> values = Marshalling::ArrayView<float>(distances);
+        if (group.SetBoundingDistances(values.data(), int(values.size())) != kCullingGroupOK)
+            RaiseArgumentOutOfRange("Culling groups take at most 127 bounding distances, not %d.", int(values.size()));
+    }
+    void CullingGroup_SetDistanceReferencePoint_InternalVector3_Injected(ScriptingObjectPtr self, const Vector3f* point)
+    {
+        CullingGroup& group = SelfGroup(self);
+        group.SetReferenceTransform(nullptr);
+        group.SetReferencePoint(*point);
+    }
+    void CullingGroup_SetDistanceReferencePoint_InternalTransform(ScriptingObjectPtr self, ScriptingObjectPtr transform)
+    {
+        CullingGroup& group = SelfGroup(self);
+        group.SetReferenceTransform(transform != nullptr ? dynamic_kolvi_object_cast<Transform>(
+                                                               Scripting::GetEngineObjectFromWrapper(transform))
+                                                         : nullptr);
+    }
+    const CullingGroup& GroupWithSphere(ScriptingObjectPtr self, int32_t index)
+    {
+        const CullingGroup& group = SelfGroup(self);
+        if (index < 0 || index >= group.GetSphereCount())
+            Scripting::RaiseManagedException(
+                Scripting::CreateIndexOutOfRangeException("Sphere %d is not in the culling group.", index));
+        return group;
+    }
+    int32_t CullingGroup_IsVisible(ScriptingObjectPtr self, int32_t index)
+    {
+        return (GroupWithSphere(self, index).GetState(index) & kCullingGroupVisible) != 0 ? 1 : 0;
+    }
+    int32_t CullingGroup_GetDistance(ScriptingObjectPtr self, int32_t index)
+    {
+        return GroupWithSphere(self, index).GetState(index) & kCullingGroupBandMask;
     }
 
     ScriptingMethodPtr CameraCallbackMethod(CameraScriptCallback callback)
@@ -305,5 +398,18 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("KolviEngine.Camera::GetAllCamerasCount", &Camera_GetAllCamerasCount);
     RegisterInternalCall("KolviEngine.Camera::GetAllCamerasImpl", &Camera_GetAllCamerasImpl);
     RegisterInternalCall("KolviEngine.Camera::Render", &Camera_Render);
+    RegisterInternalCall("KolviEngine.CullingGroup::Init", &CullingGroup_Init);
+    RegisterInternalCall("KolviEngine.CullingGroup::DisposeInternal", &CullingGroup_DisposeInternal);
     RegisterInternalCall("KolviEngine.CullingGroup::FinalizerFailure", &CullingGroup_FinalizerFailure);
+    RegisterInternalCall("KolviEngine.CullingGroup::get_targetCamera", &CullingGroup_get_targetCamera);
+    RegisterInternalCall("KolviEngine.CullingGroup::set_targetCamera", &CullingGroup_set_targetCamera);
+    RegisterInternalCall("KolviEngine.CullingGroup::SetBoundingSpheres", &CullingGroup_SetBoundingSpheres);
+    RegisterInternalCall("KolviEngine.CullingGroup::SetBoundingSphereCount", &CullingGroup_SetBoundingSphereCount);
+    RegisterInternalCall("KolviEngine.CullingGroup::SetBoundingDistances", &CullingGroup_SetBoundingDistances);
+    RegisterInternalCall("KolviEngine.CullingGroup::SetDistanceReferencePoint_InternalVector3_Injected",
+                         &CullingGroup_SetDistanceReferencePoint_InternalVector3_Injected);
+    RegisterInternalCall("KolviEngine.CullingGroup::SetDistanceReferencePoint_InternalTransform",
+                         &CullingGroup_SetDistanceReferencePoint_InternalTransform);
+    RegisterInternalCall("KolviEngine.CullingGroup::IsVisible", &CullingGroup_IsVisible);
+    RegisterInternalCall("KolviEngine.CullingGroup::GetDistance", &CullingGroup_GetDistance);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -81,6 +82,12 @@ namespace
             RunWorkItem(work.items[i], work.planes, work.planeCount);
     }
 
+    std::mutex& PendingDestroyMutex()
+    {
+        static std::mutex s_Mutex;
+        return s_Mutex;
+    }
+
     ScriptingMethodPtr SendEventsMethod()
     {
         static ScriptingMethodPtr s_Method = nullptr;
@@ -110,8 +117,21 @@ CullingGroupError CullingGroup::SetBoundingSpheres(const Vector4f* spheres, int 
         return kCullingGroupCountPastArray;
     m_Spheres = spheres;
     m_SphereCount = count;
+    m_SphereArrayLength = arrayLength;
     m_CurrentStates.assign(size_t(count), 0);
     m_PreviousStates.assign(size_t(count), 0);
+    return kCullingGroupOK;
+}
+
+CullingGroupError CullingGroup::SetBoundingSphereCount(int count)
+{
+    if (count < 0)
+        return kCullingGroupNegativeCount;
+    if (count > m_SphereArrayLength)
+        return kCullingGroupCountPastArray;
+    m_SphereCount = count;
+    m_CurrentStates.resize(size_t(count), 0);
+    m_PreviousStates.resize(size_t(count), 0);
     return kCullingGroupOK;
 }
 
@@ -181,8 +201,26 @@ void CullingGroupManager::Remove(CullingGroup& group)
     group.managerIndex = -1;
 }
 
+void CullingGroupManager::DestroyOnMainThread(CullingGroup* group)
+{
+    std::lock_guard<std::mutex> lock(PendingDestroyMutex());
+    m_PendingDestroy.push_back(group);
+}
+
+void CullingGroupManager::DestroyPending()
+{
+    std::vector<CullingGroup*> pending;
+    {
+        std::lock_guard<std::mutex> lock(PendingDestroyMutex());
+        pending.swap(m_PendingDestroy);
+    }
+    for (CullingGroup* group : pending)
+        delete group;
+}
+
 void CullingGroupManager::CullAndSendEvents(const Plane* planes, int planeCount, int32_t cameraInstanceID)
 {
+    DestroyPending();
     if (m_Groups.empty())
         return;
     CullingGroupJobData work;
@@ -246,10 +284,11 @@ void CullingGroupManager::CullAndSendEvents(const Plane* planes, int planeCount,
 void SendCullingGroupEventsToManaged(CullingGroup& group, const CullingGroupEvent* events, int count)
 {
     ScriptingMethodPtr method = SendEventsMethod();
-    if (method == nullptr)
+    ScriptingObjectPtr wrapper = group.GetWrapper();
+    if (method == nullptr || wrapper == nullptr)
         return;
     ScriptingInvocation invocation(method);
-    invocation.Arguments().AddObject(group.GetWrapper());
+    invocation.Arguments().AddObject(wrapper);
     invocation.Arguments().AddIntPtr(intptr_t(events));
     invocation.Arguments().AddInt(count);
     ScriptingExceptionPtr exception = nullptr;

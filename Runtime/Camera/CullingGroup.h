@@ -62,6 +62,9 @@ class CullingGroup
     // The first count spheres of an array of arrayLength (x, y, z, radius); a count past the
     // array is refused and nothing changes. New spheres start invisible in band 0.
     CullingGroupError SetBoundingSpheres(const Vector4f* spheres, int arrayLength, int count);
+    // Counts the first count spheres of the array last set; spheres kept keep their states,
+    // added ones start invisible in band 0. A count past that array is refused.
+    CullingGroupError SetBoundingSphereCount(int count);
     // Band thresholds (distances, ascending); more than 127 are refused.
     CullingGroupError SetBoundingDistances(const float* distances, int count);
     void SetReferencePoint(const Vector3f& point) { m_ReferencePoint = point; }
@@ -89,6 +92,7 @@ class CullingGroup
     int32_t m_TargetCamera = 0;
     const Vector4f* m_Spheres = nullptr;
     int m_SphereCount = 0;
+    int m_SphereArrayLength = 0;
     std::vector<uint8_t> m_CurrentStates;
     std::vector<uint8_t> m_PreviousStates;
     Vector3f m_ReferencePoint{0, 0, 0};
@@ -108,6 +112,10 @@ class CullingGroupManager
     // The last group takes the removed one's slot.
     void Remove(CullingGroup& group);
     size_t GetGroupCount() const { return m_Groups.size(); }
+    // A group whose owner went away on another thread (the collector's finalizer): it is
+    // destroyed on the main thread, before the next cull evaluates the groups.
+    void DestroyOnMainThread(CullingGroup* group);
+    void DestroyPending();
 
     // Evaluates every group against the culled camera (visibility only for the groups that
     // target it) and sends the events of those groups.
@@ -115,7 +123,9 @@ class CullingGroupManager
 
   private:
     std::vector<CullingGroup*> m_Groups;
+    std::vector<CullingGroup*> m_PendingDestroy;
 };
 
-// The production sink: the managed KolviEngine.CullingGroup.SendEvents.
+// The production sink: the managed KolviEngine.CullingGroup.SendEvents. A group whose wrapper
+// was collected (its finalizer has not run yet) has nobody to tell: nothing is sent.
 void SendCullingGroupEventsToManaged(CullingGroup& group, const CullingGroupEvent* events, int count);

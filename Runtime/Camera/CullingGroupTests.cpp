@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -187,5 +188,44 @@ TEST_F(CullingGroupTest, DestroyedGroupsLeaveTheManager)
     EXPECT_EQ(before + 2, manager.GetGroupCount());
     delete b;
     delete c;
+    EXPECT_EQ(before, manager.GetGroupCount());
+}
+
+// Changing the count keeps the states of the spheres that stay (nothing is reported again for
+// them); spheres added back start invisible in band 0, and a count past the array set is
+// refused without a change.
+TEST_F(CullingGroupTest, ACountChangeKeepsTheStatesOfTheSpheresThatStay)
+{
+    const Vector4f spheres[3] = {Vector4f(0, 0, 10, 1), Vector4f(0, 0, 20, 1), Vector4f(0, 0, 30, 1)};
+    CullingGroup group;
+    group.SetEventSink(&RecordBatch);
+    group.SetTargetCamera(m_Camera->GetInstanceID());
+    ASSERT_EQ(kCullingGroupOK, group.SetBoundingSpheres(spheres, 3, 2));
+    EXPECT_EQ("0:0>128 1:0>128 | ", CullAt(Vector3f(0, 0, 0)));
+    EXPECT_EQ(kCullingGroupCountPastArray, group.SetBoundingSphereCount(4));
+    EXPECT_EQ(kCullingGroupNegativeCount, group.SetBoundingSphereCount(-1));
+    EXPECT_EQ(2, group.GetSphereCount());
+    ASSERT_EQ(kCullingGroupOK, group.SetBoundingSphereCount(1));
+    ASSERT_EQ(kCullingGroupOK, group.SetBoundingSphereCount(3));
+    EXPECT_EQ(0x80, group.GetReportedState(0));
+    EXPECT_EQ(0, group.GetReportedState(1));
+    EXPECT_EQ("1:0>128 2:0>128 | ", CullAt(Vector3f(0, 0, 0)));
+}
+
+// A group handed over from another thread (a collected wrapper's finalizer) stays in the
+// manager until the next cull on the main thread destroys it before evaluating the groups.
+TEST_F(CullingGroupTest, GroupsHandedOverFromOtherThreadsGoAtTheNextCull)
+{
+    CullingGroupManager& manager = CullingGroupManager::Get();
+    const size_t before = manager.GetGroupCount();
+    const Vector4f sphere(0, 0, 10, 1);
+    CullingGroup* group = new CullingGroup();
+    group->SetEventSink(&RecordBatch);
+    group->SetTargetCamera(m_Camera->GetInstanceID());
+    ASSERT_EQ(kCullingGroupOK, group->SetBoundingSpheres(&sphere, 1, 1));
+    std::thread finalizer([&] { manager.DestroyOnMainThread(group); });
+    finalizer.join();
+    EXPECT_EQ(before + 1, manager.GetGroupCount());
+    EXPECT_EQ("", CullAt(Vector3f(0, 0, 0)));
     EXPECT_EQ(before, manager.GetGroupCount());
 }

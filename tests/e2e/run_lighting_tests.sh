@@ -65,6 +65,14 @@
 # to the screen centre and beyond; one just outside the view at x 6.5, whose flare is faded
 # out, so its second element (which would fall at x 35) is not drawn. After half a second
 # the first flare is at full brightness.
+#
+# The culling-group bundle (content/CullingGroupBundle): a script on a perspective camera at
+# z = -10 (60 degrees, far plane 100) makes a culling group of three spheres of radius 0.5,
+# at the origin (10 units ahead: band 1 of the bands 5 and 20 from the camera), at x = 30
+# (out of view, band 2) and at z = 30 (visible beyond the last band), and logs each state
+# change. At its fourth update it moves the camera to z = 15, past the first sphere, and the
+# second sphere into the array 5 units ahead of it (band 0); then it reads the states back,
+# has a fourth sphere and 128 bands refused, and disposes the group.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -257,6 +265,23 @@ if run flares 0 --bundle "$BUNDLES/FlareBundle.app" --home "$WORK/home-flare" --
 35 80 0 0 0
 20 20 0 0 0
 CASES
+fi
+
+# Visible spheres' changes come in the first batch, the rest in the second; after the move the
+# group reads the camera's new position and the sphere changed in place.
+if run culling-group 0 --bundle "$BUNDLES/CullingGroupBundle.app" --home "$WORK/home-culling" --frames 12 \
+    --screen 80x60@1; then
+    expect_line "host: frames=12 errors=0 exit=0"
+    expect_order "[CullingGroup] sphere=0 visible=True band=1 was=False,0" \
+        "[CullingGroup] sphere=2 visible=True band=2 was=False,0" \
+        "[CullingGroup] sphere=1 visible=False band=2 was=False,0" \
+        "[CullingGroup] moved" \
+        "[CullingGroup] sphere=1 visible=True band=0 was=False,2" \
+        "[CullingGroup] sphere=2 visible=True band=1 was=True,2" \
+        "[CullingGroup] sphere=0 visible=False band=1 was=True,1" \
+        "[CullingGroup] states=False,1 True,0 True,1 count=ArgumentOutOfRangeException bands=ArgumentOutOfRangeException" \
+        "[CullingGroup] disposed call=ArgumentNullException"
+    expect_count "[CullingGroup] sphere=" 6
 fi
 
 finish_cases "lighting tests passed"

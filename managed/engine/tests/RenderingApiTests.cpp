@@ -171,6 +171,17 @@ namespace RenderingApiTest
         return arguments->autocorrection == 1 && arguments->multiline == 0 ? 0x1000 : 0;
     }
     void DestroyKeyboard(intptr_t) {}
+    // A culling group's native end: any non-null address will do here.
+    int s_NativeGroup = 0;
+    void* InitGroup(void*)
+    {
+        return &s_NativeGroup;
+    }
+    int s_GroupsDisposed = 0;
+    void DisposeGroup(void*)
+    {
+        ++s_GroupsDisposed;
+    }
     Ref<System::String> KeyboardText(Ref<System::Object>)
     {
         return xk::NewStringUtf8("abcd");
@@ -288,6 +299,8 @@ namespace rendering_api_tests
                     {"KolviEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
                      (const void*)&OpenKeyboard},
                     {"KolviEngine.TouchScreenKeyboard::Internal_Destroy", (const void*)&DestroyKeyboard},
+                    {"KolviEngine.CullingGroup::Init", (const void*)&InitGroup},
+                    {"KolviEngine.CullingGroup::DisposeInternal", (const void*)&DisposeGroup},
                     {"KolviEngine.TouchScreenKeyboard::get_text", (const void*)&KeyboardText},
                     {"KolviEngine.TouchScreenKeyboard::SetSelection", (const void*)&KeyboardSetSelection},
                     {"KolviEngine.Application::get_platform", (const void*)&Platform},
@@ -521,6 +534,10 @@ namespace rendering_api_tests
         EXPECT_EQ(4, sink->seen);
         EXPECT_THROW(KolviEngine::CullingGroup::SendEvents(nullptr, records, 1),
                      xk::Thrown<System::NullReferenceException>);
+        group->Dispose();
+        group->Dispose();
+        EXPECT_EQ(nullptr, group->m_Ptr);
+        EXPECT_EQ(1, s_GroupsDisposed) << "the second Dispose has nothing to release";
     }
 
     TEST_F(RenderingApi, KeyboardSelectionAndSupport)
