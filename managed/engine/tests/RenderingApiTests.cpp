@@ -534,10 +534,11 @@ namespace rendering_api_tests
         EXPECT_EQ(4, sink->seen);
         EXPECT_THROW(KolviEngine::CullingGroup::SendEvents(nullptr, records, 1),
                      xk::Thrown<System::NullReferenceException>);
+        const int disposedBefore = s_GroupsDisposed;
         group->Dispose();
         group->Dispose();
         EXPECT_EQ(nullptr, group->m_Ptr);
-        EXPECT_EQ(1, s_GroupsDisposed) << "the second Dispose has nothing to release";
+        EXPECT_EQ(disposedBefore + 1, s_GroupsDisposed) << "the second Dispose has nothing to release";
     }
 
     TEST_F(RenderingApi, KeyboardSelectionAndSupport)
