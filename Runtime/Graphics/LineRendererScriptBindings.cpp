@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LineRendererScriptBindings.h"
 
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -44,6 +45,23 @@ namespace
     {
         LineSelf(self).SetPositionsCount(count);
     }
+    int32_t LineRenderer_get_positionCount(ScriptingObjectPtr self)
+    {
+        return LineSelf(self).GetPositionsCount();
+    }
+    void LineRenderer_GetPosition_Injected(ScriptingObjectPtr self, int32_t index, Vector3f* ret)
+    {
+        LineRenderer& line = LineSelf(self);
+        if (ret == nullptr)
+            return;
+        if (index < 0 || index >= line.GetPositionsCount())
+        {
+            ErrorStringObject("LineRenderer.GetPosition index out of bounds!", line.GetInstanceID());
+            *ret = Vector3f(0, 0, 0);
+            return;
+        }
+        *ret = line.GetPositions()[index];
+    }
     void LineRenderer_SetPosition_Injected(ScriptingObjectPtr self, int32_t index, const Vector3f* position)
     {
         LineRenderer& line = LineSelf(self);
@@ -70,6 +88,8 @@ void RegisterLineRendererInternalCalls()
     RegisterInternalCall("KolviEngine.LineRenderer::set_startColor_Injected", &LineRenderer_set_startColor_Injected);
     RegisterInternalCall("KolviEngine.LineRenderer::set_endColor_Injected", &LineRenderer_set_endColor_Injected);
     RegisterInternalCall("KolviEngine.LineRenderer::set_positionCount", &LineRenderer_set_positionCount);
+    RegisterInternalCall("KolviEngine.LineRenderer::get_positionCount", &LineRenderer_get_positionCount);
+    RegisterInternalCall("KolviEngine.LineRenderer::GetPosition_Injected", &LineRenderer_GetPosition_Injected);
     RegisterInternalCall("KolviEngine.LineRenderer::SetPosition_Injected", &LineRenderer_SetPosition_Injected);
     RegisterInternalCall("KolviEngine.LineRenderer::SetPositions", &LineRenderer_SetPositions);
 }

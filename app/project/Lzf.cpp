@@ -68,16 +68,16 @@ namespace studio
     {
         switch (status)
         {
-            case LzfStatus::Ok:
-                return "ok";
-            case LzfStatus::OutputTooSmall:
-                return "the output buffer is too small";
-            case LzfStatus::Truncated:
-                return "the block ends inside an item";
-            case LzfStatus::Corrupt:
-                return "a back reference points before the start of the output";
-            case LzfStatus::TooLarge:
-                return "the decompressed data would pass the limit";
+        case LzfStatus::Ok:
+            return "ok";
+        case LzfStatus::OutputTooSmall:
+            return "the output buffer is too small";
+        case LzfStatus::Truncated:
+            return "the block ends inside an item";
+        case LzfStatus::Corrupt:
+            return "a back reference points before the start of the output";
+        case LzfStatus::TooLarge:
+            return "the decompressed data would pass the limit";
         }
         return "unknown";
     }

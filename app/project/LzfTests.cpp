@@ -66,7 +66,8 @@ namespace studio
         {
             // The guard bytes past the expected length must stay as they are.
             Bytes out(expected + 8, 0xA5);
-            const unsigned length = lzf_decompress(block.data(), unsigned(block.size()), out.data(), unsigned(expected));
+            const unsigned length =
+                lzf_decompress(block.data(), unsigned(block.size()), out.data(), unsigned(expected));
             EXPECT_TRUE(std::all_of(out.begin() + expected, out.end(), [](uint8_t b) { return b == 0xA5; }));
             out.resize(length);
             return out;
@@ -218,7 +219,8 @@ namespace studio
         for (size_t capacity = 0; capacity < block.size(); ++capacity)
         {
             Bytes buffer(capacity + 4, 0x5A);
-            EXPECT_EQ(LzfStatus::OutputTooSmall, LzfCompressRaw(data.data(), data.size(), buffer.data(), capacity).status)
+            EXPECT_EQ(LzfStatus::OutputTooSmall,
+                      LzfCompressRaw(data.data(), data.size(), buffer.data(), capacity).status)
                 << capacity;
             EXPECT_TRUE(std::all_of(buffer.begin() + capacity, buffer.end(), [](uint8_t b) { return b == 0x5A; }));
         }

@@ -15,7 +15,9 @@ XK_BEGIN_CLASS(KolviEngine::LineRenderer, "KolviEngine.CoreModule.dll", "KolviEn
     XK_METHOD(set_endWidth, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_startColor, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_endColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_positionCount, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_positionCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(GetPosition, xk::MA_Public)
     XK_METHOD(SetPosition, xk::MA_Public)
     XK_METHOD(SetPositions, xk::MA_Public)
     XK_METHOD(SetWidth, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use startWidth, endWidth or widthCurve instead."_s)))
@@ -28,6 +30,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_startColor_Injected, "KolviEngine.LineRenderer::set_startColor_Injected(KolviEngine.Color&)", void(Ref<Self>, KolviEngine::Color*))
     XK_INTERNAL_CALL(set_endColor_Injected, "KolviEngine.LineRenderer::set_endColor_Injected(KolviEngine.Color&)", void(Ref<Self>, KolviEngine::Color*))
     XK_INTERNAL_CALL(set_positionCount, "KolviEngine.LineRenderer::set_positionCount(System.Int32)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_positionCount, "KolviEngine.LineRenderer::get_positionCount()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(GetPosition_Injected, "KolviEngine.LineRenderer::GetPosition_Injected(System.Int32,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetPosition_Injected, "KolviEngine.LineRenderer::SetPosition_Injected(System.Int32,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetPositions, "KolviEngine.LineRenderer::SetPositions(KolviEngine.Vector3[])", void(Ref<Self>, Ref<xk::Array<KolviEngine::Vector3>>))
 XK_END_CLASS()
@@ -58,6 +62,16 @@ namespace KolviEngine
     void LineRenderer::set_positionCount(int32_t value)
     {
         XK_CALL(set_positionCount)(this, value);
+    }
+    int32_t LineRenderer::get_positionCount()
+    {
+        return XK_CALL(get_positionCount)(this);
+    }
+    Vector3 LineRenderer::GetPosition(int32_t index)
+    {
+        Vector3 ret;
+        XK_CALL(GetPosition_Injected)(this, index, &ret);
+        return ret;
     }
     void LineRenderer::SetPosition(int32_t index, Vector3 position)
     {

@@ -22,6 +22,9 @@ namespace KolviEngine
         void set_startColor(Color value);
         void set_endColor(Color value);
         void set_positionCount(int32_t value);
+        int32_t get_positionCount();
+        // An index outside the count logs an error and gives (0, 0, 0).
+        Vector3 GetPosition(int32_t index);
         void SetPosition(int32_t index, Vector3 position);
         // A null array raises ArgumentNullException naming "positions".
         void SetPositions(Ref<xk::Array<Vector3>> positions);

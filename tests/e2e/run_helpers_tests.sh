@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# End-to-end test of the studio's small scene helpers on content/HelpersBundle (a 400 x 400
+# screen, an orthographic camera of size 5: 40 pixels a unit, the origin in the middle):
+# the spline through three handles 1.0 apart (13 positions, drawn), one zoom step towards a
+# point and one of no amount, the quadratic smoothing pass, an object facing the camera, and
+# one finger drag that moves both the touch mover and the grabbed image.
+# usage: run_helpers_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+
+cat >"$WORK/helpers.ks" <<SCRIPT
+wait log "[Helpers] ready"
+screenshot $WORK/helpers.png
+wait 2
+down 1 200 200
+wait 1
+move 1 260 140 over 6
+wait 1
+up 1
+wait log "[Helpers] dragged on screen"
+quit
+SCRIPT
+if run helpers 0 --bundle "$BUNDLES/HelpersBundle.app" --home "$WORK/home" --screen 400x400@1 \
+    --script "$WORK/helpers.ks"; then
+    expect_line "errors=0"
+    expect_line "[Helpers] spline positions=13"
+    expect_line "[Helpers] zoom by 0: size 5.000 at (1.000, 1.000)"
+    expect_line "[Helpers] zoom by 1: size 4.000 at (2.000, 1.000)"
+    expect_line "[Helpers] smoothed middle (0.6667, 0.4444, 0.0000) of 3"
+    # From (3, 0, 0) towards the camera at (0, 0, -10).
+    expect_line "[Helpers] facing (-0.287, 0.000, -0.958)"
+    # 60 pixels right and 60 up in all: 60 x 0.1 (speed) x 1/30 s a frame = 0.2 units.
+    expect_line "[Helpers] mover at (0.200, -2.800)"
+    # The image follows the finger at its own depth.
+    expect_line "[Helpers] dragged on screen (260.0, 260.0) depth 5.000"
+    # The spline's first segment, between handles A (-4, 3) and B (-3, 3), is drawn.
+    probe helpers-background "$WORK/helpers.png" "60 120=0 0 0"
+    probe helpers-line "$WORK/helpers.png" "60 80=255 255 255"
+fi
+
+finish_cases "all helper cases passed"
