@@ -220,6 +220,13 @@ namespace
         Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, std::string(), nullptr);
     }
 
+    int32_t Camera_RenderToCubemapImpl(ScriptingObjectPtr self, ScriptingObjectPtr texture, int32_t faceMask)
+    {
+        Camera& camera = SelfCamera(self);
+        Texture* target = dynamic_kolvi_object_cast<Texture>(Marshalling::GetNativeObject(texture));
+        return camera.RenderToCubemap(target, faceMask) ? 1 : 0;
+    }
+
     [[noreturn]] void RaiseArgumentOutOfRange(const char* format, ...) __attribute__((format(printf, 1, 2)));
     void RaiseArgumentOutOfRange(const char* format, ...)
     {
@@ -398,6 +405,7 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("KolviEngine.Camera::GetAllCamerasCount", &Camera_GetAllCamerasCount);
     RegisterInternalCall("KolviEngine.Camera::GetAllCamerasImpl", &Camera_GetAllCamerasImpl);
     RegisterInternalCall("KolviEngine.Camera::Render", &Camera_Render);
+    RegisterInternalCall("KolviEngine.Camera::RenderToCubemapImpl", &Camera_RenderToCubemapImpl);
     RegisterInternalCall("KolviEngine.CullingGroup::Init", &CullingGroup_Init);
     RegisterInternalCall("KolviEngine.CullingGroup::DisposeInternal", &CullingGroup_DisposeInternal);
     RegisterInternalCall("KolviEngine.CullingGroup::FinalizerFailure", &CullingGroup_FinalizerFailure);

@@ -385,6 +385,7 @@ void RegisterTextureInternalCalls()
     RegisterInternalCall("KolviEngine.Texture2D::GetPixels32", &Texture2D_GetPixels32);
     RegisterInternalCall("KolviEngine.Cubemap::Internal_CreateImpl", &Cubemap_Internal_CreateImpl);
     RegisterInternalCall("KolviEngine.Cubemap::get_isReadable", &Cubemap_get_isReadable);
+    RegisterInternalCall("KolviEngine.Cubemap::GetPixelImpl_Injected", &Texture2D_GetPixelImpl_Injected);
     RegisterInternalCall("KolviEngine.Texture3D::Internal_CreateImpl", &Texture3D_Internal_CreateImpl);
     RegisterInternalCall("KolviEngine.Texture3D::get_isReadable", &Texture3D_get_isReadable);
     RegisterInternalCall("KolviEngine.Texture2DArray::Internal_CreateImpl", &Texture2DArray_Internal_CreateImpl);

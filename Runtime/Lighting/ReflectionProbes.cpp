@@ -15,6 +15,10 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/SpookyV2.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -24,6 +28,57 @@
 
 namespace
 {
+    enum ReflectionProbeEvent : int32_t
+    {
+        kReflectionProbeAdded = 0,
+        kReflectionProbeRemoved = 1,
+    };
+
+    // A static method of the managed ReflectionProbe class; null when no core module is
+    // loaded (a bundle without scripts, the unit tests).
+    ScriptingMethodPtr ManagedProbeMethod(const char* name, int argumentCount)
+    {
+        ScriptingClassPtr probeClass =
+            GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "ReflectionProbe");
+        return probeClass != nullptr
+                   ? ScriptingClassFindMethod(probeClass, name, argumentCount, kScriptingMethodAny, nullptr)
+                   : nullptr;
+    }
+
+    void InvokeLogged(ScriptingInvocation& invocation, int32_t context)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr)
+            Scripting::LogException(exception, context, nullptr, true);
+    }
+
+    // Scripts hear of probes the manager gains or loses.
+    void SendProbeEvent(ReflectionProbe& probe, ReflectionProbeEvent probeEvent)
+    {
+        static ScriptingMethodPtr s_Method = nullptr;
+        if (s_Method == nullptr)
+            s_Method = ManagedProbeMethod("CallReflectionProbeEvent", 2);
+        if (s_Method == nullptr)
+            return;
+        ScriptingInvocation invocation(s_Method);
+        invocation.Arguments().AddObject(Scripting::GetManagedWrapperForObject(&probe));
+        invocation.Arguments().AddInt(probeEvent);
+        InvokeLogged(invocation, probe.GetInstanceID());
+    }
+
+    void SendDefaultReflectionSet(int32_t textureInstanceID)
+    {
+        static ScriptingMethodPtr s_Method = nullptr;
+        if (s_Method == nullptr)
+            s_Method = ManagedProbeMethod("CallSetDefaultReflection", 1);
+        if (s_Method == nullptr)
+            return;
+        ScriptingInvocation invocation(s_Method);
+        invocation.Arguments().AddObject(
+            textureInstanceID != 0 ? Scripting::GetManagedWrapperForInstanceID(textureInstanceID) : nullptr);
+        InvokeLogged(invocation, textureInstanceID);
+    }
     ReflectionProbes* s_Manager = nullptr;
 
     bool RealtimeProbesEnabled()
@@ -172,6 +227,8 @@ void ReflectionProbes::AddProbe(ReflectionProbe& probe)
     if (probe.GetMode() == kReflectionProbeRealtime && probe.GetRefreshMode() == kReflectionProbeRefreshEveryFrame)
         ScheduleFullRefresh(probe);
     RebuildCullingData();
+    // Last, so that a handler sees (and may change) a consistent manager.
+    SendProbeEvent(probe, kReflectionProbeAdded);
 }
 
 void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
@@ -179,7 +236,8 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
     probe.cullingIndex = -1;
     probe.refreshPending = false;
     auto it = std::find(m_Probes.begin(), m_Probes.end(), &probe);
-    if (it != m_Probes.end())
+    const bool wasEnabled = it != m_Probes.end();
+    if (wasEnabled)
     {
         // The last entry takes its place.
         *it = m_Probes.back();
@@ -194,6 +252,8 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
         probe.inFlight->available = true;
     probe.inFlight = nullptr;
     RebuildCullingData();
+    if (wasEnabled)
+        SendProbeEvent(probe, kReflectionProbeRemoved);
 }
 
 void ReflectionProbes::ScheduleOperation(ReflectionProbe& probe, ReflectionProbeOperationKind kind, int faceMask)
@@ -469,6 +529,7 @@ void ReflectionProbes::SetDefaultReflection(int32_t textureInstanceID, float int
     m_DefaultReflection = textureInstanceID;
     m_DefaultReflectionIntensity = intensity;
     RebuildCullingData();
+    SendDefaultReflectionSet(textureInstanceID);
 }
 
 void ReflectionProbes::BuildDefaultSamples()

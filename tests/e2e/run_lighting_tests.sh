@@ -73,6 +73,14 @@
 # change. At its fourth update it moves the camera to z = 15, past the first sphere, and the
 # second sphere into the array 5 units ahead of it (band 0); then it reads the states back,
 # has a fourth sphere and 128 bands refused, and disposes the group.
+#
+# The reflection-events bundle (content/ReflectionEventsBundle): a script listens to the
+# reflection-probe manager's events; at its start it renders a disabled camera at the origin,
+# between a red wall at x = -5, a green one at x = +5 and a blue one at z = +5 over a grey
+# 0.2 background, into a readable cubemap and reads back the centre of every face, and has a
+# flat render texture refused; then it disables, enables and destroys the scene's probe and
+# loads a second scene whose probe is added and whose render settings set a green custom
+# default reflection.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -282,6 +290,17 @@ if run culling-group 0 --bundle "$BUNDLES/CullingGroupBundle.app" --home "$WORK/
         "[CullingGroup] states=False,1 True,0 True,1 count=ArgumentOutOfRangeException bands=ArgumentOutOfRangeException" \
         "[CullingGroup] disposed call=ArgumentNullException"
     expect_count "[CullingGroup] sphere=" 6
+fi
+
+if run reflection-events 0 --bundle "$BUNDLES/ReflectionEventsBundle.app" --home "$WORK/home-events" \
+    --frames 10 --screen 80x60@1; then
+    # The one error is the flat texture's refusal.
+    expect_line "host: frames=10 errors=1 exit=0"
+    expect_count "Render texture must be a cubemap for camera with name 'Capture Camera'" 1
+    expect_line "[Cube] rendered=True +X=0,255,0 -X=255,0,0 +Y=51,51,51 -Y=51,51,51 +Z=0,0,255 -Z=51,51,51 flat=False"
+    expect_order "[ProbeEvents] Removed Probe" "[ProbeEvents] Added Probe" "[ProbeEvents] Removed Probe" \
+        "[ProbeEvents] Added Second Probe" "[ProbeEvents] default=GreenCube"
+    expect_count "[ProbeEvents] Added Probe" 1
 fi
 
 finish_cases "lighting tests passed"

@@ -62,6 +62,10 @@ XK_BEGIN_CLASS(KolviEngine::Camera, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD_SIG(ScreenPointToRay, KolviEngine::Ray(Vector3, Eye), xk::MA_Public)
     XK_METHOD_SIG(ScreenPointToRay, KolviEngine::Ray(Vector3), xk::MA_Public)
     XK_METHOD(Render, xk::MA_Public)
+    XK_METHOD_SIG(RenderToCubemap, bool(Ref<KolviEngine::Cubemap>, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(RenderToCubemap, bool(Ref<KolviEngine::Cubemap>), xk::MA_Public)
+    XK_METHOD_SIG(RenderToCubemap, bool(Ref<KolviEngine::RenderTexture>, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(RenderToCubemap, bool(Ref<KolviEngine::RenderTexture>), xk::MA_Public)
     XK_METHOD(AddCommandBuffer, xk::MA_Public)
     XK_METHOD(RemoveCommandBuffer, xk::MA_Public)
     XK_METHOD(RemoveCommandBuffers, xk::MA_Public)
@@ -108,6 +112,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetAllCamerasCount, "KolviEngine.Camera::GetAllCamerasCount()", int32_t())
     XK_INTERNAL_CALL(GetAllCamerasImpl, "KolviEngine.Camera::GetAllCamerasImpl(KolviEngine.Camera[])", int32_t(Ref<xk::Array<Ref<KolviEngine::Camera>>>))
     XK_INTERNAL_CALL(Render, "KolviEngine.Camera::Render()", void(Ref<Self>))
+    XK_INTERNAL_CALL(RenderToCubemapImpl, "KolviEngine.Camera::RenderToCubemapImpl(KolviEngine.Texture,System.Int32)", int32_t(Ref<Self>, Ref<KolviEngine::Texture>, int32_t))
     XK_INTERNAL_CALL(AddCommandBufferImpl, "KolviEngine.Camera::AddCommandBufferImpl(KolviEngine.Rendering.CameraEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
     XK_INTERNAL_CALL(RemoveCommandBufferImpl, "KolviEngine.Camera::RemoveCommandBufferImpl(KolviEngine.Rendering.CameraEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
     XK_INTERNAL_CALL(RemoveCommandBuffersImpl, "KolviEngine.Camera::RemoveCommandBuffersImpl(KolviEngine.Rendering.CameraEvent)", void(Ref<Self>, int32_t))
@@ -294,6 +299,22 @@ XK_END_CLASS()
     void Camera::Render()
     {
         XK_CALL(Render)(this);
+    }
+    bool Camera::RenderToCubemap(Ref<Cubemap> cubemap, int32_t faceMask)
+    {
+        return XK_CALL(RenderToCubemapImpl)(this, cubemap, faceMask) != 0;
+    }
+    bool Camera::RenderToCubemap(Ref<Cubemap> cubemap)
+    {
+        return RenderToCubemap(cubemap, 63);
+    }
+    bool Camera::RenderToCubemap(Ref<RenderTexture> cubemap, int32_t faceMask)
+    {
+        return XK_CALL(RenderToCubemapImpl)(this, cubemap, faceMask) != 0;
+    }
+    bool Camera::RenderToCubemap(Ref<RenderTexture> cubemap)
+    {
+        return RenderToCubemap(cubemap, 63);
     }
 
     namespace

@@ -11,6 +11,7 @@
 
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Component.h"
+#include "KolviEngine/Cubemap.h"
 #include "KolviEngine/Matrix4x4.h"
 #include "KolviEngine/Ray.h"
 #include "KolviEngine/Rect.h"
@@ -99,6 +100,14 @@ namespace KolviEngine
         // Renders now into the target; a camera with an empty viewport or a degenerate
         // projection draws nothing.
         void Render();
+        // Renders the scene around the camera into the faces of faceMask (bit i: face i): a
+        // readable cubemap takes each face read back, a cube render texture each face
+        // copied. False, with the engine's error, for a cubemap that is not readable, a
+        // render texture that is not a cube, or anything else.
+        bool RenderToCubemap(Ref<Cubemap> cubemap, int32_t faceMask);
+        bool RenderToCubemap(Ref<Cubemap> cubemap);
+        bool RenderToCubemap(Ref<RenderTexture> cubemap, int32_t faceMask);
+        bool RenderToCubemap(Ref<RenderTexture> cubemap);
         // Command buffers run at the event every time the camera renders; a buffer added
         // twice runs twice. Null buffers raise ArgumentNullException.
         void AddCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer);

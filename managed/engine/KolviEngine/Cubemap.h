@@ -7,6 +7,17 @@
 
 namespace KolviEngine
 {
+    enum class CubemapFace : int32_t
+    {
+        Unknown = -1,
+        PositiveX = 0,
+        NegativeX = 1,
+        PositiveY = 2,
+        NegativeY = 3,
+        PositiveZ = 4,
+        NegativeZ = 5,
+    };
+
     class Cubemap : public Texture
     {
         XK_CLASS(Cubemap, Texture)
@@ -23,6 +34,9 @@ namespace KolviEngine
         void ctor(int32_t width, TextureFormat textureFormat, bool mipChain);
 
         bool get_isReadable() override;
+        // A texel of a face's top level (clamped into the face); a texture without a CPU copy
+        // throws its KolviException.
+        Color GetPixel(CubemapFace face, int32_t x, int32_t y);
 
       private:
         void Internal_Create(int32_t ext, int32_t mipCount, Experimental::Rendering::GraphicsFormat format,
