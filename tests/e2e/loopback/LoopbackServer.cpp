@@ -287,6 +287,8 @@ namespace loopback
     }
 
     std::string Server::CaPem() { return TestCa().certPem; }
+    std::string Server::ServerKeyPem(CertKind kind) { return ServerCert(kind).keyPem; }
+    std::string Server::ServerCertPem(CertKind kind) { return ServerCert(kind).certPem; }
 
     bool Server::WriteCaPem(const std::string& path)
     {

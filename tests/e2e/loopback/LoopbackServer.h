@@ -105,6 +105,9 @@ namespace loopback
         // The CA every non-self-signed server certificate chains to, as PEM; the same for all
         // servers of the process.
         static std::string CaPem();
+        // The key and certificate a server of that kind presents, as PEM.
+        static std::string ServerKeyPem(CertKind kind);
+        static std::string ServerCertPem(CertKind kind);
         static bool WriteCaPem(const std::string& path);
 
     private:
