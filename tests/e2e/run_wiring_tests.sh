@@ -35,10 +35,11 @@ fi
 # Structs with function-pointer members that are not seam tables of their own: plug-in
 # records and the interface tables the engine hands to plug-ins, a list's callback
 # record, a culling pass's extension records, name queries that fall back to the
-# runtime's own answer, and the registry's own record.
+# runtime's own answer, the registry's own record, and the TLS table with its stream
+# callbacks (handed to the managed class library; every entry filled at build time).
 not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
-ClassNames SeamTable"
+ClassNames SeamTable TlsInterface TlsStreamCallbacks"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
