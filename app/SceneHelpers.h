@@ -50,6 +50,17 @@ namespace studio
     // vector inequality (squared distance of at least 9.9999994e-11). Lengths must be equal.
     bool AnyMoved(const std::vector<Vector3f>& positions, const std::vector<Vector3f>& previous);
 
+    // The logo intro's logo square on a W x H screen (GUI coordinates, y down): centred
+    // across, a fifth of the height from the top, 0.6 H wide and high.
+    struct GuiSquare
+    {
+        float x = 0, y = 0, size = 0;
+    };
+    inline GuiSquare LogoSquare(float width, float height)
+    {
+        return GuiSquare{0.5f * width - 0.3f * height, 0.2f * height, 0.6f * height};
+    }
+
     // The touch drag step: the finger's movement in pixels times `speed` and the frame time.
     inline Vector3f TouchDragOffset(const Vector2f& delta, float speed, float frameTime)
     {

@@ -130,4 +130,12 @@ namespace studio
         EXPECT_NEAR(6.0f, offset.x, 1e-5f);
         EXPECT_EQ(0.0f, offset.y);
     }
+
+    TEST(SceneHelpers, LogoSquare)
+    {
+        const GuiSquare square = LogoSquare(2048, 1536);
+        EXPECT_NEAR(563.2f, square.x, 1e-3f);
+        EXPECT_NEAR(307.2f, square.y, 1e-3f);
+        EXPECT_NEAR(921.6f, square.size, 1e-3f);
+    }
 } // namespace studio

@@ -406,8 +406,8 @@ namespace Studio
                 points->Add(Vector3(2, 0, 0));
                 CurveSmoother::instance->SmoothInto(points, smoothed);
                 const Vector3 middle = smoothed->GetPosition(1);
-                Report(Format("smoothed middle (%.4f, %.4f, %.4f)", middle.x, middle.y, middle.z) +
-                       " of " + std::to_string(smoothed->get_positionCount()));
+                Report(Format("smoothed middle (%.4f, %.4f, %.4f)", middle.x, middle.y, middle.z) + " of " +
+                       std::to_string(smoothed->get_positionCount()));
             }
         }
         if (frame == 4 && Exists(facer))

@@ -87,8 +87,7 @@ namespace Studio
     {
         XK_CLASS(CurvePath, System::Object)
       public:
-        static Ref<xk::Array<KolviEngine::Vector3>> Build3D(Ref<xk::Array<KolviEngine::Vector3>> points,
-                                                            float spacing);
+        static Ref<xk::Array<KolviEngine::Vector3>> Build3D(Ref<xk::Array<KolviEngine::Vector3>> points, float spacing);
         static Ref<xk::List<KolviEngine::Vector2>> Build2D(Ref<xk::List<KolviEngine::Vector2>> points, float spacing);
     };
 

@@ -3,7 +3,10 @@
 # screen, an orthographic camera of size 5: 40 pixels a unit, the origin in the middle):
 # the spline through three handles 1.0 apart (13 positions, drawn), one zoom step towards a
 # point and one of no amount, the quadratic smoothing pass, an object facing the camera, and
-# one finger drag that moves both the touch mover and the grabbed image.
+# one finger drag that moves both the touch mover and the grabbed image. Then the logo intro
+# of content/LogoIntroBundle on a 400 x 300 screen (the headless clock advances 1/30 s a
+# frame): a red logo square (110, 60, 180, 180) over black for 2 s, a green full-screen
+# picture for 1 s, then its Boot scene (a camera clearing to blue) replaces the scene.
 # usage: run_helpers_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -40,6 +43,17 @@ if run helpers 0 --bundle "$BUNDLES/HelpersBundle.app" --home "$WORK/home" --scr
     # The spline's first segment, between handles A (-4, 3) and B (-3, 3), is drawn.
     probe helpers-background "$WORK/helpers.png" "60 120=0 0 0"
     probe helpers-line "$WORK/helpers.png" "60 80=255 255 255"
+fi
+
+if run intro 0 --bundle "$BUNDLES/LogoIntroBundle.app" --home "$WORK/intro-home" --screen 400x300@1 --frames 120 \
+    --screenshot "30:$WORK/intro-logo.png" --screenshot "75:$WORK/intro-full.png" \
+    --screenshot "115:$WORK/intro-boot.png"; then
+    expect_line "host: frames=120 errors=0 exit=0"
+    expect_order "[Intro] full picture" "[Intro] loading Boot"
+    probe intro-logo "$WORK/intro-logo.png" "200 150=255 0 0" "112 62=255 0 0" "287 237=255 0 0" "20 20=0 0 0" \
+        "107 150=0 0 0" "200 245=0 0 0"
+    probe intro-full "$WORK/intro-full.png" "0 0=0 255 0" "399 299=0 255 0" "200 150=0 255 0"
+    probe intro-boot "$WORK/intro-boot.png" "0 0=0 0 255" "200 150=0 0 255"
 fi
 
 finish_cases "all helper cases passed"
