@@ -9,6 +9,7 @@
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/Video/VideoModule.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 
 void InstallStaticModuleHooks()
@@ -26,4 +27,5 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
                          &ScreenCaptureModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
+    SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
 }

@@ -11,11 +11,15 @@
 //   [x] Camera input: pulls one picture per engine frame from a frame source (the engine
 //       renders and reads back the camera) and commits it at the clock's time
 //   [x] Clocks: the real-time (stopwatch) clock and a manual clock for offline export
-//   [ ] Other containers, codecs, pixel formats; screen or microphone inputs
+//   [x] Movie reader: MP4/MOV (whatever libavformat demuxes) through a byte source, the
+//       first video track decoded to 4:2:0 planes, the first audio track to interleaved
+//       floats, seeking to the key picture before a time
+//   [ ] Other recorder containers, codecs, pixel formats; screen or microphone inputs
 //
 // Threads: each recorder encodes and writes on its own thread "KolviMediaEncoder",
 // started through the host's launcher (SetThreadLauncher); committing blocks while a few
 // converted frames wait, so memory stays flat however fast frames come.
 #include "platform/media/CameraInput.h"
 #include "platform/media/Clock.h"
+#include "platform/media/MovieReader.h"
 #include "platform/media/Mp4Recorder.h"

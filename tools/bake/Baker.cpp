@@ -5,6 +5,10 @@
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/VideoModule.h"
+#include "platform/media/MovieReader.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
@@ -70,6 +74,8 @@ namespace
     // The file that holds every baked clip's sound and the streamed assets' data, beside the
     // shared assets.
     constexpr const char kResourceName[] = "sharedassets0.resource";
+    // Where the movies the build generates lie (SetBakeMediaFolder); empty: nowhere.
+    std::string g_MediaFolder;
     using Value = rapidjson::Value;
 
     // Internal references written by the bake itself: this prefix, then an instance ID.
@@ -195,6 +201,7 @@ namespace
         UIModule::RegisterClasses();
         AudioModule::RegisterClasses();
         AnimationModule::RegisterClasses();
+        VideoModule::RegisterClasses();
         // Clips build their curves' bindings at bake time: the owners' custom bindings (rect
         // transforms, renderers, scripts) must be registered, as the player registers them.
         AnimationModule::Initialize();
@@ -495,8 +502,9 @@ namespace
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else
-                    CheckKeys(a, m_BundleFile, path,
-                              {"name", "class", "fields", "sound", "streamed", "resource", "text", "image blocks"});
+                    CheckKeys(
+                        a, m_BundleFile, path,
+                        {"name", "class", "fields", "sound", "video", "streamed", "resource", "text", "image blocks"});
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
                 AddResourcePath(a, object, path);
@@ -509,6 +517,8 @@ namespace
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
                 if (const Value* text = Member(a, "text"))
                     AddText(*text, type, fields, JsonPathMember(path, "text"));
+                if (const Value* video = Member(a, "video"))
+                    AddVideo(*video, type, fields, JsonPathMember(path, "video"));
                 if (const Value* blocks = Member(a, "image blocks"))
                     AddImageBlocks(*blocks, type, fields, JsonPathMember(path, "image blocks"));
                 if (const Value* streamed = Member(a, "streamed"))
@@ -759,6 +769,73 @@ namespace
             set("m_Length", Value(double(decoder->Frames()) / double(decoder->Rate())));
             set("m_SubsoundIndex", Value(0));
             set("m_CompressionFormat", Value(pcm ? 0 : 1));
+        }
+
+        // A video clip's movie: the file goes into the bundle's resource as it is, and the
+        // clip's stored shape (size, rate, frame count, format, audio tracks) comes from the
+        // file. A name not found in the bundle's folder is looked up among the media the
+        // build generates (--media).
+        void AddVideo(const Value& video, const Kolvi::Type* type, Value& fields, const std::string& path)
+        {
+            if (type != TypeOf<VideoClip>())
+                Fail(m_BundleFile, path, "only video clips take a video file");
+            if (!video.IsString() || video.GetStringLength() == 0)
+                Fail(m_BundleFile, path, "expected a video file name");
+            std::string file = (fs::path(m_Folder) / video.GetString()).string();
+            if (!fs::exists(file) && !g_MediaFolder.empty())
+                file = (fs::path(g_MediaFolder) / video.GetString()).string();
+            std::vector<uint8_t> bytes;
+            {
+                FILE* f = fopen(file.c_str(), "rb");
+                if (f == nullptr)
+                    Fail(m_BundleFile, path, std::string("cannot read ") + file + ": " + strerror(errno));
+                uint8_t buffer[65536];
+                size_t n;
+                while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+                fclose(f);
+            }
+            const VideoMediaFormat format = Video::DetectMediaFormat(video.GetString());
+            if (format != VideoMediaFormat::kPlatform)
+                Fail(m_BundleFile, path, file + ": only movies of the MP4/MOV family are baked");
+            std::string error;
+            std::unique_ptr<media::MovieReader> reader = media::MovieReader::Open(media::MemoryBytes(bytes), error);
+            if (reader == nullptr)
+                Fail(m_BundleFile, path, file + " is not a movie the engine plays: " + error);
+            const media::MovieInfo& info = reader->Info();
+            // The resource keeps every movie on an 8-byte boundary, as the serialized files do.
+            while (m_Resource.size() % 8 != 0)
+                m_Resource.push_back(0);
+            Value resource(rapidjson::kObjectType);
+            resource.AddMember("m_Source", Value(kResourceName, m_Alloc), m_Alloc);
+            resource.AddMember("m_Offset", Value(uint64_t(m_Resource.size())), m_Alloc);
+            resource.AddMember("m_Size", Value(uint64_t(bytes.size())), m_Alloc);
+            m_Resource.insert(m_Resource.end(), bytes.begin(), bytes.end());
+            const auto set = [&](const char* field, Value value)
+            {
+                if (fields.HasMember(field))
+                    Fail(m_BundleFile, path, std::string("\"") + field + "\" comes from the video file");
+                AddField(fields, field, std::move(value));
+            };
+            Value channels(rapidjson::kArrayType), rates(rapidjson::kArrayType), languages(rapidjson::kArrayType);
+            for (const media::AudioTrackInfo& track : info.audioTracks)
+            {
+                channels.PushBack(Value(uint32_t(track.channels)), m_Alloc);
+                rates.PushBack(Value(uint32_t(track.sampleRate)), m_Alloc);
+                languages.PushBack(Value(track.language.c_str(), m_Alloc), m_Alloc);
+            }
+            set("m_ExternalResources", std::move(resource));
+            set("m_OriginalPath", Value(video.GetString(), m_Alloc));
+            set("Width", Value(uint32_t(info.width)));
+            set("Height", Value(uint32_t(info.height)));
+            set("m_PixelAspecRatioNum", Value(uint32_t(info.pixelAspectNum)));
+            set("m_PixelAspecRatioDen", Value(uint32_t(info.pixelAspectDen)));
+            set("m_FrameRate", Value(info.frameRate));
+            set("m_FrameCount", Value(uint64_t(info.frameCount)));
+            set("m_Format", Value(int32_t(format)));
+            set("m_AudioChannelCount", std::move(channels));
+            set("m_AudioSampleRate", std::move(rates));
+            set("m_AudioLanguage", std::move(languages));
         }
 
         // --- Animation clips ---
@@ -1968,6 +2045,11 @@ namespace
         std::map<Object*, Object*> m_BehaviourScripts;
     };
 } // namespace
+
+void SetBakeMediaFolder(const std::string& folder)
+{
+    g_MediaFolder = folder;
+}
 
 void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks,
                 const std::vector<std::string>& builtinShaderFolders)

@@ -70,6 +70,10 @@ struct BakeScriptChecks
     void (*closeScriptDomain)() = nullptr;
 };
 
+// Video clips name their movie by file name: the bundle's folder first, then this folder
+// (the media the build generates).
+void SetBakeMediaFolder(const std::string& folder);
+
 // Throws BakeError. The output folder is replaced only when the whole bake succeeded.
 // `builtinShaderFolders`: the shader folders packed into the engine's resource file; their
 // shaders are what "builtin:Shader/Name" references name, and the script mapper lists them.

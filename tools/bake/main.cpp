@@ -1,5 +1,5 @@
 // kolvi-bake: bakes one content bundle into an application bundle's Data folder.
-//   kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]
+//   kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--media MEDIA_FOLDER] [--shaders SHADER_FOLDER...]
 // Exit 0 on success; 1 with one line naming the file and the JSON path of the fault.
 #include "tools/bake/BakeError.h"
 #include "tools/bake/Baker.h"
@@ -12,15 +12,22 @@
 
 int main(int argc, char** argv)
 {
-    // kolvi-bake FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]
     std::vector<std::string> shaderFolders;
-    bool shaders = argc > 3 && std::strcmp(argv[3], "--shaders") == 0;
-    if (argc < 3 || (argc > 3 && !shaders))
+    int next = 3;
+    if (argc > 4 && std::strcmp(argv[3], "--media") == 0)
     {
-        fprintf(stderr, "usage: kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]\n");
+        SetBakeMediaFolder(argv[4]);
+        next = 5;
+    }
+    const bool shaders = argc > next && std::strcmp(argv[next], "--shaders") == 0;
+    if (argc < 3 || (argc > next && !shaders))
+    {
+        fprintf(
+            stderr,
+            "usage: kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--media MEDIA_FOLDER] [--shaders SHADER_FOLDER...]\n");
         return 2;
     }
-    for (int i = 4; i < argc; ++i)
+    for (int i = next + 1; i < argc; ++i)
         shaderFolders.emplace_back(argv[i]);
     try
     {

@@ -1,0 +1,121 @@
+// Instance calls on a missing or destroyed object raise NullReferenceException with an
+// empty message. Enumerations arrive as their integer values and are stored unchecked.
+#include "Modules/Video/VideoBindings.h"
+
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoPlayer.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+namespace
+{
+    template <class T> T* Optional(ScriptingObjectPtr wrapper)
+    {
+        return wrapper != nullptr ? dynamic_kolvi_object_cast<T>(Scripting::GetEngineObjectFromWrapper(wrapper))
+                                  : nullptr;
+    }
+
+    template <class T> T& Self(ScriptingObjectPtr self)
+    {
+        T* object = Optional<T>(self);
+        if (object == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *object;
+    }
+
+    ScriptingObjectPtr Wrap(Object* object)
+    {
+        return object != nullptr ? Scripting::GetManagedWrapperForObject(object) : nullptr;
+    }
+
+    double VideoClip_get_length(ScriptingObjectPtr self)
+    {
+        return Self<VideoClip>(self).GetLength();
+    }
+
+    void VideoPlayer_set_source(ScriptingObjectPtr self, int32_t source)
+    {
+        Self<VideoPlayer>(self).SetDataSource(VideoSource(source));
+    }
+    ScriptingObjectPtr VideoPlayer_get_clip(ScriptingObjectPtr self)
+    {
+        return Wrap(Self<VideoPlayer>(self).GetClip());
+    }
+    void VideoPlayer_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+    {
+        Self<VideoPlayer>(self).SetClip(Optional<VideoClip>(clip));
+    }
+    ScriptingObjectPtr VideoPlayer_get_texture(ScriptingObjectPtr self)
+    {
+        return Wrap(Self<VideoPlayer>(self).GetTexture());
+    }
+    void VideoPlayer_Prepare(ScriptingObjectPtr self)
+    {
+        Self<VideoPlayer>(self).Prepare();
+    }
+    int32_t VideoPlayer_get_isPrepared(ScriptingObjectPtr self)
+    {
+        return Self<VideoPlayer>(self).IsPrepared() ? 1 : 0;
+    }
+    void VideoPlayer_set_playOnAwake(ScriptingObjectPtr self, int32_t value)
+    {
+        Self<VideoPlayer>(self).SetPlayOnAwake(value != 0);
+    }
+    void VideoPlayer_Play(ScriptingObjectPtr self)
+    {
+        Self<VideoPlayer>(self).Play(2);
+    }
+    void VideoPlayer_Pause(ScriptingObjectPtr self)
+    {
+        Self<VideoPlayer>(self).Pause(2);
+    }
+    void VideoPlayer_Stop(ScriptingObjectPtr self)
+    {
+        Self<VideoPlayer>(self).Stop();
+    }
+    int32_t VideoPlayer_get_isPlaying(ScriptingObjectPtr self)
+    {
+        return Self<VideoPlayer>(self).IsPlaying() ? 1 : 0;
+    }
+    void VideoPlayer_set_time(ScriptingObjectPtr self, double seconds)
+    {
+        Self<VideoPlayer>(self).SetTime(seconds);
+    }
+    int64_t VideoPlayer_get_frame(ScriptingObjectPtr self)
+    {
+        return Self<VideoPlayer>(self).GetFrame();
+    }
+    uint64_t VideoPlayer_get_frameCount(ScriptingObjectPtr self)
+    {
+        return Self<VideoPlayer>(self).GetFrameCount();
+    }
+    void VideoPlayer_set_audioOutputMode(ScriptingObjectPtr self, int32_t mode)
+    {
+        VideoPlayer& player = Self<VideoPlayer>(self);
+        if (VideoAudioOutputMode(mode) != player.GetAudioOutputMode())
+            player.SetAudioOutputMode(VideoAudioOutputMode(mode));
+    }
+} // namespace
+
+void RegisterVideoBindings()
+{
+    using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.Video.VideoClip::get_length", &VideoClip_get_length);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_source", &VideoPlayer_set_source);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_clip", &VideoPlayer_get_clip);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_clip", &VideoPlayer_set_clip);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_texture", &VideoPlayer_get_texture);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::Prepare", &VideoPlayer_Prepare);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_isPrepared", &VideoPlayer_get_isPrepared);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_playOnAwake", &VideoPlayer_set_playOnAwake);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::Play", &VideoPlayer_Play);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::Pause", &VideoPlayer_Pause);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::Stop", &VideoPlayer_Stop);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_isPlaying", &VideoPlayer_get_isPlaying);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_time", &VideoPlayer_set_time);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frame", &VideoPlayer_get_frame);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frameCount", &VideoPlayer_get_frameCount);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_audioOutputMode", &VideoPlayer_set_audioOutputMode);
+}

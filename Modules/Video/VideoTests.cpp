@@ -1,0 +1,185 @@
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
+#include "Modules/Video/Public/Base/VideoPresentationClock.h"
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+    struct Pixel
+    {
+        uint8_t y, cb, cr;
+        std::array<uint8_t, 3> rgb;
+    };
+
+    std::vector<uint8_t> ConvertOne(uint8_t y, uint8_t cb, uint8_t cr)
+    {
+        YUV420Planes p;
+        p.y = &y;
+        p.yStride = 1;
+        p.cb = &cb;
+        p.cbStride = 1;
+        p.cr = &cr;
+        p.crStride = 1;
+        p.width = p.height = 1;
+        std::vector<uint8_t> out(4 + 4, 0xEE);
+        ConvertYUV420ToRGBA(p, out.data(), 4);
+        return out;
+    }
+
+    class StepClock final : public Video::VideoSourceClock
+    {
+      public:
+        double GetTime() const override { return now; }
+        double now = 10.0;
+    };
+} // namespace
+
+TEST(VideoYUV420Convert, ConvertsBT601LimitedRangeInSixtyFourthSteps)
+{
+    const Pixel cases[] = {
+        {16, 128, 128, {0, 0, 0}},        {235, 128, 128, {253, 253, 253}},
+        {255, 128, 255, {255, 173, 255}}, // R and B clamp
+        {81, 90, 240, {253, 0, 0}},       // red as the recorder writes it
+        {145, 54, 34, {0, 254, 2}},       // green
+        {41, 240, 110, {0, 0, 251}},      // blue: B uses 127, not 129
+        {0, 0, 0, {0, 135, 0}},           // below black: G alone survives the clamp
+    };
+    for (const Pixel& c : cases)
+    {
+        const std::vector<uint8_t> out = ConvertOne(c.y, c.cb, c.cr);
+        const int y = c.y;
+        EXPECT_EQ(out[0], c.rgb[0]) << "Y=" << y;
+        EXPECT_EQ(out[1], c.rgb[1]) << "Y=" << y;
+        EXPECT_EQ(out[2], c.rgb[2]) << "Y=" << y;
+        EXPECT_EQ(out[3], 255);
+        EXPECT_EQ(out[4], 0xEE) << "wrote past the row";
+    }
+}
+
+TEST(VideoYUV420Convert, SharesChromaBetweenNeighboursAndTakesAlphaFromBesideOrItsOwnPlane)
+{
+    // 3 x 2 with the luma row holding the alpha picture to its right.
+    const uint8_t y[2][6] = {{16, 235, 16, 10, 20, 30}, {235, 16, 235, 40, 50, 60}};
+    const uint8_t cb[2] = {128, 128}, cr[2] = {128, 255};
+    YUV420Planes p;
+    p.y = &y[0][0];
+    p.yStride = 6;
+    p.cb = cb;
+    p.cbStride = 2;
+    p.cr = cr;
+    p.crStride = 2;
+    p.width = 3;
+    p.height = 2;
+    p.hasAlpha = true;
+    std::vector<uint8_t> out(3 * 4 * 2);
+    ConvertYUV420ToRGBA(p, out.data(), 12);
+    // Column 2 (odd width) uses chroma sample 1, whose Cr is 255: red pushed up.
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[4], 253);
+    EXPECT_EQ(out[8], 202); // (102 x 127) >> 6
+    EXPECT_EQ(out[3], 10);
+    EXPECT_EQ(out[7], 20);
+    EXPECT_EQ(out[12 + 11], 60);
+    const uint8_t alpha[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    p.separateAlpha = true;
+    p.alpha = &alpha[0][0];
+    p.alphaStride = 3;
+    ConvertYUV420ToRGBA(p, out.data(), 12);
+    EXPECT_EQ(out[3], 1);
+    EXPECT_EQ(out[12 + 11], 6);
+}
+
+TEST(VideoPlaybackMgr, ChoosesTheFormatByTheExtensionWithoutCaseOrQuery)
+{
+    const struct
+    {
+        const char* path;
+        VideoMediaFormat format;
+    } cases[] = {
+        {"movie.mp4", VideoMediaFormat::kPlatform},
+        {"a/b/MOVIE.MOV", VideoMediaFormat::kPlatform},
+        {"clip.m4v?x=1.webm", VideoMediaFormat::kPlatform},
+        {"x.dv", VideoMediaFormat::kPlatform},
+        {"x.mpg", VideoMediaFormat::kPlatform},
+        {"x.mpeg", VideoMediaFormat::kPlatform},
+        {"x.ogv", VideoMediaFormat::kOgg},
+        {"x.webm", VideoMediaFormat::kWebM},
+        {"x.VP8", VideoMediaFormat::kWebM},
+        {"sharedassets0.resource", VideoMediaFormat::kWebM},
+        {"folder.mp4/movie", VideoMediaFormat::kUndetermined},
+        {"noextension", VideoMediaFormat::kUndetermined},
+        {"x.avi", VideoMediaFormat::kUndetermined},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Video::DetectMediaFormat(c.path), c.format) << c.path;
+}
+
+TEST(VideoPlaybackMgr, AnswersNetworkErrorForWebURLsAndCannotReadForMissingFiles)
+{
+    Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
+    EXPECT_EQ(Video::CreateVideoPlayback("https://example.invalid/a.mp4", {}, &status), nullptr);
+    EXPECT_EQ(status, Video::PlaybackStatus::kNetworkError);
+    EXPECT_EQ(Video::CreateVideoPlayback("/no/such/movie.mp4", {}, &status), nullptr);
+    EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);
+    EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);
+}
+
+TEST(VideoPresentationClock, KeepsTimeContinuousAcrossPauseRateAndSeek)
+{
+    StepClock source;
+    Video::VideoClipPresentationClock clock(&source);
+    // Script of (operation, advance of the source before it, time after it).
+    enum Op
+    {
+        kStart,
+        kPause,
+        kRate2,
+        kRate0,
+        kSeek5,
+        kStop,
+        kNothing
+    };
+    const struct
+    {
+        Op op;
+        double advance;
+        double time;
+    } steps[] = {
+        {kNothing, 3.0, 0.0}, // stopped: no time passes
+        {kStart, 0.0, 0.0},   {kNothing, 1.5, 1.5}, {kPause, 1.0, 2.5},   {kNothing, 4.0, 2.5},
+        {kStart, 0.0, 2.5},   {kRate2, 1.0, 3.5},   {kNothing, 1.0, 5.5}, {kRate0, 0.0, 5.5},
+        {kNothing, 7.0, 5.5}, {kSeek5, 0.0, 5.0},   {kStop, 1.0, 0.0},    {kNothing, 1.0, 0.0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        source.now += steps[i].advance;
+        switch (steps[i].op)
+        {
+        case kStart:
+            clock.Start();
+            break;
+        case kPause:
+            clock.Pause();
+            break;
+        case kRate2:
+            clock.SetRate(2.0);
+            break;
+        case kRate0:
+            clock.SetRate(0.0);
+            break;
+        case kSeek5:
+            clock.SetTime(5.0);
+            break;
+        case kStop:
+            clock.Stop();
+            break;
+        case kNothing:
+            break;
+        }
+        EXPECT_NEAR(clock.GetTime(), steps[i].time, 1e-9) << "step " << i;
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// A movie being played: the container (MP4, MOV and what else libavformat demuxes) read
+// through a byte source, its first video track decoded into 4:2:0 planes and its first
+// audio track into interleaved floats, both stamped in seconds from the start.
+//
+// Ownership: the reader owns its source, demuxer and decoders. Thread: one thread at a
+// time (the player's decode job or the main thread).
+//
+// Failure: Open answers null with the reason (no video track, no decoder, a picture
+// larger than the maximum side). A damaged packet is skipped; ReadPicture answers
+// kError only when the demuxer itself fails.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media
+{
+    // Bytes of one movie: a file range, a memory block, whatever the engine serves.
+    class ByteSource
+    {
+      public:
+        virtual ~ByteSource() = default;
+        virtual int64_t Size() const = 0;
+        // Up to `count` bytes from `offset`; the count read, 0 at the end, -1 on error.
+        virtual int64_t ReadAt(int64_t offset, void* out, int64_t count) = 0;
+    };
+
+    // `size` bytes of the file from `offset` (0: to the end). Null when it cannot be opened
+    // or the range lies outside the file.
+    std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size);
+    std::unique_ptr<ByteSource> MemoryBytes(std::vector<uint8_t> bytes);
+
+    struct AudioTrackInfo
+    {
+        int channels = 0;
+        int sampleRate = 0;
+        std::string language;
+    };
+
+    struct MovieInfo
+    {
+        int width = 0, height = 0;
+        int pixelAspectNum = 1, pixelAspectDen = 1;
+        double frameRate = 0.0;
+        uint64_t frameCount = 0;
+        double duration = 0.0; // seconds
+        std::vector<AudioTrackInfo> audioTracks;
+    };
+
+    // One decoded picture: three tightly packed planes, chroma at half size (rounded up).
+    struct Picture
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> y, cb, cr;
+        double time = 0.0;
+        int64_t index = 0; // frame index from the time stamp and the frame rate
+    };
+
+    enum class ReadResult
+    {
+        kPicture,
+        kEnd,
+        kError,
+    };
+
+    class MovieReader
+    {
+      public:
+        // Pictures above this side are refused at open (the device's texture limit).
+        static constexpr int kMaxSide = 8192;
+
+        static std::unique_ptr<MovieReader> Open(std::unique_ptr<ByteSource> source, std::string& error);
+        ~MovieReader();
+        MovieReader(const MovieReader&) = delete;
+        MovieReader& operator=(const MovieReader&) = delete;
+
+        const MovieInfo& Info() const;
+        // The next picture in presentation order. Audio met on the way is decoded into the
+        // audio queue (TakeAudio).
+        ReadResult ReadPicture(Picture& out);
+        // Decoded audio of the first track so far: interleaved floats at the track's rate and
+        // channel count; `time` is the stamp of the first sample handed out.
+        void TakeAudio(std::vector<float>& out, double* time = nullptr);
+        // Moves to the key picture at or before `seconds`; the next pictures read may lie
+        // before it (the caller drops them). The audio queue is emptied.
+        bool Seek(double seconds);
+
+        struct State;
+
+      private:
+        explicit MovieReader(std::unique_ptr<State> state);
+        std::unique_ptr<State> m_State;
+    };
+} // namespace media

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End-to-end test of video playback. The movies are generated at build time
+# (tools/mediagen): red.mp4, 30 frames of solid red, and colours.mp4, red, green, blue and
+# white for 15 frames each at 30 frames per second with a 440 Hz tone. content/VideoBundle
+# plays red.mp4 looping on its camera's far plane; content/VideoColoursBundle plays
+# colours.mp4 once, its sound through the player's own voice. Headless frames are 1/30 s of
+# the virtual clock and the first picture shows at frame 1, so colour k is on screen from
+# frame 15k + 1 to 15k + 15 (a frame either side is allowed at each change), and the last
+# picture stays once the movie ended. The sound starts with the first picture (within one
+# 1,024-frame block of the WAV output).
+# usage: run_video_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE WAV_PROBE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+WAV_PROBE=$5
+source "$(dirname "$0")/player_test_lib.sh"
+for b in VideoBundle VideoColoursBundle; do
+    [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
+done
+
+# colour_at IMAGE: the name of the colour at the screen's centre (red, green, blue, white or
+# other), with some room for the 4:2:0 conversion's rounding.
+colour_at() {
+    local rgb
+    rgb=$("$PNG_PROBE" "$1" 375 667 | tail -1 | cut -d= -f2) || { echo none; return; }
+    awk -v c="$rgb" 'BEGIN {
+        split(c, v, " "); r = v[1]; g = v[2]; b = v[3]
+        hi = 200; lo = 40
+        if (r >= hi && g <= lo && b <= lo) print "red"
+        else if (r <= lo && g >= hi && b <= lo) print "green"
+        else if (r <= lo && g <= lo && b >= hi) print "blue"
+        else if (r >= hi && g >= hi && b >= hi) print "white"
+        else print "other(" c ")"
+    }'
+}
+
+# The looping red movie on the far plane, over two loops.
+if run red-far-plane 0 --bundle "$BUNDLES/VideoBundle.app" --home "$WORK/red-home" --frames 60 \
+    --screenshot 10:"$WORK/red10.png" --screenshot 59:"$WORK/red59.png"; then
+    expect_line "errors=0"
+    for f in 10 59; do
+        got=$(colour_at "$WORK/red$f.png")
+        [ "$got" = red ] || fail "frame $f: the screen centre is $got, expected red"
+    done
+fi
+
+# The colour sequence at the frames its time stamps give, and its sound.
+frames=(1 8 14 18 23 29 33 38 44 48 53 59 90)
+want=(red red red green green green blue blue blue white white white white)
+args=()
+for f in "${frames[@]}"; do
+    args+=(--screenshot "$f:$WORK/colours$f.png")
+done
+if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WORK/colours-home" --frames 92 \
+    --audio "wav:$WORK/colours.wav" "${args[@]}"; then
+    expect_line "errors=0"
+    for i in "${!frames[@]}"; do
+        got=$(colour_at "$WORK/colours${frames[$i]}.png")
+        [ "$got" = "${want[$i]}" ] || fail "frame ${frames[$i]}: the screen centre is $got, expected ${want[$i]}"
+    done
+    if probe=$("$WAV_PROBE" "$WORK/colours.wav" onset:0:0.05 freq:0.2:1.8 2>&1); then
+        onset=$(sed -n 's/^onset=//p' <<<"$probe")
+        freq=$(sed -n 's/^freq=//p' <<<"$probe")
+        [ "$onset" -ge 0 ] && [ "$onset" -le 1024 ] || fail "the sound starts at frame $onset: $probe"
+        awk -v f="$freq" 'BEGIN { exit !(f >= 435 && f <= 445) }' || fail "tone frequency $freq: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+
+finish_cases "video: all cases passed"
