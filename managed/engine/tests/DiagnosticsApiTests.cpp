@@ -2,11 +2,14 @@
 // console writer, the catcher of exceptions that escape script threads, the
 // type-redirection helpers and the object stack. The internal calls are stand-ins
 // registered here that record what reaches them.
+#include "KolviEngine/Assertions/Assert.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/DebugLogHandler.h"
 #include "KolviEngine/EngineHooks.h"
 #include "KolviEngine/KolviLogWriter.h"
 #include "KolviEngine/ObjectStack.h"
+#include "KolviEngine/Playables/Playable.h"
+#include "KolviEngine/Profiling/Memory/MemoryProfiler.h"
 #include "KolviEngine/Scripting/APIUpdating.h"
 #include "xk/embed/xenkap.h"
 #include "xk/io.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -332,5 +336,117 @@ namespace diagnostics_api_tests
         stack->Clear();
         EXPECT_EQ(stack->get_Count(), 0);
         EXPECT_FALSE(stack->Contains(u"again"_s));
+    }
+
+    // ---- assertions
+
+    TEST_F(DiagnosticsApi, AssertionsThrowOrLogByTheSwitch)
+    {
+        using KolviEngine::Assertions::Assert;
+        using KolviEngine::Assertions::AssertionException;
+        ASSERT_TRUE(Assert::raiseExceptions);
+        EXPECT_NO_THROW(Assert::AreEqual(3, 3));
+        try
+        {
+            Assert::AreEqual(3, 4);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const xk::Thrown<AssertionException>& e)
+        {
+            EXPECT_EQ(Utf8(e.get()->get_Message()),
+                      "Assertion failure. Values are expected to be equal.\nExpected: 4 == 3");
+        }
+        // The user message follows the composed text; without one the text stands alone.
+        Ref<AssertionException> with = xk::New<AssertionException>(u"base"_s, u"user"_s);
+        EXPECT_EQ(Utf8(with->get_Message()), "base\nuser");
+        Ref<AssertionException> without = xk::New<AssertionException>(u"base"_s, nullptr);
+        EXPECT_EQ(Utf8(without->get_Message()), "base");
+        // Engine objects: two nulls are equal.
+        EXPECT_NO_THROW(Assert::AreEqual(Ref<KolviEngine::Object>(), Ref<KolviEngine::Object>(), nullptr));
+
+        Assert::raiseExceptions = false;
+        Assert::Fail(nullptr, u"user"_s);
+        Assert::AreEqual(1, 2);
+        Assert::Fail(u"plain"_s, nullptr);
+        Assert::raiseExceptions = true;
+        ASSERT_EQ(g_Recorded.lines.size(), 3u);
+        EXPECT_EQ(g_Recorded.lines[0], "1:user\nAssertion failed");
+        EXPECT_EQ(g_Recorded.lines[1], "1:Assertion failure. Values are expected to be equal.\nExpected: 2 == 1");
+        EXPECT_EQ(g_Recorded.lines[2], "1:plain");
+    }
+
+    // ---- memory snapshot metadata
+
+    std::vector<uint8_t> Bytes(Ref<xk::Array<uint8_t>> a)
+    {
+        return a ? std::vector<uint8_t>(a->begin(), a->begin() + a->get_Length()) : std::vector<uint8_t>();
+    }
+
+    TEST_F(DiagnosticsApi, SnapshotMetadataBlobs)
+    {
+        using KolviEngine::Profiling::Memory::Experimental::MemoryProfiler;
+        using KolviEngine::Profiling::Memory::Experimental::SnapshotMetadata;
+        MemoryProfiler::s_MetadataRequested = nullptr;
+        EXPECT_TRUE(Bytes(MemoryProfiler::PrepareMetadata()).empty());
+
+        MemoryProfiler::s_MetadataRequested =
+            xk::MakeDelegate<System::Action1<Ref<SnapshotMetadata>>>([](Ref<SnapshotMetadata>) {});
+        EXPECT_EQ(Bytes(MemoryProfiler::PrepareMetadata()), std::vector<uint8_t>(12, 0));
+
+        MemoryProfiler::s_MetadataRequested = xk::MakeDelegate<System::Action1<Ref<SnapshotMetadata>>>(
+            [](Ref<SnapshotMetadata> data) { data->description = u"ab"_s; });
+        EXPECT_EQ(Bytes(MemoryProfiler::PrepareMetadata()),
+                  (std::vector<uint8_t>{2, 0, 0, 0, 0x61, 0, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        MemoryProfiler::s_MetadataRequested = xk::MakeDelegate<System::Action1<Ref<SnapshotMetadata>>>(
+            [](Ref<SnapshotMetadata> data) { data->platformName = u"\u0101"_s; });
+        EXPECT_EQ(Bytes(MemoryProfiler::PrepareMetadata()),
+                  (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0x01, 0x01, 0, 0, 0, 0}));
+        MemoryProfiler::s_MetadataRequested = nullptr;
+
+        // The finish callback is one-shot.
+        static int calls = 0;
+        calls = 0;
+        MemoryProfiler::s_SnapshotFinished = xk::MakeDelegate<System::Action2<Ref<System::String>, bool>>(
+            [](Ref<System::String> path, bool result)
+            {
+                EXPECT_EQ(Utf8(path), "/snap");
+                EXPECT_TRUE(result);
+                ++calls;
+            });
+        MemoryProfiler::FinalizeSnapshot(u"/snap"_s, true);
+        MemoryProfiler::FinalizeSnapshot(u"/snap"_s, true);
+        EXPECT_EQ(calls, 1);
+    }
+
+    // ---- playable handles
+
+    TEST_F(DiagnosticsApi, PlayableHandlesCompareNodeAndWholeVersion)
+    {
+        using KolviEngine::Playables::Playable;
+        using KolviEngine::Playables::PlayableAsset;
+        using KolviEngine::Playables::PlayableBinding;
+        using KolviEngine::Playables::PlayableHandle;
+        using KolviEngine::Playables::PlayableOutputHandle;
+        int node = 0;
+        PlayableHandle a{&node, 4}, b{&node, 5}, c{&node, 4};
+        EXPECT_FALSE(PlayableHandle::CompareVersion(a, b)) << "bit 0 of the version counts";
+        EXPECT_TRUE(PlayableHandle::CompareVersion(a, c));
+        EXPECT_TRUE(a.Equals(c));
+        EXPECT_FALSE(a.Equals(Ref<System::Object>()));
+        EXPECT_FALSE(a.Equals(xk::BoxArgument(int32_t(4))));
+        EXPECT_TRUE(a.Equals(xk::BoxArgument(c)));
+        EXPECT_FALSE(a.Equals(xk::BoxArgument(b)));
+        EXPECT_TRUE(PlayableHandle::get_Null() == PlayableHandle());
+        PlayableOutputHandle o{&node, 2};
+        EXPECT_TRUE(o.Equals(xk::BoxArgument(PlayableOutputHandle{&node, 2})));
+        EXPECT_FALSE(o.Equals(xk::BoxArgument(a)));
+
+        // The null playable, and a null asset asked by the engine for a playable.
+        EXPECT_TRUE(Playable::get_Null().Equals(Playable()));
+        Playable made;
+        made.m_Handle = a;
+        PlayableAsset::Internal_CreatePlayable(nullptr, {}, nullptr, &made);
+        EXPECT_TRUE(made.Equals(Playable::get_Null()));
+        EXPECT_TRUE(std::isinf(PlayableBinding::DefaultDuration));
     }
 } // namespace diagnostics_api_tests

@@ -20,6 +20,15 @@ namespace KolviEngine::Playables
 
         bool IsValid();
         xk::Ref<System::Type> GetPlayableType();
+        // The playable's managed type is T's (the same type object).
+        template <class T> bool IsPlayableOfType() { return GetPlayableType().raw() == xk::TypeOf<T>().raw(); }
+
+        static PlayableHandle get_Null() { return PlayableHandle(); }
+        static bool CompareVersion(PlayableHandle lhs, PlayableHandle rhs) { return lhs == rhs; }
+        static bool op_Equality(PlayableHandle x, PlayableHandle y) { return x == y; }
+        // False for null and for a value of another type.
+        bool Equals(xk::Ref<System::Object> other);
+        bool Equals(PlayableHandle other) { return *this == other; }
 
         bool operator==(const PlayableHandle& other) const
         {
@@ -34,6 +43,12 @@ namespace KolviEngine::Playables
         XK_STRUCT(PlayableOutputHandle)
         void* m_Handle = nullptr;
         uint32_t m_Version = 0;
+
+        static PlayableOutputHandle get_Null() { return PlayableOutputHandle(); }
+        static bool CompareVersion(PlayableOutputHandle lhs, PlayableOutputHandle rhs) { return lhs == rhs; }
+        static bool op_Equality(PlayableOutputHandle x, PlayableOutputHandle y) { return x == y; }
+        bool Equals(xk::Ref<System::Object> other);
+        bool Equals(PlayableOutputHandle other) { return *this == other; }
 
         bool operator==(const PlayableOutputHandle& other) const
         {

@@ -1,0 +1,107 @@
+#pragma once
+// The playable base types of KolviEngine.Playables on top of the handles: Playable (one
+// handle; the null playable holds the null handle), PlayableOutput (the null output),
+// PlayableGraph (the graph's own handle), PlayableAsset (an asset that makes a playable for a
+// graph; the engine asks it through two entry points by name), PlayableBehaviour (script
+// callbacks that do nothing by default), PlayableBinding (an asset's outputs; none by
+// default, and an infinite default duration), and the equality of the three graphics
+// playables of KolviEngine.Experimental.Playables.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Playables/PlayableHandle.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "xk/array.h"
+
+#include <limits>
+
+namespace KolviEngine::Playables
+{
+    using xk::Ref;
+
+    struct PlayableGraph
+    {
+        XK_STRUCT(PlayableGraph)
+        void* m_Handle = nullptr;
+        uint32_t m_Version = 0;
+    };
+
+    struct Playable
+    {
+        XK_STRUCT(Playable)
+        PlayableHandle m_Handle;
+
+        static Playable m_NullPlayable;
+        static void cctor() { m_NullPlayable = Playable(); }
+        static Playable get_Null() { return m_NullPlayable; }
+        PlayableHandle GetHandle() { return m_Handle; }
+        bool Equals(Playable other) { return PlayableHandle::CompareVersion(m_Handle, other.m_Handle); }
+    };
+
+    struct PlayableOutput
+    {
+        XK_STRUCT(PlayableOutput)
+        PlayableOutputHandle m_Handle;
+
+        static PlayableOutput get_Null() { return PlayableOutput(); }
+        PlayableOutputHandle GetHandle() { return m_Handle; }
+    };
+
+    struct PlayableBinding
+    {
+        XK_STRUCT(PlayableBinding)
+        Ref<System::String> m_StreamName;
+        Ref<KolviEngine::Object> m_SourceObject;
+
+        static inline Ref<xk::Array<PlayableBinding>> None;
+        static inline double DefaultDuration = std::numeric_limits<double>::infinity();
+        static void cctor();
+    };
+
+    class PlayableAsset : public KolviEngine::ScriptableObject
+    {
+        XK_CLASS(PlayableAsset, KolviEngine::ScriptableObject)
+      public:
+        void ctor() { ScriptableObject::ctor(); }
+        // The playable this asset makes for `graph`: the null playable unless overridden.
+        virtual Playable CreatePlayable(PlayableGraph graph, Ref<KolviEngine::GameObject> owner);
+        virtual double get_duration();
+        virtual Ref<xk::Array<PlayableBinding>> get_outputs();
+
+        // The engine's entry points. A null or destroyed asset makes the null playable.
+        static void Internal_CreatePlayable(Ref<PlayableAsset> asset, PlayableGraph graph,
+                                            Ref<KolviEngine::GameObject> go, void* ptr);
+        static void Internal_GetPlayableAssetDuration(Ref<PlayableAsset> asset, void* ptrToDouble);
+    };
+
+    class PlayableBehaviour : public System::Object
+    {
+        XK_CLASS(PlayableBehaviour, System::Object)
+      public:
+        virtual void OnGraphStart(Playable) {}
+        virtual void OnGraphStop(Playable) {}
+        virtual void OnPlayableCreate(Playable) {}
+        virtual void OnPlayableDestroy(Playable) {}
+        virtual void OnBehaviourPlay(Playable) {}
+        virtual void OnBehaviourPause(Playable) {}
+        virtual void PrepareFrame(Playable) {}
+        virtual void ProcessFrame(Playable, Ref<System::Object>) {}
+    };
+} // namespace KolviEngine::Playables
+
+namespace KolviEngine::Experimental::Playables
+{
+    using KolviEngine::Playables::PlayableHandle;
+
+#define KOLVI_GRAPHICS_PLAYABLE(Name)                                                                                  \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        XK_STRUCT(Name)                                                                                                \
+        PlayableHandle m_Handle;                                                                                       \
+        PlayableHandle GetHandle() { return m_Handle; }                                                                \
+        bool Equals(Name other) { return PlayableHandle::CompareVersion(m_Handle, other.m_Handle); }                   \
+    };
+    KOLVI_GRAPHICS_PLAYABLE(CameraPlayable)
+    KOLVI_GRAPHICS_PLAYABLE(MaterialEffectPlayable)
+    KOLVI_GRAPHICS_PLAYABLE(TextureMixerPlayable)
+#undef KOLVI_GRAPHICS_PLAYABLE
+} // namespace KolviEngine::Experimental::Playables
