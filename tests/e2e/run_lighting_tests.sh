@@ -66,6 +66,11 @@
 # out, so its second element (which would fall at x 35) is not drawn. After half a second
 # the first flare is at full brightness.
 #
+# The soft-shadow bundles (content/SoftShadowBundle, content/SoftCascadeBundle): the
+# local-shadow and cascade scenes with soft shadows (shadow type 2, quality shadows 2) and
+# low-resolution maps, so that the filtered edge spans several pixels: deep shadow and open
+# light keep the hard scenes' values, and the edges fall through values between them.
+#
 # The culling-group bundle (content/CullingGroupBundle): a script on a perspective camera at
 # z = -10 (60 degrees, far plane 100) makes a culling group of three spheres of radius 0.5,
 # at the origin (10 units ahead: band 1 of the bands 5 and 20 from the camera), at x = 30
@@ -273,6 +278,56 @@ if run flares 0 --bundle "$BUNDLES/FlareBundle.app" --home "$WORK/home-flare" --
 35 80 0 0 0
 20 20 0 0 0
 CASES
+fi
+
+# in_between PNG LOW HIGH X,Y...: how many of the pixels' red values lie strictly between LOW
+# and HIGH.
+in_between() {
+    local png=$1 low=$2 high=$3 args=() point
+    shift 3
+    for point in "$@"; do args+=("${point%,*}" "${point#*,}"); done
+    "$PNG_PROBE" "$png" "${args[@]}" 2>&1 | tail -n +2 | cut -d= -f2 | cut -d' ' -f1 |
+        awk -v low="$low" -v high="$high" '$1 > low && $1 < high { n++ } END { print n + 0 }'
+}
+
+if run soft-local-shadows 0 --bundle "$BUNDLES/SoftShadowBundle.app" --home "$WORK/home-soft" --frames 2 \
+    --screen 80x160@2 --screenshot "1:$WORK/soft.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/soft.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "soft local shadows: $message"
+    done <<'CASES'
+86 56 0 0 0
+46 56 207 207 207
+86 106 0 0 0
+268 58 0 0 0
+238 58 237 237 237
+CASES
+    # Across the left edge of the point light's shadow and of the spot light's: soft here, a
+    # step in the hard scene.
+    [ "$(in_between "$WORK/soft.png" 40 200 60,55 61,55 62,55 63,55 64,55 65,55 66,55)" -ge 1 ] ||
+        fail "the point light's shadow edge is not soft"
+    [ "$(in_between "$WORK/soft.png" 40 220 245,55 246,55 247,55 248,55 249,55 250,55)" -ge 1 ] ||
+        fail "the spot light's shadow edge is not soft"
+    [ "$(in_between "$WORK/local.png" 20 220 245,55 246,55 247,55 248,55 249,55 250,55)" -eq 0 ] ||
+        fail "the hard spot light's shadow edge is soft"
+fi
+
+if run soft-cascades 0 --bundle "$BUNDLES/SoftCascadeBundle.app" --home "$WORK/home-soft-cascade" --frames 2 \
+    --screen 160x120@2 --screenshot "1:$WORK/soft-cascade.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    probe=$("$PNG_PROBE" "$WORK/soft-cascade.png" 120 295 120 55 120 275 120 40 200 295 2>&1)
+    [ "$probe" = "240x320
+120,295=50 50 50 255
+120,55=50 50 50 255
+120,275=140 140 140 255
+120,40=140 140 140 255
+200,295=140 140 140 255" ] || fail "soft cascade shadows: $probe"
+    # The near shadow's upper edge in cascade 0 and the far one's in cascade 3 each fall over
+    # several rows.
+    [ "$(in_between "$WORK/soft-cascade.png" 50 140 120,281 120,282 120,283 120,284 120,285 120,286 120,287)" -ge 3 ] ||
+        fail "the near cascade's shadow edge is not soft"
+    [ "$(in_between "$WORK/soft-cascade.png" 50 140 120,42 120,43 120,44 120,45 120,46 120,47 120,48)" -ge 3 ] ||
+        fail "the far cascade's shadow edge is not soft"
 fi
 
 # Visible spheres' changes come in the first batch, the rest in the second; after the move the

@@ -38,7 +38,16 @@ void main()
     highp vec3 a = abs(fromLight);
     highp float axis = max(a.x, max(a.y, a.z));
     highp float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
+#ifdef SOFT_SHADOW_TAPS
+    // Four comparisons around the direction, a texel of the face apart at its distance.
+    highp float d = axis / float(textureSize(_ShadowMapTexture, 0).x);
+    mediump float shadow = 0.25 * (texture(_ShadowMapTexture, vec4(fromLight + vec3(d, d, d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(-d, -d, d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(-d, d, -d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(d, -d, -d), depth)));
+#else
     mediump float shadow = texture(_ShadowMapTexture, vec4(fromLight, depth));
+#endif
     shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
     SV_Target0 = vec4(_Color.rgb * _LightColor0.rgb * diffuse * shadow, _Color.a);
 }

@@ -23,6 +23,9 @@ uniform highp vec4 _WorldSpaceLightPos0;
 uniform highp vec4 _LightShadowData;
 uniform highp mat4 kolvi_WorldToShadow0;
 uniform highp sampler2DShadow _ShadowMapTexture;
+#ifdef SOFT_SHADOW_TAPS
+uniform highp vec4 _ShadowOffsets[4];
+#endif
 in mediump vec3 vs_NORMAL0;
 in highp vec3 vs_POSITION0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -33,7 +36,16 @@ void main()
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
     // A spot light's map is one perspective view from the light.
     highp vec4 coord = kolvi_WorldToShadow0 * vec4(vs_POSITION0, 1.0);
-    mediump float shadow = texture(_ShadowMapTexture, coord.xyz / coord.w);
+    highp vec3 p = coord.xyz / coord.w;
+#ifdef SOFT_SHADOW_TAPS
+    // Four filtered comparisons half a texel around the point (the engine's tap offsets).
+    mediump float shadow = 0.25 * (texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[0].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[1].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[2].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[3].xy, 0.0)));
+#else
+    mediump float shadow = texture(_ShadowMapTexture, p);
+#endif
     shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
     SV_Target0 = vec4(_Color.rgb * _LightColor0.rgb * diffuse * shadow, _Color.a);
 }

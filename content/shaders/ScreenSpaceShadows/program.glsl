@@ -85,7 +85,18 @@ void main()
                             : cascade == 1 ? kolvi_WorldToShadow1
                             : cascade == 2 ? kolvi_WorldToShadow2 : kolvi_WorldToShadow3;
         highp vec4 coord = toShadow * vec4(world, 1.0);
-        shadow = texture(_ShadowMapTexture, coord.xyz / coord.w);
+        highp vec3 p = coord.xyz / coord.w;
+#ifdef SOFT_SHADOW_TAPS
+        // Four filtered comparisons half a texel around the point soften the edge over about
+        // three texels.
+        highp vec2 t = 0.5 / vec2(textureSize(_ShadowMapTexture, 0));
+        shadow = 0.25 * (texture(_ShadowMapTexture, p + vec3(-t.x, -t.y, 0.0)) +
+                         texture(_ShadowMapTexture, p + vec3(t.x, -t.y, 0.0)) +
+                         texture(_ShadowMapTexture, p + vec3(-t.x, t.y, 0.0)) +
+                         texture(_ShadowMapTexture, p + vec3(t.x, t.y, 0.0)));
+#else
+        shadow = texture(_ShadowMapTexture, p);
+#endif
         shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
     }
     highp float sphereDistance = distance(world, kolvi_ShadowFadeCenterAndType.xyz);
