@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
+#include "Modules/KolviWebRequest/KolviWebRequestModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
@@ -26,6 +27,8 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
     SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
                          &ScreenCaptureModule::Cleanup);
+    SetStaticModuleHooks("KolviWebRequest", &KolviWebRequestModule::Register, &KolviWebRequestModule::Initialize,
+                         &KolviWebRequestModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
 }

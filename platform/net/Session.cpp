@@ -53,7 +53,11 @@ namespace net
         };
 
         constexpr auto kIdleKeep = std::chrono::seconds(30);
+        std::atomic<uint64_t> g_DefaultIdleSeconds{Session::kDefaultIdleSeconds};
     }
+
+    void Session::SetDefaultIdleSeconds(uint64_t seconds) { g_DefaultIdleSeconds.store(seconds); }
+    uint64_t Session::DefaultIdleSeconds() { return g_DefaultIdleSeconds.load(); }
 
     struct Session::State
     {
@@ -244,7 +248,7 @@ namespace net
 
         WaitLimits limits;
         limits.cancelFd = task.m_CancelFd;
-        uint64_t seconds = spec.timeoutSeconds == 0 || spec.timeoutSeconds == ~0ull ? kDefaultIdleSeconds
+        uint64_t seconds = spec.timeoutSeconds == 0 || spec.timeoutSeconds == ~0ull ? DefaultIdleSeconds()
                                                                                       : spec.timeoutSeconds;
         limits.idle = std::chrono::milliseconds(std::min<uint64_t>(seconds, 1ull << 31) * 1000);
 

@@ -113,6 +113,9 @@ namespace net
         static Session& Shared();
 
         std::shared_ptr<Task> Start(RequestSpec spec, std::shared_ptr<TaskDelegate> delegate);
+        // The idle limit of tasks that name none (60 s); tests shorten it.
+        static void SetDefaultIdleSeconds(uint64_t seconds);
+        static uint64_t DefaultIdleSeconds();
         // Idle pooled connections (for tests), and a way to drop them all.
         size_t IdleConnectionCount() const;
         void DropIdleConnections();

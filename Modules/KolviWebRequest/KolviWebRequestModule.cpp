@@ -1,0 +1,36 @@
+#include "Modules/KolviWebRequest/KolviWebRequestModule.h"
+
+#include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+namespace
+{
+    bool g_Initialized = false;
+
+    void StepKolviWebRequestUpdate() { KolviWebRequestManager::Get().Update(); }
+}
+
+namespace KolviWebRequestModule
+{
+    void Register() {}
+
+    void Initialize()
+    {
+        if (g_Initialized)
+            return;
+        g_Initialized = true;
+        KolviWebRequestManager::Get().Initialize();
+        PlayerLoop::SetStepFunction("EarlyUpdate/KolviWebRequestUpdate", &StepKolviWebRequestUpdate);
+    }
+
+    void Cleanup()
+    {
+        if (!g_Initialized)
+            return;
+        g_Initialized = false;
+        KolviWebRequestManager::Get().Shutdown();
+        const int index = PlayerLoop::FindStep("EarlyUpdate/KolviWebRequestUpdate");
+        if (PlayerLoop::GetStepFunction(index) == &StepKolviWebRequestUpdate)
+            PlayerLoop::SetStepFunction(index, nullptr);
+    }
+}
