@@ -36,6 +36,11 @@ struct RenderLoop;
 class RenderingEvents;
 struct Ray;
 struct ShaderPassContext;
+struct AABB;
+struct SceneNode;
+// As in CullResults.h: keeps a prefix of the survivors of a culling range, returns its length.
+typedef int (*SceneCullingCallback)(const SceneNode* nodes, const AABB* bounds, int32_t* indices, int count,
+                                    void* userData);
 
 // What SaveMatrices keeps of a camera: its matrices and whether each follows its inputs.
 struct CameraMatricesSnapshot
@@ -297,8 +302,13 @@ class Camera : public Behaviour
                              const std::string& replacementTag, PerformRenderFunction* performRender);
     // Renders the scene around the camera into the faces of a cube render texture (bit i of
     // faceMask: face i), each face through a temporary texture of the cube's size blitted into
-    // it. False, with an error naming the camera, for anything but a cube render texture.
-    bool RenderToCubemap(Texture* texture, int faceMask);
+    // it, or of a readable cubemap (each face read back). False, with an error naming the
+    // camera, for anything else. A culling callback, when given, filters what each face's
+    // scene culling keeps (one that keeps nothing leaves only the clear and the sky).
+    bool RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallback cullingCallback = nullptr);
+    // Filters what the camera's scene culling keeps until set back to null (a cubemap render
+    // sets its callback for its faces).
+    void SetSceneCullingCallback(SceneCullingCallback callback) { m_SceneCullingCallback = callback; }
     // The shared core once the camera is culled; `params` may be null.
     static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
                        const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);
@@ -445,6 +455,7 @@ class Camera : public Behaviour
     bool m_IsRendering = false;
     bool m_IsCulling = false;
     bool m_IsCustomRendering = false;
+    SceneCullingCallback m_SceneCullingCallback = nullptr;
     bool m_IsRenderingStereoEyes = false;
     int32_t m_CurrentTargetTexture = 0;
     RenderSurfaceHandle m_TargetColorBuffer[kMaxSupportedRenderTargets];

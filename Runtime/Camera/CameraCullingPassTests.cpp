@@ -1,6 +1,7 @@
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
@@ -246,4 +247,23 @@ TEST_F(CameraCullingPassTest, APassCarriesTheSortingGroupsAndAsksTheBatchRendere
     GetSortingGroupManager()->Unregister(sortingGroup);
     if (ownManager)
         DestroySortingGroupManager();
+}
+
+// A sky-only reflection capture keeps no renderer, whatever the capture camera's culling
+// mask lets through; without the callback the same cull sees the renderer.
+TEST_F(CameraCullingPassTest, ASkyOnlyCaptureCullsEveryRenderer)
+{
+    TestRenderer* front = Place("Front", Vector3f(0, 0, 10));
+    m_Camera->SetCullingMask(~0u);
+    m_Camera->SetSceneCullingCallback(&CullAllButTheSky);
+    {
+        CullResults results;
+        Camera::StandaloneCull(m_Camera, results, 0);
+        EXPECT_TRUE(results.isCulled);
+        EXPECT_TRUE(Visible(results).empty());
+    }
+    m_Camera->SetSceneCullingCallback(nullptr);
+    CullResults results;
+    Camera::StandaloneCull(m_Camera, results, 0);
+    EXPECT_EQ(std::vector<TestRenderer*>{front}, Visible(results));
 }

@@ -260,6 +260,11 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     camera->m_IsCulling = true;
     CullingParameters& parameters = cullResults.parameters;
     camera->CalculateCullingParameters(parameters);
+    if (camera->m_SceneCullingCallback != nullptr)
+    {
+        parameters.cullingCallback = camera->m_SceneCullingCallback;
+        parameters.cullingCallbackUserData = nullptr;
+    }
     if (LODGroupManager* lod = GetLODGroupManager())
     {
         LODCameraParameters lodCamera;
@@ -512,7 +517,7 @@ namespace
     };
 } // namespace
 
-bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallback cullingCallback)
 {
     // A readable cubemap takes each face read back; a cube render texture each face copied.
     Cubemap* readable =
@@ -594,6 +599,9 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         return false;
     }
     m_IsCustomRendering = true;
+    SceneCullingCallback oldCullingCallback = m_SceneCullingCallback;
+    if (cullingCallback != nullptr)
+        m_SceneCullingCallback = cullingCallback;
     const int32_t cameraID = GetInstanceID();
     CameraRenderOldState oldState;
     oldState.Save();
@@ -651,6 +659,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
             ResetAspect();
         SetTargetTexture(oldTarget);
         m_IsCustomRendering = false;
+        m_SceneCullingCallback = oldCullingCallback;
     }
     oldState.Restore();
     manager->GetTextures().ReleaseTempBuffer(face);

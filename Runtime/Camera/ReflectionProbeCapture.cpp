@@ -23,6 +23,11 @@ namespace
     const uint32_t kClearFlagsSkybox = 1;
 } // namespace
 
+int CullAllButTheSky(const SceneNode*, const AABB*, int32_t*, int, void*)
+{
+    return 0;
+}
+
 Camera* GetReflectionProbeCaptureCamera()
 {
     if (Camera* existing = s_CaptureCamera)
@@ -58,8 +63,7 @@ bool RenderReflectionProbeRenderData(ReflectionProbeRenderData& record, const Re
     {
         transform->SetPosition(Vector3f::zero);
         camera->SetClearFlags(kClearFlagsSkybox);
-        camera->SetCullingMask(0);
-        rendered = camera->RenderToCubemap(texture, faceMask);
+        rendered = camera->RenderToCubemap(texture, faceMask, &CullAllButTheSky);
     }
     else
     {

@@ -5,17 +5,24 @@
 // capture cube; finishing filters that cube's levels against the record's scratch cube.
 // Threading: main thread.
 
+#include <cstdint>
+
 class Camera;
+struct AABB;
+struct SceneNode;
 class ReflectionProbe;
 struct CubemapConvolutionArgs;
 struct ReflectionProbeRenderData;
 
-// Renders the masked faces (no probe: only the sky, from the origin). False when the record
-// has no capture texture or the render failed.
+// Renders the masked faces (no probe: only the sky, from the origin, whatever the camera's
+// culling mask: the faces' culling keeps no renderer). False when the record has no capture
+// texture or the render failed.
 bool RenderReflectionProbeRenderData(ReflectionProbeRenderData& record, const ReflectionProbe* probe, int faceMask,
                                      bool occlusionCulling);
 // Filters the capture's levels; the filter's result (-1 failed, 1 complete), 0 when the
 // capture has no levels to filter.
 int FinishReflectionProbeRenderData(ReflectionProbeRenderData& record, const CubemapConvolutionArgs& args);
+// The scene-culling callback of a sky-only capture: it keeps no renderer.
+int CullAllButTheSky(const SceneNode* nodes, const AABB* bounds, int32_t* indices, int count, void* userData);
 // The hidden capture camera, made on first use (disabled, camera type reflection).
 Camera* GetReflectionProbeCaptureCamera();
