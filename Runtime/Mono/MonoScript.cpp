@@ -103,8 +103,7 @@ void MonoScript::RebuildFromAwake()
 {
     if (!AnyAssemblyLoaded())
         return;
-    ScriptingClassPtr klass =
-        GetScriptingClassFromAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
+    ScriptingClassPtr klass = LookupScriptingClass(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
     Renew(klass);
 }
 

@@ -85,7 +85,11 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.TextRenderingModule.dll"));
         // The font engine's records (the managed font engine tests).
         names.push_back(core::string("KolviEngine.TextCoreModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0});
+        // The widget library and the text package (their tests clone objects carrying
+        // their behaviours, which needs the classes found by name).
+        names.push_back(core::string("KolviEngine.UI.dll"));
+        names.push_back(core::string("Zavazozizu.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
