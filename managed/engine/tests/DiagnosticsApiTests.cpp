@@ -7,6 +7,7 @@
 #include "KolviEngine/DebugLogHandler.h"
 #include "KolviEngine/EngineHooks.h"
 #include "KolviEngine/KolviLogWriter.h"
+#include "KolviEngine/Networking/PlayerConnectionInternal.h"
 #include "KolviEngine/ObjectStack.h"
 #include "KolviEngine/Playables/Playable.h"
 #include "KolviEngine/Profiling/Memory/MemoryProfiler.h"
@@ -448,5 +449,172 @@ namespace diagnostics_api_tests
         PlayableAsset::Internal_CreatePlayable(nullptr, {}, nullptr, &made);
         EXPECT_TRUE(made.Equals(Playable::get_Null()));
         EXPECT_TRUE(std::isinf(PlayableBinding::DefaultDuration));
+    }
+
+    // ---- GUIDs and the player connection
+
+    TEST_F(DiagnosticsApi, GuidTexts)
+    {
+        struct Case
+        {
+            const char* text;
+            bool parses;
+        };
+        const char* canonical = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        const Case cases[] = {
+            {"0f8fad5b-d9cb-469f-a165-70867728950e", true},    {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
+            {"0f8fad5bd9cb469fa16570867728950e", true},        {"{0f8fad5b-d9cb-469f-a165-70867728950e}", true},
+            {"(0f8fad5b-d9cb-469f-a165-70867728950e)", true},  {"  0f8fad5b-d9cb-469f-a165-70867728950e ", true},
+            {"0f8fad5b-d9cb-469f-a165-70867728950", false},    {"0f8fad5b-d9cb-469f-a165-70867728950e0", false},
+            {"0f8fad5b+d9cb-469f-a165-70867728950e", false},   {"0f8fad5g-d9cb-469f-a165-70867728950e", false},
+            {"{0f8fad5b-d9cb-469f-a165-70867728950e)", false}, {"", false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            System::Guid g;
+            EXPECT_EQ(c.parses, System::Guid::TryParse(xk::NewStringUtf8(c.text), g));
+            if (c.parses)
+                EXPECT_EQ(Utf8(g.ToString()), canonical);
+            else
+                EXPECT_THROW(System::Guid::Parse(xk::NewStringUtf8(c.text)), xk::Thrown<System::FormatException>);
+        }
+        EXPECT_EQ(Utf8(System::Guid::get_Empty().ToString()), "00000000-0000-0000-0000-000000000000");
+        EXPECT_THROW(System::Guid::Parse(nullptr), xk::Thrown<System::ArgumentNullException>);
+    }
+
+    namespace player_connection
+    {
+        std::vector<std::string> g_Native; // "call:guid text"
+        void NativeRegister(Ref<System::String> id)
+        {
+            g_Native.push_back("register:" + Utf8(id));
+        }
+        void NativeUnregister(Ref<System::String> id)
+        {
+            g_Native.push_back("unregister:" + Utf8(id));
+        }
+        void NativeSend(Ref<System::String> id, Ref<xk::Array<uint8_t>>, int32_t player)
+        {
+            g_Native.push_back("send:" + Utf8(id) + " to " + std::to_string(player));
+        }
+        int32_t NativeTrySend(Ref<System::String> id, Ref<xk::Array<uint8_t>>, int32_t)
+        {
+            g_Native.push_back("try:" + Utf8(id));
+            return 0;
+        }
+        void NativePoll()
+        {
+            g_Native.push_back("poll");
+        }
+        void NativeInitialize()
+        {
+            g_Native.push_back("initialize");
+        }
+        int32_t NativeIsConnected()
+        {
+            return 0;
+        }
+        void NoOp(Ref<System::Object>) {}
+        void NoHideFlags(Ref<System::Object>, int32_t) {}
+    } // namespace player_connection
+
+    void RunPlayerConnectionCase();
+
+    TEST_F(DiagnosticsApi, PlayerConnectionKeepsItsBookkeepingWithoutAPeer)
+    {
+        using namespace KolviEngine::Networking::PlayerConnection;
+        using namespace player_connection;
+        static const bool s_Registered = []
+        {
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::RegisterInternal", (const void*)&NativeRegister);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::UnregisterInternal",
+                                (const void*)&NativeUnregister);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::SendMessage", (const void*)&NativeSend);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::TrySendMessage", (const void*)&NativeTrySend);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::PollInternal", (const void*)&NativePoll);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::Initialize", (const void*)&NativeInitialize);
+            xk::AddInternalCall("KolviEngine.PlayerConnectionInternal::IsConnected", (const void*)&NativeIsConnected);
+            xk::AddInternalCall("KolviEngine.ScriptableObject::CreateScriptableObject", (const void*)&NoOp);
+            xk::AddInternalCall("KolviEngine.Object::set_hideFlags", (const void*)&NoHideFlags);
+            return true;
+        }();
+        (void)s_Registered;
+        g_Native.clear();
+        try
+        {
+            RunPlayerConnectionCase();
+        }
+        catch (const xk::Thrown<System::Exception>& e)
+        {
+            ADD_FAILURE() << Utf8(xk::TypeObjectOf(e.get()->klass_)->get_Name()) << ": "
+                          << Utf8(e.get()->get_Message());
+        }
+    }
+
+    void RunPlayerConnectionCase()
+    {
+        using namespace KolviEngine::Networking::PlayerConnection;
+        using namespace player_connection;
+        // The engine makes the singleton; here it is made directly.
+        PlayerConnection::s_Instance = xk::New<PlayerConnection>();
+        Ref<PlayerConnection> connection = PlayerConnection::get_Instance();
+        connection->OnEnable();
+        connection->OnEnable();
+
+        const System::Guid id = System::Guid::Parse(u"00000000-0000-0000-0000-0000000000aa"_s);
+        const std::string text = "00000000-0000-0000-0000-0000000000aa";
+        static std::vector<std::string> s_Heard;
+        s_Heard.clear();
+        Ref<MessageCallback> first = xk::MakeDelegate<MessageCallback>(
+            [](Ref<PlayerMessageArgs> a)
+            { s_Heard.push_back("first " + std::to_string(a->playerId) + (a->data ? " data" : " null")); });
+        Ref<MessageCallback> second = xk::MakeDelegate<MessageCallback>(
+            [](Ref<PlayerMessageArgs> a) { s_Heard.push_back("second " + std::to_string(a->playerId)); });
+        connection->Register(id, first);
+        connection->Register(id, second);
+        ASSERT_EQ(connection->m_Events->m_Subscriptions->get_Count(), 1);
+        EXPECT_EQ(connection->m_Events->m_Subscriptions->At(0)->m_SubscriberCount, 2);
+
+        // The engine delivers a message without payload, and one nobody listens to.
+        PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, xk::NewStringUtf8(text.c_str()));
+        PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, u"00000000-0000-0000-0000-0000000000bb"_s);
+        EXPECT_EQ(s_Heard, (std::vector<std::string>{"first 7 null", "second 7"}));
+        ASSERT_EQ(g_Recorded.lines.size(), 1u);
+        EXPECT_EQ(g_Recorded.lines[0], "0:No actions found for messageId: 00000000-0000-0000-0000-0000000000bb");
+
+        connection->Unregister(id, first);
+        EXPECT_EQ(connection->m_Events->m_Subscriptions->get_Count(), 1);
+        connection->Unregister(id, second);
+        EXPECT_EQ(connection->m_Events->m_Subscriptions->get_Count(), 0);
+
+        // Sends are dropped, nothing is connected, a wait of no time polls nothing.
+        connection->Send(id, nullptr);
+        EXPECT_FALSE(connection->TrySend(id, nullptr));
+        EXPECT_FALSE(connection->get_connected());
+        EXPECT_THROW(connection->Send(System::Guid(), nullptr), xk::Thrown<System::ArgumentException>);
+        EXPECT_THROW(connection->Register(System::Guid(), first), xk::Thrown<System::ArgumentException>);
+        EXPECT_FALSE(connection->BlockUntilReceived(id, 0));
+        EXPECT_EQ(connection->m_Events->m_Subscriptions->get_Count(), 0);
+        EXPECT_EQ(g_Native, (std::vector<std::string>{"initialize", "register:" + text, "unregister:" + text,
+                                                      "send:" + text + " to 0", "try:" + text, "register:" + text,
+                                                      "unregister:" + text}));
+
+        // Players connected before a listener came are told to it at once, in order.
+        static std::vector<int32_t> s_Players;
+        s_Players.clear();
+        PlayerConnection::ConnectedCallbackInternal(1);
+        PlayerConnection::ConnectedCallbackInternal(2);
+        connection->AddConnectionListener(
+            xk::MakeDelegate<PlayerIdCallback>([](int32_t player) { s_Players.push_back(player); }));
+        PlayerConnection::ConnectedCallbackInternal(3);
+        EXPECT_EQ(s_Players, (std::vector<int32_t>{1, 2, 3}));
+        connection->AddDisconnectionListener(
+            xk::MakeDelegate<PlayerIdCallback>([](int32_t player) { s_Players.push_back(-player); }));
+        PlayerConnection::DisconnectedCallback(9); // not connected: still told
+        PlayerConnection::DisconnectedCallback(2);
+        EXPECT_EQ(s_Players, (std::vector<int32_t>{1, 2, 3, -9, -2}));
+        EXPECT_EQ(connection->m_PlayerIds->get_Count(), 2);
+        PlayerConnection::s_Instance = nullptr;
     }
 } // namespace diagnostics_api_tests

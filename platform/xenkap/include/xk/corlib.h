@@ -1,5 +1,5 @@
 #pragma once
-// Small core-library types without a header of their own: DateTime, the non-generic
+// Small core-library types without a header of their own: DateTime, Guid, the non-generic
 // stack, and the non-generic collection shells the engine looks up by name.
 
 #include "xk/array.h"
@@ -12,6 +12,32 @@ namespace System
         XK_STRUCT(DateTime)
         uint64_t _dateData = 0;
     };
+
+    // A 16-byte identifier: a 32-bit, two 16-bit and eight 8-bit parts, as the text
+    // "aabbccdd-eeff-gghh-iijj-kkllmmnnoopp" shows them (hexadecimal, either case). Parse takes
+    // that form (format "D"), the 32 digits alone ("N"), or either braced ("B") or
+    // parenthesised ("P") hyphenated form, blanks around allowed; anything else raises
+    // FormatException (a null text ArgumentNullException "input"). ToString is the "D" form
+    // in lower case. Equality compares all 16 bytes.
+    struct Guid
+    {
+        XK_STRUCT(Guid)
+        int32_t _a = 0;
+        int16_t _b = 0;
+        int16_t _c = 0;
+        uint8_t _d = 0, _e = 0, _f = 0, _g = 0, _h = 0, _i = 0, _j = 0, _k = 0;
+
+        static Guid get_Empty() { return Guid(); }
+        static Guid Parse(Ref<String> input);
+        static bool TryParse(Ref<String> input, Guid& result);
+        Ref<String> ToString();
+        bool Equals(Guid other) const { return *this == other; }
+        static bool op_Equality(Guid a, Guid b) { return a == b; }
+        static bool op_Inequality(Guid a, Guid b) { return !(a == b); }
+        bool operator==(const Guid& other) const;
+        bool operator!=(const Guid& other) const { return !(*this == other); }
+    };
+    static_assert(sizeof(Guid) == 16, "a Guid is 16 bytes");
 } // namespace System
 
 namespace System::Collections
