@@ -371,6 +371,12 @@ namespace DrawUtil
                            strides, buffers.vertexBufferCount, &range, 1, declaration);
     }
 
+    void ApplyCustomPropertiesForSubMesh(GfxDevice& device, const RenderNode& node, int materialIndex)
+    {
+        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
+            device.SetShaderPropertiesShared(*sheet);
+    }
+
     void DrawMeshNode(const RenderNode& node, int subMesh, uint32_t channelMask)
     {
         const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererTypeData);
@@ -384,8 +390,7 @@ namespace DrawUtil
         InstancingPreparedDraw draw;
         if (!PrepareSubMeshDraw(*data, device, channelMask, index, draw))
             return;
-        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(subMesh))
-            device.SetShaderPropertiesShared(*sheet);
+        ApplyCustomPropertiesForSubMesh(device, node, subMesh);
         draw.range.instanceCount = 1;
         device.DrawBuffers(draw.indexBuffer, draw.indexStride, draw.vertexBuffers, draw.vertexStrides, draw.streamCount,
                            &draw.range, 1, draw.declaration);
@@ -415,8 +420,7 @@ namespace DrawUtil
         GfxDevice& device = GetGfxDevice();
         // Strip vertices are in world space.
         device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
-        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
-            device.SetShaderPropertiesShared(*sheet);
+        ApplyCustomPropertiesForSubMesh(device, node, materialIndex);
         const DrawBuffersRange range = LineNodeRange(*data);
         device.DrawGeometryJobBuffers(data->buffer, data->lightingData ? 52 : 24, GeometryBufferRef(), 0, data->fence,
                                       &range, 1, LineNodeDeclaration(device, data->lightingData));
@@ -468,8 +472,7 @@ namespace DrawUtil
             const RenderNode& node = queue.GetNode(items[i].nodeIndex);
             // The block applied last is the one in effect for the draw: a batch holds only
             // nodes with the same properties.
-            if (const ShaderPropertySheet* sheet = node.GetCustomProperties(items[i].subMesh))
-                device.SetShaderPropertiesShared(*sheet);
+            ApplyCustomPropertiesForSubMesh(device, node, items[i].subMesh);
             const LineNodeData* data = LineNodeDataOf(node);
             // One buffer and one fence hold the whole batch: a node written elsewhere (another
             // pass's jobs) is drawn on its own.

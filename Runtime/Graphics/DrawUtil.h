@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class GfxBuffer;
+class GfxDevice;
 class Matrix4x4f;
 class Mesh;
 class RenderNodeQueue;
@@ -55,6 +56,9 @@ namespace DrawUtil
     void DrawSubMesh(uint32_t channelMask, Mesh& mesh, int subMesh, Mesh* additionalStreams = nullptr);
 
     // Render-node draws.
+    // Hands the node's property block of slot `materialIndex` (the node's single block when it
+    // keeps no block per slot) to the device as shared shader properties; nothing without one.
+    void ApplyCustomPropertiesForSubMesh(GfxDevice& device, const RenderNode& node, int materialIndex);
     void DrawMeshNode(const RenderNode& node, int subMesh, uint32_t channelMask);
     void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
     void DrawLineNode(const RenderNode& node, int materialIndex, uint32_t channelMask);

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -454,6 +456,12 @@ namespace
     void RenderSplash(bool clear)
     {
         s_RenderMarker.Begin();
+        if (const IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->GetShowsOwnSplashScreen())
+        {
+            s_Sequence.SetState(SplashState::kFinished);
+            s_RenderMarker.End();
+            return;
+        }
         if (s_Sequence.GetState() == SplashState::kNotStarted)
             BeginSequence();
         const double now = GetTimeSinceStartup();

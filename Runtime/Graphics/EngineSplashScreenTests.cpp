@@ -1,6 +1,11 @@
 #include "Runtime/Graphics/EngineSplashScreen.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/VRDeviceInterface.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +298,47 @@ TEST(SplashDrawing, BackgroundCropAndZoomAndLogoLayout)
     EXPECT_EQ(Rectf(10, 30, 80, 40), splash::FitInto(Rectf(0, 0, 100, 100), 2, 1, 0.8f, false));
     EXPECT_EQ(Rectf(10, 0, 80, 40), splash::FitInto(Rectf(0, 0, 100, 100), 2, 1, 0.8f, true));
     EXPECT_EQ(0.0f, splash::FitInto(Rectf(0, 0, 100, 100), 0, 1, 0.8f, false).width);
+}
+
+TEST_F(TextureTest, AVRDeviceWithASplashOfItsOwnFinishesTheSplashUndrawn)
+{
+    struct OwnSplashDevice : IVRDevice
+    {
+        bool GetActive() const override { return true; }
+        bool GetShowsOwnSplashScreen() const override { return showsSplash; }
+        bool showsSplash = true;
+    };
+    Object* previous = GetManagerFromContext(kPlayerSettings);
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->m_ShowKolviSplashScreen = true;
+    SetManagerInContext(kPlayerSettings, settings);
+    IVRDevice* previousVR = GetIVRDevice();
+    OwnSplashDevice vr;
+    SetIVRDevice(&vr);
+    ResetSplashScreen();
+    s_States.clear();
+    GlobalCallbacks::Get().splashStateChanged.Register(&RecordState);
+    device->ClearLog();
+
+    DrawSplashScreen();
+    EXPECT_EQ(SplashState::kFinished, GetSplashState());
+    EXPECT_EQ((std::vector<int32_t>{3}), s_States);
+    EXPECT_EQ(0, CountRecorded("Clear"));
+    EXPECT_EQ(0, CountRecorded("Draw"));
+
+    // A device that leaves the splash to the engine changes nothing: the sequence starts (and,
+    // without logos here, goes on to its fade).
+    ResetSplashScreen();
+    vr.showsSplash = false;
+    s_States.clear();
+    DrawSplashScreen();
+    ASSERT_FALSE(s_States.empty());
+    EXPECT_EQ(1, s_States.front());
+    EXPECT_NE(SplashState::kFinished, GetSplashState());
+
+    GlobalCallbacks::Get().splashStateChanged.Unregister(&RecordState);
+    ResetSplashScreen();
+    SetIVRDevice(previousVR);
+    SetManagerInContext(kPlayerSettings, previous);
+    Object::DestroyAndFree(settings);
 }

@@ -31,12 +31,7 @@ namespace
         kKindHalf = 4,
     };
 
-    struct ChannelDesc
-    {
-        uint8_t bits = 0;
-        uint8_t shift = 0;
-        uint32_t mask = 0;
-    };
+    using ChannelDesc = BlitterChannelDescriptor;
 
     // A, R, G, B, in that order.
     enum
@@ -47,12 +42,7 @@ namespace
         kB = 3,
     };
 
-    struct PixelFormatDesc
-    {
-        uint8_t kind = kKindNone;
-        uint8_t bytes = 0;
-        ChannelDesc channel[4];
-    };
+    using PixelFormatDesc = BlitterFormatDescriptor;
 
     constexpr int kFormatCount = 24;
     const TextureFormat kIndexOrder[kFormatCount] = {
@@ -1534,6 +1524,12 @@ void BlitterClear(ImageReference& image, const ColorRGBA32& color, int mask)
         for (int x = 0; x < image.GetWidth(); ++x, p += bytes)
             StoreUnsigned(p, bytes, value | (LoadUnsigned(p, bytes) & keep));
     }
+}
+
+const BlitterFormatDescriptor& GetBlitterFormatDescriptor(TextureFormat format)
+{
+    InitBlitterTables();
+    return GetPixelFormatDesc(format);
 }
 
 bool BlitterConvertRow(TextureFormat source, const void* src, TextureFormat destination, void* dst, size_t count,

@@ -21,9 +21,32 @@
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class ImageReference;
 struct ColorRGBA32;
+
+// How the blitter reads and writes a format's pixels. Kind: 1 integer channels at bit ranges
+// of the pixel read as a little-endian integer, 2 float components, 4 half components, 0 none
+// of these (the shared-exponent format, converted by its own kernels). Channels in the order
+// A, R, G, B: bit width, shift and mask (integer kinds) or the component index as the shift
+// (float and half kinds, 1 bit); 0 bits: the channel is absent.
+struct BlitterChannelDescriptor
+{
+    uint8_t bits = 0;
+    uint8_t shift = 0;
+    uint32_t mask = 0;
+};
+struct BlitterFormatDescriptor
+{
+    uint8_t kind = 0;
+    uint8_t bytes = 0;
+    BlitterChannelDescriptor channel[4];
+};
+// The descriptor of a format: formats 2 to 9, 13 to 23, 62, 63, 1000 and 1002 have their own,
+// every other value (compressed formats, unknown values, Alpha8 and L8 among them) the default
+// one, a single 8-bit alpha channel. Built once on first use; any thread.
+const BlitterFormatDescriptor& GetBlitterFormatDescriptor(TextureFormat format);
 
 // Mode 0 copy/convert (top-left overlap when sizes differ), 1 point scale, 2 bilinear scale.
 bool BlitterBlit(const ImageReference& source, ImageReference& destination, int mode);

@@ -366,3 +366,65 @@ TEST(Blitter, PairKernelsAndVectorBlocksGiveTheGenericLoopsPixels)
     }
     EXPECT_FALSE(BlitterConvertRow(kTexFormatDXT1, nullptr, kTexFormatARGB32, nullptr, 4));
 }
+
+TEST(Blitter, FormatDescriptorsGiveTheChannelLayouts)
+{
+    auto same = [](const BlitterFormatDescriptor& a, const BlitterFormatDescriptor& b)
+    {
+        if (a.kind != b.kind || a.bytes != b.bytes)
+            return false;
+        for (int c = 0; c < 4; ++c)
+        {
+            if (a.channel[c].bits != b.channel[c].bits || a.channel[c].shift != b.channel[c].shift ||
+                a.channel[c].mask != b.channel[c].mask)
+                return false;
+        }
+        return true;
+    };
+    const BlitterFormatDescriptor& fallback = GetBlitterFormatDescriptor(TextureFormat(0));
+    // The default: one 8-bit alpha channel.
+    EXPECT_EQ(fallback.bytes, 1);
+    EXPECT_EQ(fallback.channel[0].bits, 8);
+    EXPECT_EQ(fallback.channel[1].bits, 0);
+
+    // Channel layouts of a few formats, A, R, G, B.
+    struct Layout
+    {
+        TextureFormat format;
+        uint8_t kind, bytes;
+        uint32_t masks[4];
+    };
+    const Layout layouts[] = {
+        {kTexFormatRGBA32, 1, 4, {0xFF000000u, 0xFFu, 0xFF00u, 0xFF0000u}},
+        {kTexFormatRGB565, 1, 2, {0, 0xF800u, 0x07E0u, 0x001Fu}},
+        {kTexFormatARGB1555, 1, 2, {0x8000u, 0x7C00u, 0x03E0u, 0x001Fu}},
+        {kTexFormatBGRA4444, 1, 2, {0xF000u, 0x0F00u, 0x00F0u, 0x000Fu}},
+        {kTexFormatRG16, 1, 2, {0, 0xFFu, 0xFF00u, 0}},
+        {kTexFormatRHalf, 4, 2, {0, 1, 0, 0}},
+        {kTexFormatRGBAFloat, 2, 16, {1u << 3, 1, 1u << 1, 1u << 2}},
+    };
+    for (const Layout& l : layouts)
+    {
+        SCOPED_TRACE(int(l.format));
+        const BlitterFormatDescriptor& d = GetBlitterFormatDescriptor(l.format);
+        EXPECT_EQ(d.kind, l.kind);
+        EXPECT_EQ(d.bytes, l.bytes);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(d.channel[c].mask, l.masks[c]) << "channel " << c;
+    }
+
+    // Formats 2..9, 13..23, 62, 63, 1000 and 1002 have their own descriptors; the rest share
+    // the default (Alpha8 and L8 have the default's layout).
+    std::vector<int> own;
+    for (int f = 2; f <= 9; ++f)
+        own.push_back(f);
+    for (int f = 13; f <= 23; ++f)
+        own.push_back(f);
+    own.insert(own.end(), {62, 63, 1000, 1002});
+    for (int f : own)
+        EXPECT_FALSE(same(GetBlitterFormatDescriptor(TextureFormat(f)), fallback)) << f;
+    for (int f : {1, 10, 12, 24, 34, 48, 61, 64, 71, 999, 1001, 1003, -1})
+    {
+        EXPECT_TRUE(same(GetBlitterFormatDescriptor(TextureFormat(f)), fallback)) << f;
+    }
+}
