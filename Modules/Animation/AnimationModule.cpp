@@ -8,11 +8,31 @@
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
 namespace
 {
     // Older files store the controller's records under earlier field names.
+    // An animator's skeleton is its avatar's, and avatars are not built: no animator has a
+    // skeleton, so no bone-name hash maps to one and skinned mesh renderers stay unbound
+    // (they skin from their bone Transforms).
+    bool MapSkinRootBone(Object&, uint32_t, uint16_t&)
+    {
+        return false;
+    }
+    bool MapSkinBones(Object&, const uint32_t*, size_t, uint16_t*)
+    {
+        return false;
+    }
+    // Unreached while nothing binds; a skeleton without a pose leaves the bones at rest.
+    void CalculateSkeletonSkinMatrices(const SkinMatricesJobData& job)
+    {
+        for (int32_t i = 0; i < job.matrixCount; ++i)
+            job.outputMatrices[i] = Matrix4x4f::identity;
+    }
+
     void RegisterControllerRecordRenames()
     {
         static bool s_Registered = false;
@@ -58,10 +78,16 @@ namespace AnimationModule
     void Initialize()
     {
         RavelonAnimation::Publish();
+        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
+        hooks.animatorType = TypeOf<Animator>();
+        hooks.mapRootBone = &MapSkinRootBone;
+        hooks.mapBones = &MapSkinBones;
+        hooks.calculateSkinMatrices = &CalculateSkeletonSkinMatrices;
     }
 
     void Cleanup()
     {
+        GetSkinnedMeshAnimationHooks() = SkinnedMeshAnimationHooks();
         RavelonAnimation::Withdraw();
     }
 } // namespace AnimationModule

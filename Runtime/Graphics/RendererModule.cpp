@@ -14,10 +14,12 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TrailRendererScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/SkinnedMeshRendererScriptBindings.h"
 #include "Runtime/Graphics/SpriteRendererScriptBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
@@ -62,6 +64,12 @@ void UpdateAllRenderers()
         manager->UpdateAll(GetRendererScene());
 }
 
+void UpdateAllSkinnedMeshes()
+{
+    if (g_RendererModuleRegistered)
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+}
+
 void RendererNotifyInvisible()
 {
     if (g_RendererModuleRegistered)
@@ -99,10 +107,12 @@ void RegisterRendererModule()
         RegisterLineRendererClass();
         RegisterTrailRendererClass();
         RegisterSpriteRendererClass();
+        RegisterSkinnedMeshRendererClass();
         AddInternalCallRegistrar(&RegisterRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterSpriteRendererInternalCalls);
+        AddInternalCallRegistrar(&RegisterSkinnedMeshRendererInternalCalls);
         RegisterCommandBufferModule();
         RegisterCustomRenderTextures();
     }

@@ -11,6 +11,9 @@ void RegisterRendererModule();
 // The player loop's renderer steps (main thread); nothing before the module is registered.
 // "PreLateUpdate/UpdateAllRenderers": every renderer's update before culling.
 void UpdateAllRenderers();
+// "PostLateUpdate/UpdateAllSkinnedMeshes": every skinned mesh renderer in the scene deforms its
+// mesh for the frame.
+void UpdateAllSkinnedMeshes();
 // "EarlyUpdate/RendererNotifyInvisible": OnBecameInvisible of the renderers no camera saw.
 void RendererNotifyInvisible();
 // End of frame: the one-frame renderers drawn by every camera go.

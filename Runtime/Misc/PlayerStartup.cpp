@@ -51,6 +51,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -270,6 +271,7 @@ void RegisterPlayerDataClasses()
     RegisterLineRendererClass();
     RegisterTrailRendererClass();
     RegisterSpriteRendererClass();
+    RegisterSkinnedMeshRendererClass();
     // Bundles store their resource paths in it (Resources.Load reads them).
     RegisterClass_ResourceManager();
 }

@@ -302,6 +302,10 @@ namespace
         CallLoopSeam(g_PlayerLoopHooks.particleRenderers);
         UpdateAllRenderers();
     }
+    void StepUpdateAllSkinnedMeshes()
+    {
+        UpdateAllSkinnedMeshes();
+    }
     void StepProcessWebSendMessages()
     {
         NativeSendMessageQueue::ProcessQueue();
@@ -420,6 +424,7 @@ namespace
         {"PostLateUpdate/PlayerUpdateCanvases", &StepPlayerUpdateCanvases},
         {"PostLateUpdate/UpdateCustomRenderTextures", &StepUpdateCustomRenderTextures},
         {"PostLateUpdate/UpdateAllRenderers", &StepUpdateAllRenderers},
+        {"PostLateUpdate/UpdateAllSkinnedMeshes", &StepUpdateAllSkinnedMeshes},
         {"PostLateUpdate/ProcessWebSendMessages", &StepProcessWebSendMessages},
         {"PostLateUpdate/SortingGroupsUpdate", &StepSortingGroupsUpdate},
         {"PostLateUpdate/PlayerEmitCanvasGeometry", &StepPlayerEmitCanvasGeometry},

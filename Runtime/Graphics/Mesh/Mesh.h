@@ -221,6 +221,11 @@ class Mesh : public NamedObject
     // widened by the blend shapes; left empty (logged) when an influence names no bind pose.
     void UpdateBonesAABB();
     const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
+    // One name hash per bind pose (the skeleton binding maps them); the root bone's hash or 0.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
     // ---- Dirty state and users ----
     void SetChannelsDirty(uint32_t channels, bool indicesChanged);

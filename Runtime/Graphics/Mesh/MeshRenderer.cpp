@@ -39,11 +39,6 @@ namespace
 
     // Mesh nodes hold a reference on each mesh's shared data until the queue is cleared.
 
-    bool HasPendingUploads(const Mesh* mesh)
-    {
-        return mesh != nullptr && (mesh->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty)) != 0;
-    }
-
     void MeshRendererMainThreadPrepare(RenderNodePrepareContext& context)
     {
         PrepareMeshRendererNodes(context, false);
@@ -54,6 +49,11 @@ namespace
         PrepareMeshRendererNodes(context, true);
     }
 } // namespace
+
+bool MeshHasPendingUploads(const Mesh* mesh)
+{
+    return mesh != nullptr && (mesh->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty)) != 0;
+}
 
 // Walks the run of mesh renderers from the context's position; a worker defers what needs
 // the main thread (uploads, material builds).
@@ -72,8 +72,8 @@ void PrepareMeshRendererNodes(RenderNodePrepareContext& context, bool threaded)
         }
         // A statically batched renderer draws the combined mesh alone.
         const bool withAdditional = renderer.GetRendererData().subMeshCount == 0;
-        if (threaded && (HasPendingUploads(renderer.m_CachedMesh) ||
-                         (withAdditional && HasPendingUploads(renderer.m_CachedAdditionalMesh)) ||
+        if (threaded && (MeshHasPendingUploads(renderer.m_CachedMesh) ||
+                         (withAdditional && MeshHasPendingUploads(renderer.m_CachedAdditionalMesh)) ||
                          !renderer.MaterialsReadyForThreadedPrepare()))
         {
             context.DeferToMainThread();
@@ -216,40 +216,44 @@ void MeshRenderer::OnMeshDeleted()
 void MeshRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded,
                             bool withAdditional)
 {
-    Mesh* mesh = m_CachedMesh;
-    Mesh* additional = withAdditional ? m_CachedAdditionalMesh : nullptr;
+    RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
+    FillRendererNode(node, request, threaded);
+    FillMeshNodeGeometry(node, request, *m_CachedMesh, withAdditional ? m_CachedAdditionalMesh : nullptr, threaded);
+}
+
+void FillMeshNodeGeometry(RenderNode& node, const RenderNodePrepareRequest& request, Mesh& mesh, Mesh* additional,
+                          bool threaded)
+{
     MeshDrawBuffers buffers;
     if (!threaded)
     {
         // Uploads what is pending; a combination with too many streams draws the mesh alone.
-        if (additional != nullptr && HasPendingUploads(additional) && HasGfxDevice())
+        if (additional != nullptr && MeshHasPendingUploads(additional) && HasGfxDevice())
             additional->UploadMeshData(false);
-        if (!mesh->GetVertexStreamLayout(buffers, additional))
+        if (!mesh.GetVertexStreamLayout(buffers, additional))
         {
             additional = nullptr;
-            MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+            MeshDrawBuffers::FromMeshBuffers(mesh.GetMeshBuffers(), buffers);
         }
     }
     else
     {
-        MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+        MeshDrawBuffers::FromMeshBuffers(mesh.GetMeshBuffers(), buffers);
         if (additional != nullptr && !MeshDrawBuffers::AppendVertexBuffers(additional->GetMeshBuffers(), buffers))
         {
             additional = nullptr;
-            MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+            MeshDrawBuffers::FromMeshBuffers(mesh.GetMeshBuffers(), buffers);
         }
     }
-    RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
-    FillRendererNode(node, request, threaded);
     MeshRenderingData* data = nullptr;
     if (request.allocator != nullptr)
         data = static_cast<MeshRenderingData*>(
             request.allocator->Allocate(sizeof(MeshRenderingData), alignof(MeshRenderingData)));
     if (data == nullptr)
         return;
-    data->sharedMesh = mesh->AcquireSharedMeshData();
+    data->sharedMesh = mesh.AcquireSharedMeshData();
     data->additionalSharedMesh = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
-    data->vertexFormat = mesh->GetVertexFormat();
+    data->vertexFormat = mesh.GetVertexFormat();
     data->additionalVertexFormat = additional != nullptr ? additional->GetVertexFormat() : nullptr;
     data->buffers = buffers;
     data->indexStride = data->sharedMesh->GetIndexSize();

@@ -28,6 +28,9 @@ struct RenderNodePrepareContext;
 // The mesh renderers' node preparation over a run of the context (main thread or worker).
 void PrepareMeshRendererNodes(RenderNodePrepareContext& context, bool threaded);
 
+// True when the mesh has vertices or indices waiting for their upload.
+bool MeshHasPendingUploads(const Mesh* mesh);
+
 // The per-node geometry record of a mesh node.
 struct MeshRenderingData
 {
@@ -86,6 +89,13 @@ class MeshRenderer : public Renderer
 
     friend void PrepareMeshRendererNodes(RenderNodePrepareContext& context, bool threaded);
 };
+
+// The geometry part of a mesh node (after the renderer part): the record (a reference on each
+// mesh's shared data), the draw, batch and cleanup callbacks. The main thread uploads what is
+// pending; `threaded` takes the buffers as they are. `additional`'s streams are dropped when
+// the combination does not fit.
+void FillMeshNodeGeometry(RenderNode& node, const RenderNodePrepareRequest& request, Mesh& mesh, Mesh* additional,
+                          bool threaded);
 
 // Draws sub-mesh `materialIndex` of a mesh node (the render loops' draw hook).
 void DrawMeshRendererNode(const RenderNode& node, int materialIndex, uint32_t channelMask);

@@ -31,6 +31,12 @@ struct SkinMeshInfo
     int32_t flag;
     SharedMeshData* sharedMeshData;
     std::atomic<int32_t> refCount;
+    // Normal (and tangent) deltas and skinning apply only when set.
+    bool skinNormals;
+    bool skinTangents;
+    // The blend-shape weight limits of surface sampling.
+    float blendShapeLowerLimit;
+    float blendShapeUpperLimit;
 
     // bones x 64 bytes of matrices (one matrix when 0), then shapes x 4 bytes of weights.
     static SkinMeshInfo* Create(int32_t boneCount, int32_t blendshapeCount);

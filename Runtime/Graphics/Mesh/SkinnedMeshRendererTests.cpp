@@ -1,0 +1,487 @@
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    Matrix4x4f SkinTranslation(float x, float y, float z)
+    {
+        Matrix4x4f m = Matrix4x4f::identity;
+        m.SetTranslate(Vector3f(x, y, z));
+        return m;
+    }
+
+    ::testing::AssertionResult SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            if (a.GetPtr()[i] != b.GetPtr()[i])
+                return ::testing::AssertionFailure()
+                       << "entry " << i << ": " << a.GetPtr()[i] << " vs " << b.GetPtr()[i];
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The animation hooks for one test, restored afterwards.
+    struct ScopedAnimationHooks
+    {
+        ScopedAnimationHooks() : saved(GetSkinnedMeshAnimationHooks()) {}
+        ~ScopedAnimationHooks() { GetSkinnedMeshAnimationHooks() = saved; }
+        SkinnedMeshAnimationHooks saved;
+    };
+
+    // What the fake skeleton was asked.
+    std::vector<uint32_t> g_RootHashes;
+    bool FakeMapRoot(Object&, uint32_t hash, uint16_t& index)
+    {
+        g_RootHashes.push_back(hash);
+        index = 7;
+        return true;
+    }
+    bool FakeMapBones(Object&, const uint32_t* hashes, size_t count, uint16_t* out)
+    {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = uint16_t(hashes[i] & 0xFF);
+        return true;
+    }
+    void FakeSkinMatrices(const SkinMatricesJobData& job)
+    {
+        for (int32_t i = 0; i < job.matrixCount; ++i)
+            job.outputMatrices[i] = SkinTranslation(float(job.skeletonIndices[i]), 0, 0);
+    }
+
+    class SkinnedMeshRendererTest : public RendererTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RendererTest::SetUp();
+            RegisterSkinnedMeshRendererClass();
+            TypeManager::InitializeAllTypes();
+        }
+        void TearDown() override
+        {
+            RendererTest::TearDown();
+            for (int32_t id : m_Meshes)
+            {
+                if (Object* mesh = FindObjectByInstanceID(id))
+                    Object::DestroyAndFree(mesh);
+            }
+        }
+
+        // The bundle's strip: rows y = 0, 1.5 (bone 0) and 2.5, 4 (bone 1), x = -0.5 and 0.5;
+        // bone 1's bind pose undoes its rest position (0, 2, 0). Blend shape "Wide" (full
+        // weight 100) moves the bottom row 1 outwards.
+        Mesh* NewStrip(int32_t upperBone = 1)
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            m_Meshes.push_back(mesh->GetInstanceID());
+            std::vector<Vector3f> positions;
+            std::vector<BoneWeights4> weights;
+            const float rows[4] = {0, 1.5f, 2.5f, 4};
+            for (int r = 0; r < 4; ++r)
+            {
+                for (float x : {-0.5f, 0.5f})
+                {
+                    positions.push_back(Vector3f(x, rows[r], 0));
+                    weights.push_back(BoneWeights4{{1, 0, 0, 0}, {r < 2 ? 0 : upperBone, 0, 0, 0}});
+                }
+            }
+            mesh->SetVertices(positions.data(), positions.size());
+            std::vector<uint32_t> indices;
+            for (uint32_t r = 0; r < 3; ++r)
+            {
+                const uint32_t b = 2 * r;
+                indices.insert(indices.end(), {b, b + 2, b + 1, b + 2, b + 3, b + 1});
+            }
+            mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
+            const Matrix4x4f poses[2] = {Matrix4x4f::identity, SkinTranslation(0, -2, 0)};
+            mesh->SetBindPoses(poses, 2);
+            mesh->SetBoneWeights(weights.data(), weights.size());
+            BlendShapeData& shapes = mesh->GetWritableBlendShapeData();
+            BlendShapeVertex left;
+            left.index = 0;
+            left.vertex = Vector3f(-1, 0, 0);
+            BlendShapeVertex right;
+            right.index = 1;
+            right.vertex = Vector3f(1, 0, 0);
+            shapes.vertices.push_back(left);
+            shapes.vertices.push_back(right);
+            shapes.shapes.push_back(BlendShape{0, 2, false, false});
+            BlendShapeChannel channel;
+            channel.name = "Wide";
+            channel.frameCount = 1;
+            shapes.channels.push_back(channel);
+            shapes.fullWeights.push_back(100);
+            mesh->RecalculateBounds();
+            return mesh;
+        }
+
+        // A rig: the renderer's game object "Arm" with bones "Lower" and "Lower/Upper" as siblings
+        // under "Rig".
+        SkinnedMeshRenderer* MakeRig(Mesh* mesh)
+        {
+            m_Rig = Make("Rig");
+            m_Lower = Make("Lower", m_Rig);
+            m_Upper = Make("Upper", m_Lower);
+            m_Upper->SetLocalPosition(Vector3f(0, 2, 0));
+            Transform* arm = Make("Arm", m_Rig);
+            SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(
+                GameObjectUtility::AddComponent(arm->GetGameObject(), TypeOf<SkinnedMeshRenderer>()));
+            const int32_t bones[2] = {m_Lower->GetInstanceID(), m_Upper->GetInstanceID()};
+            renderer->SetBones(bones, 2);
+            renderer->SetMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
+            return renderer;
+        }
+
+        std::vector<Vector3f> Deformed(const SkinnedMeshRenderer& renderer)
+        {
+            Mesh* mesh = renderer.GetMeshForRendering();
+            if (mesh == nullptr)
+                return {};
+            std::vector<Vector3f> out(mesh->GetVertexCount());
+            mesh->GetVertices(out.data());
+            return out;
+        }
+
+        std::vector<int32_t> m_Meshes;
+        Transform* m_Rig = nullptr;
+        Transform* m_Lower = nullptr;
+        Transform* m_Upper = nullptr;
+    };
+
+    TEST_F(SkinnedMeshRendererTest, VerticesFollowTheirBonesAndTheBoundsFollowTheVertices)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        m_Rig->SetLocalPosition(Vector3f(0, -2, 0));
+        ASSERT_TRUE(renderer->UpdateSkin());
+        // At rest the skin matrices are the identity: the copy equals the mesh.
+        std::vector<Vector3f> rest = Deformed(*renderer);
+        ASSERT_EQ(rest.size(), 8u);
+        EXPECT_EQ(rest[7], Vector3f(0.5f, 4, 0));
+        EXPECT_EQ(renderer->ComputeLocalAABB(), AABB(Vector3f(0, 2, 0), Vector3f(0.5f, 2, 0)));
+        EXPECT_EQ(renderer->GetMeshForRendering()->GetAvailableChannels() &
+                      (kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask),
+                  0u);
+
+        // The upper bone moves two units right: its rows follow, the lower rows stay.
+        m_Upper->SetLocalPosition(Vector3f(2, 2, 0));
+        ASSERT_TRUE(renderer->UpdateSkin());
+        std::vector<Vector3f> moved = Deformed(*renderer);
+        EXPECT_EQ(moved[0], Vector3f(-0.5f, 0, 0));
+        EXPECT_EQ(moved[3], Vector3f(0.5f, 1.5f, 0));
+        EXPECT_EQ(moved[4], Vector3f(1.5f, 2.5f, 0));
+        EXPECT_EQ(moved[7], Vector3f(2.5f, 4, 0));
+        EXPECT_EQ(renderer->ComputeLocalAABB(), AABB(Vector3f(1, 2, 0), Vector3f(1.5f, 2, 0)));
+        // The scene's bounds are the local ones carried by the renderer's transform.
+        EXPECT_EQ(renderer->GetWorldAABB(), AABB(Vector3f(1, 0, 0), Vector3f(1.5f, 2, 0)));
+
+        // Moving the renderer with its bones changes nothing in its own space.
+        m_Rig->SetLocalPosition(Vector3f(5, 5, 0));
+        ASSERT_TRUE(renderer->UpdateSkin());
+        EXPECT_EQ(Deformed(*renderer), moved);
+        EXPECT_EQ(renderer->GetSkinCount(), 3u);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, BlendShapesDeformBeforeTheBones)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        m_Upper->SetLocalPosition(Vector3f(2, 2, 0));
+        renderer->SetBlendShapeWeight(0, 50);
+        ASSERT_TRUE(renderer->UpdateSkin());
+        std::vector<Vector3f> v = Deformed(*renderer);
+        EXPECT_EQ(v[0], Vector3f(-1, 0, 0));
+        EXPECT_EQ(v[1], Vector3f(1, 0, 0));
+        EXPECT_EQ(v[7], Vector3f(2.5f, 4, 0));
+        // A weight past the stored ones reads 0 and setting it grows the weights.
+        EXPECT_EQ(renderer->GetBlendShapeWeight(3), 0.0f);
+        renderer->SetBlendShapeWeight(0, 100);
+        ASSERT_TRUE(renderer->UpdateSkin());
+        EXPECT_EQ(Deformed(*renderer)[1], Vector3f(1.5f, 0, 0));
+        renderer->SetBlendShapeWeight(0, 0);
+        ASSERT_TRUE(renderer->UpdateSkin());
+        EXPECT_EQ(Deformed(*renderer)[1], Vector3f(0.5f, 0, 0));
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ABoneIndexPastTheBindPosesSkipsSkinningWithOneError)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip(2));
+        TransformTest::LoggedErrors().clear();
+        EXPECT_FALSE(renderer->UpdateSkin());
+        EXPECT_FALSE(renderer->UpdateSkin());
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors()[0].find("names bone 2 but has 2 bind poses"), std::string::npos);
+        // Nothing is copied for drawing.
+        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+        EXPECT_EQ(renderer->GetSkinCount(), 0u);
+        // A changed mesh is checked, and reported, again.
+        renderer->OnMeshChanged();
+        EXPECT_FALSE(renderer->UpdateSkin());
+        EXPECT_EQ(TransformTest::LoggedErrors().size(), 2u);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ValidBlendShapeWeightCount)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<float> weights;
+            bool negativeFrame;
+            int expected;
+        };
+        const Case cases[] = {
+            {"the last weight above 0.0001 counts", {0.5f, 0, 0.00005f, 0}, false, 1},
+            {"a negative frame weight keeps every weight", {0.5f, 0, 0.00005f, 0}, true, 4},
+            {"no weight", {}, false, 0},
+            {"only negligible weights", {0.00001f, -0.00005f}, false, 0},
+            {"a negative weight counts by its size", {0, -0.5f}, false, 2},
+            {"more weights than channels", {1, 1, 1, 1, 1, 1}, false, 4},
+        };
+        Mesh* mesh = NewStrip();
+        BlendShapeData& shapes = mesh->GetWritableBlendShapeData();
+        for (int i = 1; i < 4; ++i)
+        {
+            shapes.channels.push_back(shapes.channels[0]);
+            shapes.fullWeights.push_back(100);
+        }
+        SkinnedMeshRenderer* renderer = MakeRig(mesh);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            shapes.fullWeights[2] = c.negativeFrame ? -100.0f : 100.0f;
+            for (int i = 0; i < 6; ++i)
+                renderer->SetBlendShapeWeight(i, 0);
+            for (size_t i = 0; i < c.weights.size(); ++i)
+                renderer->SetBlendShapeWeight(int(i), c.weights[i]);
+            if (c.weights.empty())
+            {
+                SkinnedMeshRenderer* bare = MakeRig(mesh);
+                EXPECT_EQ(bare->GetValidBlendShapeWeightCount(), 0);
+                continue;
+            }
+            EXPECT_EQ(renderer->GetValidBlendShapeWeightCount(), c.expected);
+        }
+        // Without blend-shape vertices nothing counts.
+        shapes.vertices.clear();
+        EXPECT_EQ(renderer->GetValidBlendShapeWeightCount(), 0);
+        renderer->SetMesh(0);
+        EXPECT_EQ(renderer->GetValidBlendShapeWeightCount(), 0);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, BonesPerVertexIsCappedByTheMeshLayout)
+    {
+        struct Case
+        {
+            int32_t quality;
+            int dimension;
+            int expected;
+        };
+        // Quality: 0 the project's choice (any), 1, 2, 3 or 4, more: any.
+        const Case cases[] = {
+            {3, 2, 2}, {0, 4, 4}, {1, 4, 1}, {2, 1, 1}, {5, 4, 4}, {4, 4, 4}, {0, 2, 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", dimension " << c.dimension);
+            Mesh* mesh = NewStrip();
+            // Re-lay the bone indices with the wanted dimension.
+            VertexChannelFormats formats = kDefaultChannelFormats;
+            formats.channels[kShaderChannelBlendIndices].dimension = uint8_t(c.dimension);
+            formats.channels[kShaderChannelBlendWeights].dimension = uint8_t(c.dimension);
+            const uint32_t blend = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
+            mesh->RemoveChannels(blend);
+            mesh->ResizeVertices(mesh->GetVertexCount(), mesh->GetAvailableChannels() | blend, blend, formats);
+            SkinnedMeshRenderer* renderer = MakeRig(mesh);
+            renderer->SetQuality(c.quality);
+            EXPECT_EQ(renderer->GetBonesPerVertex(false), c.expected);
+        }
+        // Variable-count weights allow any number; no mesh gives 0.
+        Mesh* variable = NewStrip();
+        const uint32_t words[] = {9,        10,       11,       12,       13,       14,       15,       16,      17,
+                                  1u << 16, 1u << 16, 1u << 16, 1u << 16, 1u << 16, 1u << 16, 1u << 16, 1u << 16};
+        variable->SetVariableBoneCountWeights(words, sizeof(words) / sizeof(words[0]));
+        SkinnedMeshRenderer* renderer = MakeRig(variable);
+        EXPECT_EQ(renderer->GetBonesPerVertex(false), 255);
+        renderer->SetMesh(0);
+        EXPECT_EQ(renderer->GetBonesPerVertex(false), 0);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, BoneMatricesComeFromTheBoneList)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        m_Rig->SetLocalPosition(Vector3f(0, -2, 0));
+        Matrix4x4f out[3];
+        for (Matrix4x4f& m : out)
+            m = SkinTranslation(9, 9, 9);
+        // A bone list shorter than the count gives false and writes nothing.
+        EXPECT_FALSE(SkinnedMeshRendererManager::CalculateBoneWorldMatrices(*renderer, out, 3));
+        EXPECT_TRUE(SameMatrix(out[0], SkinTranslation(9, 9, 9)));
+
+        ASSERT_TRUE(SkinnedMeshRendererManager::CalculateBoneWorldMatrices(*renderer, out, 2));
+        EXPECT_TRUE(SameMatrix(out[0], SkinTranslation(0, -2, 0)));
+        EXPECT_TRUE(SameMatrix(out[1], SkinTranslation(0, 0, 0)));
+
+        // Skin matrices: base x bone world x bind pose.
+        const Matrix4x4f bind[2] = {SkinTranslation(1, 0, 0), SkinTranslation(0, -2, 0)};
+        ASSERT_TRUE(
+            SkinnedMeshRendererManager::CalculateSkinMatrices(*renderer, SkinTranslation(0, 2, 0), bind, out, 2));
+        EXPECT_TRUE(SameMatrix(out[0], SkinTranslation(1, 0, 0)));
+        EXPECT_TRUE(SameMatrix(out[1], SkinTranslation(0, 0, 0)));
+
+        // A bone whose transform is gone counts as the identity (times base and bind pose).
+        GameObjectUtility::DestroyObjectHighLevel(&m_Upper->GetGameObject());
+        ASSERT_TRUE(
+            SkinnedMeshRendererManager::CalculateSkinMatrices(*renderer, SkinTranslation(0, 2, 0), bind, out, 2));
+        EXPECT_TRUE(SameMatrix(out[1], Matrix4x4f::identity));
+        // No bone present at all is a failure.
+        GameObjectUtility::DestroyObjectHighLevel(&m_Lower->GetGameObject());
+        EXPECT_FALSE(SkinnedMeshRendererManager::CalculateBoneWorldMatrices(*renderer, out, 2));
+    }
+
+    TEST_F(SkinnedMeshRendererTest, TheRootBoneFallsBackToTheRenderersTransform)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        EXPECT_EQ(renderer->GetActualRootBone(), renderer->GetGameObject().QueryComponent<Transform>());
+        renderer->SetRootBone(m_Lower->GetInstanceID());
+        EXPECT_EQ(renderer->GetActualRootBone(), m_Lower);
+        EXPECT_EQ(renderer->GetBindPoseCount(), 2);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ASkeletonBindingMapsTheBoneHashes)
+    {
+        ScopedAnimationHooks scope;
+        Mesh* mesh = NewStrip();
+        const uint32_t hashes[2] = {0x101, 0x102};
+        mesh->SetBoneNameHashes(hashes, 2);
+        SkinnedMeshRenderer* renderer = MakeRig(mesh);
+        // The renderer's own game object stands in for the animator (its transform is the
+        // component the fake skeleton belongs to).
+        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
+        hooks.animatorType = TypeOf<Transform>();
+        hooks.mapRootBone = &FakeMapRoot;
+        hooks.mapBones = &FakeMapBones;
+        hooks.calculateSkinMatrices = &FakeSkinMatrices;
+        g_RootHashes.clear();
+        renderer->CreateCachedAnimatorBinding();
+        // An animator on the renderer's own game object: root index 0, no hash asked.
+        EXPECT_TRUE(g_RootHashes.empty());
+        const dynamic_array<uint16_t>& indices = renderer->CompleteSkinJobAndGetIndices();
+        ASSERT_EQ(indices.size(), 2u);
+        EXPECT_EQ(indices[0], 1);
+        EXPECT_EQ(indices[1], 2);
+
+        alignas(16) Matrix4x4f out[3];
+        TransformTest::LoggedErrors().clear();
+        // Output off a 16-byte boundary is refused with the assertion, not stored.
+        Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<char*>(out) + 4);
+        EXPECT_EQ(renderer->CreateSkinMatricesJobData(misaligned, 2, false, false), nullptr);
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors()[0].find("Skin matrices must be 16-byte aligned"), std::string::npos);
+
+        SkinMatricesJobData* job = renderer->CreateSkinMatricesJobData(out, 2, true, true);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->rootSkeletonIndex, 0);
+        EXPECT_EQ(job->matrixCount, 2);
+        EXPECT_EQ(job->callerFlag, 1);
+        EXPECT_EQ(job->secondFlag, 1);
+        EXPECT_NE(job->sharedMeshData, nullptr);
+        SkinnedMeshRenderer::RunSkinMatricesJob(job);
+        EXPECT_TRUE(SameMatrix(out[1], SkinTranslation(2, 0, 0)));
+
+        // Without a bone list the manager asks the skeleton.
+        renderer->SetBones(nullptr, 0);
+        ASSERT_TRUE(SkinnedMeshRendererManager::CalculateBoneWorldMatrices(*renderer, out, 2));
+        EXPECT_TRUE(SameMatrix(out[0], SkinTranslation(1, 0, 0)));
+
+        // The animator's skeleton going away unbinds the renderer.
+        SkinnedMeshRenderer::OnAnimatorEvent(renderer, nullptr, kAnimatorEventSkeletonChanged);
+        EXPECT_TRUE(renderer->CompleteSkinJobAndGetIndices().empty());
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ABindingBelowTheAnimatorHashesThePathWhenTheMeshHasNoRootHash)
+    {
+        ScopedAnimationHooks scope;
+        Mesh* mesh = NewStrip();
+        const uint32_t hashes[2] = {1, 2};
+        mesh->SetBoneNameHashes(hashes, 2);
+        SkinnedMeshRenderer* renderer = MakeRig(mesh);
+        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
+        // The rig's own transform component plays the animator found above the renderer; the
+        // renderer's game object has a transform too, so a type only the rig has is needed:
+        // the test kind's renderer on the rig.
+        AddRendererTo(m_Rig->GetGameObject());
+        hooks.animatorType = TypeOf<TestRenderer>();
+        hooks.mapRootBone = &FakeMapRoot;
+        hooks.mapBones = &FakeMapBones;
+        hooks.calculateSkinMatrices = &FakeSkinMatrices;
+        g_RootHashes.clear();
+        renderer->CreateCachedAnimatorBinding();
+        ASSERT_EQ(g_RootHashes.size(), 1u);
+        EXPECT_EQ(g_RootHashes[0], CRC32::Compute("Arm", 3));
+        EXPECT_EQ(renderer->CompleteSkinJobAndGetIndices().size(), 2u);
+
+        // The mesh's root hash wins over the path.
+        mesh->SetRootBoneNameHash(0xABCD);
+        g_RootHashes.clear();
+        renderer->CreateCachedAnimatorBinding();
+        ASSERT_EQ(g_RootHashes.size(), 1u);
+        EXPECT_EQ(g_RootHashes[0], 0xABCDu);
+
+        // Hashes that do not match the bind poses leave the renderer unbound, with the error.
+        mesh->SetBoneNameHashes(hashes, 1);
+        TransformTest::LoggedErrors().clear();
+        renderer->CreateCachedAnimatorBinding();
+        EXPECT_TRUE(renderer->CompleteSkinJobAndGetIndices().empty());
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors()[0].find("Bones do not match bindpose."), std::string::npos);
+        EXPECT_EQ(renderer->CreateSkinMatricesJobData(nullptr, 2, false, false), nullptr);
+    }
+
+    TEST_F(SkinnedMeshRendererTest, TheSkinMeshInfoCarriesPosesWeightsAndValidBlendShapes)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        m_Upper->SetLocalPosition(Vector3f(3, 2, 0));
+        renderer->SetBlendShapeWeight(0, 25);
+        SkinMeshInfo* info = renderer->CreateSkinMeshInfo(Matrix4x4f::identity);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->boneCount, 2);
+        EXPECT_EQ(info->vertexCount, 8);
+        EXPECT_EQ(info->bonesPerVertex, 4);
+        EXPECT_NE(info->boneWeights, nullptr);
+        EXPECT_EQ(info->flag, 1);
+        EXPECT_TRUE(SameMatrix(info->cachedPose[1], SkinTranslation(3, 0, 0)));
+        ASSERT_EQ(info->blendshapeCount, 1);
+        EXPECT_EQ(info->blendshapeWeights[0], 25.0f);
+        EXPECT_EQ(info->blendshapeData, &renderer->GetMesh()->GetBlendShapeData());
+        SkinMeshInfo::Release(info);
+
+        renderer->SetMesh(0);
+        EXPECT_EQ(renderer->CreateSkinMeshInfo(Matrix4x4f::identity), nullptr);
+        EXPECT_FALSE(renderer->UpdateSkin());
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ADeletedMeshLeavesNothingToDraw)
+    {
+        Mesh* mesh = NewStrip();
+        SkinnedMeshRenderer* renderer = MakeRig(mesh);
+        ASSERT_TRUE(renderer->UpdateSkin());
+        ASSERT_NE(renderer->GetMeshForRendering(), nullptr);
+        Object::DestroyAndFree(mesh);
+        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+        EXPECT_FALSE(renderer->UpdateSkin());
+        EXPECT_EQ(renderer->ComputeLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+    }
+} // namespace

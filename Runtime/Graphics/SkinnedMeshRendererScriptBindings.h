@@ -1,0 +1,3 @@
+#pragma once
+// Internal calls of KolviEngine.SkinnedMeshRenderer.
+void RegisterSkinnedMeshRendererInternalCalls();
