@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/SphericalHarmonicsProjection.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -219,8 +220,7 @@ Vector4f LightProbes::OuterCellWeights(const Tetrahedron& cell, const Vector3f c
         const Vector3f ray = probe >= 0 && probe < int(m_HullRays.size()) ? m_HullRays[probe] : Vector3f::zero;
         moved[k] = corners[k] + ray * t;
     }
-    Vector3f weights;
-    BarycentricCoordinates(moved[0], moved[1], moved[2], position, weights);
+    const Vector3f weights = TriangleBarycentricWeights(moved[0], moved[1], moved[2], position);
     return Vector4f(weights.x, weights.y, weights.z, 0.0f);
 }
 

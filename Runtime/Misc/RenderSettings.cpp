@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/SphericalHarmonicsProjection.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
@@ -271,15 +273,34 @@ void RenderSettings::UpdateAmbientProbe()
         }
         else
         {
-            // A cube of 2 x 2 faces in 8-bit colour: sky above, ground below, the equator
-            // around.
-            const ColorRGBA32 skyTexel(sky), groundTexel(ground), equatorTexel(equator);
-            ColorRGBA32 faces[6][4];
+            // A cube of 2 x 2 faces in 8-bit colour (alpha first): sky above, ground below,
+            // the equator around.
+            struct Face
+            {
+                Vector3f u, v, c;
+            };
+            static const Face kFaces[6] = {
+                {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+                {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)},
+                {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},
+                {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, -1, 0)},
+                {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+                {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
+            };
             for (int f = 0; f < 6; ++f)
-                for (ColorRGBA32& texel : faces[f])
-                    texel = f == 2 ? skyTexel : (f == 3 ? groundTexel : equatorTexel);
-            const ColorRGBA32* const pointers[6] = {faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]};
-            SHAddCubeMap(probe, pointers, 2);
+            {
+                const ColorRGBA32 colour(f == 2 ? sky : (f == 3 ? ground : equator));
+                uint8_t texels[4][4];
+                for (uint8_t* texel : texels)
+                {
+                    texel[0] = colour.a;
+                    texel[1] = colour.r;
+                    texel[2] = colour.g;
+                    texel[3] = colour.b;
+                }
+                const ImageReference face(2, 2, 8, kTexFormatARGB32, texels);
+                ProjectCubemapFaceToSH(probe, face, f, kFaces[f].u, kFaces[f].v, kFaces[f].c, false);
+            }
         }
     }
     m_AmbientProbeForRendering = probe;

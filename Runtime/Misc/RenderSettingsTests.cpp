@@ -160,6 +160,22 @@ TEST_F(RenderSettingsTest, AmbientProbeForEachMode)
     settings->UpdateAmbientProbe();
     EXPECT_EQ(settings->GetAmbientProbeForRendering(), cube);
 
+    // One colour everywhere is as bright as the flat ambient of it (up to its 8-bit rounding),
+    // with nothing in the directional coefficients.
+    const ColorRGBAf grey(0.6f, 0.6f, 0.6f, 1);
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor = grey;
+    settings->UpdateAmbientProbe();
+    const SphericalHarmonicsL2 even = settings->GetAmbientProbeForRendering();
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_NEAR(GammaToLinearSpace(0.6f), even.sh[channel * 9], 1.0f / 255.0f) << channel;
+        for (int i = 1; i < 9; ++i)
+            EXPECT_NEAR(0.0f, even.sh[channel * 9 + i], 1e-4f) << channel << " " << i;
+    }
+
+    settings->m_AmbientSkyColor = ColorRGBAf(1, 1, 1, 1);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    settings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
     settings->m_UseRadianceAmbientProbe = true;
     settings->UpdateAmbientProbe();
     EXPECT_GT(settings->GetAmbientProbeForRendering().sh[1], 0.0f);
