@@ -563,45 +563,87 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
 
 void EnlightenRuntimeManager::SyncProbeSets(const EnlightenSceneMapping* mapping)
 {
-    std::set<Hash128> wanted;
-    if (mapping != nullptr && m_UpdateManager)
-        wanted.insert(mapping->GetProbesets().begin(), mapping->GetProbesets().end());
-    // Probe sets are added as one block of outputs: any change re-adds them all.
-    std::set<Hash128> current;
-    for (auto& entry : m_ProbeSets)
-        current.insert(entry.first);
-    if (current == wanted)
-        return;
-    for (auto& entry : m_ProbeSets)
-        if (m_UpdateManager)
-            m_UpdateManager->RemoveProbeSet(ToGuid(entry.first));
-    if (m_UpdateManager)
-        m_UpdateManager->Flush();
-    m_ProbeSets.clear();
-    size_t probes = 0;
-    for (const Hash128& hash : wanted)
-        if (ProbeSetData* data = m_DataStore.FindProbeSetData(hash))
-            probes += size_t(data->probeSetCore->probeCount);
-    m_ProbeOutputs.assign(probes * 27, 0.0f);
-    m_ProbeCopies.assign(probes * 27, 0.0f);
-    size_t offset = 0;
-    for (const Hash128& hash : wanted)
+    // Each wanted probe set at its first probe in the light probes' list; a set the list does
+    // not name is left out (and stays wanted).
+    LightProbes* probes = mapping != nullptr && m_UpdateManager ? GetLightProbes() : nullptr;
+    const size_t total = probes != nullptr ? size_t(probes->GetProbeCount()) : 0;
+    m_SyncedLightProbes = probes != nullptr ? probes->GetInstanceID() : 0;
+    m_SyncedProbeCount = total;
+    std::map<Hash128, int32_t> wanted;
+    if (probes != nullptr)
+        for (const Hash128& hash : mapping->GetProbesets())
+        {
+            const int32_t index = probes->GetProbeSetIndex().Find(hash);
+            if (index < 0)
+                continue;
+            const LightProbeSetEntry& entry = probes->GetProbeSetIndex().GetSorted()[size_t(index)];
+            ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
+            if (data == nullptr || data->probeSetCore == nullptr)
+            {
+                ErrorStringFormat("Error adding Enlighten probeset %s: Data not available.",
+                                  Hash128ToString(hash).c_str());
+                continue;
+            }
+            // The kit writes every probe of the set: more than the list gives it would run
+            // into the next set's probes.
+            if (data->probeSetCore->probeCount > entry.probeCount)
+            {
+                ErrorStringFormat("Error adding Enlighten probe set: Failed to allocate probe set %s.",
+                                  Hash128ToString(hash).c_str());
+                continue;
+            }
+            wanted[hash] = entry.firstProbe;
+        }
+
+    // Outputs move when they are resized: a set that goes (or moves) re-adds every set.
+    bool removeAll = m_ProbeOutputs.size() != total * 27;
+    for (const auto& entry : m_ProbeSets)
     {
-        ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
-        if (data == nullptr)
+        auto it = wanted.find(entry.first);
+        if (it == wanted.end() || entry.second->output != m_ProbeOutputs.data() + size_t(it->second) * 27)
+            removeAll = true;
+    }
+    if (removeAll)
+    {
+        for (auto& entry : m_ProbeSets)
+        {
+            if (m_UpdateManager)
+                m_UpdateManager->RemoveProbeSet(ToGuid(entry.first));
+            m_DataHashes.erase(entry.first);
+        }
+        if (m_UpdateManager)
+            m_UpdateManager->Flush();
+        m_ProbeSets.clear();
+        m_ProbeOutputs.assign(total * 27, 0.0f);
+        m_ProbeCopies.assign(total * 27, 0.0f);
+        m_ProbeOutputVersion = -1;
+    }
+    for (const auto& entry : wanted)
+    {
+        if (m_ProbeSets.count(entry.first) != 0)
             continue;
+        ProbeSetData* data = m_DataStore.FindProbeSetData(entry.first);
         const int32_t count = data->probeSetCore->probeCount;
         Enlighten::BaseProbeSet* set = Enlighten::AllocateProbeSet(
             data->probeSetCore, data->positions->Items().data(), int32_t(data->positions->Items().size()),
-            m_ProbeOutputs.data() + offset * 27, size_t(count) * 27 * sizeof(float), ToGuid(hash));
+            m_ProbeOutputs.data() + size_t(entry.second) * 27, size_t(count) * 27 * sizeof(float), ToGuid(entry.first));
         if (set == nullptr)
+        {
+            ErrorStringFormat("Error adding Enlighten probe set: Failed to allocate probe set %s.",
+                              Hash128ToString(entry.first).c_str());
             continue;
+        }
         m_UpdateManager->AddProbeSet(set);
-        m_ProbeSets[hash] = set;
-        m_DataHashes[hash] = hash;
-        offset += size_t(count);
+        m_ProbeSets[entry.first] = set;
+        m_DataHashes[entry.first] = entry.first;
+        m_ProbeOutputVersion = -1;
     }
-    m_ProbeOutputVersion = -1;
+}
+
+int32_t EnlightenRuntimeManager::GetProbeSetFirstProbe(const Hash128& hash) const
+{
+    auto it = m_ProbeSets.find(hash);
+    return it != m_ProbeSets.end() ? int32_t((it->second->output - m_ProbeOutputs.data()) / 27) : -1;
 }
 
 void EnlightenRuntimeManager::UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping)
@@ -1025,6 +1067,11 @@ void EnlightenRuntimeManager::Update()
         SyncProbeSets(&settings->GetEnlightenSceneMapping());
         AssignOutputTextures(settings->GetEnlightenSceneMapping());
     }
+    // Another light probe set (a scene came or went) places the probe sets anew.
+    const LightProbes* probes = GetLightProbes();
+    if ((probes != nullptr ? probes->GetInstanceID() : 0) != m_SyncedLightProbes ||
+        (probes != nullptr ? size_t(probes->GetProbeCount()) : 0) != m_SyncedProbeCount)
+        SyncProbeSets(&settings->GetEnlightenSceneMapping());
     m_Ready = AreOutputsReady();
     if (m_Suspended.load())
         return;

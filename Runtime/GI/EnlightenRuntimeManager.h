@@ -90,6 +90,8 @@ class EnlightenRuntimeManager : public IEnlighten
     // The lights the kit has, by key.
     const std::map<Hash128, GIKitLight>& GetAppliedLights() const { return m_AppliedLights; }
     size_t GetFalloffTableCount() const { return m_FalloffTables.GetCount(); }
+    // The first light probe the kit's probe set of this hash writes; -1 when it has none.
+    int32_t GetProbeSetFirstProbe(const Hash128& hash) const;
     // The data hash of a system or probe-set ID (zero when unknown).
     Hash128 GetDataHash(const Hash128& id) const;
     // Output texture index (0 irradiance, 1 directionality, 2 RGBX) of the atlas holding the
@@ -145,6 +147,9 @@ class EnlightenRuntimeManager : public IEnlighten
     int32_t m_LightmapsMode = 1;
     float m_SentScales[3] = {-1, -1, -1};
     int32_t m_ProbeOutputVersion = -1;
+    // The light probes (and their count) the probe sets were last placed in.
+    int32_t m_SyncedLightProbes = 0;
+    size_t m_SyncedProbeCount = 0;
     bool m_Ready = false;
     std::atomic<bool> m_Suspended{false};
     bool m_AllowAsyncAlbedo = true;

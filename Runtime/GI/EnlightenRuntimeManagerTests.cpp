@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
@@ -547,4 +548,57 @@ TEST_F(RuntimeManagerFixture, FalloffTablesNoLightUsesArePrunedOnceTheyOutnumber
     manager.Update();
     EXPECT_EQ(1u, manager.GetAppliedLights().size());
     EXPECT_EQ(1u, manager.GetFalloffTableCount());
+}
+
+// --- Probe sets ---
+
+// Three probe sets of the mapping, two of them listed by the light probes (at probes 3 and 0
+// of five): each writes from its listed probe; the unlisted one is left out; a set leaving
+// the list moves nothing of the other's.
+TEST_F(RuntimeManagerFixture, ProbeSetsWriteWhereTheLightProbesListThem)
+{
+    const Hash128 sets[3] = {Hash128(0x51, 1), Hash128(0x52, 2), Hash128(0x53, 3)};
+    const int32_t counts[3] = {2, 1, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        Write(sets[i], "rpc.neo", Enlighten::EncodeRadProbeSetCore(counts[i]));
+        std::vector<uint8_t> positions(4 + size_t(counts[i]) * 16, 0);
+        const uint32_t count = uint32_t(counts[i]);
+        std::memcpy(positions.data(), &count, 4);
+        Write(sets[i], "pos", positions);
+        m_Settings->GetEnlightenSceneMapping().GetProbesets().push_back(sets[i]);
+    }
+    LightProbes* probes = Object::Produce<LightProbes>();
+    probes->Reset();
+    dynamic_array<Vector3f> positions(5, Vector3f(0, 0, 0), kMemTempAlloc);
+    dynamic_array<SphericalHarmonicsL2> coefficients(5, SphericalHarmonicsL2(), kMemTempAlloc);
+    ASSERT_TRUE(probes->SetData(positions, positions, coefficients, dynamic_array<Tetrahedron>(kMemTempAlloc)));
+    dynamic_array<LightProbeSetEntry> listed(kMemTempAlloc);
+    listed.push_back({sets[0], 3, 2});
+    listed.push_back({sets[1], 0, 1});
+    ASSERT_TRUE(probes->SetProbeSets(listed));
+    m_Settings->SetLightProbes(probes);
+
+    EnlightenRuntimeManager& manager = LoadedManager();
+    EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
+    EXPECT_EQ(0, manager.GetProbeSetFirstProbe(sets[1]));
+    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[2]));
+
+    listed.erase(listed.begin() + 1);
+    ASSERT_TRUE(probes->SetProbeSets(listed));
+    manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
+    EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
+    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[1]));
+
+    // A set listed with fewer probes than its data holds would write into its neighbour's.
+    listed[0].probeCount = 1;
+    ASSERT_TRUE(probes->SetProbeSets(listed));
+    LightingTest::LogCapture log;
+    manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
+    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[0]));
+    EXPECT_EQ(1u, log.Count("Failed to allocate probe set"));
+
+    m_Manager.reset();
+    m_Settings->SetLightProbes(nullptr);
+    Object::DestroyAndFree(probes);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/Word.h"
@@ -124,9 +125,30 @@ template <class TransferFunction> void Tetrahedron::Transfer(TransferFunction& t
     }
 }
 
+template <class TransferFunction> void LightProbeSetEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(hash, "hash");
+    transfer.Transfer(firstProbe, "firstProbe");
+    transfer.Transfer(probeCount, "probeCount");
+}
+
+void ProbeSetIndex::Rebuild(const dynamic_array<LightProbeSetEntry>& list)
+{
+    m_Sorted = list;
+    std::stable_sort(m_Sorted.begin(), m_Sorted.end(),
+                     [](const LightProbeSetEntry& a, const LightProbeSetEntry& b) { return a.hash < b.hash; });
+}
+
+int32_t ProbeSetIndex::Find(const Hash128& hash) const
+{
+    auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), hash,
+                               [](const LightProbeSetEntry& e, const Hash128& h) { return e.hash < h; });
+    return it != m_Sorted.end() && it->hash == hash ? int32_t(it - m_Sorted.begin()) : -1;
+}
+
 LightProbes::LightProbes(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Positions(label), m_HullRays(label), m_BakedCoefficients(label), m_Tetrahedra(label),
-      m_RealtimeCoefficients(label)
+      m_RealtimeCoefficients(label), m_ProbeSets(label)
 {
 }
 
@@ -137,14 +159,20 @@ template <class TransferFunction> void LightProbes::Transfer(TransferFunction& t
     TransferVectors(transfer, m_HullRays, "m_HullRays");
     transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
     transfer.Transfer(m_Tetrahedra, "m_Tetrahedra");
+    transfer.Transfer(m_ProbeSets, "m_ProbeSets");
 }
 
 void LightProbes::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    const core::string fault = Validate(m_Positions, m_HullRays, m_BakedCoefficients, m_Tetrahedra);
+    core::string fault = Validate(m_Positions, m_HullRays, m_BakedCoefficients, m_Tetrahedra);
     if (fault.empty())
+        fault = ValidateProbeSets(m_ProbeSets, m_Positions.size());
+    if (fault.empty())
+    {
+        m_ProbeSetIndex.Rebuild(m_ProbeSets);
         return;
+    }
     // A walk through cells that name probes or cells the set lacks would read past its
     // arrays: the set lights nothing instead.
     ErrorStringObject(
@@ -159,6 +187,30 @@ void LightProbes::Clear()
     m_HullRays.clear();
     m_BakedCoefficients.clear();
     m_Tetrahedra.clear();
+    m_ProbeSets.clear();
+    m_ProbeSetIndex.Rebuild(m_ProbeSets);
+}
+
+bool LightProbes::SetProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets)
+{
+    if (!ValidateProbeSets(probeSets, m_Positions.size()).empty())
+        return false;
+    m_ProbeSets = probeSets;
+    m_ProbeSetIndex.Rebuild(m_ProbeSets);
+    return true;
+}
+
+core::string LightProbes::ValidateProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets, size_t probes)
+{
+    for (size_t i = 0; i < probeSets.size(); ++i)
+    {
+        const LightProbeSetEntry& entry = probeSets[i];
+        if (entry.firstProbe < 0 || entry.probeCount < 0 ||
+            int64_t(entry.firstProbe) + int64_t(entry.probeCount) > int64_t(probes))
+            return Format("probe set %zu names probes %d to %d of %zu", i, entry.firstProbe,
+                          entry.firstProbe + entry.probeCount, probes);
+    }
+    return core::string();
 }
 
 bool LightProbes::SetData(const dynamic_array<Vector3f>& positions, const dynamic_array<Vector3f>& hullRays,
@@ -171,6 +223,9 @@ bool LightProbes::SetData(const dynamic_array<Vector3f>& positions, const dynami
     m_HullRays = hullRays;
     m_BakedCoefficients = coefficients;
     m_Tetrahedra = cells;
+    if (!ValidateProbeSets(m_ProbeSets, m_Positions.size()).empty())
+        m_ProbeSets.clear();
+    m_ProbeSetIndex.Rebuild(m_ProbeSets);
     return true;
 }
 

@@ -5,8 +5,9 @@
 // sits in (FindTetrahedron walks there from a cell it remembers).
 //
 // Stored form (the project's own): "m_Positions", "m_HullRays" (one Vector3f per probe),
-// "m_BakedCoefficients" (one SphericalHarmonicsL2 per probe) and "m_Tetrahedra" (cells:
-// four corner indices, four neighbour cells, a 3x3 matrix by columns and a translation). A
+// "m_BakedCoefficients" (one SphericalHarmonicsL2 per probe), "m_Tetrahedra" (cells:
+// four corner indices, four neighbour cells, a 3x3 matrix by columns and a translation) and
+// "m_ProbeSets" (the realtime GI probe sets that light ranges of the probes). A
 // loaded set whose arrays disagree or whose cells name probes or cells it does not have is
 // refused whole with one error: it then holds no probes.
 //
@@ -19,6 +20,7 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
@@ -38,6 +40,30 @@ struct Tetrahedron
     static const char* GetTypeString() { return "Tetrahedron"; }
     static bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// One realtime-GI probe set's probes in the set: its data hash, its first probe and how many.
+struct LightProbeSetEntry
+{
+    Hash128 hash;
+    int32_t firstProbe = 0;
+    int32_t probeCount = 0;
+    static const char* GetTypeString() { return "LightProbeSetEntry"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// The probe sets by hash: Rebuild sorts a list, Find answers an entry's index or -1.
+class ProbeSetIndex
+{
+  public:
+    void Rebuild(const dynamic_array<LightProbeSetEntry>& list);
+    int32_t Find(const Hash128& hash) const;
+    const dynamic_array<LightProbeSetEntry>& GetSorted() const { return m_Sorted; }
+
+  private:
+    dynamic_array<LightProbeSetEntry> m_Sorted{kMemDynamicArray};
+    dynamic_array<int32_t> m_Indices{kMemDynamicArray};
 };
 
 class LightProbes : public NamedObject
@@ -60,6 +86,12 @@ class LightProbes : public NamedObject
     const Vector3f* GetPositions() const { return m_Positions.data(); }
     const SphericalHarmonicsL2* GetCoefficients() const { return m_BakedCoefficients.data(); }
     const Tetrahedron* GetTetrahedra() const { return m_Tetrahedra.data(); }
+    // The realtime GI probe sets whose outputs light these probes (stored "m_ProbeSets"); a
+    // list naming probes past the set is refused (false) like a damaged load.
+    bool SetProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets);
+    const dynamic_array<LightProbeSetEntry>& GetProbeSets() const { return m_ProbeSets; }
+    // The probe sets sorted by hash.
+    const ProbeSetIndex& GetProbeSetIndex() const { return m_ProbeSetIndex; }
     // The realtime GI's coefficients, one per probe, used instead of the baked ones; a count
     // other than the probe count (or null) clears them (false).
     bool SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count);
@@ -79,6 +111,9 @@ class LightProbes : public NamedObject
                                  const dynamic_array<SphericalHarmonicsL2>& coefficients,
                                  const dynamic_array<Tetrahedron>& cells);
 
+    // Empty when every probe set's probes are inside a set of `probes` probes.
+    static core::string ValidateProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets, size_t probes);
+
   private:
     // Outer-cell weights: (0, 0, 0, -1) behind the hull face, else the barycentric weights of
     // the position in the face moved out along the hull rays, w3 = 0.
@@ -90,6 +125,8 @@ class LightProbes : public NamedObject
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
     dynamic_array<Tetrahedron> m_Tetrahedra;
     dynamic_array<SphericalHarmonicsL2> m_RealtimeCoefficients;
+    dynamic_array<LightProbeSetEntry> m_ProbeSets;
+    ProbeSetIndex m_ProbeSetIndex;
 };
 
 // The light probes of the active scene's lightmap settings; null without settings or set.

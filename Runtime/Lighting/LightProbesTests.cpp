@@ -309,3 +309,60 @@ TEST_F(LightProbesTest, OuterCellsMoveTheFaceAlongTheHullRaysByTheirRoot)
         Object::DestroyAndFree(probes);
     }
 }
+
+// The realtime GI probe sets each light a range of the probes; the index finds a set by hash
+// whatever the list's order, and a list naming probes the set lacks is refused, stored or set.
+TEST_F(LightProbesTest, ProbeSetsAreFoundByHashAndMustStayInsideTheSet)
+{
+    ProbeCloud cloud;
+    LightProbes* probes = cloud.Make();
+    dynamic_array<LightProbeSetEntry> sets(kMemTempAlloc);
+    const Hash128 hashes[3] = {Hash128(9, 1), Hash128(2, 7), Hash128(2, 3)};
+    const int32_t firsts[3] = {0, 2, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        LightProbeSetEntry entry;
+        entry.hash = hashes[i];
+        entry.firstProbe = firsts[i];
+        entry.probeCount = i == 2 ? 1 : 2;
+        sets.push_back(entry);
+    }
+    ASSERT_TRUE(probes->SetProbeSets(sets));
+    for (int i = 0; i < 3; ++i)
+    {
+        const int32_t found = probes->GetProbeSetIndex().Find(hashes[i]);
+        ASSERT_GE(found, 0);
+        EXPECT_EQ(firsts[i], probes->GetProbeSetIndex().GetSorted()[size_t(found)].firstProbe);
+    }
+    EXPECT_EQ(-1, probes->GetProbeSetIndex().Find(Hash128(2, 5)));
+    EXPECT_EQ(-1, probes->GetProbeSetIndex().Find(Hash128(10, 0)));
+
+    // Probes 4 and 5 of five: refused, the list kept.
+    dynamic_array<LightProbeSetEntry> past = sets;
+    past[2].probeCount = 2;
+    EXPECT_FALSE(probes->SetProbeSets(past));
+    EXPECT_EQ(3u, probes->GetProbeSets().size());
+
+    // Stored and read back; a damaged stored list loads the set empty with one error.
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*probes, bytes);
+    LightProbes* loaded = Object::Produce<LightProbes>();
+    loaded->Reset();
+    ReadObjectFromVector(*loaded, bytes);
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(2, loaded->GetProbeSetIndex().GetSorted()[size_t(loaded->GetProbeSetIndex().Find(hashes[1]))].firstProbe);
+    const_cast<LightProbeSetEntry&>(loaded->GetProbeSets()[0]).firstProbe = -1;
+    loaded->SetName("Sets");
+    WriteObjectToVector(*loaded, bytes);
+    LightProbes* damaged = Object::Produce<LightProbes>();
+    damaged->Reset();
+    ReadObjectFromVector(*damaged, bytes);
+    LightingTest::LogCapture log;
+    damaged->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(1u, log.Count("The light probe set 'Sets' is damaged and was not loaded: probe set 0 names probes -1"));
+    EXPECT_EQ(0, damaged->GetProbeCount());
+    EXPECT_EQ(-1, damaged->GetProbeSetIndex().Find(hashes[0]));
+    Object::DestroyAndFree(damaged);
+    Object::DestroyAndFree(loaded);
+    Object::DestroyAndFree(probes);
+}

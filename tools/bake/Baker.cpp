@@ -1259,7 +1259,8 @@ namespace
         // its "renderers", each a reference to a renderer, its "rect" in the system's lightmap
         // (scale x, y, offset x, y) and the world rectangle it covers there ("origin", "u",
         // "v", "normal"): a texel whose centre lies in the rect gets the sample
-        // origin + s u + t v with that normal. A probe set: "name" and its "positions".
+        // origin + s u + t v with that normal. A probe set: "name", its "positions" and the
+        // "firstProbe" of them in the light probes the lightmap settings name (0 when not given).
         void MakeRealtimeGI(const Value& doc, Scene& scene, const std::string& scenePath)
         {
             const Value* gi = Member(doc, "realtimeGI");
@@ -1415,12 +1416,27 @@ namespace
                 }
                 addFile(radiosity, "ecm", std::move(mask));
             }
+            // Each probe set lights a range of the light probes the lightmap settings name (from
+            // its "firstProbe", 0 when not given): their list of probe sets says which.
+            PendingFields* lightProbes = nullptr;
+            if (settings->fields.IsObject() && settings->fields.HasMember("m_LightProbes") &&
+                settings->fields["m_LightProbes"].IsString())
+            {
+                const std::string name = settings->fields["m_LightProbes"].GetString();
+                auto asset = name.size() > 1 && name[0] == '@' ? m_Assets.find(name.substr(1)) : m_Assets.end();
+                for (PendingFields& pending : m_Pending)
+                    if (asset != m_Assets.end() && pending.object == asset->second &&
+                        pending.object->GetType()->GetName() == std::string("LightProbes"))
+                        lightProbes = &pending;
+            }
+            if (lightProbes != nullptr && !lightProbes->fields.HasMember("m_ProbeSets"))
+                AddField(lightProbes->fields, "m_ProbeSets", Value(rapidjson::kArrayType));
             const Value* sets = Member(*gi, "probeSets");
             for (rapidjson::SizeType i = 0; sets != nullptr && sets->IsArray() && i < sets->Size(); ++i)
             {
                 const Value& set = (*sets)[i];
                 const std::string at = JsonPathIndex("/realtimeGI/probeSets", i);
-                CheckKeys(set, file, at, {"name", "positions"});
+                CheckKeys(set, file, at, {"name", "positions", "firstProbe"});
                 const Hash128 hash = hashOf("probes", RequireString(set, "name", file, at));
                 const Value* positions = Member(set, "positions");
                 if (positions == nullptr || !positions->IsArray())
@@ -1439,6 +1455,17 @@ namespace
                 addFile(hash, "rpc.neo", Enlighten::EncodeRadProbeSetCore(int32_t(count)));
                 addFile(hash, "pos", std::move(pos));
                 probeSets.PushBack(hashValue(hash), m_Alloc);
+                if (lightProbes != nullptr)
+                {
+                    const Value* first = Member(set, "firstProbe");
+                    if (first != nullptr && !first->IsInt())
+                        Fail(file, JsonPathMember(at, "firstProbe"), "expected a probe index");
+                    Value entry(rapidjson::kObjectType);
+                    entry.AddMember("hash", hashValue(hash), m_Alloc);
+                    entry.AddMember("firstProbe", first != nullptr ? first->GetInt() : 0, m_Alloc);
+                    entry.AddMember("probeCount", int(count), m_Alloc);
+                    lightProbes->fields["m_ProbeSets"].PushBack(entry, m_Alloc);
+                }
             }
             Value mapping(rapidjson::kObjectType);
             mapping.AddMember("m_Renderers", renderers, m_Alloc);
