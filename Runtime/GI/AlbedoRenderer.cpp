@@ -1,5 +1,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 
+#include "Runtime/Graphics/AsyncGPUReadback.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/TextureOperations.h"
@@ -61,12 +63,14 @@ namespace
         return nullptr;
     }
 
-    bool Render(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission, int flags,
-                std::vector<uint8_t>& pixels)
+    // Draws the entries' meta passes into a temporary target of the render buffer manager and
+    // returns it (still holding the picture; the caller releases it), null when there is none.
+    RenderTexture* RenderIntoTarget(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
+                                    bool emission, int flags)
     {
         RenderBufferManager* buffers = GetRenderBufferManager();
         if (buffers == nullptr || width < 2 || height < 2)
-            return false;
+            return nullptr;
         RenderTextureDesc desc;
         desc.width = width;
         desc.height = height;
@@ -75,7 +79,7 @@ namespace
         desc.flags = 0;
         RenderTexture* target = buffers->GetTextures().GetTempBuffer(desc);
         if (target == nullptr)
-            return false;
+            return nullptr;
         GfxDevice& device = GetGfxDevice();
         RenderTexture* previous = RenderTexture::GetActive();
         RenderTexture::SetActive(target);
@@ -139,23 +143,88 @@ namespace
         }
         builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), Vector4f(1, 1, 0, 0));
         builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), Vector4f(1, 1, 0, 0));
+        RenderTexture::SetActive(previous);
+        return target;
+    }
+
+    void ReleaseTarget(RenderTexture* target)
+    {
+        if (target != nullptr)
+            if (RenderBufferManager* buffers = GetRenderBufferManager())
+                buffers->GetTextures().ReleaseTempBuffer(target);
+    }
+
+    // Renders and reads the target back at once.
+    bool Render(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission, int flags,
+                std::vector<uint8_t>& pixels)
+    {
+        RenderTexture* target = RenderIntoTarget(entries, width, height, emission, flags);
+        if (target == nullptr)
+            return false;
+        RenderTexture* previous = RenderTexture::GetActive();
+        RenderTexture::SetActive(target);
         pixels.assign(size_t(width) * size_t(height) * 4, 0);
         ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-        const bool read = device.ReadbackImage(image, 0, 0, width, height, 0, 0);
+        const bool read = GetGfxDevice().ReadbackImage(image, 0, 0, width, height, 0, 0);
         RenderTexture::SetActive(previous);
-        buffers->GetTextures().ReleaseTempBuffer(target);
+        ReleaseTarget(target);
         return read;
+    }
+
+    bool HasRenderingDevice()
+    {
+        if (HasGfxDevice() && GetGfxDevice().GetRenderer() != kGfxRendererNull)
+            return true;
+        ErrorString("Error: Global Illumination requires a graphics device to render albedo.");
+        return false;
+    }
+
+    // Renders into a target the record keeps and queues its read-back into `request`.
+    bool RenderAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission,
+                     int flags, RenderTexture*& target, std::unique_ptr<AsyncGPUReadbackData>& request)
+    {
+        ReleaseTarget(target);
+        target = RenderIntoTarget(entries, width, height, emission, flags);
+        if (target == nullptr)
+            return false;
+        request.reset(new AsyncGPUReadbackData());
+        request->Init(uint64_t(width) * uint64_t(height) * 4);
+        if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1, kFormatRGBA8_UNorm) ==
+            AsyncGPUReadbackData::kStatusError)
+        {
+            request.reset();
+            return false;
+        }
+        return true;
+    }
+
+    bool IsPending(const std::unique_ptr<AsyncGPUReadbackData>& request)
+    {
+        return request && request->Update(false) == GfxAsyncReadbackData::kStatusPending;
+    }
+
+    bool IsDone(const std::unique_ptr<AsyncGPUReadbackData>& request)
+    {
+        return request && request->GetStatus() == GfxAsyncReadbackData::kStatusDone;
+    }
+
+    bool EmissionToHalves(const uint8_t* pixels, int32_t width, int32_t height, const ChartMask* chartMask,
+                          uint8_t* out)
+    {
+        // The emission target here is 8-bit: the texels go to half floats for the kit.
+        const size_t count = size_t(width) * size_t(height) * 4;
+        std::vector<uint16_t> halves(count);
+        for (size_t i = 0; i < count; ++i)
+            halves[i] = FloatToHalf(float(pixels[i]) / 255.0f);
+        return DilateAndDownsampleHalf(width, height, halves.data(), 1, 1, reinterpret_cast<uint16_t*>(out), chartMask);
     }
 } // namespace
 
 bool RenderAlbedo(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
                   const ChartMask* chartMask, uint8_t* out)
 {
-    if (!HasGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
-    {
-        ErrorString("Error: Global Illumination requires a graphics device to render albedo.");
+    if (!HasRenderingDevice())
         return false;
-    }
     std::vector<uint8_t> pixels;
     if (!Render(entries, width, height, false, 0, pixels))
         return false;
@@ -168,9 +237,52 @@ bool RenderEmissive(const std::vector<AlbedoRenderEntry>& entries, int32_t width
     std::vector<uint8_t> pixels;
     if (!HasGfxDevice() || !Render(entries, width, height, true, flags, pixels))
         return false;
-    // The emission target here is 8-bit: the texels go to half floats for the kit.
-    std::vector<uint16_t> halves(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        halves[i] = FloatToHalf(float(pixels[i]) / 255.0f);
-    return DilateAndDownsampleHalf(width, height, halves.data(), 1, 1, reinterpret_cast<uint16_t*>(out), chartMask);
+    return EmissionToHalves(pixels.data(), width, height, chartMask, out);
+}
+
+AlbedoReadback::AlbedoReadback() = default;
+
+AlbedoReadback::~AlbedoReadback()
+{
+    ReleaseTarget(albedoTarget);
+    ReleaseTarget(emissiveTarget);
+}
+
+bool AlbedoReadback::IsPending() const
+{
+    return ::IsPending(albedo) || ::IsPending(emissive);
+}
+
+bool RenderAlbedoAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
+                       AlbedoReadback& record)
+{
+    if (!HasRenderingDevice())
+        return false;
+    record.width = width;
+    record.height = height;
+    return RenderAsync(entries, width, height, false, 0, record.albedoTarget, record.albedo);
+}
+
+bool RenderEmissiveAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, int flags,
+                         AlbedoReadback& record)
+{
+    if (!HasGfxDevice())
+        return false;
+    return RenderAsync(entries, width, height, true, flags, record.emissiveTarget, record.emissive);
+}
+
+bool FinishAlbedoReadback(AlbedoReadback& record, const ChartMask* chartMask, uint8_t* albedoOut, uint8_t* emissiveOut)
+{
+    const bool albedo =
+        IsDone(record.albedo) &&
+        DilateAndDownsample(record.width, record.height, record.albedo->GetDestination(), 1, 1, albedoOut, chartMask);
+    const bool emissive = !record.emissive ||
+                          (IsDone(record.emissive) && EmissionToHalves(record.emissive->GetDestination(), record.width,
+                                                                       record.height, chartMask, emissiveOut));
+    ReleaseTarget(record.albedoTarget);
+    ReleaseTarget(record.emissiveTarget);
+    record.albedoTarget = record.emissiveTarget = nullptr;
+    record.albedo.reset();
+    record.emissive.reset();
+    return albedo && emissive;
 }

@@ -8,8 +8,11 @@
 #include "Runtime/Math/Vector4.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class AsyncGPUReadbackData;
+class RenderTexture;
 struct ChartMask;
 
 struct AlbedoRenderEntry
@@ -31,3 +34,32 @@ bool RenderAlbedo(const std::vector<AlbedoRenderEntry>& entries, int32_t width, 
                   const ChartMask* chartMask, uint8_t* out);
 bool RenderEmissive(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
                     const ChartMask* chartMask, uint8_t* out, int flags);
+
+// An asynchronous render of one system: the temporary targets (kept until their read-backs
+// finish) and a read-back for albedo and, when emission is rendered, one for emission.
+struct AlbedoReadback
+{
+    AlbedoReadback();
+    ~AlbedoReadback();
+    AlbedoReadback(const AlbedoReadback&) = delete;
+    AlbedoReadback& operator=(const AlbedoReadback&) = delete;
+
+    // Polls the read-backs: true while either is still on its way.
+    bool IsPending() const;
+
+    int32_t width = 0, height = 0;
+    RenderTexture* albedoTarget = nullptr;
+    RenderTexture* emissiveTarget = nullptr;
+    std::unique_ptr<AsyncGPUReadbackData> albedo;
+    std::unique_ptr<AsyncGPUReadbackData> emissive;
+};
+
+// Render as above and queue the target's read-back in the record; false when no read-back
+// was queued.
+bool RenderAlbedoAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
+                       AlbedoReadback& record);
+bool RenderEmissiveAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, int flags,
+                         AlbedoReadback& record);
+// Once the read-backs finished: dilated and downsampled into the outputs (as the synchronous
+// renders give them), the targets and read-backs released. False when a read-back failed.
+bool FinishAlbedoReadback(AlbedoReadback& record, const ChartMask* chartMask, uint8_t* albedoOut, uint8_t* emissiveOut);

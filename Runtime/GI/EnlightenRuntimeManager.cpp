@@ -12,6 +12,7 @@
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -208,6 +210,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Flush();
         m_UpdateManager.reset();
     }
+    m_AlbedoReadbacks.clear();
     for (auto& entry : m_AtlasTextures)
         entry.second->Release();
     m_AtlasTextures.clear();
@@ -517,6 +520,7 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
             --atlas->second->users;
         m_PendingAlbedoRenders.erase(it->first);
         m_PendingAlbedoApplies.erase(it->first);
+        m_AlbedoReadbacks.erase(it->first);
         it = m_Systems.erase(it);
     }
     if (!m_UpdateManager || mapping == nullptr)
@@ -922,19 +926,20 @@ void EnlightenRuntimeManager::QueueChangedMaterials(const EnlightenSceneMapping&
     }
 }
 
-bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping)
+RadiosityData* EnlightenRuntimeManager::AlbedoRenderData(const Hash128& systemId, const EnlightenSceneMapping& mapping,
+                                                         std::vector<AlbedoRenderEntry>& entries, int32_t& width,
+                                                         int32_t& height)
 {
     auto hash = m_DataHashes.find(systemId);
     RadiosityData* data = hash != m_DataHashes.end() ? m_DataStore.FindSystemData(hash->second) : nullptr;
-    int32_t width = 0, height = 0;
     if (data == nullptr || !data->GetTexelSize(width, height) || data->GetAlbedoTextureData() == nullptr ||
         data->GetEmissiveTextureData() == nullptr)
-        return false;
+        return nullptr;
     const int systemIndex = mapping.FindSystemIndex(systemId);
     if (systemIndex < 0)
-        return false;
+        return nullptr;
     const EnlightenSystemInformation& system = mapping.GetSystems()[size_t(systemIndex)];
-    std::vector<AlbedoRenderEntry> entries;
+    entries.clear();
     for (uint32_t r = system.rendererIndex;
          r < system.rendererIndex + system.rendererSize && r < mapping.GetRenderers().size(); ++r)
     {
@@ -945,18 +950,79 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemId, const 
         entry.lightmapST = EnlightenSceneMapping::GetDynamicLightmapScaleOffset(owner, record);
         entries.push_back(entry);
     }
+    return data;
+}
+
+bool EnlightenRuntimeManager::InitialiseAlbedoBuffers(RadiosityData& data, int32_t width, int32_t height)
+{
+    const Enlighten::TextureDescription albedoTexture{data.albedoTextureData, width, height, width * 4};
+    const Enlighten::TextureDescription emissiveTexture{data.emissiveTextureData, width, height, width * 8};
+    return Enlighten::InitialiseAlbedoBufferFromTexture(data.GetDynamicMaterialWorkspace(), data.materialData,
+                                                        albedoTexture, 1, data.GetAlbedoBuffer()) &&
+           Enlighten::InitialiseEmissiveBufferFromTexture(data.GetDynamicMaterialWorkspace(), data.materialData,
+                                                          emissiveTexture, 1, data.GetEmissiveBuffer());
+}
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping)
+{
+    std::vector<AlbedoRenderEntry> entries;
+    int32_t width = 0, height = 0;
+    RadiosityData* data = AlbedoRenderData(systemId, mapping, entries, width, height);
+    if (data == nullptr)
+        return false;
     std::vector<uint8_t> albedo(size_t(width) * height * 4), emissive(size_t(width) * height * 8);
     if (!RenderAlbedo(entries, width * 2, height * 2, data->chartMask, albedo.data()) ||
         !RenderEmissive(entries, width * 2, height * 2, data->chartMask, emissive.data(), kRenderRealtimeEmissive))
         return false;
     std::memcpy(data->albedoTextureData, albedo.data(), albedo.size());
     std::memcpy(data->emissiveTextureData, emissive.data(), emissive.size());
-    const Enlighten::TextureDescription albedoTexture{data->albedoTextureData, width, height, width * 4};
-    const Enlighten::TextureDescription emissiveTexture{data->emissiveTextureData, width, height, width * 8};
-    return Enlighten::InitialiseAlbedoBufferFromTexture(data->GetDynamicMaterialWorkspace(), data->materialData,
-                                                        albedoTexture, 1, data->GetAlbedoBuffer()) &&
-           Enlighten::InitialiseEmissiveBufferFromTexture(data->GetDynamicMaterialWorkspace(), data->materialData,
-                                                          emissiveTexture, 1, data->GetEmissiveBuffer());
+    return InitialiseAlbedoBuffers(*data, width, height);
+}
+
+bool EnlightenRuntimeManager::ProcessAlbedoRendersAsync(const EnlightenSceneMapping& mapping, int32_t budget,
+                                                        const std::function<int64_t()>& elapsed)
+{
+    for (auto it = m_PendingAlbedoRenders.begin(); it != m_PendingAlbedoRenders.end();)
+    {
+        const Hash128 id = *it;
+        auto record = m_AlbedoReadbacks.find(id);
+        bool completed = false;
+        if (record == m_AlbedoReadbacks.end())
+        {
+            // Started now, finished in a later frame; a start that fails is tried next pass.
+            std::vector<AlbedoRenderEntry> entries;
+            int32_t width = 0, height = 0;
+            std::unique_ptr<AlbedoReadback> readback(new AlbedoReadback());
+            if (AlbedoRenderData(id, mapping, entries, width, height) != nullptr &&
+                RenderAlbedoAsync(entries, width * 2, height * 2, *readback) &&
+                RenderEmissiveAsync(entries, width * 2, height * 2, kRenderRealtimeEmissive, *readback))
+                m_AlbedoReadbacks.emplace(id, std::move(readback));
+            ++it;
+        }
+        else if (record->second->IsPending())
+            ++it;
+        else
+        {
+            std::vector<AlbedoRenderEntry> entries;
+            int32_t width = 0, height = 0;
+            RadiosityData* data = AlbedoRenderData(id, mapping, entries, width, height);
+            std::vector<uint8_t> albedo(size_t(width) * height * 4), emissive(size_t(width) * height * 8);
+            if (data != nullptr && record->second->width == width * 2 && record->second->height == height * 2 &&
+                FinishAlbedoReadback(*record->second, data->chartMask, albedo.data(), emissive.data()))
+            {
+                std::memcpy(data->albedoTextureData, albedo.data(), albedo.size());
+                std::memcpy(data->emissiveTextureData, emissive.data(), emissive.size());
+                if (InitialiseAlbedoBuffers(*data, width, height))
+                    m_PendingAlbedoApplies.insert(id);
+            }
+            m_AlbedoReadbacks.erase(record);
+            it = m_PendingAlbedoRenders.erase(it);
+            completed = true;
+        }
+        if (elapsed() >= budget || (completed && it == m_PendingAlbedoRenders.end()))
+            return false;
+    }
+    return true;
 }
 
 bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& systemId)
@@ -1090,16 +1156,22 @@ void EnlightenRuntimeManager::Update()
     const size_t pending = m_PendingAlbedoRenders.size();
     const size_t previous = m_PreviousPendingRenders;
     m_PreviousPendingRenders = pending;
-    while (!m_PendingAlbedoRenders.empty())
-    {
-        const Hash128 id = *m_PendingAlbedoRenders.begin();
-        if (RenderSystemAlbedo(id, mapping))
-            m_PendingAlbedoApplies.insert(id);
-        m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
-        if (elapsed() >= budget)
-            break;
-    }
-    if (!m_PendingAlbedoRenders.empty())
+    // Read-backs that do not stall the frame where the device has them; the synchronous mode
+    // renders at once, so that its frame solves with the new albedo.
+    bool rendered = true;
+    if (!m_SynchronousUpdate && m_AllowAsyncAlbedo && GetGraphicsCaps().supportsAsyncGPUReadback)
+        rendered = ProcessAlbedoRendersAsync(mapping, budget, elapsed);
+    else
+        while (!m_PendingAlbedoRenders.empty())
+        {
+            const Hash128 id = *m_PendingAlbedoRenders.begin();
+            if (RenderSystemAlbedo(id, mapping))
+                m_PendingAlbedoApplies.insert(id);
+            m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
+            if (elapsed() >= budget)
+                break;
+        }
+    if (!rendered || (!m_PendingAlbedoRenders.empty() && m_AlbedoReadbacks.empty()))
     {
         // While renders are unfinished the rest waits, unless the queue stopped shrinking for
         // four frames (then it goes on with what it has).

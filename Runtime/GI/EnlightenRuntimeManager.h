@@ -11,6 +11,7 @@
 // added and whenever the GI hash of one of its renderers' materials changes.
 // Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
 
+#include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/GILights.h"
 #include "Runtime/GI/IEnlighten.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -121,6 +123,14 @@ class EnlightenRuntimeManager : public IEnlighten
     bool SendLight(const Hash128& key, const GIKitLight& light);
     void QueueChangedMaterials(const EnlightenSceneMapping& mapping);
     bool RenderSystemAlbedo(const Hash128& systemId, const EnlightenSceneMapping& mapping);
+    // The system's data and its renderers' entries (null when it has no data to render into).
+    RadiosityData* AlbedoRenderData(const Hash128& systemId, const EnlightenSceneMapping& mapping,
+                                    std::vector<AlbedoRenderEntry>& entries, int32_t& width, int32_t& height);
+    bool InitialiseAlbedoBuffers(RadiosityData& data, int32_t width, int32_t height);
+    // One pass over the pending renders: starts read-backs and completes finished ones; false
+    // when the budget ran out (or the last one just completed).
+    bool ProcessAlbedoRendersAsync(const EnlightenSceneMapping& mapping, int32_t budget,
+                                   const std::function<int64_t()>& elapsed);
     bool ApplyAlbedo(const Hash128& systemId);
     bool UploadOutputs();
     void MarkInputsSent();
@@ -130,6 +140,7 @@ class EnlightenRuntimeManager : public IEnlighten
     bool m_SynchronousUpdate = false;
     std::set<Hash128> m_PendingAlbedoRenders;
     std::set<Hash128> m_PendingAlbedoApplies;
+    std::map<Hash128, std::unique_ptr<AlbedoReadback>> m_AlbedoReadbacks;
     RadiosityDataStore m_DataStore;
     int32_t m_WorkerThreadCount = 1;
     std::unique_ptr<Enlighten::MultithreadCpuUpdateManager> m_UpdateManager;

@@ -6,6 +6,7 @@
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/GI/SceneLights.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
@@ -601,4 +602,37 @@ TEST_F(RuntimeManagerFixture, ProbeSetsWriteWhereTheLightProbesListThem)
     m_Manager.reset();
     m_Settings->SetLightProbes(nullptr);
     Object::DestroyAndFree(probes);
+}
+
+// --- Albedo renders ---
+
+// Where the device reads back asynchronously, a render that cannot start keeps its system
+// queued for the next pass; a synchronous render that fails drops it (a later request renders
+// it again). The synchronous mode always renders at once.
+TEST_F(RuntimeManagerFixture, AnAsynchronousRenderThatCannotStartStaysQueued)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedAsync = caps.supportsAsyncGPUReadback;
+    caps.supportsAsyncGPUReadback = true;
+    EnlightenRuntimeManager& manager = LoadedManager();
+    ASSERT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+    {
+        // The null device renders nothing.
+        LightingTest::LogCapture log;
+        manager.Update();
+        manager.Update();
+        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+        EXPECT_EQ(2u, log.Count("Global Illumination requires a graphics device to render albedo"));
+        EXPECT_FALSE(manager.IsConverged());
+    }
+    manager.SetAsyncAlbedoAllowed(false);
+    manager.Update();
+    EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
+
+    manager.SetAsyncAlbedoAllowed(true);
+    manager.RequestAllAlbedoUpdates();
+    manager.SetSynchronousUpdate(true);
+    manager.Update();
+    EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
+    caps.supportsAsyncGPUReadback = savedAsync;
 }

@@ -20,7 +20,8 @@
 # waits until the GI converged, sets the emission to (0.2, 0.6, 0.4) and counts the frames to
 # convergence again (synchronous solve: 1); the colours follow with the channels turned. Then
 # it turns the solve asynchronous (the worker solving while frames go on) and sets the first
-# colour back: the first colours return.
+# colour back: the changed material is drawn again through its meta pass and read back
+# asynchronously (a pixel-pack buffer and a fence), and the first colours return.
 #
 # The sky bundle (content/RealtimeGISkyBundle): the same scene with skybox ambient, its sky an
 # Unlit/Color material of (0.6, 0.4, 0.2) (linear (0.3185, 0.1329, 0.0331)): the runtime draws

@@ -777,6 +777,8 @@ namespace
         caps.isGLES = ES;
         g.hasShaderTextureLod = E1 ? Ext(kGL_EXT_shader_texture_lod) : true;
         g.hasSyncObjects = level >= kGfxLevelES30;
+        // 2D textures read back through a pixel-pack buffer and a fence (AsyncReadbackGLES).
+        caps.supportsAsyncGPUReadback = level >= kGfxLevelES30;
         caps.hasLayerFromVertexShader =
             Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) || Ext(kGL_ARB_shader_viewport_layer_array);
         g.hasOVRMultiview = E3 && !c && Ext(kGL_OVR_multiview);
