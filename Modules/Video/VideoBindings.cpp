@@ -5,12 +5,78 @@
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+#include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
+#include <string>
+
 namespace
 {
+    // The managed player's eight dispatchers, in VideoPlayer::Event order.
+    struct VideoScriptingClasses
+    {
+        ScriptingMethodPtr methods[size_t(VideoPlayer::Event::kCount)];
+    };
+
+    typedef ScriptingClassTableEntry E;
+    const char* const kDispatchers[] = {
+        "InvokeStartedCallback_Internal",       "InvokePrepareCompletedCallback_Internal",
+        "InvokeErrorReceivedCallback_Internal", "InvokeFrameReadyCallback_Internal",
+        "InvokeFrameDroppedCallback_Internal",  "InvokeLoopPointReachedCallback_Internal",
+        "InvokeSeekCompletedCallback_Internal", "InvokeClockResyncOccurredCallback_Internal",
+    };
+
+    struct VideoSpec
+    {
+        using Table = VideoScriptingClasses;
+        static constexpr const char* kAssembly = "KolviEngine.VideoModule.dll";
+        static constexpr ScriptingClassTableEntry kEntries[] = {
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeStartedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokePrepareCompletedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeErrorReceivedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeFrameReadyCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeFrameDroppedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeLoopPointReachedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeSeekCompletedCallback_Internal"},
+            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeClockResyncOccurredCallback_Internal"},
+        };
+    };
+    using VideoTable = ModuleScriptingClassTable<VideoSpec>;
+
+    // An event reaches managed code only when the player has its managed object (a scene's
+    // player always has one once scripts run) and the video image is loaded.
+    void DispatchEvent(VideoPlayer& player, const VideoPlayer::QueuedEvent& e)
+    {
+        if (GetMonoManagerPtr() == nullptr)
+            return;
+        ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(&player);
+        if (wrapper == nullptr)
+            return;
+        const size_t index = size_t(e.event);
+        std::string name = std::string("KolviEngine.Video.VideoPlayer::") + kDispatchers[index];
+        ModuleMethodInvocation call(VideoTable::Get().methods[index], name.c_str());
+        call.Arguments().AddObject(wrapper);
+        switch (e.event)
+        {
+        case VideoPlayer::Event::kErrorReceived:
+            call.Arguments().AddString(e.text.c_str());
+            break;
+        case VideoPlayer::Event::kFrameReady:
+            call.Arguments().AddInt64(e.frame);
+            break;
+        case VideoPlayer::Event::kClockResyncOccurred:
+            call.Arguments().AddDouble(e.seconds);
+            break;
+        default:
+            break;
+        }
+        call.Invoke();
+    }
+
     template <class T> T* Optional(ScriptingObjectPtr wrapper)
     {
         return wrapper != nullptr ? dynamic_kolvi_object_cast<T>(Scripting::GetEngineObjectFromWrapper(wrapper))
@@ -101,6 +167,7 @@ namespace
 
 void RegisterVideoBindings()
 {
+    VideoPlayer::SetEventDispatcher(&DispatchEvent);
     using Scripting::RegisterInternalCall;
     RegisterInternalCall("KolviEngine.Video.VideoClip::get_length", &VideoClip_get_length);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_source", &VideoPlayer_set_source);

@@ -7,7 +7,9 @@
 # the virtual clock and the first picture shows at frame 1, so colour k is on screen from
 # frame 15k + 1 to 15k + 15 (a frame either side is allowed at each change), and the last
 # picture stays once the movie ended. The sound starts with the first picture (within one
-# 1,024-frame block of the WAV output).
+# 1,024-frame block of the WAV output). A probe script on the player logs its events and the
+# frame it shows; at engine frame 70, after the end (the last picture stays, the player
+# paused), it seeks to 0.6 s: the player shows green again and tells the seek completed.
 # usage: run_video_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE WAV_PROBE
 set -u
 PLAYER=$1
@@ -47,8 +49,8 @@ if run red-far-plane 0 --bundle "$BUNDLES/VideoBundle.app" --home "$WORK/red-hom
 fi
 
 # The colour sequence at the frames its time stamps give, and its sound.
-frames=(1 8 14 18 23 29 33 38 44 48 53 59 90)
-want=(red red red green green green blue blue blue white white white white)
+frames=(1 8 14 18 23 29 33 38 44 48 53 59 66 80)
+want=(red red red green green green blue blue blue white white white white green)
 args=()
 for f in "${frames[@]}"; do
     args+=(--screenshot "$f:$WORK/colours$f.png")
@@ -56,6 +58,10 @@ done
 if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WORK/colours-home" --frames 92 \
     --audio "wav:$WORK/colours.wav" "${args[@]}"; then
     expect_line "errors=0"
+    expect_order "[Video] started at=1" "[Video] prepared frameCount=60 texture=True" "[Video] frame 0 at=" \
+        "[Video] frame 59 at=" "[Video] loop point at=" "[Video] seek to=0.60 at=70" "[Video] seek completed at=" \
+        "[Video] frame 18 at="
+    expect_line "playing=False"
     for i in "${!frames[@]}"; do
         got=$(colour_at "$WORK/colours${frames[$i]}.png")
         [ "$got" = "${want[$i]}" ] || fail "frame ${frames[$i]}: the screen centre is $got, expected ${want[$i]}"

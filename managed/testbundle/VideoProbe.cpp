@@ -1,0 +1,99 @@
+#include "VideoProbe.h"
+
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+using KolviEngine::Video::VideoPlayer;
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::VideoProbe, "Assembly-CSharp.dll", "", "VideoProbe", xk::TA_Public)
+    XK_FIELD(seekFrame, xk::FA_Public)
+    XK_FIELD(seekSeconds, xk::FA_Public)
+    XK_FIELD(lastFrame, xk::FA_Private)
+    XK_FIELD(player, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnPrepared, xk::MA_Private)
+    XK_METHOD(OnStarted, xk::MA_Private)
+    XK_METHOD(OnSeekCompleted, xk::MA_Private)
+    XK_METHOD(OnLoopPoint, xk::MA_Private)
+    XK_METHOD(OnError, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    namespace
+    {
+        int64_t EngineFrame()
+        {
+            return KolviEngine::Time::get_frameCount();
+        }
+    } // namespace
+
+    void VideoProbe::Start()
+    {
+        player = GetComponent<VideoPlayer>();
+        if (!player)
+        {
+            LogLine("[Video] no player").Post();
+            return;
+        }
+        player->add_prepareCompleted(xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnPrepared));
+        player->add_started(xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnStarted));
+        player->add_seekCompleted(
+            xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnSeekCompleted));
+        player->add_loopPointReached(xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnLoopPoint));
+        player->add_errorReceived(xk::MakeDelegate<VideoPlayer::ErrorHandler>(this, &VideoProbe::OnError));
+    }
+
+    void VideoProbe::Update()
+    {
+        if (!player)
+            return;
+        const int64_t frame = player->get_frame();
+        if (frame != lastFrame)
+        {
+            lastFrame = frame;
+            LogLine("[Video] frame ").Int(frame).Text(" at=").Int(EngineFrame()).Post();
+        }
+        if (seekFrame > 0 && EngineFrame() == seekFrame)
+        {
+            LogLine("[Video] seek to=").Fixed(seekSeconds, 2).Text(" at=").Int(EngineFrame()).Post();
+            player->set_time(seekSeconds);
+        }
+    }
+
+    void VideoProbe::OnPrepared(Ref<VideoPlayer> source)
+    {
+        LogLine("[Video] prepared frameCount=")
+            .Int(int64_t(source->get_frameCount()))
+            .Text(" texture=")
+            .Bool(bool(source->get_texture()))
+            .Text(" at=")
+            .Int(EngineFrame())
+            .Post();
+    }
+
+    void VideoProbe::OnStarted(Ref<VideoPlayer>)
+    {
+        LogLine("[Video] started at=").Int(EngineFrame()).Post();
+    }
+
+    void VideoProbe::OnSeekCompleted(Ref<VideoPlayer>)
+    {
+        LogLine("[Video] seek completed at=").Int(EngineFrame()).Post();
+    }
+
+    void VideoProbe::OnLoopPoint(Ref<VideoPlayer> source)
+    {
+        LogLine("[Video] loop point at=").Int(EngineFrame()).Text(" playing=").Bool(source->get_isPlaying()).Post();
+    }
+
+    void VideoProbe::OnError(Ref<VideoPlayer>, Ref<System::String> message)
+    {
+        LogLine("[Video] error ").Str(message).Post();
+    }
+} // namespace TestBundle

@@ -1,0 +1,37 @@
+#pragma once
+// VideoProbe: follows the video player of its game object. On Start it subscribes to the
+// player's events; each Update logs the player's frame when it changed, with the engine
+// frame; at engine frame `seekFrame` (when above 0) it sets the player's time to
+// `seekSeconds`. Logs:
+//   [Video] prepared frameCount=<n> texture=<bool> at=<engine frame>
+//   [Video] started at=<engine frame>
+//   [Video] frame <index> at=<engine frame>
+//   [Video] seek to=<seconds> at=<engine frame>
+//   [Video] seek completed at=<engine frame>
+//   [Video] loop point at=<engine frame> playing=<bool>
+//   [Video] error <text>
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Video/VideoPlayer.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class VideoProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(VideoProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t seekFrame = 0;
+        double seekSeconds = 0.0;
+        int64_t lastFrame = -1;
+        Ref<KolviEngine::Video::VideoPlayer> player;
+
+        void Start();
+        void Update();
+        void OnPrepared(Ref<KolviEngine::Video::VideoPlayer> source);
+        void OnStarted(Ref<KolviEngine::Video::VideoPlayer> source);
+        void OnSeekCompleted(Ref<KolviEngine::Video::VideoPlayer> source);
+        void OnLoopPoint(Ref<KolviEngine::Video::VideoPlayer> source);
+        void OnError(Ref<KolviEngine::Video::VideoPlayer> source, Ref<System::String> message);
+    };
+} // namespace TestBundle
