@@ -2,17 +2,27 @@
 
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+void RegisterKolviWebRequestBindings();
 
 namespace
 {
     bool g_Initialized = false;
+    bool g_Registered = false;
 
     void StepKolviWebRequestUpdate() { KolviWebRequestManager::Get().Update(); }
 }
 
 namespace KolviWebRequestModule
 {
-    void Register() {}
+    void Register()
+    {
+        if (g_Registered)
+            return;
+        g_Registered = true;
+        AddInternalCallRegistrar(&RegisterKolviWebRequestBindings);
+    }
 
     void Initialize()
     {

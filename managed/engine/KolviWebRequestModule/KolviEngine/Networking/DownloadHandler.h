@@ -1,0 +1,65 @@
+#pragma once
+// The managed handlers of a web request: wrappers of native handlers, each holding the
+// native pointer (zero once released) and one reference of the native handler, which
+// Dispose (or the finalizer) gives back.
+
+#include "xk/array.h"
+#include "xk/interfaces.h"
+#include "xk/object.h"
+
+#include <cstdint>
+
+namespace KolviEngine::Networking
+{
+    using xk::Ref;
+
+    class DownloadHandler : public System::Object
+    {
+        XK_CLASS(DownloadHandler, System::Object)
+      public:
+        void* m_Ptr = nullptr;
+
+        void ctor() {}
+        void Dispose();
+        void Finalize() override;
+        Ref<xk::Array<uint8_t>> get_data() { return GetData(); }
+        Ref<System::String> get_text() { return GetText(); }
+        virtual Ref<xk::Array<uint8_t>> GetData() { return nullptr; }
+        // The bytes as text: UTF-8 unless the content type names another character set
+        // (only UTF-8 and US-ASCII, which UTF-8 reads, are known).
+        virtual Ref<System::String> GetText();
+        Ref<System::String> GetContentType();
+        static Ref<xk::Array<uint8_t>> InternalGetByteArray(Ref<DownloadHandler> handler);
+    };
+
+    class DownloadHandlerBuffer : public DownloadHandler
+    {
+        XK_CLASS(DownloadHandlerBuffer, DownloadHandler)
+      public:
+        void ctor();
+        Ref<xk::Array<uint8_t>> GetData() override { return InternalGetByteArray(this); }
+    };
+
+    // No concrete upload handler exists on the managed side: managed requests go without a
+    // body.
+    class UploadHandler : public System::Object
+    {
+        XK_CLASS(UploadHandler, System::Object)
+      public:
+        void* m_Ptr = nullptr;
+        void Dispose();
+        void Finalize() override;
+    };
+
+    class CertificateHandler : public System::Object
+    {
+        XK_CLASS(CertificateHandler, System::Object)
+      public:
+        void* m_Ptr = nullptr;
+        void Dispose();
+        void Finalize() override;
+        // The base handler accepts no certificate.
+        virtual bool ValidateCertificate(Ref<xk::Array<uint8_t>>) { return false; }
+        bool ValidateCertificateNative(Ref<xk::Array<uint8_t>> data) { return ValidateCertificate(data); }
+    };
+} // namespace KolviEngine::Networking

@@ -1,0 +1,90 @@
+#pragma once
+// KolviEngine.Networking.KolviWebRequest: the managed face of one native web request. It
+// creates the native request, sets URL, method and handlers while the request is modifiable,
+// sends it (SendWebRequest, a wait object), reports the outcome and disposes the native
+// request with the handlers it owns. Main thread only.
+
+#include "KolviEngine/Networking/DownloadHandler.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "xk/interfaces.h"
+#include "xk/object.h"
+
+#include <cstdint>
+
+namespace KolviEngine::Networking
+{
+    using xk::Ref;
+    class KolviWebRequest;
+
+    class KolviWebRequestAsyncOperation : public KolviEngine::AsyncOperation
+    {
+        XK_CLASS(KolviWebRequestAsyncOperation, KolviEngine::AsyncOperation)
+      public:
+        Ref<KolviWebRequest> m_webRequest;
+        Ref<KolviWebRequest> get_webRequest() { return m_webRequest; }
+    };
+
+    class KolviWebRequest : public System::Object
+    {
+        XK_CLASS(KolviWebRequest, System::Object)
+      public:
+        enum class KolviWebRequestMethod : int32_t
+        {
+            Get = 0,
+            Post = 1,
+            Put = 2,
+            Head = 3,
+            Custom = 4,
+        };
+        // The native result codes (0 Ok ... 38 NoInternetConnection).
+        enum class KolviWebRequestError : int32_t
+        {
+            OK = 0,
+        };
+
+        void* m_Ptr = nullptr;
+        Ref<DownloadHandler> m_DownloadHandler;
+        Ref<UploadHandler> m_UploadHandler;
+        Ref<CertificateHandler> m_CertificateHandler;
+        bool m_DisposeCertificateHandlerOnDispose = true;
+        bool m_DisposeDownloadHandlerOnDispose = true;
+        bool m_DisposeUploadHandlerOnDispose = true;
+
+        void ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
+                  Ref<UploadHandler> uploadHandler);
+        static Ref<KolviWebRequest> Get(Ref<System::String> url);
+
+        Ref<KolviWebRequestAsyncOperation> SendWebRequest();
+        void Abort();
+        void Dispose();
+        void Finalize() override;
+
+        Ref<System::String> get_url();
+        void set_url(Ref<System::String> value);
+        void set_method(Ref<System::String> value);
+        Ref<DownloadHandler> get_downloadHandler() { return m_DownloadHandler; }
+        void set_downloadHandler(Ref<DownloadHandler> value);
+        Ref<UploadHandler> get_uploadHandler() { return m_UploadHandler; }
+        void set_uploadHandler(Ref<UploadHandler> value);
+        Ref<CertificateHandler> get_certificateHandler() { return m_CertificateHandler; }
+        bool get_disposeDownloadHandlerOnDispose() { return m_DisposeDownloadHandlerOnDispose; }
+        void set_disposeDownloadHandlerOnDispose(bool v) { m_DisposeDownloadHandlerOnDispose = v; }
+        bool get_disposeUploadHandlerOnDispose() { return m_DisposeUploadHandlerOnDispose; }
+        void set_disposeUploadHandlerOnDispose(bool v) { m_DisposeUploadHandlerOnDispose = v; }
+        bool get_disposeCertificateHandlerOnDispose() { return m_DisposeCertificateHandlerOnDispose; }
+        void set_disposeCertificateHandlerOnDispose(bool v) { m_DisposeCertificateHandlerOnDispose = v; }
+        bool get_isModifiable();
+        bool get_isDone();
+        bool get_isNetworkError();
+        bool get_isHttpError();
+        int64_t get_responseCode();
+        // Null without an error; the HTTP status line for an HTTP error; else the web error text.
+        Ref<System::String> get_error();
+
+      private:
+        void DisposeHandlers();
+        // Raises InvalidOperationException for a failed native setter.
+        void Check(int32_t result);
+        void RequireModifiable();
+    };
+} // namespace KolviEngine::Networking

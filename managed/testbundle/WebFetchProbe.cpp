@@ -1,0 +1,70 @@
+#include "WebFetchProbe.h"
+
+#include "KolviEngine/Debug.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+namespace TestBundle
+{
+    namespace
+    {
+        int32_t g_Finished = 0;
+
+        // The checksum cksum(1) prints: CRC-32 (0x04C11DB7, most significant bit first) over
+        // the bytes and then the length, complemented.
+        uint32_t PosixChecksum(const uint8_t* data, size_t size)
+        {
+            uint32_t crc = 0;
+            auto add = [&](uint8_t byte) {
+                crc ^= uint32_t(byte) << 24;
+                for (int i = 0; i < 8; ++i)
+                    crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            };
+            for (size_t i = 0; i < size; ++i)
+                add(data[i]);
+            for (size_t n = size; n != 0; n >>= 8)
+                add(uint8_t(n & 0xFF));
+            return ~crc;
+        }
+    }
+
+    void WebFetchProbe::Start()
+    {
+        m_Request = KolviEngine::Networking::KolviWebRequest::Get(url);
+        m_Request->SendWebRequest();
+    }
+
+    void WebFetchProbe::Update()
+    {
+        if (!m_Request.raw() || !m_Request->get_isDone())
+            return;
+        Ref<xk::Array<uint8_t>> data = m_Request->get_downloadHandler()->get_data();
+        const size_t size = data.raw() ? size_t(data->get_Length()) : 0;
+        Ref<System::String> error = m_Request->get_error();
+        LogLine("[Web] ")
+            .Str(label)
+            .Text(" code=")
+            .Int(m_Request->get_responseCode())
+            .Text(" error=")
+            .Str(error.raw() ? error : Ref<System::String>(xk::NewStringUtf8("none")))
+            .Text(" bytes=")
+            .Int(int64_t(size))
+            .Text(" cksum=")
+            .Int(int64_t(PosixChecksum(size > 0 ? &(*data)[0] : nullptr, size)))
+            .Post();
+        m_Request->Dispose();
+        m_Request = nullptr;
+        LogLine("[Web] finished ").Int(++g_Finished).Post();
+    }
+} // namespace TestBundle
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::WebFetchProbe, "Assembly-CSharp.dll", "", "WebFetchProbe", xk::TA_Public)
+    XK_FIELD(label, xk::FA_Public)
+    XK_FIELD(url, xk::FA_Public)
+    XK_FIELD(m_Request, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on

@@ -1,0 +1,25 @@
+#pragma once
+// WebFetchProbe: on Start sends a GET of `url` through the managed web request; once the
+// request is done it logs one line and disposes it:
+//   [Web] <label> code=<response code> error=<error text or none> bytes=<n> cksum=<POSIX cksum of the body>
+// and then "[Web] finished N", N counting the probes of the process that have finished.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Networking/KolviWebRequest.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class WebFetchProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(WebFetchProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<System::String> label;
+        Ref<System::String> url;
+        Ref<KolviEngine::Networking::KolviWebRequest> m_Request;
+
+        void Start();
+        void Update();
+    };
+} // namespace TestBundle
