@@ -13,7 +13,9 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Math/Rect.h"
 
 #include <algorithm>
@@ -88,6 +90,17 @@ namespace
         device.SetViewMatrix(Matrix4x4f::identity);
         device.SetProjectionMatrix(Matrix4x4f::identity);
 
+        // The output limits stay set on the global properties; the two controls are this
+        // render's own.
+        static const FastPropertyName kOneOverBoost("kolvi_OneOverOutputBoost");
+        static const FastPropertyName kMaxOutput("kolvi_MaxOutputValue");
+        static const FastPropertyName kLinearSpace("kolvi_UseLinearSpace");
+        const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+        const float boost = lightmaps != nullptr ? lightmaps->GetGISettings().m_AlbedoBoost : 1.0f;
+        ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+        globals.SetFloat(kOneOverBoost, boost != 0.0f ? 1.0f / boost : 1.0f);
+        globals.SetFloat(kMaxOutput, 0.97f);
+        globals.SetFloat(kLinearSpace, GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
         ShaderPassContext context;
         context.CopyFrom(GetDefaultPassContext());
         static const FastPropertyName kVertexControl("kolvi_MetaVertexControl");
@@ -102,7 +115,7 @@ namespace
             Mesh* mesh = renderer != nullptr ? renderer->GetMeshForRendering() : nullptr;
             if (mesh == nullptr || renderer->GetMaterialCount() == 0)
                 continue;
-            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.terrainST);
+            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.lightmapST);
             builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), entry.lightmapST);
             builtins.SetDirty();
             for (int m = 0; m < renderer->GetMaterialCount(); ++m)
@@ -137,8 +150,11 @@ namespace
                                                                               : "N/A");
                     continue;
                 }
-                DrawUtil::DrawMesh(uint32_t(channels), *mesh, std::min(m, int(mesh->GetSubMeshCount()) - 1),
-                                   Matrix4x4f::identity, 0);
+                DrawUtil::DrawMesh(uint32_t(channels), *mesh,
+                                   AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
+                                                     renderer->GetRendererData().subMeshCount,
+                                                     int(mesh->GetSubMeshCount()), m),
+                                   renderer->GetLocalToWorldMatrix(), 0);
             }
         }
         builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), Vector4f(1, 1, 0, 0));
@@ -238,6 +254,13 @@ bool RenderEmissive(const std::vector<AlbedoRenderEntry>& entries, int32_t width
     if (!HasGfxDevice() || !Render(entries, width, height, true, flags, pixels))
         return false;
     return EmissionToHalves(pixels.data(), width, height, chartMask, out);
+}
+
+int AlbedoMetaSubMesh(int firstSubMesh, int batchSubMeshes, int meshSubMeshes, int slot)
+{
+    int subMesh = batchSubMeshes != 0 && slot >= batchSubMeshes ? batchSubMeshes - 1 : slot;
+    subMesh += firstSubMesh;
+    return std::clamp(subMesh, 0, std::max(0, meshSubMeshes - 1));
 }
 
 AlbedoReadback::AlbedoReadback() = default;

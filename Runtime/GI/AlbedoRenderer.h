@@ -29,6 +29,11 @@ enum AlbedoEmissiveFlags : int
     kRenderBakedEmissive = 4,
 };
 
+// The sub-mesh a renderer's material slot draws: a statically batched renderer (batchSubMeshes
+// of its batch from firstSubMesh; 0 when not batched) draws slots past its batch on the
+// batch's last; never past the mesh's sub-meshes.
+int AlbedoMetaSubMesh(int firstSubMesh, int batchSubMeshes, int meshSubMeshes, int slot);
+
 // width x height: the render size (even); out holds width/2 x height/2 texels.
 bool RenderAlbedo(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
                   const ChartMask* chartMask, uint8_t* out);

@@ -1,3 +1,4 @@
+#include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/GILightFalloff.h"
@@ -438,4 +439,23 @@ TEST(GILightFalloff, TablesByModelAndTheSharedDefault)
     const Hash128 keep = GILightFalloffKey(1, 11.0f);
     tables.Prune([&](const Hash128& key) { return key == keep; });
     EXPECT_EQ(1u, tables.GetCount());
+}
+
+// --- Meta-pass sub-meshes ---
+
+TEST(GIAlbedoRender, MaterialSlotsPastAStaticBatchDrawItsLastSubMesh)
+{
+    struct Case
+    {
+        int first, batch, meshSubMeshes, slot, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 3, 0, 0}, {0, 0, 3, 2, 2}, {0, 0, 3, 5, 2}, // not batched: the slot, at most the last
+        {4, 2, 8, 0, 4}, {4, 2, 8, 1, 5}, {4, 2, 8, 3, 5}, // batched: past the batch, its last
+        {7, 2, 8, 1, 7},                                   // a batch running past the mesh stops there
+        {0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, AlbedoMetaSubMesh(c.first, c.batch, c.meshSubMeshes, c.slot))
+            << c.first << " " << c.batch << " " << c.meshSubMeshes << " " << c.slot;
 }
