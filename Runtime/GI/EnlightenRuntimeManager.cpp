@@ -1143,8 +1143,13 @@ void EnlightenRuntimeManager::Update()
         return;
     if (m_UpdateManager->IsWorkerBusy() && !m_SynchronousUpdate)
     {
-        UploadOutputs();
-        UpdateProbeOutputs();
+        // What the worker finished meanwhile still reaches the textures.
+        if (m_TrackOutputUploads)
+        {
+            if (UploadOutputs())
+                ++m_OutputTextureVersion;
+            UpdateProbeOutputs();
+        }
         return;
     }
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
@@ -1183,6 +1188,7 @@ void EnlightenRuntimeManager::Update()
     UpdateEnvironment();
     UpdateLights();
     SendWorkerProperties(false);
+    const bool applying = !m_PendingAlbedoApplies.empty();
     while (!m_PendingAlbedoApplies.empty())
     {
         const Hash128 id = *m_PendingAlbedoApplies.begin();
@@ -1198,6 +1204,8 @@ void EnlightenRuntimeManager::Update()
         if (elapsed() >= budget)
             break;
     }
+    if (applying)
+        ++m_AlbedoVersion;
     // A pass solves the systems whose inputs changed; the synchronous update solves them all
     // to completion (after whatever was still in flight).
     if (m_SynchronousUpdate)
@@ -1210,8 +1218,12 @@ void EnlightenRuntimeManager::Update()
     else
         m_UpdateManager->Update();
     ++m_UpdateCount;
-    UploadOutputs();
-    UpdateProbeOutputs();
+    if (m_TrackOutputUploads)
+    {
+        if (UploadOutputs())
+            ++m_OutputTextureVersion;
+        UpdateProbeOutputs();
+    }
     for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
     {
         if (it->second->users > 0)

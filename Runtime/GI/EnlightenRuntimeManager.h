@@ -86,6 +86,11 @@ class EnlightenRuntimeManager : public IEnlighten
     bool IsConverged() const;
     bool IsReady() const { return m_Ready; }
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    // Frames that sent albedo, and frames that uploaded an output texture.
+    int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
+    int32_t GetOutputTextureVersion() const { return m_OutputTextureVersion; }
+    // Off: the kit's output is left in its images (nothing is uploaded each frame).
+    void SetTrackOutputUploads(bool track) { m_TrackOutputUploads = track; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     RadiosityDataStore& GetDataStore() { return m_DataStore; }
     SceneLights& GetSceneLights() { return *m_SceneLights; }
@@ -138,6 +143,9 @@ class EnlightenRuntimeManager : public IEnlighten
     void SendWorkerProperties(bool force);
 
     bool m_SynchronousUpdate = false;
+    int32_t m_AlbedoVersion = 0;
+    int32_t m_OutputTextureVersion = 0;
+    bool m_TrackOutputUploads = true;
     std::set<Hash128> m_PendingAlbedoRenders;
     std::set<Hash128> m_PendingAlbedoApplies;
     std::map<Hash128, std::unique_ptr<AlbedoReadback>> m_AlbedoReadbacks;

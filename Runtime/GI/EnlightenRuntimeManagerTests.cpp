@@ -636,3 +636,24 @@ TEST_F(RuntimeManagerFixture, AnAsynchronousRenderThatCannotStartStaysQueued)
     EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
     caps.supportsAsyncGPUReadback = savedAsync;
 }
+
+// The version counters move with the frames that sent albedo and that uploaded output.
+TEST_F(RuntimeManagerFixture, VersionsCountFramesThatSentAlbedoAndUploadedOutput)
+{
+    EnlightenRuntimeManager& manager = LoadedManager();
+    manager.SetSynchronousUpdate(true);
+    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(1, 0, 0, 1)));
+    manager.Update();
+    EXPECT_EQ(1, manager.GetAlbedoVersion());
+    EXPECT_GT(manager.GetOutputTextureVersion(), 0);
+    manager.Update();
+    EXPECT_EQ(1, manager.GetAlbedoVersion()) << "nothing to send";
+    const int32_t uploads = manager.GetOutputTextureVersion();
+
+    // Without tracking, new output stays in the kit's images.
+    manager.SetTrackOutputUploads(false);
+    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(0, 1, 0, 1)));
+    manager.Update();
+    EXPECT_EQ(2, manager.GetAlbedoVersion());
+    EXPECT_EQ(uploads, manager.GetOutputTextureVersion());
+}
