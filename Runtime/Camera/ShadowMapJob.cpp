@@ -140,11 +140,42 @@ namespace
         return b + r / (q / std::max(sine, 1e-6f) + 1e-4f);
     }
 
+    // The planes a caster must not lie outside to shade cascade k's slice of the view: the
+    // camera's near and far planes moved to the slice's (the first slice keeps no near plane,
+    // the last no far one), never its sides, and the planes through the slice's edges and the
+    // light.
+    int CascadeCasterPlanes(const ShadowMapJobHeader& h, int k, int count, Plane out[10])
+    {
+        const ShadowCullData& cull = h.cullData;
+        const ShadowCascadeInfo& info = h.splits[k];
+        Plane planes[6];
+        ExtractProjectionPlanes(cull.viewProjection, planes);
+        const auto moveTo = [&](Plane& plane, float from, float to)
+        { plane.distance -= (to - from) * Dot(plane.normal, cull.cameraForward); };
+        moveTo(planes[kPlaneFrustumNear], cull.projectionNear, info.splitNear);
+        moveTo(planes[kPlaneFrustumFar], cull.projectionFar, info.splitFar);
+        ShadowCasterPlaneFrustum frustum;
+        frustum.planes = planes;
+        frustum.inverseCulling = cull.invViewProjection;
+        frustum.nearDepth = cull.projectionNear;
+        frustum.farDepth = cull.projectionFar;
+        frustum.nearFactor = cull.projectionNear > 0.0f ? info.splitNear / cull.projectionNear : 1.0f;
+        frustum.farFactor = cull.projectionFar > 0.0f ? info.splitFar / cull.projectionFar : 1.0f;
+        uint32_t skip = 0xFu;
+        if (k == 0)
+            skip |= 1u << kPlaneFrustumNear;
+        if (k == count - 1)
+            skip |= 1u << kPlaneFrustumFar;
+        return CalculateShadowCasterCullingPlanes(frustum, true, NormalizeSafe(h.lightForward, Vector3f(0, 0, 1)), skip,
+                                                  out);
+    }
+
     // Bit k of each caster's split mask: the caster reaches cascade k. Stable fit tests the
     // capsule the caster sweeps along the light against each cascade's sphere (a caster
     // wholly inside one sphere reaches no later cascade); close fit starts from every
-    // cascade. With more cascades, a caster outside a cascade's light-space sides is dropped
-    // from it.
+    // cascade. With more cascades, a caster outside a cascade's caster planes, or outside its
+    // map's light-space sides, is dropped from it (both hold for every caster that shades the
+    // cascade; the sides are the tighter test under a light along the slices).
     void CullDirectionalCascades(ShadowMapJobHeader& h)
     {
         const int count = std::min(4, h.cascadeCount);
@@ -153,9 +184,15 @@ namespace
         const bool stable = h.shadowProjection == kShadowProjectionStableFit;
         Plane cameraPlanes[6];
         ExtractProjectionPlanes(h.cullData.viewProjection, cameraPlanes);
+        Plane cascadePlanes[4][10];
+        int cascadePlaneCounts[4] = {};
         Plane sides[4][4];
-        for (int k = 0; k < count; ++k)
-            SplitSidePlanes(h.splits[k].viewProjection, sides[k]);
+        if (count > 1)
+            for (int k = 0; k < count; ++k)
+            {
+                cascadePlaneCounts[k] = CascadeCasterPlanes(h, k, count, cascadePlanes[k]);
+                SplitSidePlanes(h.splits[k].viewProjection, sides[k]);
+            }
         for (ShadowCasterRange& range : h.casterRanges)
         {
             const AABB& box = h.casterNodes.GetNode(range.nodeIndex).worldAABB;
@@ -185,7 +222,9 @@ namespace
             }
             if (count > 1)
                 for (int k = 0; k < count; ++k)
-                    if ((mask & (1u << k)) != 0 && !IntersectAABBPlaneBounds(box, sides[k], 4))
+                    if ((mask & (1u << k)) != 0 &&
+                        (!IntersectAABBPlaneBounds(box, cascadePlanes[k], cascadePlaneCounts[k]) ||
+                         !IntersectAABBPlaneBounds(box, sides[k], 4)))
                         mask &= uint8_t(~(1u << k));
             range.splitMask = mask;
         }
@@ -739,6 +778,120 @@ void ShadowMapJobHeader::Release()
     }
 }
 
+// ---- caster culling planes ----
+
+namespace
+{
+    // Clip-space corner of the frustum: bit 0 x, bit 1 y, bit 2 z (set: +1).
+    Vector3f ClipCorner(int corner)
+    {
+        return Vector3f((corner & 1) != 0 ? 1.0f : -1.0f, (corner & 2) != 0 ? 1.0f : -1.0f,
+                        (corner & 4) != 0 ? 1.0f : -1.0f);
+    }
+
+    // The frustum's corners, the near ones moved along their edges to nearFactor times the
+    // near depth and the far ones to farFactor times the far depth (depth changes linearly
+    // along an edge for both projections).
+    void ScaledFrustumCorners(const ShadowCasterPlaneFrustum& frustum, Vector3f corners[8])
+    {
+        Vector3f clip[8];
+        for (int c = 0; c < 8; ++c)
+            frustum.inverseCulling.PerspectiveMultiplyPoint3(ClipCorner(c), clip[c]);
+        const float span = frustum.farDepth - frustum.nearDepth;
+        const float nearT = span != 0.0f ? (frustum.nearDepth * frustum.nearFactor - frustum.nearDepth) / span : 0.0f;
+        const float farT = span != 0.0f ? (frustum.farDepth * frustum.farFactor - frustum.nearDepth) / span : 1.0f;
+        for (int c = 0; c < 4; ++c)
+        {
+            const Vector3f edge = clip[c + 4] - clip[c];
+            corners[c] = clip[c] + edge * nearT;
+            corners[c + 4] = clip[c] + edge * farT;
+        }
+    }
+
+    // The two corners (clip-corner bits) shared by adjacent planes a and b: plane i fixes
+    // axis i / 2 at the sign of i % 2.
+    void SharedEdge(int a, int b, int& first, int& second)
+    {
+        int fixedBits = 0, fixedMask = 0;
+        for (int plane : {a, b})
+        {
+            const int axis = plane / 2;
+            fixedMask |= 1 << axis;
+            if ((plane & 1) != 0)
+                fixedBits |= 1 << axis;
+        }
+        int found = 0;
+        for (int c = 0; c < 8; ++c)
+            if ((c & fixedMask) == fixedBits)
+                (found++ == 0 ? first : second) = c;
+    }
+} // namespace
+
+int CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneFrustum& frustum, bool directional,
+                                       const Vector3f& lightPositionOrDirection, uint32_t skipMask, Plane out[10])
+{
+    const int kMaxPlanes = 10;
+    int count = 0;
+    bool facing[6] = {};
+    bool usable[6] = {};
+    for (int i = 0; i < 6; ++i)
+    {
+        Plane plane = frustum.planes[i];
+        if (directional)
+        {
+            const float along = Dot(lightPositionOrDirection, plane.normal);
+            facing[i] = along < 0.0f;
+            usable[i] = std::fabs(along) > 0.01f;
+        }
+        else
+        {
+            const float side = Dot(lightPositionOrDirection, plane.normal) + plane.distance;
+            // A light outside a plane can shade through it from beyond: that plane limits
+            // nothing.
+            facing[i] = side > -0.01f;
+            usable[i] = std::fabs(side) >= 0.01f;
+            if (facing[i] && side < 0.0f)
+                plane.distance -= side;
+        }
+        if (facing[i] && (skipMask & (1u << i)) == 0 && count < kMaxPlanes)
+            out[count++] = plane;
+    }
+
+    Vector3f corners[8];
+    ScaledFrustumCorners(frustum, corners);
+    Vector3f centre = Vector3f::zero;
+    for (const Vector3f& corner : corners)
+        centre += corner;
+    centre = centre * 0.125f;
+    // Around the sides, then the near plane with each side, then the far plane with each.
+    static const int kEdges[12][2] = {{0, 2}, {2, 1}, {1, 3}, {3, 0}, {4, 0}, {4, 2},
+                                      {4, 1}, {4, 3}, {5, 0}, {5, 2}, {5, 1}, {5, 3}};
+    const float degenerate = directional ? 1e-3f : 1e-5f;
+    for (const auto& edge : kEdges)
+    {
+        if (count >= kMaxPlanes)
+            break;
+        const int a = edge[0], b = edge[1];
+        if (facing[a] == facing[b] || !usable[a] || !usable[b])
+            continue;
+        int first = 0, second = 0;
+        SharedEdge(a, b, first, second);
+        const Vector3f& p0 = corners[first];
+        const Vector3f along = corners[second] - p0;
+        const Vector3f towardLight = directional ? lightPositionOrDirection : lightPositionOrDirection - p0;
+        Vector3f normal = Cross(along, towardLight);
+        const float length = Magnitude(normal);
+        if (length < degenerate)
+            continue;
+        normal = normal / length;
+        Plane plane(normal, -Dot(normal, p0));
+        if (plane.GetDistanceToPoint(centre) < 0.0f)
+            plane = Plane(-normal, -plane.distance);
+        out[count++] = plane;
+    }
+    return count;
+}
+
 // ---- casters ----
 
 bool LightExcludesLightmappedCasters(const SharedLightData& light, bool byDefault)
@@ -801,6 +954,20 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
     const bool useSphere = !useVolume && data.m_Type == kLightPoint;
     const Vector4f sphere(light.position.x, light.position.y, light.position.z, data.GetBoundingRange());
 
+    // Only casters that can shade what the camera sees up to its shadow distance.
+    Plane cameraPlanes[6];
+    ExtractProjectionPlanes(cullData.viewProjection, cameraPlanes);
+    ShadowCasterPlaneFrustum frustum;
+    frustum.planes = cameraPlanes;
+    frustum.inverseCulling = cullData.invViewProjection;
+    frustum.nearDepth = cullData.projectionNear;
+    frustum.farDepth = cullData.projectionFar;
+    frustum.farFactor = cullData.projectionFar > 0.0f ? cullData.shadowDistance / cullData.projectionFar : 1.0f;
+    const bool directional = data.m_Type == kLightDirectional;
+    Plane casterPlanes[10];
+    const int casterPlaneCount = CalculateShadowCasterCullingPlanes(
+        frustum, directional, directional ? data.GetWorldForward() : light.position, 0, casterPlanes);
+
     size_t total = 0;
     for (int list = 0; list < cullResults.sourceCount; ++list)
         total += cullResults.sources[list].count;
@@ -818,6 +985,7 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
             if (CullingKernels::PassesLayerAndSceneMask(source.nodes[i], caster.cullingMask, parameters.sceneMasks,
                                                         parameters.sceneMaskArrayCount))
                 out.indices[count++] = int32_t(i);
+        count = CullingKernels::FilterFrustum(source.bounds, casterPlanes, casterPlaneCount, out.indices, count);
         if (useVolume)
             count = CullingKernels::FilterShadowCastersInVolume(source.nodes, source.bounds, caster, volume,
                                                                 out.indices, count);

@@ -226,9 +226,30 @@ ShadowMapJobHeader* CreateShadowMapJobHeader(SharedLightData& light);
 // by their shadow-caster mode (0 the project's default).
 bool LightExcludesLightmappedCasters(const SharedLightData& light, bool byDefault);
 
-// The light's shadow casters among the cull results' renderer sources: renderers that cast
-// shadows (shadows-only ones too), in the light's and the camera's culling masks and the
-// camera's level-of-detail selection, within their layer's cull distance, without a
+// The planes a shadow caster must not lie outside to shade what a frustum holds: the
+// frustum's planes that face away from the light (for a local light every plane the light
+// is not outside of, moved to hold the light when it lies just beyond one) and, through each
+// edge between a plane that faces the light and one that does not, the plane through that
+// edge and the light. `frustum` holds the six planes (left, right, bottom, top, near, far) of
+// the volume `inverseCulling` maps clip space to; the edges run between its corners taken
+// at nearFactor times its near depth and farFactor times its far depth. Planes marked in
+// skipMask (bit i: plane i) are not added but still make edges. At most 10 planes;
+// returns their count.
+struct ShadowCasterPlaneFrustum
+{
+    const Plane* planes = nullptr;
+    Matrix4x4f inverseCulling;
+    float nearDepth = 0.0f;
+    float farDepth = 1.0f;
+    float nearFactor = 1.0f;
+    float farFactor = 1.0f;
+};
+int CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneFrustum& frustum, bool directional,
+                                       const Vector3f& lightPositionOrDirection, uint32_t skipMask, Plane out[10]);
+
+// The light's shadow casters among the cull results' renderer sources: renderers that can
+// shade what the camera sees up to its shadow distance, cast shadows (shadows-only ones too), in the light's and the
+// camera's culling masks and the camera's level-of-detail selection, within their layer's cull distance, without a
 // lightmap when the light excludes those, and for a point light within its sphere, for a
 // spot light (or any light with a culling matrix override) inside its volume. `lists`
 // receives one index list per source (storage in `indices`); returns the casters' bounds

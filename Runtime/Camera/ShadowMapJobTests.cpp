@@ -276,8 +276,32 @@ TEST(ShadowMapJob, LightsThatLeaveLightmappedCastersOut)
     }
 }
 
+namespace
+{
+    // The cull data of a camera at `position` looking along +z.
+    ShadowCullData CameraCullData(const Matrix4x4f& projection, const Vector3f& position, float nearPlane,
+                                  float farPlane, float shadowDistance)
+    {
+        ShadowCullData data;
+        Matrix4x4f flip, translate;
+        flip.SetScale(Vector3f(1, 1, -1));
+        translate.SetTranslate(-position);
+        data.worldToCamera = flip * translate;
+        data.projection = projection;
+        data.viewProjection = projection * data.worldToCamera;
+        Matrix4x4f::Invert_Full(data.viewProjection, data.invViewProjection);
+        data.cameraPosition = position;
+        data.cameraForward = Vector3f(0, 0, 1);
+        data.projectionNear = data.nearClip = nearPlane;
+        data.projectionFar = data.farClip = farPlane;
+        data.shadowDistance = shadowDistance;
+        return data;
+    }
+} // namespace
+
 // A spot light keeps the casters in its cone, a point light those in its sphere, a
-// directional light every caster; none keeps a renderer that casts no shadows.
+// directional light every caster; none keeps a renderer that casts no shadows. (The camera's
+// box holds every caster.)
 TEST(ShadowMapJob, ShadowCastersFollowTheLightsReach)
 {
     CasterScene scene;
@@ -291,7 +315,9 @@ TEST(ShadowMapJob, ShadowCastersFollowTheLightsReach)
     results.sources[1].nodes = scene.nodes.data();
     results.sources[1].bounds = scene.bounds.data();
     results.sources[1].count = scene.nodes.size();
-    ShadowCullData cullData;
+    Matrix4x4f box;
+    box.SetOrtho(-50, 50, -50, 50, 1, 200);
+    const ShadowCullData cullData = CameraCullData(box, Vector3f(0, 0, -100), 1, 200, 200);
     struct Case
     {
         const char* name;
@@ -326,6 +352,95 @@ TEST(ShadowMapJob, ShadowCastersFollowTheLightsReach)
         EXPECT_EQ(expected.GetMax(), bounds.GetMax());
         light->Release();
     }
+}
+
+// Only casters that can shade what the camera sees are kept: a camera at the origin looking
+// along +z (60 degrees, far 100, shadow distance 50). A light slanting down and forward keeps
+// the caster in view and one above the view whose shadow falls into it, not those below,
+// beside or behind the view or past its far plane; a point light inside the view keeps only
+// what is in the view, one above it also the caster between it and the view.
+TEST(ShadowMapJob, ShadowCastersAreThoseThatCanShadeTheView)
+{
+    CasterScene scene;
+    scene.Add({0, 0, 10}, {0.5f, 0.5f, 0.5f});   // 0 in view
+    scene.Add({0, 30, 10}, {0.5f, 0.5f, 0.5f});  // 1 above the view
+    scene.Add({0, -30, 10}, {0.5f, 0.5f, 0.5f}); // 2 below it
+    scene.Add({100, 0, 10}, {0.5f, 0.5f, 0.5f}); // 3 far to the right
+    scene.Add({0, 0, -10}, {0.5f, 0.5f, 0.5f});  // 4 behind the camera
+    scene.Add({0, 0, 150}, {0.5f, 0.5f, 0.5f});  // 5 past the far plane
+    CullResults results;
+    results.sourceCount = 1;
+    results.sources[0].nodes = scene.nodes.data();
+    results.sources[0].bounds = scene.bounds.data();
+    results.sources[0].count = scene.nodes.size();
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 0.3f, 100);
+    const ShadowCullData cullData = CameraCullData(projection, Vector3f(0, 0, 0), 0.3f, 100, 50);
+    struct Case
+    {
+        const char* name;
+        int type;
+        Vector3f position;
+        std::vector<int32_t> casters;
+    } const cases[] = {
+        {"directional, down and forward", kLightDirectional, Vector3f(0, 0, 0), {0, 1}},
+        {"point inside the view", kLightPoint, Vector3f(0, 5, 10), {0}},
+        {"point above the view", kLightPoint, Vector3f(0, 40, 10), {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        light->m_Type = c.type;
+        light->m_Range = 100.0f;
+        Matrix4x4f toWorld;
+        toWorld.SetTRS(c.position, AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.25f * float(M_PI)), Vector3f(1, 1, 1));
+        light->m_LightToWorld = toWorld;
+        Matrix4x4f::Invert_Full(toWorld, light->m_WorldToLight);
+        light->Precalc();
+        VisibleLight visible;
+        visible.light = light;
+        visible.position = c.position;
+        IndexList lists[1];
+        dynamic_array<int32_t> indices(kMemTempAlloc);
+        CullShadowCasters(visible, results, cullData, lists, indices);
+        EXPECT_EQ(c.casters, std::vector<int32_t>(lists[0].indices, lists[0].indices + lists[0].size));
+        light->Release();
+    }
+}
+
+// The planes of a frustum that faces a light straight from above: the bottom plane (casters
+// under the view shade nothing in it) and the planes through the bottom's edges and the light,
+// but no plane above the view (casters there shade it).
+TEST(ShadowMapJob, CasterPlanesOfALightFromAbove)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 0.3f, 100);
+    const ShadowCullData cullData = CameraCullData(projection, Vector3f(0, 0, 0), 0.3f, 100, 50);
+    Plane camera[6];
+    ExtractProjectionPlanes(cullData.viewProjection, camera);
+    ShadowCasterPlaneFrustum frustum;
+    frustum.planes = camera;
+    frustum.inverseCulling = cullData.invViewProjection;
+    frustum.nearDepth = 0.3f;
+    frustum.farDepth = 100;
+    frustum.farFactor = 0.5f;
+    Plane planes[10];
+    const Vector3f down(0, -1, 0);
+    const int count = CalculateShadowCasterCullingPlanes(frustum, true, down, 0, planes);
+    // Only the bottom plane faces the light (the sides are parallel to it and make no edge).
+    ASSERT_EQ(1, count);
+    EXPECT_NEAR(camera[kPlaneFrustumBottom].normal.y, planes[0].normal.y, 1e-6f);
+    // Skipped, it still leaves no other plane; every plane keeps the view's centre inside.
+    EXPECT_EQ(0, CalculateShadowCasterCullingPlanes(frustum, true, down, 1u << kPlaneFrustumBottom, planes));
+    // Slanting the light forward makes the far plane face it, with edges to the sides.
+    const Vector3f slant = Normalize(Vector3f(0.2f, -1, 1));
+    const int slanted = CalculateShadowCasterCullingPlanes(frustum, true, slant, 0, planes);
+    EXPECT_GT(slanted, 2);
+    EXPECT_LE(slanted, 10);
+    for (int i = 0; i < slanted; ++i)
+        EXPECT_GT(planes[i].GetDistanceToPoint(Vector3f(0, 0, 20)), 0.0f) << i;
 }
 
 namespace
@@ -388,6 +503,46 @@ TEST(ShadowMapJob, CastersReachOnlyTheCascadesTheyShade)
     EXPECT_EQ(8u, masks[1]) << "far away: the last cascade only";
     EXPECT_EQ(0u, masks[2]) << "behind the camera, beyond every cascade";
     EXPECT_NE(0u, masks[3] & 1u) << "high above the first cascade, its shadow falls into it";
+    header->Release();
+    light->Release();
+}
+
+// Under close fit every caster starts in every cascade; a light coming towards the camera
+// from ahead and above then keeps a caster out of the slices nearer than it (its shadow
+// falls away from them) and out of the slice behind it that its map reaches but whose near
+// plane it lies before.
+TEST(ShadowMapJob, CloseFitCastersLeaveTheCascadesTheyCannotShade)
+{
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    light->m_Type = kLightDirectional;
+    light->Precalc();
+    ShadowMapJobHeader* header = MakeCasterHeader(*light, {Vector3f(0, 0, 3), Vector3f(0, -10, 30)});
+    header->lightType = kLightDirectional;
+    header->lightForward = Normalize(Vector3f(0, -1, -1));
+    header->shadowProjection = kShadowProjectionCloseFit;
+    header->cascadeCount = 4;
+    header->width = header->height = 1024;
+    const float fractions[5] = {0.0f, 0.067f, 0.2f, 0.467f, 1.0f};
+    for (int i = 0; i < 5; ++i)
+    {
+        header->splitFractions[i] = fractions[i];
+        header->splitDistances[i] = 0.3f + 99.7f * fractions[i];
+    }
+    ShadowCullData& cull = header->cullData;
+    cull.worldToCamera.SetScale(Vector3f(1, 1, -1));
+    Matrix4x4f::Invert_Full(cull.worldToCamera, cull.cameraToWorld);
+    cull.projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    cull.viewProjection = cull.projection * cull.worldToCamera;
+    Matrix4x4f::Invert_Full(cull.viewProjection, cull.invViewProjection);
+    cull.projectionNear = cull.nearClip = 0.3f;
+    cull.projectionFar = cull.farClip = 100.0f;
+    cull.shadowDistance = 100.0f;
+    cull.viewportWidth = cull.viewportHeight = 1024.0f;
+    CalculateShadowSplits(*header);
+    const std::vector<uint8_t> masks = Masks(*header);
+    EXPECT_EQ(1u, masks[0]) << "in the first slice, before the others";
+    EXPECT_EQ(4u, masks[1]) << "in the third slice: before the last one's near plane, its shadow below the second";
     header->Release();
     light->Release();
 }
