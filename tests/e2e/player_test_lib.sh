@@ -138,3 +138,15 @@ probe() {
         [ "${line% *}" = "$want" ] || fail "$name: pixel ${want%%=*} is ${line#*=}, expected ${want#*=}"
     done
 }
+
+# near PNG X Y R G B TOLERANCE: the pixel (read by $PNG_PROBE) is within TOLERANCE of (R, G, B)
+# in every channel; otherwise prints what it found and fails.
+near() {
+    local got
+    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1 | tail -n 1 | cut -d= -f2)
+    read -r r g b _ <<<"$got"
+    for pair in "$r:$4" "$g:$5" "$b:$6"; do
+        local d=$((${pair%%:*} - ${pair##*:}))
+        [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
+    done
+}

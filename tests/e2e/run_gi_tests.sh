@@ -51,17 +51,6 @@ WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
 
-# near PNG X Y R G B TOLERANCE: the pixel is within TOLERANCE of (R, G, B) in every channel.
-near() {
-    local got
-    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1 | tail -n 1 | cut -d= -f2)
-    read -r r g b _ <<<"$got"
-    for pair in "$r:$4" "$g:$5" "$b:$6"; do
-        local d=$((${pair%%:*} - ${pair##*:}))
-        [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
-    done
-}
-
 LIGHTMAPS=$BUNDLES/LightmapBundle.app
 [ -f "$LIGHTMAPS/Data/level1" ] || { echo "no baked lightmap bundle at $LIGHTMAPS"; exit 1; }
 cat >"$WORK/lightmaps.ks" <<SCRIPT

@@ -103,17 +103,6 @@ probe_rows() {
     "$PNG_PROBE" "$png" "${args[@]}" 2>&1 | tail -n +2 | cut -d= -f2 | uniq
 }
 
-# near PNG X Y R G B TOLERANCE: the pixel is within TOLERANCE of (R, G, B) in every channel.
-near() {
-    local got
-    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1 | tail -n 1 | cut -d= -f2)
-    read -r r g b _ <<<"$got"
-    for pair in "$r:$4" "$g:$5" "$b:$6"; do
-        local d=$((${pair%%:*} - ${pair##*:}))
-        [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
-    done
-}
-
 if run cascades 0 --bundle "$CASCADE" --home "$WORK/home-cascade" --frames 2 --screen 160x120@2 \
     --screenshot "1:$WORK/cascade.png"; then
     expect_line "host: frames=2 errors=0 exit=0"
