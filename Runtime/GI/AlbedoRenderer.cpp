@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -65,6 +66,18 @@ namespace
         return nullptr;
     }
 
+    // Emission renders into four 16-bit floats where the device renders to them (emission may
+    // pass 1), else into 8-bit colour.
+    bool HalfFloatEmission()
+    {
+        return GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageRender);
+    }
+
+    size_t TexelBytes(bool emission)
+    {
+        return emission && HalfFloatEmission() ? 8 : 4;
+    }
+
     // Draws the entries' meta passes into a temporary target of the render buffer manager and
     // returns it (still holding the picture; the caller releases it), null when there is none.
     RenderTexture* RenderIntoTarget(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
@@ -79,6 +92,8 @@ namespace
         desc.depthFormat = kDepthFormatNone;
         desc.mipCount = 1;
         desc.flags = 0;
+        if (emission && HalfFloatEmission())
+            desc.colorFormat = kFormatRGBA16_SFloat;
         RenderTexture* target = buffers->GetTextures().GetTempBuffer(desc);
         if (target == nullptr)
             return nullptr;
@@ -179,8 +194,10 @@ namespace
             return false;
         RenderTexture* previous = RenderTexture::GetActive();
         RenderTexture::SetActive(target);
-        pixels.assign(size_t(width) * size_t(height) * 4, 0);
-        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        const size_t texel = TexelBytes(emission);
+        pixels.assign(size_t(width) * size_t(height) * texel, 0);
+        ImageReference image(width, height, width * int(texel), texel == 8 ? kTexFormatRGBAHalf : kTexFormatRGBA32,
+                             pixels.data());
         const bool read = GetGfxDevice().ReadbackImage(image, 0, 0, width, height, 0, 0);
         RenderTexture::SetActive(previous);
         ReleaseTarget(target);
@@ -204,8 +221,10 @@ namespace
         if (target == nullptr)
             return false;
         request.reset(new AsyncGPUReadbackData());
-        request->Init(uint64_t(width) * uint64_t(height) * 4);
-        if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1, kFormatRGBA8_UNorm) ==
+        const size_t texel = TexelBytes(emission);
+        request->Init(uint64_t(width) * uint64_t(height) * texel);
+        if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1,
+                                    texel == 8 ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm) ==
             AsyncGPUReadbackData::kStatusError)
         {
             request.reset();
@@ -227,7 +246,10 @@ namespace
     bool EmissionToHalves(const uint8_t* pixels, int32_t width, int32_t height, const ChartMask* chartMask,
                           uint8_t* out)
     {
-        // The emission target here is 8-bit: the texels go to half floats for the kit.
+        if (HalfFloatEmission())
+            return DilateAndDownsampleHalf(width, height, reinterpret_cast<const uint16_t*>(pixels), 1, 1,
+                                           reinterpret_cast<uint16_t*>(out), chartMask);
+        // An 8-bit emission target: the texels go to half floats for the kit.
         const size_t count = size_t(width) * size_t(height) * 4;
         std::vector<uint16_t> halves(count);
         for (size_t i = 0; i < count; ++i)

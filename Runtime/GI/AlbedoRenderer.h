@@ -2,7 +2,8 @@
 // Albedo and emission of a GI system's renderers, drawn with each material's meta pass into a
 // temporary target at twice the system's size (positions from the renderers' realtime
 // lightmap coordinates), read back, dilated inside each chart and downsampled 2 x 2.
-// Albedo: 8-bit RGBA, uncovered texels alpha 0; emission: four 16-bit floats, alpha 1.
+// Albedo: 8-bit RGBA, uncovered texels alpha 0; emission: four 16-bit floats, alpha 1 (drawn
+// into a half-float target where the device renders to one, so emission may pass 1).
 // Threading: main thread (draws on the current device).
 
 #include "Runtime/Math/Vector4.h"
