@@ -123,55 +123,69 @@ namespace
         context.properties.SetVector(kVertexControl, Vector4f(0, 1, 0, 0));
         context.properties.SetVector(kFragmentControl, emission ? Vector4f(0, 1, 0, 0) : Vector4f(1, 0, 0, 0));
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-        for (const AlbedoRenderEntry& entry : entries)
+        // Once filled, then once more as wireframe where the device draws it, so that triangles
+        // thinner than a texel still cover the texels they cross.
+        auto drawEntries = [&](bool report)
         {
-            MeshRenderer* renderer =
-                dynamic_kolvi_object_cast<MeshRenderer>(FindObjectByInstanceID(entry.rendererInstanceID));
-            Mesh* mesh = renderer != nullptr ? renderer->GetMeshForRendering() : nullptr;
-            if (mesh == nullptr || renderer->GetMaterialCount() == 0)
-                continue;
-            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.lightmapST);
-            builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), entry.lightmapST);
-            builtins.SetDirty();
-            for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+            for (const AlbedoRenderEntry& entry : entries)
             {
-                Material* material = renderer->GetMaterial(m);
-                if (material == nullptr)
+                MeshRenderer* renderer =
+                    dynamic_kolvi_object_cast<MeshRenderer>(FindObjectByInstanceID(entry.rendererInstanceID));
+                Mesh* mesh = renderer != nullptr ? renderer->GetMeshForRendering() : nullptr;
+                if (mesh == nullptr || renderer->GetMaterialCount() == 0)
                     continue;
-                Shader* shader = nullptr;
-                ShaderPass* pass = FindMetaPass(*material, shader);
-                Material* drawn = material;
-                if (pass == nullptr)
-                    drawn = FindFallbackMetaMaterial(pass, shader);
-                if (pass == nullptr || drawn == nullptr)
+                builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.lightmapST);
+                builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), entry.lightmapST);
+                builtins.SetDirty();
+                for (int m = 0; m < renderer->GetMaterialCount(); ++m)
                 {
-                    LogPrintf("GI: material '%s' does not have Meta pass, and could not find default material. Object "
-                              "'%s' will not be affecting GI.\n",
-                              material->GetName(),
-                              renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A");
-                    continue;
-                }
-                const uint32_t gi = material->GetLightmapFlags();
-                if (emission && !(((flags & kRenderRealtimeEmissive) != 0 && (gi & 1) != 0 && (gi & 4) == 0) ||
-                                  ((flags & kRenderBakedEmissive) != 0 && (gi & 2) != 0 && (gi & 4) == 0)))
-                    continue;
-                const int channels = drawn->SetPassWithShader(*pass, context, shader);
-                if (channels < 0)
-                {
-                    ErrorStringFormat("GI: Setting up material '%s' failed. Does your shader have compilation "
-                                      "errors? Object '%s' will not be affecting GI.",
+                    Material* material = renderer->GetMaterial(m);
+                    if (material == nullptr)
+                        continue;
+                    Shader* shader = nullptr;
+                    ShaderPass* pass = FindMetaPass(*material, shader);
+                    Material* drawn = material;
+                    if (pass == nullptr)
+                        drawn = FindFallbackMetaMaterial(pass, shader);
+                    if (pass == nullptr || drawn == nullptr)
+                    {
+                        if (report)
+                            LogPrintf("GI: material '%s' does not have Meta pass, and could not find default material. "
+                                      "Object '%s' will not be affecting GI.\n",
                                       material->GetName(),
                                       renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName()
                                                                               : "N/A");
-                    continue;
+                        continue;
+                    }
+                    const uint32_t gi = material->GetLightmapFlags();
+                    if (emission && !(((flags & kRenderRealtimeEmissive) != 0 && (gi & 1) != 0 && (gi & 4) == 0) ||
+                                      ((flags & kRenderBakedEmissive) != 0 && (gi & 2) != 0 && (gi & 4) == 0)))
+                        continue;
+                    const int channels = drawn->SetPassWithShader(*pass, context, shader);
+                    if (channels < 0)
+                    {
+                        if (report)
+                            ErrorStringFormat(
+                                "GI: Setting up material '%s' failed. Does your shader have compilation "
+                                "errors? Object '%s' will not be affecting GI.",
+                                material->GetName(),
+                                renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A");
+                        continue;
+                    }
+                    DrawUtil::DrawMesh(uint32_t(channels), *mesh,
+                                       AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
+                                                         renderer->GetRendererData().subMeshCount,
+                                                         int(mesh->GetSubMeshCount()), m),
+                                       renderer->GetLocalToWorldMatrix(), 0);
                 }
-                DrawUtil::DrawMesh(uint32_t(channels), *mesh,
-                                   AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
-                                                     renderer->GetRendererData().subMeshCount,
-                                                     int(mesh->GetSubMeshCount()), m),
-                                   renderer->GetLocalToWorldMatrix(), 0);
             }
-        }
+        };
+        drawEntries(true);
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(true);
+        if (device.GetWireframe())
+            drawEntries(false);
+        device.SetWireframe(wireframe);
         builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), Vector4f(1, 1, 0, 0));
         builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), Vector4f(1, 1, 0, 0));
         RenderTexture::SetActive(previous);
