@@ -5,10 +5,12 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 #include "PlatformDependent/LinuxPlayer/ObjectProbe.h"
 #include "PlatformDependent/LinuxPlayer/PngWriter.h"
+#include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -337,6 +339,7 @@ int main(int argc, char** argv)
     int scriptStatus = 0;
     double frameClocks[2] = {0.0, 0.0};
     bool unwiredListed = false;
+    bool identityLogged = false;
     uint64_t metalCaptureFrame = 0;
     uint64_t metalPresentsBefore = 0;
     auto screenshotPaths = [&](uint64_t frame)
@@ -489,6 +492,16 @@ int main(int argc, char** argv)
                                ResidentKiB());
                         fflush(stdout);
                     }
+                if (!identityLogged && controller.engineReady())
+                {
+                    // Who the application is and how it was installed, once the player
+                    // settings (the version's last fallback) are loaded.
+                    identityLogged = true;
+                    const InstallMode mode = KolviGetInstallMode();
+                    printf("host: application %s version %s install mode %d (%s) installer \"%s\"\n",
+                           KolviApplicationIdentifier(), KolviGetApplicationVersion().c_str(), int(mode),
+                           InstallModeName(mode), KolviGetInstallerName().c_str());
+                }
                 if (options.listUnwired && !unwiredListed && controller.engineReady())
                 {
                     unwiredListed = true;

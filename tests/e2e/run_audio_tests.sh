@@ -118,7 +118,8 @@ rm -rf "$WORK/damaged.app"
 
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
-    expect_no_line "audio"
+    # No unwired internal call or seam of the audio module is left.
+    ! grep -E '^unwired .*audio' "$out" || fail "an unwired audio entry is left"
 fi
 
 finish_cases "all audio cases passed"

@@ -56,4 +56,26 @@ if run intro 0 --bundle "$BUNDLES/LogoIntroBundle.app" --home "$WORK/intro-home"
     probe intro-boot "$WORK/intro-boot.png" "0 0=0 0 255" "200 150=0 0 255"
 fi
 
+# Who the application is and how it was installed: the helpers bundle has no provisioning
+# profile (a store build); a copy with a development profile (devices listed, task debugging
+# allowed) inside signature bytes, and one whose profile is damaged (a store build again).
+if run identity-store 0 --bundle "$BUNDLES/HelpersBundle.app" --home "$WORK/id-home" --frames 2; then
+    expect_line 'host: application com.kolvi.helpers version 1.0 install mode 1 (store) installer "Apple Store"'
+fi
+cp -r "$BUNDLES/HelpersBundle.app" "$WORK/Dev.app"
+{
+    printf '\x30\x82\x1f\x0a'
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+    printf '<key>ProvisionedDevices</key><array><string>00008030-001A</string></array>'
+    printf '<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict></dict></plist>'
+    printf '\xa0\x82\x00'
+} >"$WORK/Dev.app/embedded.mobileprovision"
+if run identity-dev 0 --bundle "$WORK/Dev.app" --home "$WORK/id-home" --frames 2; then
+    expect_line 'host: application com.kolvi.helpers version 1.0 install mode 2 (dev_release) installer ""'
+fi
+printf '<plist><dict><key>ProvisionsAllDevices</key><true/>' >"$WORK/Dev.app/embedded.mobileprovision"
+if run identity-damaged 0 --bundle "$WORK/Dev.app" --home "$WORK/id-home" --frames 2; then
+    expect_line 'install mode 1 (store) installer "Apple Store"'
+fi
+
 finish_cases "all helper cases passed"
