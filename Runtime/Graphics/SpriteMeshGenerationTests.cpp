@@ -15,11 +15,11 @@
 
 namespace
 {
-    std::vector<std::string> s_Errors;
+    std::vector<std::string> s_OutlineErrors;
     void NoteError(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError)
-            s_Errors.push_back(entry.message);
+            s_OutlineErrors.push_back(entry.message);
     }
 
     class SpriteMeshGenerationTest : public TextureTest
@@ -136,12 +136,12 @@ TEST_F(SpriteMeshGenerationTest, UnreadablePixelsLogAndProduceNothing)
     Texture2D* texture = BoxTexture(64, 0, 0, 64, 64);
     texture->Apply(false, true); // no longer readable: the CPU copy goes
     ScopedLogCallback capture(&NoteError);
-    s_Errors.clear();
+    s_OutlineErrors.clear();
     Rectf bounds(-1, -1, -1, -1);
     OutlinePaths paths;
     GenerateSpriteOutline(texture, Request(Rectf(0, 0, 64, 64)), &paths, nullptr, &bounds, nullptr);
-    ASSERT_EQ(s_Errors.size(), 1u);
-    EXPECT_NE(s_Errors[0].find("Sprite outline generation failed - could not read texture pixel data."),
+    ASSERT_EQ(s_OutlineErrors.size(), 1u);
+    EXPECT_NE(s_OutlineErrors[0].find("Sprite outline generation failed - could not read texture pixel data."),
               std::string::npos);
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(bounds.x, -1.0f);
