@@ -5,7 +5,10 @@
 # web request from each. With SSL_CERT_FILE naming the test CA the trusted fetch logs 200
 # and the body's checksum, the self-signed server fails with the certificate error, and a
 # missing file is an HTTP 404. Without the test CA the trusted server is refused too.
-# usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER
+# The studio's home screen, re-baked with its banner feed's configuration address on the
+# trusted server, builds two banners from a list of three lines (one malformed) and draws
+# their pictures in the banner area.
+# usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER PNG_PROBE MEDIA_DIR
 set -u
 PLAYER=$1
 BAKE=$2
@@ -13,6 +16,8 @@ BUNDLES=$3
 CONTENT=$4
 WORK=$5
 SERVER=$6
+PNG_PROBE=$7
+MEDIA=$8
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$BUNDLES/WebBundle.app/Data/level0" ] || { echo "no baked web bundle at $BUNDLES/WebBundle.app"; exit 1; }
 
@@ -48,6 +53,30 @@ fi
 
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then
     expect_line "[Web] trusted code=0 error=Destination host has an erroneous SSL certificate"
+fi
+
+# The banner feed. The list's middle line has three fields and is skipped.
+base="https://localhost:$(port https)"
+printf 'other|x\nkolvi-banner|%s/file/list.txt\n' "$base" >"$WORK/root/config.txt"
+printf '%s\n' "kolvi-banner|$base/png/180/90/e04040|https://www.kolvi.example/red|ios" \
+    "kolvi-banner|$base/png/180/90/4040e0" \
+    "kolvi-banner|$base/png/180/90/40c040|https://www.kolvi.example/green|ios" >"$WORK/root/list.txt"
+mkdir -p "$WORK/content"
+cp -r "$CONTENT/Studio" "$CONTENT/TextMeshResources" "$WORK/content/"
+sed -i "s|\"configAddress\": \"\"|\"configAddress\": \"$base/file/config.txt\"|" "$WORK/content/Studio/Home.scene.json"
+case=bake-studio
+"$BAKE" "$WORK/content/Studio" "$WORK/Studio.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-studio.log" 2>&1 ||
+    { out="$WORK/bake-studio.log"; fail "re-baking the studio failed"; }
+cp "$BUNDLES/Studio.app/Data/kolvi default resources" "$WORK/Studio.app/Data/"
+printf 'wait log "[Home] banners built" max 20000\nwait 5\nscreenshot %s\nwait 2\nquit\n' "$WORK/banners.png" >"$WORK/banners.txt"
+if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --home "$WORK/studio-home" \
+    --script "$WORK/banners.txt"; then
+    expect_line "errors=0"
+    expect_line "[Home] banner 1 $base/png/180/90/e04040"
+    expect_line "[Home] banner 2 $base/png/180/90/40c040"
+    expect_line "[Home] banners built 2"
+    expect_no_line "4040e0"
+    probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "200 59=41 46 61"
 fi
 
 exec 3>&-

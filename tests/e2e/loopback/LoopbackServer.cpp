@@ -206,6 +206,41 @@ namespace loopback
             }
         }
 
+        // A PNG of one colour, RGB, 8 bits a channel.
+        std::string SolidPng(uint32_t width, uint32_t height, uint32_t rgb)
+        {
+            auto be32 = [](std::string& out, uint32_t v) {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    out += static_cast<char>((v >> shift) & 0xFF);
+            };
+            auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+                be32(out, static_cast<uint32_t>(data.size()));
+                std::string body = std::string(type, 4) + data;
+                out += body;
+                be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+            };
+            std::string raw;
+            for (uint32_t y = 0; y < height; ++y)
+            {
+                raw += '\0';
+                for (uint32_t x = 0; x < width; ++x)
+                {
+                    raw += static_cast<char>((rgb >> 16) & 0xFF);
+                    raw += static_cast<char>((rgb >> 8) & 0xFF);
+                    raw += static_cast<char>(rgb & 0xFF);
+                }
+            }
+            std::string ihdr;
+            be32(ihdr, width);
+            be32(ihdr, height);
+            ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+            std::string png = "\x89PNG\r\n\x1a\n";
+            chunk(png, "IHDR", ihdr);
+            chunk(png, "IDAT", Compress(raw, 15));
+            chunk(png, "IEND", "");
+            return png;
+        }
+
         size_t NumberAfter(const std::string& path, size_t prefixLength)
         {
             return static_cast<size_t>(std::strtoull(path.c_str() + prefixLength, nullptr, 10));
@@ -654,6 +689,21 @@ namespace loopback
                 std::string plain = PatternBytes(NumberAfter(path, slash + 1));
                 r.body = Compress(plain, kind == "gzip" ? 15 + 16 : kind == "deflate" ? 15 : -15);
                 r.fields.emplace_back("Content-Encoding", kind == "gzip" ? "gzip" : "deflate");
+            }
+            else if (path.rfind("/png/", 0) == 0)
+            {
+                // /png/W/H/RRGGBB, at most 4096 x 4096.
+                unsigned w = 0, h = 0, rgb = 0;
+                if (std::sscanf(path.c_str(), "/png/%u/%u/%x", &w, &h, &rgb) == 3 && w > 0 && h > 0 && w <= 4096 && h <= 4096)
+                {
+                    r.body = SolidPng(w, h, rgb);
+                    r.fields.emplace_back("Content-Type", "image/png");
+                }
+                else
+                {
+                    r.status = 400;
+                    r.body = "bad picture";
+                }
             }
             else if (path == "/echo")
                 r = EchoOf(request);

@@ -22,6 +22,7 @@
 //   /huge             Content-Length 4294967296, 100 bytes, then the connection closes
 //   /garbage/K        the K-th malformed response of `GarbageResponses`, then close
 //   /file/NAME        a file of the document folder (plain names only)
+//   /png/W/H/RRGGBB   a PNG of W x H pixels of one colour
 //
 // Thread: Start and Stop from one thread; counters from any.
 
