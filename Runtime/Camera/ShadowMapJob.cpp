@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -539,25 +540,39 @@ namespace
                (uint64_t(twoSided) << 63);
     }
 
-    // Draws the casters of one split with their shadow caster passes.
-    void DrawSplitCasters(ShadowMapJobHeader& h, int split, const Matrix4x4f& viewProjection,
-                          ShaderPassContext& passContext)
+    // One render job of a split: its slice [firstRange, endRange) of the caster ranges.
+    struct ShadowRenderJob : GfxDeviceAsyncCommand
     {
+        ShadowMapJobHeader* header = nullptr;
+        int split = 0;
+        size_t firstRange = 0;
+        size_t endRange = 0;
+        Matrix4x4f viewProjection;
+        ShaderPassContext context;
+    };
+
+    // Draws the job's casters that reach its split, sorted by their keys, with their shadow
+    // caster passes; the device's view and projection are as before afterwards.
+    void RunShadowRenderJob(GfxDeviceAsyncCommand* command, void*)
+    {
+        ShadowRenderJob& job = *static_cast<ShadowRenderJob*>(command);
+        ShadowMapJobHeader& h = *job.header;
+        GfxDevice& device = command->device != nullptr ? *command->device : GetGfxDevice();
+        const Matrix4x4f view = device.GetViewMatrix();
+        const Matrix4x4f projection = device.GetProjectionMatrix();
         dynamic_array<CasterDraw> draws(kMemTempAlloc);
-        for (const ShadowCasterRange& range : h.casterRanges)
+        for (size_t r = job.firstRange; r < job.endRange; ++r)
         {
-            if ((range.splitMask & (1u << split)) == 0)
+            const ShadowCasterRange& range = h.casterRanges[r];
+            if ((range.splitMask & (1u << job.split)) == 0)
                 continue;
             const RenderNode& node = h.casterNodes.GetNode(range.nodeIndex);
             for (uint32_t e = range.firstEntry; e < range.endEntry; ++e)
-                draws.push_back(CasterDraw{CasterKey(node, h.casterEntries[e], viewProjection), range.nodeIndex, e});
+                draws.push_back(CasterDraw{CasterKey(node, h.casterEntries[e], job.viewProjection), range.nodeIndex, e});
         }
         std::sort(draws.begin(), draws.end(), [](const CasterDraw& a, const CasterDraw& b) { return a.key < b.key; });
 
-        GfxDevice& device = GetGfxDevice();
-        ShaderPassContext context;
-        context.CopyFrom(passContext);
-        BatchRenderer batcher(context, h.casterNodes, false, false, false);
+        BatchRenderer batcher(job.context, h.casterNodes, false, false, false);
         const uint64_t kStateBits = ~uint64_t(0) << 39;
         uint64_t previous = 0;
         bool first = true;
@@ -569,7 +584,7 @@ namespace
             {
                 batcher.Flush();
                 device.SetForceCullMode((draw.key >> 63) != 0 ? 0 : -1);
-                batcher.ApplyShaderPass(context, *entry.material, entry.shader, *entry.pass, entry.passIndex,
+                batcher.ApplyShaderPass(job.context, *entry.material, entry.shader, *entry.pass, entry.passIndex,
                                         GetBatchNodeFlags(node), false);
             }
             first = false;
@@ -578,10 +593,46 @@ namespace
         }
         batcher.Flush();
         device.SetForceCullMode(-1);
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+    }
+
+    // Hands the casters of one split to the device as render jobs.
+    void DrawSplitCasters(ShadowMapJobHeader& h, int split, const Matrix4x4f& viewProjection,
+                          ShaderPassContext& passContext)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const int ranges = int(h.casterRanges.size());
+        const ShadowRenderJobSlices slices = SliceShadowRenderJobs(ranges, device.GetRenderJobCount());
+        std::vector<ShadowRenderJob> jobs(size_t(slices.jobCount));
+        std::vector<GfxDeviceAsyncCommand*> commands;
+        for (int j = 0; j < slices.jobCount; ++j)
+        {
+            ShadowRenderJob& job = jobs[size_t(j)];
+            job.header = &h;
+            job.split = split;
+            job.firstRange = size_t(j) * size_t(slices.perJob);
+            job.endRange = j + 1 == slices.jobCount ? size_t(ranges) : job.firstRange + size_t(slices.perJob);
+            job.viewProjection = viewProjection;
+            job.context.CopyFrom(passContext);
+            job.context.keywords.Disable(kKeywordStereoInstancingOn);
+            job.context.keywords.Disable(kKeywordStereoMultiviewOn);
+            commands.push_back(&job);
+        }
+        device.ExecuteAsync(slices.jobCount, &RunShadowRenderJob, commands.data(), nullptr, JobFence());
     }
 } // namespace
 
 // ---- camera data and fades ----
+
+ShadowRenderJobSlices SliceShadowRenderJobs(int ranges, int deviceJobs)
+{
+    ShadowRenderJobSlices slices;
+    const int wanted = (std::max(0, ranges) + 127) / 128;
+    slices.jobCount = std::max(1, std::min(std::max(1, deviceJobs), wanted));
+    slices.perJob = std::max(0, ranges) / slices.jobCount;
+    return slices;
+}
 
 float CalculateShadowSphereOffset(bool orthographic, float fieldOfView)
 {

@@ -272,6 +272,16 @@ ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cu
 // Splits and matrices of a prepared header (directional cascades, point faces, spot view).
 void CalculateShadowSplits(ShadowMapJobHeader& header);
 
+// How a split's caster ranges go to render jobs: at most one job per 128 ranges and never
+// more than the device offers (at least one); every job takes perJob ranges, the last one
+// also the remainder.
+struct ShadowRenderJobSlices
+{
+    int jobCount = 1;
+    int perJob = 0;
+};
+ShadowRenderJobSlices SliceShadowRenderJobs(int ranges, int deviceJobs);
+
 // Renders the map into a temporary texture of the pool ("Shadowmap"); null when no texture
 // could be had (the light then draws unshadowed). The caller owns the texture.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext, uint32_t renderTargetFlags);

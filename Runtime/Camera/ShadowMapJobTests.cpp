@@ -578,3 +578,23 @@ TEST(ShadowMapJob, CastersReachOnlyThePointFacesTheyMeet)
     header->Release();
     light->Release();
 }
+
+// A split's caster ranges go to at most one render job per 128 ranges and never to more jobs
+// than the device offers; the last job takes the remainder.
+TEST(ShadowMapJob, CasterRangesAreDealtToRenderJobs)
+{
+    struct Case
+    {
+        int ranges, deviceJobs, jobs, perJob;
+    } const cases[] = {
+        {300, 8, 3, 100}, {1000, 8, 8, 125}, {130, 8, 2, 65}, {129, 1, 1, 129}, {0, 8, 1, 0}, {1001, 8, 8, 125},
+        {50, 0, 1, 50},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.ranges) + " ranges, " + std::to_string(c.deviceJobs) + " device jobs");
+        const ShadowRenderJobSlices slices = SliceShadowRenderJobs(c.ranges, c.deviceJobs);
+        EXPECT_EQ(c.jobs, slices.jobCount);
+        EXPECT_EQ(c.perJob, slices.perJob);
+    }
+}

@@ -169,6 +169,8 @@ enum BuiltinShaderKeyword
     kKeywordLodFadeCrossfade = 24,
     kKeywordInstancingOn = 25,
     kKeywordProceduralInstancingOn = 26,
+    kKeywordStereoInstancingOn = 29,
+    kKeywordStereoMultiviewOn = 30,
     kKeywordStereoCubemapRenderOn = 31,
     kBuiltinKeywordCount = 33,
 };
