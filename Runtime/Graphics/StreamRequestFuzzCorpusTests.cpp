@@ -10,11 +10,11 @@
 
 namespace
 {
-    int s_Errors = 0;
-    void CountErrors(const LogEntry&, LogType type, bool)
+    int s_StreamRequestErrors = 0;
+    void CountStreamRequestErrors(const LogEntry&, LogType type, bool)
     {
         if (type == kLogTypeError)
-            ++s_Errors;
+            ++s_StreamRequestErrors;
     }
 } // namespace
 
@@ -25,14 +25,14 @@ TEST(StreamRequestFuzzCorpus, SeedsRunAsTheirNamesSay)
 {
     const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "textures") + "/StreamRequest";
     const bool write = getenv("KOLVI_WRITE_FUZZ_SEEDS") != nullptr && getenv("KOLVI_WRITE_FUZZ_SEEDS")[0] == '1';
-    ScopedLogCallback capture(&CountErrors);
+    ScopedLogCallback capture(&CountStreamRequestErrors);
     for (const auto& [name, bytes] : StreamRequestFuzz::Seeds())
     {
         if (write)
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/" + name, bytes.data(), bytes.size())) << name;
-        s_Errors = 0;
+        s_StreamRequestErrors = 0;
         StreamRequestFuzz::Run(bytes.data(), bytes.size());
-        EXPECT_EQ(s_Errors, name == "past-the-end" ? 1 : 0) << name;
+        EXPECT_EQ(s_StreamRequestErrors, name == "past-the-end" ? 1 : 0) << name;
     }
     std::remove(StreamRequestFuzz::ResourcePath().c_str());
 }

@@ -567,6 +567,12 @@ bool SkinnedMeshRenderer::RebuildSkinnedMesh()
 
 bool SkinnedMeshRenderer::UpdateSkin()
 {
+    Transform* transform = GetTransform();
+    return transform != nullptr && DeformMesh(transform->GetWorldToLocalMatrix());
+}
+
+bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
+{
     if (m_CachedMesh == nullptr)
         return false;
     Mesh& source = *m_CachedMesh;
@@ -591,10 +597,7 @@ bool SkinnedMeshRenderer::UpdateSkin()
     }
     if (m_SourceChanged || m_SkinnedMesh == nullptr)
         RebuildSkinnedMesh();
-    Transform* transform = GetTransform();
-    if (transform == nullptr)
-        return false;
-    SkinMeshInfo* info = CreateSkinMeshInfo(transform->GetWorldToLocalMatrix());
+    SkinMeshInfo* info = CreateSkinMeshInfo(reference);
     if (info == nullptr)
         return false;
 

@@ -121,6 +121,8 @@ class SkinnedMeshRenderer : public Renderer
     // Skins the mesh into the deformed copy and updates the bounds; false when nothing was
     // skinned (no mesh, bad bone indices, no pose).
     bool UpdateSkin();
+    // The same into the space `reference` takes world positions to (UpdateSkin: the renderer's).
+    bool DeformMesh(const Matrix4x4f& reference);
     // Every skinned mesh renderer in the scene (the player loop's step).
     static void UpdateAllSkinnedMeshes();
     uint32_t GetSkinCount() const { return m_SkinCount; }

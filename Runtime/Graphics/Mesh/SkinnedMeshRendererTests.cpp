@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
@@ -82,51 +84,14 @@ namespace
             }
         }
 
-        // The bundle's strip: rows y = 0, 1.5 (bone 0) and 2.5, 4 (bone 1), x = -0.5 and 0.5;
-        // bone 1's bind pose undoes its rest position (0, 2, 0). Blend shape "Wide" (full
-        // weight 100) moves the bottom row 1 outwards.
+        // The bundle's strip (SkinnedMeshRendererFuzz::BuildStrip): rows y = 0, 1.5 (bone 0) and
+        // 2.5, 4 (bone `upperBone`), x = -0.5 and 0.5; bone 1's bind pose undoes its rest position
+        // (0, 2, 0). Blend shape "Wide" (full weight 100) moves the bottom row 1 outwards.
         Mesh* NewStrip(int32_t upperBone = 1)
         {
             Mesh* mesh = Object::Produce<Mesh>();
             m_Meshes.push_back(mesh->GetInstanceID());
-            std::vector<Vector3f> positions;
-            std::vector<BoneWeights4> weights;
-            const float rows[4] = {0, 1.5f, 2.5f, 4};
-            for (int r = 0; r < 4; ++r)
-            {
-                for (float x : {-0.5f, 0.5f})
-                {
-                    positions.push_back(Vector3f(x, rows[r], 0));
-                    weights.push_back(BoneWeights4{{1, 0, 0, 0}, {r < 2 ? 0 : upperBone, 0, 0, 0}});
-                }
-            }
-            mesh->SetVertices(positions.data(), positions.size());
-            std::vector<uint32_t> indices;
-            for (uint32_t r = 0; r < 3; ++r)
-            {
-                const uint32_t b = 2 * r;
-                indices.insert(indices.end(), {b, b + 2, b + 1, b + 2, b + 3, b + 1});
-            }
-            mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
-            const Matrix4x4f poses[2] = {Matrix4x4f::identity, SkinTranslation(0, -2, 0)};
-            mesh->SetBindPoses(poses, 2);
-            mesh->SetBoneWeights(weights.data(), weights.size());
-            BlendShapeData& shapes = mesh->GetWritableBlendShapeData();
-            BlendShapeVertex left;
-            left.index = 0;
-            left.vertex = Vector3f(-1, 0, 0);
-            BlendShapeVertex right;
-            right.index = 1;
-            right.vertex = Vector3f(1, 0, 0);
-            shapes.vertices.push_back(left);
-            shapes.vertices.push_back(right);
-            shapes.shapes.push_back(BlendShape{0, 2, false, false});
-            BlendShapeChannel channel;
-            channel.name = "Wide";
-            channel.frameCount = 1;
-            shapes.channels.push_back(channel);
-            shapes.fullWeights.push_back(100);
-            mesh->RecalculateBounds();
+            SkinnedMeshRendererFuzz::BuildStrip(*mesh, upperBone);
             return mesh;
         }
 

@@ -1,0 +1,10 @@
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
+#include "Runtime/Logging/LogAssert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool quiet = (SetLogConsoleOutputEnabled(false), true);
+    (void)quiet;
+    SkinnedMeshRendererFuzz::ReadAndDeform(data, size);
+    return 0;
+}
