@@ -36,7 +36,7 @@ IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
 
 namespace
 {
-    constexpr uint32_t kBlendChannels = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
+    constexpr uint32_t kSkinWeightChannels = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
     // Blend-shape weights are given per cent of a frame's full weight; a frame applies at
     // most fully and never negatively.
     constexpr float kBlendShapeLowerLimit = 0.0f;
@@ -539,7 +539,7 @@ bool SkinnedMeshRenderer::RebuildSkinnedMesh()
     m_SkinnedMesh->SetName((std::string(source.GetName()) + " (skinned)").c_str());
     m_SkinnedMesh->SetOwnerInstanceID(GetInstanceID());
     // The copy is drawn as plain geometry: the skin lives in the renderer.
-    m_SkinnedMesh->RemoveChannels(kBlendChannels);
+    m_SkinnedMesh->RemoveChannels(kSkinWeightChannels);
     m_SkinnedMesh->SetVariableBoneCountWeights(nullptr, 0);
     m_SkinnedMesh->SetBindPoses(nullptr, 0);
     m_SkinnedMesh->GetWritableBlendShapeData().Clear();
@@ -595,7 +595,8 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
             return false;
         }
     }
-    if (m_SourceChanged || m_SkinnedMesh == nullptr)
+    // A mesh edited without telling its users still gets a copy of its own size.
+    if (m_SourceChanged || m_SkinnedMesh == nullptr || m_SourcePositions.size() != source.GetVertexCount())
         RebuildSkinnedMesh();
     SkinMeshInfo* info = CreateSkinMeshInfo(reference);
     if (info == nullptr)
