@@ -1,6 +1,7 @@
 // The application controller's view and orientation handling: the engine view, the
 // orientation slots of view controllers, the transitions between them, and the
 // orientation requests scripts make between frames.
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
@@ -169,6 +170,9 @@ void KolviAppController::createUI()
     m_Window->makeKeyAndVisible();
     hk::View::setAnimationsEnabled(false);
     ShowSplashScreen(m_Window.get());
+    const hk::Value* style = hk::Bundle::Main().objectForInfoDictionaryKey("Kolvi_LoadingActivityIndicatorStyle");
+    KolviShowActivityIndicator(SplashScreen::Instance(),
+                               style != nullptr && style->isInteger() ? int(style->asInteger()) : -1);
     updateAppOrientation(KolviOrientationOfViewController(m_Window->rootViewController()));
     const hk::Value* appearance =
         hk::Bundle::Main().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
@@ -183,6 +187,7 @@ void KolviAppController::createUI()
 
 void KolviAppController::showGameUI()
 {
+    KolviHideActivityIndicator();
     HideSplashScreen();
     checkOrientationRequest();
     if (m_View != nullptr)

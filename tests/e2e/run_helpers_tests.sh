@@ -61,6 +61,9 @@ fi
 # allowed) inside signature bytes, and one whose profile is damaged (a store build again).
 if run identity-store 0 --bundle "$BUNDLES/HelpersBundle.app" --home "$WORK/id-home" --frames 2; then
     expect_line 'host: application com.kolvi.helpers version 1.0 install mode 1 (store) installer "Apple Store"'
+    # The bundle's Info asks for the loading indicator: shown over the splash screen while the
+    # engine starts, hidden when the game's view shows.
+    expect_order "activity indicator shown (style 1)" "activity indicator hidden" "host: application"
 fi
 cp -r "$BUNDLES/HelpersBundle.app" "$WORK/Dev.app"
 {
