@@ -21,7 +21,7 @@ namespace
         return testsupport::ProbeMp4File(path);
     }
 
-    std::vector<uint8_t> Picture(int w, int h, uint8_t shade)
+    std::vector<uint8_t> FlatPicture(int w, int h, uint8_t shade)
     {
         std::vector<uint8_t> rgba(size_t(w) * h * 4);
         for (size_t i = 0; i < rgba.size(); i += 4)
@@ -62,7 +62,7 @@ TEST(Mp4Recorder, WritesH264AndAacAtTheSizeFramesAndSoundAsked)
         for (int i = 0; i < n; ++i)
         {
             const int end = (63 * (i + 1) + 24) / 25;
-            const auto pic = Picture(c.width, c.height, uint8_t(40 * i));
+            const auto pic = FlatPicture(c.width, c.height, uint8_t(40 * i));
             ASSERT_TRUE(recorder->CommitFrame(pic.data(), size_t(c.width) * 4, RowOrder::TopFirst,
                                               int64_t(k) * 1000000 / 30, end - k));
             k = end;
@@ -143,7 +143,7 @@ TEST(Mp4Recorder, FinishingTwiceAnswersBothAndLaterCommitsAreRefused)
     std::string error;
     auto recorder = Mp4Recorder::Create(tmp.PathOf("twice.mp4"), s, error);
     ASSERT_TRUE(recorder) << error;
-    const auto pic = Picture(480, 270, 9);
+    const auto pic = FlatPicture(480, 270, 9);
     ASSERT_TRUE(recorder->CommitFrame(pic.data(), 480 * 4, RowOrder::BottomFirst, 0));
     std::vector<std::string> answers;
     std::mutex m;
@@ -180,7 +180,7 @@ TEST(CameraInput, CommitsOnePicturePerFrameSlotOfTheClock)
         bool Read(int w, int h, CameraPicture& out) override
         {
             ++reads;
-            out.rgba = Picture(w, h, uint8_t(reads * 10));
+            out.rgba = FlatPicture(w, h, uint8_t(reads * 10));
             return true;
         }
         void Release() override { *released = true; }
