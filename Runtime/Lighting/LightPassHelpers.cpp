@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -39,32 +40,8 @@ bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
 
 int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId, const Material* material)
 {
-    if (replacement == nullptr)
-    {
-        const ShaderImpl* impl = own != nullptr ? own->GetShaderImpl() : nullptr;
-        return impl != nullptr ? impl->activeSubShader : -1;
-    }
-    if (tagNameId <= 0)
-        return 0;
-    int value = 0;
-    const SharedMaterialData* shared = material != nullptr ? material->GetSharedMaterialData() : nullptr;
-    if (shared != nullptr)
-        for (const auto& tag : shared->overrideTags)
-            if (tag.first == tagNameId)
-                value = tag.second;
-    if (value <= 0)
-    {
-        const ShaderImpl* impl = own != nullptr ? own->GetShaderImpl() : nullptr;
-        if (impl != nullptr && impl->GetSubShaderCount() > 0)
-        {
-            const ShaderTagMap& tags = impl->GetActiveSubShader().tags;
-            auto it = tags.find(tagNameId);
-            value = it != tags.end() ? it->second : 0;
-        }
-        if (value <= 0)
-            return -1;
-    }
-    return replacement->FindSubShaderWithTag(tagNameId, value);
+    return GetReplacementSubShaderIndex(own, replacement, tagNameId,
+                                        material != nullptr ? material->GetSharedMaterialData() : nullptr);
 }
 
 bool IsLightMixedWithShadowMask(const SharedLightData& light)

@@ -217,28 +217,17 @@ int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement
     const ShaderImpl* impl = replacement->GetShaderImpl();
     if (impl == nullptr || impl->GetSubShaderCount() == 0)
         return -1;
-    if (tagID == 0)
+    if (tagID <= 0)
         return 0;
+    // The material's own value of the tag wins over its shader's.
     ShaderTagID value = 0;
-    bool found = false;
     if (material != nullptr)
-    {
         for (const auto& entry : material->overrideTags)
-        {
             if (int(entry.first) == tagID)
-            {
                 value = entry.second;
-                found = true;
-                break;
-            }
-        }
-    }
-    if (!found && own != nullptr)
-    {
+    if (int(value) <= 0 && own != nullptr)
         value = own->GetTag(ShaderTagID(tagID), true);
-        found = value != 0;
-    }
-    if (!found)
+    if (int(value) <= 0)
         return -1;
     for (int i = 0; i < impl->GetSubShaderCount(); ++i)
     {
