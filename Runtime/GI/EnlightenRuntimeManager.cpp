@@ -407,6 +407,7 @@ void EnlightenRuntimeManager::CreateUpdateManager()
         m_UpdateManager.reset();
     }
     m_AppliedLights.clear();
+    m_AppliedLightsHash = Hash128();
     m_EnvironmentHash = Hash128();
     m_IrradianceFormat = g_OutputTextureFormats[0];
     LightmapSettings* settings = Settings();
@@ -863,6 +864,12 @@ void EnlightenRuntimeManager::UpdateLights()
         if (!m_SceneLights->IsTracked(frame.ownerInstanceID))
             lights.emplace(frame.key, frame.light);
 
+    // One hash of the keys tells whether the set changed at all.
+    Hash128 keys;
+    for (const auto& entry : lights)
+        keys.Append(&entry.first, sizeof(Hash128));
+    if (keys == m_AppliedLightsHash && lights.size() == m_AppliedLights.size())
+        return;
     bool changed = false;
     for (auto it = m_AppliedLights.begin(); it != m_AppliedLights.end();)
     {
@@ -883,6 +890,8 @@ void EnlightenRuntimeManager::UpdateLights()
         }
     if (changed)
         MarkInputsSent();
+    // Lights the kit could not take (area lights) are tried again next frame.
+    m_AppliedLightsHash = m_AppliedLights.size() == lights.size() ? keys : Hash128();
 
     // Tables no light uses any more go once they outnumber the lights twice over.
     if (m_FalloffTables.GetCount() > 2 * lights.size())

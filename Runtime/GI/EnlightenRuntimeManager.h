@@ -183,6 +183,7 @@ class EnlightenRuntimeManager : public IEnlighten
     };
     std::vector<FrameLight> m_FrameLights;
     std::map<Hash128, GIKitLight> m_AppliedLights;
+    Hash128 m_AppliedLightsHash; // of the keys last applied in full
     std::unique_ptr<SceneLights> m_SceneLights;
     // Kit passes completed when the last inputs were sent; converged once a later pass's
     // output is uploaded.
