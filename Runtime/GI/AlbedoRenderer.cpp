@@ -73,7 +73,7 @@ namespace
         return GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageRender);
     }
 
-    size_t TexelBytes(bool emission)
+    size_t AlbedoTexelBytes(bool emission)
     {
         return emission && HalfFloatEmission() ? 8 : 4;
     }
@@ -192,7 +192,7 @@ namespace
         return target;
     }
 
-    void ReleaseTarget(RenderTexture* target)
+    void ReleaseAlbedoTarget(RenderTexture* target)
     {
         if (target != nullptr)
             if (RenderBufferManager* buffers = GetRenderBufferManager())
@@ -208,13 +208,13 @@ namespace
             return false;
         RenderTexture* previous = RenderTexture::GetActive();
         RenderTexture::SetActive(target);
-        const size_t texel = TexelBytes(emission);
+        const size_t texel = AlbedoTexelBytes(emission);
         pixels.assign(size_t(width) * size_t(height) * texel, 0);
         ImageReference image(width, height, width * int(texel), texel == 8 ? kTexFormatRGBAHalf : kTexFormatRGBA32,
                              pixels.data());
         const bool read = GetGfxDevice().ReadbackImage(image, 0, 0, width, height, 0, 0);
         RenderTexture::SetActive(previous);
-        ReleaseTarget(target);
+        ReleaseAlbedoTarget(target);
         return read;
     }
 
@@ -230,12 +230,12 @@ namespace
     bool RenderAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission,
                      int flags, RenderTexture*& target, std::unique_ptr<AsyncGPUReadbackData>& request)
     {
-        ReleaseTarget(target);
+        ReleaseAlbedoTarget(target);
         target = RenderIntoTarget(entries, width, height, emission, flags);
         if (target == nullptr)
             return false;
         request.reset(new AsyncGPUReadbackData());
-        const size_t texel = TexelBytes(emission);
+        const size_t texel = AlbedoTexelBytes(emission);
         request->Init(uint64_t(width) * uint64_t(height) * texel);
         if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1,
                                     texel == 8 ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm) ==
@@ -247,12 +247,12 @@ namespace
         return true;
     }
 
-    bool IsPending(const std::unique_ptr<AsyncGPUReadbackData>& request)
+    bool ReadbackPending(const std::unique_ptr<AsyncGPUReadbackData>& request)
     {
         return request && request->Update(false) == GfxAsyncReadbackData::kStatusPending;
     }
 
-    bool IsDone(const std::unique_ptr<AsyncGPUReadbackData>& request)
+    bool ReadbackDone(const std::unique_ptr<AsyncGPUReadbackData>& request)
     {
         return request && request->GetStatus() == GfxAsyncReadbackData::kStatusDone;
     }
@@ -303,13 +303,13 @@ AlbedoReadback::AlbedoReadback() = default;
 
 AlbedoReadback::~AlbedoReadback()
 {
-    ReleaseTarget(albedoTarget);
-    ReleaseTarget(emissiveTarget);
+    ReleaseAlbedoTarget(albedoTarget);
+    ReleaseAlbedoTarget(emissiveTarget);
 }
 
 bool AlbedoReadback::IsPending() const
 {
-    return ::IsPending(albedo) || ::IsPending(emissive);
+    return ReadbackPending(albedo) || ReadbackPending(emissive);
 }
 
 bool RenderAlbedoAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
@@ -333,13 +333,13 @@ bool RenderEmissiveAsync(const std::vector<AlbedoRenderEntry>& entries, int32_t 
 bool FinishAlbedoReadback(AlbedoReadback& record, const ChartMask* chartMask, uint8_t* albedoOut, uint8_t* emissiveOut)
 {
     const bool albedo =
-        IsDone(record.albedo) &&
+        ReadbackDone(record.albedo) &&
         DilateAndDownsample(record.width, record.height, record.albedo->GetDestination(), 1, 1, albedoOut, chartMask);
-    const bool emissive = !record.emissive ||
-                          (IsDone(record.emissive) && EmissionToHalves(record.emissive->GetDestination(), record.width,
-                                                                       record.height, chartMask, emissiveOut));
-    ReleaseTarget(record.albedoTarget);
-    ReleaseTarget(record.emissiveTarget);
+    const bool emissive = !record.emissive || (ReadbackDone(record.emissive) &&
+                                               EmissionToHalves(record.emissive->GetDestination(), record.width,
+                                                                record.height, chartMask, emissiveOut));
+    ReleaseAlbedoTarget(record.albedoTarget);
+    ReleaseAlbedoTarget(record.emissiveTarget);
     record.albedoTarget = record.emissiveTarget = nullptr;
     record.albedo.reset();
     record.emissive.reset();

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr float kDegreesToRadians = 2.0f * 3.1415927f / 360.0f;
+    constexpr float kGIDegreesToRadians = 2.0f * 3.1415927f / 360.0f;
 } // namespace
 
 bool KitLightFromRecord(const GILightRecord& record, GIKitLight& out)
@@ -70,8 +70,8 @@ GIKitLight KitLightFromVisibleLight(const SharedLightData& light, bool linearInt
     out.range = light.GetBoundingRange();
     if (light.m_Type == kLightSpot)
     {
-        out.spotAngle = light.m_SpotAngle * kDegreesToRadians;
-        out.innerSpotAngle = light.CalculateDefaultInnerSpotAngle() * kDegreesToRadians;
+        out.spotAngle = light.m_SpotAngle * kGIDegreesToRadians;
+        out.innerSpotAngle = light.CalculateDefaultInnerSpotAngle() * kGIDegreesToRadians;
     }
     out.extra = 0;
     out.falloffModel = 3;

@@ -16,11 +16,11 @@
 namespace
 {
     // Position, rotation and scale, and the light-refresh kind a changed light is flagged with.
-    constexpr uint32_t kWatchedKinds = TransformChangeKindBit(kChangePosition) |
-                                       TransformChangeKindBit(kChangeRotation) | TransformChangeKindBit(kChangeScale) |
-                                       TransformChangeKindBit(kChangeLightRefresh);
+    constexpr uint32_t kSceneLightKinds =
+        TransformChangeKindBit(kChangePosition) | TransformChangeKindBit(kChangeRotation) |
+        TransformChangeKindBit(kChangeScale) | TransformChangeKindBit(kChangeLightRefresh);
 
-    Transform* WatchableTransform(Light& light)
+    Transform* WatchedLightTransform(Light& light)
     {
         if (light.GetGameObjectPtr() == nullptr)
             return nullptr;
@@ -40,7 +40,7 @@ SceneLights::SceneLights(const char* name, bool realtimeOnly) : m_RealtimeOnly(r
     std::snprintf(systemName, sizeof(systemName), "%s.%s", name, "m_TCSHandle");
     TransformChangeDispatch::CreateInstance();
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
-        m_TCSHandle = dispatch->RegisterSystem(systemName, kWatchedKinds);
+        m_TCSHandle = dispatch->RegisterSystem(systemName, kSceneLightKinds);
 }
 
 SceneLights::~SceneLights()
@@ -58,7 +58,7 @@ void SceneLights::SetConversion(Conversion conversion)
 void SceneLights::WatchTransform(Light& light, bool watch)
 {
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-    Transform* transform = WatchableTransform(light);
+    Transform* transform = WatchedLightTransform(light);
     if (dispatch == nullptr || transform == nullptr || m_TCSHandle < 0)
         return;
     const TransformAccess access = transform->GetTransformAccess();
@@ -83,7 +83,7 @@ void SceneLights::OnLightRemoved(Light& light)
 void SceneLights::OnLightChanged(Light& light)
 {
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-    Transform* transform = WatchableTransform(light);
+    Transform* transform = WatchedLightTransform(light);
     if (dispatch == nullptr || transform == nullptr || m_TCSHandle < 0 || !light.GetGameObject().IsActive())
         return;
     const TransformAccess access = transform->GetTransformAccess();
