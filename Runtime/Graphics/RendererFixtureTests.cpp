@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RendererTestFixture.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -89,6 +90,27 @@ void RendererTest::CullVisible(const std::vector<TestRenderer*>& visible)
     lists[1].size = int32_t(indices.size());
     lists[1].reserved = lists[1].size;
     scene.NotifyVisible(lists, 2);
+}
+
+::testing::AssertionResult RendererTest::PrepareOne(Renderer& renderer, RenderNodeQueue& queue)
+{
+    SceneNode sceneNode;
+    sceneNode.renderer = &renderer;
+    int32_t index = 0;
+    IndexList visible[2];
+    visible[1].indices = &index;
+    visible[1].size = 1;
+    RendererCullingSource sources[2];
+    sources[1].nodes = &sceneNode;
+    sources[1].count = 1;
+    RenderNodeQueueInput input;
+    input.visibleLists = visible;
+    input.sources = sources;
+    input.listCount = 2;
+    PrepareRenderNodes(input, 0, queue);
+    if (queue.GetNodeCount() != 1)
+        return ::testing::AssertionFailure() << queue.GetNodeCount() << " nodes";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult RendererTest::SceneIsValid(bool settled, bool boundsSettled)

@@ -71,6 +71,9 @@ class RendererTest : public TransformTest::Fixture
     // A further renderer on the game object of `other`.
     TestRenderer* AddRendererTo(GameObject& gameObject);
     std::vector<TestRenderer*> LiveRenderers();
+    // Prepares the node of one visible renderer into `queue` as a camera's render loop would;
+    // fails unless exactly one node results.
+    ::testing::AssertionResult PrepareOne(Renderer& renderer, RenderNodeQueue& queue);
     // Marks the renderers visible to one camera as culling would (dynamic list).
     void CullVisible(const std::vector<TestRenderer*>& visible);
 

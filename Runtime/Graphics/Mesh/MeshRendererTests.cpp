@@ -71,27 +71,6 @@ namespace
             return static_cast<MeshRenderer*>(GameObjectUtility::AddComponent(gameObject, TypeOf<MeshRenderer>()));
         }
 
-        ::testing::AssertionResult PrepareOne(MeshRenderer& renderer, RenderNodeQueue& queue)
-        {
-            SceneNode sceneNode;
-            sceneNode.renderer = &renderer;
-            int32_t index = 0;
-            IndexList visible[2];
-            visible[1].indices = &index;
-            visible[1].size = 1;
-            RendererCullingSource sources[2];
-            sources[1].nodes = &sceneNode;
-            sources[1].count = 1;
-            RenderNodeQueueInput input;
-            input.visibleLists = visible;
-            input.sources = sources;
-            input.listCount = 2;
-            PrepareRenderNodes(input, 0, queue);
-            if (queue.GetNodeCount() != 1)
-                return ::testing::AssertionFailure() << queue.GetNodeCount() << " nodes";
-            return ::testing::AssertionSuccess();
-        }
-
         std::vector<int32_t> m_Meshes;
     };
 

@@ -3,7 +3,9 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
@@ -436,6 +438,31 @@ namespace
         renderer->SetMesh(0);
         EXPECT_EQ(renderer->CreateSkinMeshInfo(Matrix4x4f::identity), nullptr);
         EXPECT_FALSE(renderer->UpdateSkin());
+    }
+
+    TEST_F(SkinnedMeshRendererTest, TheRenderLoopDrawsTheDeformedCopy)
+    {
+        ScopedRecordingDevice gfx;
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        RenderNodeQueue queue(kMemRenderer);
+        // Nothing is drawn before the first skinning.
+        EXPECT_FALSE(PrepareOne(*renderer, queue));
+        m_Upper->SetLocalPosition(Vector3f(2, 2, 0));
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        ASSERT_EQ(renderer->GetSkinCount(), 1u);
+        queue.Clear(false);
+        ASSERT_TRUE(PrepareOne(*renderer, queue));
+        const RenderNode& node = queue.GetNode(0);
+        ASSERT_NE(node.rendererTypeData, nullptr);
+        EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+        const SharedMeshData* shared = static_cast<const MeshRenderingData*>(node.rendererTypeData)->sharedMesh;
+        EXPECT_EQ(shared, &renderer->GetMeshForRendering()->GetSharedData());
+        gfx.device->ClearLog();
+        node.drawCallback(node, 0, 1u << kShaderChannelVertex);
+        const std::vector<std::string> draws = gfx.Recorded("DrawBuffers");
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_NE(draws[0].find("indices=18"), std::string::npos) << draws[0];
+        queue.Clear(false);
     }
 
     TEST_F(SkinnedMeshRendererTest, ADeletedMeshLeavesNothingToDraw)
