@@ -1,5 +1,7 @@
 #include "UIManager.h"
 
+#include "TutorialVideoPlayer.h"
+
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Canvas.h"
@@ -438,11 +440,14 @@ XK_END_CLASS()
         Log("[Studio] video panel hidden");
     }
 
-    // The tutorial video player itself is the help screen's; the panel shows here.
+    // The panel's tutorial video player opens with it: its second tab, its first clip.
     void UIManager::ShowTutorialVideo()
     {
         Show(videoPanel, true);
         Log("[Studio] video panel shown");
+        if (videoPanel)
+            if (Ref<TutorialVideoPlayer> tutorial = videoPanel->GetComponent<TutorialVideoPlayer>())
+                tutorial->Open();
     }
 
     void UIManager::ToggleOptionsPanel()

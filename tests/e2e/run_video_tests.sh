@@ -18,15 +18,15 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle; do
+for b in VideoBundle VideoColoursBundle HelpVideoBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
-# colour_at IMAGE: the name of the colour at the screen's centre (red, green, blue, white or
-# other), with some room for the 4:2:0 conversion's rounding.
+# colour_at IMAGE [X Y]: the name of the colour at the point (the portrait screen's centre by
+# default): red, green, blue, white or other, with some room for the 4:2:0 conversion's rounding.
 colour_at() {
     local rgb
-    rgb=$("$PNG_PROBE" "$1" 375 667 | tail -1 | cut -d= -f2) || { echo none; return; }
+    rgb=$("$PNG_PROBE" "$1" "${2:-375}" "${3:-667}" | tail -1 | cut -d= -f2) || { echo none; return; }
     awk -v c="$rgb" 'BEGIN {
         split(c, v, " "); r = v[1]; g = v[2]; b = v[3]
         hi = 200; lo = 40
@@ -74,6 +74,68 @@ if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WOR
     else
         fail "wav probe: $probe"
     fi
+fi
+
+# The studio's tutorial panel: the options panel's tutorial button opens it on its second tab
+# and plays its first clip (colours.mp4) on the panel's screen, red at once and green 45
+# frames (three quarters of a second) later; its play/pause button pauses it.
+if [ -f "$BUNDLES/Studio.app/Data/level0" ]; then
+    cat >"$WORK/tutorial.txt" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready" max 600
+tap-object "UI Canvas/Studio Actions/ToggleOptionsPanel"
+wait log "[Studio] options panel open" max 100
+tap-object "UI Canvas/Options Panel/ShowTutorialVideo"
+wait log "[Studio] tutorial playing DRAWING COLOURS" max 200
+screenshot $WORK/tutorial-start.png
+wait 45
+screenshot $WORK/tutorial-later.png
+wait 5
+tap-object "UI Canvas/Video Panel/PlayPause"
+wait log "[Studio] tutorial paused" max 50
+quit
+SCRIPT
+    if run tutorial 0 --bundle "$BUNDLES/Studio.app" --home "$WORK/studio-home" --script "$WORK/tutorial.txt"; then
+        expect_line "errors=0"
+        expect_order "[Studio] video panel shown" "[Studio] tutorial clip DRAWING COLOURS" \
+            "[Studio] tutorial playing DRAWING COLOURS" "[Studio] tutorial paused"
+        for shot in start:red later:green; do
+            got=$(colour_at "$WORK/tutorial-${shot%%:*}.png" 667 264)
+            [ "$got" = "${shot#*:}" ] || fail "tutorial ${shot%%:*}: the video screen shows $got, expected ${shot#*:}"
+        done
+    fi
+fi
+
+# The help video screen (content/HelpVideoBundle): its first video button prepares the
+# colour movie, grows the panel out of the button to the pop-up's origin at the screen's
+# centre and plays it there (green once the panel has grown, 0.6 s in; white, the last
+# picture, when it ended); the close button shrinks the panel and then hides the surface.
+cat >"$WORK/help.txt" <<SCRIPT
+wait 5
+tap-object "Canvas/Video 1"
+wait log "[Home] popup opened Panel" max 200
+screenshot $WORK/help-open.png
+wait log "[Home] help video ended Help Colours" max 300
+wait 2
+screenshot $WORK/help-ended.png
+wait 2
+tap-object "Canvas/Panel/Close"
+wait log "[Home] help video closed" max 100
+wait 2
+screenshot $WORK/help-closed.png
+wait 2
+quit
+SCRIPT
+if run help-video 0 --bundle "$BUNDLES/HelpVideoBundle.app" --home "$WORK/help-home" --script "$WORK/help.txt"; then
+    expect_line "errors=0"
+    expect_order "[Home] help video opening Help Colours" "[Home] help video playing Help Colours" \
+        "[Home] popup opened Panel" "[Home] help video ended Help Colours" "[Home] popup closed Panel" \
+        "[Home] help video closed"
+    for shot in open:green ended:white; do
+        got=$(colour_at "$WORK/help-${shot%%:*}.png")
+        [ "$got" = "${shot#*:}" ] || fail "help video ${shot%%:*}: the screen centre is $got, expected ${shot#*:}"
+    done
+    probe help-closed "$WORK/help-closed.png" "375 667=0 0 0"
 fi
 
 finish_cases "video: all cases passed"

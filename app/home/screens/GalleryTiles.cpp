@@ -1,5 +1,7 @@
 #include "GalleryTiles.h"
 
+#include "PopupTransition.h"
+
 #include "AppState.h"
 #include "GalleryRegistry.h"
 #include "HomeScreen.h"
@@ -440,6 +442,9 @@ namespace Studio
     {
         wobbling = true;
         HomeLog("[Home] delete requested " + TileName(this));
+        // The delete question grows where the scene's pop-up stands (none in a scene without one).
+        if (Ref<PopupTransition> popup = PopupTransition::instance)
+            popup->OpenPopup(get_gameObject()->get_name());
     }
 
     void ProjectTile::CancelDelete()
