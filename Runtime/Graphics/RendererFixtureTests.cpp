@@ -107,9 +107,8 @@ void RendererTest::CullVisible(const std::vector<TestRenderer*>& visible)
     input.visibleLists = visible;
     input.sources = sources;
     input.listCount = 2;
-    PrepareRenderNodes(input, 0, queue);
-    if (queue.GetNodeCount() != 1)
-        return ::testing::AssertionFailure() << queue.GetNodeCount() << " nodes";
+    if (!PrepareRenderNodes(input, 0, queue) || queue.GetNodeCount() != 1)
+        return ::testing::AssertionFailure() << queue.GetNodeCount() << " nodes prepared";
     return ::testing::AssertionSuccess();
 }
 

@@ -23,27 +23,6 @@
 namespace
 {
     using TransformTest::LoggedErrors;
-
-    // Prepares the renderer's node into the queue as one visible dynamic-scene entry.
-    ::testing::AssertionResult PrepareOne(Renderer& renderer, RenderNodeQueue& queue)
-    {
-        SceneNode sceneNode;
-        sceneNode.renderer = &renderer;
-        int32_t index = 0;
-        IndexList visible[2];
-        visible[1].indices = &index;
-        visible[1].size = 1;
-        RendererCullingSource sources[2];
-        sources[1].nodes = &sceneNode;
-        sources[1].count = 1;
-        RenderNodeQueueInput input;
-        input.visibleLists = visible;
-        input.sources = sources;
-        input.listCount = 2;
-        if (!PrepareRenderNodes(input, 0, queue) || queue.GetNodeCount() != 1)
-            return ::testing::AssertionFailure() << "no node was prepared";
-        return ::testing::AssertionSuccess();
-    }
 } // namespace
 
 TEST_F(RendererTest, ANewRendererHasTheStoredDefaults)

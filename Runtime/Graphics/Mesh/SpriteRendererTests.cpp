@@ -76,26 +76,6 @@ namespace
             return renderer;
         }
 
-        // Prepares the renderer's node as culling would (main thread); the node count.
-        uint32_t PrepareOne(SpriteRenderer& renderer, RenderNodeQueue& queue)
-        {
-            SceneNode sceneNode;
-            sceneNode.renderer = &renderer;
-            int32_t index = 0;
-            IndexList visible[2];
-            visible[1].indices = &index;
-            visible[1].size = 1;
-            RendererCullingSource sources[2];
-            sources[1].nodes = &sceneNode;
-            sources[1].count = 1;
-            RenderNodeQueueInput input;
-            input.visibleLists = visible;
-            input.sources = sources;
-            input.listCount = 2;
-            PrepareRenderNodes(input, 0, queue);
-            return queue.GetNodeCount();
-        }
-
         static void ExpectBox(const AABB& box, const Vector3f& centre, const Vector3f& extent)
         {
             for (int i = 0; i < 3; ++i)
@@ -190,7 +170,7 @@ TEST_F(SpriteRendererTest, FlipsAndColourReachTheNodeAndThePackedColour)
     renderer->SetFlipX(true);
     renderer->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
     RenderNodeQueue queue(kMemRenderer);
-    ASSERT_EQ(PrepareOne(*renderer, queue), 1u);
+    ASSERT_TRUE(PrepareOne(*renderer, queue));
     const RenderNode& node = queue.GetNode(0);
     EXPECT_EQ(node.drawCallback, &DrawSpriteNode);
     const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(node.rendererTypeData);
@@ -258,7 +238,8 @@ TEST_F(SpriteRendererTest, ARendererForgetsASpriteThatGoesAway)
     EXPECT_EQ(first->GetCachedSprite(), nullptr);
     EXPECT_FALSE(first->IsLinked());
     RenderNodeQueue queue(kMemRenderer);
-    EXPECT_EQ(PrepareOne(*first, queue), 0u);
+    EXPECT_FALSE(PrepareOne(*first, queue));
+    EXPECT_EQ(queue.GetNodeCount(), 0u);
 }
 
 TEST_F(SpriteRendererTest, TwoMaterialsGiveNoNodeAndAWarningNamingTheObject)
@@ -290,7 +271,7 @@ TEST_F(SpriteRendererTest, SlicedGeometryIsDrawnFromTheOwnedRenderData)
     renderer->SetDrawMode(kSpriteDrawModeSliced);
     renderer->SetSize(Vector2f(1, 1));
     RenderNodeQueue queue(kMemRenderer);
-    ASSERT_EQ(PrepareOne(*renderer, queue), 1u);
+    ASSERT_TRUE(PrepareOne(*renderer, queue));
     EXPECT_FALSE(renderer->IsTilingPending());
     const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(queue.GetNode(0).rendererTypeData);
     ASSERT_NE(data, nullptr);
