@@ -25,6 +25,7 @@
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -1130,7 +1131,8 @@ void EnlightenRuntimeManager::UpdateProbeOutputs()
 void EnlightenRuntimeManager::Update()
 {
     LightmapSettings* settings = Settings();
-    if (settings == nullptr || !RealtimeGIEnabled() || !m_UpdateManager)
+    // Batch and headless runs draw nothing that realtime GI could light.
+    if (settings == nullptr || !RealtimeGIEnabled() || !m_UpdateManager || IsBatchmode() || IsHeadless())
         return;
     const TierGraphicsSettings* tier = GetActiveTierSettings();
     if (RealtimeGIWorkerThreadCount(tier != nullptr ? tier->realtimeGICPUUsage : 0, m_ProcessorCount) !=

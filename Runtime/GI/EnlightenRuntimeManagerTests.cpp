@@ -18,6 +18,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShadersModule.h"
@@ -247,7 +248,11 @@ TEST_F(RuntimeManagerFixture, SuspendedUpdatesOnlyRefreshReadinessUntilTheNextLo
     manager.Update();
     EXPECT_EQ(passes + 1, manager.GetUpdateCount());
 
-    // With realtime GI off nothing runs at all.
+    // In batch mode, or with realtime GI off, nothing runs at all.
+    CommandLine::SetBatchMode(true);
+    manager.Update();
+    CommandLine::SetBatchMode(false);
+    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
     m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
     manager.Update();
     EXPECT_EQ(passes + 1, manager.GetUpdateCount());
