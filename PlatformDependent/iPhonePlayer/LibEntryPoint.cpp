@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
@@ -136,6 +137,7 @@ namespace iphone
         InstallEngineSplashSequence();
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
+        InstallGameCenter();
         InstallOnScreenKeyboard();
         RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
         const char* const* args = argc >= 2 ? argv + 1 : argv;

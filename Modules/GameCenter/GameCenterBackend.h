@@ -1,0 +1,89 @@
+#pragma once
+// The game services back end behind the engine's Game Center API: the local player, friends,
+// achievements, scores and saved games.
+//
+// Two back ends exist. The absent one (the default: there is no game service on this
+// platform) answers sign-in with "GameCenter is not supported" and nothing else. The fake
+// one, for tests, keeps a player, friends, achievements, scores and saved games (files of a
+// sandbox folder) in-process and runs its completions on a thread of its own, as a real
+// service would.
+//
+// Completions may come on any thread: callers hand them to `GameCenterCallbackQueue`, which
+// delivers them on the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gamecenter
+{
+    struct PlayerRecord
+    {
+        std::string alias;
+        std::string playerID;
+        bool isFriend = false;
+    };
+
+    struct AchievementRecord
+    {
+        std::string identifier;
+        double percentComplete = 0;
+        bool completed = false;
+        bool hidden = false;
+        int32_t lastReportedDate = 0;
+    };
+
+    struct ScoreRecord
+    {
+        std::string leaderboardIdentifier;
+        int64_t value = 0;
+        int32_t date = 0;
+        std::string formattedValue;
+        std::string playerID;
+        int32_t rank = 0;
+    };
+
+    struct SavedGameRecord
+    {
+        std::string deviceName;
+        std::string name;
+        double modificationDate = 0;
+    };
+
+    class GameCenterBackend
+    {
+      public:
+        virtual ~GameCenterBackend() = default;
+
+        virtual bool IsSupported() const = 0;
+        virtual bool IsAuthenticated() const = 0;
+        virtual PlayerRecord LocalPlayer() const = 0;
+
+        // (success, error text; empty on success)
+        virtual void Authenticate(std::function<void(bool, std::string)> done) = 0;
+        virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
+        virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
+        virtual void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) = 0;
+        virtual void ReportScore(int64_t value, std::string leaderboard, std::function<void(bool)> done) = 0;
+        virtual void LoadScores(std::string leaderboard, std::function<void(std::vector<ScoreRecord>)> done) = 0;
+
+        virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
+        virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,
+                              std::function<void(std::optional<SavedGameRecord>)> done) = 0;
+        virtual void LoadGame(SavedGameRecord game, std::function<void(std::optional<std::vector<uint8_t>>)> done) = 0;
+        virtual void DeleteGame(std::string name, std::function<void(bool)> done) = 0;
+    };
+
+    // No game service: sign-in fails with "GameCenter is not supported"; every other request
+    // completes with nothing.
+    std::unique_ptr<GameCenterBackend> CreateAbsentBackend();
+    // The in-process service of the tests; saved games are files of `sandboxFolder`.
+    std::unique_ptr<GameCenterBackend> CreateFakeBackend(std::string sandboxFolder);
+
+    // The back end the engine uses (the absent one until a test installs another). Main thread.
+    GameCenterBackend& Backend();
+    void SetBackend(std::unique_ptr<GameCenterBackend> backend);
+}

@@ -1,0 +1,56 @@
+#include "KolviEngine/SocialPlatforms/GameCenter/GameCenterPlatform.h"
+
+#include "xk/icall.h"
+#include "xk/register.h"
+
+using Self = KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", xk::TA_Public)
+    XK_STATIC_FIELD(s_AuthenticateCallback, xk::FA_Private)
+    XK_CTOR()
+    XK_STATIC_METHOD_SIG(Authenticate, void(Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_authenticated, bool(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(get_userName, Ref<System::String>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(get_userID, Ref<System::String>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(ReportScore, void(int64_t, Ref<System::String>, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(AuthenticateCallbackWrapper, void(int32_t, Ref<System::String>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(ScoreCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Internal_Authenticate, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate()", void())
+    XK_INTERNAL_CALL(GetAuthenticated, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated()", int32_t())
+    XK_INTERNAL_CALL(Internal_UserName, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName()", Ref<System::String>())
+    XK_INTERNAL_CALL(Internal_UserID, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID()", Ref<System::String>())
+    XK_INTERNAL_CALL(InternalReportScore, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportScore(System.Int64,System.String,System.Object)", void(int64_t, Ref<System::String>, Ref<System::Object>))
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine::SocialPlatforms::GameCenter
+{
+    void GameCenterPlatform::Authenticate(Ref<System::Action2<bool, Ref<System::String>>> callback)
+    {
+        s_AuthenticateCallback = callback;
+        XK_CALL(Internal_Authenticate)();
+    }
+
+    bool GameCenterPlatform::get_authenticated() { return XK_CALL(GetAuthenticated)() != 0; }
+    Ref<System::String> GameCenterPlatform::get_userName() { return XK_CALL(Internal_UserName)(); }
+    Ref<System::String> GameCenterPlatform::get_userID() { return XK_CALL(Internal_UserID)(); }
+
+    void GameCenterPlatform::ReportScore(int64_t score, Ref<System::String> board, Ref<System::Action1<bool>> callback)
+    {
+        XK_CALL(InternalReportScore)(score, board, Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, Ref<System::String> error)
+    {
+        if (Ref<System::Action2<bool, Ref<System::String>>> callback = s_AuthenticateCallback; callback.raw())
+            callback->Invoke(result != 0, error);
+    }
+
+    void GameCenterPlatform::ScoreCallbackWrapper(Ref<System::Object> callback, int32_t result)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(result != 0);
+    }
+} // namespace KolviEngine::SocialPlatforms::GameCenter
