@@ -1,8 +1,9 @@
-// The native side of the managed TextGenerator and Font classes. A TextGenerator call
+// The native side of the managed TextGenerator, TextMesh and Font classes. A TextGenerator call
 // whose managed object holds no native generator raises ArgumentNullException
 // "_kolvi_self"; a Font call on a font whose native object is gone raises
 // NullReferenceException with an empty message.
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextGenerator.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/Math/Color.h"
@@ -145,6 +146,28 @@ namespace
         FillManagedList(list, lines.data(), lines.size(), "lines");
     }
 
+    // ---- TextMesh ------------------------------------------------------------------------
+    TextRenderingPrivate::TextMesh& TextMeshOf(ScriptingObjectPtr self)
+    {
+        auto* mesh = dynamic_kolvi_object_cast<TextRenderingPrivate::TextMesh>(Marshalling::GetNativeObject(self));
+        if (mesh == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *mesh;
+    }
+
+    ScriptingStringPtr TextMesh_get_text(ScriptingObjectPtr self)
+    {
+        const core::string& text = TextMeshOf(self).GetText();
+        return ScriptingStringNewLength(text.data(), text.size());
+    }
+
+    void TextMesh_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)
+    {
+        TextRenderingPrivate::TextMesh& mesh = TextMeshOf(self);
+        Marshalling::StringMarshaller text(value);
+        mesh.SetText(text.Get());
+    }
+
     // ---- Font ----------------------------------------------------------------------------
     ScriptingObjectPtr Font_get_material(ScriptingObjectPtr self)
     {
@@ -188,6 +211,8 @@ void RegisterTextRenderingInternalCalls()
     RegisterInternalCall("KolviEngine.TextGenerator::GetVerticesInternal", &TextGenerator_GetVerticesInternal);
     RegisterInternalCall("KolviEngine.TextGenerator::GetCharactersInternal", &TextGenerator_GetCharactersInternal);
     RegisterInternalCall("KolviEngine.TextGenerator::GetLinesInternal", &TextGenerator_GetLinesInternal);
+    RegisterInternalCall("KolviEngine.TextMesh::get_text", &TextMesh_get_text);
+    RegisterInternalCall("KolviEngine.TextMesh::set_text", &TextMesh_set_text);
     RegisterInternalCall("KolviEngine.Font::get_material", &Font_get_material);
     RegisterInternalCall("KolviEngine.Font::get_dynamic", &Font_get_dynamic);
     RegisterInternalCall("KolviEngine.Font::get_fontSize", &Font_get_fontSize);

@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -63,6 +64,7 @@ namespace TextRenderingModule
     void RegisterClasses()
     {
         TextRendering::Font::RegisterClass();
+        TextRenderingPrivate::TextMesh::RegisterClass();
     }
 
     void Register()

@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -297,6 +298,7 @@ namespace TextRendering
     void Font::NotifyTextMeshesOfRebuild()
     {
         TextMeshGenerator::DeleteAll();
+        TextRenderingPrivate::TextMesh::ApplyAllTextMeshes();
     }
 
     void Font::RebuildAllFontTextures()

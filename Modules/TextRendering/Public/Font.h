@@ -63,7 +63,8 @@ namespace TextRendering
         // Raises the managed "InvokeTextureRebuilt_Internal" with this font's wrapper, when
         // it has one.
         void InvokeTextureRebuilt();
-        // Empties the cache of text mesh generators (their buffers go with them).
+        // Empties the cache of text mesh generators (their buffers go with them); every text
+        // mesh lays its text out again.
         static void NotifyTextMeshesOfRebuild();
         // Resets the atlas of every live font, then NotifyTextMeshesOfRebuild once.
         static void RebuildAllFontTextures();
