@@ -64,18 +64,19 @@ namespace Zavazozizu
     {
         Ref<System::String> name = System::String::Concat(
             u"GLR SubMeshUI ["_s, materialReference.material ? materialReference.material->get_name() : u""_s, u"]"_s);
-        // The child shares the owner's local space (its mesh is laid out there): at the owner's
-        // origin, unrotated, unscaled. A run-time object cannot be given a rectangle in place of its
-        // transform here, so it covers the owner's rectangle by sharing its space.
-        Ref<KolviEngine::GameObject> go = xk::New<KolviEngine::GameObject>(name);
-        Ref<KolviEngine::Transform> transform = go->get_transform();
-        transform->SetParent(textComponent->get_transform(), false);
-        transform->set_localPosition(KolviEngine::Vector3(0, 0, 0));
-        transform->set_localRotation(KolviEngine::Quaternion::get_identity());
-        transform->set_localScale(KolviEngine::Vector3(1, 1, 1));
+        // The child's rectangle always covers the owner's: stretched over it, with its pivot.
+        Ref<xk::Array<Ref<System::Type>>> types = xk::Array<Ref<System::Type>>::New(2);
+        (*types)[0] = xk::TypeOf<KolviEngine::RectTransform>();
+        (*types)[1] = xk::TypeOf<KolviEngine::CanvasRenderer>();
+        Ref<KolviEngine::GameObject> go = xk::New<KolviEngine::GameObject>(name, types);
+        Ref<KolviEngine::RectTransform> rect = go->GetComponent<KolviEngine::RectTransform>();
+        rect->SetParent(textComponent->get_transform(), false);
         go->set_layer(textComponent->get_gameObject()->get_layer());
-        if (!go->GetComponent<KolviEngine::CanvasRenderer>())
-            go->AddComponent<KolviEngine::CanvasRenderer>();
+        rect->set_anchorMin(KolviEngine::Vector2(0, 0));
+        rect->set_anchorMax(KolviEngine::Vector2(1, 1));
+        rect->set_sizeDelta(KolviEngine::Vector2(0, 0));
+        if (Ref<KolviEngine::RectTransform> owner = textComponent->get_rectTransform())
+            rect->set_pivot(owner->get_pivot());
         Ref<GLR_CanvasSubMesh> sub = go->AddComponent<GLR_CanvasSubMesh>();
         if (!sub)
             return nullptr;

@@ -2,7 +2,8 @@
 // Zavazozizu.GLR_CanvasSubMesh: the child that draws one further material of a canvas text
 // component (a fallback font's atlas, a font or material chosen by markup). The owner makes
 // it with AddSubTextObject, writes its geometry into the sub-mesh's own mesh and hands that to
-// the child's canvas renderer; the child shares the owner's local space, picks the
+// the child's canvas renderer; the child's rectangle covers the owner's (stretched, same
+// pivot), so it shares the owner's local space; it picks the
 // material actually drawn (under masks the stencil copy) and forwards any geometry change of
 // its own to the owner. It never rebuilds geometry itself. Main thread.
 

@@ -129,6 +129,11 @@ namespace Zavazozizu
         bool m_isOverflowTarget = false;
         bool m_autoSizeTextContainer = false;
         bool m_defaultsPending = false;
+        // 3-D text: sizes in points are world units x 0.1 unless orthographic; overlay text
+        // draws over the scene without a depth test; culling hides back faces.
+        bool m_isOrthographic = false;
+        bool m_isCullingEnabled = false;
+        bool m_isOverlay = false;
 
         // State and results.
         bool m_propertiesChanged = false;
@@ -342,6 +347,8 @@ namespace Zavazozizu
         Ref<GLR_SpriteAnimator> GetSpriteAnimator();
 
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
+        // The factor from point sizes to the component's units (1 for a canvas text).
+        virtual float PointScale() { return 1; }
 
         // Decorations drawn into mesh 0 with the underscore glyph from `index` on (advanced by
         // the vertices written): an underline or strikethrough as a strip of three quads (two

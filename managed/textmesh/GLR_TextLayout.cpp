@@ -166,7 +166,7 @@ namespace Zavazozizu
             linkedFrom = -1;
             placed.clear();
             lines.clear();
-            const float s0 = size / pointSize * face.scale;
+            const float s0 = size / pointSize * face.scale * PointScale();
             GLR_LayoutState st;
             st.baseFontSize = size;
             st.innerWidth = unlimitedWidth ? 0 : width;
@@ -277,8 +277,8 @@ namespace Zavazozizu
                     p.materialIndex = spriteMaterial;
                     ++(*m_materialReferences)[p.materialIndex].referenceCount;
                     const FaceInfo& f = p.fontAsset->m_FaceInfo;
-                    const float elementScale =
-                        st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale * st.scriptScaleFactor;
+                    const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
+                                               st.scriptScaleFactor * PointScale();
                     Ref<Glyph> glyph = sc->get_glyph();
                     const GlyphMetrics m = glyph->get_metrics();
                     const float e = m.get_height() > 0 ? elementScale * (f.ascentLine / m.get_height()) *
@@ -395,7 +395,7 @@ namespace Zavazozizu
                 ++(*m_materialReferences)[p.materialIndex].referenceCount;
                 const FaceInfo& f = from->m_FaceInfo;
                 const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
-                                           st.scriptScaleFactor * smallCaps;
+                                           st.scriptScaleFactor * smallCaps * PointScale();
                 const float e = elementScale * character->get_scale() * character->get_glyph()->get_scale();
                 const GlyphMetrics m = character->get_glyph()->get_metrics();
                 const bool bold = (st.activeStyle & 1) != 0;

@@ -336,7 +336,9 @@ namespace Zavazozizu
         auto rescale = [&]()
         {
             const FaceInfo& f = faceOf();
-            s.fontScale = f.pointSize > 0 ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor : 1;
+            s.fontScale = f.pointSize > 0
+                              ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor * PointScale()
+                              : 1;
         };
         // A length in pixels or font units (percent is the caller's).
         auto length = [&](float v) { return unit == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale; };

@@ -2,6 +2,8 @@
 #version 100
 uniform highp mat4 kolvi_ObjectToWorld;
 uniform highp mat4 kolvi_MatrixVP;
+uniform highp mat4 glstate_matrix_projection;
+uniform highp vec4 _ScreenParams;
 attribute highp vec4 in_POSITION0;
 attribute highp vec2 in_TEXCOORD0;
 attribute highp vec2 in_TEXCOORD1;
@@ -15,7 +17,12 @@ void main()
 {
     gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-    vs_TEXCOORD1 = in_TEXCOORD1;
+    // Canvas text stores screen pixels per atlas texel; text in the 3-D scene stores world
+    // units per texel, made pixels here for a perspective camera.
+    highp float texelScale = in_TEXCOORD1.y;
+    if (glstate_matrix_projection[3][3] == 0.0)
+        texelScale *= 0.5 * _ScreenParams.y * abs(glstate_matrix_projection[1][1]) / gl_Position.w;
+    vs_TEXCOORD1 = vec2(in_TEXCOORD1.x, texelScale);
     vs_COLOR0 = in_COLOR0;
     vs_CANVASPOS = in_POSITION0.xy;
 }

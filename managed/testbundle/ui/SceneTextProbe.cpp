@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
+#include "textmesh/GLR_SceneText.h"
 #include "xk/register.h"
 
 using namespace xk::literals;
@@ -9,6 +10,7 @@ using namespace xk::literals;
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::SceneTextProbe, "Assembly-CSharp.dll", "", "SceneTextProbe", xk::TA_Public)
     XK_FIELD(textMesh, xk::FA_Public)
+    XK_FIELD(sceneText, xk::FA_Public)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -23,7 +25,11 @@ namespace TestBundle
         if (m_Frames == 3)
         {
             LogLine line("[SceneText] ready text mesh=\"");
-            line.Str(textMesh ? textMesh->get_text() : nullptr).Text("\"");
+            line.Str(textMesh ? textMesh->get_text() : nullptr).Text("\" scene text=\"");
+            line.Str(sceneText ? sceneText->get_text() : nullptr).Text("\" characters=");
+            line.Int(sceneText && sceneText->get_textInfo().raw() ? sceneText->get_textInfo()->characterCount : -1);
+            line.Text(" vertices=")
+                .Int(sceneText && sceneText->get_mesh() ? sceneText->get_mesh()->get_vertexCount() : -1);
             line.Post();
         }
         else if (m_Frames == 6 && textMesh)

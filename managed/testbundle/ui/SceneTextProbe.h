@@ -1,10 +1,16 @@
 #pragma once
 // SceneTextProbe: reports the 3-D texts of the scene-text bundle, one line each:
-//   [SceneText] ready text mesh="<its text>"    (third frame, after the meshes were built)
+//   [SceneText] ready text mesh="<its text>" scene text="<its text>" characters=<laid out> vertices=<mesh 0>
+//                                                (third frame, after the meshes were built)
 //   [SceneText] changed text mesh="<text>"      (after it set a new text, frame 6)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextMesh.h"
+
+namespace Zavazozizu
+{
+    class GLR_SceneText;
+}
 
 namespace TestBundle
 {
@@ -13,6 +19,7 @@ namespace TestBundle
         XK_CLASS(SceneTextProbe, KolviEngine::MonoBehaviour)
       public:
         xk::Ref<KolviEngine::TextMesh> textMesh;
+        xk::Ref<Zavazozizu::GLR_SceneText> sceneText;
         int32_t m_Frames;
 
         void LateUpdate();

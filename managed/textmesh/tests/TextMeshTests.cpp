@@ -7,11 +7,20 @@
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontTestSupport.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
+#include "textmesh/GLR_SceneText.h"
+#include "textmesh/GLR_SmallHelpers.h"
+#include "textmesh/GLR_TextContainer.h"
 #include "textmesh/GLR_EventHub.h"
 #include "textmesh/GLR_FontAssetUtilities.h"
 #include "textmesh/GLR_SmallRecords.h"
@@ -745,6 +754,13 @@ namespace textmesh_tests
                 Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[m];
                 ASSERT_TRUE(sub);
                 EXPECT_EQ(sub->get_transform()->get_parent().raw(), t->get_transform().raw());
+                // Its rectangle stretches over the owner's, with the owner's pivot.
+                Ref<KolviEngine::RectTransform> rect = xk::As<KolviEngine::RectTransform>(sub->get_transform());
+                ASSERT_TRUE(rect);
+                EXPECT_EQ(rect->get_anchorMin(), KolviEngine::Vector2(0, 0));
+                EXPECT_EQ(rect->get_anchorMax(), KolviEngine::Vector2(1, 1));
+                EXPECT_EQ(rect->get_sizeDelta(), KolviEngine::Vector2(0, 0));
+                EXPECT_EQ(rect->get_pivot(), t->get_rectTransform()->get_pivot());
                 EXPECT_EQ(sub->m_sharedMaterial.raw(), c.drawn[size_t(m - 1)].raw());
                 EXPECT_EQ(sub->get_mesh()->get_vertexCount(), (*info.meshInfo)[m].vertexCount);
                 EXPECT_GT((*info.meshInfo)[m].vertexCount, 0);
@@ -1881,5 +1897,178 @@ namespace textmesh_tests
         EXPECT_FALSE(b->get_overflowTarget().raw());
         EXPECT_EQ(b->get_firstVisibleCharacter(), 0);
         EXPECT_TRUE(c->get_isOverflowTarget());
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    using KolviEngine::Vector4;
+
+    // 3-D text on a game object of its own (a rect transform, a mesh filter and renderer),
+    // over the text package's fixture.
+    class SceneTextTest : public TextMeshTest
+    {
+      protected:
+        void SetUp() override
+        {
+            // Before the base maps native types to managed classes.
+            RegisterMeshClass();
+            RegisterMeshFilterClass();
+            RegisterMeshRendererClass();
+            TypeManager::InitializeAllTypes();
+            RegisterRendererInternalCalls();
+            TextMeshTest::SetUp();
+        }
+        Ref<GLR_SceneText> MakeSceneText(const char* text, Ref<GameObject> parent = nullptr)
+        {
+            Ref<GameObject> go = MakeUI("Scene Text", parent);
+            Place(go, 0, 0, 20, 5);
+            AddNative(go, "MeshFilter");
+            AddNative(go, "MeshRenderer");
+            // The font asset is there before the component wakes (one that wakes without any
+            // stays inert).
+            go->SetActive(false);
+            Ref<GLR_SceneText> t = go->AddComponent<GLR_SceneText>();
+            t->m_fontAsset = m_Asset;
+            t->set_fontSize(36);
+            t->set_text(Str(text));
+            go->SetActive(true);
+            return t;
+        }
+
+        // The height of the first character's quad in the main mesh.
+        static float QuadHeight(Ref<GLR_SceneText> t)
+        {
+            const GLR_MeshInfo& info = (*t->get_textInfo()->meshInfo)[0];
+            return info.vertices->get_Item(1).y - info.vertices->get_Item(0).y;
+        }
+    };
+
+    TEST_F(SceneTextTest, PointSizesBecomeWorldUnitsUnlessOrthographic)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("H");
+                t->ForceMeshUpdate();
+                ASSERT_EQ(t->get_textInfo()->characterCount, 1);
+                const float world = QuadHeight(t);
+                EXPECT_GT(world, 0);
+                t->set_orthographic(true);
+                t->ForceMeshUpdate();
+                EXPECT_NEAR(QuadHeight(t) / world, 10.0f, 1e-3f);
+                // The renderer draws the font asset's material; the mesh filter shows the mesh.
+                EXPECT_TRUE(xk::ReferenceEquals(t->get_renderer()->get_sharedMaterial(), m_Asset->material));
+                EXPECT_EQ(t->get_mesh()->get_vertexCount(), 4);
+            });
+    }
+
+    TEST_F(SceneTextTest, ALossyScaleChangeRescalesTheFieldWithoutALayoutAlsoAfterReEnabling)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> parent = MakeUI("Parent");
+                Ref<GLR_SceneText> t = MakeSceneText("Hi", parent);
+                Frame();
+                GLR_UpdateManager::get_instance()->DoRebuilds();
+                const GLR_MeshInfo& info = (*t->get_textInfo()->meshInfo)[0];
+                ASSERT_GT(info.vertexCount, 0);
+                const float sdf = info.uvs2->get_Item(0).y;
+                const Vector3 corner = info.vertices->get_Item(0);
+                // Disabled and enabled again, the component still follows the scale.
+                t->set_enabled(false);
+                t->set_enabled(true);
+                GLR_UpdateManager::get_instance()->DoRebuilds();
+                parent->get_transform()->set_localScale(Vector3(1, 2, 1));
+                GLR_UpdateManager::get_instance()->DoRebuilds();
+                const GLR_MeshInfo& after = (*t->get_textInfo()->meshInfo)[0];
+                EXPECT_NEAR(after.uvs2->get_Item(0).y, 2 * sdf, 1e-5f);
+                EXPECT_FLOAT_EQ(after.vertices->get_Item(0).x, corner.x);
+                EXPECT_FLOAT_EQ(after.vertices->get_Item(0).y, corner.y);
+            });
+    }
+
+    // (The fixture's materials carry no shader, so keywords are checked in the player.)
+    TEST_F(SceneTextTest, OutlineWidthsAreClampedIntoTheRenderersOwnMaterial)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("M");
+                t->set_maskType(3);
+                EXPECT_EQ(t->get_maskType(), 3);
+                const int32_t width = ShaderUtilities::ID(ShaderUtilities::OutlineWidth);
+                t->SetOutlineThickness(1.7f);
+                EXPECT_FLOAT_EQ(t->get_renderer()->get_material()->GetFloat(width), 1);
+                t->SetOutlineThickness(-0.2f);
+                EXPECT_FLOAT_EQ(t->get_renderer()->get_material()->GetFloat(width), 0);
+                // From then on the component draws the renderer's own copy.
+                EXPECT_TRUE(xk::ReferenceEquals(t->m_sharedMaterial, t->get_renderer()->get_material()));
+                EXPECT_FALSE(xk::ReferenceEquals(t->m_sharedMaterial, m_Asset->material));
+            });
+    }
+
+    TEST_F(SceneTextTest, TheContainerKeepsPivotAnchorSizeAndMarginsInStep)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("C");
+                Ref<GLR_TextContainer> c = t->get_gameObject()->AddComponent<GLR_TextContainer>();
+                // Changes reach the rect transform once the container holds it.
+                c->get_rectTransform();
+                c->set_pivot(Vector2(0.5f, 0.5f));
+                EXPECT_EQ(c->get_anchorPosition(), GLR_ContainerAnchor::Middle);
+                c->set_pivot(Vector2(0.3f, 0.7f));
+                EXPECT_EQ(c->get_anchorPosition(), GLR_ContainerAnchor::Custom);
+                c->set_anchorPosition(GLR_ContainerAnchor::TopRight);
+                EXPECT_FLOAT_EQ(c->get_pivot().x, 1);
+                EXPECT_FLOAT_EQ(c->get_pivot().y, 1);
+                c->set_anchorPosition(GLR_ContainerAnchor::Custom);
+                EXPECT_FLOAT_EQ(c->get_pivot().x, 0);
+                EXPECT_FLOAT_EQ(c->get_pivot().y, 0);
+
+                c->set_pivot(Vector2(0.5f, 0.5f));
+                c->set_size(Vector2(200, 50));
+                const Vector3 expected[4] = {{-100, -25, 0}, {-100, 25, 0}, {100, 25, 0}, {100, -25, 0}};
+                for (int i = 0; i < 4; ++i)
+                {
+                    EXPECT_FLOAT_EQ((*c->get_corners())[i].x, expected[i].x) << i;
+                    EXPECT_FLOAT_EQ((*c->get_corners())[i].y, expected[i].y) << i;
+                }
+                EXPECT_FLOAT_EQ(c->get_rectTransform()->get_sizeDelta().x, 200);
+                c->set_hasChanged(false);
+                c->set_size(Vector2(200, 50));
+                EXPECT_FALSE(c->get_hasChanged());
+                c->set_width(200);
+                EXPECT_TRUE(c->get_hasChanged());
+                EXPECT_FALSE(c->get_isDefaultWidth());
+
+                c->set_margins(Vector4(1, 2, 3, 4));
+                EXPECT_FLOAT_EQ(t->get_margin().y, 2);
+                c->set_hasChanged(false);
+                c->set_margins(Vector4(1.000001f, 2, 3, 4));
+                EXPECT_FALSE(c->get_hasChanged());
+            });
+    }
+
+    TEST_F(SceneTextTest, SmallHelpersCompareAndTrackSelection)
+    {
+        EXPECT_TRUE(GLR_MathHelpers::Approximately(1.0f, 1.00005f));
+        EXPECT_FALSE(GLR_MathHelpers::Approximately(1.0f, 1.0002f));
+        EXPECT_TRUE(GLR_MathHelpers::Approximately(2.0f, 2.0f));
+        Run(
+            [&]
+            {
+                Ref<GameObject> go = MakeUI("Scrollbar");
+                Ref<GLR_ScrollbarEventHandler> h = go->AddComponent<GLR_ScrollbarEventHandler>();
+                h->OnPointerClick(nullptr);
+                EXPECT_FALSE(h->isSelected);
+                h->OnSelect(nullptr);
+                EXPECT_TRUE(h->isSelected);
+                h->OnDeselect(nullptr);
+                EXPECT_FALSE(h->isSelected);
+            });
     }
 } // namespace textmesh_tests

@@ -1,0 +1,158 @@
+#pragma once
+// Zavazozizu.GLR_SceneText: the text component that draws in the 3-D scene rather than in a
+// canvas. It lays text out with the passes of GLR_Text (sizes in points become world units
+// x 0.1 unless `orthographic` is set; the distance-field scale follows the transform's lossy
+// scale) and shows mesh 0 through its own mesh filter and renderer; every further material
+// draws through a GLR_SubMesh child made on first need and kept for later layouts (one that
+// a later text no longer needs keeps an empty mesh). It keeps the graphic base but no canvas:
+// wake-up adds a hidden canvas renderer, and rebuilds queue with the package's update manager,
+// which calls the per-frame update, the layout rebuild and the pre-render rebuild before a
+// camera culls. Without a font asset (none assigned, none in the settings) it stays inert.
+// Its material side: the renderer draws the font asset's material unless it already has one
+// of the same atlas; colour, outline and depth writes switch it to the renderer's own copy;
+// rectangle masking lives in shader keywords of the shared material. Main thread.
+
+#include "GLR_SubMesh.h"
+#include "GLR_Text.h"
+#include "KolviEngine/Matrix4x4.h"
+#include "KolviEngine/Renderer.h"
+
+namespace Zavazozizu
+{
+    class GLR_SceneText : public GLR_Text
+    {
+        XK_CLASS(GLR_SceneText, GLR_Text)
+      public:
+        bool m_currentAutoSizeMode = false;
+        float m_previousLossyScaleY = -1;
+        Ref<KolviEngine::Renderer> m_renderer;
+        Ref<KolviEngine::MeshFilter> m_meshFilter;
+        int32_t m_initialBufferCapacity = 8;
+        // Slot i draws material i of the layout; slot 0 stays empty (the component itself).
+        Ref<xk::Array<Ref<GLR_SubMesh>>> m_subTextObjects;
+        bool m_isMaskingEnabled = false;
+        bool m_isMaskUpdateRequired = false;
+        int32_t m_maskType = 0;
+        KolviEngine::Matrix4x4 m_EnvMapMatrix;
+        Ref<xk::Array<KolviEngine::Vector3>> m_RectTransformCorners;
+        bool m_isRegisteredForEvents = false;
+        int32_t m_generationCount = 0;
+        bool m_isAwake = false;
+        bool m_verticesAlreadyDirty = false;
+        bool m_layoutAlreadyDirty = false;
+        bool m_isLayoutDirty = false;
+        bool m_ignoreActiveState = false;
+        bool m_paddingStale = false;
+        Ref<Material> m_fontMaterialInstance;
+        Ref<xk::Array<Ref<Material>>> m_fontMaterials;
+        Ref<xk::Array<Ref<Material>>> m_fontSharedMaterials;
+
+        void ctor();
+
+        int32_t get_sortingLayerID();
+        void set_sortingLayerID(int32_t value);
+        int32_t get_sortingOrder();
+        void set_sortingOrder(int32_t value);
+        Ref<KolviEngine::Renderer> get_renderer();
+        Ref<KolviEngine::MeshFilter> get_meshFilter();
+        Ref<KolviEngine::Mesh> get_mesh() override;
+        bool get_orthographic() { return m_isOrthographic; }
+        void set_orthographic(bool value);
+        bool get_isOverlay() { return m_isOverlay; }
+        void set_isOverlay(bool value);
+        bool get_enableCulling() { return m_isCullingEnabled; }
+        void set_enableCulling(bool value);
+        bool get_autoSizeTextContainer() override { return m_autoSizeTextContainer; }
+        // On: queued for a layout rebuild, which sizes the rectangle to the unconstrained
+        // preferred size.
+        void set_autoSizeTextContainer(bool value) override;
+        float PointScale() override { return m_isOrthographic ? 1.0f : 0.1f; }
+
+        void Awake() override;
+        void OnEnable() override;
+        void OnDisable() override;
+        void OnDestroy() override;
+        void OnRectTransformDimensionsChange() override;
+        void OnTransformParentChanged() override;
+        void OnDidApplyAnimationProperties() override;
+
+        // Queued with the update manager at most once between drains.
+        void SetVerticesDirty() override;
+        // Picked up by the next pre-render rebuild (nothing is queued).
+        void SetLayoutDirty() override;
+        void SetMaterialDirty() override;
+        void SetAllDirty() override;
+        // 3: the pre-render rebuild; 0: the layout stage (auto-sized container).
+        void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
+        void UpdateGeometry() override {}
+        void CalculateLayoutInputHorizontal() override;
+        void CalculateLayoutInputVertical() override;
+
+        void RebuildIfDirty();
+        void RebuildNow() override;
+        void RebuildNow(bool ignoreActiveState);
+        void ForceMeshUpdate() override { RebuildNow(true); }
+        // Lays `text` out into the text info without touching the meshes.
+        Ref<GLR_TextInfo> LayoutOnlyTextInfo(Ref<System::String> text);
+        void UpdateFontAsset() { OnFontAssetChanged(); }
+        // A lossy-scale change alone rescales the stored distance-field scales (second texture
+        // channel, y) and uploads only that channel; `refreshEachUpdate` rebuilds every drain.
+        void PerFrameUpdate() override;
+        // Multiplies every stored distance-field scale by |ratio|; 0 or +infinity rebuilds.
+        void RescaleDistanceField(float ratio);
+        void UpdateGeometry(Ref<KolviEngine::Mesh> mesh, int32_t index) override;
+        using GLR_Text::UpdateGeometry;
+        // Bits: 1 positions, 2 UV0, 4 UV1 (the second UV list), 16 colours; bounds recalculated.
+        void UploadVertexChannels(int32_t flags);
+        void UploadVertexChannels();
+        // Every mesh buffer cleared; the cleared buffers uploaded to their meshes when asked.
+        void EmptyMeshes(bool upload);
+
+        void AttachMeshes(bool state);
+        void EnableSubMeshes(bool state);
+        // Destroys every sub-mesh component now (one information line each); the slots keep
+        // their destroyed references.
+        void DestroySubMeshes();
+        // Bounds of the main mesh widened in x and y by the sub-meshes'; z size 0.
+        KolviEngine::Bounds ComputeContentBounds();
+        // The rect transform's local corners (bottom-left, top-left, top-right, bottom-right).
+        Ref<xk::Array<KolviEngine::Vector3>> GetRectCorners();
+
+        // Materials and masking.
+        int32_t get_maskType() { return m_maskType; }
+        void set_maskType(int32_t value);
+        void ApplyMaskMode(int32_t mode);
+        void SetMask(KolviEngine::Vector4 rect);
+        void SetMask(KolviEngine::Vector4 rect, float softnessX, float softnessY);
+        void SetMask(int32_t mode, KolviEngine::Vector4 rect);
+        void SetMask(int32_t mode, KolviEngine::Vector4 rect, float softnessX, float softnessY);
+        void EnableMasking();
+        void DisableMasking();
+        void UpdateMask();
+        void EnsureMaterialInstance();
+        void SetFaceColor(KolviEngine::Color32 color);
+        void SetOutlineColor(KolviEngine::Color32 color);
+        void SetOutlineThickness(float thickness);
+        void SetShaderDepth();
+        void SetCulling();
+        void SetPerspectiveCorrection();
+        void UpdateEnvMapMatrix();
+        Ref<Material> GetMaterial(Ref<Material> material);
+        Ref<xk::Array<Ref<Material>>> GetMaterials();
+        Ref<xk::Array<Ref<Material>>> GetSharedMaterials();
+        void SetSharedMaterials(Ref<xk::Array<Ref<Material>>> materials);
+        float GetPaddingForMaterial();
+        float GetPaddingForMaterial(Ref<Material> material);
+        void UpdateSDFScale() { RescaleDistanceField(1.0f); }
+        void RefreshPadding();
+
+      protected:
+        void OnFontAssetChanged() override;
+        void UploadMesh() override;
+        void EmptyMeshes() override { EmptyMeshes(true); }
+        void UpdateMaterialOnRenderer();
+        void RecomputeMarginArea();
+        void UploadBuffer(int32_t index, int32_t flags);
+        Ref<KolviEngine::Mesh> TargetMesh(int32_t index);
+    };
+} // namespace Zavazozizu

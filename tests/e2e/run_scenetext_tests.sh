@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End-to-end tests of text in the 3-D scene on the scene-text bundle (content/SceneTextBundle):
+# a perspective camera looking at a text mesh component (yellow "Text Mesh", drawn by its
+# mesh renderer with the built-in font's material) and the text package's 3-D text
+# component (green "Scene Text" over the default distance-field font asset) on a dark blue
+# background. A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
+# text through its script property.
+# usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/SceneTextBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked scene-text bundle at $APP"; exit 1; }
+
+cat >"$WORK/scene.ks" <<SCRIPT
+wait log "[SceneText] ready"
+screenshot $WORK/first.png
+wait log "[SceneText] changed"
+wait 1
+screenshot $WORK/changed.png
+wait 1
+quit
+SCRIPT
+
+# count_near IMAGE Y X0 X1 R G B: how many pixels of row Y (X0..X1) lie within 48 of the colour.
+count_near() {
+    local image=$1 y=$2 x0=$3 x1=$4 r=$5 g=$6 b=$7 x args=()
+    for ((x = x0; x <= x1; x++)); do args+=("$x" "$y"); done
+    "$PNG_PROBE" "$image" "${args[@]}" | tail -n +2 | awk -v r="$r" -v g="$g" -v b="$b" '{
+        split($0, p, "="); split(p[2], c, " ");
+        if ((c[1] - r)^2 < 2304 && (c[2] - g)^2 < 2304 && (c[3] - b)^2 < 2304) n++ } END { print n + 0 }'
+}
+row_hash() {
+    local image=$1 y0=$2 y1=$3 x y args=()
+    for ((y = y0; y <= y1; y += 2)); do for ((x = 200; x <= 600; x += 2)); do args+=("$x" "$y"); done; done
+    "$PNG_PROBE" "$image" "${args[@]}" | tail -n +2 | md5sum | cut -c1-12
+}
+
+if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$WORK/scene.ks"; then
+    # Both components hold their texts; the 3-D text laid out ten characters, nine of them
+    # visible (four vertices each in mesh 0).
+    expect_line '[SceneText] ready text mesh="Text Mesh" scene text="Scene Text" characters=10 vertices=36'
+    expect_line '[SceneText] changed text mesh="Changed"'
+    expect_line "errors=0"
+    expect_no_line "Exception"
+    if [ -s "$WORK/first.png" ] && [ -s "$WORK/changed.png" ]; then
+        # Away from the texts the background is exact.
+        probe first "$WORK/first.png" "10 10=0 0 64" "790 590=0 0 64" "400 450=0 0 64"
+        # Pixels under the glyphs differ from the background: the text mesh's yellow across
+        # its middle (y 195), the scene text's green across its (y 300).
+        yellow=$(count_near "$WORK/first.png" 195 250 550 255 255 0)
+        [ "$yellow" -ge 25 ] || fail "text mesh: $yellow yellow pixels across its glyphs"
+        green=$(count_near "$WORK/first.png" 300 200 600 0 255 0)
+        [ "$green" -ge 40 ] || fail "scene text: $green green pixels across its glyphs"
+        # Sharp edges: the glyph interiors reach the full colour, not a blur of it.
+        full=$(count_near "$WORK/first.png" 300 200 600 0 240 0)
+        [ "$full" -ge 20 ] || fail "scene text: only $full pixels at full green"
+        # The new text shows in the next frames; the 3-D text stays as it was.
+        [ "$(row_hash "$WORK/first.png" 170 220)" != "$(row_hash "$WORK/changed.png" 170 220)" ] ||
+            fail "the text mesh's pixels did not change with its text"
+        [ "$(row_hash "$WORK/first.png" 270 330)" = "$(row_hash "$WORK/changed.png" 270 330)" ] ||
+            fail "the scene text changed though its text did not"
+    else
+        fail "missing screenshots"
+    fi
+fi
+
+finish_cases "scene text e2e ok"
