@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -172,6 +173,12 @@ namespace
                                 renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A");
                         continue;
                     }
+                    // The renderer's property block (its slot's, else its own) over the material's.
+                    const ShaderPropertySheet* block = renderer->GetPerMaterialCustomProperties(m);
+                    if (block == nullptr)
+                        block = renderer->GetCustomPropertiesRaw();
+                    if (block != nullptr)
+                        device.SetShaderPropertiesShared(*block);
                     DrawUtil::DrawMesh(uint32_t(channels), *mesh,
                                        AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
                                                          renderer->GetRendererData().subMeshCount,
