@@ -19,11 +19,6 @@ namespace
 {
     // Position of "kolvi_ShadowMask" among the built-in texture names.
     const int kTexShadowMaskSlot = 14;
-
-    void SetKeyword(ShaderPassContext& context, int keyword, bool on)
-    {
-        on ? context.keywords.Enable(keyword) : context.keywords.Disable(keyword);
-    }
 } // namespace
 
 bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
@@ -67,13 +62,13 @@ void SetupLightOcclusionMask(bool shadowMixing, const SharedLightData& light, Sh
     builtins.SetDirty();
     if (IsLightMixedWithShadowMask(light))
     {
-        SetKeyword(context, kKeywordShadowsShadowmask, true);
-        SetKeyword(context, kKeywordLightmapShadowMixing, shadowMixing);
+        context.keywords.Set(kKeywordShadowsShadowmask, true);
+        context.keywords.Set(kKeywordLightmapShadowMixing, shadowMixing);
     }
     else
     {
-        SetKeyword(context, kKeywordShadowsShadowmask, false);
-        SetKeyword(context, kKeywordLightmapShadowMixing, GetLightBakeClass(light) != 0);
+        context.keywords.Set(kKeywordShadowsShadowmask, false);
+        context.keywords.Set(kKeywordLightmapShadowMixing, GetLightBakeClass(light) != 0);
     }
 }
 
@@ -96,7 +91,7 @@ void BindShadowMaskTexture(bool useShadowMask, const LightmapSettingsSharedData*
     value.samplingWords[0] = kTexDim2D;
     builtins.SetDirty();
     if (updateKeyword)
-        SetKeyword(context, kKeywordShadowsShadowmask, useShadowMask);
+        context.keywords.Set(kKeywordShadowsShadowmask, useShadowMask);
 }
 
 void SetupLightShadowMask(bool shadowMixing, const SharedLightData& light, const LightmapSettingsSharedData* frame,

@@ -20,11 +20,6 @@ namespace
         value.samplingWords[0] = kTexDim2D;
         builtins.SetDirty();
     }
-
-    void SetKeyword(ShaderPassContext& context, int keyword, bool on)
-    {
-        on ? context.keywords.Enable(keyword) : context.keywords.Disable(keyword);
-    }
 } // namespace
 
 void ApplyLightmaps(const LightmapSettingsSharedData* frame, LightmapIndices indices, ShaderPassContext& context,
@@ -37,15 +32,15 @@ void ApplyLightmaps(const LightmapSettingsSharedData* frame, LightmapIndices ind
         frame != nullptr && indices.dynamicIndex <= 0xFFFD && indices.dynamicIndex < frame->m_RealtimeIDs.size();
     const int32_t mode = frame != nullptr ? frame->m_LightmapsMode : kNonDirectionalLightmapsMode;
     const bool directional = mode == kCombinedDirectionalLightmapsMode;
-    SetKeyword(context, kKeywordDirLightmapCombined, (hasStatic || hasDynamic) && mode != 2 && directional);
-    SetKeyword(context, kKeywordLightmapOn, hasStatic);
+    context.keywords.Set(kKeywordDirLightmapCombined, (hasStatic || hasDynamic) && mode != 2 && directional);
+    context.keywords.Set(kKeywordLightmapOn, hasStatic);
     if (hasStatic && !keywordsOnly)
     {
         const LightmapTextureIDs& entry = frame->m_StaticIDs[indices.staticIndex];
         Bind(builtins, kTexLightmapSlot, entry.lightmap);
         Bind(builtins, kTexLightmapIndSlot, entry.dirLightmap);
     }
-    SetKeyword(context, kKeywordDynamicLightmapOn, hasDynamic);
+    context.keywords.Set(kKeywordDynamicLightmapOn, hasDynamic);
     if (hasDynamic && !keywordsOnly)
     {
         const LightmapTextureIDs& entry = frame->m_RealtimeIDs[indices.dynamicIndex];

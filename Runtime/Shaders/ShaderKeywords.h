@@ -24,6 +24,7 @@ struct ShaderKeywordSet
 
     void Enable(int index) { words[index >> 6] |= uint64_t(1) << (index & 63); }
     void Disable(int index) { words[index >> 6] &= ~(uint64_t(1) << (index & 63)); }
+    void Set(int index, bool on) { on ? Enable(index) : Disable(index); }
     bool IsEnabled(int index) const { return (words[index >> 6] >> (index & 63)) & 1; }
     void Reset()
     {

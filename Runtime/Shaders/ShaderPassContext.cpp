@@ -24,7 +24,7 @@ void ShaderPassContext::ClearLightKeywords()
 void ShaderPassContext::SetLightKeywords(int lightType, int shadowType, int splitSpheres, bool screenSpaceShadows,
                                          int softShadowsEnabled)
 {
-    auto set = [this](int keyword, bool on) { on ? keywords.Enable(keyword) : keywords.Disable(keyword); };
+    auto set = [this](int keyword, bool on) { keywords.Set(keyword, on); };
     set(kKeywordShadowsSoft, shadowType == 2 && softShadowsEnabled == 1);
     set(kKeywordShadowsSplitSpheres, splitSpheres == 1 && shadowType != 0 && lightType == 1);
     int shadowKeyword = screenSpaceShadows ? kKeywordShadowsScreen
