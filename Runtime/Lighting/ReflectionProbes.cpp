@@ -53,15 +53,15 @@ namespace
             Scripting::LogException(exception, context, nullptr, true);
     }
 
-    // Scripts hear of probes the manager gains or loses.
+    // Scripts hear of probes the manager gains or loses. The method is looked up each time
+    // (probes come and go rarely): a cached one would outlive a scripting runtime that
+    // went.
     void SendProbeEvent(ReflectionProbe& probe, ReflectionProbeEvent probeEvent)
     {
-        static ScriptingMethodPtr s_Method = nullptr;
-        if (s_Method == nullptr)
-            s_Method = ManagedProbeMethod("CallReflectionProbeEvent", 2);
-        if (s_Method == nullptr)
+        ScriptingMethodPtr method = ManagedProbeMethod("CallReflectionProbeEvent", 2);
+        if (method == nullptr)
             return;
-        ScriptingInvocation invocation(s_Method);
+        ScriptingInvocation invocation(method);
         invocation.Arguments().AddObject(Scripting::GetManagedWrapperForObject(&probe));
         invocation.Arguments().AddInt(probeEvent);
         InvokeLogged(invocation, probe.GetInstanceID());
@@ -69,12 +69,10 @@ namespace
 
     void SendDefaultReflectionSet(int32_t textureInstanceID)
     {
-        static ScriptingMethodPtr s_Method = nullptr;
-        if (s_Method == nullptr)
-            s_Method = ManagedProbeMethod("CallSetDefaultReflection", 1);
-        if (s_Method == nullptr)
+        ScriptingMethodPtr method = ManagedProbeMethod("CallSetDefaultReflection", 1);
+        if (method == nullptr)
             return;
-        ScriptingInvocation invocation(s_Method);
+        ScriptingInvocation invocation(method);
         invocation.Arguments().AddObject(
             textureInstanceID != 0 ? Scripting::GetManagedWrapperForInstanceID(textureInstanceID) : nullptr);
         InvokeLogged(invocation, textureInstanceID);
