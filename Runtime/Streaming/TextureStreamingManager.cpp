@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -358,6 +359,11 @@ void TextureStreamingManager::RefreshRendererTextures(Renderer& renderer, int in
 {
     MeshFilter* filter = renderer.QueryComponent<MeshFilter>();
     Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
+    if (mesh == nullptr)
+    {
+        if (SkinnedMeshRenderer* skinned = renderer.QueryComponent<SkinnedMeshRenderer>())
+            mesh = skinned->GetMesh();
+    }
     if (mesh == nullptr)
         return;
     dynamic_array<StreamingRendererEntry> entries(kMemTempAlloc);

@@ -12,8 +12,9 @@
 # texture of 8 mips (each mip one solid colour: red, green, blue, yellow, ...) on a 10-unit
 # quad, seen from 4 and from 40 units, under a budget of 0.25 MB for every texture. Near,
 # the cameras ask for mip 0 but only mip 1 fits (the quad shows green everywhere); far, they
-# ask for mip 3, which fits (a yellow quad on black). The frame statistics say each level
-# and the textures' memory, which stays within the budget.
+# ask for mip 3, which fits (a yellow quad on black); StreamMipsSkinnedBundle is the far scene
+# with the quad drawn by a skinned mesh renderer. The frame statistics say each level and the
+# textures' memory, which stays within the budget.
 # A streamed cube: StreamCubeBundle is ReflectionBakedBundle with its baked reflection cube
 # (six 4 x 4 faces: red, green and blue walls) kept in the resource file; the mirror shows
 # the same picture as with the cube in the shared assets, direct and behind the render thread.
@@ -157,6 +158,15 @@ for mode in direct threaded; do
         expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
         within_budget
         probe "mips-far-$mode" "$WORK/mips-far-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
+    fi
+    # The same quad drawn by a skinned mesh renderer: streaming reads the renderer's own mesh.
+    if run "mips-skinned-$mode" 0 --bundle "$BUNDLES/StreamMipsSkinnedBundle.app" \
+        --home "$WORK/mips-skinned-$mode-home" --frames $MIP_FRAMES --screen 320x480@1 --frame-stats \
+        --screenshot "$MIP_FRAMES:$WORK/mips-skinned-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
+        within_budget
+        probe "mips-skinned-$mode" "$WORK/mips-skinned-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
     fi
 done
 
