@@ -43,6 +43,11 @@
 # the vertical (n.l = 0.5: the texels gain half as much, the probes keep theirs), then replaces
 # the conversion with one that marks the light baked and nudges the light: realtime GI drops it
 # and the quads show the light-less values of the GI bundle.
+# The bright bundle (content/RealtimeGIBrightBundle): the realtime GI scene whose GIProbe sets
+# an emission brighter than 1, (1.6, 0.8, 0.4): the meta pass renders emission into half floats,
+# so the system's mean emission is (0.8, 0.4, 0.2) (an 8-bit render would clamp red to 1): the
+# diffuse quad shows 255 x 0.8 x (0.8331), 0.6 x 0.4331, 0.4 x 0.2331 = (170, 66, 24) and the
+# probe-lit quad 255 x (0.8331, 0.4331, 0.2331) = (212, 110, 59); the emissive quad saturates.
 # usage: run_gi_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -142,6 +147,31 @@ gi-light-turned.png 80 120 114 89 140
 gi-light-baked.png 40 48 126 65 187
 gi-light-baked.png 120 48 48 20 34
 gi-light-baked.png 80 120 59 34 85
+CASES
+fi
+
+BRIGHT=$BUNDLES/RealtimeGIBrightBundle.app
+[ -d "$BRIGHT/Data/Assets/Scenes/GI/RealtimeGIBright" ] || { echo "no baked realtime GI data in $BRIGHT"; exit 1; }
+cat >"$WORK/gi-bright.ks" <<SCRIPT
+wait log "[GIProbe] converged again after"
+screenshot $WORK/gi-bright.png
+wait log "[GIProbe] converged asynchronously after"
+screenshot $WORK/gi-bright-back.png
+wait 2
+quit
+SCRIPT
+if run realtime-gi-bright 0 --bundle "$BRIGHT" --home "$WORK/home-gi-bright" --screen 160x160@1 \
+    --script "$WORK/gi-bright.ks"; then
+    expect_line "errors=0 exit=0"
+    while read -r png x y r g b; do
+        message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 2) || fail "realtime GI bright: $png: $message"
+    done <<'CASES'
+gi-bright.png 40 48 255 248 126
+gi-bright.png 120 48 170 66 24
+gi-bright.png 80 120 212 110 59
+gi-bright-back.png 40 48 126 65 187
+gi-bright-back.png 120 48 48 20 34
+gi-bright-back.png 80 120 59 34 85
 CASES
 fi
 
