@@ -3,7 +3,9 @@
 # whose behaviour signs the local player in and, when signed in, reports a score. By default
 # there is no game service: sign-in answers "GameCenter is not supported". With the fake back
 # end (KOLVI_FAKE_GAME_SERVICES naming a sandbox folder) sign-in succeeds as the fake player
-# and the score is taken; both answers arrive in frames, from the main thread's queue.
+# and the score is taken; both answers arrive in frames, from the main thread's queue. The
+# application's saved-games bridge saves three bytes, finds the game and loads them back from
+# the fake service's sandbox folder; without a service it gets no further than sign-in.
 # usage: run_game_services_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -17,6 +19,7 @@ if run absent 0 --bundle "$APP" --home "$WORK/home-absent" --script "$WORK/sign-
     expect_line "errors=0"
     expect_line "[Game] signed in ok=False error=GameCenter is not supported name= frame="
     expect_no_line "[Game] score"
+    expect_no_line "[Saved] saved"
 fi
 
 printf 'wait log "[Game] score" max 20000\nquit\n' >"$WORK/score.txt"
@@ -25,6 +28,14 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] signed in ok=True error=none name=Kolvi Tester frame="
     expect_line "[Game] score ok=True frame="
     expect_order "[Game] signed in" "[Game] score"
+fi
+
+printf 'wait log "[Saved] round trip" max 20000\nquit\n' >"$WORK/saved.txt"
+if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run saved-game 0 --bundle "$APP" --home "$WORK/home-saved" --script "$WORK/saved.txt"; then
+    expect_line "errors=0"
+    expect_line "[Saved] saved probe slot"
+    expect_line "[Saved] round trip ok=True"
+    [ -f "$WORK/sandbox/probe slot" ] || fail "the saved game is not in the sandbox folder"
 fi
 
 finish_cases "all game services cases passed"
