@@ -568,7 +568,8 @@ namespace
                 continue;
             const RenderNode& node = h.casterNodes.GetNode(range.nodeIndex);
             for (uint32_t e = range.firstEntry; e < range.endEntry; ++e)
-                draws.push_back(CasterDraw{CasterKey(node, h.casterEntries[e], job.viewProjection), range.nodeIndex, e});
+                draws.push_back(
+                    CasterDraw{CasterKey(node, h.casterEntries[e], job.viewProjection), range.nodeIndex, e});
         }
         std::sort(draws.begin(), draws.end(), [](const CasterDraw& a, const CasterDraw& b) { return a.key < b.key; });
 

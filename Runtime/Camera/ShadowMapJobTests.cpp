@@ -587,8 +587,8 @@ TEST(ShadowMapJob, CasterRangesAreDealtToRenderJobs)
     {
         int ranges, deviceJobs, jobs, perJob;
     } const cases[] = {
-        {300, 8, 3, 100}, {1000, 8, 8, 125}, {130, 8, 2, 65}, {129, 1, 1, 129}, {0, 8, 1, 0}, {1001, 8, 8, 125},
-        {50, 0, 1, 50},
+        {300, 8, 3, 100}, {1000, 8, 8, 125}, {130, 8, 2, 65}, {129, 1, 1, 129},
+        {0, 8, 1, 0},     {1001, 8, 8, 125}, {50, 0, 1, 50},
     };
     for (const Case& c : cases)
     {

@@ -46,7 +46,7 @@ namespace TestBundle
             LogLine("[ProbeEvents] default=").Str(cubemap ? cubemap->get_name() : nullptr).Post();
         }
 
-        int32_t Channel(float value)
+        int32_t EventsProbeChannel(float value)
         {
             return int32_t(std::lround(value * 255.0f));
         }
@@ -78,11 +78,11 @@ namespace TestBundle
             line.Text(" ")
                 .Text(kFaces[face])
                 .Text("=")
-                .Int(Channel(c.r))
+                .Int(EventsProbeChannel(c.r))
                 .Text(",")
-                .Int(Channel(c.g))
+                .Int(EventsProbeChannel(c.g))
                 .Text(",")
-                .Int(Channel(c.b));
+                .Int(EventsProbeChannel(c.b));
         }
         // A flat render texture is no cube: refused with the engine's error.
         Ref<KolviEngine::RenderTexture> flat = xk::New<KolviEngine::RenderTexture>(16, 16, 24);
