@@ -50,6 +50,24 @@ namespace TestBundle
         {
             return int32_t(std::lround(value * 255.0f));
         }
+
+        // " +X=r,g,b -X=..." for the centre texel of each face.
+        void AppendFaceCentres(LogLine& line, const Ref<Cubemap>& cube)
+        {
+            static const char* const kFaces[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+            for (int32_t face = 0; face < 6; ++face)
+            {
+                const KolviEngine::Color c = cube->GetPixel(CubemapFace(face), 8, 8);
+                line.Text(" ")
+                    .Text(kFaces[face])
+                    .Text("=")
+                    .Int(EventsProbeChannel(c.r))
+                    .Text(",")
+                    .Int(EventsProbeChannel(c.g))
+                    .Text(",")
+                    .Int(EventsProbeChannel(c.b));
+            }
+        }
     } // namespace
 
     void ReflectionEventsProbe::Awake()
@@ -69,24 +87,21 @@ namespace TestBundle
             return;
         Ref<Cubemap> cube = xk::New<Cubemap>(16, KolviEngine::TextureFormat::RGBA32, false);
         const bool rendered = captureCamera->RenderToCubemap(cube);
-        static const char* const kFaces[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
         LogLine line("[Cube] rendered=");
         line.Bool(rendered);
-        for (int32_t face = 0; face < 6; ++face)
-        {
-            const KolviEngine::Color c = cube->GetPixel(CubemapFace(face), 8, 8);
-            line.Text(" ")
-                .Text(kFaces[face])
-                .Text("=")
-                .Int(EventsProbeChannel(c.r))
-                .Text(",")
-                .Int(EventsProbeChannel(c.g))
-                .Text(",")
-                .Int(EventsProbeChannel(c.b));
-        }
+        AppendFaceCentres(line, cube);
         // A flat render texture is no cube: refused with the engine's error.
         Ref<KolviEngine::RenderTexture> flat = xk::New<KolviEngine::RenderTexture>(16, 16, 24);
         line.Text(" flat=").Bool(captureCamera->RenderToCubemap(flat)).Post();
+
+        // Over a yellow background only the +Y face (mask 4) is drawn again, and no face with
+        // an empty mask.
+        captureCamera->set_backgroundColor(KolviEngine::Color(1, 1, 0, 1));
+        LogLine masked("[Cube] masked=");
+        masked.Bool(captureCamera->RenderToCubemap(cube, 4));
+        masked.Text(" none=").Bool(captureCamera->RenderToCubemap(cube, 0));
+        AppendFaceCentres(masked, cube);
+        masked.Post();
     }
 
     void ReflectionEventsProbe::Update()

@@ -5,6 +5,8 @@
 // At Start it renders `captureCamera` into a readable 16-texel cubemap and logs the centre
 // of every face (r,g,b in 0..255), then tries a plain render texture:
 //   [Cube] rendered=<True|False> +X=<r,g,b> -X=... +Y=... -Y=... +Z=... -Z=... flat=<True|False>
+// and, over a yellow background, renders the +Y face alone and then no face:
+//   [Cube] masked=<True|False> none=<True|False> +X=<r,g,b> ...
 // Updates 2, 3 and 4 disable, enable and destroy `probe`; update 6 loads `nextScene`.
 
 #include "KolviEngine/Camera.h"

@@ -83,7 +83,8 @@
 # reflection-probe manager's events; at its start it renders a disabled camera at the origin,
 # between a red wall at x = -5, a green one at x = +5 and a blue one at z = +5 over a grey
 # 0.2 background, into a readable cubemap and reads back the centre of every face, and has a
-# flat render texture refused; then it disables, enables and destroys the scene's probe and
+# flat render texture refused; over a yellow background it renders the +Y face alone, which
+# alone changes, and no face at all; then it disables, enables and destroys the scene's probe and
 # loads a second scene whose probe is added and whose render settings set a green custom
 # default reflection.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
@@ -342,6 +343,7 @@ if run reflection-events 0 --bundle "$BUNDLES/ReflectionEventsBundle.app" --home
     expect_line "host: frames=10 errors=1 exit=0"
     expect_count "Render texture must be a cubemap for camera with name 'Capture Camera'" 1
     expect_line "[Cube] rendered=True +X=0,255,0 -X=255,0,0 +Y=51,51,51 -Y=51,51,51 +Z=0,0,255 -Z=51,51,51 flat=False"
+    expect_line "[Cube] masked=True none=True +X=0,255,0 -X=255,0,0 +Y=255,255,0 -Y=51,51,51 +Z=0,0,255 -Z=51,51,51"
     expect_order "[ProbeEvents] Removed Probe" "[ProbeEvents] Added Probe" "[ProbeEvents] Removed Probe" \
         "[ProbeEvents] Added Second Probe" "[ProbeEvents] default=GreenCube"
     expect_count "[ProbeEvents] Added Probe" 1
