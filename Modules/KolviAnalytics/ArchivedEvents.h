@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace analytics
+namespace KolviEngine::Analytics
 {
     constexpr uint32_t kSessionHashSeed = 0x8f37154b;
     constexpr size_t kMaxEventFileBytes = size_t(16) << 20;
@@ -118,4 +118,4 @@ namespace analytics
         void AssignId(uint64_t nowMs);
         std::string Path(const char* file) const;
     };
-} // namespace analytics
+} // namespace KolviEngine::Analytics

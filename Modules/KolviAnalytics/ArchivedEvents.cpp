@@ -1,4 +1,4 @@
-#include "Modules/Analytics/ArchivedEvents.h"
+#include "Modules/KolviAnalytics/ArchivedEvents.h"
 
 #include "platform/hostkit/AtomicFile.h"
 
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace analytics
+namespace KolviEngine::Analytics
 {
     namespace
     {
@@ -442,4 +442,4 @@ namespace analytics
                 names.push_back(found[i].second);
         return names;
     }
-} // namespace analytics
+} // namespace KolviEngine::Analytics

@@ -1,4 +1,4 @@
-#include "Modules/Analytics/ArchivedEvents.h"
+#include "Modules/KolviAnalytics/ArchivedEvents.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace analytics
+namespace KolviEngine::Analytics
 {
     namespace
     {
@@ -198,4 +198,4 @@ namespace analytics
         EXPECT_TRUE(EventContainer::IsFinished(m_Folder, "20.2"));
         EXPECT_FALSE(EventContainer::Remove(m_Folder, "../x"));
     }
-} // namespace analytics
+} // namespace KolviEngine::Analytics
