@@ -48,11 +48,12 @@ namespace media
         std::vector<AudioTrackInfo> audioTracks;
     };
 
-    // One decoded picture: three tightly packed planes, chroma at half size (rounded up).
+    // One decoded picture: three tightly packed planes, chroma at half size (rounded up), and
+    // an alpha plane at full size when the movie carries one.
     struct Picture
     {
         int width = 0, height = 0;
-        std::vector<uint8_t> y, cb, cr;
+        std::vector<uint8_t> y, cb, cr, alpha;
         double time = 0.0;
         int64_t index = 0; // frame index from the time stamp and the frame rate
     };
@@ -64,27 +65,40 @@ namespace media
         kError,
     };
 
-    class MovieReader
+    // Pictures above this side are refused at open (the device's texture limit).
+    inline constexpr int kMaxPictureSide = 8192;
+
+    // What a playback reads a movie through, whatever its container and codecs.
+    class MovieSource
     {
       public:
-        // Pictures above this side are refused at open (the device's texture limit).
-        static constexpr int kMaxSide = 8192;
+        virtual ~MovieSource() = default;
+        virtual const MovieInfo& Info() const = 0;
+        // The next picture in presentation order. Audio met on the way is decoded into the
+        // audio queue (TakeAudio).
+        virtual ReadResult ReadPicture(Picture& out) = 0;
+        // Decoded audio of the first track so far: interleaved floats at the track's rate and
+        // channel count; `time` is the stamp of the first sample handed out.
+        virtual void TakeAudio(std::vector<float>& out, double* time = nullptr) = 0;
+        // Moves to the key picture at or before `seconds`; the next pictures read may lie
+        // before it (the caller drops them). The audio queue is emptied.
+        virtual bool Seek(double seconds) = 0;
+    };
+
+    class MovieReader final : public MovieSource
+    {
+      public:
+        static constexpr int kMaxSide = kMaxPictureSide;
 
         static std::unique_ptr<MovieReader> Open(std::unique_ptr<ByteSource> source, std::string& error);
-        ~MovieReader();
+        ~MovieReader() override;
         MovieReader(const MovieReader&) = delete;
         MovieReader& operator=(const MovieReader&) = delete;
 
-        const MovieInfo& Info() const;
-        // The next picture in presentation order. Audio met on the way is decoded into the
-        // audio queue (TakeAudio).
-        ReadResult ReadPicture(Picture& out);
-        // Decoded audio of the first track so far: interleaved floats at the track's rate and
-        // channel count; `time` is the stamp of the first sample handed out.
-        void TakeAudio(std::vector<float>& out, double* time = nullptr);
-        // Moves to the key picture at or before `seconds`; the next pictures read may lie
-        // before it (the caller drops them). The audio queue is emptied.
-        bool Seek(double seconds);
+        const MovieInfo& Info() const override;
+        ReadResult ReadPicture(Picture& out) override;
+        void TakeAudio(std::vector<float>& out, double* time = nullptr) override;
+        bool Seek(double seconds) override;
 
         struct State;
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of video playback. The movies are generated at build time
-# (tools/mediagen): red.mp4, 30 frames of solid red, and colours.mp4, red, green, blue and
-# white for 15 frames each at 30 frames per second with a 440 Hz tone. content/VideoBundle
-# plays red.mp4 looping on its camera's far plane; content/VideoColoursBundle plays
-# colours.mp4 once, its sound through the player's own voice. Headless frames are 1/30 s of
+# (tools/mediagen): red.webm, 30 frames of solid red (VP8) over a quiet tone (Vorbis), and
+# colours.mp4 (H.264 and AAC), red, green, blue and white for 15 frames each at 30 frames per
+# second with a 440 Hz tone. content/VideoBundle plays red.webm looping on its camera's far
+# plane; content/VideoColoursBundle plays colours.mp4 once; both play their sound through the
+# player's own voice. Headless frames are 1/30 s of
 # the virtual clock and the first picture shows at frame 1, so colour k is on screen from
 # frame 15k + 1 to 15k + 15 (a frame either side is allowed at each change), and the last
 # picture stays once the movie ended. The sound starts with the first picture (within one
@@ -38,14 +39,20 @@ colour_at() {
     }'
 }
 
-# The looping red movie on the far plane, over two loops.
+# The looping red WebM movie on the far plane, over two loops, with its sound.
 if run red-far-plane 0 --bundle "$BUNDLES/VideoBundle.app" --home "$WORK/red-home" --frames 60 \
-    --screenshot 10:"$WORK/red10.png" --screenshot 59:"$WORK/red59.png"; then
+    --audio "wav:$WORK/red.wav" --screenshot 10:"$WORK/red10.png" --screenshot 59:"$WORK/red59.png"; then
     expect_line "errors=0"
     for f in 10 59; do
         got=$(colour_at "$WORK/red$f.png")
         [ "$got" = red ] || fail "frame $f: the screen centre is $got, expected red"
     done
+    if probe=$("$WAV_PROBE" "$WORK/red.wav" peak:0.2:1.8 2>&1); then
+        peak=$(sed -n 's/^peak=//p' <<<"$probe")
+        awk -v p="$peak" 'BEGIN { exit !(p >= 0.05 && p <= 0.2) }' || fail "the Vorbis tone's peak is $peak: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
 fi
 
 # The colour sequence at the frames its time stamps give, and its sound.

@@ -9,6 +9,7 @@
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/VideoModule.h"
 #include "platform/media/MovieReader.h"
+#include "platform/media/WebmReader.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
@@ -796,10 +797,14 @@ namespace
                 fclose(f);
             }
             const VideoMediaFormat format = Video::DetectMediaFormat(video.GetString());
-            if (format != VideoMediaFormat::kPlatform)
-                Fail(m_BundleFile, path, file + ": only movies of the MP4/MOV family are baked");
             std::string error;
-            std::unique_ptr<media::MovieReader> reader = media::MovieReader::Open(media::MemoryBytes(bytes), error);
+            std::unique_ptr<media::MovieSource> reader;
+            if (format == VideoMediaFormat::kPlatform)
+                reader = media::MovieReader::Open(media::MemoryBytes(bytes), error);
+            else if (format == VideoMediaFormat::kWebM)
+                reader = media::WebmMovie::Open(media::MemoryBytes(bytes), error);
+            else
+                Fail(m_BundleFile, path, file + ": only MP4/MOV and WebM movies are baked");
             if (reader == nullptr)
                 Fail(m_BundleFile, path, file + " is not a movie the engine plays: " + error);
             const media::MovieInfo& info = reader->Info();

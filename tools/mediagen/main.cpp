@@ -5,10 +5,20 @@
 //   red.mp4      320x180, 30 frames of solid red, no sound
 //   colours.mp4  320x180, red, green, blue and white for 15 frames each, with a 440 Hz
 //                stereo tone at 48000 Hz from the first frame to the last
+//   red.webm     320x180, 30 frames of solid red (VP8) with a quiet 440 Hz stereo tone (Vorbis)
 // Exit 0 on success; 1 with the reason.
 #include "platform/media/Mp4Recorder.h"
 
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -77,6 +87,130 @@ namespace
         }
         return true;
     }
+    // A WebM movie through libavformat's muxer with its VP8 (libvpx) and Vorbis (libvorbis)
+    // encoders: solid pictures of `frames`, a tone under them.
+    bool WriteWebm(const std::string& path, const std::vector<Colour>& frames)
+    {
+        AVFormatContext* format = nullptr;
+        if (avformat_alloc_output_context2(&format, nullptr, "webm", path.c_str()) < 0)
+            return false;
+        const AVCodec* vcodec = avcodec_find_encoder_by_name("libvpx");
+        const AVCodec* acodec = avcodec_find_encoder_by_name("libvorbis");
+        if (vcodec == nullptr || acodec == nullptr)
+        {
+            fprintf(stderr, "kolvi-mediagen: no VP8 or Vorbis encoder\n");
+            avformat_free_context(format);
+            return false;
+        }
+        AVStream* vs = avformat_new_stream(format, nullptr);
+        AVStream* as = avformat_new_stream(format, nullptr);
+        AVCodecContext* v = avcodec_alloc_context3(vcodec);
+        AVCodecContext* a = avcodec_alloc_context3(acodec);
+        v->width = kWidth;
+        v->height = kHeight;
+        v->time_base = AVRational{1, kRate};
+        v->framerate = AVRational{kRate, 1};
+        v->pix_fmt = AV_PIX_FMT_YUV420P;
+        v->gop_size = 10;
+        v->bit_rate = 400000;
+        a->sample_rate = 48000;
+        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&a->ch_layout, 2);
+        a->bit_rate = 96000;
+        a->time_base = AVRational{1, 48000};
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        {
+            v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        bool ok = avcodec_open2(v, vcodec, nullptr) >= 0 && avcodec_open2(a, acodec, nullptr) >= 0 &&
+                  avcodec_parameters_from_context(vs->codecpar, v) >= 0 &&
+                  avcodec_parameters_from_context(as->codecpar, a) >= 0;
+        vs->time_base = v->time_base;
+        as->time_base = a->time_base;
+        ok = ok && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+             avformat_write_header(format, nullptr) >= 0;
+        AVPacket* packet = av_packet_alloc();
+        auto drain = [&](AVCodecContext* c, AVStream* s)
+        {
+            while (ok && avcodec_receive_packet(c, packet) == 0)
+            {
+                av_packet_rescale_ts(packet, c->time_base, s->time_base);
+                packet->stream_index = s->index;
+                ok = av_interleaved_write_frame(format, packet) >= 0;
+            }
+        };
+        AVFrame* picture = av_frame_alloc();
+        AVFrame* sound = av_frame_alloc();
+        int64_t sample = 0;
+        const int64_t totalSamples = int64_t(frames.size()) * 48000 / kRate;
+        for (size_t i = 0; ok && i <= frames.size(); ++i)
+        {
+            // Sound up to this picture's time, in the encoder's frame size.
+            const int64_t until = std::min<int64_t>(totalSamples, int64_t(i) * 48000 / kRate);
+            while (ok && sample + a->frame_size <= until)
+            {
+                sound->nb_samples = a->frame_size;
+                sound->format = a->sample_fmt;
+                av_channel_layout_copy(&sound->ch_layout, &a->ch_layout);
+                sound->sample_rate = a->sample_rate;
+                ok = av_frame_get_buffer(sound, 0) >= 0;
+                for (int c = 0; ok && c < 2; ++c)
+                {
+                    float* out = reinterpret_cast<float*>(sound->data[c]);
+                    for (int k = 0; k < a->frame_size; ++k)
+                        out[k] = float(0.1 * std::sin(2.0 * M_PI * 440.0 * double(sample + k) / 48000.0));
+                }
+                sound->pts = sample;
+                sample += a->frame_size;
+                ok = ok && avcodec_send_frame(a, sound) >= 0;
+                av_frame_unref(sound);
+                drain(a, as);
+            }
+            if (i == frames.size())
+                break;
+            picture->format = AV_PIX_FMT_YUV420P;
+            picture->width = kWidth;
+            picture->height = kHeight;
+            ok = ok && av_frame_get_buffer(picture, 0) >= 0;
+            if (!ok)
+                break;
+            const Colour c = frames[i];
+            const int y = int(std::lround(16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0));
+            const int cb = int(std::lround(128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0));
+            const int cr = int(std::lround(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0));
+            for (int r = 0; r < kHeight; ++r)
+                std::memset(picture->data[0] + r * picture->linesize[0], y, kWidth);
+            for (int r = 0; r < kHeight / 2; ++r)
+            {
+                std::memset(picture->data[1] + r * picture->linesize[1], cb, kWidth / 2);
+                std::memset(picture->data[2] + r * picture->linesize[2], cr, kWidth / 2);
+            }
+            picture->pts = int64_t(i);
+            ok = avcodec_send_frame(v, picture) >= 0;
+            av_frame_unref(picture);
+            drain(v, vs);
+        }
+        if (ok)
+        {
+            avcodec_send_frame(v, nullptr);
+            drain(v, vs);
+            avcodec_send_frame(a, nullptr);
+            drain(a, as);
+            ok = av_write_trailer(format) >= 0;
+        }
+        av_frame_free(&picture);
+        av_frame_free(&sound);
+        av_packet_free(&packet);
+        avcodec_free_context(&v);
+        avcodec_free_context(&a);
+        if (format->pb != nullptr)
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+        if (!ok)
+            fprintf(stderr, "kolvi-mediagen: %s: cannot write the WebM movie\n", path.c_str());
+        return ok;
+    }
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,7 +225,8 @@ int main(int argc, char** argv)
     std::vector<Colour> colours;
     for (const Colour c : {Colour{255, 0, 0}, Colour{0, 255, 0}, Colour{0, 0, 255}, Colour{255, 255, 255}})
         colours.insert(colours.end(), 15, c);
-    if (!Write(folder + "/red.mp4", red, false) || !Write(folder + "/colours.mp4", colours, true))
+    if (!Write(folder + "/red.mp4", red, false) || !Write(folder + "/colours.mp4", colours, true) ||
+        !WriteWebm(folder + "/red.webm", red))
         return 1;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 
 #include "platform/media/MovieReader.h"
+#include "platform/media/WebmReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,14 +40,21 @@ namespace Video
                     *status = PlaybackStatus::kCannotReadFile;
                 return nullptr;
             }
+            std::string error;
+            std::unique_ptr<media::MovieSource> movie;
             switch (format)
             {
             case VideoMediaFormat::kPlatform:
-                return Track(KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(bytes), displayPath, callbacks));
+                movie = media::MovieReader::Open(std::move(bytes), error);
+                break;
+            case VideoMediaFormat::kWebM:
+                movie = media::WebmMovie::Open(std::move(bytes), error);
+                break;
             default:
-                // Ogg and WebM have no decoder in this build; an undetermined format has none.
+                // Ogg has no decoder in this build; an undetermined format has none.
                 return nullptr;
             }
+            return Track(KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(movie), error, displayPath, callbacks));
         }
     } // namespace
 

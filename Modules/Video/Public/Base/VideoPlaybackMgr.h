@@ -2,7 +2,7 @@
 // Playback creation: the media format of a clip or path chooses the playback. The
 // QuickTime/MPEG family ("mov", "dv", "mp4", "m4v", "mpg", "mpeg") plays through the
 // platform media layer; "ogv" (Ogg) has no decoder; "vp8", "webm" and "resource" go to the
-// engine's WebM decoder. The manager owns every playback it made until it is released, and
+// engine's WebM reader (VP8 and Vorbis). The manager owns every playback it made until it is released, and
 // runs their per-frame work.
 //
 // Thread: main thread.

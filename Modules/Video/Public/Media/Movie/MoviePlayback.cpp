@@ -26,14 +26,12 @@ namespace Video
         }
     } // namespace
 
-    MoviePlayback::MoviePlayback(std::unique_ptr<media::ByteSource> source, const std::string& displayPath,
-                                 const PlaybackCallbacks& callbacks)
-        : m_Callbacks(callbacks), m_Path(displayPath)
+    MoviePlayback::MoviePlayback(std::unique_ptr<media::MovieSource> movie, const std::string& openError,
+                                 const std::string& displayPath, const PlaybackCallbacks& callbacks)
+        : m_Reader(std::move(movie)), m_Callbacks(callbacks), m_Path(displayPath)
     {
-        std::string error;
-        m_Reader = media::MovieReader::Open(std::move(source), error);
         if (m_Reader == nullptr)
-            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": " + error);
+            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": " + openError);
     }
 
     MoviePlayback::~MoviePlayback()
@@ -296,10 +294,22 @@ namespace Video
 
     bool MoviePlayback::Upload(const media::Picture& picture, RenderTexture* texture)
     {
-        const int sizes[3][2] = {{picture.width, picture.height},
-                                 {(picture.width + 1) / 2, (picture.height + 1) / 2},
-                                 {(picture.width + 1) / 2, (picture.height + 1) / 2}};
-        const std::vector<uint8_t>* bytes[3] = {&picture.y, &picture.cb, &picture.cr};
+        const bool alpha = picture.alpha.size() == picture.y.size() && !picture.alpha.empty();
+        const int w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+        // With alpha, the alpha picture lies right of the luma picture in one texture.
+        if (alpha)
+        {
+            m_LumaAlpha.resize(size_t(w) * 2 * size_t(h));
+            for (int r = 0; r < h; ++r)
+            {
+                std::copy_n(picture.y.data() + size_t(r) * size_t(w), size_t(w),
+                            m_LumaAlpha.data() + size_t(r) * size_t(w) * 2);
+                std::copy_n(picture.alpha.data() + size_t(r) * size_t(w), size_t(w),
+                            m_LumaAlpha.data() + size_t(r) * size_t(w) * 2 + size_t(w));
+            }
+        }
+        const int sizes[3][2] = {{alpha ? w * 2 : w, h}, {cw, ch}, {cw, ch}};
+        const std::vector<uint8_t>* bytes[3] = {alpha ? &m_LumaAlpha : &picture.y, &picture.cb, &picture.cr};
         Texture2D* planes[3] = {};
         for (int i = 0; i < 3; ++i)
         {
@@ -326,8 +336,8 @@ namespace Video
             t->Apply(false, false);
             planes[i] = t;
         }
-        if (!ConvertPlanesToTextureWithCr(int(VideoDecodePass::kYCbCrToRGB1), planes[0], planes[1], planes[2], texture,
-                                          m_AdjustToLinearSpace))
+        const VideoDecodePass pass = alpha ? VideoDecodePass::kYCbCrAToRGBA : VideoDecodePass::kYCbCrToRGB1;
+        if (!ConvertPlanesToTextureWithCr(int(pass), planes[0], planes[1], planes[2], texture, m_AdjustToLinearSpace))
         {
             Fail(PlaybackStatus::kResourceNotAvailable, "The video decode material is not available.");
             return false;

@@ -1,10 +1,11 @@
 #pragma once
-// MoviePlayback: the playback of the QuickTime/MPEG family (MP4, MOV, M4V...) through the
-// platform media layer (platform/media's movie reader over libavformat/libavcodec). It
-// reads its bytes through the "kolvivideo" data path (a byte range of a file of the bundle,
-// or a whole file), decodes a few pictures ahead of its clock, uploads the planes of the
+// MoviePlayback: the playback of a movie source of platform/media: the QuickTime/MPEG family
+// (MP4, MOV, M4V...) through the movie reader over libavformat/libavcodec, WebM through the
+// engine's own reader with VP8 and Vorbis. It reads its bytes through a data provider (a byte
+// range of a file of the bundle, or a whole file), decodes a few pictures ahead of its clock, uploads the planes of the
 // picture due into three one-channel textures and converts them into the player's texture
-// with the first pass of "Hidden/VideoDecode"; the first audio track's sound goes to a
+// with the first pass of "Hidden/VideoDecode" (pictures with an alpha plane through the
+// alpha pass, the alpha beside the luma); the first audio track's sound goes to a
 // sample provider and, for direct output, onto a voice of its own.
 //
 // Thread: main thread. The media are opened when the playback is made, so it is ready (or
@@ -20,7 +21,7 @@
 namespace media
 {
     class ByteSource;
-    class MovieReader;
+    class MovieSource;
     struct Picture;
 } // namespace media
 class AudioSampleProviderChannel;
@@ -31,8 +32,9 @@ namespace Video
     class MoviePlayback final : public VideoPlayback
     {
       public:
-        MoviePlayback(std::unique_ptr<media::ByteSource> source, const std::string& displayPath,
-                      const PlaybackCallbacks& callbacks);
+        // A null movie fails with status 2 and `openError` in the error callback.
+        MoviePlayback(std::unique_ptr<media::MovieSource> movie, const std::string& openError,
+                      const std::string& displayPath, const PlaybackCallbacks& callbacks);
         ~MoviePlayback() override;
 
         bool IsReady() const override;
@@ -83,7 +85,7 @@ namespace Video
         bool Upload(const media::Picture& picture, RenderTexture* texture);
         double EffectiveDuration() const;
 
-        std::unique_ptr<media::MovieReader> m_Reader;
+        std::unique_ptr<media::MovieSource> m_Reader;
         PlaybackCallbacks m_Callbacks;
         std::string m_Path;
         PlaybackStatus m_Status = PlaybackStatus::kNone;
@@ -102,6 +104,7 @@ namespace Video
         PlaybackCallback m_SeekDone = nullptr;
         void* m_SeekUserData = nullptr;
 
+        std::vector<uint8_t> m_LumaAlpha;
         // Plane textures by instance ID (the object model may destroy them at a full unload).
         int32_t m_Planes[3] = {0, 0, 0};
 

@@ -1,0 +1,505 @@
+#include "platform/media/WebmReader.h"
+
+#include <webm/buffer_reader.h>
+#include <webm/callback.h>
+#include <webm/webm_parser.h>
+
+#include <vorbis/codec.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace media
+{
+    namespace
+    {
+        using webm::Status;
+
+        class IndexBuilder final : public webm::Callback
+        {
+          public:
+            IndexBuilder(const std::vector<uint8_t>& bytes, WebmIndex& index) : m_Bytes(bytes), m_Index(index) {}
+
+            std::string error;
+
+            Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
+            {
+                m_Index.timecodeScale = info.timecode_scale.value();
+                if (m_Index.timecodeScale == 0)
+                    return Fail("the time scale is 0");
+                if (info.duration.is_present() && std::isfinite(info.duration.value()) && info.duration.value() > 0)
+                    m_Index.durationSeconds = info.duration.value() * double(m_Index.timecodeScale) / 1e9;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnTrackEntry(const webm::ElementMetadata&, const webm::TrackEntry& track) override
+            {
+                const uint64_t number = track.track_number.value();
+                const std::string& codec = track.codec_id.value();
+                if (track.track_type.value() == webm::TrackType::kVideo && codec == "V_VP8" && m_Index.videoTrack == 0)
+                {
+                    const webm::Video& v = track.video.value();
+                    const uint64_t w = v.pixel_width.value(), h = v.pixel_height.value();
+                    if (w == 0 || h == 0 || w > uint64_t(kMaxPictureSide) || h > uint64_t(kMaxPictureSide))
+                        return Fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1.." +
+                                    std::to_string(kMaxPictureSide));
+                    m_Index.videoTrack = number;
+                    m_Index.width = int(w);
+                    m_Index.height = int(h);
+                    m_Index.alphaMode = v.alpha_mode.value() != 0;
+                    m_Index.defaultDurationNs = track.default_duration.value();
+                }
+                else if (track.track_type.value() == webm::TrackType::kAudio && codec == "A_VORBIS" &&
+                         m_Index.audioTrack == 0)
+                {
+                    const webm::Audio& a = track.audio.value();
+                    const double rate = a.sampling_frequency.value();
+                    const uint64_t channels = a.channels.value();
+                    std::vector<uint8_t> headers[3];
+                    if (!SplitVorbisHeaders(track.codec_private.value(), headers))
+                        return Fail("the Vorbis headers do not fit their codec-private block");
+                    if (!(rate >= 1000 && rate <= 192000) || channels == 0 || channels > 8)
+                        return Fail("the audio track's rate or channel count is out of range");
+                    m_Index.audioTrack = number;
+                    m_Index.audioRate = rate;
+                    m_Index.audioChannels = int(channels);
+                    m_Index.vorbisPrivate = track.codec_private.value();
+                }
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnClusterBegin(const webm::ElementMetadata&, const webm::Cluster& cluster,
+                                  webm::Action* action) override
+            {
+                m_ClusterTime = cluster.timecode.value();
+                *action = webm::Action::kRead;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnSimpleBlockBegin(const webm::ElementMetadata&, const webm::SimpleBlock& block,
+                                      webm::Action* action) override
+            {
+                m_Track = block.track_number;
+                m_BlockTime = block.timecode;
+                m_Key = block.is_key_frame;
+                m_InGroup = false;
+                *action = webm::Action::kRead;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnBlockGroupBegin(const webm::ElementMetadata&, webm::Action* action) override
+            {
+                m_InGroup = true;
+                m_GroupVideoStart = m_Index.video.size();
+                *action = webm::Action::kRead;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnBlockBegin(const webm::ElementMetadata&, const webm::Block& block, webm::Action* action) override
+            {
+                m_Track = block.track_number;
+                m_BlockTime = block.timecode;
+                m_Key = false; // known at the group's end: no reference block
+                *action = webm::Action::kRead;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnFrame(const webm::FrameMetadata& metadata, webm::Reader* reader,
+                           std::uint64_t* bytesRemaining) override
+            {
+                if (metadata.position > m_Bytes.size() || metadata.size > m_Bytes.size() - metadata.position)
+                    return Fail("a frame lies past the end of the file");
+                if (metadata.size == 0)
+                    return Fail("a frame is empty");
+                const int64_t ticks = int64_t(m_ClusterTime) + int64_t(m_BlockTime);
+                WebmFrame frame;
+                frame.track = m_Track;
+                frame.timeNs = std::max<int64_t>(0, ticks) * int64_t(m_Index.timecodeScale);
+                frame.key = m_Key;
+                frame.offset = metadata.position;
+                frame.size = metadata.size;
+                if (m_Track == m_Index.videoTrack && m_Index.videoTrack != 0)
+                    m_Index.video.push_back(frame);
+                else if (m_Track == m_Index.audioTrack && m_Index.audioTrack != 0)
+                    m_Index.audio.push_back(frame);
+                std::uint64_t skipped = 0;
+                const Status s = reader->Skip(*bytesRemaining, &skipped);
+                *bytesRemaining -= skipped;
+                return s;
+            }
+
+            Status OnBlockGroupEnd(const webm::ElementMetadata&, const webm::BlockGroup& group) override
+            {
+                m_InGroup = false;
+                const bool key = group.references.empty();
+                for (size_t i = m_GroupVideoStart; i < m_Index.video.size(); ++i)
+                    m_Index.video[i].key = key;
+                if (m_Index.video.size() > m_GroupVideoStart && group.additions.is_present())
+                {
+                    for (const auto& more : group.additions.value().block_mores)
+                        if (more.value().id.value() == 1 && !more.value().data.value().empty())
+                        {
+                            m_Index.video.back().alpha = int32_t(m_Index.alphas.size());
+                            m_Index.alphas.push_back(more.value().data.value());
+                            break;
+                        }
+                }
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnCuePoint(const webm::ElementMetadata&, const webm::CuePoint& cue) override
+            {
+                m_Index.cueTimesNs.push_back(int64_t(cue.time.value() * m_Index.timecodeScale));
+                return Status(Status::kOkCompleted);
+            }
+
+          private:
+            Status Fail(const std::string& why)
+            {
+                if (error.empty())
+                    error = why;
+                return Status(Status::kInvalidElementValue);
+            }
+
+            const std::vector<uint8_t>& m_Bytes;
+            WebmIndex& m_Index;
+            uint64_t m_ClusterTime = 0;
+            uint64_t m_Track = 0;
+            int16_t m_BlockTime = 0;
+            bool m_Key = false;
+            bool m_InGroup = false;
+            size_t m_GroupVideoStart = 0;
+        };
+    } // namespace
+
+    bool SplitVorbisHeaders(const std::vector<uint8_t>& block, std::vector<uint8_t> headers[3])
+    {
+        // Xiph lacing: the count of headers minus one (2), then each of the first two sizes as a
+        // run of 255s ended by a smaller byte; the third takes what is left.
+        if (block.size() < 3 || block[0] != 2)
+            return false;
+        size_t at = 1;
+        uint64_t sizes[2] = {0, 0};
+        for (uint64_t& size : sizes)
+        {
+            for (;;)
+            {
+                if (at >= block.size())
+                    return false;
+                const uint8_t b = block[at++];
+                size += b;
+                if (b != 255)
+                    break;
+            }
+        }
+        if (sizes[0] > block.size() - at || sizes[1] > block.size() - at - sizes[0])
+            return false;
+        const size_t third = block.size() - at - size_t(sizes[0]) - size_t(sizes[1]);
+        if (sizes[0] == 0 || sizes[1] == 0 || third == 0)
+            return false;
+        headers[0].assign(block.begin() + ptrdiff_t(at), block.begin() + ptrdiff_t(at + sizes[0]));
+        at += size_t(sizes[0]);
+        headers[1].assign(block.begin() + ptrdiff_t(at), block.begin() + ptrdiff_t(at + sizes[1]));
+        at += size_t(sizes[1]);
+        headers[2].assign(block.begin() + ptrdiff_t(at), block.end());
+        return true;
+    }
+
+    bool WebmIndex::Build(const std::vector<uint8_t>& bytes, WebmIndex& out, std::string& error)
+    {
+        out = WebmIndex();
+        IndexBuilder builder(bytes, out);
+        webm::BufferReader reader(bytes);
+        webm::WebmParser parser;
+        const Status status = parser.Feed(&builder, &reader);
+        if (!status.completed_ok())
+        {
+            error = !builder.error.empty() ? builder.error
+                                           : "not a WebM file (parser status " + std::to_string(int(status.code)) + ")";
+            return false;
+        }
+        if (out.videoTrack == 0)
+        {
+            error = "no VP8 video track";
+            return false;
+        }
+        if (out.video.empty())
+        {
+            error = "no pictures";
+            return false;
+        }
+        // The frame rate from the pictures' times; with fewer than two distinct ones (a single
+        // picture, or every picture on one time) from the default duration, else 30.
+        std::set<int64_t> times;
+        for (const WebmFrame& f : out.video)
+            times.insert(f.timeNs);
+        if (times.size() >= 2)
+        {
+            const double span = double(*times.rbegin() - *times.begin()) / 1e9;
+            out.frameRate = span > 0 ? double(times.size() - 1) / span : 30.0;
+        }
+        else if (out.defaultDurationNs > 0)
+            out.frameRate = 1e9 / double(out.defaultDurationNs);
+        else
+            out.frameRate = 30.0;
+        if (!(out.frameRate > 0.0) || !std::isfinite(out.frameRate))
+            out.frameRate = 30.0;
+        return true;
+    }
+
+    struct WebmMovie::State
+    {
+        std::vector<uint8_t> bytes;
+        WebmIndex index;
+        MovieInfo info;
+        vpx_codec_ctx_t video{};
+        vpx_codec_ctx_t alpha{};
+        bool videoOpen = false, alphaOpen = false;
+        size_t next = 0; // the next video frame to decode
+        size_t nextAudio = 0;
+        bool vorbisOpen = false;
+        vorbis_info vi{};
+        vorbis_comment vc{};
+        vorbis_dsp_state vd{};
+        vorbis_block vb{};
+        std::vector<float> audioQueue;
+        double audioQueueTime = -1.0;
+
+        ~State()
+        {
+            if (videoOpen)
+                vpx_codec_destroy(&video);
+            if (alphaOpen)
+                vpx_codec_destroy(&alpha);
+            CloseVorbis();
+        }
+
+        void CloseVorbis()
+        {
+            if (!vorbisOpen)
+                return;
+            vorbis_block_clear(&vb);
+            vorbis_dsp_clear(&vd);
+            vorbis_comment_clear(&vc);
+            vorbis_info_clear(&vi);
+            vorbisOpen = false;
+        }
+
+        bool OpenVorbis()
+        {
+            std::vector<uint8_t> headers[3];
+            if (!SplitVorbisHeaders(index.vorbisPrivate, headers))
+                return false;
+            vorbis_info_init(&vi);
+            vorbis_comment_init(&vc);
+            for (int i = 0; i < 3; ++i)
+            {
+                ogg_packet p{};
+                p.packet = headers[i].data();
+                p.bytes = long(headers[i].size());
+                p.b_o_s = i == 0;
+                p.packetno = i;
+                if (vorbis_synthesis_headerin(&vi, &vc, &p) != 0)
+                {
+                    vorbis_comment_clear(&vc);
+                    vorbis_info_clear(&vi);
+                    return false;
+                }
+            }
+            if (vorbis_synthesis_init(&vd, &vi) != 0)
+            {
+                vorbis_comment_clear(&vc);
+                vorbis_info_clear(&vi);
+                return false;
+            }
+            vorbis_block_init(&vd, &vb);
+            vorbisOpen = true;
+            return true;
+        }
+
+        // Decodes the audio frames up to (and a little past) `untilNs`.
+        void DecodeAudioUntil(int64_t untilNs)
+        {
+            if (!vorbisOpen)
+                return;
+            while (nextAudio < index.audio.size() && index.audio[nextAudio].timeNs <= untilNs)
+            {
+                const WebmFrame& f = index.audio[nextAudio++];
+                ogg_packet p{};
+                p.packet = bytes.data() + f.offset;
+                p.bytes = long(f.size);
+                p.packetno = long(nextAudio + 3);
+                if (audioQueue.empty())
+                    audioQueueTime = double(f.timeNs) / 1e9;
+                if (vorbis_synthesis(&vb, &p) == 0)
+                    vorbis_synthesis_blockin(&vd, &vb);
+                float** pcm = nullptr;
+                int n;
+                while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
+                {
+                    const size_t at = audioQueue.size();
+                    audioQueue.resize(at + size_t(n) * size_t(vi.channels));
+                    for (int s = 0; s < n; ++s)
+                        for (int c = 0; c < vi.channels; ++c)
+                            audioQueue[at + size_t(s) * size_t(vi.channels) + size_t(c)] = pcm[c][s];
+                    vorbis_synthesis_read(&vd, n);
+                }
+            }
+        }
+    };
+
+    WebmMovie::WebmMovie(std::unique_ptr<State> state) : m_State(std::move(state)) {}
+    WebmMovie::~WebmMovie() = default;
+
+    std::unique_ptr<WebmMovie> WebmMovie::Open(std::unique_ptr<ByteSource> source, std::string& error)
+    {
+        if (source == nullptr)
+        {
+            error = "no bytes to read";
+            return nullptr;
+        }
+        const int64_t size = source->Size();
+        if (size <= 0 || uint64_t(size) > kMaxBytes)
+        {
+            error = "the file is empty or larger than " + std::to_string(kMaxBytes) + " bytes";
+            return nullptr;
+        }
+        auto s = std::make_unique<State>();
+        s->bytes.resize(size_t(size));
+        int64_t at = 0;
+        while (at < size)
+        {
+            const int64_t n = source->ReadAt(at, s->bytes.data() + at, size - at);
+            if (n <= 0)
+            {
+                error = "cannot read the file";
+                return nullptr;
+            }
+            at += n;
+        }
+        if (!WebmIndex::Build(s->bytes, s->index, error))
+            return nullptr;
+        if (vpx_codec_dec_init(&s->video, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK)
+        {
+            error = "cannot start the VP8 decoder";
+            return nullptr;
+        }
+        s->videoOpen = true;
+        MovieInfo& info = s->info;
+        info.width = s->index.width;
+        info.height = s->index.height;
+        info.frameRate = s->index.frameRate;
+        info.frameCount = s->index.video.size();
+        info.duration = s->index.durationSeconds > 0.0 ? s->index.durationSeconds
+                                                       : double(s->index.video.size()) / s->index.frameRate;
+        if (s->index.audioTrack != 0 && s->OpenVorbis())
+        {
+            AudioTrackInfo track;
+            track.channels = s->vi.channels;
+            track.sampleRate = int(s->vi.rate);
+            info.audioTracks.push_back(track);
+        }
+        return std::unique_ptr<WebmMovie>(new WebmMovie(std::move(s)));
+    }
+
+    const MovieInfo& WebmMovie::Info() const
+    {
+        return m_State->info;
+    }
+
+    const WebmIndex& WebmMovie::Index() const
+    {
+        return m_State->index;
+    }
+
+    ReadResult WebmMovie::ReadPicture(Picture& out)
+    {
+        State& s = *m_State;
+        while (s.next < s.index.video.size())
+        {
+            const WebmFrame& f = s.index.video[s.next++];
+            s.DecodeAudioUntil(f.timeNs + 250000000);
+            if (vpx_codec_decode(&s.video, s.bytes.data() + f.offset, unsigned(f.size), nullptr, 0) != VPX_CODEC_OK)
+                continue; // a damaged picture is skipped
+            vpx_codec_iter_t iter = nullptr;
+            vpx_image_t* img = vpx_codec_get_frame(&s.video, &iter);
+            if (img == nullptr || img->fmt != VPX_IMG_FMT_I420 || int(img->d_w) != s.info.width ||
+                int(img->d_h) != s.info.height)
+                continue;
+            const int w = s.info.width, h = s.info.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+            out.width = w;
+            out.height = h;
+            out.y.resize(size_t(w) * size_t(h));
+            out.cb.resize(size_t(cw) * size_t(ch));
+            out.cr.resize(size_t(cw) * size_t(ch));
+            for (int r = 0; r < h; ++r)
+                std::memcpy(out.y.data() + size_t(r) * size_t(w), img->planes[0] + r * img->stride[0], size_t(w));
+            for (int r = 0; r < ch; ++r)
+            {
+                std::memcpy(out.cb.data() + size_t(r) * size_t(cw), img->planes[1] + r * img->stride[1], size_t(cw));
+                std::memcpy(out.cr.data() + size_t(r) * size_t(cw), img->planes[2] + r * img->stride[2], size_t(cw));
+            }
+            out.alpha.clear();
+            if (f.alpha >= 0)
+            {
+                if (!s.alphaOpen && vpx_codec_dec_init(&s.alpha, vpx_codec_vp8_dx(), nullptr, 0) == VPX_CODEC_OK)
+                    s.alphaOpen = true;
+                const std::vector<uint8_t>& a = s.index.alphas[size_t(f.alpha)];
+                if (s.alphaOpen && vpx_codec_decode(&s.alpha, a.data(), unsigned(a.size()), nullptr, 0) == VPX_CODEC_OK)
+                {
+                    vpx_codec_iter_t ai = nullptr;
+                    vpx_image_t* aimg = vpx_codec_get_frame(&s.alpha, &ai);
+                    if (aimg != nullptr && int(aimg->d_w) == w && int(aimg->d_h) == h)
+                    {
+                        out.alpha.resize(size_t(w) * size_t(h));
+                        for (int r = 0; r < h; ++r)
+                            std::memcpy(out.alpha.data() + size_t(r) * size_t(w), aimg->planes[0] + r * aimg->stride[0],
+                                        size_t(w));
+                    }
+                }
+            }
+            out.time = double(f.timeNs) / 1e9;
+            out.index = int64_t(s.next - 1);
+            return ReadResult::kPicture;
+        }
+        s.DecodeAudioUntil(INT64_MAX);
+        return ReadResult::kEnd;
+    }
+
+    void WebmMovie::TakeAudio(std::vector<float>& out, double* time)
+    {
+        State& s = *m_State;
+        if (time != nullptr)
+            *time = s.audioQueueTime;
+        out.swap(s.audioQueue);
+        s.audioQueue.clear();
+    }
+
+    bool WebmMovie::Seek(double seconds)
+    {
+        State& s = *m_State;
+        const int64_t target = int64_t(std::max(0.0, seconds) * 1e9);
+        size_t key = 0;
+        for (size_t i = 0; i < s.index.video.size(); ++i)
+        {
+            if (s.index.video[i].timeNs > target)
+                break;
+            if (s.index.video[i].key)
+                key = i;
+        }
+        s.next = key;
+        const int64_t from = s.index.video.empty() ? 0 : s.index.video[key].timeNs;
+        s.nextAudio = 0;
+        while (s.nextAudio < s.index.audio.size() && s.index.audio[s.nextAudio].timeNs < from)
+            ++s.nextAudio;
+        s.audioQueue.clear();
+        s.audioQueueTime = -1.0;
+        if (s.vorbisOpen)
+            vorbis_synthesis_restart(&s.vd);
+        return true;
+    }
+} // namespace media

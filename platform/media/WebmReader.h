@@ -1,0 +1,83 @@
+#pragma once
+// WebM movies: the engine's own reader over the packaged callback parser of libwebm, with
+// libvpx for VP8 (a second decoder for the alpha pictures that block additions carry) and
+// libvorbis for the first Vorbis track.
+//
+// WebmIndex::Build walks the file once: segment info (time scale, duration), tracks (the
+// first VP8 video track, the first Vorbis audio track), every frame of the clusters (its
+// track, time, key flag, byte range and alpha addition) and the cues. Every size the file
+// states is checked against the bytes there are: frames, laces and additions outside the
+// file, a codec-private block whose three Vorbis header sizes do not fit (3 + a + b above
+// its length) and picture sides above kMaxPictureSide are refused with a reason. A file
+// with fewer than two distinct picture times takes its frame rate from the track's
+// default duration, else 30.
+//
+// Ownership: WebmMovie owns its bytes (read whole at open), its index and its decoders.
+// Thread: one thread at a time.
+#include "platform/media/MovieReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media
+{
+    struct WebmFrame
+    {
+        uint64_t track = 0;
+        int64_t timeNs = 0; // from the segment's start
+        bool key = false;
+        uint64_t offset = 0, size = 0; // the frame's bytes in the file
+        int32_t alpha = -1;            // its alpha picture (block addition 1) in WebmIndex::alphas
+    };
+
+    struct WebmIndex
+    {
+        uint64_t timecodeScale = 1000000; // nanoseconds per tick
+        double durationSeconds = 0.0;     // 0 when the file does not say
+        uint64_t videoTrack = 0, audioTrack = 0;
+        uint64_t defaultDurationNs = 0; // of the video track
+        int width = 0, height = 0;
+        bool alphaMode = false;
+        int audioChannels = 0;
+        double audioRate = 0.0;
+        std::vector<uint8_t> vorbisPrivate;
+        std::vector<WebmFrame> video; // in file order
+        std::vector<WebmFrame> audio;
+        std::vector<std::vector<uint8_t>> alphas;
+        std::vector<int64_t> cueTimesNs;
+        double frameRate = 30.0;
+
+        // False with the reason when the bytes are not a WebM movie this reader plays.
+        static bool Build(const std::vector<uint8_t>& bytes, WebmIndex& out, std::string& error);
+    };
+
+    // The three Vorbis headers of a codec-private block (Xiph lacing: count - 1, then the
+    // first two sizes, then the data); false when the sizes do not fit the block.
+    bool SplitVorbisHeaders(const std::vector<uint8_t>& block, std::vector<uint8_t> headers[3]);
+
+    class WebmMovie final : public MovieSource
+    {
+      public:
+        // Movies larger than this are refused (they are read whole).
+        static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+
+        static std::unique_ptr<WebmMovie> Open(std::unique_ptr<ByteSource> source, std::string& error);
+        ~WebmMovie() override;
+        WebmMovie(const WebmMovie&) = delete;
+        WebmMovie& operator=(const WebmMovie&) = delete;
+
+        const MovieInfo& Info() const override;
+        ReadResult ReadPicture(Picture& out) override;
+        void TakeAudio(std::vector<float>& out, double* time = nullptr) override;
+        bool Seek(double seconds) override;
+        const WebmIndex& Index() const;
+
+        struct State;
+
+      private:
+        explicit WebmMovie(std::unique_ptr<State> state);
+        std::unique_ptr<State> m_State;
+    };
+} // namespace media
