@@ -18,6 +18,9 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
+#include "textmesh/GLR_DefaultControls.h"
+#include "textmesh/GLR_Dropdown.h"
+#include "ui/RectMask2D.h"
 #include "textmesh/GLR_SceneText.h"
 #include "textmesh/GLR_SmallHelpers.h"
 #include "textmesh/GLR_TextContainer.h"
@@ -2069,6 +2072,82 @@ namespace textmesh_tests
                 EXPECT_TRUE(h->isSelected);
                 h->OnDeselect(nullptr);
                 EXPECT_FALSE(h->isSelected);
+            });
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    std::string Utf8(Ref<System::String> s)
+    {
+        if (!s.raw())
+            return "<null>";
+        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+
+    TEST_F(TextMeshTest, ThePackagesFactoryBuildsItsWidgetsWithPackageTexts)
+    {
+        Run(
+            [&]
+            {
+                KolviEngine::UI::DefaultControls::Resources res{};
+                const KolviEngine::Color grey(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1);
+                auto find = [](Ref<GameObject> root, const char* path)
+                {
+                    Ref<KolviEngine::Transform> t = root->get_transform()->Find(xk::NewStringUtf8(path));
+                    return t ? t->get_gameObject() : nullptr;
+                };
+
+                std::vector<Ref<GameObject>> built;
+                // Unparented roots the fixture does not know: they go with the test.
+                struct Cleanup
+                {
+                    std::vector<Ref<GameObject>>& roots;
+                    ~Cleanup()
+                    {
+                        for (Ref<GameObject> r : roots)
+                            KolviEngine::Object::DestroyImmediate(r);
+                    }
+                } cleanup{built};
+                auto keep = [&](Ref<GameObject> r)
+                {
+                    built.push_back(r);
+                    return r;
+                };
+                Ref<GameObject> button = keep(GLR_DefaultControls::CreateButton(res));
+                Ref<GameObject> labelObject = button->get_transform()->GetChild(0)->get_gameObject();
+                Ref<GLR_CanvasText> label = labelObject->GetComponent<GLR_CanvasText>();
+                ASSERT_TRUE(label);
+                EXPECT_EQ(int32_t(label->get_alignment()), 514);
+                EXPECT_EQ(label->get_color(), grey);
+                EXPECT_FLOAT_EQ(label->get_fontSize(), 14);
+                EXPECT_EQ(Utf8(label->get_text()), Utf8(button->get_name()));
+                // The text build's root has the name of the button's label.
+                EXPECT_EQ(Utf8(keep(GLR_DefaultControls::CreateText(res))->get_name()), Utf8(labelObject->get_name()));
+
+                Ref<GameObject> field = keep(GLR_DefaultControls::CreateInputField(res));
+                Ref<GameObject> area = find(field, "Text Area");
+                ASSERT_TRUE(area);
+                EXPECT_TRUE(area->GetComponent<KolviEngine::UI::RectMask2D>());
+                Ref<KolviEngine::RectTransform> areaRect = area->GetComponent<KolviEngine::RectTransform>();
+                EXPECT_EQ(areaRect->get_offsetMax(), KolviEngine::Vector2(-10, -7));
+                Ref<GLR_CanvasText> placeholder = find(field, "Text Area/Placeholder")->GetComponent<GLR_CanvasText>();
+                Ref<GLR_CanvasText> text = find(field, "Text Area/Text")->GetComponent<GLR_CanvasText>();
+                EXPECT_EQ(placeholder->get_fontStyle(), 2);
+                EXPECT_FLOAT_EQ(placeholder->get_fontSize(), 14);
+                EXPECT_FLOAT_EQ(placeholder->get_color().a, 0.5f);
+                EXPECT_TRUE(text->get_richText());
+                EXPECT_FALSE(text->get_enableWordWrapping());
+
+                Ref<GameObject> dropdown = keep(GLR_DefaultControls::CreateDropdown(res));
+                Ref<GLR_Dropdown> d = dropdown->GetComponent<GLR_Dropdown>();
+                ASSERT_TRUE(d);
+                EXPECT_EQ(d->get_options()->get_Count(), 3);
+                EXPECT_EQ(Utf8(d->get_captionText()->get_text()), Utf8(d->get_options()->get_Item(0)->get_text()));
+                EXPECT_EQ(int32_t(d->get_captionText()->get_alignment()), 513);
+                EXPECT_FALSE(find(dropdown, "Template")->get_activeSelf());
             });
     }
 } // namespace textmesh_tests
