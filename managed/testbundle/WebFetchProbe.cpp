@@ -1,6 +1,7 @@
 #include "WebFetchProbe.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/WWW.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -30,6 +31,11 @@ namespace TestBundle
 
     void WebFetchProbe::Start()
     {
+        if (useWww)
+        {
+            StartCoroutine(FetchWithWww());
+            return;
+        }
         m_Request = KolviEngine::Networking::KolviWebRequest::Get(url);
         m_Request->SendWebRequest();
     }
@@ -56,15 +62,38 @@ namespace TestBundle
         m_Request = nullptr;
         LogLine("[Web] finished ").Int(++g_Finished).Post();
     }
+    xk::Iterator WebFetchProbe::FetchWithWww()
+    {
+        Ref<KolviEngine::WWW> www = xk::New<KolviEngine::WWW>(url);
+        co_yield www;
+        Ref<xk::Array<uint8_t>> data = www->get_bytes();
+        const size_t size = size_t(data->get_Length());
+        Ref<System::String> error = www->get_error();
+        LogLine("[WWW] ")
+            .Str(label)
+            .Text(" error=")
+            .Str(error.raw() ? error : Ref<System::String>(xk::NewStringUtf8("none")))
+            .Text(" bytes=")
+            .Int(int64_t(size))
+            .Text(" cksum=")
+            .Int(int64_t(PosixChecksum(size > 0 ? &(*data)[0] : nullptr, size)))
+            .Text(" escaped=")
+            .Str(KolviEngine::WWW::EscapeURL(xk::NewStringUtf8("a b&c")))
+            .Post();
+        www->Dispose();
+        LogLine("[Web] finished ").Int(++g_Finished).Post();
+    }
 } // namespace TestBundle
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::WebFetchProbe, "Assembly-CSharp.dll", "", "WebFetchProbe", xk::TA_Public)
     XK_FIELD(label, xk::FA_Public)
     XK_FIELD(url, xk::FA_Public)
+    XK_FIELD(useWww, xk::FA_Public)
     XK_FIELD(m_Request, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(FetchWithWww, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on

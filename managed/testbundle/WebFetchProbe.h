@@ -3,9 +3,12 @@
 // request is done it logs one line and disposes it:
 //   [Web] <label> code=<response code> error=<error text or none> bytes=<n> cksum=<POSIX cksum of the body>
 // and then "[Web] finished N", N counting the probes of the process that have finished.
+// With `useWww` it fetches through the simple download wrapper instead, as a coroutine wait:
+//   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> escaped=<EscapeURL("a b&c")>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"
+#include "xk/iterator.h"
 
 namespace TestBundle
 {
@@ -17,9 +20,11 @@ namespace TestBundle
       public:
         Ref<System::String> label;
         Ref<System::String> url;
+        bool useWww = false;
         Ref<KolviEngine::Networking::KolviWebRequest> m_Request;
 
         void Start();
+        xk::Iterator FetchWithWww();
         void Update();
     };
 } // namespace TestBundle

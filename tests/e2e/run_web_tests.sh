@@ -35,13 +35,13 @@ case=server
 
 # The bundle baked again with the ports, beside the built-in resources of the built one.
 cp -r "$CONTENT/WebBundle" "$WORK/WebBundle"
-sed -i "s/HTTPS_PORT/$(port https)/; s/UNTRUSTED_PORT/$(port untrusted)/; s/HTTP_PORT/$(port http)/" \
+sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HTTP_PORT/$(port http)/g" \
     "$WORK/WebBundle/Web.scene.json"
 "$BAKE" "$WORK/WebBundle" "$WORK/Web.app" >"$WORK/bake.log" 2>&1 || { out="$WORK/bake.log"; fail "re-baking failed"; }
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 3" max 20000\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 4" max 20000\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -49,6 +49,7 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     expect_line "[Web] trusted code=200 error=none bytes=$expected_bytes cksum=$expected_sum"
     expect_line "[Web] untrusted code=0 error=Destination host has an erroneous SSL certificate bytes=0"
     expect_line "[Web] missing code=404 error=HTTP/1.1 404 Not Found"
+    expect_line "[WWW] www error=none bytes=$expected_bytes cksum=$expected_sum escaped=a+b%26c"
 fi
 
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then

@@ -305,17 +305,23 @@ void KolviWebRequest::StepTransfer(KolviWebRequest& r)
 
 void KolviWebRequest::OnTransportComplete(KolviWebRequestError transportError)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    KolviWebRequestError error = Fold(transportError);
-    KolviWebRequestTransport* transport = m_Transport.load();
-    if (IsWebRequestFailure(error))
+    // The steps this schedules may finish the request and its owner may release it at once:
+    // the report keeps it alive until it has let go of the mutex.
+    Retain();
     {
-        if (!m_Responses.empty() && transport)
-            m_Responses.back()->SetResponseCode(transport->GetResponseCode());
+        Mutex::AutoLock lock(m_Mutex);
+        KolviWebRequestError error = Fold(transportError);
+        KolviWebRequestTransport* transport = m_Transport.load();
+        if (IsWebRequestFailure(error))
+        {
+            if (!m_Responses.empty() && transport)
+                m_Responses.back()->SetResponseCode(transport->GetResponseCode());
+        }
+        else
+            Fold(ProcessResponse());
+        ScheduleRunSteps();
     }
-    else
-        Fold(ProcessResponse());
-    ScheduleRunSteps();
+    Release();
 }
 
 KolviWebRequestError KolviWebRequest::ProcessResponse()

@@ -192,6 +192,8 @@ namespace KolviEngine::Networking
     bool KolviWebRequest::get_isHttpError() { return XK_CALL(get_isHttpError)(this) != 0; }
     int64_t KolviWebRequest::get_responseCode() { return XK_CALL(get_responseCode)(this); }
 
+    Ref<System::String> KolviWebRequest::StatusText(int64_t code) { return XK_CALL(GetHTTPStatusString)(code); }
+
     Ref<System::String> KolviWebRequest::get_error()
     {
         if (!get_isNetworkError() && !get_isHttpError())

@@ -80,6 +80,8 @@ namespace KolviEngine::Networking
         int64_t get_responseCode();
         // Null without an error; the HTTP status line for an HTTP error; else the web error text.
         Ref<System::String> get_error();
+        // The reason phrase of an HTTP status code.
+        static Ref<System::String> StatusText(int64_t code);
 
       private:
         void DisposeHandlers();

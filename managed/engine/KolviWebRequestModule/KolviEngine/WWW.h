@@ -1,0 +1,48 @@
+#pragma once
+// KolviEngine.WWW: the simple download wrapper. It starts a GET of its URL at construction and
+// serves as a coroutine wait object (keepWaiting while the request runs); then its text, error
+// and texture. KolviEngine.UrlTranscoder: URL encoding of bytes ('+' for a space, "%XX" for
+// the rest of the escape set) and its decoding. Main thread only.
+
+#include "KolviEngine/Networking/KolviWebRequest.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "xk/array.h"
+
+namespace KolviEngine
+{
+    using xk::Ref;
+    class Texture2D;
+
+    class UrlTranscoder : public System::Object
+    {
+        XK_CLASS(UrlTranscoder, System::Object)
+      public:
+        static Ref<xk::Array<uint8_t>> UrlEncode(Ref<xk::Array<uint8_t>> bytes);
+        static Ref<xk::Array<uint8_t>> UrlDecode(Ref<xk::Array<uint8_t>> bytes);
+    };
+
+    class WWW : public CustomYieldInstruction
+    {
+        XK_CLASS(WWW, CustomYieldInstruction)
+      public:
+        Ref<Networking::KolviWebRequest> m_Request;
+
+        void ctor(Ref<System::String> url);
+        // UTF-8 text through URL encoding (a null text gives null).
+        static Ref<System::String> EscapeURL(Ref<System::String> text);
+        bool get_keepWaiting() override;
+        Ref<System::String> get_url();
+        // Empty while a remote request still runs (with an error in the log), after a network
+        // error, or without a handler.
+        Ref<System::String> get_text();
+        Ref<xk::Array<uint8_t>> get_bytes();
+        // Null while running; the network error text; for a response code of 400 or more the
+        // status line.
+        Ref<System::String> get_error();
+        Ref<Texture2D> get_texture();
+        void Dispose();
+
+      private:
+        bool WaitForCompletionIfLocal();
+    };
+} // namespace KolviEngine
