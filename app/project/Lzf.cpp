@@ -23,45 +23,71 @@ namespace studio
             return table.get();
         }
 
-        // One pass over the items of a block without writing: the exact output length, or
-        // the block's fault.
-        LzfResult MeasureBlock(const uint8_t* in, size_t size, size_t limit)
+        // Walks the items of a block, checking each against the input and against an output of
+        // `capacity` bytes (`full` when an item would pass it); `sink` takes each literal run
+        // (literal(from, count, at)) and back reference (copy(back, count, at)) at output offset
+        // `at`. The result's length is the output's.
+        template <class Sink>
+        LzfResult WalkItems(const uint8_t* in, size_t size, size_t capacity, LzfStatus full, Sink&& sink)
         {
             size_t ip = 0;
-            size_t length = 0;
+            size_t op = 0;
             while (ip < size)
             {
                 const unsigned c = in[ip++];
-                size_t run;
                 if (c < 32)
                 {
-                    run = c + 1;
+                    const size_t run = c + 1;
                     if (run > size - ip)
                         return {LzfStatus::Truncated, 0};
+                    if (run > capacity - op)
+                        return {full, 0};
+                    sink.literal(in + ip, run, op);
                     ip += run;
+                    op += run;
+                    continue;
                 }
-                else
+                size_t run = c >> 5;
+                if (run == 7)
                 {
-                    run = c >> 5;
-                    if (run == 7)
-                    {
-                        if (ip >= size)
-                            return {LzfStatus::Truncated, 0};
-                        run += in[ip++];
-                    }
                     if (ip >= size)
                         return {LzfStatus::Truncated, 0};
-                    const size_t back = (size_t(c & 31) << 8) + in[ip++] + 1;
-                    if (back > length)
-                        return {LzfStatus::Corrupt, 0};
-                    run += 2;
+                    run += in[ip++];
                 }
-                if (run > limit - length)
-                    return {LzfStatus::TooLarge, 0};
-                length += run;
+                if (ip >= size)
+                    return {LzfStatus::Truncated, 0};
+                const size_t back = (size_t(c & 31) << 8) + in[ip++] + 1;
+                if (back > op)
+                    return {LzfStatus::Corrupt, 0};
+                run += 2;
+                if (run > capacity - op)
+                    return {full, 0};
+                sink.copy(back, run, op);
+                op += run;
             }
-            return {LzfStatus::Ok, length};
+            return {LzfStatus::Ok, op};
         }
+
+        struct Measure
+        {
+            void literal(const uint8_t*, size_t, size_t) {}
+            void copy(size_t, size_t, size_t) {}
+        };
+
+        struct Write
+        {
+            uint8_t* out;
+            void literal(const uint8_t* from, size_t count, size_t at) { std::memcpy(out + at, from, count); }
+            void copy(size_t back, size_t count, size_t at)
+            {
+                const uint8_t* from = out + at - back;
+                if (back >= count)
+                    std::memcpy(out + at, from, count);
+                else
+                    for (size_t k = 0; k < count; ++k)
+                        out[at + k] = from[k];
+            }
+        };
     } // namespace
 
     const char* LzfStatusText(LzfStatus status)
@@ -167,47 +193,7 @@ namespace studio
 
     LzfResult LzfDecompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
     {
-        size_t ip = 0;
-        size_t op = 0;
-        while (ip < size)
-        {
-            const unsigned c = in[ip++];
-            if (c < 32)
-            {
-                const size_t run = c + 1;
-                if (run > size - ip)
-                    return {LzfStatus::Truncated, 0};
-                if (run > capacity - op)
-                    return {LzfStatus::OutputTooSmall, 0};
-                std::memcpy(out + op, in + ip, run);
-                ip += run;
-                op += run;
-                continue;
-            }
-            size_t run = c >> 5;
-            if (run == 7)
-            {
-                if (ip >= size)
-                    return {LzfStatus::Truncated, 0};
-                run += in[ip++];
-            }
-            if (ip >= size)
-                return {LzfStatus::Truncated, 0};
-            const size_t back = (size_t(c & 31) << 8) + in[ip++] + 1;
-            if (back > op)
-                return {LzfStatus::Corrupt, 0};
-            run += 2;
-            if (run > capacity - op)
-                return {LzfStatus::OutputTooSmall, 0};
-            const uint8_t* from = out + op - back;
-            if (back >= run)
-                std::memcpy(out + op, from, run);
-            else
-                for (size_t k = 0; k < run; ++k)
-                    out[op + k] = from[k];
-            op += run;
-        }
-        return {LzfStatus::Ok, op};
+        return WalkItems(in, size, capacity, LzfStatus::OutputTooSmall, Write{out});
     }
 
     std::vector<uint8_t> LzfCompress(const uint8_t* in, size_t size)
@@ -233,7 +219,8 @@ namespace studio
         out.clear();
         // The exact length first: a block's items say how much each one writes, so one pass
         // over them sizes the buffer and finds a damaged block before anything is allocated.
-        const LzfResult measured = MeasureBlock(in, size, std::min(limit, lzf::kMaxExpansion * size));
+        const LzfResult measured =
+            WalkItems(in, size, std::min(limit, lzf::kMaxExpansion * size), LzfStatus::TooLarge, Measure{});
         if (measured.status != LzfStatus::Ok)
             return measured.status;
         out.resize(measured.length);
