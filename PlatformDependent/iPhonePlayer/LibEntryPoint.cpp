@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
+#include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
@@ -139,6 +140,7 @@ namespace iphone
         InstallNotificationScriptBindings();
         InstallGameCenter();
         InstallOnScreenKeyboard();
+        InstallCaptureAuthorization();
         RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
         const char* const* args = argc >= 2 ? argv + 1 : argv;
         int count = argc >= 2 ? argc - 1 : 0;
