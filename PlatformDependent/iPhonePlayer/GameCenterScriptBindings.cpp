@@ -7,9 +7,11 @@
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace
@@ -87,6 +89,110 @@ namespace
         });
     }
 
+    ScriptingClassPtr PlatformStruct(const char* name)
+    {
+        MonoManager* mono = GetMonoManagerPtr();
+        return mono != nullptr ? mono->FindClassInAssembly("KolviEngine.GameCenterModule.dll",
+                                                           "KolviEngine.SocialPlatforms.GameCenter", name)
+                               : nullptr;
+    }
+
+    ScriptingStringPtr NewString(const std::string& s) { return ScriptingStringNewLength(s.data(), s.size()); }
+
+    // The records of the managed side, field for field.
+    struct GcUserProfileData
+    {
+        ScriptingStringPtr userName;
+        ScriptingStringPtr userID;
+        int32_t isFriend;
+        ScriptingObjectPtr image;
+    };
+
+    struct GcScoreData
+    {
+        ScriptingStringPtr category;
+        uint32_t valueLow;
+        int32_t valueHigh;
+        int32_t date;
+        ScriptingStringPtr formattedValue;
+        ScriptingStringPtr playerID;
+        int32_t rank;
+    };
+
+    void InvokeWithCallbackAndInt(const char* method, const std::shared_ptr<ScriptingGCHandle>& held, int32_t value)
+    {
+        std::string name = FullName(method);
+        ModuleMethodInvocation call(PlatformMethod(method, 2), name.c_str());
+        call.Arguments().AddObject(held->Resolve());
+        call.Arguments().AddInt(value);
+        call.Invoke();
+    }
+
+    void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        std::string identifier = id != nullptr ? ScriptingStringToCoreString(id).c_str() : std::string();
+        gamecenter::Backend().ReportProgress(identifier, progress, [held](bool ok) {
+            gamecenter::QueueCallback([held, ok] { InvokeWithCallbackAndInt("ProgressCallbackWrapper", held, ok ? 1 : 0); });
+        });
+    }
+
+    void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        std::string category = board != nullptr ? ScriptingStringToCoreString(board).c_str() : std::string();
+        gamecenter::Backend().LoadScores(category, [held](std::vector<gamecenter::ScoreRecord> scores) {
+            gamecenter::QueueCallback([held, scores] {
+                ScriptingClassPtr klass = PlatformStruct("GcScoreData");
+                ScriptingArrayPtr array =
+                    klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
+                for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
+                {
+                    auto* e = static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
+                    const gamecenter::ScoreRecord& r = scores[i];
+                    ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
+                    e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
+                    e->valueHigh = int32_t(uint64_t(r.value) >> 32);
+                    e->date = r.date;
+                    ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue), NewString(r.formattedValue));
+                    ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
+                    e->rank = r.rank;
+                }
+                std::string name = FullName("ScoreLoaderCallbackWrapper");
+                ModuleMethodInvocation call(PlatformMethod("ScoreLoaderCallbackWrapper", 2), name.c_str());
+                call.Arguments().AddObject(held->Resolve());
+                call.Arguments().AddArray(array);
+                call.Invoke();
+            });
+        });
+    }
+
+    void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().LoadFriends([held](std::vector<gamecenter::PlayerRecord> friends) {
+            gamecenter::QueueCallback([held, friends] {
+                {
+                    std::string name = FullName("ClearFriends");
+                    ModuleMethodInvocation call(PlatformMethod("ClearFriends", 1), name.c_str());
+                    call.Arguments().AddInt(int32_t(friends.size()));
+                    call.Invoke();
+                }
+                for (size_t i = 0; i < friends.size(); ++i)
+                {
+                    GcUserProfileData data{NewString(friends[i].alias), NewString(friends[i].playerID),
+                                           friends[i].isFriend ? 1 : 0, nullptr};
+                    std::string name = FullName("SetFriends");
+                    ModuleMethodInvocation call(PlatformMethod("SetFriends", 2), name.c_str());
+                    call.Arguments().AddStruct(&data);
+                    call.Arguments().AddInt(int32_t(i));
+                    call.Invoke();
+                }
+                InvokeWithCallbackAndInt("TriggerFriendsCallbackWrapper", held, 1);
+            });
+        });
+    }
+
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -100,6 +206,12 @@ namespace
                              &GameCenterPlatform_Internal_UserID);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportScore",
                              &GameCenterPlatform_InternalReportScore);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportProgress",
+                             &GameCenterPlatform_InternalReportProgress);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadScores",
+                             &GameCenterPlatform_InternalLoadScores);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::LoadFriends",
+                             &GameCenterPlatform_LoadFriends);
     }
 
     void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }

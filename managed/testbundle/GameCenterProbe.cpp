@@ -11,9 +11,41 @@ namespace TestBundle
 {
     namespace
     {
+        void OnFriends(bool ok)
+        {
+            auto friends = GameCenterPlatform::get_friends();
+            LogLine line("[Game] friends ok=");
+            line.Bool(ok).Text(" count=").Int(friends.raw() ? friends->get_Length() : -1);
+            for (int32_t i = 0; friends.raw() && i < friends->get_Length(); ++i)
+                line.Text(" ").Str((*friends)[i].userName);
+            line.Post();
+        }
+
+        void OnScores(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>> scores)
+        {
+            LogLine line("[Game] scores count=");
+            line.Int(scores.raw() ? scores->get_Length() : -1);
+            if (scores.raw() && scores->get_Length() > 0)
+                line.Text(" top=").Int((*scores)[0].value()).Text(" rank=").Int((*scores)[0].m_Rank);
+            line.Post();
+            GameCenterPlatform::LoadFriends(xk::MakeDelegate<System::Action1<bool>>(&OnFriends));
+        }
+
+        void OnProgress(bool ok)
+        {
+            LogLine("[Game] progress ok=").Bool(ok).Post();
+            GameCenterPlatform::LoadScores(
+                xk::NewStringUtf8("board.main"),
+                xk::MakeDelegate<System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>>>(
+                    &OnScores));
+        }
+
         void OnScore(bool ok)
         {
             LogLine("[Game] score ok=").Bool(ok).Text(" frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+            if (ok)
+                GameCenterPlatform::ReportProgress(xk::NewStringUtf8("first.drawing"), 50.0,
+                                                   xk::MakeDelegate<System::Action1<bool>>(&OnProgress));
         }
 
         void OnSignedIn(bool ok, xk::Ref<System::String> error)

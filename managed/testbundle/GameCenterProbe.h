@@ -3,6 +3,10 @@
 // logs the answer, and when signed in reports a score:
 //   [Game] signed in ok=<True|False> error=<text or none> name=<alias> frame=<frame of the answer>
 //   [Game] score ok=<True|False> frame=<frame of the answer>
+// then reports achievement progress, loads the board's scores and the friends:
+//   [Game] progress ok=<True|False>
+//   [Game] scores count=<n> top=<value> rank=<rank>
+//   [Game] friends ok=<True|False> count=<n> <alias>...
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -6,8 +6,24 @@
 using Self = KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
 // clang-format off
+XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcUserProfileData", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(userName, xk::FA_Public)
+    XK_FIELD(userID, xk::FA_Public)
+    XK_FIELD(isFriend, xk::FA_Public)
+    XK_FIELD(image, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcScoreData, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcScoreData", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Category, xk::FA_Public)
+    XK_FIELD(m_ValueLow, xk::FA_Public)
+    XK_FIELD(m_ValueHigh, xk::FA_Public)
+    XK_FIELD(m_Date, xk::FA_Public)
+    XK_FIELD(m_FormattedValue, xk::FA_Public)
+    XK_FIELD(m_PlayerID, xk::FA_Public)
+    XK_FIELD(m_Rank, xk::FA_Public)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", xk::TA_Public)
     XK_STATIC_FIELD(s_AuthenticateCallback, xk::FA_Private)
+    XK_STATIC_FIELD(s_friends, xk::FA_Private)
     XK_CTOR()
     XK_STATIC_METHOD_SIG(Authenticate, void(Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(get_authenticated, bool(), xk::MA_Public | xk::MA_SpecialName)
@@ -16,12 +32,24 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(ReportScore, void(int64_t, Ref<System::String>, Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(AuthenticateCallbackWrapper, void(int32_t, Ref<System::String>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(ScoreCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(ReportProgress, void(Ref<System::String>, double, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LoadScores, void(Ref<System::String>, Ref<System::Action1<Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LoadFriends, void(Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_friends, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData>>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(ProgressCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(ScoreLoaderCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(ClearFriends, void(int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(SetFriends, void(KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(TriggerFriendsCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Authenticate, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate()", void())
     XK_INTERNAL_CALL(GetAuthenticated, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated()", int32_t())
     XK_INTERNAL_CALL(Internal_UserName, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName()", Ref<System::String>())
     XK_INTERNAL_CALL(Internal_UserID, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID()", Ref<System::String>())
     XK_INTERNAL_CALL(InternalReportScore, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportScore(System.Int64,System.String,System.Object)", void(int64_t, Ref<System::String>, Ref<System::Object>))
+    XK_INTERNAL_CALL(InternalReportProgress, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportProgress(System.String,System.Double,System.Object)", void(Ref<System::String>, double, Ref<System::Object>))
+    XK_INTERNAL_CALL(InternalLoadScores, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadScores(System.String,System.Object)", void(Ref<System::String>, Ref<System::Object>))
+    XK_INTERNAL_CALL(Internal_LoadFriends, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::LoadFriends(System.Object)", void(Ref<System::Object>))
 XK_END_CLASS()
 // clang-format on
 
@@ -49,6 +77,47 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     }
 
     void GameCenterPlatform::ScoreCallbackWrapper(Ref<System::Object> callback, int32_t result)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(result != 0);
+    }
+    void GameCenterPlatform::ReportProgress(Ref<System::String> id, double progress, Ref<System::Action1<bool>> callback)
+    {
+        XK_CALL(InternalReportProgress)(id, progress, Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::LoadScores(Ref<System::String> board,
+                                        Ref<System::Action1<Ref<xk::Array<GcScoreData>>>> callback)
+    {
+        XK_CALL(InternalLoadScores)(board, Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::LoadFriends(Ref<System::Action1<bool>> callback)
+    {
+        XK_CALL(Internal_LoadFriends)(Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::ProgressCallbackWrapper(Ref<System::Object> callback, int32_t result)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(result != 0);
+    }
+
+    void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcScoreData>> scores)
+    {
+        if (auto action = xk::As<System::Action1<Ref<xk::Array<GcScoreData>>>>(callback); action.raw())
+            action->Invoke(scores);
+    }
+
+    void GameCenterPlatform::ClearFriends(int32_t count) { s_friends = xk::Array<GcUserProfileData>::New(count); }
+
+    void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index)
+    {
+        if (s_friends.raw() && index >= 0 && index < s_friends->get_Length())
+            (*s_friends)[index] = data;
+    }
+
+    void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result)
     {
         if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
             action->Invoke(result != 0);

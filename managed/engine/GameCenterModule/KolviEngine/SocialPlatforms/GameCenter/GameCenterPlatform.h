@@ -5,6 +5,7 @@
 // on the main thread. Main thread only.
 
 #include "xk/actions.h"
+#include "xk/array.h"
 #include "xk/object.h"
 #include "xk/string.h"
 
@@ -13,6 +14,30 @@
 namespace KolviEngine::SocialPlatforms::GameCenter
 {
     using xk::Ref;
+
+    // Records the engine fills (field order fixed).
+    struct GcUserProfileData
+    {
+        XK_STRUCT(GcUserProfileData)
+        Ref<System::String> userName;
+        Ref<System::String> userID;
+        int32_t isFriend = 0;
+        Ref<System::Object> image;
+    };
+
+    struct GcScoreData
+    {
+        XK_STRUCT(GcScoreData)
+        Ref<System::String> m_Category;
+        uint32_t m_ValueLow = 0;
+        int32_t m_ValueHigh = 0;
+        int32_t m_Date = 0;
+        Ref<System::String> m_FormattedValue;
+        Ref<System::String> m_PlayerID;
+        int32_t m_Rank = 0;
+
+        int64_t value() const { return (int64_t(m_ValueHigh) << 32) | int64_t(m_ValueLow); }
+    };
 
     class GameCenterPlatform : public System::Object
     {
@@ -25,9 +50,21 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static Ref<System::String> get_userName();
         static Ref<System::String> get_userID();
         static void ReportScore(int64_t score, Ref<System::String> board, Ref<System::Action1<bool>> callback);
+        // Only increases are reported; the answer is false for anything else.
+        static void ReportProgress(Ref<System::String> id, double progress, Ref<System::Action1<bool>> callback);
+        static void LoadScores(Ref<System::String> board, Ref<System::Action1<Ref<xk::Array<GcScoreData>>>> callback);
+        static void LoadFriends(Ref<System::Action1<bool>> callback);
+        static Ref<xk::Array<GcUserProfileData>> get_friends() { return s_friends; }
+
+        static inline Ref<xk::Array<GcUserProfileData>> s_friends;
 
         // Called by the engine.
         static void AuthenticateCallbackWrapper(int32_t result, Ref<System::String> error);
         static void ScoreCallbackWrapper(Ref<System::Object> callback, int32_t result);
+        static void ProgressCallbackWrapper(Ref<System::Object> callback, int32_t result);
+        static void ScoreLoaderCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcScoreData>> scores);
+        static void ClearFriends(int32_t count);
+        static void SetFriends(GcUserProfileData data, int32_t index);
+        static void TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result);
     };
 } // namespace KolviEngine::SocialPlatforms::GameCenter
