@@ -18,7 +18,7 @@
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Input/InputManager.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardKeys.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -403,13 +403,9 @@ int main(int argc, char** argv)
                     return r.outcome != kits::UrlOutcome::Refused;
                 });
             s_PacingController = &controller;
-            // Keys of the window and of the script reach the legacy input between frames.
-            app.setKeySink(
-                [](int32_t code, bool down)
-                {
-                    if (InputManager* input = GetInputManagerPtr())
-                        input->SetKeyState(code, down);
-                });
+            // Keys of the window and of the script reach the legacy input and the GUI's event
+            // queue between frames.
+            app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });
             // Closing the window or a script's `close` is the engine's quit request: a
             // behaviour may refuse it (the studio's quit guard, with unsaved changes).
             app.setCloseHandler(

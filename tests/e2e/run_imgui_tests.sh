@@ -92,4 +92,26 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     fi
 fi
 
+# Keys of the script reach OnGUI as key events: the key code, its character (0 outside
+# 1-127) and the modifier keys held with it.
+cat >"$WORK/keys.ks" <<SCRIPT
+wait log "[IMGUI] ready"
+key a
+wait log "[IMGUI] key down code=97 char=97 modifiers=0"
+key ctrl+a
+wait log "[IMGUI] key down code=97 char=97 modifiers=2"
+key shift+up
+wait log "[IMGUI] key down code=273 char=0 modifiers=1"
+key return
+wait log "[IMGUI] key down code=13 char=13 modifiers=0"
+wait 1
+quit
+SCRIPT
+if run keys 0 --bundle "$APP" --home "$WORK/home-keys" --screen 400x300@1 --script "$WORK/keys.ks"; then
+    expect_count "[IMGUI] key down code=97 " 2
+    expect_order "[IMGUI] key down code=97 char=97 modifiers=0" "[IMGUI] key down code=306 char=0 modifiers=2" \
+        "[IMGUI] key down code=97 char=97 modifiers=2" "[IMGUI] key down code=304 char=0 modifiers=1" \
+        "[IMGUI] key down code=273 char=0 modifiers=1"
+fi
+
 finish_cases "all IMGUI cases passed"

@@ -83,6 +83,8 @@ key backspace
 wait log "[Entry] GUIField value=gu"
 key return
 wait log "[Entry] GUIField end=gu"
+# The keyboard's hiding takes 0.05 s; keys after it are no longer the keyboard's.
+wait 5
 key ctrl+k
 wait log "[Entry] keyboard status=0"
 key ctrl+l
@@ -117,6 +119,13 @@ if run edit 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$
     expect_count "[Entry] GUIField end=" 1
     # The scene load hides the open keyboard: lost focus.
     expect_order "[Entry] GUIField end=gu " "[Entry] keyboard status=0" "[Entry] keyboard status=3"
+    # Keys pressed with no keyboard open are GUI key events too, with the held modifiers; those
+    # the open keyboard took (backspace, return, escape) never were.
+    expect_order "[Entry] GUIField end=gu " "[Entry] GUI key code=306 char=0 modifiers=2 " \
+        "[Entry] GUI key code=107 char=107 modifiers=2 "
+    expect_no_line "[Entry] GUI key code=8 "
+    expect_no_line "[Entry] GUI key code=13 "
+    expect_no_line "[Entry] GUI key code=27 "
     expect_line "errors=0"
 fi
 
@@ -220,6 +229,7 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
     out="$WORK/window.log"
     cat >"$WORK/window.ks" <<SCRIPT
 wait log "[Entry] GUIField end=" max 100000
+wait log "[Entry] GUI key code=120 " max 100000
 wait 1
 quit
 SCRIPT
@@ -267,6 +277,19 @@ xdotool type "ok"
 step "[Entry] GUIField value=ok"
 xdotool key Return
 step "[Entry] GUIField end=ok"
+# Until the closed keyboard has gone (0.05 s) its editor takes the presses: press again until
+# one reaches the GUI.
+deadline=\$((SECONDS + E2E_WAIT_SECONDS))
+until grep -qF "[Entry] GUI key code=120 " "$out"; do
+    if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
+        echo "keys: no key press reached the GUI"
+        kill \$player 2>/dev/null
+        wait \$player
+        exit 1
+    fi
+    xdotool key x
+    sleep 0.02
+done
 wait \$player
 KEYS
     } >"$WORK/keys.sh"
@@ -282,6 +305,9 @@ KEYS
             "[Entry] GUIField value=ok " "[Entry] GUIField end=ok "
         expect_count "[Entry] Name end=" 1
         expect_no_line "[Entry] Number value=4b"
+        # A window key press with no keyboard open reaches the GUI.
+        expect_order "[Entry] GUIField end=ok " "[Entry] GUI key code=120 char=120 modifiers=0 "
+        expect_no_line "[Entry] GUI key code=13 "
         expect_line "errors=0"
     fi
 else

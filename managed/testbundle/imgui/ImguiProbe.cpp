@@ -20,6 +20,14 @@ namespace TestBundle
     void ImguiProbe::OnGUI()
     {
         Ref<Event> e = Event::get_current();
+        if (e->get_type() == EventType::KeyDown)
+            LogLine("[IMGUI] key down code=")
+                .Int(int32_t(e->get_keyCode()))
+                .Text(" char=")
+                .Int(int32_t(e->get_character()))
+                .Text(" modifiers=")
+                .Int(int32_t(e->get_modifiers()))
+                .Post();
         GUI::Box(Rect(10, 10, 180, 60), u"Box"_s);
         GUI::Label(Rect(20, 30, 160, 24), u"Label"_s);
         if (GUI::Button(Rect(10, 80, 120, 40), u"Button"_s))

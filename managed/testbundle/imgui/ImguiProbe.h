@@ -6,6 +6,7 @@
 //   [IMGUI] toggle on=<bool>               the toggle flipped
 //   [IMGUI] slider value=<v>               the slider moved (one decimal)
 //   [IMGUI] window x=<x> y=<y>             the window was dragged (on release)
+//   [IMGUI] key down code=<k> char=<c> modifiers=<m>   a key event reached OnGUI
 // Layout in pixels of a 400 x 300 screen at scale 1: box (10,10,180,60) with a label,
 // button (10,80,120,40), toggle (140,80,100,40), slider (10,130,200,20, 0..100), scroll
 // view (220,10,150,100) over 130 x 300, a GUILayout area (220,130,150,100), `picture` by

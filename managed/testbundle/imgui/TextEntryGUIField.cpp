@@ -27,6 +27,15 @@ namespace TestBundle
     {
         if (text.raw() == nullptr)
             text = u""_s;
+        xk::Ref<KolviEngine::Event> e = KolviEngine::Event::get_current();
+        if (e->get_type() == KolviEngine::EventType::KeyDown)
+            LogLine("[Entry] GUI key code=")
+                .Int(int32_t(e->get_keyCode()))
+                .Text(" char=")
+                .Int(int32_t(e->get_character()))
+                .Text(" modifiers=")
+                .Int(int32_t(e->get_modifiers()))
+                .Post();
         GUI::set_changed(false);
         xk::Ref<System::String> next = GUI::TextField(area, text);
         const bool changed = GUI::get_changed();

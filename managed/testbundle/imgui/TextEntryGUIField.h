@@ -4,6 +4,7 @@
 //   [Entry] GUIField value=<text>     the returned text differs from the kept one
 //   [Entry] GUIField end=<text>       the field reported a change with its keyboard closed
 //   [Entry] GUIField keyboard=<n>     its editor's on-screen keyboard status, when it changes
+//   [Entry] GUI key code=<k> char=<c> modifiers=<m>   a key event reached the OnGUI
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Rect.h"

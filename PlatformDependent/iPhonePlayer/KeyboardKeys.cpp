@@ -1,0 +1,91 @@
+#include "PlatformDependent/iPhonePlayer/KeyboardKeys.h"
+
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "platform/hostkit/TextInput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    // Keys pressed while the on-screen keyboard edited: their releases are not the GUI's.
+    std::vector<int32_t> g_KeysOfTheKeyboard;
+
+    bool LegacyInputDisabled()
+    {
+        PlayerSettings* settings = GetPlayerSettingsOrNull();
+        return settings != nullptr && settings->disableOldInputManagerSupport;
+    }
+
+    uint8_t HeldModifiers(const InputManager& input)
+    {
+        struct Modifier
+        {
+            int32_t right, left;
+            uint8_t bit;
+        };
+        static const Modifier kModifiers[] = {{303, 304, 1}, {305, 306, 2}, {307, 308, 4}, {309, 310, 8}};
+        uint8_t flags = 0;
+        for (const Modifier& m : kModifiers)
+            if (input.GetKey(m.right) || input.GetKey(m.left))
+                flags |= m.bit;
+        return flags;
+    }
+} // namespace
+
+namespace iphone
+{
+    void SendKeyEvent(int32_t code, bool down)
+    {
+        InputManager* input = GetInputManagerPtr();
+        if (input != nullptr)
+            input->SetKeyState(code, down);
+        InputEvent e(0);
+        e.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        e.keyCode = uint16_t(code);
+        if (code >= 1 && code <= 127)
+        {
+            const char* name = KeyToString(code);
+            e.character = int16_t(name != nullptr && std::strlen(name) == 1 ? name[0] : code);
+            if (down && input != nullptr)
+                input->GetInputString().push_back(char(code));
+        }
+        if (input != nullptr)
+            e.flags = HeldModifiers(*input);
+        GetInputEventQueue().Push(e);
+    }
+
+    void HandleHardwareKey(int32_t code, bool down)
+    {
+        auto held = std::find(g_KeysOfTheKeyboard.begin(), g_KeysOfTheKeyboard.end(), code);
+        const bool keyboardEdits = hk::SystemKeyboard::Shared().visible();
+        if (down ? keyboardEdits : held != g_KeysOfTheKeyboard.end())
+        {
+            if (down && held == g_KeysOfTheKeyboard.end())
+                g_KeysOfTheKeyboard.push_back(code);
+            else if (!down)
+                g_KeysOfTheKeyboard.erase(held);
+            InputManager* input = GetInputManagerPtr();
+            if (input != nullptr && !LegacyInputDisabled())
+                input->SetKeyState(code, down);
+            return;
+        }
+        KolviSetKeyboardKeyState(code, down);
+    }
+} // namespace iphone
+
+void KolviSetKeyboardKeyState(int32_t code, bool down)
+{
+    // The new input system's back end would take the key here first; this system has none.
+    KolviSetKeyState(code, down);
+}
+
+void KolviSetKeyState(int32_t code, bool down)
+{
+    if (!LegacyInputDisabled())
+        iphone::SendKeyEvent(code, down);
+}
