@@ -86,7 +86,8 @@ TEST_F(KeyboardKeysTest, EventsCarryTheKeyItsCharacterAndTheHeldModifiers)
         }
         // The legacy input saw the press within the frame; the input string has the byte.
         EXPECT_TRUE(m_Input->GetKeyDown(c.code));
-        EXPECT_EQ(std::string(m_Input->GetInputString().c_str()), c.code <= 127 ? std::string(1, char(c.code)) : std::string());
+        EXPECT_EQ(std::string(m_Input->GetInputString().c_str()),
+                  c.code <= 127 ? std::string(1, char(c.code)) : std::string());
         for (int32_t key : c.held)
             iphone::SendKeyEvent(key, false);
         Drain();
