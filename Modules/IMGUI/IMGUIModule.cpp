@@ -31,9 +31,12 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialTextures.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <array>
@@ -82,6 +85,11 @@ namespace
         texture->SetFilterMode(0);
         texture->SetWrapMode(1);
         s_ClipTexture = texture;
+        // Bound once for every shader: the GUI shaders read it as a global, never as a material's.
+        ShaderTextureSource described;
+        if (DescribeTextureForSheet(texture->GetInstanceID(), described))
+            GetDefaultPassContext().properties.SetTexture(TexturePropertyNames(FastPropertyName("_GUIClipTexture")),
+                                                          &described);
     }
 
     Material* GUIMaterial(size_t index)
@@ -99,9 +107,6 @@ namespace
         if (slot.manualSRGB)
             slot.material->SetFloat(FastPropertyName("_ManualTex2SRGB"), GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
         MakeClipTexture();
-        // The clip texture goes to each GUI material: every GUI draw samples it.
-        if (s_ClipTexture != nullptr)
-            slot.material->SetTexture(FastPropertyName("_GUIClipTexture"), s_ClipTexture->GetInstanceID());
         return slot.material;
     }
 
@@ -114,7 +119,10 @@ namespace
             slot.material = nullptr;
         }
         if (s_ClipTexture != nullptr)
+        {
+            GetDefaultPassContext().properties.SetTextureByID(FastPropertyName("_GUIClipTexture"), 0, kTexDim2D, 0);
             Object::DestroyAndFree(s_ClipTexture);
+        }
         s_ClipTexture = nullptr;
     }
 

@@ -33,6 +33,7 @@ XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText",
     XK_METHOD(OnRectTransformDimensionsChange, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDidApplyAnimationProperties, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnTransformParentChanged, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(Cull, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(SetAllDirty, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(GetModifiedMaterial, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(RecalculateMasking, xk::MA_Public | xk::MA_Virtual)
@@ -168,6 +169,14 @@ namespace Zavazozizu
         KolviEngine::UI::MaskableGraphic::OnTransformParentChanged();
         RecomputeMarginArea();
         m_propertiesChanged = true;
+    }
+
+    void GLR_CanvasText::Cull(KolviEngine::Rect clipRect, bool validRect)
+    {
+        if (m_ignoreRectMaskCulling)
+            UpdateCull(false);
+        else
+            KolviEngine::UI::MaskableGraphic::Cull(clipRect, validRect);
     }
 
     void GLR_CanvasText::SetAllDirty()

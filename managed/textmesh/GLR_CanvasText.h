@@ -34,6 +34,7 @@ namespace Zavazozizu
         void OnRectTransformDimensionsChange() override;
         void OnDidApplyAnimationProperties() override;
         void OnTransformParentChanged() override;
+        void Cull(KolviEngine::Rect clipRect, bool validRect) override;
 
         void SetAllDirty() override;
         // Under masks: the shared stencil material for the mask depth (the previous one

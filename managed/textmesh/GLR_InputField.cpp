@@ -13,6 +13,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/SystemInfo.h"
+#include "textmesh/GLR_SelectionCaret.h"
 #include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/EventSystems/BaseInput.h"
@@ -21,6 +22,9 @@
 #include "ui/InputFieldKeys.h"
 #include "ui/Graphic.h"
 #include "ui/LayoutElement.h"
+#include "ui/LayoutGroup.h"
+#include "ui/MultipleDisplayUtilities.h"
+#include "KolviEngine/RectTransformUtility.h"
 #include "ui/SetPropertyUtility.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -99,10 +103,14 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_IMPLEMENTS(KolviEngine::EventSystems::IEndDragHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IScrollHandler)
     XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
+    XK_IMPLEMENTS(KolviEngine::UI::ILayoutElement)
     XK_FIELD(m_TextViewport, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_TextComponent, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_Placeholder, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_VerticalScrollbar, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ScrollSensitivity, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_ContentType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_InputType, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_AsteriskChar, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
@@ -137,6 +145,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_RichTextEditingAllowed, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_LineLimit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_InputValidator, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_FontAsset, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_Keyboard, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_StringPosition, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_StringSelectPosition, xk::FA_Family | xk::FA_NotSerialized)
@@ -167,6 +176,14 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_LastCaretPosition, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_ForceViewportAdjustment, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_ScrollPosition, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsScrollbarUpdateRequired, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsUpdatingScrollbarValues, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_DragOutsideViewport, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_DragCoroutine, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_DragWait, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsDrivenByLayout, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_PreviouslySelectedObject, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_LastClickTime, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
@@ -174,6 +191,16 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(get_isFocused, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_textComponent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_scrollSensitivity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_scrollSensitivity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_pointSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_pointSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_fontAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_fontAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_placeholder, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_placeholder, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_contentType, xk::MA_Public | xk::MA_SpecialName)
@@ -235,6 +262,22 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(OnEndDrag, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnScroll, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnScrollbarValueChange, xk::MA_Private)
+    XK_METHOD(MoveUp, xk::MA_Family)
+    XK_METHOD(MoveDown, xk::MA_Family)
+    XK_METHOD(MovePageUp, xk::MA_Family)
+    XK_METHOD(MovePageDown, xk::MA_Family)
+    XK_METHOD(GetStringIndexFromCaretPosition, xk::MA_Family)
+    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
@@ -246,6 +289,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(get_mesh, xk::MA_Family | xk::MA_SpecialName)
     XK_METHOD(CaretBlink, xk::MA_Private)
+    XK_METHOD(MouseDragOutsideRect, xk::MA_Private)
 XK_END_CLASS()
     // clang-format on
 
@@ -880,15 +924,22 @@ XK_END_CLASS()
             ForwardSpace();
             break;
         case Action::TextStart:
-        case Action::Up:
-        case Action::PageUp:
-            // A single line: up and page up go to the start, as home does.
             MoveTextStart(d.shift);
             break;
         case Action::TextEnd:
-        case Action::Down:
-        case Action::PageDown:
             MoveTextEnd(d.shift);
+            break;
+        case Action::Up:
+            MoveUp(d.shift);
+            break;
+        case Action::Down:
+            MoveDown(d.shift);
+            break;
+        case Action::PageUp:
+            MovePageUp(d.shift);
+            break;
+        case Action::PageDown:
+            MovePageDown(d.shift);
             break;
         case Action::SelectAll:
             SelectAll();
@@ -1074,6 +1125,7 @@ XK_END_CLASS()
         m_TextComponent->ForceMeshUpdate();
         UpdateCaretPositions();
         MarkGeometryAsDirty();
+        m_IsScrollbarUpdateRequired = true;
         m_IsUpdatingLabel = false;
     }
 
@@ -1153,7 +1205,10 @@ XK_END_CLASS()
             }
             m_SelectionStillActive = true;
             if (m_ResetOnDeactivation || m_ReleaseSelection)
+            {
                 m_SelectionStillActive = m_ReleaseSelection = false;
+                m_PreviouslySelectedObject = nullptr;
+            }
             SendOnEndEdit();
             if (m_OnEndTextSelection)
                 m_OnEndTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
@@ -1163,6 +1218,7 @@ XK_END_CLASS()
                 module->get_input()->set_imeCompositionMode(KolviEngine::IMECompositionMode::Auto);
         }
         MarkGeometryAsDirty();
+        m_IsScrollbarUpdateRequired = true;
     }
 
     void GLR_InputField::ReleaseSelection()
@@ -1317,6 +1373,12 @@ XK_END_CLASS()
             m_StringSelectPosition = position;
         UpdateCaretPositions();
         MarkGeometryAsDirty();
+        // Held beyond the viewport, the selection goes on growing at a steady pace.
+        m_DragOutsideViewport = m_TextViewport && !KolviEngine::RectTransformUtility::RectangleContainsScreenPoint(
+                                                      m_TextViewport, eventData->position,
+                                                      eventData->get_pressEventCamera());
+        if (m_DragOutsideViewport && !m_DragCoroutine)
+            m_DragCoroutine = StartCoroutine(MouseDragOutsideRect(eventData).enumerator());
         eventData->Use();
     }
 
@@ -1349,6 +1411,43 @@ XK_END_CLASS()
                 return;
             }
             m_ShouldActivateNextUpdate = false;
+        }
+        if (m_IsScrollbarUpdateRequired)
+        {
+            UpdateScrollbar();
+            m_IsScrollbarUpdateRequired = false;
+        }
+        if (!m_AllowInput && m_SelectionStillActive)
+        {
+            Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+            Ref<KolviEngine::GameObject> selected = system ? system->get_currentSelectedGameObject() : nullptr;
+            if (selected && selected.raw() != get_gameObject().raw())
+            {
+                if (selected.raw() != m_PreviouslySelectedObject.raw())
+                {
+                    m_PreviouslySelectedObject = selected;
+                    // Another field taking the focus ends the kept selection.
+                    if (selected->GetComponent<GLR_InputField>())
+                    {
+                        m_SelectionStillActive = false;
+                        MarkGeometryAsDirty();
+                        m_PreviouslySelectedObject = nullptr;
+                    }
+                }
+                return;
+            }
+            if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode(323)))
+            {
+                const float now = KolviEngine::Time::get_unscaledTime();
+                const bool twice = now - m_LastClickTime < m_DoubleClickDelay;
+                m_LastClickTime = now;
+                if (twice)
+                {
+                    m_SelectionStillActive = false;
+                    MarkGeometryAsDirty();
+                    return;
+                }
+            }
         }
         if ((InPlaceEditing() && !IsMobile()) || !m_AllowInput)
             return;
@@ -1428,6 +1527,12 @@ XK_END_CLASS()
         Selectable::OnEnable();
         if (m_Text.raw() == nullptr)
             m_Text = u""_s;
+        // A layout group on the field places the text itself: the caret does not move it.
+        m_IsDrivenByLayout = bool(GetComponent<KolviEngine::UI::LayoutGroup>());
+        ListenToScrollbar(true);
+        // A scrolled text may lie mostly outside the viewport's mask: the mask clips it, never culls it.
+        if (m_VerticalScrollbar && m_TextComponent)
+            m_TextComponent->set_ignoreRectMaskCulling(true);
         if (!m_CachedInputRenderer && m_TextComponent)
             CreateCaretObject();
         else if (m_CachedInputRenderer)
@@ -1441,6 +1546,7 @@ XK_END_CLASS()
     {
         m_BlinkCoroutine = nullptr;
         DeactivateInputField();
+        ListenToScrollbar(false);
         KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
         if (m_CachedInputRenderer)
             m_CachedInputRenderer->Clear();
@@ -1448,6 +1554,342 @@ XK_END_CLASS()
             KolviEngine::Object::DestroyImmediate(m_Mesh);
         m_Mesh = nullptr;
         Selectable::OnDisable();
+    }
+
+    // ---- lines, pages, scrolling ----
+
+    int32_t GLR_InputField::GetStringIndexFromCaretPosition(int32_t caretPosition)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent ? m_TextComponent->get_textInfo() : nullptr;
+        const int32_t count =
+            info && info->characterInfo ? std::min(info->characterCount, info->characterInfo->get_Length()) : 0;
+        if (count <= 0)
+            return 0;
+        return (*info->characterInfo)[std::clamp(caretPosition, 0, count - 1)].index;
+    }
+
+    int32_t GLR_InputField::ClosestOnLine(int32_t from, int32_t to, int32_t position, int32_t fallback)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const float x = (*info->characterInfo)[std::clamp(position, 0, count - 1)].origin;
+        float closest = 32767.0f;
+        float closestRatio = 0.0f;
+        int32_t best = -1;
+        for (int32_t i = std::max(from, 0); i < std::min(to, count); ++i)
+        {
+            const GLR_CharacterInfo& c = (*info->characterInfo)[i];
+            const float d = x - c.origin;
+            const float width = c.xAdvance - c.origin;
+            const float r = width != 0.0f ? d / width : (d == 0.0f ? 0.0f : -1.0f);
+            if (r >= 0.0f && r <= 1.0f)
+                return r < 0.5f ? i : i + 1;
+            if (std::abs(d) < closest)
+            {
+                closest = std::abs(d);
+                closestRatio = r;
+                best = i;
+            }
+        }
+        if (best < 0)
+            return fallback;
+        return closestRatio >= 0.5f ? best + 1 : best;
+    }
+
+    int32_t GLR_InputField::LineUpCharacterPosition(int32_t position, bool goToFirstChar)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        if (position >= count)
+            position = count - 1;
+        const int32_t line = std::clamp((*info->characterInfo)[std::max(position, 0)].lineNumber, 0, lines - 1);
+        if (line == 0)
+            return goToFirstChar ? 0 : position;
+        const int32_t from = (*info->lineInfo)[line - 1].firstCharacterIndex;
+        const int32_t to = (*info->lineInfo)[line].firstCharacterIndex - 1;
+        return from >= to ? to : ClosestOnLine(from, to, position, to);
+    }
+
+    int32_t GLR_InputField::LineDownCharacterPosition(int32_t position, bool goToLastChar)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        if (position >= count)
+            return count - 1;
+        const int32_t line = std::clamp((*info->characterInfo)[std::max(position, 0)].lineNumber, 0, lines - 1);
+        if (line + 1 >= lines)
+            return goToLastChar ? count - 1 : position;
+        const int32_t from = (*info->lineInfo)[line + 1].firstCharacterIndex;
+        const int32_t to = (*info->lineInfo)[line + 1].lastCharacterIndex;
+        return from >= to ? to : ClosestOnLine(from, to, position, to);
+    }
+
+    int32_t GLR_InputField::PageUpCharacterPosition(int32_t position, bool goToFirstChar)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        if (position >= count)
+            position = count - 1;
+        const int32_t line = std::clamp((*info->characterInfo)[std::max(position, 0)].lineNumber, 0, lines - 1);
+        if (line == 0)
+            return goToFirstChar ? 0 : position;
+        const float height = m_TextViewport ? m_TextViewport->get_rect().get_height() : 0.0f;
+        const float baseline = (*info->lineInfo)[line].baseline;
+        int32_t target = 0;
+        for (int32_t i = line - 1; i > 0; --i)
+            if ((*info->lineInfo)[i].baseline > baseline + height)
+            {
+                target = i;
+                break;
+            }
+        const int32_t from = (*info->lineInfo)[target].firstCharacterIndex;
+        const int32_t to = (*info->lineInfo)[target].lastCharacterIndex;
+        return from >= to ? to : ClosestOnLine(from, to, position, to);
+    }
+
+    int32_t GLR_InputField::PageDownCharacterPosition(int32_t position, bool goToLastChar)
+    {
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        if (position >= count)
+            return count - 1;
+        const int32_t line = std::clamp((*info->characterInfo)[std::max(position, 0)].lineNumber, 0, lines - 1);
+        if (line + 1 >= lines)
+            return goToLastChar ? count - 1 : position;
+        const float height = m_TextViewport ? m_TextViewport->get_rect().get_height() : 0.0f;
+        const float baseline = (*info->lineInfo)[line].baseline;
+        int32_t target = lines - 1;
+        for (int32_t i = line + 1; i < lines - 1; ++i)
+            if ((*info->lineInfo)[i].baseline < baseline - height)
+            {
+                target = i;
+                break;
+            }
+        const int32_t from = (*info->lineInfo)[target].firstCharacterIndex;
+        const int32_t to = (*info->lineInfo)[target].lastCharacterIndex;
+        return from >= to ? to : ClosestOnLine(from, to, position, to);
+    }
+
+    void GLR_InputField::MoveVertically(int32_t target, bool shift)
+    {
+        if (shift)
+        {
+            m_CaretSelectPosition = target;
+            m_StringSelectPosition = std::clamp(GetStringIndexFromCaretPosition(target), 0, TextLength());
+        }
+        else
+        {
+            m_CaretPosition = m_CaretSelectPosition = target;
+            const int32_t at = std::clamp(GetStringIndexFromCaretPosition(target), 0, TextLength());
+            m_StringPosition = m_StringSelectPosition = at;
+        }
+        UpdateLabel();
+    }
+
+    // Moves that need the layout records do nothing without them.
+    static bool HasRecords(Ref<GLR_Text> text)
+    {
+        Ref<GLR_TextInfo> info = text ? text->get_textInfo() : nullptr;
+        return info && info->characterInfo && info->lineInfo &&
+               std::min(info->characterCount, info->characterInfo->get_Length()) > 0 &&
+               std::min(info->lineCount, info->lineInfo->get_Length()) > 0;
+    }
+
+    void GLR_InputField::MoveLines(bool up, bool page, bool shift, bool toEnd)
+    {
+        if (!HasRecords(m_TextComponent))
+            return;
+        UpdateCaretPositions();
+        if (HasSelection() && !shift)
+            m_CaretPosition = m_CaretSelectPosition = up ? std::min(m_CaretPosition, m_CaretSelectPosition)
+                                                         : std::max(m_CaretPosition, m_CaretSelectPosition);
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t last = std::min(info->characterCount, info->characterInfo->get_Length()) - 1;
+        int32_t target = up ? 0 : last;
+        if (get_multiLine())
+            target = page ? (up ? PageUpCharacterPosition(m_CaretSelectPosition, toEnd)
+                                : PageDownCharacterPosition(m_CaretSelectPosition, toEnd))
+                          : (up ? LineUpCharacterPosition(m_CaretSelectPosition, toEnd)
+                                : LineDownCharacterPosition(m_CaretSelectPosition, toEnd));
+        MoveVertically(target, shift);
+        if (page && m_LineType != LineType::SingleLine)
+            PageScrollStep(up);
+    }
+
+    void GLR_InputField::PageScrollStep(bool up)
+    {
+        if (!m_TextViewport || !m_TextComponent)
+            return;
+        const KolviEngine::Rect v = m_TextViewport->get_rect();
+        const float height = v.get_height();
+        const KolviEngine::Bounds bounds = m_TextComponent->get_textBounds();
+        const float textEdge = m_TextComponent->get_rectTransform()->get_position().y +
+                               (up ? bounds.get_max().y : bounds.get_min().y);
+        const float viewportEdge = m_TextViewport->get_position().y + (up ? v.get_yMax() : v.get_yMin());
+        const float offset = viewportEdge > textEdge + height ? height : viewportEdge - textEdge;
+        Ref<KolviEngine::RectTransform> text = m_TextComponent->get_rectTransform();
+        text->set_anchoredPosition(text->get_anchoredPosition() + KolviEngine::Vector2(0.0f, offset));
+        AssignPositioningIfNeeded();
+        m_IsScrollbarUpdateRequired = true;
+    }
+
+    void GLR_InputField::OnScroll(Ref<ES::PointerEventData> eventData)
+    {
+        if (!m_TextComponent || !m_TextViewport)
+            return;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const float viewport = m_TextViewport->get_rect().get_height();
+        if (m_TextComponent->get_preferredHeight() < viewport || !info || info->lineCount <= 0)
+            return;
+        const float step = m_ScrollSensitivity * (1.0f / float(info->lineCount)) * -eventData->scrollDelta.y;
+        m_ScrollPosition = std::clamp(m_ScrollPosition + step, 0.0f, 1.0f);
+        ScrollToRelative(m_ScrollPosition);
+        // Typing goes on only after the field is selected again.
+        m_AllowInput = false;
+        if (m_VerticalScrollbar)
+        {
+            m_IsUpdatingScrollbarValues = true;
+            m_VerticalScrollbar->set_value(m_ScrollPosition);
+            m_IsUpdatingScrollbarValues = false;
+        }
+    }
+
+    void GLR_InputField::UpdateScrollbar()
+    {
+        if (!m_VerticalScrollbar || !m_TextComponent || !m_TextViewport)
+            return;
+        const float preferred = m_TextComponent->get_preferredHeight();
+        const float viewport = m_TextViewport->get_rect().get_height();
+        if (preferred <= 0.0f)
+            return;
+        // The flag stands only while the field sets the value: a value that did not change calls
+        // no listener, and a flag left standing would swallow the user's next move.
+        m_IsUpdatingScrollbarValues = true;
+        m_VerticalScrollbar->set_size(viewport / preferred);
+        // Text that fits has nothing to scroll: it stays at the top.
+        const float range = preferred - viewport;
+        m_ScrollPosition =
+            range > 0.0f ? m_TextComponent->get_rectTransform()->get_anchoredPosition().y / range : 0.0f;
+        m_VerticalScrollbar->set_value(m_ScrollPosition);
+        m_IsUpdatingScrollbarValues = false;
+    }
+
+    void GLR_InputField::OnScrollbarValueChange(float value)
+    {
+        if (m_IsUpdatingScrollbarValues)
+        {
+            m_IsUpdatingScrollbarValues = false;
+            return;
+        }
+        if (value < 0.0f || value > 1.0f)
+            return;
+        ScrollToRelative(value);
+        m_ScrollPosition = value;
+    }
+
+    void GLR_InputField::ListenToScrollbar(bool listen)
+    {
+        if (!m_VerticalScrollbar)
+            return;
+        using FloatAction = KolviEngine::Events::KolviAction1<float>;
+        Ref<FloatAction> action = xk::MakeDelegate<FloatAction>(this, &GLR_InputField::OnScrollbarValueChange);
+        if (listen)
+            m_VerticalScrollbar->get_onValueChanged()->AddListener(action);
+        else
+            m_VerticalScrollbar->get_onValueChanged()->RemoveListener(action);
+    }
+
+    void GLR_InputField::set_verticalScrollbar(Ref<KolviEngine::UI::Scrollbar> value)
+    {
+        ListenToScrollbar(false);
+        SetPropertyUtility::SetClass(m_VerticalScrollbar, value);
+        ListenToScrollbar(true);
+    }
+
+    void GLR_InputField::set_scrollSensitivity(float value)
+    {
+        if (SetPropertyUtility::SetStruct(m_ScrollSensitivity, value))
+            MarkGeometryAsDirty();
+    }
+
+    void GLR_InputField::set_pointSize(float value)
+    {
+        if (!SetPropertyUtility::SetStruct(m_PointSize, std::max(0.0f, value)))
+            return;
+        if (Ref<GLR_Text> placeholder = xk::Cast<GLR_Text>(m_Placeholder))
+            placeholder->set_fontSize(m_PointSize);
+        if (m_TextComponent)
+            m_TextComponent->set_fontSize(m_PointSize);
+        UpdateLabel();
+    }
+
+    void GLR_InputField::set_fontAsset(Ref<GLR_FontAsset> value)
+    {
+        if (!SetPropertyUtility::SetClass(m_FontAsset, value))
+            return;
+        if (Ref<GLR_Text> placeholder = xk::Cast<GLR_Text>(m_Placeholder))
+            placeholder->set_font(m_FontAsset);
+        if (m_TextComponent)
+            m_TextComponent->set_font(m_FontAsset);
+        UpdateLabel();
+    }
+
+    void GLR_InputField::set_richText(bool value)
+    {
+        m_RichText = value;
+        if (m_TextComponent)
+            m_TextComponent->set_richText(value);
+    }
+
+    float GLR_InputField::get_preferredWidth()
+    {
+        return m_TextComponent ? m_TextComponent->get_preferredWidth() + 16.0f + float(m_CaretWidth) + 1.0f : 0.0f;
+    }
+
+    float GLR_InputField::get_preferredHeight()
+    {
+        return m_TextComponent ? m_TextComponent->get_preferredHeight() + 16.0f : 0.0f;
+    }
+
+    xk::Iterator GLR_InputField::MouseDragOutsideRect(Ref<ES::PointerEventData> eventData)
+    {
+        using namespace KolviEngine;
+        while (m_IsDragging && m_DragOutsideViewport && m_TextViewport)
+        {
+            Vector2 position;
+            if (!UI::MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+                break;
+            Vector2 local;
+            RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextViewport, position,
+                                                                     eventData->get_pressEventCamera(), local);
+            const Rect rect = m_TextViewport->get_rect();
+            if (get_multiLine())
+            {
+                if (local.y > rect.get_yMax())
+                    MoveUp(true, true);
+                else if (local.y < rect.get_yMin())
+                    MoveDown(true, true);
+            }
+            else
+            {
+                if (local.x < rect.get_xMin())
+                    MoveLeft(true, false);
+                else if (local.x > rect.get_xMax())
+                    MoveRight(true, false);
+            }
+            UpdateLabel();
+            const float delay = get_multiLine() ? 0.1f : 0.05f;
+            if (!m_DragWait)
+                m_DragWait = xk::New<WaitForSecondsRealtime>(delay);
+            else
+                m_DragWait->set_waitTime(delay);
+            co_yield m_DragWait;
+        }
+        m_DragCoroutine = nullptr;
     }
 
     // ---- caret and highlight ----
@@ -1476,6 +1918,10 @@ XK_END_CLASS()
         go->get_transform()->SetParent(m_TextComponent->get_transform()->get_parent());
         go->get_transform()->SetAsFirstSibling();
         go->set_layer(get_gameObject()->get_layer());
+        // A maskable graphic on the caret object: the viewport's mask clips the caret and highlight.
+        Ref<GLR_SelectionCaret> caret = go->AddComponent<GLR_SelectionCaret>();
+        caret->set_raycastTarget(false);
+        caret->set_color(Color(0, 0, 0, 0));
         m_CaretRectTrans = go->GetComponent<RectTransform>();
         m_CachedInputRenderer = go->GetComponent<CanvasRenderer>();
         m_CachedInputRenderer->SetMaterialAndTexture(UI::Graphic::get_defaultGraphicMaterial(),
@@ -1511,7 +1957,7 @@ XK_END_CLASS()
                                                               bool isCharVisible)
     {
         using KolviEngine::Vector2;
-        if (!m_TextViewport || !m_TextComponent)
+        if (!m_TextViewport || !m_TextComponent || m_IsDrivenByLayout)
             return;
         Ref<KolviEngine::RectTransform> text = m_TextComponent->get_rectTransform();
         const KolviEngine::Rect v = m_TextViewport->get_rect();
@@ -1534,11 +1980,17 @@ XK_END_CLASS()
             p = text->get_anchoredPosition();
             const float top = v.get_yMax() - (p.y + start.y + height);
             if (top < -0.0001f)
+            {
                 move(Vector2(0.0f, top));
+                m_IsScrollbarUpdateRequired = true;
+            }
             p = text->get_anchoredPosition();
             const float bottom = (p.y + start.y) - v.get_yMin();
             if (bottom < 0.0f)
+            {
                 move(Vector2(0.0f, -bottom));
+                m_IsScrollbarUpdateRequired = true;
+            }
         }
         Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
         const int32_t count =
@@ -1751,5 +2203,6 @@ XK_END_CLASS()
                 lineEnd = (*info->lineInfo)[lineIndex].lastCharacterIndex;
             }
         }
+        m_IsScrollbarUpdateRequired = true;
     }
 } // namespace Zavazozizu

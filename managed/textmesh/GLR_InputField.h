@@ -12,8 +12,11 @@
 #include "KolviEngine/Events/KolviEvent.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "KolviEngine/TouchScreenKeyboard.h"
+#include "KolviEngine/YieldInstruction.h"
 #include "textmesh/GLR_Text.h"
 #include "ui/CanvasUpdateRegistry.h"
+#include "ui/LayoutInterfaces.h"
+#include "ui/Scrollbar.h"
 #include "ui/VertexHelper.h"
 #include "xk/iterator.h"
 #include "ui/Selectable.h"
@@ -44,7 +47,9 @@ namespace Zavazozizu
                            public KolviEngine::EventSystems::IEndDragHandler,
                            public KolviEngine::EventSystems::IPointerClickHandler,
                            public KolviEngine::EventSystems::ISubmitHandler,
-                           public KolviEngine::UI::ICanvasElement
+                           public KolviEngine::EventSystems::IScrollHandler,
+                           public KolviEngine::UI::ICanvasElement,
+                           public KolviEngine::UI::ILayoutElement
     {
         XK_CLASS(GLR_InputField, KolviEngine::UI::Selectable)
       public:
@@ -129,6 +134,8 @@ namespace Zavazozizu
         Ref<KolviEngine::RectTransform> m_TextViewport;
         Ref<GLR_Text> m_TextComponent;
         Ref<KolviEngine::UI::Graphic> m_Placeholder;
+        Ref<KolviEngine::UI::Scrollbar> m_VerticalScrollbar;
+        float m_ScrollSensitivity = 1.0f;
         ContentType m_ContentType = ContentType::Standard;
         InputType m_InputType = InputType::Standard;
         char16_t m_AsteriskChar = u'*';
@@ -163,6 +170,7 @@ namespace Zavazozizu
         bool m_RichTextEditingAllowed = false;
         int32_t m_LineLimit = 0;
         Ref<GLR_InputValidator> m_InputValidator;
+        Ref<GLR_FontAsset> m_FontAsset;
 
         Ref<KolviEngine::TouchScreenKeyboard> m_Keyboard;
         int32_t m_StringPosition = 0;
@@ -196,6 +204,14 @@ namespace Zavazozizu
         KolviEngine::Vector2 m_LastCaretPosition;
         bool m_ForceViewportAdjustment = false;
         float m_ScrollPosition = 0;
+        bool m_IsScrollbarUpdateRequired = false;
+        bool m_IsUpdatingScrollbarValues = false;
+        bool m_DragOutsideViewport = false;
+        Ref<KolviEngine::Coroutine> m_DragCoroutine;
+        Ref<KolviEngine::WaitForSecondsRealtime> m_DragWait;
+        bool m_IsDrivenByLayout = false;
+        Ref<KolviEngine::GameObject> m_PreviouslySelectedObject;
+        float m_LastClickTime = 0;
 
         void ctor();
 
@@ -205,6 +221,16 @@ namespace Zavazozizu
         bool get_isFocused() { return m_AllowInput; }
         Ref<GLR_Text> get_textComponent() { return m_TextComponent; }
         void set_textComponent(Ref<GLR_Text> value);
+        Ref<KolviEngine::UI::Scrollbar> get_verticalScrollbar() { return m_VerticalScrollbar; }
+        void set_verticalScrollbar(Ref<KolviEngine::UI::Scrollbar> value);
+        float get_scrollSensitivity() { return m_ScrollSensitivity; }
+        void set_scrollSensitivity(float value);
+        float get_pointSize() { return m_PointSize; }
+        void set_pointSize(float value);
+        Ref<GLR_FontAsset> get_fontAsset() { return m_FontAsset; }
+        void set_fontAsset(Ref<GLR_FontAsset> value);
+        bool get_richText() { return m_RichText; }
+        void set_richText(bool value);
         Ref<KolviEngine::UI::Graphic> get_placeholder() { return m_Placeholder; }
         void set_placeholder(Ref<KolviEngine::UI::Graphic> value) { m_Placeholder = value; }
         ContentType get_contentType() { return m_ContentType; }
@@ -269,6 +295,7 @@ namespace Zavazozizu
         void OnEndDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
         void OnSubmit(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnUpdateSelected(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
+        void OnScroll(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
         void DoStateTransition(SelectionState state, bool instant) override;
         void OnEnable() override;
         void OnDisable() override;
@@ -280,6 +307,24 @@ namespace Zavazozizu
         Ref<KolviEngine::Transform> get_transform() override { return Component::get_transform(); }
         bool IsDestroyed() override { return UIBehaviour::IsDestroyed(); }
         Ref<KolviEngine::Mesh> get_mesh();
+
+        void CalculateLayoutInputHorizontal() override {}
+        void CalculateLayoutInputVertical() override {}
+        float get_minWidth() override { return 0; }
+        float get_preferredWidth() override;
+        float get_flexibleWidth() override { return -1; }
+        float get_minHeight() override { return 0; }
+        float get_preferredHeight() override;
+        float get_flexibleHeight() override { return -1; }
+        int32_t get_layoutPriority() override { return 1; }
+
+        // Caret moves between lines (multi-line fields; a single line goes to its ends). `toEnd`:
+        // from the first line up goes to the text start, from the last down to its end.
+        void MoveUp(bool shift, bool goToFirstChar = true) { MoveLines(true, false, shift, goToFirstChar); }
+        void MoveDown(bool shift, bool goToLastChar = true) { MoveLines(false, false, shift, goToLastChar); }
+        void MovePageUp(bool shift, bool goToFirstChar = true) { MoveLines(true, true, shift, goToFirstChar); }
+        void MovePageDown(bool shift, bool goToLastChar = true) { MoveLines(false, true, shift, goToLastChar); }
+        int32_t GetStringIndexFromCaretPosition(int32_t caretPosition);
 
       private:
         int32_t CompositionLength();
@@ -314,6 +359,20 @@ namespace Zavazozizu
         // Moves the text inside the viewport so that a caret at (x, y) of this height shows.
         void AdjustTextPositionRelativeToViewport(KolviEngine::Vector2 start, float height, bool isCharVisible);
         void ScrollToRelative(float position);
+        // The scrollbar follows the text (requested refreshes run in the late update).
+        void UpdateScrollbar();
+        void OnScrollbarValueChange(float value);
+        void ListenToScrollbar(bool listen);
+        // Character searches of the caret moves between lines and pages.
+        int32_t LineUpCharacterPosition(int32_t position, bool goToFirstChar);
+        int32_t LineDownCharacterPosition(int32_t position, bool goToLastChar);
+        int32_t PageUpCharacterPosition(int32_t position, bool goToFirstChar);
+        int32_t PageDownCharacterPosition(int32_t position, bool goToLastChar);
+        int32_t ClosestOnLine(int32_t from, int32_t to, int32_t position, int32_t fallback);
+        void MoveVertically(int32_t target, bool shift);
+        void MoveLines(bool up, bool page, bool shift, bool toEnd);
+        void PageScrollStep(bool up);
+        xk::Iterator MouseDragOutsideRect(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
         bool MayDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
         // The string position a press or drag at `screen` gives (false: no side hit).
         bool StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,

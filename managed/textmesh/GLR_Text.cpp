@@ -63,6 +63,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_enableKerning, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_enableExtraPadding, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_isRichText, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_ignoreRectMaskCulling, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_parseCtrlCharacters, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_ignoreColorTags, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_firstVisibleCharacter, xk::FA_Family, TEXTMESH_SERIALIZED)
@@ -154,6 +155,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ignoreRectMaskCulling, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_ignoreRectMaskCulling, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_textInfo, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_margin, xk::MA_Public | xk::MA_SpecialName)
@@ -187,6 +190,8 @@ XK_END_CLASS()
         if (layout)
         {
             m_layoutRecalcRequired = true;
+            // A changed layout changes the preferred sizes too, whether or not a layout pass asks.
+            m_preferredWidthDirty = m_preferredHeightDirty = true;
             SetVerticesDirty();
             SetLayoutDirty();
         }

@@ -111,6 +111,9 @@ namespace Zavazozizu
         bool m_enableKerning = false;
         bool m_enableExtraPadding = false;
         bool m_isRichText = true;
+        // Set by an input field that scrolls the text: a mask that clips the text then never
+        // culls it, since its rectangle may lie mostly outside the mask.
+        bool m_ignoreRectMaskCulling = false;
         bool m_parseCtrlCharacters = true;
         bool m_ignoreColorTags = false;
         int32_t m_firstVisibleCharacter = 0;
@@ -257,6 +260,8 @@ namespace Zavazozizu
         void set_enableKerning(bool value);
         bool get_extraPadding() { return m_enableExtraPadding; }
         void set_extraPadding(bool value);
+        bool get_ignoreRectMaskCulling() { return m_ignoreRectMaskCulling; }
+        void set_ignoreRectMaskCulling(bool value) { m_ignoreRectMaskCulling = value; }
         bool get_richText() { return m_isRichText; }
         void set_richText(bool value);
         bool get_parseCtrlCharacters() { return m_parseCtrlCharacters; }

@@ -178,7 +178,8 @@ if run package 0 --bundle "$APP" --home "$WORK/home-package" --screen 400x300@2 
 fi
 
 # A text longer than the field's viewport moves inside it so that the caret stays in view:
-# at the viewport's right edge (pixel 590) after typing at the end.
+# at the viewport's right edge after typing at the end. The 2-pixel caret starts at pixel 589;
+# its second pixel lies past the viewport (210..589) and its mask cuts it.
 cat >"$WORK/long.ks" <<SCRIPT
 wait log "[Entry] ready"
 tap-object "Canvas/Package"
@@ -193,7 +194,7 @@ quit
 SCRIPT
 if run long 0 --bundle "$APP" --home "$WORK/home-long" --screen 400x300@2 --script "$WORK/long.ks"; then
     expect_line "errors=0"
-    probe package-long "$WORK/package-long.png" "588 462=245 245 245" "589 462=0 0 0" "590 462=0 0 0" \
+    probe package-long "$WORK/package-long.png" "588 462=245 245 245" "589 462=0 0 0" "590 462=245 245 245" \
         "591 462=245 245 245"
 fi
 
@@ -214,6 +215,58 @@ if run press 0 --bundle "$APP" --home "$WORK/home-press" --screen 400x300@2 --sc
     expect_line "errors=0"
     probe package-press "$WORK/package-press.png" "209 462=245 245 245" "210 462=0 0 0" "211 462=0 0 0" \
         "212 462=245 245 245" "252 462=245 245 245"
+fi
+
+# A multi-line package field with a vertical scrollbar (Notes, 160 x 70 pixels at the top
+# right, its scrollbar beside it): wrapped text taller than the viewport scrolls so that the caret
+# stays in view and the scrollbar follows (value 1, its handle at the bottom); dragging the
+# scrollbar's handle up scrolls the text back to its top; a press in the focused field dragged
+# below the viewport and held there extends the selection line by line, scrolling down to the
+# end. The viewport clips the text and the highlight, and never culls the scrolled text.
+cat >"$WORK/notes.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Notes"
+wait log "[Entry] keyboard status=0"
+type "one two three four five six seven"
+wait log "[Entry] Notes scrollbar=1.00"
+key return
+wait log "[Entry] Notes end=one two three four five six seven"
+wait 5
+down 1 395 88
+wait 1
+move 1 395 50 over 3
+wait 1
+up 1
+wait log "[Entry] Notes text y=0"
+wait 2
+screenshot $WORK/notes-top.png
+wait 1
+tap-object "Canvas/Notes"
+wait log "[Entry] keyboard status=0"
+wait 40
+down 2 340 65
+wait 1
+move 2 340 100 over 3
+wait log "[Entry] Notes text y=191"
+up 2
+wait 2
+screenshot $WORK/notes-dragged.png
+wait 1
+quit
+SCRIPT
+if run notes 0 --bundle "$APP" --home "$WORK/home-notes" --screen 400x300@2 --script "$WORK/notes.ks"; then
+    expect_line "errors=0"
+    # Typing scrolled the text up by its overflow (191 units); the scrollbar went down in steps
+    # with the drag and the text with it, back to 0; the held drag took it down again.
+    expect_order "[Entry] Notes text y=0 " "[Entry] Notes value=one two three four five six seven " \
+        "[Entry] Notes text y=191 " "[Entry] Notes scrollbar=1.00 " "[Entry] Notes end=" \
+        "[Entry] Notes scrollbar=0.00 " "[Entry] Notes text y=0 " "[Entry] keyboard status=0" \
+        "[Entry] Notes text y=191 "
+    probe notes-top "$WORK/notes-top.png" "790 180=204 204 204" "700 176=255 255 255"
+    # The selection runs to the last line ("sev"), in the selection colour over the tint; nothing
+    # of it shows above the viewport.
+    probe notes-dragged "$WORK/notes-dragged.png" "765 130=187 216 253" "660 178=187 216 253" \
+        "700 176=245 245 245" "700 100=51 51 51" "650 20=51 51 51" "790 120=204 204 204"
 fi
 
 # A malformed text line is a parse error: the script fails before the run starts.

@@ -9,14 +9,20 @@
 #include "xk/register.h"
 #include "xk/string.h"
 
+#include <cmath>
+
 using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::TextEntryFieldLogger, "Assembly-CSharp.dll", "", "TextEntryFieldLogger", xk::TA_Public)
     XK_CTOR()
+    XK_FIELD(followsText, xk::FA_Private)
+    XK_FIELD(textY, xk::FA_Private)
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
     XK_METHOD(OnValue, xk::MA_Public)
     XK_METHOD(OnEnd, xk::MA_Public)
+    XK_METHOD(OnScrollbar, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::TextEntryListener, "Assembly-CSharp.dll", "", "TextEntryListener", xk::TA_Public)
     XK_STATIC_FIELD(s_Keyboard, xk::FA_Private)
@@ -45,7 +51,33 @@ namespace TestBundle
         {
             field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnValue));
             field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(this, &TextEntryFieldLogger::OnEnd));
+            if (xk::Ref<KolviEngine::UI::Scrollbar> bar = field->get_verticalScrollbar())
+            {
+                using FloatAction = KolviEngine::Events::KolviAction1<float>;
+                bar->get_onValueChanged()->AddListener(
+                    xk::MakeDelegate<FloatAction>(this, &TextEntryFieldLogger::OnScrollbar));
+                followsText = true;
+                textY = -1.0f;
+            }
         }
+    }
+
+    void TextEntryFieldLogger::LateUpdate()
+    {
+        xk::Ref<Zavazozizu::GLR_InputField> field = GetComponent<Zavazozizu::GLR_InputField>();
+        if (!followsText || !field || !field->get_textComponent())
+            return;
+        const float y = std::round(field->get_textComponent()->get_rectTransform()->get_anchoredPosition().y);
+        if (y != textY)
+        {
+            textY = y;
+            LogLine("[Entry] ").Str(get_gameObject()->get_name()).Text(" text y=").Fixed(y, 0).Post();
+        }
+    }
+
+    void TextEntryFieldLogger::OnScrollbar(float value)
+    {
+        LogLine("[Entry] ").Str(get_gameObject()->get_name()).Text(" scrollbar=").Fixed(value, 2).Post();
     }
 
     void TextEntryFieldLogger::OnValue(xk::Ref<System::String> text)

@@ -15,6 +15,8 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_InputField.h"
+#include "ui/EventSystems/EventData.h"
+#include "ui/Scrollbar.h"
 #include "ui/tests/WidgetEnvironment.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/register.h"
@@ -443,6 +445,17 @@ namespace glr_input_tests
              GLR_InputField::LineType::SingleLine,
              CV::Digit},
             {"a single line takes no tab", u"a", 1, 1, {{9, u'\t', 0}}, u"a", 1, 1, {}, ES::Continue},
+            {"down on a single line goes to the end", u"abc", 1, 1, {{274, 0, 0}}, u"abc", 3, 3, {}, ES::Continue},
+            {"up keeps the column", u"abc\nabc", 6, 6, {{273, 0, 0}}, u"abc\nabc", 2, 2, {}, ES::Continue, false, 0,
+             GLR_InputField::LineType::MultiLineNewline},
+            {"shift+down extends to the column below", u"abc\nabc", 1, 1, {{274, 0, shift}}, u"abc\nabc", 1, 5, {},
+             ES::Continue, false, 0, GLR_InputField::LineType::MultiLineNewline},
+            {"up from the first line goes to 0", u"abc\nabc", 2, 2, {{273, 0, 0}}, u"abc\nabc", 0, 0, {},
+             ES::Continue, false, 0, GLR_InputField::LineType::MultiLineNewline},
+            {"down from the last line goes to the end", u"abc\nabc", 5, 5, {{274, 0, 0}}, u"abc\nabc", 7, 7, {},
+             ES::Continue, false, 0, GLR_InputField::LineType::MultiLineNewline},
+            {"down without shift collapses the selection below it", u"abc\nabc\nabc", 5, 1, {{274, 0, 0}},
+             u"abc\nabc\nabc", 9, 9, {}, ES::Continue, false, 0, GLR_InputField::LineType::MultiLineNewline},
             {"delete (127) is never typed", u"a", 1, 1, {{0, u'\x7f', 0}}, u"a", 1, 1, {}, ES::Continue},
         };
         Run(
@@ -470,6 +483,96 @@ namespace glr_input_tests
                     EXPECT_EQ(last, c.last);
                     EXPECT_EQ(m_Field->get_wasCanceled(), c.keys.size() == 1 && c.keys[0].keyCode == 27);
                 }
+            });
+    }
+
+    // A multi-line text taller than its viewport (the field's own 300 x 40 rectangle): the
+    // scrollbar shows the visible share and the position, the user's scrollbar moves the text, the
+    // field's own updates of the scrollbar do not move it back, and the wheel scrolls and drops focus.
+    TEST_F(GLRInputFieldTest, ScrollbarAndWheelFollowAndMoveTheText)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> barObject = MakeUI("Bar", m_Canvas);
+                Place(barObject, 310, 0, 20, 40);
+                Ref<KolviEngine::UI::Scrollbar> bar = Add<KolviEngine::UI::Scrollbar>(barObject, "Scrollbar");
+                m_Field->m_TextViewport = m_Field->get_gameObject()->GetComponent<KolviEngine::RectTransform>();
+                m_Field->set_lineType(GLR_InputField::LineType::MultiLineNewline);
+                m_Field->set_verticalScrollbar(bar);
+                m_Field->SetTextWithoutNotify(Str(u"1\n2\n3\n4\n5\n6"));
+                Ref<GLR_Text> text = m_Field->get_textComponent();
+                const float preferred = text->get_preferredHeight();
+                ASSERT_GT(preferred, 80.0f) << "six lines of 20-pixel text";
+                m_Field->LateUpdate();
+                EXPECT_NEAR(bar->get_size(), 40.0f / preferred, 1e-4f);
+                EXPECT_NEAR(bar->get_value(), 0.0f, 1e-4f);
+
+                bar->set_value(0.5f);
+                const float middle = (preferred - 40.0f) * 0.5f;
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y, middle, 1e-3f);
+                m_Field->m_IsScrollbarUpdateRequired = true;
+                m_Field->LateUpdate();
+                EXPECT_NEAR(bar->get_value(), 0.5f, 1e-3f) << "the field's refresh reads the text's place";
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y, middle, 1e-3f);
+                // A refresh that left the value as it was must not swallow the user's next move.
+                bar->set_value(0.25f);
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y, (preferred - 40.0f) * 0.25f, 1e-3f);
+                text->get_rectTransform()->set_anchoredPosition(KolviEngine::Vector2(0.0f, middle));
+                m_Field->m_IsScrollbarUpdateRequired = true;
+                m_Field->LateUpdate();
+                EXPECT_NEAR(bar->get_value(), 0.5f, 1e-3f);
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y, middle, 1e-3f)
+                    << "the field's own value change does not scroll";
+                bar->set_value(1.5f);
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y, middle, 1e-3f)
+                    << "a value outside 0..1 is ignored";
+
+                // The wheel: one notch down is a sixth of the way (one line of six), and focus goes.
+                m_Field->m_AllowInput = true;
+                Ref<KolviEngine::EventSystems::PointerEventData> wheel =
+                    xk::New<KolviEngine::EventSystems::PointerEventData>(nullptr);
+                wheel->scrollDelta = KolviEngine::Vector2(0.0f, -1.0f);
+                const float before = m_Field->m_ScrollPosition;
+                m_Field->OnScroll(wheel);
+                EXPECT_NEAR(m_Field->m_ScrollPosition, before + 1.0f / 6.0f, 1e-4f);
+                EXPECT_NEAR(text->get_rectTransform()->get_anchoredPosition().y,
+                            (preferred - 40.0f) * m_Field->m_ScrollPosition, 1e-3f);
+                EXPECT_NEAR(bar->get_value(), m_Field->m_ScrollPosition, 1e-4f);
+                EXPECT_FALSE(m_Field->get_isFocused());
+
+                // A text that fits does not scroll.
+                m_Field->SetTextWithoutNotify(Str(u"1"));
+                m_Field->m_ScrollPosition = 0.0f;
+                m_Field->OnScroll(wheel);
+                EXPECT_EQ(m_Field->m_ScrollPosition, 0.0f);
+            });
+    }
+
+    TEST_F(GLRInputFieldTest, LayoutSizesAndSetters)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_Text> text = m_Field->get_textComponent();
+                m_Field->SetTextWithoutNotify(Str(u"wide text"));
+                m_Field->m_CaretWidth = 2;
+                EXPECT_NEAR(m_Field->get_preferredWidth(), text->get_preferredWidth() + 16.0f + 3.0f, 1e-3f);
+                EXPECT_NEAR(m_Field->get_preferredHeight(), text->get_preferredHeight() + 16.0f, 1e-3f);
+                EXPECT_EQ(m_Field->get_flexibleWidth(), -1.0f);
+                EXPECT_EQ(m_Field->get_layoutPriority(), 1);
+                m_Field->set_pointSize(-4.0f);
+                EXPECT_EQ(m_Field->get_pointSize(), 0.0f);
+                m_Field->set_pointSize(30.0f);
+                EXPECT_EQ(text->get_fontSize(), 30.0f);
+                m_Field->set_richText(false);
+                EXPECT_FALSE(text->get_richText());
+                m_Field->set_textComponent(nullptr);
+                EXPECT_EQ(m_Field->get_preferredWidth(), 0.0f);
+                EXPECT_EQ(m_Field->get_preferredHeight(), 0.0f);
+                // Moves that need the layout records do nothing without a text component.
+                m_Field->MoveDown(false);
+                m_Field->MovePageUp(true);
             });
     }
 } // namespace glr_input_tests
