@@ -1374,9 +1374,9 @@ XK_END_CLASS()
         UpdateCaretPositions();
         MarkGeometryAsDirty();
         // Held beyond the viewport, the selection goes on growing at a steady pace.
-        m_DragOutsideViewport = m_TextViewport && !KolviEngine::RectTransformUtility::RectangleContainsScreenPoint(
-                                                      m_TextViewport, eventData->position,
-                                                      eventData->get_pressEventCamera());
+        m_DragOutsideViewport =
+            m_TextViewport && !KolviEngine::RectTransformUtility::RectangleContainsScreenPoint(
+                                  m_TextViewport, eventData->position, eventData->get_pressEventCamera());
         if (m_DragOutsideViewport && !m_DragCoroutine)
             m_DragCoroutine = StartCoroutine(MouseDragOutsideRect(eventData).enumerator());
         eventData->Use();
@@ -1727,8 +1727,8 @@ XK_END_CLASS()
         const KolviEngine::Rect v = m_TextViewport->get_rect();
         const float height = v.get_height();
         const KolviEngine::Bounds bounds = m_TextComponent->get_textBounds();
-        const float textEdge = m_TextComponent->get_rectTransform()->get_position().y +
-                               (up ? bounds.get_max().y : bounds.get_min().y);
+        const float textEdge =
+            m_TextComponent->get_rectTransform()->get_position().y + (up ? bounds.get_max().y : bounds.get_min().y);
         const float viewportEdge = m_TextViewport->get_position().y + (up ? v.get_yMax() : v.get_yMin());
         const float offset = viewportEdge > textEdge + height ? height : viewportEdge - textEdge;
         Ref<KolviEngine::RectTransform> text = m_TextComponent->get_rectTransform();
@@ -1772,8 +1772,7 @@ XK_END_CLASS()
         m_VerticalScrollbar->set_size(viewport / preferred);
         // Text that fits has nothing to scroll: it stays at the top.
         const float range = preferred - viewport;
-        m_ScrollPosition =
-            range > 0.0f ? m_TextComponent->get_rectTransform()->get_anchoredPosition().y / range : 0.0f;
+        m_ScrollPosition = range > 0.0f ? m_TextComponent->get_rectTransform()->get_anchoredPosition().y / range : 0.0f;
         m_VerticalScrollbar->set_value(m_ScrollPosition);
         m_IsUpdatingScrollbarValues = false;
     }
