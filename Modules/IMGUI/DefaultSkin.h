@@ -1,8 +1,8 @@
 #pragma once
 // The default GUI skin: the pictures of its 26 textures ("GameSkin/*.png", drawn here as
 // flat colours with a darker frame, so that borders nine-slice) and the look of its twenty
-// styles. The resource packer writes the textures; the module assembles the skin object
-// from them and this table the first time the default skin is asked for.
+// styles. The resource packer writes the textures and the skin object made from them and this
+// table (DefaultSkinObject.h).
 //
 // No state; the tables are constant.
 

@@ -2,7 +2,7 @@
 // GUIStyleState and GUIStyle objects hold a native record in their first field; a call on
 // one that is null or whose record pointer is zero raises ArgumentNullException
 // "_kolvi_self". The static classes work on the GUI state of the current display.
-#include "Modules/IMGUI/DefaultSkin.h"
+#include "Modules/IMGUI/DefaultSkinObject.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
@@ -18,6 +18,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -589,61 +590,38 @@ namespace
     {
         State().SetKeyboardControl(id);
     }
-    ScriptingObjectPtr& FieldSlot(ScriptingObjectPtr object, const char* name)
-    {
-        static ScriptingObjectPtr s_None = nullptr;
-        ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
-        if (field == nullptr)
-        {
-            s_None = nullptr;
-            return s_None;
-        }
-        return *reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(object) + ScriptingFieldGetOffset(field));
-    }
-
     int32_t SkinTextureID(const char* name)
     {
-        if (name == nullptr)
-            return 0;
         Object* texture = GetBuiltinResourceManager().GetResource(TypeOf<Texture2D>(), name);
         return texture != nullptr ? texture->GetInstanceID() : 0;
     }
 
-    void FillDefaultStyle(GUIStyle& style, const DefaultSkinStyle& look)
+    // The skin's font is the built-in one (the stored skin keeps none).
+    void GiveBuiltinFont(ScriptingObjectPtr skin)
     {
-        GUIStyleState* states[] = {&style.m_Normal,  &style.m_Hover,    &style.m_Active, &style.m_OnNormal,
-                                   &style.m_OnHover, &style.m_OnActive, &style.m_Focused};
-        const char* names[] = {look.normal,  look.hover,    look.active, look.onNormal,
-                               look.onHover, look.onActive, look.focused};
-        const ColorRGBAf text(look.textColor[0], look.textColor[1], look.textColor[2], look.textColor[3]);
-        for (size_t i = 0; i < 7; ++i)
-        {
-            states[i]->m_Background = SkinTextureID(names[i]);
-            states[i]->m_TextColor = text;
-        }
-        style.m_OnFocused = style.m_Focused;
-        auto edges = [](RectOffset& o, const int32_t(&e)[4]) { o = RectOffset(e[0], e[1], e[2], e[3]); };
-        edges(style.m_Border, look.border);
-        edges(style.m_Margin, look.margin);
-        edges(style.m_Padding, look.padding);
-        edges(style.m_Overflow, look.overflow);
-        style.m_Alignment = look.alignment;
-        style.m_WordWrap = look.wordWrap;
-        style.m_ImagePosition = look.imagePosition;
-        style.m_TextClipping = look.clipping;
-        style.m_FixedWidth = look.fixedWidth;
-        style.m_FixedHeight = look.fixedHeight;
-        style.m_StretchWidth = look.stretchWidth;
-        style.m_StretchHeight = look.stretchHeight;
+        if (Object* font = GetBuiltinResourceManager().GetResource(TypeOf<TextRendering::Font>(), "Arial.ttf"))
+            SetDefaultSkinFont(skin, Scripting::GetManagedWrapperForObject(font));
     }
 
-    // The resource file carries the skin's textures; the skin object itself is assembled
-    // from them and the skin's table once, and kept for the run.
-    ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
+    // The stored skin of the resource file; null when the file has none or the bundle's
+    // script domain does not reach its class (the object then has no managed instance).
+    ScriptingObjectPtr StoredDefaultSkin()
     {
-        static int32_t s_SkinID = 0;
-        if (Object* existing = s_SkinID != 0 ? PPtr<Object>(s_SkinID).Dereference() : nullptr)
-            return Scripting::GetManagedWrapperForObject(existing);
+        // The script record first: the skin's fields are read only for a class already bound.
+        GetBuiltinResourceManager().GetResource(TypeOf<MonoScript>(), kDefaultSkinScriptName);
+        Object* stored = GetBuiltinResourceManager().GetResource(TypeOf<MonoBehaviour>(), kDefaultSkinResourceName);
+        MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(stored);
+        ScriptingClassPtr klass = GetIMGUIScriptingClasses().gUISkin;
+        ScriptingObjectPtr skin = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        if (skin == nullptr || klass == nullptr || ScriptingObjectGetClass(skin) != klass)
+            return nullptr;
+        GiveBuiltinFont(skin);
+        return skin;
+    }
+
+    // A skin assembled from the packed textures and the skin's table, as the packer stores it.
+    ScriptingObjectPtr AssembledDefaultSkin()
+    {
         ScriptingClassPtr klass = GetIMGUIScriptingClasses().gUISkin;
         ScriptingObjectPtr skin =
             klass != nullptr
@@ -651,28 +629,36 @@ namespace
                 : nullptr;
         Object* native = Marshalling::GetNativeObject(skin);
         if (skin == nullptr || native == nullptr)
-        {
-            ErrorString("Failed to find default skin in editor resources!");
             return nullptr;
-        }
         native->SetHideFlags(kHideAndDontSave);
         native->SetName("GameSkin");
+        FillDefaultSkin(skin, &SkinTextureID);
+        GiveBuiltinFont(skin);
+        // Its style lookup was built while the styles were still empty.
         if (ScriptingMethodPtr apply = ScriptingClassFindMethodByName(klass, "Apply", 0))
         {
             ScriptingInvocation invocation(skin, apply);
             ScriptingExceptionPtr exception = nullptr;
             invocation.Invoke(&exception);
         }
-        for (const DefaultSkinStyle& look : DefaultSkinStyles())
+        return skin;
+    }
+
+    // Found once and remembered by instance ID.
+    ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
+    {
+        static int32_t s_SkinID = 0;
+        if (Object* existing = s_SkinID != 0 ? PPtr<Object>(s_SkinID).Dereference() : nullptr)
+            return Scripting::GetManagedWrapperForObject(existing);
+        ScriptingObjectPtr skin = StoredDefaultSkin();
+        if (skin == nullptr)
+            skin = AssembledDefaultSkin();
+        Object* native = Marshalling::GetNativeObject(skin);
+        if (skin == nullptr || native == nullptr)
         {
-            ScriptingObjectPtr style = FieldSlot(skin, look.field);
-            if (style == nullptr)
-                continue;
-            if (GUIStyle* record = static_cast<GUIStyle*>(FieldSlot(style, "m_Ptr")))
-                FillDefaultStyle(*record, look);
+            ErrorString("Failed to find default skin in editor resources!");
+            return nullptr;
         }
-        if (Object* font = GetBuiltinResourceManager().GetResource(TypeOf<TextRendering::Font>(), "Arial.ttf"))
-            FieldSlot(skin, "m_Font") = Scripting::GetManagedWrapperForObject(font);
         s_SkinID = native->GetInstanceID();
         return skin;
     }

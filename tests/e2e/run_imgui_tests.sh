@@ -60,6 +60,8 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     expect_order "[IMGUI] slider value=47.4" "[IMGUI] slider value=77.4"
     expect_no_line "[IMGUI] slider value=77.[5-9]"
     expect_count "[IMGUI] window x=" 1
+    # The default skin is the one the resource file stores (object 11000).
+    expect_line "[IMGUI] skin GameSkin stored=True"
     # The throwing behaviour is logged and the probe keeps working after it.
     expect_line "[IMGUI] throwing"
     expect_line "InvalidOperationException: OnGUI fails on purpose"

@@ -3,11 +3,16 @@
 #include "Modules/IMGUI/DefaultSkin.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpack/BuiltinFont.h"
+#include "tools/shaderpack/BuiltinSkinObject.h"
+
+#include <map>
 
 bool AddBuiltinSkinTextures(SerializedFileWriter& writer, std::string& error)
 {
     BuiltinObjects made;
     std::vector<std::pair<Object*, int64_t>> objects;
+    std::map<std::string, int32_t> byName;
+    std::map<int32_t, int64_t> localIDs;
     for (const DefaultSkinTexture& t : DefaultSkinTextures())
     {
         Texture2D* texture = made.Make<Texture2D>();
@@ -31,6 +36,26 @@ bool AddBuiltinSkinTextures(SerializedFileWriter& writer, std::string& error)
         name = name.substr(name.find('/') + 1);
         texture->SetName(name.substr(0, name.rfind('.')).c_str());
         objects.push_back({texture, t.localID});
+        byName[t.name] = texture->GetInstanceID();
+        localIDs[texture->GetInstanceID()] = t.localID;
     }
-    return WriteBuiltinObjects(writer, objects, {}, "the default skin", error);
+    if (!WriteBuiltinObjects(writer, objects, {}, "the default skin", error))
+        return false;
+    BuiltinSkinObjectWriter skin = GetBuiltinSkinObjectWriter();
+    return skin == nullptr || skin(writer, byName, localIDs, error);
+}
+
+namespace
+{
+    BuiltinSkinObjectWriter g_SkinObjectWriter = nullptr;
+}
+
+void SetBuiltinSkinObjectWriter(BuiltinSkinObjectWriter writer)
+{
+    g_SkinObjectWriter = writer;
+}
+
+BuiltinSkinObjectWriter GetBuiltinSkinObjectWriter()
+{
+    return g_SkinObjectWriter;
 }

@@ -5,7 +5,10 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "tools/shaderpack/BuiltinSkinObject.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include <cstdio>
@@ -32,12 +35,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kolvi-shaderpack <shader folder>... [--font FAMILY] --out <file>\n");
         return 3;
     }
+    SetBuiltinSkinObjectWriter(&WriteBuiltinSkinObject);
     InitializeShaderRegistries();
     RegisterObjectModelClasses();
     RegisterShaderClasses();
     RegisterTextureClasses();
     RegisterSpriteClass();
     TextRenderingModule::RegisterClasses();
+    // The default skin object is a script-backed object.
+    RegisterMonoScriptClass();
+    RegisterScriptingClasses();
     std::vector<PackedShader> shaders;
     for (const std::string& folder : folders)
     {

@@ -91,6 +91,13 @@ namespace TestBundle
         {
             readyLogged = true;
             LogLabelGlyphs();
+            // The default skin is the resource file's stored skin.
+            Ref<GUISkin> stored = Resources::GetBuiltinResource<GUISkin>(u"GameSkin/GameSkin.guiskin"_s);
+            LogLine("[IMGUI] skin ")
+                .Str(GUI::get_skin()->get_name())
+                .Text(" stored=")
+                .Bool(stored.raw() != nullptr && stored.raw() == GUI::get_skin().raw())
+                .Post();
             LogLine("[IMGUI] ready").Post();
         }
     }

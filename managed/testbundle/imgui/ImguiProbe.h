@@ -2,6 +2,8 @@
 // ImguiProbe: an OnGUI that draws one of each immediate-mode control and logs what the
 // user does with them:
 //   [IMGUI] ready                          after the first repaint
+//   [IMGUI] skin <name> stored=<bool>      the default skin's name, and whether it is the
+//                                          resource file's "GameSkin/GameSkin.guiskin"
 //   [IMGUI] click Button | click Layout    a completed click
 //   [IMGUI] toggle on=<bool>               the toggle flipped
 //   [IMGUI] slider value=<v>               the slider moved (one decimal)
