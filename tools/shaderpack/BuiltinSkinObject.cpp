@@ -33,8 +33,7 @@ namespace
                 return;
             m_Domain = Object::Produce<MonoManager>();
             m_Domain->Reset();
-            std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll"),
-                                               core::string(kSkinAssembly)};
+            std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll"), core::string(kSkinAssembly)};
             std::vector<int32_t> types = {1, 1};
             // Before the domain starts: its transfer traits give style fields the style's own form.
             SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
@@ -96,17 +95,17 @@ bool WriteBuiltinSkinObject(SerializedFileWriter& writer, const std::map<std::st
         invocation.Invoke(&exception);
     }
     if (FillDefaultSkin(instance,
-                    [&](const char* name)
-                    {
-                        auto found = textures.find(name);
-                        return found != textures.end() ? found->second : 0;
-                    }) != DefaultSkinStyleCount())
+                        [&](const char* name)
+                        {
+                            auto found = textures.find(name);
+                            return found != textures.end() ? found->second : 0;
+                        }) != DefaultSkinStyleCount())
     {
         error = "the default skin: a style of KolviEngine.GUISkin has no native record";
         return false;
     }
     // No font is stored: a domain without the text module's image could not read the reference.
     // The module gives the loaded skin the built-in font.
-    return WriteBuiltinObjects(writer, {{skin, kDefaultSkinObjectID}, {script, kDefaultSkinScriptID}},
-                               textureLocalIDs, "the default skin", error);
+    return WriteBuiltinObjects(writer, {{skin, kDefaultSkinObjectID}, {script, kDefaultSkinScriptID}}, textureLocalIDs,
+                               "the default skin", error);
 }
