@@ -13,7 +13,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/SystemInfo.h"
-#include "textmesh/GLR_SelectionCaret.h"
+#include "textmesh/GLR_SmallHelpers.h"
 #include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/EventSystems/BaseInput.h"

@@ -35,6 +35,9 @@ namespace Zavazozizu
         void ctor() { MaskableGraphic::ctor(); }
         // Never culled: the caret stays visible where the viewport's clip rectangle ends.
         void Cull(KolviEngine::Rect clipRect, bool validRect) override {}
+        // The input field fills the renderer with the caret and highlight: the graphic's own
+        // (empty) geometry must not replace them.
+        void UpdateGeometry() override {}
     };
 
     class GLR_MathHelpers : public System::Object
