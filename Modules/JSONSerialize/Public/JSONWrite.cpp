@@ -376,6 +376,45 @@ void JSONWrite::EndObject()
 
 // ---------------------------------------------------------------- output
 
+uint32_t JSONWrite::RootMemberCount() const
+{
+    const JSONWriteStream::Frame& root = m_Stream->frames[0];
+    if (root.kind != JSONWriteStream::Kind::kObject)
+        return 0;
+    // An explicit object still open is not a member yet: it is counted when it ends.
+    return root.count;
+}
+
+void JSONWrite::CopyMembersFrom(const JSONWrite& other)
+{
+    if (&other == this || other.RootMemberCount() == 0)
+        return;
+    core::string document;
+    other.m_Stream->GetDocument(document);
+    // The root is an object with members: "{...}" written compact by the other writer.
+    if (document.size() < 3 || document.front() != '{' || document.back() != '}')
+        return;
+    JSONWriteStream::Frame& frame = m_Stream->frames.back();
+    if (frame.kind == JSONWriteStream::Kind::kArray || frame.kind == JSONWriteStream::Kind::kScalar)
+    {
+        ErrorString("Unexpected node type.");
+        return;
+    }
+    if (frame.kind == JSONWriteStream::Kind::kPending)
+    {
+        frame.kind = JSONWriteStream::Kind::kObject;
+        if (!frame.dropped)
+            m_Stream->Put('{');
+    }
+    if (frame.dropped)
+        return;
+    if (frame.count != 0)
+        m_Stream->Put(',');
+    const size_t length = document.size() - 2;
+    std::memcpy(m_Stream->text.Push(length), document.data() + 1, length);
+    frame.count += other.RootMemberCount();
+}
+
 void JSONWrite::OutputToString(core::string& result, bool pretty) const
 {
     m_Stream->GetDocument(result);

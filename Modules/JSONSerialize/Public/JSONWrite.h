@@ -122,6 +122,13 @@ class JSONWrite : public TransferBase
     void BeginObject(const char* name);
     void EndObject();
 
+    // Members of another writer's root object (the ones it has ended; its open explicit
+    // objects are left out): RootMemberCount counts them; CopyMembersFrom appends them, in
+    // their order, to the current value, which becomes an object when it was still empty.
+    // Copying into an array or a scalar logs "Unexpected node type." and copies nothing.
+    uint32_t RootMemberCount() const;
+    void CopyMembersFrom(const JSONWrite& other);
+
     // The text of the whole document: pretty (bit 0) with four-space indentation and
     // ": " between names and values, else compact.
     void OutputToString(core::string& result, bool pretty = false) const;

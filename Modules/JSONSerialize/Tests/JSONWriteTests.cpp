@@ -540,3 +540,43 @@ TEST(JSONWrite, PrettyTextIsTheCompactTextIndented)
                       "    \"nothing\": {}\n"
                       "}");
 }
+
+TEST(JSONWrite, CopyingAnotherWritersMembers)
+{
+    JSONWrite params(0);
+    int32_t score = 3;
+    params.Transfer(score, "score");
+    core::string name("a\"b");
+    params.Transfer(name, "name");
+    EXPECT_EQ(params.RootMemberCount(), 2u);
+
+    JSONWrite into(0);
+    int32_t one = 1;
+    into.Transfer(one, "first");
+    into.CopyMembersFrom(params); // beside the members already written
+    ASSERT_TRUE(into.BeginField("nested", 0));
+    into.CopyMembersFrom(params); // an empty value becomes the object
+    into.EndField();
+    into.Transfer(one, "last");
+    core::string text;
+    into.OutputToString(text);
+    EXPECT_EQ(text, R"({"first":1,"score":3,"name":"a\"b","nested":{"score":3,"name":"a\"b"},"last":1})");
+    into.OutputToString(text, true);
+    EXPECT_NE(text.find("\"nested\": {\n        \"score\": 3,"), core::string::npos) << text.c_str();
+
+    // Nothing to copy, and a value that cannot take members.
+    JSONWrite empty(0);
+    EXPECT_EQ(empty.RootMemberCount(), 0u);
+    JSONWrite target(0);
+    target.CopyMembersFrom(empty);
+    target.OutputToString(text);
+    EXPECT_EQ(text, "{}");
+    JSONLogCapture log;
+    ASSERT_TRUE(target.BeginField("list", 0));
+    target.BeginArrayValue(1);
+    target.CopyMembersFrom(params);
+    target.EndField();
+    target.OutputToString(text);
+    EXPECT_EQ(text, R"({"list":[]})");
+    EXPECT_EQ(log.Count("Unexpected node type."), 1);
+}
