@@ -19,7 +19,7 @@ namespace Zavazozizu
     template <class T, int N> struct MarkupStack
     {
         // Only items below `index` are read; SetDefault writes the base item.
-        T items[N];
+        T items[N]{};
         int32_t index = 0;
 
         void SetDefault(T value)
@@ -78,6 +78,8 @@ namespace Zavazozizu
         GLR_FontStyleStack styleCounters;
         int32_t currentFontWeight = 400;
         MarkupStack<int32_t, 16> weightStack;
+        // The value hashes of the open <action> tags.
+        MarkupStack<int32_t, 16> actionStack;
         float elementFontSize = 36;
         MarkupStack<float, 16> sizeStack;
         KolviEngine::Color32 markupColor;

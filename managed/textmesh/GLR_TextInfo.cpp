@@ -1,5 +1,9 @@
 #include "GLR_TextInfo.h"
 
+#include "GLR_Text.h"
+#include <algorithm>
+#include <string>
+
 #include "KolviEngine/Mathf.h"
 #include "TextMeshTables.h"
 
@@ -67,6 +71,17 @@ XK_BEGIN_STRUCT(GLR_PageInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_PageInfo", xk
     XK_FIELD(baseLine, xk::FA_Public)
     XK_FIELD(descender, xk::FA_Public)
 XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_LinkInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_LinkInfo", xk::TA_Public)
+    XK_FIELD(textComponent, xk::FA_Public)
+    XK_FIELD(idHash, xk::FA_Public)
+    XK_FIELD(idFirstCharacterIndex, xk::FA_Public)
+    XK_FIELD(idLength, xk::FA_Public)
+    XK_FIELD(textFirstCharacterIndex, xk::FA_Public)
+    XK_FIELD(textLength, xk::FA_Public)
+    XK_FIELD(idCharacters, xk::FA_Private)
+    XK_METHOD(GetLinkText, xk::MA_Public)
+    XK_METHOD(GetLinkId, xk::MA_Public)
+XK_END_CLASS()
 XK_BEGIN_STRUCT(GLR_MeshInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_MeshInfo", xk::TA_Public)
     XK_FIELD(mesh, xk::FA_Public)
     XK_FIELD(vertexCount, xk::FA_Public)
@@ -91,6 +106,7 @@ XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk:
     XK_FIELD(wordInfo, xk::FA_Public)
     XK_FIELD(lineInfo, xk::FA_Public)
     XK_FIELD(pageInfo, xk::FA_Public)
+    XK_FIELD(linkInfo, xk::FA_Public)
     XK_FIELD(meshInfo, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Clear, xk::MA_Public)
@@ -105,7 +121,38 @@ namespace Zavazozizu
         wordInfo = xk::Array<GLR_WordInfo>::New(16);
         lineInfo = xk::Array<GLR_LineInfo>::New(2);
         pageInfo = xk::Array<GLR_PageInfo>::New(4);
+        linkInfo = xk::Array<GLR_LinkInfo>::New(0);
         EnsureMeshInfo(1);
+    }
+
+    void GLR_LinkInfo::SetIdCharacters(const char16_t* characters, int32_t startIndex, int32_t length)
+    {
+        if (length < 1)
+            return;
+        if (!idCharacters.raw() || idCharacters->get_Length() < length)
+            idCharacters = xk::Array<char16_t>::New(length);
+        for (int32_t i = 0; i < length; ++i)
+            (*idCharacters)[i] = characters[startIndex + i];
+    }
+
+    Ref<System::String> GLR_LinkInfo::GetLinkText()
+    {
+        Ref<GLR_Text> text = xk::As<GLR_Text>(textComponent);
+        if (!text || !text->get_textInfo().raw())
+            return u""_s;
+        Ref<GLR_TextInfo> info = text->get_textInfo();
+        std::u16string out;
+        for (int32_t i = textFirstCharacterIndex;
+             i < textFirstCharacterIndex + textLength && i >= 0 && i < info->characterInfo->get_Length(); ++i)
+            out.push_back((*info->characterInfo)[i].character);
+        return xk::NewString(out.data(), int32_t(out.size()));
+    }
+
+    Ref<System::String> GLR_LinkInfo::GetLinkId()
+    {
+        if (!KolviEngine::Object::op_Implicit(xk::As<KolviEngine::Object>(textComponent)) || !idCharacters.raw())
+            return u""_s;
+        return xk::NewString(&(*idCharacters)[0], std::min(idLength, idCharacters->get_Length()));
     }
 
     void GLR_TextInfo::EnsureMeshInfo(int32_t count)

@@ -91,6 +91,27 @@ namespace Zavazozizu
         float descender = 0;
     };
 
+    // A <link> of the laid-out text: its identifier (hash, place in the parsed buffer,
+    // characters) and the laid-out characters it covers.
+    struct GLR_LinkInfo
+    {
+        XK_STRUCT(GLR_LinkInfo)
+        Ref<System::Object> textComponent;
+        int32_t idHash = 0;
+        int32_t idFirstCharacterIndex = 0;
+        int32_t idLength = 0;
+        int32_t textFirstCharacterIndex = 0;
+        int32_t textLength = 0;
+        Ref<xk::Array<char16_t>> idCharacters;
+
+        // `length` units of `characters` from `startIndex` on (nothing when length < 1).
+        void SetIdCharacters(const char16_t* characters, int32_t startIndex, int32_t length);
+        // The laid-out characters of the link.
+        Ref<System::String> GetLinkText();
+        // The identifier; empty without a live text component.
+        Ref<System::String> GetLinkId();
+    };
+
     // One material's vertices: four a quad, bottom-left, top-left, top-right, bottom-right.
     struct GLR_MeshInfo
     {
@@ -122,6 +143,7 @@ namespace Zavazozizu
         Ref<xk::Array<GLR_WordInfo>> wordInfo;
         Ref<xk::Array<GLR_LineInfo>> lineInfo;
         Ref<xk::Array<GLR_PageInfo>> pageInfo;
+        Ref<xk::Array<GLR_LinkInfo>> linkInfo;
         Ref<xk::Array<GLR_MeshInfo>> meshInfo;
 
         void ctor();

@@ -886,6 +886,19 @@ namespace Zavazozizu
             }
             const float y = originY + l.baseline;
             float extra = 0;
+            // The pen span of the line (first origin to furthest advance), which right-to-left
+            // text mirrors its characters in.
+            float rtlSpan = 0;
+            if (m_isRightToLeft && l.last >= l.first)
+            {
+                float lo = placed[size_t(l.first)].origin, hi = placed[size_t(l.first)].advance;
+                for (int32_t c = l.first; c <= l.last; ++c)
+                {
+                    lo = std::min(lo, placed[size_t(c)].origin);
+                    hi = std::max(hi, placed[size_t(c)].advance);
+                }
+                rtlSpan = lo + hi;
+            }
             int32_t firstVisible = -1, lastVisible = -1, visibleOnLine = 0;
             for (int32_t c = l.first; c <= l.last; ++c)
             {
@@ -893,6 +906,10 @@ namespace Zavazozizu
                 p.line = k;
                 GLR_CharacterInfo& ci = (*info.characterInfo)[c];
                 float dx = x + extra, dy = 0;
+                // Right to left: the character's cell is mirrored within the line, so the first
+                // character ends at the line's right end (glyph shapes keep their direction).
+                if (m_isRightToLeft)
+                    dx = x + rtlSpan - extra - p.advance - p.origin;
                 if (snap && p.visible)
                 {
                     const Vector3 w = transform->TransformPoint(Vector3(p.penOrigin + dx, y, 0));

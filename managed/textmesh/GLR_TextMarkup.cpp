@@ -5,7 +5,10 @@
 #include "GLR_Settings.h"
 #include "GLR_SpriteAnimator.h"
 #include "GLR_Text.h"
+#include "KolviEngine/Debug.h"
 #include "KolviEngine/Resources.h"
+#include "TextMeshTables.h"
+#include "xk/format.h"
 #include "TextMeshUtilities.h"
 
 #include <cmath>
@@ -879,10 +882,56 @@ namespace Zavazozizu
         }
         if (Is(hash, "sprite", "SPRITE"))
             return ParseSpriteTag(s, t, tagLength);
-        // Tags whose effect this layout does not draw (links, actions, tables, transforms)
-        // are accepted without effect rather than shown as text.
-        for (const char* name : {"link", "/link", "action", "/action", "table", "/table", "td", "/td", "th", "/th",
-                                 "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
+        // Links are recorded only while the mesh is laid out (not while measuring).
+        if (Is(hash, "link", "LINK"))
+        {
+            if (!s.isParsingText || s.measuring)
+                return true;
+            Ref<xk::Array<GLR_LinkInfo>>& links = m_textInfo->linkInfo;
+            if (!links.raw() || links->get_Length() < m_textInfo->linkCount + 1)
+                GLR_TextInfo::Resize(links, GLR_TextInfo::GrownLength(m_textInfo->linkCount + 1));
+            GLR_LinkInfo& link = (*links)[m_textInfo->linkCount];
+            link.textComponent = Ref<System::Object>(this);
+            link.idHash = a0.valueHash;
+            link.textFirstCharacterIndex = s.characterCount;
+            link.idFirstCharacterIndex = startIndex + a0.valueStartIndex;
+            link.idLength = a0.valueLength;
+            link.SetIdCharacters(t, a0.valueStartIndex, a0.valueLength);
+            return true;
+        }
+        if (Is(hash, "/link", "/LINK"))
+        {
+            if (s.isParsingText && !s.measuring && m_textInfo->linkInfo.raw() &&
+                m_textInfo->linkCount < m_textInfo->linkInfo->get_Length())
+            {
+                GLR_LinkInfo& link = (*m_textInfo->linkInfo)[m_textInfo->linkCount];
+                link.textLength = s.characterCount - link.textFirstCharacterIndex;
+                ++m_textInfo->linkCount;
+            }
+            return true;
+        }
+        if (Is(hash, "action", "ACTION"))
+        {
+            if (s.isParsingText)
+            {
+                s.actionStack.Push(a0.valueHash);
+                KolviEngine::Debug::Log(
+                    xk::Format(u"Action ID: [{0}] First character index: {1}"_s, a0.valueHash, s.characterCount));
+            }
+            return true;
+        }
+        if (Is(hash, "/action", "/ACTION"))
+        {
+            if (s.isParsingText)
+                KolviEngine::Debug::Log(xk::Format(u"Action ID: [{0}] Last character index: {1}"_s,
+                                                   s.actionStack.Current(), s.characterCount - 1));
+            s.actionStack.Remove();
+            return true;
+        }
+        // Tags whose effect this layout does not draw (tables, transforms) are accepted
+        // without effect rather than shown as text.
+        for (const char* name :
+             {"table", "/table", "td", "/td", "th", "/th", "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
         {
             char upper[16] = {};
             for (int k = 0; name[k] && k < 15; ++k)

@@ -3,7 +3,8 @@
 # a perspective camera looking at a text mesh component (yellow "Text Mesh", drawn by its
 # mesh renderer with the built-in font's material) and the text package's 3-D text
 # component (green "Scene Text" over the default distance-field font asset) on a dark blue
-# background. A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
+# background, and a right-to-left 3-D text whose second word, in another font chosen by
+# markup and inside a link, draws through a sub-mesh object. A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
 # text through its script property.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
@@ -43,24 +44,35 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # visible (four vertices each in mesh 0).
     expect_line '[SceneText] ready text mesh="Text Mesh" scene text="Scene Text" characters=10 vertices=36'
     expect_line '[SceneText] changed text mesh="Changed"'
+    # A text of two fonts (the second one by markup) draws the second through one sub-mesh
+    # object; its link is recorded; right to left, its first character is placed right of
+    # its last.
+    expect_line '[SceneText] mixed materials=2 submeshes=1 link="serif":"Serif"'
+    line=$(grep -F "[SceneText] mixed" "$out" | head -1)
+    first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
+    last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
+    awk -v a="$first" -v b="$last" 'BEGIN { exit !(a > b) }' || fail "right to left: first x $first, last x $last"
     expect_line "errors=0"
     expect_no_line "Exception"
     if [ -s "$WORK/first.png" ] && [ -s "$WORK/changed.png" ]; then
         # Away from the texts the background is exact.
         probe first "$WORK/first.png" "10 10=0 0 64" "790 590=0 0 64" "400 450=0 0 64"
         # Pixels under the glyphs differ from the background: the text mesh's yellow across
-        # its middle (y 195), the scene text's green across its (y 300).
+        # its middle (y 195), the scene text's green across its (y 378).
         yellow=$(count_near "$WORK/first.png" 195 250 550 255 255 0)
         [ "$yellow" -ge 25 ] || fail "text mesh: $yellow yellow pixels across its glyphs"
-        green=$(count_near "$WORK/first.png" 300 200 600 0 255 0)
+        green=$(count_near "$WORK/first.png" 378 200 600 0 255 0)
         [ "$green" -ge 40 ] || fail "scene text: $green green pixels across its glyphs"
+        # The right-to-left text of two fonts: its serif word draws through the sub-mesh object.
+        white=$(count_near "$WORK/first.png" 484 280 520 255 255 255)
+        [ "$white" -ge 15 ] || fail "mixed text: $white white pixels across its glyphs"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.
-        full=$(count_near "$WORK/first.png" 300 200 600 0 240 0)
+        full=$(count_near "$WORK/first.png" 378 200 600 0 240 0)
         [ "$full" -ge 20 ] || fail "scene text: only $full pixels at full green"
         # The new text shows in the next frames; the 3-D text stays as it was.
         [ "$(row_hash "$WORK/first.png" 170 220)" != "$(row_hash "$WORK/changed.png" 170 220)" ] ||
             fail "the text mesh's pixels did not change with its text"
-        [ "$(row_hash "$WORK/first.png" 270 330)" = "$(row_hash "$WORK/changed.png" 270 330)" ] ||
+        [ "$(row_hash "$WORK/first.png" 350 410)" = "$(row_hash "$WORK/changed.png" 350 410)" ] ||
             fail "the scene text changed though its text did not"
     else
         fail "missing screenshots"

@@ -11,6 +11,7 @@ using namespace xk::literals;
 XK_BEGIN_CLASS(TestBundle::SceneTextProbe, "Assembly-CSharp.dll", "", "SceneTextProbe", xk::TA_Public)
     XK_FIELD(textMesh, xk::FA_Public)
     XK_FIELD(sceneText, xk::FA_Public)
+    XK_FIELD(mixedText, xk::FA_Public)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -31,6 +32,24 @@ namespace TestBundle
             line.Text(" vertices=")
                 .Int(sceneText && sceneText->get_mesh() ? sceneText->get_mesh()->get_vertexCount() : -1);
             line.Post();
+            if (mixedText && mixedText->get_textInfo().raw())
+            {
+                Zavazozizu::GLR_TextInfo& info = *mixedText->get_textInfo().get();
+                LogLine mixed("[SceneText] mixed materials=");
+                mixed.Int(info.materialCount).Text(" submeshes=");
+                mixed.Int(mixedText->GetComponentsInChildren<Zavazozizu::GLR_SubMesh>()->get_Length());
+                if (info.linkCount > 0)
+                {
+                    Zavazozizu::GLR_LinkInfo& link = (*info.linkInfo)[0];
+                    mixed.Text(" link=\"").Str(link.GetLinkId()).Text("\":\"").Str(link.GetLinkText()).Text("\"");
+                }
+                if (info.characterCount > 0)
+                    mixed.Text(" first x=")
+                        .Fixed((*info.characterInfo)[0].origin, 2)
+                        .Text(" last x=")
+                        .Fixed((*info.characterInfo)[info.characterCount - 1].origin, 2);
+                mixed.Post();
+            }
         }
         else if (m_Frames == 6 && textMesh)
         {

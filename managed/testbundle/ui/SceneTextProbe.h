@@ -2,6 +2,8 @@
 // SceneTextProbe: reports the 3-D texts of the scene-text bundle, one line each:
 //   [SceneText] ready text mesh="<its text>" scene text="<its text>" characters=<laid out> vertices=<mesh 0>
 //                                                (third frame, after the meshes were built)
+//   [SceneText] mixed materials=<n> submeshes=<children> link="<id>":"<text>" first x=<f> last x=<f>
+//                                                (the right-to-left text of two fonts, third frame)
 //   [SceneText] changed text mesh="<text>"      (after it set a new text, frame 6)
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -20,6 +22,7 @@ namespace TestBundle
       public:
         xk::Ref<KolviEngine::TextMesh> textMesh;
         xk::Ref<Zavazozizu::GLR_SceneText> sceneText;
+        xk::Ref<Zavazozizu::GLR_SceneText> mixedText;
         int32_t m_Frames;
 
         void LateUpdate();

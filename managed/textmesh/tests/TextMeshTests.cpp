@@ -2151,3 +2151,56 @@ namespace textmesh_tests
             });
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, RightToLeftTextRunsFromTheRightEndOfItsLine)
+    {
+        Ref<GLR_CanvasText> ltr = MakeText("abc d", 300);
+        Ref<GLR_CanvasText> rtl = MakeText("abc d", 300);
+        Run([&] { rtl->set_isRightToLeftText(true); });
+        Layout(ltr, "left to right");
+        Layout(rtl, "right to left");
+        const GLR_TextInfo& a = *ltr->get_textInfo().get();
+        const GLR_TextInfo& b = *rtl->get_textInfo().get();
+        ASSERT_EQ(a.characterCount, 5);
+        ASSERT_EQ(b.characterCount, 5);
+        // Each character's pen cell is mirrored within the line: the first ends where the last
+        // ended, and the characters run leftwards.
+        const GLR_CharacterInfo& a0 = (*a.characterInfo)[0];
+        const GLR_CharacterInfo& a4 = (*a.characterInfo)[4];
+        const GLR_CharacterInfo& b0 = (*b.characterInfo)[0];
+        const GLR_CharacterInfo& b4 = (*b.characterInfo)[4];
+        EXPECT_NEAR(b0.xAdvance, a4.xAdvance, 1e-3f);
+        EXPECT_NEAR(b4.origin, a0.origin, 1e-3f);
+        for (int32_t i = 1; i < 5; ++i)
+            EXPECT_LT((*b.characterInfo)[i].origin, (*b.characterInfo)[i - 1].origin) << i;
+        // Glyph widths are the same as left to right.
+        EXPECT_NEAR(b0.topRight.x - b0.topLeft.x, a0.topRight.x - a0.topLeft.x, 1e-4f);
+    }
+
+    TEST_F(TextMeshTest, LinkTagsRecordTheirIdentifierAndText)
+    {
+        Ref<GLR_CanvasText> t = MakeText("go <link=\"home\">to the start</link> or <link=next>on</link>", 400);
+        Layout(t, "links");
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.linkCount, 2);
+        GLR_LinkInfo first = (*info.linkInfo)[0];
+        GLR_LinkInfo second = (*info.linkInfo)[1];
+        EXPECT_EQ(Utf8(first.GetLinkId()), "home");
+        EXPECT_EQ(Utf8(first.GetLinkText()), "to the start");
+        EXPECT_EQ(first.textFirstCharacterIndex, 3);
+        EXPECT_EQ(Utf8(second.GetLinkId()), "next");
+        EXPECT_EQ(Utf8(second.GetLinkText()), "on");
+        // Laid out again (a measure first), the records are made afresh, not added to.
+        Run([&] { t->GetPreferredValues(0, 0); });
+        Layout(t, "links again");
+        EXPECT_EQ(t->get_textInfo()->linkCount, 2);
+        // An action logs its first and last characters; the tags show as nothing.
+        t->set_text(Str("a<action=jump>bc</action>d"));
+        Layout(t, "action");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_EQ(LogsContaining("First character index: 1").size(), 1u);
+        EXPECT_EQ(LogsContaining("Last character index: 2").size(), 1u);
+    }
+} // namespace textmesh_tests
