@@ -31,6 +31,8 @@ namespace gamecenter
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
             void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override { done({}); }
             void ReportProgress(std::string, double, std::function<void(bool)> done) override { done(false); }
+            void ResetAchievements(std::function<void(bool)> done) override { done(false); }
+            bool IsUnderage() const override { return false; }
             void ReportScore(int64_t, std::string, std::function<void(bool)> done) override { done(false); }
             void LoadScores(std::string, std::function<void(std::vector<ScoreRecord>)> done) override { done({}); }
             void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
@@ -138,6 +140,20 @@ namespace gamecenter
                     done(sent);
                 });
             }
+            void ResetAchievements(std::function<void(bool)> done) override
+            {
+                Post([this, done] {
+                    bool ok;
+                    {
+                        std::lock_guard<std::mutex> lock(m_Mutex);
+                        ok = m_Authenticated;
+                        if (ok)
+                            m_Achievements.clear();
+                    }
+                    done(ok);
+                });
+            }
+            bool IsUnderage() const override { return false; }
             void ReportScore(int64_t value, std::string leaderboard, std::function<void(bool)> done) override
             {
                 Post([this, value, leaderboard, done] {

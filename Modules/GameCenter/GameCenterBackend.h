@@ -67,6 +67,8 @@ namespace gamecenter
         virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
         virtual void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) = 0;
+        virtual void ResetAchievements(std::function<void(bool)> done) = 0;
+        virtual bool IsUnderage() const = 0;
         virtual void ReportScore(int64_t value, std::string leaderboard, std::function<void(bool)> done) = 0;
         virtual void LoadScores(std::string leaderboard, std::function<void(std::vector<ScoreRecord>)> done) = 0;
 

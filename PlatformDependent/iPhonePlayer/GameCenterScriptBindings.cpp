@@ -193,6 +193,64 @@ namespace
         });
     }
 
+    struct GcAchievementData
+    {
+        ScriptingStringPtr identifier;
+        double percentCompleted;
+        int32_t completed;
+        int32_t hidden;
+        int32_t lastReportedDate;
+    };
+
+    // Whether the service shows its own banner when an achievement completes (kept for a
+    // service that has one).
+    bool g_ShowCompletionBanner = false;
+
+    void GameCenterPlatform_InternalLoadAchievements(ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().LoadAchievements([held](std::vector<gamecenter::AchievementRecord> achievements) {
+            gamecenter::QueueCallback([held, achievements] {
+                ScriptingClassPtr klass = PlatformStruct("GcAchievementData");
+                ScriptingArrayPtr array = klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcAchievementData)),
+                                                                               int64_t(achievements.size()))
+                                                           : nullptr;
+                for (size_t i = 0; array != nullptr && i < achievements.size(); ++i)
+                {
+                    auto* e = static_cast<GcAchievementData*>(
+                        ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcAchievementData))));
+                    const gamecenter::AchievementRecord& a = achievements[i];
+                    ScriptingStoreRef(reinterpret_cast<void**>(&e->identifier), NewString(a.identifier));
+                    e->percentCompleted = a.percentComplete;
+                    e->completed = a.completed ? 1 : 0;
+                    e->hidden = a.hidden ? 1 : 0;
+                    e->lastReportedDate = a.lastReportedDate;
+                }
+                std::string name = FullName("AchievementCallbackWrapper");
+                ModuleMethodInvocation call(PlatformMethod("AchievementCallbackWrapper", 2), name.c_str());
+                call.Arguments().AddObject(held->Resolve());
+                call.Arguments().AddArray(array);
+                call.Invoke();
+            });
+        });
+    }
+
+    void GameCenterPlatform_ResetAllAchievements()
+    {
+        gamecenter::Backend().ResetAchievements([](bool ok) {
+            gamecenter::QueueCallback([ok] {
+                std::string name = FullName("TriggerResetAchievementCallback");
+                ModuleMethodInvocation call(PlatformMethod("TriggerResetAchievementCallback", 1), name.c_str());
+                call.Arguments().AddInt(ok ? 1 : 0);
+                call.Invoke();
+            });
+        });
+    }
+
+    void GameCenterPlatform_ShowDefaultAchievementBanner(int32_t value) { g_ShowCompletionBanner = value != 0; }
+
+    int32_t GameCenterPlatform_GetIsUnderage() { return gamecenter::Backend().IsUnderage() ? 1 : 0; }
+
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -212,6 +270,14 @@ namespace
                              &GameCenterPlatform_InternalLoadScores);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::LoadFriends",
                              &GameCenterPlatform_LoadFriends);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievements",
+                             &GameCenterPlatform_InternalLoadAchievements);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ResetAllAchievements",
+                             &GameCenterPlatform_ResetAllAchievements);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowDefaultAchievementBanner",
+                             &GameCenterPlatform_ShowDefaultAchievementBanner);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage",
+                             &GameCenterPlatform_GetIsUnderage);
     }
 
     void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }

@@ -11,6 +11,18 @@ namespace TestBundle
 {
     namespace
     {
+        void OnReset(bool ok) { LogLine("[Game] reset ok=").Bool(ok).Post(); }
+
+        void OnAchievements(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>> list)
+        {
+            LogLine line("[Game] achievements count=");
+            line.Int(list.raw() ? list->get_Length() : -1);
+            if (list.raw() && list->get_Length() > 0)
+                line.Text(" ").Str((*list)[0].m_Identifier).Text(" percent=").Int(int64_t((*list)[0].m_PercentCompleted));
+            line.Post();
+            GameCenterPlatform::ResetAllAchievements(xk::MakeDelegate<System::Action1<bool>>(&OnReset));
+        }
+
         void OnFriends(bool ok)
         {
             auto friends = GameCenterPlatform::get_friends();
@@ -19,6 +31,9 @@ namespace TestBundle
             for (int32_t i = 0; friends.raw() && i < friends->get_Length(); ++i)
                 line.Text(" ").Str((*friends)[i].userName);
             line.Post();
+            GameCenterPlatform::LoadAchievements(
+                xk::MakeDelegate<System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>>>(
+                    &OnAchievements));
         }
 
         void OnScores(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>> scores)

@@ -7,6 +7,8 @@
 //   [Game] progress ok=<True|False>
 //   [Game] scores count=<n> top=<value> rank=<rank>
 //   [Game] friends ok=<True|False> count=<n> <alias>...
+//   [Game] achievements count=<n> <first id> percent=<its percent>
+//   [Game] reset ok=<True|False>
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -22,7 +22,7 @@ if run absent 0 --bundle "$APP" --home "$WORK/home-absent" --script "$WORK/sign-
     expect_no_line "[Saved] saved"
 fi
 
-printf 'wait log "[Game] friends" max 20000\nquit\n' >"$WORK/score.txt"
+printf 'wait log "[Game] reset" max 20000\nquit\n' >"$WORK/score.txt"
 if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WORK/home-fake" --script "$WORK/score.txt"; then
     expect_line "errors=0"
     expect_line "[Game] signed in ok=True error=none name=Kolvi Tester frame="
@@ -30,7 +30,10 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] progress ok=True"
     expect_line "[Game] scores count=1 top=1234 rank=1"
     expect_line "[Game] friends ok=True count=2 Ada Grace"
-    expect_order "[Game] signed in" "[Game] score" "[Game] progress" "[Game] scores" "[Game] friends"
+    expect_line "[Game] achievements count=1 first.drawing percent=50"
+    expect_line "[Game] reset ok=True"
+    expect_order "[Game] signed in" "[Game] score" "[Game] progress" "[Game] scores" "[Game] friends" \
+        "[Game] achievements" "[Game] reset"
 fi
 
 printf 'wait log "[Saved] round trip" max 20000\nquit\n' >"$WORK/saved.txt"

@@ -21,9 +21,17 @@ XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcScoreData, "KolviEng
     XK_FIELD(m_PlayerID, xk::FA_Public)
     XK_FIELD(m_Rank, xk::FA_Public)
 XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcAchievementData, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcAchievementData", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Identifier, xk::FA_Public)
+    XK_FIELD(m_PercentCompleted, xk::FA_Public)
+    XK_FIELD(m_Completed, xk::FA_Public)
+    XK_FIELD(m_Hidden, xk::FA_Public)
+    XK_FIELD(m_LastReportedDate, xk::FA_Public)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", xk::TA_Public)
     XK_STATIC_FIELD(s_AuthenticateCallback, xk::FA_Private)
     XK_STATIC_FIELD(s_friends, xk::FA_Private)
+    XK_STATIC_FIELD(s_ResetAchievements, xk::FA_Private)
     XK_CTOR()
     XK_STATIC_METHOD_SIG(Authenticate, void(Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(get_authenticated, bool(), xk::MA_Public | xk::MA_SpecialName)
@@ -41,6 +49,12 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(ClearFriends, void(int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(SetFriends, void(KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(TriggerFriendsCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(LoadAchievements, void(Ref<System::Action1<Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ResetAllAchievements, void(Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ShowDefaultAchievementCompletionBanner, void(bool), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_underage, bool(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(AchievementCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(TriggerResetAchievementCallback, void(int32_t), xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Authenticate, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate()", void())
     XK_INTERNAL_CALL(GetAuthenticated, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated()", int32_t())
@@ -50,6 +64,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InternalReportProgress, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportProgress(System.String,System.Double,System.Object)", void(Ref<System::String>, double, Ref<System::Object>))
     XK_INTERNAL_CALL(InternalLoadScores, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadScores(System.String,System.Object)", void(Ref<System::String>, Ref<System::Object>))
     XK_INTERNAL_CALL(Internal_LoadFriends, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::LoadFriends(System.Object)", void(Ref<System::Object>))
+    XK_INTERNAL_CALL(InternalLoadAchievements, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievements(System.Object)", void(Ref<System::Object>))
+    XK_INTERNAL_CALL(Internal_ResetAllAchievements, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ResetAllAchievements()", void())
+    XK_INTERNAL_CALL(Internal_ShowDefaultAchievementBanner, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowDefaultAchievementBanner(System.Boolean)", void(int32_t))
+    XK_INTERNAL_CALL(GetIsUnderage, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage()", int32_t())
 XK_END_CLASS()
 // clang-format on
 
@@ -121,5 +139,34 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     {
         if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
             action->Invoke(result != 0);
+    }
+    void GameCenterPlatform::LoadAchievements(Ref<System::Action1<Ref<xk::Array<GcAchievementData>>>> callback)
+    {
+        XK_CALL(InternalLoadAchievements)(Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::ResetAllAchievements(Ref<System::Action1<bool>> callback)
+    {
+        s_ResetAchievements = callback;
+        XK_CALL(Internal_ResetAllAchievements)();
+    }
+
+    void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
+    {
+        XK_CALL(Internal_ShowDefaultAchievementBanner)(value ? 1 : 0);
+    }
+
+    bool GameCenterPlatform::get_underage() { return XK_CALL(GetIsUnderage)() != 0; }
+
+    void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcAchievementData>> result)
+    {
+        if (auto action = xk::As<System::Action1<Ref<xk::Array<GcAchievementData>>>>(callback); action.raw())
+            action->Invoke(result);
+    }
+
+    void GameCenterPlatform::TriggerResetAchievementCallback(int32_t result)
+    {
+        if (Ref<System::Action1<bool>> callback = s_ResetAchievements; callback.raw())
+            callback->Invoke(result != 0);
     }
 } // namespace KolviEngine::SocialPlatforms::GameCenter

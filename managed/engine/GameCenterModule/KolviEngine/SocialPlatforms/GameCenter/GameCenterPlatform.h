@@ -39,6 +39,16 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         int64_t value() const { return (int64_t(m_ValueHigh) << 32) | int64_t(m_ValueLow); }
     };
 
+    struct GcAchievementData
+    {
+        XK_STRUCT(GcAchievementData)
+        Ref<System::String> m_Identifier;
+        double m_PercentCompleted = 0;
+        int32_t m_Completed = 0;
+        int32_t m_Hidden = 0;
+        int32_t m_LastReportedDate = 0;
+    };
+
     class GameCenterPlatform : public System::Object
     {
         XK_CLASS(GameCenterPlatform, System::Object)
@@ -54,6 +64,11 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void ReportProgress(Ref<System::String> id, double progress, Ref<System::Action1<bool>> callback);
         static void LoadScores(Ref<System::String> board, Ref<System::Action1<Ref<xk::Array<GcScoreData>>>> callback);
         static void LoadFriends(Ref<System::Action1<bool>> callback);
+        static void LoadAchievements(Ref<System::Action1<Ref<xk::Array<GcAchievementData>>>> callback);
+        static void ResetAllAchievements(Ref<System::Action1<bool>> callback);
+        static void ShowDefaultAchievementCompletionBanner(bool value);
+        static bool get_underage();
+        static inline Ref<System::Action1<bool>> s_ResetAchievements;
         static Ref<xk::Array<GcUserProfileData>> get_friends() { return s_friends; }
 
         static inline Ref<xk::Array<GcUserProfileData>> s_friends;
@@ -66,5 +81,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void ClearFriends(int32_t count);
         static void SetFriends(GcUserProfileData data, int32_t index);
         static void TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result);
+        static void AchievementCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcAchievementData>> result);
+        static void TriggerResetAchievementCallback(int32_t result);
     };
 } // namespace KolviEngine::SocialPlatforms::GameCenter
