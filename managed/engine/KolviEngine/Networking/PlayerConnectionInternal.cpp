@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 using namespace KolviEngine::Networking::PlayerConnection;
@@ -335,15 +334,18 @@ namespace KolviEngine::Networking::PlayerConnection
 
     bool PlayerConnection::BlockUntilReceived(System::Guid messageId, int32_t timeout)
     {
-        const auto received = std::make_shared<bool>(false);
+        // The callback is unregistered before this frame ends; it holds only the flag's address
+        // (nothing the collector would have to free).
+        bool received = false;
+        bool* const flag = &received;
         Ref<MessageCallback> callback =
-            xk::MakeDelegate<MessageCallback>([received](Ref<PlayerMessageArgs>) { *received = true; });
+            xk::MakeDelegate<MessageCallback>([flag](Ref<PlayerMessageArgs>) { *flag = true; });
         Ref<System::Diagnostics::Stopwatch> clock = System::Diagnostics::Stopwatch::StartNew();
         Register(messageId, callback);
-        while (clock->get_ElapsedMilliseconds() < timeout && !*received)
+        while (clock->get_ElapsedMilliseconds() < timeout && !received)
             GetNativeApi()->Poll();
         Unregister(messageId, callback);
-        return *received;
+        return received;
     }
 
     void PlayerConnection::DisconnectAll()
