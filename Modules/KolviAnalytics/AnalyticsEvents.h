@@ -61,10 +61,7 @@ namespace KolviEngine::Analytics
 
         void WriteFields(JSONWrite& writer) override;
 
-        template <class T> void AddParam(const char* key, T value)
-        {
-            m_Params->Transfer(value, key);
-        }
+        template <class T> void AddParam(const char* key, T value) { m_Params->Transfer(value, key); }
         void AddParam(const char* key, const char* text)
         {
             core::string v(text != nullptr ? text : "");

@@ -23,14 +23,17 @@ namespace KolviEngine::Analytics
         start.t_since_start = 25;
         std::string json;
         EXPECT_EQ(WriteEnvelope(start, 1, "analytics", json), "analytics.appStart.v1");
-        EXPECT_EQ(json, R"({"type":"analytics.appStart.v1","msg":{"previous_sessionid":77,"ts":1000,"t_since_start":25}})");
+        EXPECT_EQ(json,
+                  R"({"type":"analytics.appStart.v1","msg":{"previous_sessionid":77,"ts":1000,"t_since_start":25}})");
 
         UserCustomEvent level("level");
         level.AddParam("score", int32_t(3));
         level.ts = 5;
         level.t_since_start = 9;
         EXPECT_EQ(WriteEnvelope(level, 1, "analytics", json), "analytics.custom.v1");
-        EXPECT_EQ(json, R"({"type":"analytics.custom.v1","msg":{"custom_params":{"score":3},"ts":5,"t_since_start":9,"name":"level"}})");
+        EXPECT_EQ(
+            json,
+            R"({"type":"analytics.custom.v1","msg":{"custom_params":{"score":3},"ts":5,"t_since_start":9,"name":"level"}})");
 
         // No parameters: no parameter member at all; t_since_start 0 is left out, ts never.
         UserCustomEvent bare("bare");
@@ -62,13 +65,17 @@ namespace KolviEngine::Analytics
         BaseAnalyticsEventWithParam event(params);
         event.name = "withParams";
         event.SetParamsKey("p");
-        EXPECT_EQ(Envelope(event), R"({"type":"analytics.withParams.v1","msg":{"p":{"label":"a \"quoted\" line","on":true,"list":[1,2]},"ts":0}})");
+        EXPECT_EQ(
+            Envelope(event),
+            R"({"type":"analytics.withParams.v1","msg":{"p":{"label":"a \"quoted\" line","on":true,"list":[1,2]},"ts":0}})");
     }
 
     TEST(AnalyticsEventEnvelope, LimitEventsCarryTheirWindowTimesAndOptionalName)
     {
         EventLimitReachedEvent reached(100, 600000, 3000000, "analytics.x.v1", false);
-        EXPECT_EQ(Envelope(reached), R"({"type":"analytics.eventLimitReached.v1","msg":{"ts":0,"limit":100,"time_remaining_in_msec":600000,"limit_reached_in_msec":3000000,"name":"analytics.x.v1"}})");
+        EXPECT_EQ(
+            Envelope(reached),
+            R"({"type":"analytics.eventLimitReached.v1","msg":{"ts":0,"limit":100,"time_remaining_in_msec":600000,"limit_reached_in_msec":3000000,"name":"analytics.x.v1"}})");
         EventLimitResumedEvent resumed(7, "", true);
         EXPECT_EQ(resumed.name, "customLimitResumed");
         EXPECT_EQ(Envelope(resumed), R"({"type":"analytics.customLimitResumed.v1","msg":{"ts":0,"dropped_events":7}})");
@@ -87,9 +94,9 @@ namespace KolviEngine::Analytics
             {"myprefix.myevent.v12", "myevent", 12, "myprefix"},
             {"nodots", "nodots", 1, "keep"}, // the caller's prefix and version stay
             {"p.n", "n", 1, "p"},
-            {"p.n.vx", "n", 0, "p"},        // "x" read as a number
-            {"p.n.v3.extra", "n", 3, "p"},  // parts after the third are ignored
-            {"p.n.vv7", "n", 7, "p"},       // every "v" goes
+            {"p.n.vx", "n", 0, "p"},       // "x" read as a number
+            {"p.n.v3.extra", "n", 3, "p"}, // parts after the third are ignored
+            {"p.n.vv7", "n", 7, "p"},      // every "v" goes
             {".n.v2", "n", 2, ""},
         };
         for (const Case& c : cases)

@@ -20,7 +20,8 @@ namespace KolviEngine::Analytics
         }
     } // namespace
 
-    EventLimiter::EventLimiter(QueueLimitEvent queue, Clock clock) : m_Queue(std::move(queue)), m_Clock(std::move(clock))
+    EventLimiter::EventLimiter(QueueLimitEvent queue, Clock clock)
+        : m_Queue(std::move(queue)), m_Clock(std::move(clock))
     {
         if (!m_Clock)
             m_Clock = [] { return GetTimeSinceStartup(); };

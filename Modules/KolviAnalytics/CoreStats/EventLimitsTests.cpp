@@ -13,7 +13,8 @@ namespace KolviEngine::Analytics
         {
             double seconds = 0.0;
             std::vector<std::string> queued;
-            EventLimiter limiter{[this](BaseAnalyticsEvent& e) {
+            EventLimiter limiter{[this](BaseAnalyticsEvent& e)
+                                 {
                                      const std::string full = FullEventName("", e.name.c_str(), 1);
                                      if (limiter.CheckEventLimit(full, true) == AnalyticsEventResult::kOk)
                                      {
@@ -39,8 +40,10 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(f.limiter.CheckEventLimit(name, true), AnalyticsEventResult::kTooManyRequests);
         EXPECT_EQ(f.limiter.CheckEventLimit(name, true), AnalyticsEventResult::kTooManyRequests);
         ASSERT_EQ(f.queued.size(), 1u);
-        EXPECT_NE(f.queued[0].find(R"("limit":10000,"time_remaining_in_msec":600000,"limit_reached_in_msec":3000000,"name":"analytics.tick.v1")"),
-                  std::string::npos)
+        EXPECT_NE(
+            f.queued[0].find(
+                R"("limit":10000,"time_remaining_in_msec":600000,"limit_reached_in_msec":3000000,"name":"analytics.tick.v1")"),
+            std::string::npos)
             << f.queued[0];
         EXPECT_EQ(f.limiter.Rates().at(name).count, 10000u);
         EXPECT_EQ(f.limiter.Rates().at(name).overLimitCount, 3u);
