@@ -81,6 +81,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_isOrthographic, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_isCullingEnabled, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_isOverlay, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_isVolumetricText, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_propertiesChanged, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_layoutRecalcRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputParseRequired, xk::FA_Family | xk::FA_NotSerialized)
@@ -117,6 +118,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_renderedWidth, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_renderedHeight, xk::FA_Family | xk::FA_NotSerialized)
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isVolumetricText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_isVolumetricText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetText, xk::MA_Public)
     XK_METHOD(get_overflowTarget, xk::MA_Public | xk::MA_SpecialName)
@@ -257,6 +260,14 @@ XK_END_CLASS()
             return;
         m_tintAllSprites = value;
         MarkChanged(false, false);
+    }
+
+    void GLR_Text::set_isVolumetricText(bool value)
+    {
+        if (m_isVolumetricText == value)
+            return;
+        m_isVolumetricText = value;
+        MarkChanged(false, true);
     }
 
     void GLR_Text::set_isRightToLeftText(bool value)

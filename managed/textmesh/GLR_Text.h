@@ -137,6 +137,8 @@ namespace Zavazozizu
         bool m_isOrthographic = false;
         bool m_isCullingEnabled = false;
         bool m_isOverlay = false;
+        // Eight vertices per character: the glyph's quad and a copy one font size deeper.
+        bool m_isVolumetricText = false;
 
         // State and results.
         bool m_propertiesChanged = false;
@@ -354,6 +356,8 @@ namespace Zavazozizu
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
         // The factor from point sizes to the component's units (1 for a canvas text).
         virtual float PointScale() { return 1; }
+        bool get_isVolumetricText() { return m_isVolumetricText; }
+        void set_isVolumetricText(bool value);
 
         // Decorations drawn into mesh 0 with the underscore glyph from `index` on (advanced by
         // the vertices written): an underline or strikethrough as a strip of three quads (two

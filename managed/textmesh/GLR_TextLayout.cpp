@@ -997,9 +997,34 @@ namespace Zavazozizu
                         for (const Color32& corner : p.corners)
                             mesh.colors32->Add(corner);
                         const int32_t b = mesh.vertexCount;
-                        for (int32_t t : {0, 1, 2, 2, 3, 0})
-                            mesh.triangles->Add(b + t);
-                        mesh.vertexCount += 4;
+                        if (m_isVolumetricText && !p.sprite)
+                        {
+                            // A volumetric character: the same quad again one font size deeper,
+                            // closed by four sides (front face, sides, back face).
+                            const Vector3 depth(0, 0, m_fontSize * p.scale);
+                            for (Vector3 v : {ci.bottomLeft, ci.topLeft, ci.topRight, ci.bottomRight})
+                                mesh.vertices->Add(v + depth);
+                            mesh.uvs0->Add(Vector2(u0, v0));
+                            mesh.uvs0->Add(Vector2(u0, v1));
+                            mesh.uvs0->Add(Vector2(u1, v1));
+                            mesh.uvs0->Add(Vector2(u1, v0));
+                            mesh.uvs2->Add(Vector2(0, sdf));
+                            mesh.uvs2->Add(Vector2(511, sdf));
+                            mesh.uvs2->Add(Vector2(511 * 4096 + 511, sdf));
+                            mesh.uvs2->Add(Vector2(511 * 4096, sdf));
+                            for (int32_t k8 = 0; k8 < 4; ++k8)
+                                mesh.colors32->Add(Color32(255, 255, 128, 255));
+                            for (int32_t t : {0, 1, 2, 2, 3, 0, 4, 5, 1, 1, 0, 4, 3, 2, 6, 6, 7, 3,
+                                              1, 5, 6, 6, 2, 1, 4, 0, 3, 3, 7, 4, 7, 6, 5, 5, 4, 7})
+                                mesh.triangles->Add(b + t);
+                            mesh.vertexCount += 8;
+                        }
+                        else
+                        {
+                            for (int32_t t : {0, 1, 2, 2, 3, 0})
+                                mesh.triangles->Add(b + t);
+                            mesh.vertexCount += 4;
+                        }
                     }
                 }
                 // Words: runs of letters and digits (and apostrophes and hyphens inside them).

@@ -4,7 +4,7 @@
 # mesh renderer with the built-in font's material) and the text package's 3-D text
 # component (green "Scene Text" over the default distance-field font asset) on a dark blue
 # background, and a right-to-left 3-D text whose second word, in another font chosen by
-# markup and inside a link, draws through a sub-mesh object. A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
+# markup and inside a link, draws through a sub-mesh object (its characters volumetric). A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
 # text through its script property.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
@@ -47,7 +47,8 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # A text of two fonts (the second one by markup) draws the second through one sub-mesh
     # object; its link is recorded; right to left, its first character is placed right of
     # its last.
-    expect_line '[SceneText] mixed materials=2 submeshes=1 link="serif":"Serif"'
+    # It is volumetric: eight vertices for each of the four visible characters of mesh 0.
+    expect_line '[SceneText] mixed materials=2 vertices=32 submeshes=1 link="serif":"Serif"'
     line=$(grep -F "[SceneText] mixed" "$out" | head -1)
     first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
     last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
@@ -63,9 +64,10 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         [ "$yellow" -ge 25 ] || fail "text mesh: $yellow yellow pixels across its glyphs"
         green=$(count_near "$WORK/first.png" 378 200 600 0 255 0)
         [ "$green" -ge 40 ] || fail "scene text: $green green pixels across its glyphs"
-        # The right-to-left text of two fonts: its serif word draws through the sub-mesh object.
-        white=$(count_near "$WORK/first.png" 484 280 520 255 255 255)
-        [ "$white" -ge 15 ] || fail "mixed text: $white white pixels across its glyphs"
+        # The right-to-left text of two fonts: its serif word draws through the sub-mesh object;
+        # the volumetric characters' back faces (pale yellow) show over their fronts.
+        pale=$(count_near "$WORK/first.png" 484 280 520 255 255 128)
+        [ "$pale" -ge 15 ] || fail "mixed text: $pale pale yellow pixels across its glyphs"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.
         full=$(count_near "$WORK/first.png" 378 200 600 0 240 0)
         [ "$full" -ge 20 ] || fail "scene text: only $full pixels at full green"

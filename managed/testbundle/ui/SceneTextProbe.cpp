@@ -36,7 +36,10 @@ namespace TestBundle
             {
                 Zavazozizu::GLR_TextInfo& info = *mixedText->get_textInfo().get();
                 LogLine mixed("[SceneText] mixed materials=");
-                mixed.Int(info.materialCount).Text(" submeshes=");
+                mixed.Int(info.materialCount)
+                    .Text(" vertices=")
+                    .Int((*info.meshInfo)[0].vertexCount)
+                    .Text(" submeshes=");
                 mixed.Int(mixedText->GetComponentsInChildren<Zavazozizu::GLR_SubMesh>()->get_Length());
                 if (info.linkCount > 0)
                 {

@@ -2204,3 +2204,30 @@ namespace textmesh_tests
         EXPECT_EQ(LogsContaining("Last character index: 2").size(), 1u);
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    TEST_F(SceneTextTest, VolumetricCharactersTakeEightVerticesAndACopyOneFontSizeDeep)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("Hi");
+                t->ForceMeshUpdate();
+                const int32_t flat = (*t->get_textInfo()->meshInfo)[0].vertexCount;
+                EXPECT_EQ(flat, 8);
+                t->set_isVolumetricText(true);
+                t->ForceMeshUpdate();
+                const GLR_MeshInfo& info = (*t->get_textInfo()->meshInfo)[0];
+                ASSERT_EQ(info.vertexCount, 16);
+                EXPECT_EQ(info.triangles->get_Count(), 72);
+                // The back copy of the first character's corners lies one font size deeper.
+                const Vector3 front = info.vertices->get_Item(0), back = info.vertices->get_Item(4);
+                EXPECT_FLOAT_EQ(back.x, front.x);
+                EXPECT_FLOAT_EQ(back.y, front.y);
+                EXPECT_GT(back.z, front.z);
+                EXPECT_EQ(info.colors32->get_Item(4).b, 128);
+                EXPECT_EQ(t->get_mesh()->get_vertexCount(), 16);
+            });
+    }
+} // namespace textmesh_tests
