@@ -31,6 +31,14 @@ namespace gamecenter
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
             void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override { done({}); }
             void ReportProgress(std::string, double, std::function<void(bool)> done) override { done(false); }
+            void LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) override
+            {
+                done({});
+            }
+            void LoadPlayers(std::vector<std::string>, std::function<void(std::vector<PlayerRecord>)> done) override
+            {
+                done({});
+            }
             void ResetAchievements(std::function<void(bool)> done) override { done(false); }
             bool IsUnderage() const override { return false; }
             void ReportScore(int64_t, std::string, std::function<void(bool)> done) override { done(false); }
@@ -113,6 +121,27 @@ namespace gamecenter
                 Post([this, done] {
                     std::lock_guard<std::mutex> lock(m_Mutex);
                     done(m_Achievements);
+                });
+            }
+            void LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) override
+            {
+                Post([done] {
+                    done({{"first.drawing", "First drawing", "You drew a frame.", "Draw a frame.", false, 10},
+                          {"first.export", "First film", "You exported a film.", "Export a film.", false, 20}});
+                });
+            }
+            void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) override
+            {
+                Post([this, ids, done] {
+                    const std::vector<PlayerRecord> known = {
+                        {"Kolvi Tester", "G:1000", false}, {"Ada", "G:1001", true}, {"Grace", "G:1002", true}};
+                    std::vector<PlayerRecord> found;
+                    if (IsAuthenticated())
+                        for (const std::string& id : ids)
+                            for (const PlayerRecord& p : known)
+                                if (p.playerID == id)
+                                    found.push_back(p);
+                    done(found);
                 });
             }
             void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) override

@@ -36,6 +36,16 @@ namespace gamecenter
         int32_t lastReportedDate = 0;
     };
 
+    struct AchievementDescriptionRecord
+    {
+        std::string identifier;
+        std::string title;
+        std::string achievedDescription;
+        std::string unachievedDescription;
+        bool hidden = false;
+        int32_t points = 0;
+    };
+
     struct ScoreRecord
     {
         std::string leaderboardIdentifier;
@@ -66,6 +76,9 @@ namespace gamecenter
         virtual void Authenticate(std::function<void(bool, std::string)> done) = 0;
         virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
+        virtual void LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
+        // The players of those identifiers the service knows, in the order asked.
+        virtual void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) = 0;
         virtual void ResetAchievements(std::function<void(bool)> done) = 0;
         virtual bool IsUnderage() const = 0;

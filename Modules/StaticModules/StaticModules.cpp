@@ -6,6 +6,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
+#include "Modules/TLS/TlsModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
@@ -29,6 +30,7 @@ void InstallStaticModuleHooks()
                          &ScreenCaptureModule::Cleanup);
     SetStaticModuleHooks("KolviWebRequest", &KolviWebRequestModule::Register, &KolviWebRequestModule::Initialize,
                          &KolviWebRequestModule::Cleanup);
+    SetStaticModuleHooks("TLS", nullptr, &TlsModule::Initialize, &TlsModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
 }

@@ -251,6 +251,93 @@ namespace
 
     int32_t GameCenterPlatform_GetIsUnderage() { return gamecenter::Backend().IsUnderage() ? 1 : 0; }
 
+    struct GcAchievementDescriptionData
+    {
+        ScriptingStringPtr identifier;
+        ScriptingStringPtr title;
+        ScriptingObjectPtr image;
+        ScriptingStringPtr achievedDescription;
+        ScriptingStringPtr unachievedDescription;
+        int32_t hidden;
+        int32_t points;
+    };
+
+    void InvokeWithInt(const char* method, int32_t value)
+    {
+        std::string name = FullName(method);
+        ModuleMethodInvocation call(PlatformMethod(method, 1), name.c_str());
+        call.Arguments().AddInt(value);
+        call.Invoke();
+    }
+
+    void InvokeWithCallback(const char* method, const std::shared_ptr<ScriptingGCHandle>& held)
+    {
+        std::string name = FullName(method);
+        ModuleMethodInvocation call(PlatformMethod(method, 1), name.c_str());
+        call.Arguments().AddObject(held->Resolve());
+        call.Invoke();
+    }
+
+    void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr ids, ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        std::vector<std::string> wanted;
+        const int32_t n = ids != nullptr ? ScriptingArrayLength(ids) : 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            auto* element = static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(ids, i, int32_t(sizeof(void*))));
+            wanted.push_back(ScriptingStringToCoreString(*element).c_str());
+        }
+        // No identifiers: the trigger comes at once, without a user list.
+        if (wanted.empty())
+        {
+            gamecenter::QueueCallback([held] { InvokeWithCallback("TriggerUsersCallbackWrapper", held); });
+            return;
+        }
+        gamecenter::Backend().LoadPlayers(wanted, [held](std::vector<gamecenter::PlayerRecord> players) {
+            gamecenter::QueueCallback([held, players] {
+                if (!players.empty())
+                {
+                    InvokeWithInt("ClearUsers", int32_t(players.size()));
+                    for (size_t i = 0; i < players.size(); ++i)
+                    {
+                        GcUserProfileData data{NewString(players[i].alias), NewString(players[i].playerID),
+                                               players[i].isFriend ? 1 : 0, nullptr};
+                        std::string name = FullName("SetUser");
+                        ModuleMethodInvocation call(PlatformMethod("SetUser", 2), name.c_str());
+                        call.Arguments().AddStruct(&data);
+                        call.Arguments().AddInt(int32_t(i));
+                        call.Invoke();
+                    }
+                }
+                InvokeWithCallback("TriggerUsersCallbackWrapper", held);
+            });
+        });
+    }
+
+    void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().LoadAchievementDescriptions([held](std::vector<gamecenter::AchievementDescriptionRecord> list) {
+            gamecenter::QueueCallback([held, list] {
+                InvokeWithInt("ClearAchievementDescriptions", int32_t(list.size()));
+                for (size_t i = 0; i < list.size(); ++i)
+                {
+                    const gamecenter::AchievementDescriptionRecord& d = list[i];
+                    GcAchievementDescriptionData data{NewString(d.identifier), NewString(d.title), nullptr,
+                                                      NewString(d.achievedDescription), NewString(d.unachievedDescription),
+                                                      d.hidden ? 1 : 0, d.points};
+                    std::string name = FullName("SetAchievementDescription");
+                    ModuleMethodInvocation call(PlatformMethod("SetAchievementDescription", 2), name.c_str());
+                    call.Arguments().AddStruct(&data);
+                    call.Arguments().AddInt(int32_t(i));
+                    call.Invoke();
+                }
+                InvokeWithCallback("TriggerAchievementDescriptionCallback", held);
+            });
+        });
+    }
+
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -278,6 +365,10 @@ namespace
                              &GameCenterPlatform_ShowDefaultAchievementBanner);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage",
                              &GameCenterPlatform_GetIsUnderage);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers",
+                             &GameCenterPlatform_Internal_LoadUsers);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions",
+                             &GameCenterPlatform_InternalLoadAchievementDescriptions);
     }
 
     void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }

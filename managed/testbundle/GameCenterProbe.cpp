@@ -11,7 +11,35 @@ namespace TestBundle
 {
     namespace
     {
-        void OnReset(bool ok) { LogLine("[Game] reset ok=").Bool(ok).Post(); }
+        void OnUsers(bool ok)
+        {
+            auto users = GameCenterPlatform::get_users();
+            LogLine line("[Game] users ok=");
+            line.Bool(ok).Text(" count=").Int(users.raw() ? users->get_Length() : -1);
+            for (int32_t i = 0; users.raw() && i < users->get_Length(); ++i)
+                line.Text(" ").Str((*users)[i].userName).Text(" friend=").Int((*users)[i].isFriend);
+            line.Post();
+        }
+
+        void OnDescriptions(bool ok)
+        {
+            auto list = GameCenterPlatform::get_achievementDescriptions();
+            LogLine line("[Game] descriptions ok=");
+            line.Bool(ok).Text(" count=").Int(list.raw() ? list->get_Length() : -1);
+            if (list.raw() && list->get_Length() > 0)
+                line.Text(" ").Str((*list)[0].m_Title).Text(" points=").Int((*list)[0].m_Points);
+            line.Post();
+            auto ids = xk::Array<xk::Ref<System::String>>::New(2);
+            (*ids)[0] = xk::NewStringUtf8("G:1001");
+            (*ids)[1] = xk::NewStringUtf8("G:9999");
+            GameCenterPlatform::LoadUsers(ids, xk::MakeDelegate<System::Action1<bool>>(&OnUsers));
+        }
+
+        void OnReset(bool ok)
+        {
+            LogLine("[Game] reset ok=").Bool(ok).Post();
+            GameCenterPlatform::LoadAchievementDescriptions(xk::MakeDelegate<System::Action1<bool>>(&OnDescriptions));
+        }
 
         void OnAchievements(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>> list)
         {

@@ -9,6 +9,8 @@
 //   [Game] friends ok=<True|False> count=<n> <alias>...
 //   [Game] achievements count=<n> <first id> percent=<its percent>
 //   [Game] reset ok=<True|False>
+//   [Game] descriptions ok=<True|False> count=<n> <first title> points=<its points>
+//   [Game] users ok=<True|False> count=<n> (<alias> friend=<0|1>)...
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -21,6 +21,15 @@ XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcScoreData, "KolviEng
     XK_FIELD(m_PlayerID, xk::FA_Public)
     XK_FIELD(m_Rank, xk::FA_Public)
 XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Identifier, xk::FA_Public)
+    XK_FIELD(m_Title, xk::FA_Public)
+    XK_FIELD(m_Image, xk::FA_Public)
+    XK_FIELD(m_AchievedDescription, xk::FA_Public)
+    XK_FIELD(m_UnachievedDescription, xk::FA_Public)
+    XK_FIELD(m_Hidden, xk::FA_Public)
+    XK_FIELD(m_Points, xk::FA_Public)
+XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcAchievementData, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcAchievementData", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Identifier, xk::FA_Public)
     XK_FIELD(m_PercentCompleted, xk::FA_Public)
@@ -32,6 +41,8 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_FIELD(s_AuthenticateCallback, xk::FA_Private)
     XK_STATIC_FIELD(s_friends, xk::FA_Private)
     XK_STATIC_FIELD(s_ResetAchievements, xk::FA_Private)
+    XK_STATIC_FIELD(s_users, xk::FA_Private)
+    XK_STATIC_FIELD(s_descriptions, xk::FA_Private)
     XK_CTOR()
     XK_STATIC_METHOD_SIG(Authenticate, void(Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(get_authenticated, bool(), xk::MA_Public | xk::MA_SpecialName)
@@ -55,6 +66,16 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(get_underage, bool(), xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(AchievementCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(TriggerResetAchievementCallback, void(int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(LoadUsers, void(Ref<xk::Array<Ref<System::String>>>, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_users, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData>>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(LoadAchievementDescriptions, void(Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_achievementDescriptions, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData>>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(ClearUsers, void(int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(SetUser, void(KolviEngine::SocialPlatforms::GameCenter::GcUserProfileData, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(TriggerUsersCallbackWrapper, void(Ref<System::Object>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(ClearAchievementDescriptions, void(int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(SetAchievementDescription, void(KolviEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(TriggerAchievementDescriptionCallback, void(Ref<System::Object>), xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Authenticate, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate()", void())
     XK_INTERNAL_CALL(GetAuthenticated, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated()", int32_t())
@@ -68,6 +89,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_ResetAllAchievements, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ResetAllAchievements()", void())
     XK_INTERNAL_CALL(Internal_ShowDefaultAchievementBanner, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowDefaultAchievementBanner(System.Boolean)", void(int32_t))
     XK_INTERNAL_CALL(GetIsUnderage, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage()", int32_t())
+    XK_INTERNAL_CALL(Internal_LoadUsers, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers(System.String[],System.Object)", void(Ref<xk::Array<Ref<System::String>>>, Ref<System::Object>))
+    XK_INTERNAL_CALL(InternalLoadAchievementDescriptions, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions(System.Object)", void(Ref<System::Object>))
 XK_END_CLASS()
 // clang-format on
 
@@ -168,5 +191,45 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     {
         if (Ref<System::Action1<bool>> callback = s_ResetAchievements; callback.raw())
             callback->Invoke(result != 0);
+    }
+    void GameCenterPlatform::LoadUsers(Ref<xk::Array<Ref<System::String>>> ids, Ref<System::Action1<bool>> callback)
+    {
+        XK_CALL(Internal_LoadUsers)(ids, Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::LoadAchievementDescriptions(Ref<System::Action1<bool>> callback)
+    {
+        XK_CALL(InternalLoadAchievementDescriptions)(Ref<System::Object>(callback));
+    }
+
+    void GameCenterPlatform::ClearUsers(int32_t count) { s_users = xk::Array<GcUserProfileData>::New(count); }
+
+    void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index)
+    {
+        if (s_users.raw() && index >= 0 && index < s_users->get_Length())
+            (*s_users)[index] = data;
+    }
+
+    void GameCenterPlatform::TriggerUsersCallbackWrapper(Ref<System::Object> callback)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(s_users.raw() && s_users->get_Length() > 0);
+    }
+
+    void GameCenterPlatform::ClearAchievementDescriptions(int32_t count)
+    {
+        s_descriptions = xk::Array<GcAchievementDescriptionData>::New(count);
+    }
+
+    void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index)
+    {
+        if (s_descriptions.raw() && index >= 0 && index < s_descriptions->get_Length())
+            (*s_descriptions)[index] = data;
+    }
+
+    void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Object> callback)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(s_descriptions.raw() && s_descriptions->get_Length() > 0);
     }
 } // namespace KolviEngine::SocialPlatforms::GameCenter

@@ -39,6 +39,18 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         int64_t value() const { return (int64_t(m_ValueHigh) << 32) | int64_t(m_ValueLow); }
     };
 
+    struct GcAchievementDescriptionData
+    {
+        XK_STRUCT(GcAchievementDescriptionData)
+        Ref<System::String> m_Identifier;
+        Ref<System::String> m_Title;
+        Ref<System::Object> m_Image;
+        Ref<System::String> m_AchievedDescription;
+        Ref<System::String> m_UnachievedDescription;
+        int32_t m_Hidden = 0;
+        int32_t m_Points = 0;
+    };
+
     struct GcAchievementData
     {
         XK_STRUCT(GcAchievementData)
@@ -69,6 +81,12 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void ShowDefaultAchievementCompletionBanner(bool value);
         static bool get_underage();
         static inline Ref<System::Action1<bool>> s_ResetAchievements;
+        static void LoadUsers(Ref<xk::Array<Ref<System::String>>> ids, Ref<System::Action1<bool>> callback);
+        static Ref<xk::Array<GcUserProfileData>> get_users() { return s_users; }
+        static void LoadAchievementDescriptions(Ref<System::Action1<bool>> callback);
+        static Ref<xk::Array<GcAchievementDescriptionData>> get_achievementDescriptions() { return s_descriptions; }
+        static inline Ref<xk::Array<GcUserProfileData>> s_users;
+        static inline Ref<xk::Array<GcAchievementDescriptionData>> s_descriptions;
         static Ref<xk::Array<GcUserProfileData>> get_friends() { return s_friends; }
 
         static inline Ref<xk::Array<GcUserProfileData>> s_friends;
@@ -83,5 +101,11 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result);
         static void AchievementCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcAchievementData>> result);
         static void TriggerResetAchievementCallback(int32_t result);
+        static void ClearUsers(int32_t count);
+        static void SetUser(GcUserProfileData data, int32_t index);
+        static void TriggerUsersCallbackWrapper(Ref<System::Object> callback);
+        static void ClearAchievementDescriptions(int32_t count);
+        static void SetAchievementDescription(GcAchievementDescriptionData data, int32_t index);
+        static void TriggerAchievementDescriptionCallback(Ref<System::Object> callback);
     };
 } // namespace KolviEngine::SocialPlatforms::GameCenter
