@@ -564,6 +564,15 @@ namespace
     {
         *out = GUIClip::GetVisibleRect(State());
     }
+    // ---- GUILayoutUtility ----------------------------------------------------------------
+    // Nothing in this system creates GUI windows: the state's window list stays empty, so a
+    // window's rectangle is all zero and moving one does nothing.
+    void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t, Rectf* out)
+    {
+        *out = Rectf(0, 0, 0, 0);
+    }
+    void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t, const Rectf*) {}
+
     void GUIClip_SetMatrix_Injected(const Matrix4x4f* matrix)
     {
         GUIClip::SetMatrix(State(), *matrix);
@@ -780,6 +789,8 @@ void RegisterIMGUIInternalCalls()
     KOLVI_GUI_CALL(GUIClip, Internal_Pop);
     KOLVI_GUI_CALL(GUIClip, get_visibleRect_Injected);
     KOLVI_GUI_CALL(GUIClip, SetMatrix_Injected);
+    KOLVI_GUI_CALL(GUILayoutUtility, Internal_GetWindowRect_Injected);
+    KOLVI_GUI_CALL(GUILayoutUtility, Internal_MoveWindow_Injected);
     KOLVI_GUI_CALL(GUIUtility, GetControlID_Injected);
     KOLVI_GUI_CALL(GUIUtility, Internal_GetHotControl);
     KOLVI_GUI_CALL(GUIUtility, Internal_SetHotControl);

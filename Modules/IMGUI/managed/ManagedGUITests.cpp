@@ -377,6 +377,20 @@ namespace managed_gui_tests
         dead->Finalize();
         EXPECT_THROW(state(dead.raw(), 0), xk::Thrown<System::ArgumentNullException>);
     }
+    // The native core keeps no windows: any window's rectangle is all zero, also after a move.
+    TEST_F(ManagedGUITest, WindowRectanglesOfTheNativeCoreAreEmpty)
+    {
+        for (int32_t id : {0, 1, -7})
+        {
+            GUILayoutUtility::Internal_MoveWindow(id, Rect(10, 20, 30, 40));
+            const Rect r = GUILayoutUtility::Internal_GetWindowRect(id);
+            EXPECT_EQ(0.0f, r.get_x()) << id;
+            EXPECT_EQ(0.0f, r.get_y()) << id;
+            EXPECT_EQ(0.0f, r.get_width()) << id;
+            EXPECT_EQ(0.0f, r.get_height()) << id;
+        }
+    }
+
     TEST_F(ManagedGUITest, TheGUITargetOfOnGUINamesItsDisplays)
     {
         EXPECT_EQ(2, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<SecondDisplayGUI>(), u"OnGUI"_s));

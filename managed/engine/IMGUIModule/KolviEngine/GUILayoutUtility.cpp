@@ -99,6 +99,11 @@ XK_BEGIN_CLASS(KolviEngine::GUILayoutUtility, "KolviEngine.IMGUIModule.dll", "Ko
     XK_STATIC_METHOD_SIG(GetRect, KolviEngine::Rect(float, float, Ref<GUIStyle>, GUILayoutOptions), xk::MA_Public)
     XK_METHOD(GetLastRect, xk::MA_Public)
     XK_METHOD(get_spaceStyle, xk::MA_Assembly | xk::MA_SpecialName)
+    XK_METHOD(Internal_GetWindowRect, xk::MA_Assembly)
+    XK_METHOD(Internal_MoveWindow, xk::MA_Assembly)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Internal_GetWindowRect_Injected, "KolviEngine.GUILayoutUtility::Internal_GetWindowRect_Injected(System.Int32,KolviEngine.Rect&)", void(int32_t, KolviEngine::Rect*))
+    XK_INTERNAL_CALL(Internal_MoveWindow_Injected, "KolviEngine.GUILayoutUtility::Internal_MoveWindow_Injected(System.Int32,KolviEngine.Rect&)", void(int32_t, KolviEngine::Rect*))
 XK_END_CLASS()
 // clang-format on
 
@@ -1027,6 +1032,18 @@ namespace KolviEngine
         if (type == EventType::Used)
             return GUILayoutEntry::dummyRect;
         return current->topLevel->GetNext()->rect;
+    }
+
+    Rect GUILayoutUtility::Internal_GetWindowRect(int32_t windowID)
+    {
+        Rect r;
+        XK_CALL(Internal_GetWindowRect_Injected)(windowID, &r);
+        return r;
+    }
+
+    void GUILayoutUtility::Internal_MoveWindow(int32_t windowID, Rect r)
+    {
+        XK_CALL(Internal_MoveWindow_Injected)(windowID, &r);
     }
 
     Rect GUILayoutUtility::GetLastRect()

@@ -174,6 +174,10 @@ namespace KolviEngine
         static Rect DoGetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, Ref<GUIStyle> style,
                               GUILayoutOptions options);
         static Rect GetLastRect();
+        // The rectangle of a window of the native GUI core (all zero: it keeps no windows) and
+        // moving one (nothing happens).
+        static Rect Internal_GetWindowRect(int32_t windowID);
+        static void Internal_MoveWindow(int32_t windowID, Rect r);
         static Ref<GUIStyle> get_spaceStyle();
         // The open group (the innermost one).
         static Ref<GUILayoutGroup> get_topLevel();
