@@ -13,6 +13,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/SystemInfo.h"
+#include "textmesh/GLR_EventHub.h"
 #include "textmesh/GLR_SmallHelpers.h"
 #include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/GLR_TextInfo.h"
@@ -184,6 +185,8 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_IsDrivenByLayout, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_PreviouslySelectedObject, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_LastClickTime, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_StringPositionDirty, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretPositionDirty, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
@@ -242,6 +245,13 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(set_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_caretPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_caretPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(OnTextChanged, xk::MA_Private)
     XK_METHOD(SetText, xk::MA_Family)
     XK_METHOD(Validate, xk::MA_Family)
     XK_METHOD(IsValidChar, xk::MA_Family | xk::MA_Virtual)
@@ -494,16 +504,58 @@ XK_END_CLASS()
     {
         set_selectionStringAnchorPosition(value);
         set_selectionStringFocusPosition(value);
+        m_CaretPositionDirty = true;
     }
     void GLR_InputField::set_selectionStringAnchorPosition(int32_t value)
     {
-        if (CompositionLength() == 0)
-            m_StringPosition = std::clamp(value, 0, TextLength());
+        if (CompositionLength() != 0)
+            return;
+        m_StringPosition = std::clamp(value, 0, TextLength());
+        m_CaretPositionDirty = true;
     }
     void GLR_InputField::set_selectionStringFocusPosition(int32_t value)
     {
-        if (CompositionLength() == 0)
-            m_StringSelectPosition = std::clamp(value, 0, TextLength());
+        if (CompositionLength() != 0)
+            return;
+        m_StringSelectPosition = std::clamp(value, 0, TextLength());
+        m_CaretPositionDirty = true;
+    }
+
+    // Caret positions clamp to the laid-out characters (0 without any).
+    static int32_t ClampCaret(Ref<GLR_Text> text, int32_t value)
+    {
+        Ref<GLR_TextInfo> info = text ? text->get_textInfo() : nullptr;
+        const int32_t count =
+            info && info->characterInfo ? std::min(info->characterCount, info->characterInfo->get_Length()) : 0;
+        return std::clamp(value, 0, std::max(0, count - 1));
+    }
+    void GLR_InputField::set_caretPosition(int32_t value)
+    {
+        set_selectionAnchorPosition(value);
+        set_selectionFocusPosition(value);
+        m_StringPositionDirty = true;
+    }
+    void GLR_InputField::set_selectionAnchorPosition(int32_t value)
+    {
+        if (CompositionLength() != 0)
+            return;
+        m_CaretPosition = ClampCaret(m_TextComponent, value);
+        m_StringPositionDirty = true;
+    }
+    void GLR_InputField::set_selectionFocusPosition(int32_t value)
+    {
+        if (CompositionLength() != 0)
+            return;
+        m_CaretSelectPosition = ClampCaret(m_TextComponent, value);
+        m_StringPositionDirty = true;
+    }
+
+    void GLR_InputField::OnTextChanged(Ref<GLR_Text> text)
+    {
+        if (!m_TextComponent || text.raw() != m_TextComponent.raw() || !KolviEngine::Application::get_isPlaying() ||
+            CompositionLength() != 0)
+            return;
+        UpdateCaretPositions();
     }
 
     void GLR_InputField::EnforceContentType()
@@ -1530,6 +1582,7 @@ XK_END_CLASS()
         // A layout group on the field places the text itself: the caret does not move it.
         m_IsDrivenByLayout = bool(GetComponent<KolviEngine::UI::LayoutGroup>());
         ListenToScrollbar(true);
+        GLR_EventHub::TextChanged.Add(xk::MakeDelegate<GLR_TextChangedHandler>(this, &GLR_InputField::OnTextChanged));
         // A scrolled text may lie mostly outside the viewport's mask: the mask clips it, never culls it.
         if (m_VerticalScrollbar && m_TextComponent)
             m_TextComponent->set_ignoreRectMaskCulling(true);
@@ -1547,6 +1600,8 @@ XK_END_CLASS()
         m_BlinkCoroutine = nullptr;
         DeactivateInputField();
         ListenToScrollbar(false);
+        GLR_EventHub::TextChanged.Remove(
+            xk::MakeDelegate<GLR_TextChangedHandler>(this, &GLR_InputField::OnTextChanged));
         KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
         if (m_CachedInputRenderer)
             m_CachedInputRenderer->Clear();
@@ -2075,6 +2130,15 @@ XK_END_CLASS()
             Ref<GLR_TextInfo> info = m_TextComponent ? m_TextComponent->get_textInfo() : nullptr;
             if (info && info->characterInfo && info->lineInfo && info->characterCount > 0)
             {
+                // Caret positions set from outside move the string positions first.
+                if (m_StringPositionDirty)
+                {
+                    m_StringPosition = std::clamp(GetStringIndexFromCaretPosition(m_CaretPosition), 0, TextLength());
+                    m_StringSelectPosition =
+                        std::clamp(GetStringIndexFromCaretPosition(m_CaretSelectPosition), 0, TextLength());
+                    m_StringPositionDirty = false;
+                }
+                m_CaretPositionDirty = false;
                 UpdateCaretPositions();
                 if (HasSelection() || m_ReadOnly)
                 {

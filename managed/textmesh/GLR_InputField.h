@@ -212,6 +212,9 @@ namespace Zavazozizu
         bool m_IsDrivenByLayout = false;
         Ref<KolviEngine::GameObject> m_PreviouslySelectedObject;
         float m_LastClickTime = 0;
+        // Positions set from outside: the other pair follows at the next drawing.
+        bool m_StringPositionDirty = false;
+        bool m_CaretPositionDirty = false;
 
         void ctor();
 
@@ -272,6 +275,17 @@ namespace Zavazozizu
         int32_t get_selectionStringFocusPosition() { return m_StringSelectPosition + CompositionLength(); }
         void set_selectionStringAnchorPosition(int32_t value);
         void set_selectionStringFocusPosition(int32_t value);
+
+        // Caret positions (laid-out characters); setting them marks the string positions to
+        // follow at the next drawing.
+        int32_t get_caretPosition() { return m_CaretSelectPosition + CompositionLength(); }
+        void set_caretPosition(int32_t value);
+        int32_t get_selectionAnchorPosition() { return m_CaretPosition + CompositionLength(); }
+        void set_selectionAnchorPosition(int32_t value);
+        int32_t get_selectionFocusPosition() { return m_CaretSelectPosition + CompositionLength(); }
+        void set_selectionFocusPosition(int32_t value);
+        // The package's text-changed notification: the caret positions follow a relaid text.
+        void OnTextChanged(Ref<GLR_Text> text);
 
         void SetText(Ref<System::String> value, bool sendCallback);
         char16_t Validate(Ref<System::String> text, int32_t pos, char16_t ch);

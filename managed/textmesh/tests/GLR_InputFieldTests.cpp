@@ -630,4 +630,31 @@ namespace glr_input_tests
                 m_Field->MovePageUp(true);
             });
     }
+
+    // Caret positions set from outside clamp to the laid-out characters and take the string
+    // positions with them at the next drawing; string positions set from outside move the caret.
+    TEST_F(GLRInputFieldTest, CaretPositionsSetFromOutsideMoveTheStringPositions)
+    {
+        Run(
+            [&]
+            {
+                m_Field->OnDisable();
+                m_Field->OnEnable(); // the caret object, now that the field has its text component
+                m_Field->SetTextWithoutNotify(Str(u"a\U0001F600bc"));
+                m_Field->m_AllowInput = true;
+                m_Field->set_caretPosition(2); // 'b', after the pair
+                EXPECT_EQ(m_Field->get_caretPosition(), 2);
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                EXPECT_EQ(m_Field->get_stringPosition(), 3);
+                EXPECT_EQ(m_Field->get_selectionStringAnchorPosition(), 3);
+                m_Field->set_selectionFocusPosition(99);
+                EXPECT_EQ(m_Field->get_selectionFocusPosition(), 4) << "clamped to the last character (the suffix)";
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                EXPECT_EQ(m_Field->get_selectionStringFocusPosition(), 5);
+                m_Field->set_stringPosition(1);
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                EXPECT_EQ(m_Field->get_caretPosition(), 1);
+                EXPECT_EQ(m_Field->get_selectionAnchorPosition(), 1);
+            });
+    }
 } // namespace glr_input_tests
