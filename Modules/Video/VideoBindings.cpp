@@ -4,6 +4,10 @@
 
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoPlayer.h"
+#include "Modules/Video/Public/WebCamTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
@@ -163,6 +167,65 @@ namespace
         if (VideoAudioOutputMode(mode) != player.GetAudioOutputMode())
             player.SetAudioOutputMode(VideoAudioOutputMode(mode));
     }
+    // --- WebCamTexture ---
+
+    void WebCamTexture_Internal_CreateWebCamTexture(ScriptingObjectPtr managed, ScriptingStringPtr device,
+                                                    int32_t width, int32_t height, int32_t fps)
+    {
+        WebCamTexture* texture = Optional<WebCamTexture>(managed);
+        if (texture == nullptr)
+        {
+            texture = CreateObjectFromCode<WebCamTexture>(kMemBaseObject);
+            Scripting::ConnectManagedWrapper(managed, texture);
+        }
+        texture->SetRequested(device != nullptr ? std::string(ScriptingStringToCoreString(device).c_str())
+                                                : std::string(),
+                              width, height, fps);
+    }
+    void WebCamTexture_Play(ScriptingObjectPtr self)
+    {
+        Self<WebCamTexture>(self).Play();
+    }
+    void WebCamTexture_Pause(ScriptingObjectPtr self)
+    {
+        Self<WebCamTexture>(self).Pause();
+    }
+    void WebCamTexture_Stop(ScriptingObjectPtr self)
+    {
+        Self<WebCamTexture>(self).Stop();
+    }
+    int32_t WebCamTexture_get_isPlaying(ScriptingObjectPtr self)
+    {
+        return Self<WebCamTexture>(self).IsPlaying() ? 1 : 0;
+    }
+    ScriptingStringPtr WebCamTexture_get_deviceName(ScriptingObjectPtr self)
+    {
+        return ScriptingStringNew(Self<WebCamTexture>(self).GetDeviceName().c_str());
+    }
+    int32_t WebCamTexture_get_didUpdateThisFrame(ScriptingObjectPtr self)
+    {
+        return Self<WebCamTexture>(self).DidUpdateThisFrame() ? 1 : 0;
+    }
+    int32_t WebCamTexture_get_videoRotationAngle(ScriptingObjectPtr self)
+    {
+        WebCamTexture& t = Self<WebCamTexture>(self);
+        if (!t.IsInited())
+        {
+            WarningString("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0");
+            return 0;
+        }
+        return t.GetVideoRotationAngle();
+    }
+    int32_t WebCamTexture_get_videoVerticallyMirrored(ScriptingObjectPtr self)
+    {
+        WebCamTexture& t = Self<WebCamTexture>(self);
+        if (!t.IsInited())
+        {
+            WarningString("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false");
+            return 0;
+        }
+        return t.IsVideoVerticallyMirrored() ? 1 : 0;
+    }
 } // namespace
 
 void RegisterVideoBindings()
@@ -185,4 +248,15 @@ void RegisterVideoBindings()
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frame", &VideoPlayer_get_frame);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frameCount", &VideoPlayer_get_frameCount);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_audioOutputMode", &VideoPlayer_set_audioOutputMode);
+    RegisterInternalCall("KolviEngine.WebCamTexture::Internal_CreateWebCamTexture",
+                         &WebCamTexture_Internal_CreateWebCamTexture);
+    RegisterInternalCall("KolviEngine.WebCamTexture::INTERNAL_CALL_Play", &WebCamTexture_Play);
+    RegisterInternalCall("KolviEngine.WebCamTexture::INTERNAL_CALL_Pause", &WebCamTexture_Pause);
+    RegisterInternalCall("KolviEngine.WebCamTexture::INTERNAL_CALL_Stop", &WebCamTexture_Stop);
+    RegisterInternalCall("KolviEngine.WebCamTexture::get_isPlaying", &WebCamTexture_get_isPlaying);
+    RegisterInternalCall("KolviEngine.WebCamTexture::get_deviceName", &WebCamTexture_get_deviceName);
+    RegisterInternalCall("KolviEngine.WebCamTexture::get_didUpdateThisFrame", &WebCamTexture_get_didUpdateThisFrame);
+    RegisterInternalCall("KolviEngine.WebCamTexture::get_videoRotationAngle", &WebCamTexture_get_videoRotationAngle);
+    RegisterInternalCall("KolviEngine.WebCamTexture::get_videoVerticallyMirrored",
+                         &WebCamTexture_get_videoVerticallyMirrored);
 }

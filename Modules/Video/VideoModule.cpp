@@ -4,6 +4,9 @@
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoPlayer.h"
+#include "Modules/Video/Public/WebCamTexture.h"
+#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Modules/Video/VideoBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,6 +31,14 @@ namespace
             manager->UpdateRenderTextures();
     }
 
+    // The audio interface's video-texture hook, then the camera textures.
+    void StepUpdateVideoTextures()
+    {
+        if (GetIAudio() != nullptr)
+            GetIAudio()->VideoTexturesUpdate();
+        WebCamTexture::UpdateAll();
+    }
+
     void PauseChanged(bool paused)
     {
         if (Video::VideoManager* manager = Video::GetVideoManager())
@@ -41,6 +52,7 @@ namespace
     } kSteps[] = {
         {"PreUpdate/UpdateVideo", &StepUpdateVideo},
         {"PostLateUpdate/UpdateVideo", &StepRenderTextures},
+        {"PostLateUpdate/UpdateVideoTextures", &StepUpdateVideoTextures},
     };
 } // namespace
 
@@ -52,6 +64,8 @@ namespace VideoModule
             RegisterClass_VideoClip();
         if (!TypeOf<VideoPlayer>()->IsRegistered())
             RegisterClass_VideoPlayer();
+        if (!TypeOf<WebCamTexture>()->IsRegistered())
+            RegisterClass_WebCamTexture();
     }
 
     void Register()
@@ -86,6 +100,7 @@ namespace VideoModule
             if (PlayerLoop::GetStepFunction(index) == step.function)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
+        WebCamTexture::StopAll();
         Video::DestroyVideoManager();
         ReleaseVideoMaterials();
     }

@@ -1,9 +1,8 @@
 #include "platform/media/WebmReader.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/WebmBuilder.h"
 
-#include <vpx/vp8cx.h>
-#include <vpx/vpx_encoder.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -13,103 +12,7 @@ using namespace media;
 
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
-
-    // EBML: an element is its id's bytes, an 8-byte size and the payload.
-    Bytes Element(uint32_t id, const Bytes& payload)
-    {
-        Bytes out;
-        for (int shift = 24; shift >= 0; shift -= 8)
-            if ((id >> shift) != 0 || shift == 0)
-                out.push_back(uint8_t(id >> shift));
-        out.push_back(0x01);
-        for (int shift = 48; shift >= 0; shift -= 8)
-            out.push_back(uint8_t(uint64_t(payload.size()) >> shift));
-        out.insert(out.end(), payload.begin(), payload.end());
-        return out;
-    }
-    Bytes Uint(uint32_t id, uint64_t v)
-    {
-        Bytes p;
-        for (int shift = 56; shift >= 0; shift -= 8)
-            p.push_back(uint8_t(v >> shift));
-        return Element(id, p);
-    }
-    Bytes Text(uint32_t id, const std::string& s)
-    {
-        return Element(id, Bytes(s.begin(), s.end()));
-    }
-    Bytes Cat(std::initializer_list<Bytes> parts)
-    {
-        Bytes out;
-        for (const Bytes& p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
-    }
-    // A block's own header: track number (1-byte vint), 16-bit time, flags.
-    Bytes BlockHeader(uint8_t track, int16_t time, uint8_t flags)
-    {
-        return Bytes{uint8_t(0x80 | track), uint8_t(uint16_t(time) >> 8), uint8_t(time & 0xFF), flags};
-    }
-
-    // Three VP8 pictures of 16 x 16, each a key picture (so any one decodes alone).
-    std::vector<Bytes> EncodeVp8(int count)
-    {
-        vpx_codec_enc_cfg_t cfg;
-        vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
-        cfg.g_w = 16;
-        cfg.g_h = 16;
-        cfg.g_timebase = {1, 30};
-        vpx_codec_ctx_t codec;
-        EXPECT_EQ(vpx_codec_enc_init(&codec, vpx_codec_vp8_cx(), &cfg, 0), VPX_CODEC_OK);
-        vpx_image_t img;
-        vpx_img_alloc(&img, VPX_IMG_FMT_I420, 16, 16, 1);
-        std::vector<Bytes> frames;
-        for (int i = 0; i < count; ++i)
-        {
-            std::memset(img.planes[0], 40 + 60 * i, size_t(img.stride[0]) * 16);
-            std::memset(img.planes[1], 128, size_t(img.stride[1]) * 8);
-            std::memset(img.planes[2], 128, size_t(img.stride[2]) * 8);
-            EXPECT_EQ(vpx_codec_encode(&codec, &img, i, 1, VPX_EFLAG_FORCE_KF, VPX_DL_REALTIME), VPX_CODEC_OK);
-            vpx_codec_iter_t iter = nullptr;
-            while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&codec, &iter))
-                if (pkt->kind == VPX_CODEC_CX_FRAME_PKT)
-                {
-                    const uint8_t* b = static_cast<const uint8_t*>(pkt->data.frame.buf);
-                    frames.emplace_back(b, b + pkt->data.frame.sz);
-                }
-        }
-        vpx_img_free(&img);
-        vpx_codec_destroy(&codec);
-        return frames;
-    }
-
-    struct Movie
-    {
-        uint64_t width = 16, height = 16, defaultDuration = 0;
-        bool alphaMode = false;
-        Bytes clusterBody; // blocks after the cluster's timecode
-    };
-
-    Bytes Build(const Movie& m)
-    {
-        const Bytes header = Element(0x1A45DFA3, Cat({Text(0x4282, "webm"), Uint(0x4287, 2), Uint(0x4285, 2)}));
-        Bytes video = Cat({Uint(0xB0, m.width), Uint(0xBA, m.height)});
-        if (m.alphaMode)
-            video = Cat({video, Uint(0x53C0, 1)});
-        Bytes entry = Cat({Uint(0xD7, 1), Uint(0x73C5, 1), Uint(0x83, 1), Text(0x86, "V_VP8"), Element(0xE0, video)});
-        if (m.defaultDuration != 0)
-            entry = Cat({entry, Uint(0x23E383, m.defaultDuration)});
-        const Bytes info = Element(0x1549A966, Uint(0x2AD7B1, 1000000));
-        const Bytes tracks = Element(0x1654AE6B, Element(0xAE, entry));
-        const Bytes cluster = Element(0x1F43B675, Cat({Uint(0xE7, 0), m.clusterBody}));
-        return Cat({header, Element(0x18538067, Cat({info, tracks, cluster}))});
-    }
-
-    Bytes Simple(int16_t time, const Bytes& frame)
-    {
-        return Element(0xA3, Cat({BlockHeader(1, time, 0x80), frame}));
-    }
+    using namespace testsupport::webm;
 
     std::vector<Picture> ReadAll(const Bytes& file, std::string* error = nullptr)
     {

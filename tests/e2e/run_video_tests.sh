@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle HelpVideoBundle; do
+for b in VideoBundle VideoColoursBundle HelpVideoBundle WebCamBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -143,6 +143,16 @@ if run help-video 0 --bundle "$BUNDLES/HelpVideoBundle.app" --home "$WORK/help-h
         [ "$got" = "${shot#*:}" ] || fail "help video ${shot%%:*}: the screen centre is $got, expected ${shot#*:}"
     done
     probe help-closed "$WORK/help-closed.png" "375 667=0 0 0"
+fi
+
+# A camera texture of the default camera (the substitute "Test Pattern": eight colour bars
+# over a black band with a moving white square) shown by a full-screen raw image.
+if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" --frames 20 \
+    --screenshot 10:"$WORK/webcam.png"; then
+    expect_line "errors=0"
+    expect_line "[WebCam] playing device=Test Pattern width=1280 height=720 rotation=0 mirrored=False"
+    probe webcam-bars "$WORK/webcam.png" "47 300=255 255 255" "140 300=255 255 0" "234 300=0 255 255" \
+        "328 300=0 255 0" "422 300=255 0 255" "515 300=255 0 0" "609 300=0 0 255" "703 300=0 0 0"
 fi
 
 finish_cases "video: all cases passed"

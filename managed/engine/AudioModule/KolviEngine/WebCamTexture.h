@@ -1,0 +1,29 @@
+#pragma once
+// KolviEngine.WebCamTexture (image "KolviEngine.AudioModule.dll"): a texture whose pixels come
+// from a camera. The constructors make the native camera texture (an empty or null device
+// name is the default camera); Play starts it and every later frame brings the camera's
+// picture; didUpdateThisFrame tells whether this frame brought one. Main thread.
+
+#include "KolviEngine/Texture.h"
+
+namespace KolviEngine
+{
+    using xk::Ref;
+
+    class WebCamTexture : public Texture
+    {
+        XK_CLASS(WebCamTexture, Texture)
+      public:
+        void ctor(Ref<System::String> deviceName, int32_t requestedWidth, int32_t requestedHeight,
+                  int32_t requestedFPS);
+        void ctor(int32_t requestedWidth, int32_t requestedHeight, int32_t requestedFPS);
+        void Play();
+        void Pause();
+        void Stop();
+        bool get_isPlaying();
+        Ref<System::String> get_deviceName();
+        bool get_didUpdateThisFrame();
+        int32_t get_videoRotationAngle();
+        bool get_videoVerticallyMirrored();
+    };
+} // namespace KolviEngine
