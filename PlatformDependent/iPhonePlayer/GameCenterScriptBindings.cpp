@@ -9,6 +9,8 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -338,6 +340,109 @@ namespace
         });
     }
 
+    // The native side of one managed GcLeaderboard's load. The completion holds the shared
+    // state, so a leaderboard disposed while loading hears nothing.
+    struct LeaderboardState
+    {
+        std::shared_ptr<ScriptingGCHandle> leaderboard;
+        std::atomic<bool> loading{true};
+        std::atomic<bool> disposed{false};
+    };
+    struct GcLeaderboardRecord
+    {
+        std::shared_ptr<LeaderboardState> state;
+    };
+
+    ScriptingArrayPtr ScoresToManaged(const std::vector<gamecenter::ScoreRecord>& scores);
+
+    void InvokeOn(ScriptingObjectPtr target, const char* method, void (*add)(ScriptingArguments&, void*), void* value)
+    {
+        ScriptingClassPtr klass = PlatformStruct("GcLeaderboard");
+        ScriptingMethodPtr m = klass != nullptr ? ScriptingClassFindMethodByName(klass, method, 1) : nullptr;
+        std::string name = std::string("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::") + method;
+        ModuleMethodInvocation call(target, m, name.c_str());
+        add(call.Arguments(), value);
+        call.Invoke();
+    }
+
+    void* GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr category, int32_t from, int32_t count,
+                                   ScriptingArrayPtr, int32_t, int32_t, ScriptingObjectPtr callback)
+    {
+        auto* record = new GcLeaderboardRecord{std::make_shared<LeaderboardState>()};
+        record->state->leaderboard = Hold(leaderboard);
+        std::shared_ptr<LeaderboardState> state = record->state;
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        std::string board = category != nullptr ? ScriptingStringToCoreString(category).c_str() : std::string();
+        gamecenter::Backend().LoadScores(board, [state, held, board, from, count](std::vector<gamecenter::ScoreRecord> all) {
+            gamecenter::QueueCallback([state, held, board, from, count, all] {
+                state->loading.store(false);
+                if (state->disposed.load())
+                    return;
+                // Ranks are 1-based; the range names the first rank and how many.
+                std::vector<gamecenter::ScoreRecord> range;
+                for (const gamecenter::ScoreRecord& r : all)
+                    if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count))
+                        range.push_back(r);
+                ScriptingObjectPtr target = state->leaderboard->Resolve();
+                if (target != nullptr)
+                {
+                    ScriptingArrayPtr scores = ScoresToManaged(range);
+                    InvokeOn(target, "SetScores", [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<ScriptingArrayPtr>(v)); }, scores);
+                    const std::string player = gamecenter::Backend().LocalPlayer().playerID;
+                    for (const gamecenter::ScoreRecord& r : all)
+                        if (r.playerID == player)
+                        {
+                            GcScoreData mine{NewString(r.leaderboardIdentifier), uint32_t(uint64_t(r.value) & 0xFFFFFFFFu),
+                                             int32_t(uint64_t(r.value) >> 32), r.date, NewString(r.formattedValue),
+                                             NewString(r.playerID), r.rank};
+                            InvokeOn(target, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &mine);
+                            break;
+                        }
+                    uint32_t total = uint32_t(all.size());
+                    InvokeOn(target, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddInt(int32_t(*static_cast<uint32_t*>(v))); }, &total);
+                    ScriptingStringPtr title = NewString(board);
+                    InvokeOn(target, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddStringObject(static_cast<ScriptingStringPtr>(v)); }, title);
+                }
+                InvokeWithCallbackAndInt("LeaderboardCallbackWrapper", held, 1);
+            });
+        });
+        return record;
+    }
+
+    int32_t GcLeaderboard_Loading(void* record)
+    {
+        return record != nullptr && static_cast<GcLeaderboardRecord*>(record)->state->loading.load() ? 1 : 0;
+    }
+
+    void GcLeaderboard_Dispose(void* record)
+    {
+        if (record == nullptr)
+            return;
+        auto* r = static_cast<GcLeaderboardRecord*>(record);
+        r->state->disposed.store(true);
+        delete r;
+    }
+
+    ScriptingArrayPtr ScoresToManaged(const std::vector<gamecenter::ScoreRecord>& scores)
+    {
+        ScriptingClassPtr klass = PlatformStruct("GcScoreData");
+        ScriptingArrayPtr array =
+            klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
+        for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
+        {
+            auto* e = static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
+            const gamecenter::ScoreRecord& r = scores[i];
+            ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
+            e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
+            e->valueHigh = int32_t(uint64_t(r.value) >> 32);
+            e->date = r.date;
+            ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue), NewString(r.formattedValue));
+            ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
+            e->rank = r.rank;
+        }
+        return array;
+    }
+
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -369,6 +474,12 @@ namespace
                              &GameCenterPlatform_Internal_LoadUsers);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions",
                              &GameCenterPlatform_InternalLoadAchievementDescriptions);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_LoadScores",
+                             &GcLeaderboard_LoadScores);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Loading",
+                             &GcLeaderboard_Loading);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Dispose",
+                             &GcLeaderboard_Dispose);
     }
 
     void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }

@@ -11,6 +11,28 @@ namespace TestBundle
 {
     namespace
     {
+        xk::Ref<KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard> g_Board;
+
+        void OnBoard(bool ok)
+        {
+            auto& b = *g_Board;
+            LogLine("[Game] leaderboard ok=")
+                .Bool(ok)
+                .Text(" title=")
+                .Str(b.m_Title)
+                .Text(" scores=")
+                .Int(b.m_Scores.raw() ? b.m_Scores->get_Length() : -1)
+                .Text(" range=")
+                .Int(b.m_MaxRange)
+                .Text(" local=")
+                .Int(b.m_LocalScore)
+                .Text(" loading=")
+                .Bool(b.Loading())
+                .Post();
+            g_Board->Dispose();
+            g_Board = nullptr;
+        }
+
         void OnUsers(bool ok)
         {
             auto users = GameCenterPlatform::get_users();
@@ -19,6 +41,8 @@ namespace TestBundle
             for (int32_t i = 0; users.raw() && i < users->get_Length(); ++i)
                 line.Text(" ").Str((*users)[i].userName).Text(" friend=").Int((*users)[i].isFriend);
             line.Post();
+            g_Board = xk::New<KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard>();
+            g_Board->LoadScores(xk::NewStringUtf8("board.main"), 1, 10, xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
         }
 
         void OnDescriptions(bool ok)

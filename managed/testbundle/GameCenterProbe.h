@@ -11,6 +11,7 @@
 //   [Game] reset ok=<True|False>
 //   [Game] descriptions ok=<True|False> count=<n> <first title> points=<its points>
 //   [Game] users ok=<True|False> count=<n> (<alias> friend=<0|1>)...
+//   [Game] leaderboard ok=<True|False> title=<id> scores=<n> range=<n> local=<score> loading=<True|False>
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -37,6 +37,27 @@ XK_BEGIN_STRUCT(KolviEngine::SocialPlatforms::GameCenter::GcAchievementData, "Ko
     XK_FIELD(m_Hidden, xk::FA_Public)
     XK_FIELD(m_LastReportedDate, xk::FA_Public)
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GcLeaderboard", xk::TA_Public)
+    XK_FIELD(m_InternalLeaderboard, xk::FA_Private)
+    XK_FIELD(m_Scores, xk::FA_Private)
+    XK_FIELD(m_Title, xk::FA_Private)
+    XK_FIELD(m_MaxRange, xk::FA_Private)
+    XK_FIELD(m_LocalScore, xk::FA_Private)
+    XK_FIELD(m_HasLocalScore, xk::FA_Private)
+    XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(LoadScores, xk::MA_Public)
+    XK_METHOD(Loading, xk::MA_Public)
+    XK_METHOD(Dispose, xk::MA_Public)
+    XK_METHOD(SetScores, xk::MA_Assembly)
+    XK_METHOD(SetLocalScore, xk::MA_Assembly)
+    XK_METHOD(SetMaxRange, xk::MA_Assembly)
+    XK_METHOD(SetTitle, xk::MA_Assembly)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(GcLeaderboard_LoadScores, "KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_LoadScores(System.Object,System.String,System.Int32,System.Int32,System.String[],System.Int32,System.Int32,System.Object)", void*(Ref<System::Object>, Ref<System::String>, int32_t, int32_t, Ref<xk::Array<Ref<System::String>>>, int32_t, int32_t, Ref<System::Object>))
+    XK_INTERNAL_CALL(GcLeaderboard_Loading, "KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Loading(System.IntPtr)", int32_t(void*))
+    XK_INTERNAL_CALL(GcLeaderboard_Dispose, "KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Dispose(System.IntPtr)", void(void*))
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", xk::TA_Public)
     XK_STATIC_FIELD(s_AuthenticateCallback, xk::FA_Private)
     XK_STATIC_FIELD(s_friends, xk::FA_Private)
@@ -76,6 +97,7 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(ClearAchievementDescriptions, void(int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(SetAchievementDescription, void(KolviEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(TriggerAchievementDescriptionCallback, void(Ref<System::Object>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(LeaderboardCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Authenticate, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate()", void())
     XK_INTERNAL_CALL(GetAuthenticated, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated()", int32_t())
@@ -96,6 +118,32 @@ XK_END_CLASS()
 
 namespace KolviEngine::SocialPlatforms::GameCenter
 {
+    void GcLeaderboard::LoadScores(Ref<System::String> category, int32_t from, int32_t count, Ref<System::Action1<bool>> callback)
+    {
+        if (m_InternalLeaderboard != nullptr)
+            XK_CALL(GcLeaderboard_Dispose)(m_InternalLeaderboard);
+        m_InternalLeaderboard = XK_CALL(GcLeaderboard_LoadScores)(Ref<System::Object>(this), category, from, count, nullptr, 0, 2,
+                                                                  Ref<System::Object>(callback));
+    }
+
+    bool GcLeaderboard::Loading()
+    {
+        return m_InternalLeaderboard != nullptr && XK_CALL(GcLeaderboard_Loading)(m_InternalLeaderboard) != 0;
+    }
+
+    void GcLeaderboard::Dispose()
+    {
+        if (m_InternalLeaderboard != nullptr)
+            XK_CALL(GcLeaderboard_Dispose)(m_InternalLeaderboard);
+        m_InternalLeaderboard = nullptr;
+    }
+
+    void GameCenterPlatform::LeaderboardCallbackWrapper(Ref<System::Object> callback, int32_t result)
+    {
+        if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
+            action->Invoke(result != 0);
+    }
+
     void GameCenterPlatform::Authenticate(Ref<System::Action2<bool, Ref<System::String>>> callback)
     {
         s_AuthenticateCallback = callback;

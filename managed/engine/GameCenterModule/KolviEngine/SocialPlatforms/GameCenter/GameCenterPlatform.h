@@ -61,6 +61,36 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         int32_t m_LastReportedDate = 0;
     };
 
+    // One leaderboard's score load: the engine fills it (scores, the local player's score, the
+    // board's size and title) and then answers the callback. Dispose once done.
+    class GcLeaderboard : public System::Object
+    {
+        XK_CLASS(GcLeaderboard, System::Object)
+      public:
+        void* m_InternalLeaderboard = nullptr;
+        Ref<xk::Array<GcScoreData>> m_Scores;
+        Ref<System::String> m_Title;
+        uint32_t m_MaxRange = 0;
+        int64_t m_LocalScore = 0;
+        bool m_HasLocalScore = false;
+
+        void ctor() {}
+        void LoadScores(Ref<System::String> category, int32_t from, int32_t count, Ref<System::Action1<bool>> callback);
+        bool Loading();
+        void Dispose();
+        void Finalize() override { Dispose(); }
+
+        // Called by the engine.
+        void SetScores(Ref<xk::Array<GcScoreData>> scores) { m_Scores = scores; }
+        void SetLocalScore(GcScoreData score)
+        {
+            m_LocalScore = score.value();
+            m_HasLocalScore = true;
+        }
+        void SetMaxRange(uint32_t range) { m_MaxRange = range; }
+        void SetTitle(Ref<System::String> title) { m_Title = title; }
+    };
+
     class GameCenterPlatform : public System::Object
     {
         XK_CLASS(GameCenterPlatform, System::Object)
@@ -107,5 +137,6 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void ClearAchievementDescriptions(int32_t count);
         static void SetAchievementDescription(GcAchievementDescriptionData data, int32_t index);
         static void TriggerAchievementDescriptionCallback(Ref<System::Object> callback);
+        static void LeaderboardCallbackWrapper(Ref<System::Object> callback, int32_t result);
     };
 } // namespace KolviEngine::SocialPlatforms::GameCenter
