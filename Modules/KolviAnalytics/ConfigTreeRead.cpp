@@ -1,0 +1,356 @@
+#include "Modules/KolviAnalytics/ConfigTreeRead.h"
+
+#include "Modules/JSONSerialize/Public/JSONFieldNames.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/BoundsInt.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/RectOffset.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Math/VectorInt.h"
+#include "Runtime/Utilities/BitField.h"
+#include "Runtime/Utilities/PropertyName.h"
+
+#include <cmath>
+#include <limits>
+
+namespace KolviEngine::Analytics
+{
+    namespace
+    {
+        using Type = ConfigValueNode::Type;
+
+        // The 64-bit intermediate of integer and bool destinations.
+        uint64_t Intermediate(const ConfigValueNode* node)
+        {
+            if (node == nullptr)
+                return 0;
+            switch (node->type)
+            {
+            case Type::kInt32:
+                return uint64_t(int64_t(node->value.i32));
+            case Type::kInt64:
+                return uint64_t(node->value.i64);
+            case Type::kUInt64:
+                return node->value.u64;
+            case Type::kBool:
+                return node->value.b ? 1 : 0;
+            case Type::kDouble:
+            {
+                const double d = node->value.d;
+                if (!(d > 0.0)) // negatives and NaN
+                    return 0;
+                if (d >= 18446744073709551616.0)
+                    return std::numeric_limits<uint64_t>::max();
+                return uint64_t(d);
+            }
+            default:
+                return 0;
+            }
+        }
+
+        double AsDouble(const ConfigValueNode* node)
+        {
+            if (node == nullptr)
+                return 0.0;
+            switch (node->type)
+            {
+            case Type::kDouble:
+                return node->value.d;
+            case Type::kInt32:
+                return double(node->value.i32);
+            case Type::kInt64:
+                return double(node->value.i64);
+            case Type::kUInt64:
+                return double(node->value.u64);
+            case Type::kBool:
+                return node->value.b ? 1.0 : 0.0;
+            default:
+                return 0.0;
+            }
+        }
+
+        template <class T> void Components(ConfigTreeRead& reader, T& value, int count, const char* const* names)
+        {
+            for (int i = 0; i < count; ++i)
+                reader.Transfer(value[i], names[i]);
+        }
+
+        constexpr const char* kXY[] = {"x", "y", "z", "w"};
+    } // namespace
+
+#define KOLVI_CONFIG_TREE_SCALAR(T)                                                                                    \
+    void ConfigTreeRead::Transfer(T& value, const char* name)                                                          \
+    {                                                                                                                  \
+        ReadMember(name, [&](const ConfigValueNode&) { Body(value); });                                                \
+    }                                                                                                                  \
+    void ConfigTreeRead::Body(T& value)                                                                                \
+    {                                                                                                                  \
+        value = T(Intermediate(m_Value));                                                                              \
+    }
+    KOLVI_CONFIG_TREE_SCALAR(int8_t)
+    KOLVI_CONFIG_TREE_SCALAR(uint8_t)
+    KOLVI_CONFIG_TREE_SCALAR(int16_t)
+    KOLVI_CONFIG_TREE_SCALAR(uint16_t)
+    KOLVI_CONFIG_TREE_SCALAR(int32_t)
+    KOLVI_CONFIG_TREE_SCALAR(uint32_t)
+    KOLVI_CONFIG_TREE_SCALAR(int64_t)
+    KOLVI_CONFIG_TREE_SCALAR(uint64_t)
+#undef KOLVI_CONFIG_TREE_SCALAR
+
+#define KOLVI_CONFIG_TREE_MEMBER(T)                                                                                    \
+    void ConfigTreeRead::Transfer(T& value, const char* name)                                                          \
+    {                                                                                                                  \
+        ReadMember(name, [&](const ConfigValueNode&) { Body(value); });                                                \
+    }
+    KOLVI_CONFIG_TREE_MEMBER(bool)
+    KOLVI_CONFIG_TREE_MEMBER(float)
+    KOLVI_CONFIG_TREE_MEMBER(double)
+    KOLVI_CONFIG_TREE_MEMBER(core::string)
+    KOLVI_CONFIG_TREE_MEMBER(Vector2f)
+    KOLVI_CONFIG_TREE_MEMBER(Vector3f)
+    KOLVI_CONFIG_TREE_MEMBER(Vector4f)
+    KOLVI_CONFIG_TREE_MEMBER(Quaternionf)
+    KOLVI_CONFIG_TREE_MEMBER(Vector2Int)
+    KOLVI_CONFIG_TREE_MEMBER(Vector3Int)
+    KOLVI_CONFIG_TREE_MEMBER(ColorRGBAf)
+    KOLVI_CONFIG_TREE_MEMBER(ColorRGBA32)
+    KOLVI_CONFIG_TREE_MEMBER(Rectf)
+    KOLVI_CONFIG_TREE_MEMBER(RectT<int>)
+    KOLVI_CONFIG_TREE_MEMBER(AABB)
+    KOLVI_CONFIG_TREE_MEMBER(BoundsInt)
+    KOLVI_CONFIG_TREE_MEMBER(Matrix4x4f)
+    KOLVI_CONFIG_TREE_MEMBER(BitField)
+    KOLVI_CONFIG_TREE_MEMBER(PropertyName)
+    KOLVI_CONFIG_TREE_MEMBER(SphericalHarmonicsL2)
+    KOLVI_CONFIG_TREE_MEMBER(KeyframeTpl<float>)
+#undef KOLVI_CONFIG_TREE_MEMBER
+
+    // The three records start again from their defaults when their member is there.
+    void ConfigTreeRead::Transfer(AnimationCurveTpl<float>& value, const char* name)
+    {
+        ReadMember(name,
+                   [&](const ConfigValueNode&)
+                   {
+                       value = AnimationCurve();
+                       Body(value);
+                   });
+    }
+
+    void ConfigTreeRead::Transfer(Gradient& value, const char* name)
+    {
+        ReadMember(name,
+                   [&](const ConfigValueNode&)
+                   {
+                       value = Gradient();
+                       Body(value);
+                   });
+    }
+
+    void ConfigTreeRead::Transfer(RectOffset& value, const char* name)
+    {
+        ReadMember(name,
+                   [&](const ConfigValueNode&)
+                   {
+                       value = RectOffset();
+                       Body(value);
+                   });
+    }
+
+    void ConfigTreeRead::Body(bool& value)
+    {
+        // A bool keeps the low byte of the intermediate: 2 stays 2, 256 becomes false.
+        const uint8_t low = uint8_t(Intermediate(m_Value));
+        std::memcpy(&value, &low, 1);
+    }
+
+    void ConfigTreeRead::Body(float& value)
+    {
+        value = float(AsDouble(m_Value));
+    }
+
+    void ConfigTreeRead::Body(double& value)
+    {
+        value = AsDouble(m_Value);
+    }
+
+    void ConfigTreeRead::Body(core::string& value)
+    {
+        if (m_Value != nullptr && m_Value->type == Type::kString)
+            value.assign(m_Value->text.data(), m_Value->text.size());
+        else
+            value.clear();
+    }
+
+    void ConfigTreeRead::Body(Vector2f& value)
+    {
+        Components(*this, value, 2, kXY);
+    }
+
+    void ConfigTreeRead::Body(Vector3f& value)
+    {
+        Transfer(value.x, "x");
+        Transfer(value.y, "y");
+        Transfer(value.z, "z");
+    }
+
+    void ConfigTreeRead::Body(Vector4f& value)
+    {
+        Components(*this, value, 4, kXY);
+    }
+
+    void ConfigTreeRead::Body(Quaternionf& value)
+    {
+        Components(*this, value, 4, kXY);
+    }
+
+    void ConfigTreeRead::Body(Vector2Int& value)
+    {
+        Components(*this, value, 2, kXY);
+    }
+
+    void ConfigTreeRead::Body(Vector3Int& value)
+    {
+        Components(*this, value, 3, kXY);
+    }
+
+    void ConfigTreeRead::Body(ColorRGBAf& value)
+    {
+        Components(*this, value, 4, JSONFieldNames::kColorChannels);
+    }
+
+    void ConfigTreeRead::Body(ColorRGBA32& value)
+    {
+        // One packed number, red in the lowest byte.
+        uint32_t rgba = uint32_t(value.r) | uint32_t(value.g) << 8 | uint32_t(value.b) << 16 | uint32_t(value.a) << 24;
+        Transfer(rgba, "rgba");
+        value.r = uint8_t(rgba);
+        value.g = uint8_t(rgba >> 8);
+        value.b = uint8_t(rgba >> 16);
+        value.a = uint8_t(rgba >> 24);
+    }
+
+    void ConfigTreeRead::Body(Rectf& value)
+    {
+        Transfer(value.x, "x");
+        Transfer(value.y, "y");
+        Transfer(value.width, "width");
+        Transfer(value.height, "height");
+    }
+
+    void ConfigTreeRead::Body(RectT<int>& value)
+    {
+        Transfer(value.x, "x");
+        Transfer(value.y, "y");
+        Transfer(value.width, "width");
+        Transfer(value.height, "height");
+    }
+
+    void ConfigTreeRead::Body(AABB& value)
+    {
+        Transfer(value.m_Center, "m_Center");
+        Transfer(value.m_Extent, "m_Extent");
+    }
+
+    void ConfigTreeRead::Body(BoundsInt& value)
+    {
+        Transfer(value.m_Position, "m_Position");
+        Transfer(value.m_Size, "m_Size");
+    }
+
+    void ConfigTreeRead::Body(Matrix4x4f& value)
+    {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                Transfer(value.m_Data[column * 4 + row], JSONFieldNames::kMatrix[row * 4 + column]);
+    }
+
+    void ConfigTreeRead::Body(BitField& value)
+    {
+        Transfer(value.m_Bits, "m_Bits");
+        // The tree has no versions: masks read as the first layout, which kept the layers
+        // above 15 in bit 5.
+        if (value.m_Bits & 32u)
+            value.m_Bits |= 0xFFFF0000u;
+    }
+
+    void ConfigTreeRead::Body(PropertyName& value)
+    {
+        Transfer(value.id, "id");
+    }
+
+    void ConfigTreeRead::Body(SphericalHarmonicsL2& value)
+    {
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            Transfer(value.sh[i], JSONFieldNames::kHarmonics[i]);
+    }
+
+    void ConfigTreeRead::Body(KeyframeTpl<float>& value)
+    {
+        Transfer(value.time, "time");
+        Transfer(value.value, "value");
+        Transfer(value.inSlope, "inSlope");
+        Transfer(value.outSlope, "outSlope");
+        Transfer(value.weightedMode, "weightedMode");
+        Transfer(value.inWeight, "inWeight");
+        Transfer(value.outWeight, "outWeight");
+    }
+
+    void ConfigTreeRead::Body(AnimationCurveTpl<float>& value)
+    {
+        value.m_PreInfinity = 2;
+        value.m_PostInfinity = 2;
+        value.m_RotationOrder = 4;
+        Transfer(value.m_Curve, "m_Curve");
+        Transfer(value.m_PreInfinity, "m_PreInfinity");
+        Transfer(value.m_PostInfinity, "m_PostInfinity");
+        Transfer(value.m_RotationOrder, "m_RotationOrder");
+        value.InvalidateCache();
+    }
+
+    void ConfigTreeRead::Body(Gradient& value)
+    {
+        for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
+        {
+            // Keys are packed colours here.
+            ColorRGBA32 packed(0, 0, 0, 0);
+            Transfer(packed, JSONFieldNames::kGradientKeys[i]);
+            if (!m_Found)
+                continue;
+            ColorRGBAf& key = value.m_Keys[i];
+            key.r = packed.r / 255.0f;
+            key.g = packed.g / 255.0f;
+            key.b = packed.b / 255.0f;
+            key.a = packed.a / 255.0f;
+        }
+        for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
+            Transfer(value.m_ColorTimes[i], JSONFieldNames::kGradientColorTimes[i]);
+        for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
+            Transfer(value.m_AlphaTimes[i], JSONFieldNames::kGradientAlphaTimes[i]);
+        Transfer(value.m_Mode, "m_Mode");
+        Transfer(value.m_NumColorKeys, "m_NumColorKeys");
+        Transfer(value.m_NumAlphaKeys, "m_NumAlphaKeys");
+        // Eight key slots: a larger count would make every user of the gradient read past them.
+        if (value.m_NumColorKeys > Gradient::kMaxNumKeys)
+            value.m_NumColorKeys = Gradient::kMaxNumKeys;
+        if (value.m_NumAlphaKeys > Gradient::kMaxNumKeys)
+            value.m_NumAlphaKeys = Gradient::kMaxNumKeys;
+        value.ValidateColorKeys();
+        value.ValidateAlphaKeys();
+    }
+
+    void ConfigTreeRead::Body(RectOffset& value)
+    {
+        Transfer(value.m_Left, "m_Left");
+        Transfer(value.m_Right, "m_Right");
+        Transfer(value.m_Top, "m_Top");
+        Transfer(value.m_Bottom, "m_Bottom");
+    }
+} // namespace KolviEngine::Analytics
