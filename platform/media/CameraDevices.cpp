@@ -1,9 +1,17 @@
 #include "platform/media/CameraDevices.h"
 
 #include "platform/media/MovieReader.h"
+#include "platform/media/WebmReader.h"
+
+extern "C"
+{
+#include <libswscale/swscale.h>
+}
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace media
 {
@@ -30,11 +38,110 @@ namespace media
             int m_Width, m_Height;
             double m_Rate;
         };
+        // The files KOLVI_CAMERA_FILES names, ':' between them.
+        std::vector<std::string> CameraFiles()
+        {
+            std::vector<std::string> files;
+            const char* list = std::getenv("KOLVI_CAMERA_FILES");
+            if (list == nullptr)
+                return files;
+            std::string all(list);
+            size_t at = 0;
+            while (at <= all.size())
+            {
+                const size_t end = std::min(all.find(':', at), all.size());
+                if (end > at)
+                    files.push_back(all.substr(at, end - at));
+                at = end + 1;
+            }
+            return files;
+        }
+
+        std::string DeviceName(const std::string& path)
+        {
+            const size_t slash = path.find_last_of('/');
+            return slash == std::string::npos ? path : path.substr(slash + 1);
+        }
+
+        // A camera that plays a movie file, again from the start when it ends, at the movie's
+        // own size and rate.
+        class FileCamera final : public CameraCapture
+        {
+          public:
+            explicit FileCamera(std::unique_ptr<MovieSource> movie) : m_Movie(std::move(movie)) {}
+            ~FileCamera() override { sws_freeContext(m_Scaler); }
+            int Width() const override { return m_Movie->Info().width; }
+            int Height() const override { return m_Movie->Info().height; }
+            double FrameRate() const override { return m_Movie->Info().frameRate; }
+            bool Read(int64_t frame, std::vector<uint8_t>& rgba) override
+            {
+                const int64_t count = int64_t(std::max<uint64_t>(1, m_Movie->Info().frameCount));
+                const int64_t wanted = frame % count;
+                if (wanted < m_Last)
+                {
+                    m_Movie->Seek(0.0);
+                    m_Last = -1;
+                }
+                bool got = false;
+                for (int guard = 0; m_Last < wanted && guard < 1000; ++guard)
+                {
+                    const ReadResult r = m_Movie->ReadPicture(m_Picture);
+                    if (r != ReadResult::kPicture)
+                    {
+                        m_Movie->Seek(0.0);
+                        m_Last = -1;
+                        break;
+                    }
+                    m_Last = m_Picture.index;
+                    got = true;
+                }
+                if (!got && m_Picture.y.empty())
+                    return false;
+                const int w = m_Picture.width, h = m_Picture.height;
+                m_Scaler = sws_getCachedContext(m_Scaler, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_POINT,
+                                                nullptr, nullptr, nullptr);
+                if (m_Scaler == nullptr)
+                    return false;
+                rgba.resize(size_t(w) * size_t(h) * 4);
+                const uint8_t* planes[3] = {m_Picture.y.data(), m_Picture.cb.data(), m_Picture.cr.data()};
+                const int strides[3] = {w, (w + 1) / 2, (w + 1) / 2};
+                uint8_t* out[1] = {rgba.data()};
+                const int outStride[1] = {w * 4};
+                sws_scale(m_Scaler, planes, strides, 0, h, out, outStride);
+                return true;
+            }
+
+          private:
+            std::unique_ptr<MovieSource> m_Movie;
+            Picture m_Picture;
+            int64_t m_Last = -1;
+            SwsContext* m_Scaler = nullptr;
+        };
+
+        std::unique_ptr<CameraCapture> OpenFileCamera(const std::string& path, std::string& error)
+        {
+            const size_t dot = path.rfind('.');
+            const bool webm = dot != std::string::npos && strcasecmp(path.c_str() + dot, ".webm") == 0;
+            std::unique_ptr<MovieSource> movie;
+            if (webm)
+                movie = WebmMovie::Open(OpenFileRange(path, 0, 0), error);
+            else
+                movie = MovieReader::Open(OpenFileRange(path, 0, 0), error);
+            if (movie == nullptr)
+            {
+                error = path + ": " + error;
+                return nullptr;
+            }
+            return std::make_unique<FileCamera>(std::move(movie));
+        }
     } // namespace
 
     std::vector<CameraDeviceInfo> ListCameraDevices()
     {
-        return {CameraDeviceInfo{kTestPatternCamera, false}};
+        std::vector<CameraDeviceInfo> devices{CameraDeviceInfo{kTestPatternCamera, false}};
+        for (const std::string& file : CameraFiles())
+            devices.push_back(CameraDeviceInfo{DeviceName(file), false});
+        return devices;
     }
 
     void DrawTestPattern(int width, int height, int64_t frame, uint8_t* rgba)
@@ -86,6 +193,9 @@ namespace media
         }
         if (name.empty() || name == kTestPatternCamera)
             return std::make_unique<TestPattern>(width, height, fps);
+        for (const std::string& file : CameraFiles())
+            if (DeviceName(file) == name)
+                return OpenFileCamera(file, error);
         error = "no camera named " + name;
         return nullptr;
     }

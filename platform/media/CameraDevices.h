@@ -2,7 +2,9 @@
 // The cameras of this build: a substitute device list. "Test Pattern" draws eight colour
 // bars (white, yellow, cyan, green, magenta, red, blue, black, left to right) with a moving
 // frame counter (a white square on a black band at the bottom, one step to the right per
-// frame) at the size asked for (1280 x 720 by default) and 30 frames per second.
+// frame) at the size asked for (1280 x 720 by default) and 30 frames per second. Every file
+// that KOLVI_CAMERA_FILES names (':' between them; MP4/MOV or WebM) is a camera named by the
+// file's name, playing the movie again and again at its own size and rate.
 //
 // Thread: any; a capture belongs to one thread at a time.
 #include <cstdint>
@@ -37,8 +39,9 @@ namespace media
         virtual bool Read(int64_t frame, std::vector<uint8_t>& rgba) = 0;
     };
 
-    // Null with the reason for an unknown device or a size outside 1..8192 (0 asks for the
-    // device's own size); a rate of 0 or less asks for 30.
+    // Null with the reason for an unknown device, a file camera's movie that does not open, or
+    // a size outside 1..8192 (0 asks for 1280 x 720); a rate of 0 or less asks for 30. File
+    // cameras keep their movie's size and rate.
     std::unique_ptr<CameraCapture> OpenCamera(const std::string& name, int width, int height, double fps,
                                               std::string& error);
 } // namespace media

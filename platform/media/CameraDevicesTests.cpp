@@ -1,7 +1,11 @@
 #include "platform/media/CameraDevices.h"
+#include "platform/media/Mp4Recorder.h"
+
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 using namespace media;
@@ -49,4 +53,55 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
     EXPECT_FALSE(OpenCamera("Front Camera", 64, 32, 30, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(OpenCamera(kTestPatternCamera, 9000, 32, 30, error));
+}
+
+TEST(CameraDevices, FileCamerasPlayTheirMoviesAgainAndAgain)
+{
+    testsupport::TemporaryFolder tmp("cameras");
+    const std::string path = tmp.PathOf("green-then-blue.mp4");
+    {
+        RecorderSettings s;
+        s.width = 32;
+        s.height = 32;
+        std::string error;
+        auto recorder = Mp4Recorder::Create(path, s, error);
+        ASSERT_TRUE(recorder) << error;
+        std::vector<uint8_t> rgba(32 * 32 * 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            for (size_t p = 0; p < rgba.size(); p += 4)
+            {
+                rgba[p] = 0;
+                rgba[p + 1] = i < 2 ? 255 : 0;
+                rgba[p + 2] = i < 2 ? 0 : 255;
+                rgba[p + 3] = 255;
+            }
+            ASSERT_TRUE(recorder->CommitFrame(rgba.data(), 32 * 4, RowOrder::TopFirst, int64_t(i) * 1000000 / 30));
+        }
+        ASSERT_FALSE(recorder->WaitFinished(&error).empty()) << error;
+    }
+    setenv("KOLVI_CAMERA_FILES", ("/no/such/file.mp4:" + path).c_str(), 1);
+    const std::vector<CameraDeviceInfo> devices = ListCameraDevices();
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[2].name, "green-then-blue.mp4");
+    std::string error;
+    EXPECT_FALSE(OpenCamera("file.mp4", 0, 0, 0, error)) << "a missing movie";
+    auto camera = OpenCamera("green-then-blue.mp4", 0, 0, 0, error);
+    unsetenv("KOLVI_CAMERA_FILES");
+    ASSERT_TRUE(camera) << error;
+    EXPECT_EQ(camera->Width(), 32);
+    std::vector<uint8_t> rgba;
+    // Frames 0, 3 and 5 (= 1 of the second pass): green, blue, green.
+    const struct
+    {
+        int64_t frame;
+        bool green;
+    } frames[] = {{0, true}, {3, false}, {5, true}};
+    for (const auto& f : frames)
+    {
+        ASSERT_TRUE(camera->Read(f.frame, rgba)) << f.frame;
+        const uint8_t* p = rgba.data() + (16 * 32 + 16) * 4;
+        EXPECT_EQ(p[1] > 200, f.green) << "frame " << f.frame;
+        EXPECT_EQ(p[2] > 200, !f.green) << "frame " << f.frame;
+    }
 }
