@@ -77,6 +77,8 @@ namespace TestBundle
             .Int(int64_t(size))
             .Text(" cksum=")
             .Int(int64_t(PosixChecksum(size > 0 ? &(*data)[0] : nullptr, size)))
+            .Text(" chars=")
+            .Int(www->get_text()->get_Length())
             .Text(" escaped=")
             .Str(KolviEngine::WWW::EscapeURL(xk::NewStringUtf8("a b&c")))
             .Post();

@@ -4,7 +4,7 @@
 //   [Web] <label> code=<response code> error=<error text or none> bytes=<n> cksum=<POSIX cksum of the body>
 // and then "[Web] finished N", N counting the probes of the process that have finished.
 // With `useWww` it fetches through the simple download wrapper instead, as a coroutine wait:
-//   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> escaped=<EscapeURL("a b&c")>
+//   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> chars=<text length> escaped=<EscapeURL("a b&c")>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"

@@ -3,6 +3,9 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "KolviEngine/Debug.h"
+
+#include <string>
 
 using namespace xk::literals;
 
@@ -47,10 +50,6 @@ XK_END_CLASS()
 
 namespace KolviEngine::Networking
 {
-    namespace
-    {
-        bool SameNoCase(char16_t a, char b) { return (a >= u'A' && a <= u'Z' ? a + 32 : a) == b; }
-    }
 
     void DownloadHandler::Dispose()
     {
@@ -70,14 +69,67 @@ namespace KolviEngine::Networking
         return XK_CALL(InternalGetByteArray)(handler);
     }
 
+    DownloadHandler::TextEncoding DownloadHandler::ChooseTextEncoding()
+    {
+        Ref<System::String> type = GetContentType();
+        if (!type.raw() || type->get_Length() == 0)
+            return TextEncoding::Utf8;
+        std::string text(size_t(type->get_Length()) * 3 + 1, '\0');
+        text.resize(xk::Utf16ToUtf8(type->data(), type->get_Length(), text.data()));
+        std::string lower;
+        for (char c : text)
+            lower += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        size_t at = lower.find("charset");
+        if (at == std::string::npos)
+            return TextEncoding::Utf8;
+        size_t eq = lower.find('=', at);
+        if (eq == std::string::npos)
+            return TextEncoding::Utf8;
+        std::string name = lower.substr(eq + 1);
+        size_t semicolon = name.find(';');
+        if (semicolon != std::string::npos)
+            name = name.substr(0, semicolon);
+        auto trim = [](std::string& s, const char* chars) {
+            size_t b = s.find_first_not_of(chars), e = s.find_last_not_of(chars);
+            s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        };
+        trim(name, " \t");
+        trim(name, "'\"");
+        trim(name, " \t");
+        if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii")
+            return TextEncoding::Utf8;
+        if (name == "iso-8859-1" || name == "latin1" || name == "latin-1")
+            return TextEncoding::Latin1;
+        Debug::LogWarning(System::String::Concat(xk::NewStringUtf8(("Unsupported encoding '" + name + "'").c_str()),
+                                                 xk::NewStringUtf8(": the text is read as UTF-8")));
+        return TextEncoding::Utf8;
+    }
+
     Ref<System::String> DownloadHandler::GetText()
     {
         Ref<xk::Array<uint8_t>> bytes = GetData();
         if (!bytes.raw() || bytes->get_Length() == 0)
             return System::String::Empty;
-        // Any charset parameter other than UTF-8 or US-ASCII is read as UTF-8 all the same.
-        (void)SameNoCase;
-        return xk::NewStringUtf8(reinterpret_cast<const char*>(&(*bytes)[0]), size_t(bytes->get_Length()));
+        const char* first = reinterpret_cast<const char*>(&(*bytes)[0]);
+        const size_t size = size_t(bytes->get_Length());
+        if (ChooseTextEncoding() == TextEncoding::Latin1)
+        {
+            // Every byte is the code point of the same number.
+            std::string utf8;
+            for (size_t i = 0; i < size; ++i)
+            {
+                unsigned char c = static_cast<unsigned char>(first[i]);
+                if (c < 0x80)
+                    utf8 += char(c);
+                else
+                {
+                    utf8 += char(0xC0 | (c >> 6));
+                    utf8 += char(0x80 | (c & 0x3F));
+                }
+            }
+            return xk::NewStringUtf8(utf8.data(), utf8.size());
+        }
+        return xk::NewStringUtf8(first, size);
     }
 
     void DownloadHandlerBuffer::ctor()

@@ -25,9 +25,15 @@ namespace KolviEngine::Networking
         Ref<xk::Array<uint8_t>> get_data() { return GetData(); }
         Ref<System::String> get_text() { return GetText(); }
         virtual Ref<xk::Array<uint8_t>> GetData() { return nullptr; }
-        // The bytes as text: UTF-8 unless the content type names another character set
-        // (only UTF-8 and US-ASCII, which UTF-8 reads, are known).
+        // The bytes as text in the content type's character set: UTF-8 (also for US-ASCII and
+        // when none is named) or ISO-8859-1; any other logs a warning and reads as UTF-8.
         virtual Ref<System::String> GetText();
+        enum class TextEncoding : int32_t
+        {
+            Utf8,
+            Latin1,
+        };
+        TextEncoding ChooseTextEncoding();
         Ref<System::String> GetContentType();
         static Ref<xk::Array<uint8_t>> InternalGetByteArray(Ref<DownloadHandler> handler);
     };
