@@ -11,6 +11,9 @@
 #include "WidgetTestFixture.h"
 #include "ui/Button.h"
 #include "ui/Dropdown.h"
+#include "ui/EventSystems/PhysicsRaycaster.h"
+#include "ui/GraphicRaycaster.h"
+#include "textmesh/GLR_Dropdown.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/StandaloneInputModule.h"
 #include "ui/Image.h"
@@ -295,6 +298,46 @@ namespace dropdown_tests
                 dropdown->Show();
                 EXPECT_EQ(LogsContaining("The dropdown template is not assigned").size(), 1u);
                 EXPECT_FALSE(dropdown->m_Dropdown);
+            });
+    }
+
+    TEST_F(DropdownTest, TheLibrarysListCopiesTheCanvasRaycasterKindsThePackagesTakesOneGraphicRaycaster)
+    {
+        Run(
+            [&]
+            {
+                AddScriptOfClass(m_Canvas, UIClass("EventSystems.PhysicsRaycaster"));
+                Ref<Dropdown> dropdown = MakeDropdown(0, 100);
+                Frame();
+                dropdown->Show();
+                ASSERT_TRUE(dropdown->m_Dropdown);
+                EXPECT_TRUE(dropdown->m_Dropdown->GetComponent<PhysicsRaycaster>());
+                EXPECT_TRUE(dropdown->m_Dropdown->GetComponent<GraphicRaycaster>());
+                EXPECT_TRUE(dropdown->m_Blocker->GetComponent<PhysicsRaycaster>());
+
+                // The text package's dropdown over a hierarchy of its own (its texts left unset).
+                Ref<Dropdown> other = MakeDropdown(0, -100);
+                Ref<GameObject> root = other->get_gameObject();
+                Ref<RectTransform> templ = other->get_template();
+                KolviEngine::Object::DestroyImmediate(other);
+                Ref<Zavazozizu::GLR_Dropdown> text = root->AddComponent<Zavazozizu::GLR_Dropdown>();
+                text->set_template(templ);
+                Ref<xk::List<Ref<System::String>>> names = xk::New<xk::List<Ref<System::String>>>();
+                names->Add(xk::NewStringUtf8("One"));
+                names->Add(xk::NewStringUtf8("Two"));
+                text->AddOptions(names);
+                Frame();
+                text->Show();
+                ASSERT_TRUE(text->m_Dropdown);
+                EXPECT_EQ(text->m_Items->get_Count(), 2);
+                EXPECT_TRUE(text->m_Dropdown->GetComponent<GraphicRaycaster>());
+                EXPECT_FALSE(text->m_Dropdown->GetComponent<PhysicsRaycaster>());
+                EXPECT_FALSE(text->m_Blocker->GetComponent<PhysicsRaycaster>());
+                // Its fades take 0.15 s whatever happens: gone after the fade out.
+                text->Hide();
+                for (int i = 0; i < 10; ++i)
+                    Frame(0.02);
+                EXPECT_FALSE(text->m_Dropdown);
             });
     }
 } // namespace dropdown_tests
