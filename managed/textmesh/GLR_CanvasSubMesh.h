@@ -83,8 +83,11 @@ namespace Zavazozizu
         void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
         void RecalculateMasking() override;
 
+        // A copy of `source` with its keywords, named as its instance (the 3-D sub-mesh and
+        // text component make theirs here too).
+        static Ref<Material> CreateMaterialInstance(Ref<Material> source);
+
       protected:
         Ref<Material> GetMaterial(Ref<Material> material);
-        static Ref<Material> CreateMaterialInstance(Ref<Material> source);
     };
 } // namespace Zavazozizu

@@ -215,20 +215,8 @@ namespace Zavazozizu
         m_generationCount = 0;
         if (!m_propertiesChanged)
             return;
-        RecomputeMarginArea();
-        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
-            ConvertInput();
-        if (m_enableAutoSizing)
-            m_fontSize = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
-        m_bufferModifiedByLayout = false;
-        m_propertiesChanged = false;
         m_rebuildWhenInactive = false;
-        // Lay out only (LayoutOnly): the text info follows the text, the mesh stays.
-        BuildTextMesh(m_buildMode == 255, m_innerWidth, m_innerHeight);
-        if (m_buildMode != 255)
-            return;
-        UploadMesh();
-        GLR_EventHub::RaiseTextChanged(this);
+        RebuildLayoutAndMesh();
     }
 
     void GLR_CanvasText::RebuildNow()
@@ -384,20 +372,13 @@ namespace Zavazozizu
             RebuildIfDirty();
             return;
         }
-        const float k = std::fabs(ratio);
+        m_textInfo->ScaleDistanceField(std::fabs(ratio));
         const int32_t count = std::min(m_textInfo->materialCount, m_textInfo->meshInfo->get_Length());
         for (int32_t i = 0; i < count; ++i)
         {
             GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];
             if (!buffers.uvs2.raw())
                 continue;
-            const int32_t n = std::min(buffers.vertexCount, buffers.uvs2->get_Count());
-            for (int32_t v = 0; v < n; ++v)
-            {
-                KolviEngine::Vector2 uv = buffers.uvs2->get_Item(v);
-                uv.y *= k;
-                buffers.uvs2->set_Item(v, uv);
-            }
             Ref<KolviEngine::Mesh> mesh;
             Ref<KolviEngine::CanvasRenderer> renderer;
             if (i == 0)

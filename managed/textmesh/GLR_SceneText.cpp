@@ -395,20 +395,9 @@ namespace Zavazozizu
         }
         if (m_paddingStale)
             RefreshPadding();
-        RecomputeMarginArea();
-        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
-            ConvertInput();
-        if (m_enableAutoSizing)
-            m_fontSize = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
-        m_bufferModifiedByLayout = false;
-        m_propertiesChanged = false;
         m_isLayoutDirty = false;
         m_ignoreActiveState = false;
-        BuildTextMesh(m_buildMode == 255, m_innerWidth, m_innerHeight);
-        if (m_buildMode != 255)
-            return;
-        UploadMesh();
-        GLR_EventHub::RaiseTextChanged(this);
+        RebuildLayoutAndMesh();
     }
 
     void GLR_SceneText::RebuildNow()
@@ -618,21 +607,7 @@ namespace Zavazozizu
             RebuildIfDirty();
             return;
         }
-        const float k = std::fabs(ratio);
-        const int32_t count = std::min(m_textInfo->materialCount, m_textInfo->meshInfo->get_Length());
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];
-            if (!buffers.uvs2.raw())
-                continue;
-            const int32_t n = std::min(buffers.vertexCount, buffers.uvs2->get_Count());
-            for (int32_t v = 0; v < n; ++v)
-            {
-                KolviEngine::Vector2 uv = buffers.uvs2->get_Item(v);
-                uv.y *= k;
-                buffers.uvs2->set_Item(v, uv);
-            }
-        }
+        m_textInfo->ScaleDistanceField(std::fabs(ratio));
         for (int32_t i = 0; i < m_textInfo->meshInfo->get_Length(); ++i)
         {
             GLR_MeshInfo& buffers = (*m_textInfo->meshInfo)[i];

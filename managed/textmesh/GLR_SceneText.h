@@ -151,7 +151,7 @@ namespace Zavazozizu
         void UploadMesh() override;
         void EmptyMeshes() override { EmptyMeshes(true); }
         void UpdateMaterialOnRenderer();
-        void RecomputeMarginArea();
+        void RecomputeMarginArea() override;
         void UploadBuffer(int32_t index, int32_t flags);
         Ref<KolviEngine::Mesh> TargetMesh(int32_t index);
     };

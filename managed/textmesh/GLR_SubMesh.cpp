@@ -1,5 +1,6 @@
 #include "GLR_SubMesh.h"
 
+#include "GLR_CanvasSubMesh.h"
 #include "GLR_MaterialManager.h"
 #include "GLR_SceneText.h"
 #include "GLR_SpriteAsset.h"
@@ -147,12 +148,7 @@ namespace Zavazozizu
 
     Ref<Material> GLR_SubMesh::CreateMaterialInstance(Ref<Material> source)
     {
-        if (!source)
-            return nullptr;
-        Ref<Material> copy = xk::New<Material>(source);
-        copy->set_shaderKeywords(source->get_shaderKeywords());
-        copy->set_name(System::String::Concat(source->get_name(), u" (Instance)"_s));
-        return copy;
+        return GLR_CanvasSubMesh::CreateMaterialInstance(source);
     }
 
     Ref<Material> GLR_SubMesh::GetSharedMaterial()

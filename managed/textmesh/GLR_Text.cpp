@@ -1,4 +1,5 @@
 #include "GLR_Text.h"
+#include "GLR_EventHub.h"
 
 #include "GLR_SpriteAnimator.h"
 
@@ -435,6 +436,23 @@ XK_END_CLASS()
         m_propertiesChanged = value;
         m_inputParseRequired = true;
         SetAllDirty();
+    }
+
+    void GLR_Text::RebuildLayoutAndMesh()
+    {
+        RecomputeMarginArea();
+        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
+            ConvertInput();
+        if (m_enableAutoSizing)
+            m_fontSize = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
+        m_bufferModifiedByLayout = false;
+        m_propertiesChanged = false;
+        // Lay out only (LayoutOnly): the text info follows the text, the mesh stays.
+        BuildTextMesh(m_buildMode == 255, m_innerWidth, m_innerHeight);
+        if (m_buildMode != 255)
+            return;
+        UploadMesh();
+        GLR_EventHub::RaiseTextChanged(this);
     }
 
     void GLR_Text::RecomputeMarginArea()

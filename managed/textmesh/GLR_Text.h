@@ -378,7 +378,10 @@ namespace Zavazozizu
         // The font asset of the component, or the settings' default when it has none.
         bool LoadFontAsset();
         void ResolveSpecialCharacters(Ref<GLR_FontAsset> fontAsset);
-        void RecomputeMarginArea();
+        virtual void RecomputeMarginArea();
+        // The rebuild both components run once dirty: margins, input conversion, the auto-size
+        // start, the layout, and (unless laying out only) the upload and the text-changed event.
+        void RebuildLayoutAndMesh();
         void StringToBuffer(Ref<System::String> source);
         void InputCharsToBuffer();
         void BuilderToBuffer(Ref<System::Text::StringBuilder> builder);

@@ -125,6 +125,24 @@ namespace Zavazozizu
         EnsureMeshInfo(1);
     }
 
+    void GLR_TextInfo::ScaleDistanceField(float factor)
+    {
+        const int32_t count = std::min(materialCount, meshInfo->get_Length());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            GLR_MeshInfo& buffers = (*meshInfo)[i];
+            if (!buffers.uvs2.raw())
+                continue;
+            const int32_t n = std::min(buffers.vertexCount, buffers.uvs2->get_Count());
+            for (int32_t v = 0; v < n; ++v)
+            {
+                Vector2 uv = buffers.uvs2->get_Item(v);
+                uv.y *= factor;
+                buffers.uvs2->set_Item(v, uv);
+            }
+        }
+    }
+
     void GLR_LinkInfo::SetIdCharacters(const char16_t* characters, int32_t startIndex, int32_t length)
     {
         if (length < 1)

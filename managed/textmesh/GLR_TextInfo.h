@@ -151,6 +151,9 @@ namespace Zavazozizu
         // Zero counts; the records stay for reuse.
         void Clear();
         void ClearMeshInfo();
+        // Every stored distance-field scale (second UV list, y) of the materials' buffers
+        // multiplied by `factor`; the packed texture mapping (x) is untouched.
+        void ScaleDistanceField(float factor);
         // At least `count` mesh buffers, each with its lists.
         void EnsureMeshInfo(int32_t count);
         // The text package's growth rule: the next power of two up to 1,024, then size + 256.

@@ -419,3 +419,157 @@ namespace KolviEngine::UI::DropdownLogic
         d.m_Blocker = nullptr;
     }
 } // namespace KolviEngine::UI::DropdownLogic
+
+// The operations both dropdown classes define the same way: their fields' setters and the
+// forwarders into the logic above. Used once in each dropdown's .cpp, inside the namespace
+// where `Class`, its nested DropdownItem and the text type `TextT` are named.
+#define KOLVI_DROPDOWN_OPERATIONS(Class, TextT)                                                                        \
+    void Class::DropdownItem::OnPointerEnter(Ref<KolviEngine::EventSystems::PointerEventData>)                         \
+    {                                                                                                                  \
+        KolviEngine::EventSystems::EventSystem::get_current()->SetSelectedGameObject(get_gameObject());                \
+    }                                                                                                                  \
+    void Class::DropdownItem::OnCancel(Ref<KolviEngine::EventSystems::BaseEventData>)                                  \
+    {                                                                                                                  \
+        if (Ref<Class> dropdown = GetComponentInParent<Class>(); dropdown)                                             \
+            dropdown->Hide();                                                                                          \
+    }                                                                                                                  \
+    void Class::set_template(Ref<KolviEngine::RectTransform> value)                                                    \
+    {                                                                                                                  \
+        m_Template = value;                                                                                            \
+        validTemplate = false;                                                                                         \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::set_captionText(Ref<TextT> value)                                                                      \
+    {                                                                                                                  \
+        m_CaptionText = value;                                                                                         \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::set_captionImage(Ref<KolviEngine::UI::Image> value)                                                    \
+    {                                                                                                                  \
+        m_CaptionImage = value;                                                                                        \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::set_itemText(Ref<TextT> value)                                                                         \
+    {                                                                                                                  \
+        m_ItemText = value;                                                                                            \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::set_itemImage(Ref<KolviEngine::UI::Image> value)                                                       \
+    {                                                                                                                  \
+        m_ItemImage = value;                                                                                           \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::set_options(Ref<xk::List<Ref<OptionData>>> value)                                                      \
+    {                                                                                                                  \
+        m_Options->set_options(value);                                                                                 \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::Set(int32_t value, bool sendCallback)                                                                  \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::Set(*this, value, sendCallback);                                               \
+    }                                                                                                                  \
+    void Class::RefreshShownValue()                                                                                    \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::RefreshShownValue(*this);                                                      \
+    }                                                                                                                  \
+    void Class::AddOptions(Ref<xk::List<Ref<OptionData>>> options)                                                     \
+    {                                                                                                                  \
+        for (int32_t i = 0; i < options->get_Count(); ++i)                                                             \
+            m_Options->get_options()->Add(options->get_Item(i));                                                       \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::AddOptions(Ref<xk::List<Ref<System::String>>> options)                                                 \
+    {                                                                                                                  \
+        for (int32_t i = 0; i < options->get_Count(); ++i)                                                             \
+            m_Options->get_options()->Add(xk::New<OptionData>(options->get_Item(i)));                                  \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::AddOptions(Ref<xk::List<Ref<KolviEngine::Sprite>>> options)                                            \
+    {                                                                                                                  \
+        for (int32_t i = 0; i < options->get_Count(); ++i)                                                             \
+            m_Options->get_options()->Add(xk::New<OptionData>(options->get_Item(i)));                                  \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::ClearOptions()                                                                                         \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::ClearOptions(*this);                                                           \
+    }                                                                                                                  \
+    void Class::Show()                                                                                                 \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::Show(*this);                                                                   \
+    }                                                                                                                  \
+    void Class::Hide()                                                                                                 \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::Hide(*this);                                                                   \
+    }                                                                                                                  \
+    void Class::SetupTemplate()                                                                                        \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::SetupTemplate(*this);                                                          \
+    }                                                                                                                  \
+    Ref<KolviEngine::GameObject> Class::CreateBlocker(Ref<KolviEngine::Canvas> rootCanvas)                             \
+    {                                                                                                                  \
+        return KolviEngine::UI::DropdownLogic::CreateBlocker(*this, rootCanvas);                                       \
+    }                                                                                                                  \
+    void Class::DestroyBlocker(Ref<KolviEngine::GameObject> blocker)                                                   \
+    {                                                                                                                  \
+        KolviEngine::Object::Destroy(blocker);                                                                         \
+    }                                                                                                                  \
+    Ref<KolviEngine::GameObject> Class::CreateDropdownList(Ref<KolviEngine::GameObject> templateObject)                \
+    {                                                                                                                  \
+        return KolviEngine::Object::Instantiate(templateObject);                                                       \
+    }                                                                                                                  \
+    void Class::DestroyDropdownList(Ref<KolviEngine::GameObject> dropdownList)                                         \
+    {                                                                                                                  \
+        KolviEngine::Object::Destroy(dropdownList);                                                                    \
+    }                                                                                                                  \
+    Ref<Class::DropdownItem> Class::CreateItem(Ref<DropdownItem> itemTemplate)                                         \
+    {                                                                                                                  \
+        return KolviEngine::Object::Instantiate(itemTemplate);                                                         \
+    }                                                                                                                  \
+    void Class::Awake()                                                                                                \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::Awake(*this);                                                                  \
+    }                                                                                                                  \
+    void Class::Start()                                                                                                \
+    {                                                                                                                  \
+        Selectable::Start();                                                                                           \
+        RefreshShownValue();                                                                                           \
+    }                                                                                                                  \
+    void Class::OnDisable()                                                                                            \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::OnDisable(*this);                                                              \
+        Selectable::OnDisable();                                                                                       \
+    }                                                                                                                  \
+    void Class::SetItemText(Ref<TextT> text, Ref<System::String> value)                                                \
+    {                                                                                                                  \
+        text->set_text(value);                                                                                         \
+    }                                                                                                                  \
+    Ref<Class::DropdownItem> Class::AddItem(Ref<OptionData> data, bool, Ref<DropdownItem> itemTemplate,                \
+                                            Ref<xk::List<Ref<DropdownItem>>> items)                                    \
+    {                                                                                                                  \
+        return KolviEngine::UI::DropdownLogic::AddItem(*this, data, itemTemplate, items);                              \
+    }                                                                                                                  \
+    void Class::AlphaFadeList(float duration, float alpha)                                                             \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::AlphaFadeList(*this, duration, alpha);                                         \
+    }                                                                                                                  \
+    void Class::AlphaFadeList(float duration, float start, float end)                                                  \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::AlphaFadeList(*this, duration, start, end);                                    \
+    }                                                                                                                  \
+    void Class::SetAlpha(float alpha)                                                                                  \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::SetAlpha(*this, alpha);                                                        \
+    }                                                                                                                  \
+    xk::Iterator Class::DelayedDestroyDropdownList(float delay)                                                        \
+    {                                                                                                                  \
+        return KolviEngine::UI::DropdownLogic::DelayedDestroyDropdownList(Ref<Class>(this), delay);                    \
+    }                                                                                                                  \
+    void Class::ImmediateDestroyDropdownList()                                                                         \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::ImmediateDestroyDropdownList(*this);                                           \
+    }                                                                                                                  \
+    void Class::OnSelectItem(Ref<KolviEngine::UI::Toggle> toggle)                                                      \
+    {                                                                                                                  \
+        KolviEngine::UI::DropdownLogic::OnSelectItem(*this, toggle);                                                   \
+    }
