@@ -18,6 +18,7 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Modules/StaticModules/StaticModules.h"
+#include "Modules/Velto/VeltoUtility.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/ExportBindings.h"
@@ -225,6 +226,7 @@ void StartEngineRuntime()
     RegisterCameraModule();
     RegisterDirectorModule();
     RegisterSplashScreen();
+    velto::RegisterLegacyNetworkTransportModule();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }
