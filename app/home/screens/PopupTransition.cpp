@@ -37,6 +37,7 @@ XK_BEGIN_CLASS(Studio::PopupTransition, "Assembly-CSharp.dll", "", "PopupTransit
     XK_METHOD(CloseAndAnimateItems, xk::MA_Public)
     XK_METHOD(OpenSequence, xk::MA_Private)
     XK_METHOD(CloseSequence, xk::MA_Private)
+    XK_METHOD(Sequence, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -129,17 +130,31 @@ namespace Studio
 
     xk::Iterator PopupTransition::OpenSequence()
     {
+        return Sequence(true);
+    }
+
+    xk::Iterator PopupTransition::CloseSequence()
+    {
+        return Sequence(false);
+    }
+
+    // After the pause, one tween sequence moves the step's panel to `targetPosition` and
+    // scales it to 1 (opening: shown first) or to 0.01 (closing: hidden at the end).
+    xk::Iterator PopupTransition::Sequence(bool opening)
+    {
         co_yield xk::New<KolviEngine::WaitForSeconds>(kPause);
-        Ref<KolviEngine::GameObject> panel = openingPanel;
+        Ref<KolviEngine::GameObject> panel = opening ? openingPanel : closingPanel;
         if (!panel)
             co_return;
         const Vector3 from = panel->get_transform()->get_position();
         const Vector3 to = targetPosition;
         const Vector3 fromScale = panel->get_transform()->get_localScale();
+        const Vector3 toScale = opening ? Vector3(1, 1, 1) : Vector3(kSmall, kSmall, kSmall);
         kits::tween::Sequence sequence;
-        const auto show = sequence.AppendCallback();
+        const auto show = opening ? sequence.AppendCallback() : -1;
         const auto move = sequence.Append(kTween);
-        const auto grow = sequence.Join(kTween);
+        const auto scale = sequence.Join(kTween);
+        const auto hide = opening ? -1 : sequence.AppendCallback();
         float dt = 0.0f;
         while (!sequence.Advance(
             dt,
@@ -147,19 +162,19 @@ namespace Studio
             {
                 if (id == move)
                     TweenMove(panel->get_transform(), from, to, p);
-                else if (id == grow)
-                    TweenScale(panel->get_transform(), fromScale, Vector3(1, 1, 1), p);
+                else if (id == scale)
+                    TweenScale(panel->get_transform(), fromScale, toScale, p);
             },
             [&](kits::tween::Sequence::Id id)
             {
-                if (id == show)
-                    panel->SetActive(true);
+                if (id == show || id == hide)
+                    panel->SetActive(id == show);
             }))
         {
             co_yield Ref<System::Object>();
             dt = KolviEngine::Time::get_deltaTime();
         }
-        HomeLog("[Home] popup opened " + NameOf(panel));
+        HomeLog(std::string("[Home] popup ") + (opening ? "opened " : "closed ") + NameOf(panel));
     }
 
     void PopupTransition::ClosePanel(Ref<KolviEngine::GameObject> panel, Vector3 target)
@@ -167,41 +182,6 @@ namespace Studio
         closingPanel = panel;
         targetPosition = target;
         StartCoroutine(CloseSequence());
-    }
-
-    xk::Iterator PopupTransition::CloseSequence()
-    {
-        co_yield xk::New<KolviEngine::WaitForSeconds>(kPause);
-        Ref<KolviEngine::GameObject> panel = closingPanel;
-        if (!panel)
-            co_return;
-        const Vector3 from = panel->get_transform()->get_position();
-        const Vector3 to = targetPosition;
-        const Vector3 fromScale = panel->get_transform()->get_localScale();
-        kits::tween::Sequence sequence;
-        const auto move = sequence.Append(kTween);
-        const auto shrink = sequence.Join(kTween);
-        const auto hide = sequence.AppendCallback();
-        float dt = 0.0f;
-        while (!sequence.Advance(
-            dt,
-            [&](kits::tween::Sequence::Id id, float p)
-            {
-                if (id == move)
-                    TweenMove(panel->get_transform(), from, to, p);
-                else if (id == shrink)
-                    TweenScale(panel->get_transform(), fromScale, Vector3(kSmall, kSmall, kSmall), p);
-            },
-            [&](kits::tween::Sequence::Id id)
-            {
-                if (id == hide)
-                    panel->SetActive(false);
-            }))
-        {
-            co_yield Ref<System::Object>();
-            dt = KolviEngine::Time::get_deltaTime();
-        }
-        HomeLog("[Home] popup closed " + NameOf(panel));
     }
 
     void PopupTransition::CloseAndResetItems()

@@ -46,6 +46,7 @@ namespace Studio
       private:
         xk::Iterator OpenSequence();
         xk::Iterator CloseSequence();
+        xk::Iterator Sequence(bool opening);
         KolviEngine::Vector3 OriginPosition();
         Ref<KolviEngine::Events::KolviAction> m_FirstListener, m_SecondListener;
     };
