@@ -814,3 +814,23 @@ void Animator::ReportParameterResult(int32_t result, const char* name)
     DebugStringToFile(Format(format, name != nullptr ? name : "").c_str(), KOLVI_LOG_FILE, __LINE__,
                       kLogMessageFlagScriptingWarning, GetInstanceID());
 }
+
+void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation)
+{
+    // The clip moves the root in its own frame: rotate and scale the move into the world, and
+    // turn the local turn into the world turn that gives the same result (R * q = W * R).
+    const Quaternionf rotation = root.GetRotation();
+    m_DeltaPosition = RotateVectorByQuat(rotation, Scale(localPosition, root.GetWorldScaleLossy()));
+    m_DeltaRotation = NormalizeSafe(rotation * NormalizeSafe(localRotation) * Inverse(rotation));
+}
+
+bool Animator::ApplyRootMotion(Transform& root) const
+{
+    const bool moves = m_DeltaPosition != Vector3f(0, 0, 0);
+    const bool turns = m_DeltaRotation.x != 0.0f || m_DeltaRotation.y != 0.0f || m_DeltaRotation.z != 0.0f;
+    if (!moves && !turns)
+        return false;
+    root.SetPositionAndRotation(root.GetPosition() + m_DeltaPosition,
+                                NormalizeSafe(m_DeltaRotation * root.GetRotation()));
+    return true;
+}

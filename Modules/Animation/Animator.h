@@ -22,6 +22,8 @@
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 #include <set>
@@ -33,6 +35,7 @@ class RuntimeAnimatorController;
 struct AnimatorBindings;
 struct AnimatorStateInfo;
 class Renderer;
+class Transform;
 namespace ravelon
 {
     struct ValueArray;
@@ -94,6 +97,18 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetCullingMode(int32_t mode);
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+
+    // --- Root motion ---
+    // The root's move of the last evaluation, in world space (what a script's OnAnimatorMove
+    // reads); zero and the identity before any.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    // Takes the evaluation's local delta (in the root's frame, as the clip moved it) and keeps
+    // it as the world-space delta of the transform.
+    void SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation);
+    // Moves the transform by the kept delta; whether it changed.
+    bool ApplyRootMotion(Transform& root) const;
     bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
     void SetKeepAnimatorControllerStateOnDisable(bool keep) { m_KeepAnimatorControllerStateOnDisable = keep; }
     float GetSpeed() const { return m_Speed; }
@@ -206,6 +221,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
 
     // Run time.
     float m_Speed = 1.0f;
+    Vector3f m_DeltaPosition = Vector3f(0, 0, 0);
+    Quaternionf m_DeltaRotation = Quaternionf(0, 0, 0, 1);
     bool m_FireEvents = true;
     bool m_HasEvents = false;
     bool m_HasStateMachineBehaviours = false;

@@ -9,6 +9,8 @@
 #include "Modules/Animation/ravelon/ValueBlend.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -19,6 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+// A script that receives it takes the root's move over: the animator then leaves its transform
+// alone, and the script reads the delta from the animator.
+static MessageIdentifier kAnimatorMove("OnAnimatorMove",
+                                       MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                                  MessageIdentifier::kUseNotificationManager));
 
 namespace AnimatorEvaluation
 {
@@ -313,7 +321,10 @@ namespace AnimatorEvaluation
             AnimationEvaluationRecord record;
             record.m_ValuesFlag = !statePass;
             record.m_ValueMask = &mask;
-            record.m_ApplyRootMotion = animator.GetApplyRootMotion();
+            // A script's OnAnimatorMove wants the delta even when the animator does not apply it.
+            const GameObject* go = animator.GetGameObjectPtr();
+            record.m_ApplyRootMotion =
+                animator.GetApplyRootMotion() || (go != nullptr && go->WillHandleMessage(kAnimatorMove));
             return record;
         }
 
@@ -406,6 +417,49 @@ namespace AnimatorEvaluation
             ~ScopedNoImmediateDestruction() { SetObjectOperationRestrictions(previous); }
         };
 
+        // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
+        // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
+        void ApplyRecordRootMotion(Record& record)
+        {
+            Animator* animator = Live(record);
+            GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+            Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (root == nullptr)
+                return;
+            const ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
+            Vector3f position(0, 0, 0);
+            Quaternionf rotation(0, 0, 0, 1);
+            if (result != nullptr && result->m_Motion != nullptr && result->m_MotionWritten)
+            {
+                const ravelon::animation::MotionOutput& motion = *result->m_Motion;
+                position = Vector3f(motion.m_DeltaPosition.x, motion.m_DeltaPosition.y, motion.m_DeltaPosition.z);
+                rotation = Quaternionf(motion.m_DeltaRotation.x, motion.m_DeltaRotation.y, motion.m_DeltaRotation.z,
+                                       motion.m_DeltaRotation.w);
+                if (SqrMagnitude(rotation) <= 1e-30f)
+                    rotation = Quaternionf(0, 0, 0, 1);
+            }
+            animator->SetRootMotion(*root, position, rotation);
+            bool scripted = false;
+            if (go->WillHandleMessage(kAnimatorMove))
+            {
+                MessageData none;
+                go->SendMessageAny(kAnimatorMove, none);
+                scripted = true;
+            }
+            {
+                ScopedNoImmediateDestruction restriction;
+                if (Animator* live = Live(record))
+                    if (live->HasStateMachineBehaviours())
+                        scripted = SendBehaviourMessages(*live, 8, -1) || scripted;
+            }
+            // A script may have taken the animator or its object away meanwhile.
+            animator = Live(record);
+            go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+            root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (!scripted && root != nullptr && animator->GetApplyRootMotion() && animator->ApplyRootMotion(*root))
+                root->QueueHierarchyForDispatch();
+        }
+
         void RunStateMachinePass(std::vector<Record>& records)
         {
             std::vector<Record*> jobs;
@@ -466,6 +520,10 @@ namespace AnimatorEvaluation
                     continue;
                 for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
                     playable->AdvanceUpdateState();
+                ApplyRecordRootMotion(*record);
+                animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
+                if (animator == nullptr)
+                    continue;
                 if (!animator->IsVisible() && record->deltaTime != 0.0f)
                     animator->SetWaitingForFirstEvaluation(false);
             }

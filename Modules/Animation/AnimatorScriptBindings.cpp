@@ -84,6 +84,26 @@ namespace
         return AnimatorSelf(self).HasBoundPlayables() ? 1 : 0;
     }
 
+    void Animator_get_deltaPosition(ScriptingObjectPtr self, Vector3f* ret)
+    {
+        *ret = AnimatorSelf(self).GetDeltaPosition();
+    }
+
+    void Animator_get_deltaRotation(ScriptingObjectPtr self, Quaternionf* ret)
+    {
+        *ret = AnimatorSelf(self).GetDeltaRotation();
+    }
+
+    int32_t Animator_get_applyRootMotion(ScriptingObjectPtr self)
+    {
+        return AnimatorSelf(self).GetApplyRootMotion() ? 1 : 0;
+    }
+
+    void Animator_set_applyRootMotion(ScriptingObjectPtr self, int32_t value)
+    {
+        AnimatorSelf(self).SetApplyRootMotion(value != 0);
+    }
+
     void Animator_GetCurrentAnimatorStateInfo_Injected(ScriptingObjectPtr self, int32_t layer,
                                                        ManagedAnimatorStateInfo* out)
     {
@@ -114,6 +134,10 @@ namespace
         RegisterInternalCall("KolviEngine.Animator::get_runtimeAnimatorController",
                              &Animator_get_runtimeAnimatorController);
         RegisterInternalCall("KolviEngine.Animator::get_hasBoundPlayables", &Animator_get_hasBoundPlayables);
+        RegisterInternalCall("KolviEngine.Animator::get_deltaPosition_Injected", &Animator_get_deltaPosition);
+        RegisterInternalCall("KolviEngine.Animator::get_deltaRotation_Injected", &Animator_get_deltaRotation);
+        RegisterInternalCall("KolviEngine.Animator::get_applyRootMotion", &Animator_get_applyRootMotion);
+        RegisterInternalCall("KolviEngine.Animator::set_applyRootMotion", &Animator_set_applyRootMotion);
         RegisterInternalCall("KolviEngine.Animator::GetCurrentAnimatorStateInfo_Injected",
                              &Animator_GetCurrentAnimatorStateInfo_Injected);
         RegisterInternalCall("KolviEngine.Animator::IsInTransition", &Animator_IsInTransition);

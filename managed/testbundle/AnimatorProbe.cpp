@@ -18,6 +18,9 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(lamp, xk::FA_Public)
     XK_FIELD(lens, xk::FA_Public)
     XK_FIELD(doomed, xk::FA_Public)
+    XK_FIELD(walker, xk::FA_Public)
+    XK_FIELD(stayer, xk::FA_Public)
+    XK_FIELD(mover, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -42,6 +45,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::EventLogger, "Assembly-CSharp.dll", "", "EventLogger", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Waved, xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::MoveLogger, "Assembly-CSharp.dll", "", "MoveLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnAnimatorMove, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
@@ -111,6 +118,12 @@ namespace TestBundle
             log.Text(" intensity=").Fixed(lamp->get_intensity(), 4);
         if (lens)
             log.Text(" fov=").Fixed(lens->get_fieldOfView(), 4);
+        if (walker)
+            log.Text(" walk=").Fixed(walker->get_localPosition().x, 4);
+        if (stayer)
+            log.Text(" stay=").Fixed(stayer->get_localPosition().x, 4);
+        if (mover)
+            log.Text(" move=").Fixed(mover->get_localPosition().x, 4);
         log.Post();
         if (!m_DoomedGone && !doomed)
         {
@@ -204,6 +217,25 @@ namespace TestBundle
             .Int(event->get_isFiredByAnimator() ? 1 : 0)
             .Text(" frame=")
             .Int(AnimatorProbe::s_Frame)
+            .Post();
+    }
+
+    void MoveLogger::OnAnimatorMove()
+    {
+        Ref<KolviEngine::Animator> animator = GetComponent<KolviEngine::Animator>();
+        if (!animator)
+            return;
+        const KolviEngine::Vector3 d = animator->get_deltaPosition();
+        LogLine log("[AnimMove] frame=");
+        log.Int(AnimatorProbe::s_Frame)
+            .Text(" dx=")
+            .Fixed(d.x, 5)
+            .Text(" dy=")
+            .Fixed(d.y, 5)
+            .Text(" dz=")
+            .Fixed(d.z, 5)
+            .Text(" apply=")
+            .Int(animator->get_applyRootMotion() ? 1 : 0)
             .Post();
     }
 

@@ -7,6 +7,7 @@
 //   [Anim] frame=<n> dt=<s> x=<x> y=<y> state=<Idle|Shown|Away|?> t=<normalized time>
 //          width=<line width multiplier> sprite=<name of the icon's sprite>
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
+//          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -21,6 +22,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/SpriteRenderer.h"
+#include "KolviEngine/Transform.h"
 
 namespace TestBundle
 {
@@ -37,6 +39,9 @@ namespace TestBundle
         Ref<KolviEngine::Light> lamp;
         Ref<KolviEngine::Camera> lens;
         Ref<KolviEngine::GameObject> doomed;
+        Ref<KolviEngine::Transform> walker;
+        Ref<KolviEngine::Transform> stayer;
+        Ref<KolviEngine::Transform> mover;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;
@@ -88,6 +93,15 @@ namespace TestBundle
         XK_CLASS(EventLogger, KolviEngine::MonoBehaviour)
       public:
         void Waved(Ref<KolviEngine::AnimationEvent> event);
+    };
+
+    // On an animator's object: takes the root's move over and only logs it, "[AnimMove]
+    // frame=<n> dx=<x> dy=<y> dz=<z> apply=<the animator's applyRootMotion>".
+    class MoveLogger : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(MoveLogger, KolviEngine::MonoBehaviour)
+      public:
+        void OnAnimatorMove();
     };
 
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour

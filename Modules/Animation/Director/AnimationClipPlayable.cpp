@@ -50,7 +50,23 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
         m_ClipOutput = ravelon::animation::CreateClipOutputOfSize(
             std::max(ravelon::animation::ClipCurveCount(*clip), uint32_t(binding->totalCurveCount)),
             m_EvaluationAllocator);
-        if (m_ClipMemory != nullptr && m_ClipOutput != nullptr)
+        const auto row = [](const int16_t* rows, int32_t index)
+        { return rows != nullptr && index >= 0 ? rows[index] : -1; };
+        m_RootPositionCurve = row(binding->positionCurves, context.m_RootPositionIndex);
+        m_RootQuaternionCurve = row(binding->quaternionCurves, context.m_RootRotationIndex);
+        m_RootEulerCurve = m_RootQuaternionCurve == -1 ? row(binding->eulerCurves, context.m_RootRotationIndex) : -1;
+        m_RootEulerOrder = m_RootEulerCurve == -1 ? 0 : row(binding->eulerOrders, context.m_RootRotationIndex);
+        if (m_RootPositionCurve != -1 || m_RootQuaternionCurve != -1 || m_RootEulerCurve != -1)
+        {
+            m_PreviousClipMemory = ravelon::animation::CreateClipMemoryForCurveCount(
+                *clip, uint32_t(binding->totalCurveCount), m_EvaluationAllocator);
+            m_PreviousClipOutput = ravelon::animation::CreateClipOutputOfSize(
+                std::max(ravelon::animation::ClipCurveCount(*clip), uint32_t(binding->totalCurveCount)),
+                m_EvaluationAllocator);
+        }
+        const bool root = m_RootPositionCurve != -1 || m_RootQuaternionCurve != -1 || m_RootEulerCurve != -1;
+        if (m_ClipMemory != nullptr && m_ClipOutput != nullptr &&
+            (!root || (m_PreviousClipMemory != nullptr && m_PreviousClipOutput != nullptr)))
         {
             m_MuscleClip = constant;
             m_Binding = binding;
@@ -67,8 +83,14 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
 {
     ravelon::animation::DestroyClipMemory(m_ClipMemory, m_EvaluationAllocator);
     ravelon::animation::DestroyClipOutput(m_ClipOutput, m_EvaluationAllocator);
+    ravelon::animation::DestroyClipMemory(m_PreviousClipMemory, m_EvaluationAllocator);
+    ravelon::animation::DestroyClipOutput(m_PreviousClipOutput, m_EvaluationAllocator);
     m_ClipMemory = nullptr;
     m_ClipOutput = nullptr;
+    m_PreviousClipMemory = nullptr;
+    m_PreviousClipOutput = nullptr;
+    m_RootPositionCurve = m_RootQuaternionCurve = m_RootEulerCurve = -1;
+    m_RootEulerOrder = 0;
     m_MuscleClip = nullptr;
     m_Binding = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
@@ -111,7 +133,7 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
     AnimationPlayable::CollectEventRecords(records, weight);
 }
 
-void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
                                            AnimationPassOutput& output)
 {
     if (output.m_Output != nullptr)
@@ -126,6 +148,18 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     input.m_CycleOffset = m_CycleOffset;
     m_NormalizedLocalTime =
         ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
+    ravelon::animation::EvaluationOutput* out = output.m_Output;
+    if (!record.m_ApplyRootMotion || out == nullptr || out->m_Motion == nullptr || m_PreviousClipOutput == nullptr)
+        return;
+    input.m_PreviousTime = float(GetPreviousTime()) / (length > 0.0f ? length : 1.0f);
+    ravelon::animation::EvaluateClipAtPreviousTime(*m_MuscleClip, input, *m_PreviousClipMemory, *m_PreviousClipOutput,
+                                                   m_LoopTime);
+    ravelon::animation::RootXforms root;
+    ravelon::animation::SampleRootXforms(m_RootPositionCurve, m_RootQuaternionCurve, m_RootEulerCurve, m_RootEulerOrder,
+                                         *m_MuscleClip, m_PreviousClipOutput->m_Values.Get(),
+                                         m_ClipOutput->m_Values.Get(), root);
+    ravelon::animation::ComputeGenericRootMotion(*m_MuscleClip, input, root, m_LoopTime, *out->m_Motion);
+    out->m_MotionWritten = 1;
 }
 
 void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& context,
@@ -260,18 +294,33 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         ravelon::ValueArrayWeightFill(*m_Weights, 0.0f);
         ravelon::ValueArrayMaskClear(*out->m_ValueMask);
     }
+    // Root motion is the weighted sum of the inputs that produced any.
+    float motionWeight = 0.0f;
+    const ravelon::animation::MotionMask rootOnly;
     for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
     {
         AnimationPassOutput into;
         into.m_Output = m_InputOutput;
         ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);
+        ravelon::animation::ResetEvaluationMotion(*m_InputOutput);
         pass(*m_ActiveInputs[j], into);
         output.m_IKOnFeet |= into.m_IKOnFeet;
         output.m_SecondIK |= into.m_SecondIK;
         if constexpr (Values)
             ravelon::ValueArrayWeightedAdd(*m_InputOutput->m_Values, *m_InputOutput->m_ValueMask, *out->m_Values,
                                            *out->m_ValueMask, *m_Weights, m_ActiveWeights[j]);
+        else if (m_InputOutput->m_MotionWritten && m_InputOutput->m_Motion != nullptr && out->m_Motion != nullptr)
+        {
+            if (motionWeight == 0.0f)
+                ravelon::animation::MotionOutputClear(*out->m_Motion, false);
+            ravelon::animation::MotionOutputAddMul(*out->m_Motion, *m_InputOutput->m_Motion, false, rootOnly,
+                                                   m_ActiveWeights[j]);
+            motionWeight += m_ActiveWeights[j];
+            out->m_MotionWritten = 1;
+        }
     }
+    if (motionWeight > 0.0f)
+        ravelon::animation::MotionOutputFinish(*out->m_Motion, false, rootOnly, motionWeight);
     if constexpr (Values)
     {
         const ravelon::ValueArray* defaults = record.m_Additive                      ? nullptr

@@ -2,8 +2,10 @@
 // Plays one animation clip: the playable time becomes clip time (looping when the clip loops
 // in time, cycle offset, direction by the sign of the speed factor), the clip's muscle clip
 // is sampled into the playable's own clip output, and the samples become the target's
-// values through the clip's entry among the target's clip bindings. Motion records are
-// reset, not computed, and human poses are not sampled (generic clips only).
+// values through the clip's entry among the target's clip bindings. When the pass asks for
+// root motion and the clip's curves animate the target's root transform, the move of the root
+// between the previous and the current time becomes the motion record (looping clips carry
+// it across each wrap); human poses are not sampled (generic clips only).
 //
 // A clip that is not among the target's clip bindings, or has no built muscle clip,
 // allocates nothing and writes no values.
@@ -63,6 +65,14 @@ class AnimationClipPlayable : public AnimationPlayable
     const ravelon::animation::AnimationSetClip* m_Binding = nullptr;
     ravelon::animation::ClipMemory* m_ClipMemory = nullptr;
     ravelon::animation::ClipOutput* m_ClipOutput = nullptr;
+    // The sampling at the previous time, for root motion (only when the root is animated).
+    ravelon::animation::ClipMemory* m_PreviousClipMemory = nullptr;
+    ravelon::animation::ClipOutput* m_PreviousClipOutput = nullptr;
+    // Curve rows of the root transform's position, quaternion and Euler values (-1 none).
+    int32_t m_RootPositionCurve = -1;
+    int32_t m_RootQuaternionCurve = -1;
+    int32_t m_RootEulerCurve = -1;
+    int32_t m_RootEulerOrder = 0;
     float m_NormalizedLocalTime = 0.0f;
     float m_PreviousEventWeight = 0.0f;
     bool m_Evaluated = false;

@@ -163,6 +163,85 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // "Ball" as the target's root: with root motion asked for, the clip's move of it between
+    // the previous and the current time is the motion record, carried across loop wraps.
+    TEST_F(ClipMixerFixture, RootCurvesBecomeTheMotionBetweenThePreviousAndTheCurrentTime)
+    {
+        struct Case
+        {
+            const char* name;
+            bool loop;
+            float direction;
+            double previous, time;
+            float dx;
+        };
+        const Case cases[] = {
+            {"forward", false, 1.0f, 0.25, 0.5, 0.5f},
+            {"no step", false, 1.0f, 0.5, 0.5, 0.0f},
+            {"past the end holds", false, 1.0f, 0.9, 1.3, 0.2f},
+            {"across a wrap", true, 1.0f, 0.9, 1.1, 0.4f},
+            {"two whole cycles", true, 1.0f, 0.5, 2.5, 4.0f},
+            {"time going back across a wrap", true, 1.0f, 1.1, 0.9, -0.4f},
+            {"reversed clip across a wrap", true, -1.0f, 0.9, 1.1, -0.4f},
+            {"wrap landing on the start", true, 1.0f, 0.75, 1.0, 0.5f},
+        };
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        record.m_ApplyRootMotion = true;
+        for (const Case& c : cases)
+        {
+            a->GetSettings().m_LoopTime = c.loop;
+            a->BuildMuscleClip();
+            playA->AllocateEvaluationMemory(context);
+            playA->m_Direction = c.direction;
+            playA->SetTime(c.previous);
+            playA->SetTime(c.time);
+            playA->EvaluateMotion(context, record, output);
+            const MotionOutput& motion = *output.m_Output->m_Motion;
+            EXPECT_TRUE(output.m_Output->m_MotionWritten) << c.name;
+            EXPECT_NEAR(motion.m_DeltaPosition.x, c.dx, 1e-4f) << c.name;
+            EXPECT_NEAR(motion.m_DeltaPosition.y, 0.0f, 1e-5f) << c.name;
+            EXPECT_NEAR(motion.m_DeltaRotation.w, 1.0f, 1e-6f) << c.name << ": no rotation curve, no turn";
+        }
+        playA->m_Direction = 1.0f;
+
+        // Not asked for: no motion.
+        record.m_ApplyRootMotion = false;
+        playA->EvaluateMotion(context, record, output);
+        EXPECT_FALSE(output.m_Output->m_MotionWritten);
+        EXPECT_EQ(output.m_Output->m_Motion->m_DeltaPosition.x, 0.0f);
+    }
+
+    TEST_F(ClipMixerFixture, AMixerWeighsTheMotionOfItsInputs)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        record.m_ApplyRootMotion = true;
+        for (AnimationClipPlayable* p : {playA, playB})
+            p->AllocateEvaluationMemory(context);
+        struct Case
+        {
+            float weightA, weightB, dx;
+        };
+        // From 0.25 s to 0.5 s A moves the ball by 0.5, B holds it.
+        const Case cases[] = {{1.0f, 0.0f, 0.5f}, {0.3f, 0.7f, 0.15f}, {0.5f, 0.0f, 0.25f}, {0.0f, 1.0f, 0.0f}};
+        for (const Case& c : cases)
+        {
+            mixer->SetInputWeight(0, c.weightA);
+            mixer->SetInputWeight(1, c.weightB);
+            for (AnimationClipPlayable* p : {playA, playB})
+            {
+                p->SetTime(0.25);
+                p->SetTime(0.5);
+            }
+            mixer->EvaluateMotion(context, record, output);
+            EXPECT_TRUE(output.m_Output->m_MotionWritten) << c.weightA << "/" << c.weightB;
+            EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, c.dx, 1e-4f) << c.weightA << "/" << c.weightB;
+            const float4 q = output.m_Output->m_Motion->m_DeltaRotation;
+            EXPECT_NEAR(q.w, 1.0f, 1e-6f) << "a weighted sum of no turns is no turn";
+        }
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");

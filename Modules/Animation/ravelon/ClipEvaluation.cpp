@@ -664,6 +664,47 @@ namespace ravelon
             state.m_RelativeMotion = input.m_RelativeToStart ? XformInvMul(startFrame, relative) : relative;
         }
 
+        void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input,
+                                      const RootXforms& root, bool loop, MotionOutput& output)
+        {
+            MotionOutputInit(output);
+            if (!root.hasPosition && !root.hasRotation)
+                return;
+            const bool negative = input.m_Time < 0.0f;
+            const float offset = constant.m_CycleOffset + input.m_CycleOffset;
+            float currentNormalized = 0, currentCycles = 0, previousNormalized = 0, previousCycles = 0;
+            ComputeClipTime(loop, currentNormalized, currentCycles, negative, input.m_Time, constant.m_StartTime,
+                            constant.m_StopTime, offset, input.m_Speed, input.m_FrameRate);
+            ComputeClipTime(loop, previousNormalized, previousCycles, negative, input.m_PreviousTime,
+                            constant.m_StartTime, constant.m_StopTime, offset, input.m_Speed, input.m_FrameRate);
+            // Only what the curves animate moves: the rest stays at the identity.
+            auto only = [&root](xform x)
+            {
+                if (!root.hasPosition)
+                    x.t = float3(0, 0, 0, 0);
+                if (!root.hasRotation)
+                    x.q = float4(0, 0, 0, 1);
+                x.s = float3(1, 1, 1, 1);
+                return x;
+            };
+            const xform previous = only(root.a), current = only(root.b);
+            const xform start = only(root.start), stop = only(root.stop);
+            xform delta;
+            if (loop)
+                delta = XformInvMul(previous,
+                                    CycleDelta(current, start, stop,
+                                               int32_t(std::trunc(currentCycles - previousCycles)), input.m_Speed));
+            else if (input.m_Time != input.m_PreviousTime)
+                delta = XformInvMul(previous, current);
+            const float speed = std::fabs(input.m_Speed);
+            output.m_DeltaTime = speed == 0.0f ? 0.0f
+                                               : (input.m_Time - input.m_PreviousTime) *
+                                                     (constant.m_StopTime - constant.m_StartTime) / speed;
+            output.m_DeltaPosition = ToFloat4(delta.t);
+            output.m_DeltaPosition.w = 0.0f;
+            output.m_DeltaRotation = NormalizeOrIdentity(delta.q);
+        }
+
         void SampleRootXforms(int32_t positionCurve, int32_t quaternionCurve, int32_t eulerCurve, int32_t eulerOrder,
                               const ClipMuscleConstant& constant, const float* valuesA, const float* valuesB,
                               RootXforms& result)

@@ -126,6 +126,14 @@ namespace ravelon
                                    const float* previousValues, const float* currentValues, MotionOutput& output,
                                    RootMotionState& state, uint32_t flags);
 
+        // Root motion of a generic clip whose curves animate the root transform itself (no
+        // motion or root built-in curves): the move from the previous to the current sample in
+        // the previous sample's frame. A looping clip carries the move across every cycle it
+        // wrapped in between by its start-to-stop displacement, so a walk keeps going instead of
+        // jumping back at each loop. Fills the delta position, rotation and time.
+        void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input,
+                                      const RootXforms& root, bool loop, MotionOutput& output);
+
         // Heading of q without its tilt (rotation about y).
         float4 YawProjection(const float4& q);
         // D composed with itself n times with unit scale (identity for n <= 0).

@@ -42,6 +42,10 @@ XK_BEGIN_CLASS(KolviEngine::Animator, "KolviEngine.AnimationModule.dll", "KolviE
     XK_STATIC_METHOD_SIG(StringToHash, int32_t(Ref<System::String>), xk::MA_Public)
     XK_METHOD(get_runtimeAnimatorController, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_hasBoundPlayables, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_deltaPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_deltaRotation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_applyRootMotion, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_applyRootMotion, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(GetCurrentAnimatorStateInfo, xk::MA_Public)
     XK_METHOD(IsInTransition, xk::MA_Public)
 XK_INTERNAL_CALLS()
@@ -54,6 +58,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(StringToHash, "KolviEngine.Animator::StringToHash(System.String)", int32_t(Ref<System::String>))
     XK_INTERNAL_CALL(get_runtimeAnimatorController, "KolviEngine.Animator::get_runtimeAnimatorController()", Ref<KolviEngine::RuntimeAnimatorController>(Ref<Self>))
     XK_INTERNAL_CALL(get_hasBoundPlayables, "KolviEngine.Animator::get_hasBoundPlayables()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_deltaPosition_Injected, "KolviEngine.Animator::get_deltaPosition_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(get_deltaRotation_Injected, "KolviEngine.Animator::get_deltaRotation_Injected(KolviEngine.Quaternion&)", void(Ref<Self>, KolviEngine::Quaternion*))
+    XK_INTERNAL_CALL(get_applyRootMotion, "KolviEngine.Animator::get_applyRootMotion()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_applyRootMotion, "KolviEngine.Animator::set_applyRootMotion(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(GetCurrentAnimatorStateInfo_Injected, "KolviEngine.Animator::GetCurrentAnimatorStateInfo_Injected(System.Int32,KolviEngine.AnimatorStateInfo&)", void(Ref<Self>, int32_t, KolviEngine::AnimatorStateInfo*))
     XK_INTERNAL_CALL(IsInTransition, "KolviEngine.Animator::IsInTransition(System.Int32)", int32_t(Ref<Self>, int32_t))
 XK_END_CLASS()
@@ -154,6 +162,26 @@ namespace KolviEngine
     bool Animator::get_hasBoundPlayables()
     {
         return XK_CALL(get_hasBoundPlayables)(this) != 0;
+    }
+    Vector3 Animator::get_deltaPosition()
+    {
+        Vector3 ret;
+        XK_CALL(get_deltaPosition_Injected)(this, &ret);
+        return ret;
+    }
+    Quaternion Animator::get_deltaRotation()
+    {
+        Quaternion ret;
+        XK_CALL(get_deltaRotation_Injected)(this, &ret);
+        return ret;
+    }
+    bool Animator::get_applyRootMotion()
+    {
+        return XK_CALL(get_applyRootMotion)(this) != 0;
+    }
+    void Animator::set_applyRootMotion(bool value)
+    {
+        XK_CALL(set_applyRootMotion)(this, value ? 1 : 0);
     }
     AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
     {

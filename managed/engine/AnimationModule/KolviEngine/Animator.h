@@ -9,6 +9,8 @@
 
 #include "KolviEngine/AnimationPlayables.h"
 #include "KolviEngine/Component.h"
+#include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Vector3.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/attributes.h"
 #include "xk/string.h"
@@ -64,6 +66,11 @@ namespace KolviEngine
         static int32_t StringToHash(Ref<System::String> name);
         Ref<RuntimeAnimatorController> get_runtimeAnimatorController();
         bool get_hasBoundPlayables();
+        // The root's move of the last evaluation in world space (for OnAnimatorMove).
+        Vector3 get_deltaPosition();
+        Quaternion get_deltaRotation();
+        bool get_applyRootMotion();
+        void set_applyRootMotion(bool value);
         AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
         bool IsInTransition(int32_t layerIndex);
     };
