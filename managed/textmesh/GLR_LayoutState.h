@@ -19,7 +19,7 @@ namespace Zavazozizu
     template <class T, int N> struct MarkupStack
     {
         // Only items below `index` are read; SetDefault writes the base item.
-        T items[N]{};
+        T items[N];
         int32_t index = 0;
 
         void SetDefault(T value)

@@ -914,6 +914,8 @@ namespace Zavazozizu
         {
             if (s.isParsingText)
             {
+                if (s.actionStack.index == 0)
+                    s.actionStack.SetDefault(0);
                 s.actionStack.Push(a0.valueHash);
                 KolviEngine::Debug::Log(
                     xk::Format(u"Action ID: [{0}] First character index: {1}"_s, a0.valueHash, s.characterCount));
@@ -924,8 +926,10 @@ namespace Zavazozizu
         {
             if (s.isParsingText)
                 KolviEngine::Debug::Log(xk::Format(u"Action ID: [{0}] Last character index: {1}"_s,
-                                                   s.actionStack.Current(), s.characterCount - 1));
-            s.actionStack.Remove();
+                                                   s.actionStack.index > 0 ? s.actionStack.Current() : 0,
+                                                   s.characterCount - 1));
+            if (s.actionStack.index > 0)
+                s.actionStack.Remove();
             return true;
         }
         // Tags whose effect this layout does not draw (tables, transforms) are accepted
