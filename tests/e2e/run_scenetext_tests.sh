@@ -5,7 +5,8 @@
 # component (green "Scene Text" over the default distance-field font asset) on a dark blue
 # background, and a right-to-left 3-D text whose second word, in another font chosen by
 # markup and inside a link, draws through a sub-mesh object (its characters volumetric). A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
-# text through its script property.
+# text through its script property, adds a mesh renderer to a second text mesh that had none,
+# and sets the mixed text to one font.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -18,7 +19,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 cat >"$WORK/scene.ks" <<SCRIPT
 wait log "[SceneText] ready"
 screenshot $WORK/first.png
-wait log "[SceneText] changed"
+wait log "[SceneText] one font"
 wait 1
 screenshot $WORK/changed.png
 wait 1
@@ -49,6 +50,10 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # its last.
     # It is volumetric: eight vertices for each of the four visible characters of mesh 0.
     expect_line '[SceneText] mixed materials=2 vertices=32 submeshes=1 link="serif":"Serif"'
+    # A mesh renderer added to a text mesh later draws its mesh with the font's material; the
+    # mixed text set to one font keeps its sub-mesh object with an empty mesh.
+    expect_line '[SceneText] late renderer material=Font Material'
+    expect_line '[SceneText] one font materials=1 submeshes=1 submesh vertices=0'
     line=$(grep -F "[SceneText] mixed" "$out" | head -1)
     first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
     last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
@@ -68,6 +73,8 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         # the volumetric characters' back faces (pale yellow) show over their fronts.
         pale=$(count_near "$WORK/first.png" 484 280 520 255 255 128)
         [ "$pale" -ge 15 ] || fail "mixed text: $pale pale yellow pixels across its glyphs"
+        late=$(count_near "$WORK/changed.png" 92 330 470 255 255 255)
+        [ "$late" -ge 10 ] || fail "the late renderer's text: $late white pixels"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.
         full=$(count_near "$WORK/first.png" 378 200 600 0 240 0)
         [ "$full" -ge 20 ] || fail "scene text: only $full pixels at full green"

@@ -1,5 +1,8 @@
 #include "SceneTextProbe.h"
 
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/Shader.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
 #include "textmesh/GLR_SceneText.h"
@@ -12,6 +15,7 @@ XK_BEGIN_CLASS(TestBundle::SceneTextProbe, "Assembly-CSharp.dll", "", "SceneText
     XK_FIELD(textMesh, xk::FA_Public)
     XK_FIELD(sceneText, xk::FA_Public)
     XK_FIELD(mixedText, xk::FA_Public)
+    XK_FIELD(lateText, xk::FA_Public)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -54,7 +58,28 @@ namespace TestBundle
                 mixed.Post();
             }
         }
-        else if (m_Frames == 6 && textMesh)
+        else if (m_Frames == 4 && lateText)
+        {
+            xk::Ref<KolviEngine::MeshRenderer> renderer =
+                lateText->get_gameObject()->AddComponent<KolviEngine::MeshRenderer>();
+            LogLine line("[SceneText] late renderer material=");
+            xk::Ref<KolviEngine::Material> material = renderer ? renderer->get_sharedMaterial() : nullptr;
+            line.Str(material ? material->get_name() : nullptr);
+            line.Post();
+        }
+        else if (m_Frames == 7 && mixedText)
+        {
+            Zavazozizu::GLR_TextInfo& info = *mixedText->get_textInfo().get();
+            xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_SubMesh>>> subs =
+                mixedText->GetComponentsInChildren<Zavazozizu::GLR_SubMesh>();
+            LogLine line("[SceneText] one font materials=");
+            line.Int(info.materialCount).Text(" submeshes=").Int(subs->get_Length()).Text(" submesh vertices=");
+            line.Int(subs->get_Length() > 0 ? (*subs)[0]->get_mesh()->get_vertexCount() : -1);
+            line.Post();
+        }
+        if (m_Frames == 6 && mixedText)
+            mixedText->set_text(u"Sans only"_s);
+        if (m_Frames == 6 && textMesh)
         {
             textMesh->set_text(u"Changed"_s);
             LogLine line("[SceneText] changed text mesh=\"");

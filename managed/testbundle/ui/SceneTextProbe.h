@@ -5,6 +5,10 @@
 //   [SceneText] mixed materials=<n> vertices=<mesh 0> submeshes=<children> link="<id>":"<text>" first x=<f> last x=<f>
 //                                                (the right-to-left text of two fonts, third frame)
 //   [SceneText] changed text mesh="<text>"      (after it set a new text, frame 6)
+//   [SceneText] late renderer material=<name>   (a mesh renderer added to a text mesh that had
+//                                                none takes the font's material, frame 4)
+//   [SceneText] one font materials=<n> submeshes=<children> submesh vertices=<its mesh's>
+//                                                (the mixed text set to one font, frame 6)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextMesh.h"
@@ -23,6 +27,7 @@ namespace TestBundle
         xk::Ref<KolviEngine::TextMesh> textMesh;
         xk::Ref<Zavazozizu::GLR_SceneText> sceneText;
         xk::Ref<Zavazozizu::GLR_SceneText> mixedText;
+        xk::Ref<KolviEngine::TextMesh> lateText;
         int32_t m_Frames;
 
         void LateUpdate();
