@@ -56,6 +56,17 @@ struct AvatarReference
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 };
 
+// What the animator hands the components of its object before it applies root motion itself
+// ("OnAnimatorMoveBuiltin", by pointer): a component that moves the object its own way (a
+// physics body) sets `handled`, and the animator leaves the transform alone.
+struct RootMotionData
+{
+    Vector3f deltaPosition = Vector3f(0, 0, 0);
+    Quaternionf deltaRotation = Quaternionf(0, 0, 0, 1);
+    float gravityWeight = 0.0f;
+    bool handled = false;
+};
+
 class Animator final : public Behaviour, public AnimationOutputTarget
 {
     DECLARE_OBJECT_CLASS(Animator, Behaviour)

@@ -27,6 +27,8 @@
 static MessageIdentifier kAnimatorMove("OnAnimatorMove",
                                        MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
                                                                   MessageIdentifier::kUseNotificationManager));
+// Native handlers only; its argument is a RootMotionData*.
+static MessageIdentifier kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin");
 
 namespace AnimatorEvaluation
 {
@@ -456,7 +458,21 @@ namespace AnimatorEvaluation
             animator = Live(record);
             go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
             root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
-            if (!scripted && root != nullptr && animator->GetApplyRootMotion() && animator->ApplyRootMotion(*root))
+            if (scripted || root == nullptr || !animator->GetApplyRootMotion())
+                return;
+            // Components that move the object their own way may take the move first (no
+            // avatar here, so no gravity weight).
+            RootMotionData data;
+            data.deltaPosition = animator->GetDeltaPosition();
+            data.deltaRotation = animator->GetDeltaRotation();
+            {
+                MessageData message(&data, nullptr);
+                go->SendMessageAny(kAnimatorMoveBuiltin, message);
+            }
+            animator = Live(record);
+            go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+            root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (!data.handled && root != nullptr && animator->ApplyRootMotion(*root))
                 root->QueueHierarchyForDispatch();
         }
 

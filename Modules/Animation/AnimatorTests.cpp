@@ -118,7 +118,7 @@ namespace animator_tests
             return state;
         }
 
-        AnimatorController* MakeController()
+        AnimatorController* MakeController(AnimationClip* first = nullptr, AnimationClip* second = nullptr)
         {
             ControllerConstant* c = b.Make<ControllerConstant>();
             ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
@@ -146,7 +146,8 @@ namespace animator_tests
             b.Records(c->m_LayerCount, c->m_LayerArray, {base});
 
             AnimatorController* made = Produce<AnimatorController>("Screens");
-            made->GetClipList() = {PPtr<AnimationClip>(slide), PPtr<AnimationClip>(up)};
+            made->GetClipList() = {PPtr<AnimationClip>(first != nullptr ? first : slide),
+                                   PPtr<AnimationClip>(second != nullptr ? second : up)};
             made->SetControllerConstant(c, 0);
             made->AwakeFromLoad(kDefaultAwakeFromLoad);
             EXPECT_NE(made->GetConstant(), nullptr);
@@ -229,6 +230,62 @@ namespace animator_tests
                 ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
                 EXPECT_EQ(info.nameHash, Hash(frames[k].state)) << "frame " << k + 1;
             }
+            GameObjectUtility::DestroyObjectHighLevel(animator);
+            director->FlushCommands();
+        }
+    }
+
+    // A clip moving the animator's own transform by 2 along x each looping second: with root
+    // motion on the move goes into the transform in the root's frame (turned and scaled with
+    // it) and keeps adding up over loops; off, the curve itself places the root.
+    TEST_F(AnimatorFixture, RootMotionMovesTheObjectByTheClipsMoveInItsOwnFrame)
+    {
+        AnimationClip* walk = Produce<AnimationClip>("Walk");
+        AnimationCurveVec3 moving;
+        KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+        start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+        moving.AddKey(start);
+        moving.AddKey(end);
+        walk->AppendPositionCurve(moving, "");
+        walk->GetSettings().m_LoopTime = true;
+        walk->BuildMuscleClip();
+        AnimatorController* walker = MakeController(walk, up);
+        struct Case
+        {
+            const char* name;
+            bool apply;
+            Quaternionf rotation;
+            float scale;
+            Vector3f after15, delta;
+        };
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f);
+        const Case cases[] = {
+            {"on", true, Quaternionf(0, 0, 0, 1), 1.0f, Vector3f(3, 0, 0), Vector3f(0.2f, 0, 0)},
+            {"on, turned and scaled", true, quarter, 2.0f, Vector3f(0, 0, -6), Vector3f(0, 0, -0.4f)},
+            // Nobody asks for the move: none is computed.
+            {"off", false, Quaternionf(0, 0, 0, 1), 1.0f, Vector3f(1, 0, 0), Vector3f(0, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            root->SetLocalRotation(c.rotation);
+            root->SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetApplyRootMotion(c.apply);
+            animator->SetRuntimeAnimatorController(walker);
+            for (int k = 0; k < 15; ++k)
+                Frame(0.1f);
+            const Vector3f p = root->GetLocalPosition();
+            EXPECT_NEAR(p.x, c.after15.x, 1e-3f);
+            EXPECT_NEAR(p.y, c.after15.y, 1e-3f);
+            EXPECT_NEAR(p.z, c.after15.z, 1e-3f);
+            // What a script's OnAnimatorMove reads: the last frame's move in the world.
+            const Vector3f d = animator->GetDeltaPosition();
+            EXPECT_NEAR(d.x, c.delta.x, 1e-4f);
+            EXPECT_NEAR(d.z, c.delta.z, 1e-4f);
+            EXPECT_NEAR(animator->GetDeltaRotation().w, 1.0f, 1e-6f);
             GameObjectUtility::DestroyObjectHighLevel(animator);
             director->FlushCommands();
         }

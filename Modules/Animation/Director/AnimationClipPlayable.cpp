@@ -56,7 +56,10 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
         m_RootQuaternionCurve = row(binding->quaternionCurves, context.m_RootRotationIndex);
         m_RootEulerCurve = m_RootQuaternionCurve == -1 ? row(binding->eulerCurves, context.m_RootRotationIndex) : -1;
         m_RootEulerOrder = m_RootEulerCurve == -1 ? 0 : row(binding->eulerOrders, context.m_RootRotationIndex);
-        if (m_RootPositionCurve != -1 || m_RootQuaternionCurve != -1 || m_RootEulerCurve != -1)
+        m_MotionCurves = ravelon::animation::HasMotionCurves(*constant) || ravelon::animation::HasRootCurves(*constant);
+        const bool root =
+            m_MotionCurves || m_RootPositionCurve != -1 || m_RootQuaternionCurve != -1 || m_RootEulerCurve != -1;
+        if (root)
         {
             m_PreviousClipMemory = ravelon::animation::CreateClipMemoryForCurveCount(
                 *clip, uint32_t(binding->totalCurveCount), m_EvaluationAllocator);
@@ -64,7 +67,6 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
                 std::max(ravelon::animation::ClipCurveCount(*clip), uint32_t(binding->totalCurveCount)),
                 m_EvaluationAllocator);
         }
-        const bool root = m_RootPositionCurve != -1 || m_RootQuaternionCurve != -1 || m_RootEulerCurve != -1;
         if (m_ClipMemory != nullptr && m_ClipOutput != nullptr &&
             (!root || (m_PreviousClipMemory != nullptr && m_PreviousClipOutput != nullptr)))
         {
@@ -91,6 +93,7 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_PreviousClipOutput = nullptr;
     m_RootPositionCurve = m_RootQuaternionCurve = m_RootEulerCurve = -1;
     m_RootEulerOrder = 0;
+    m_MotionCurves = false;
     m_MuscleClip = nullptr;
     m_Binding = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
@@ -154,6 +157,15 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     input.m_PreviousTime = float(GetPreviousTime()) / (length > 0.0f ? length : 1.0f);
     ravelon::animation::EvaluateClipAtPreviousTime(*m_MuscleClip, input, *m_PreviousClipMemory, *m_PreviousClipOutput,
                                                    m_LoopTime);
+    if (m_MotionCurves)
+    {
+        // The clip's own motion (or root) curves say how the root moves.
+        ravelon::animation::ComputeClipRootMotion(*m_MuscleClip, input, m_PreviousClipOutput->m_Values.Get(),
+                                                  m_ClipOutput->m_Values.Get(), *out->m_Motion, m_RootMotionState,
+                                                  m_LoopTime ? 1u << ravelon::animation::kRootMotionLoopShift : 0u);
+        out->m_MotionWritten = 1;
+        return;
+    }
     ravelon::animation::RootXforms root;
     ravelon::animation::SampleRootXforms(m_RootPositionCurve, m_RootQuaternionCurve, m_RootEulerCurve, m_RootEulerOrder,
                                          *m_MuscleClip, m_PreviousClipOutput->m_Values.Get(),

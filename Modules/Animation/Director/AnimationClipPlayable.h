@@ -14,6 +14,7 @@
 
 #include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
 
 class AnimationClipPlayable : public AnimationPlayable
 {
@@ -73,6 +74,9 @@ class AnimationClipPlayable : public AnimationPlayable
     int32_t m_RootQuaternionCurve = -1;
     int32_t m_RootEulerCurve = -1;
     int32_t m_RootEulerOrder = 0;
+    // The clip has motion or root built-in curves: they, not the root's own curves, move it.
+    bool m_MotionCurves = false;
+    ravelon::animation::RootMotionState m_RootMotionState;
     float m_NormalizedLocalTime = 0.0f;
     float m_PreviousEventWeight = 0.0f;
     bool m_Evaluated = false;

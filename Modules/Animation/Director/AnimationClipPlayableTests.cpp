@@ -242,6 +242,58 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // A clip with the animator's own motion curves moves the root by them, with no curve on
+    // the root transform at all.
+    TEST_F(AnimationFixture, MotionCurvesMoveTheRootAcrossLoops)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Motion");
+        memory::HeapAllocator heap{kMemAnimation};
+        AnimationClip* clip = NewClip("Stride");
+        const Kolvi::Type* animator = GetOrCreateUnregisteredType(95);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 3}}), "", animator, "MotionT.z", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "Ball", TypeOf<GameObject>(), "level", nullptr);
+        clip->GetSettings().m_LoopTime = true;
+        clip->BuildMuscleClip();
+        ASSERT_TRUE(clip->HasBuiltMuscleClip());
+        const AnimationClip* clips[] = {clip};
+        AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        AnimationEvaluationContext context;
+        context.m_Values = set->animationSet->valueConstant;
+        ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+        context.m_DefaultValues = defaults;
+        context.m_ClipBindings = set->animationSet->clips;
+        context.m_ClipBindingCount = set->animationSet->clipCount;
+        AnimationPassOutput output;
+        output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        playable->SetClip(clip);
+        playable->AllocateEvaluationMemory(context);
+        AnimationEvaluationRecord record;
+        record.m_ApplyRootMotion = true;
+        struct Case
+        {
+            double previous, time;
+            float dz;
+        };
+        const Case cases[] = {{0.25, 0.5, 0.75f}, {0.9, 1.1, 0.6f}, {0.5, 2.5, 6.0f}, {0.5, 0.5, 0.0f}};
+        for (const Case& c : cases)
+        {
+            playable->SetTime(c.previous);
+            playable->SetTime(c.time);
+            playable->EvaluateMotion(context, record, output);
+            EXPECT_TRUE(output.m_Output->m_MotionWritten) << c.previous << "->" << c.time;
+            EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.z, c.dz, 1e-4f) << c.previous << "->" << c.time;
+            EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, 0.0f, 1e-5f);
+        }
+        DestroyDirectorManager();
+        DestroyEvaluationOutput(output.m_Output, heap);
+        DestroyValueArray(defaults, heap);
+        FreeAnimationSetBindings(set, heap);
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");
