@@ -787,13 +787,50 @@ XK_END_CLASS()
         SendOnValueChanged();
     }
 
+    // Moves that need the layout records do nothing without them.
+    static bool HasRecords(Ref<GLR_Text> text)
+    {
+        Ref<GLR_TextInfo> info = text ? text->get_textInfo() : nullptr;
+        return info && info->characterInfo && info->lineInfo &&
+               std::min(info->characterCount, info->characterInfo->get_Length()) > 0 &&
+               std::min(info->lineCount, info->lineInfo->get_Length()) > 0;
+    }
+
+    // In visible-character editing (the default) edits and moves go by laid-out characters: the
+    // string range of a character, never into markup the text hides. The records are brought up
+    // to the text first (keys read in one go edit the text before the label is laid out again).
+    const GLR_CharacterInfo* GLR_InputField::CurrentCharacters(int32_t & count)
+    {
+        if (m_RichTextEditingAllowed || !m_TextComponent)
+            return nullptr;
+        const Str full = U(m_Text);
+        const Str shown = (m_InputType == InputType::Password ? Str(full.size(), m_AsteriskChar) : full) + kLabelSuffix;
+        if (U(m_TextComponent->get_text()) != shown)
+            UpdateLabel();
+        if (!HasRecords(m_TextComponent))
+            return nullptr;
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        count = std::min(info->characterCount, info->characterInfo->get_Length());
+        return &(*info->characterInfo)[0];
+    }
+
     void GLR_InputField::DeleteSelection()
     {
         if (m_ReadOnly || !HasSelection())
             return;
         const int32_t length = TextLength();
         const int32_t a = std::clamp(m_StringPosition, 0, length), b = std::clamp(m_StringSelectPosition, 0, length);
-        const int32_t lo = std::min(a, b), hi = std::max(a, b);
+        int32_t lo = std::min(a, b), hi = std::max(a, b);
+        int32_t count = 0;
+        const GLR_CharacterInfo* chars = m_IsSelectAll ? nullptr : CurrentCharacters(count);
+        if (chars != nullptr)
+        {
+            // The selected characters' whole string ranges, markup between them included.
+            const int32_t first = std::clamp(GetCaretPositionFromStringIndex(lo), 0, count - 1);
+            const int32_t last = std::clamp(GetCaretPositionFromStringIndex(hi) - 1, first, count - 1);
+            lo = std::clamp(chars[first].index, 0, length);
+            hi = std::clamp(chars[last].index + chars[last].stringLength, lo, length);
+        }
         Str text = U(m_Text);
         text.erase(size_t(lo), size_t(hi - lo));
         m_Text = S(text);
@@ -811,7 +848,29 @@ XK_END_CLASS()
         else
         {
             const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
-            if (at == 0)
+            int32_t count = 0;
+            const GLR_CharacterInfo* chars = CurrentCharacters(count);
+            const int32_t caret = chars != nullptr ? std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1) : 0;
+            if (chars != nullptr && caret > 0)
+            {
+                // The character before the caret goes whole; the caret ends where the one before it ends.
+                const GLR_CharacterInfo& gone = chars[caret - 1];
+                const int32_t from = std::clamp(gone.index, 0, TextLength());
+                const int32_t to = std::clamp(gone.index + gone.stringLength, from, TextLength());
+                Str text = U(m_Text);
+                text.erase(size_t(from), size_t(to - from));
+                m_Text = S(text);
+                const int32_t back =
+                    caret >= 2 ? chars[caret - 2].index + chars[caret - 2].stringLength : chars[0].index;
+                m_StringPosition = m_StringSelectPosition = std::clamp(back, 0, TextLength());
+                m_CaretPosition = m_CaretSelectPosition = caret - 1;
+                m_LastKeyWasBackspace = true;
+                UpdateKeyboardAfterEdit();
+                UpdateLabel();
+                SendOnValueChanged();
+                return;
+            }
+            if (at == 0 || (chars != nullptr && caret == 0))
             {
                 // In visible-character editing a backspace at the start still refreshes.
                 if (!m_RichTextEditingAllowed)
@@ -825,10 +884,10 @@ XK_END_CLASS()
             }
             Str text = U(m_Text);
             // A surrogate pair goes at once.
-            const int32_t count = at >= 2 && text[size_t(at - 1)] >= 0xDC00 && text[size_t(at - 1)] <= 0xDFFF ? 2 : 1;
-            text.erase(size_t(at - count), size_t(count));
+            const int32_t units = at >= 2 && text[size_t(at - 1)] >= 0xDC00 && text[size_t(at - 1)] <= 0xDFFF ? 2 : 1;
+            text.erase(size_t(at - units), size_t(units));
             m_Text = S(text);
-            m_StringPosition = m_StringSelectPosition = at - count;
+            m_StringPosition = m_StringSelectPosition = at - units;
             m_CaretPosition = m_CaretSelectPosition = std::max(0, m_CaretPosition - 1);
             m_LastKeyWasBackspace = true;
         }
@@ -846,12 +905,28 @@ XK_END_CLASS()
         else
         {
             const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
+            int32_t count = 0;
+            if (const GLR_CharacterInfo* chars = CurrentCharacters(count))
+            {
+                // The character at the caret goes whole (the last one is the label's end).
+                const int32_t caret = std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1);
+                if (caret >= count - 1)
+                    return;
+                const int32_t from = std::clamp(chars[caret].index, 0, TextLength());
+                const int32_t to = std::clamp(chars[caret].index + chars[caret].stringLength, from, TextLength());
+                Str text = U(m_Text);
+                text.erase(size_t(from), size_t(to - from));
+                m_Text = S(text);
+                UpdateLabel();
+                SendOnValueChanged();
+                return;
+            }
             if (at >= TextLength())
                 return;
             Str text = U(m_Text);
-            const int32_t count =
+            const int32_t units =
                 text[size_t(at)] >= 0xD800 && text[size_t(at)] <= 0xDBFF && at + 1 < TextLength() ? 2 : 1;
-            text.erase(size_t(at), size_t(count));
+            text.erase(size_t(at), size_t(units));
             m_Text = S(text);
         }
         UpdateKeyboardAfterEdit();
@@ -877,19 +952,25 @@ XK_END_CLASS()
 
     void GLR_InputField::MoveTextStart(bool shift)
     {
+        int32_t count = 0;
+        const GLR_CharacterInfo* chars = CurrentCharacters(count);
+        const int32_t target = chars != nullptr ? std::clamp(chars[0].index, 0, TextLength()) : 0;
         if (shift)
-            m_StringSelectPosition = 0;
+            m_StringSelectPosition = target;
         else
-            m_StringPosition = m_StringSelectPosition = 0;
+            m_StringPosition = m_StringSelectPosition = target;
         UpdateLabel();
     }
 
     void GLR_InputField::MoveTextEnd(bool shift)
     {
+        int32_t count = 0;
+        const GLR_CharacterInfo* chars = CurrentCharacters(count);
+        const int32_t target = chars != nullptr ? std::clamp(chars[count - 1].index, 0, TextLength()) : TextLength();
         if (shift)
-            m_StringSelectPosition = TextLength();
+            m_StringSelectPosition = target;
         else
-            m_StringPosition = m_StringSelectPosition = TextLength();
+            m_StringPosition = m_StringSelectPosition = target;
         UpdateLabel();
     }
 
@@ -914,6 +995,12 @@ XK_END_CLASS()
                     target = i + 1;
                     break;
                 }
+        }
+        else if (int32_t count = 0; const GLR_CharacterInfo* chars = CurrentCharacters(count))
+        {
+            // The end of the character two before the one at the focus.
+            const int32_t caret = std::clamp(GetCaretPositionFromStringIndex(focus), 0, count - 1);
+            target = caret < 2 ? chars[0].index : chars[caret - 2].index + chars[caret - 2].stringLength;
         }
         else
             target = focus >= 2 && text[size_t(focus - 1)] >= 0xDC00 && text[size_t(focus - 1)] <= 0xDFFF ? focus - 2
@@ -945,6 +1032,12 @@ XK_END_CLASS()
                         target = i + 1;
                         break;
                     }
+        }
+        else if (int32_t count = 0; const GLR_CharacterInfo* chars = CurrentCharacters(count))
+        {
+            // The end of the character at the focus.
+            const int32_t caret = std::clamp(GetCaretPositionFromStringIndex(focus), 0, count - 1);
+            target = chars[caret].index + chars[caret].stringLength;
         }
         else
             target = focus < length && text[size_t(focus)] >= 0xD800 && text[size_t(focus)] <= 0xDBFF ? focus + 2
@@ -1743,15 +1836,6 @@ XK_END_CLASS()
             m_StringPosition = m_StringSelectPosition = at;
         }
         UpdateLabel();
-    }
-
-    // Moves that need the layout records do nothing without them.
-    static bool HasRecords(Ref<GLR_Text> text)
-    {
-        Ref<GLR_TextInfo> info = text ? text->get_textInfo() : nullptr;
-        return info && info->characterInfo && info->lineInfo &&
-               std::min(info->characterCount, info->characterInfo->get_Length()) > 0 &&
-               std::min(info->lineCount, info->lineInfo->get_Length()) > 0;
     }
 
     void GLR_InputField::MoveLines(bool up, bool page, bool shift, bool toEnd)

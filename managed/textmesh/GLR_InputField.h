@@ -384,6 +384,9 @@ namespace Zavazozizu
         int32_t PageDownCharacterPosition(int32_t position, bool goToLastChar);
         int32_t ClosestOnLine(int32_t from, int32_t to, int32_t position, int32_t fallback);
         void MoveVertically(int32_t target, bool shift);
+        // The laid-out characters of the current text in visible-character editing; null in rich
+        // editing or without records.
+        const GLR_CharacterInfo* CurrentCharacters(int32_t& count);
         void MoveLines(bool up, bool page, bool shift, bool toEnd);
         void PageScrollStep(bool up);
         xk::Iterator MouseDragOutsideRect(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
