@@ -95,9 +95,14 @@ void BindShadowMaskTexture(bool useShadowMask, const LightmapSettingsSharedData*
 }
 
 void SetupLightShadowMask(bool shadowMixing, const SharedLightData& light, const LightmapSettingsSharedData* frame,
-                          uint16_t lightmapIndex, ShaderPassContext& context, BuiltinShaderParamValues& builtins)
+                          uint16_t lightmapIndex, ShaderPassContext& context, BuiltinShaderParamValues& builtins,
+                          ProbeOcclusionUse probeOcclusion)
 {
     SetupLightOcclusionMask(shadowMixing, light, context, builtins);
-    BindShadowMaskTexture(lightmapIndex != 0xFFFF && IsLightMixedWithShadowMask(light), frame, lightmapIndex, context,
-                          builtins, true);
+    const bool mixed = IsLightMixedWithShadowMask(light);
+    BindShadowMaskTexture(lightmapIndex != 0xFFFF && mixed, frame, lightmapIndex, context, builtins, true);
+    // A probe-lit renderer has no mask texture, but its shader still needs the keyword to
+    // read the probes' occlusion of this light.
+    if (mixed && probeOcclusion == ProbeOcclusionUse::kFromProbes)
+        context.keywords.Set(kKeywordShadowsShadowmask, true);
 }

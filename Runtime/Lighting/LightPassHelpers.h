@@ -41,6 +41,16 @@ void SetupLightOcclusionMask(bool shadowMixing, const SharedLightData& light, Sh
 // and present, else white; with updateKeyword also SHADOWS_SHADOWMASK.
 void BindShadowMaskTexture(bool useShadowMask, const LightmapSettingsSharedData* frame, uint16_t lightmapIndex,
                            ShaderPassContext& context, BuiltinShaderParamValues& builtins, bool updateKeyword);
-// Both of the above for one light and one renderer.
+// Whether a renderer without a lightmap takes a shadow-mask light's baked occlusion from its
+// light probes ("kolvi_ProbesOcclusion").
+enum class ProbeOcclusionUse
+{
+    kNone,
+    kFromProbes,
+};
+// Both of the above for one light and one renderer. SHADOWS_SHADOWMASK stays on for a
+// shadow-mask light when the renderer is lightmapped or reads its probes' occlusion; the
+// mask texture is the lightmap's (white for a probe-lit renderer).
 void SetupLightShadowMask(bool shadowMixing, const SharedLightData& light, const LightmapSettingsSharedData* frame,
-                          uint16_t lightmapIndex, ShaderPassContext& context, BuiltinShaderParamValues& builtins);
+                          uint16_t lightmapIndex, ShaderPassContext& context, BuiltinShaderParamValues& builtins,
+                          ProbeOcclusionUse probeOcclusion = ProbeOcclusionUse::kNone);

@@ -60,7 +60,8 @@ TEST(LightPassHelpers, OcclusionMaskSelectorAndShadowMaskKeywordsByBake)
 }
 
 // The renderer's shadow mask when it is lightmapped and the light mixes with it; white (no
-// shadow) otherwise, and for an index past the lightmap list.
+// shadow) otherwise, and for an index past the lightmap list. A renderer without a lightmap
+// keeps the keyword only when it reads its probes' occlusion of a mixing light.
 TEST(LightPassHelpers, ShadowMaskTextureOfTheRenderersLightmap)
 {
     LightmapSettingsSharedData* frame = KOLVI_NEW(LightmapSettingsSharedData, kMemDefault)();
@@ -77,21 +78,27 @@ TEST(LightPassHelpers, ShadowMaskTextureOfTheRenderersLightmap)
         bool mixed;
         int32_t expected; // 0: not the mask
         bool keyword;
+        ProbeOcclusionUse probes = ProbeOcclusionUse::kNone;
     };
-    const Case cases[] = {
-        {1, true, 77, true}, {0, true, 0, true}, {1, false, 0, false}, {0xFFFF, true, 0, false}, {5, true, 0, true}};
+    const Case cases[] = {{1, true, 77, true},
+                          {0, true, 0, true},
+                          {1, false, 0, false},
+                          {0xFFFF, true, 0, false},
+                          {5, true, 0, true},
+                          {0xFFFF, true, 0, true, ProbeOcclusionUse::kFromProbes},
+                          {0xFFFF, false, 0, false, ProbeOcclusionUse::kFromProbes}};
     for (const Case& c : cases)
     {
         light.m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.mixed ? kLightBakeMixed : kLightBakeRealtime;
         ShaderPassContext context;
         BuiltinShaderParamValues builtins;
-        SetupLightShadowMask(true, light, frame, c.index, context, builtins);
+        SetupLightShadowMask(true, light, frame, c.index, context, builtins, c.probes);
         const int32_t bound = builtins.GetTexParam(BuiltinShaderTexParam(14)).textureID.m_ID;
         if (c.expected != 0)
             EXPECT_EQ(c.expected, bound) << c.index;
         else
             EXPECT_NE(77, bound) << c.index;
-        EXPECT_EQ(c.keyword && c.index != 0xFFFF, context.keywords.IsEnabled(kKeywordShadowsShadowmask)) << c.index;
+        EXPECT_EQ(c.keyword, context.keywords.IsEnabled(kKeywordShadowsShadowmask)) << c.index;
     }
     frame->Release();
 }

@@ -132,6 +132,21 @@ template <class TransferFunction> void LightProbeSetEntry::Transfer(TransferFunc
     transfer.Transfer(probeCount, "probeCount");
 }
 
+template <class TransferFunction> void LightProbeOcclusion::Transfer(TransferFunction& transfer)
+{
+    static const char* const kLightNames[4] = {"probeOcclusionLightIndex0", "probeOcclusionLightIndex1",
+                                               "probeOcclusionLightIndex2", "probeOcclusionLightIndex3"};
+    static const char* const kValueNames[4] = {"occlusion0", "occlusion1", "occlusion2", "occlusion3"};
+    static const char* const kChannelNames[4] = {"occlusionMaskChannel0", "occlusionMaskChannel1",
+                                                 "occlusionMaskChannel2", "occlusionMaskChannel3"};
+    for (int i = 0; i < 4; ++i)
+        transfer.Transfer(probeOcclusionLightIndex[i], kLightNames[i]);
+    for (int i = 0; i < 4; ++i)
+        transfer.Transfer(occlusion[i], kValueNames[i]);
+    for (int i = 0; i < 4; ++i)
+        transfer.Transfer(occlusionMaskChannel[i], kChannelNames[i]);
+}
+
 void ProbeSetIndex::Rebuild(const dynamic_array<LightProbeSetEntry>& list)
 {
     m_Sorted = list;
@@ -148,7 +163,7 @@ int32_t ProbeSetIndex::Find(const Hash128& hash) const
 
 LightProbes::LightProbes(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Positions(label), m_HullRays(label), m_BakedCoefficients(label), m_Tetrahedra(label),
-      m_RealtimeCoefficients(label), m_ProbeSets(label)
+      m_RealtimeCoefficients(label), m_ProbeSets(label), m_BakedLightOcclusion(label)
 {
 }
 
@@ -160,6 +175,7 @@ template <class TransferFunction> void LightProbes::Transfer(TransferFunction& t
     transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
     transfer.Transfer(m_Tetrahedra, "m_Tetrahedra");
     transfer.Transfer(m_ProbeSets, "m_ProbeSets");
+    transfer.Transfer(m_BakedLightOcclusion, "m_BakedLightOcclusion");
 }
 
 void LightProbes::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -168,6 +184,8 @@ void LightProbes::AwakeFromLoad(AwakeFromLoadMode mode)
     core::string fault = Validate(m_Positions, m_HullRays, m_BakedCoefficients, m_Tetrahedra);
     if (fault.empty())
         fault = ValidateProbeSets(m_ProbeSets, m_Positions.size());
+    if (fault.empty())
+        fault = ValidateOcclusion(m_BakedLightOcclusion, m_Positions.size());
     if (fault.empty())
     {
         m_ProbeSetIndex.Rebuild(m_ProbeSets);
@@ -188,6 +206,7 @@ void LightProbes::Clear()
     m_BakedCoefficients.clear();
     m_Tetrahedra.clear();
     m_ProbeSets.clear();
+    m_BakedLightOcclusion.clear();
     m_ProbeSetIndex.Rebuild(m_ProbeSets);
 }
 
@@ -198,6 +217,30 @@ bool LightProbes::SetProbeSets(const dynamic_array<LightProbeSetEntry>& probeSet
     m_ProbeSets = probeSets;
     m_ProbeSetIndex.Rebuild(m_ProbeSets);
     return true;
+}
+
+bool LightProbes::SetOcclusion(const dynamic_array<LightProbeOcclusion>& occlusion)
+{
+    if (!ValidateOcclusion(occlusion, m_Positions.size()).empty())
+        return false;
+    m_BakedLightOcclusion = occlusion;
+    return true;
+}
+
+core::string LightProbes::ValidateOcclusion(const dynamic_array<LightProbeOcclusion>& occlusion, size_t probes)
+{
+    if (occlusion.empty())
+        return core::string();
+    if (occlusion.size() != probes)
+        return Format("%zu occlusion records for %zu probes", occlusion.size(), probes);
+    for (size_t i = 0; i < occlusion.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+        {
+            const int channel = occlusion[i].occlusionMaskChannel[k];
+            if (channel < -1 || channel > 3)
+                return Format("probe %zu names shadow-mask channel %d", i, channel);
+        }
+    return core::string();
 }
 
 core::string LightProbes::ValidateProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets, size_t probes)
@@ -223,6 +266,8 @@ bool LightProbes::SetData(const dynamic_array<Vector3f>& positions, const dynami
     m_HullRays = hullRays;
     m_BakedCoefficients = coefficients;
     m_Tetrahedra = cells;
+    if (!ValidateOcclusion(m_BakedLightOcclusion, m_Positions.size()).empty())
+        m_BakedLightOcclusion.clear();
     if (!ValidateProbeSets(m_ProbeSets, m_Positions.size()).empty())
         m_ProbeSets.clear();
     m_ProbeSetIndex.Rebuild(m_ProbeSets);
@@ -345,6 +390,62 @@ void LightProbes::GetInterpolatedSH(const Vector3f& position, int& index, Spheri
         for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
             out.sh[i] += sh.sh[i] * w[k];
     }
+}
+
+Vector4f LightProbes::GetInterpolatedOcclusion(const Vector3f& position, int& index) const
+{
+    if (!HasData() || m_BakedLightOcclusion.empty())
+        return Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    Vector4f weights;
+    FindTetrahedron(position, index, weights);
+    const Tetrahedron& cell = m_Tetrahedra[index];
+    const float w[4] = {weights.x, weights.y, weights.z, weights.w};
+    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool listed[4] = {false, false, false, false};
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t probe = cell.indices[k];
+        if (probe < 0 || probe >= int(m_BakedLightOcclusion.size()) || w[k] == 0.0f)
+            continue;
+        const LightProbeOcclusion& record = m_BakedLightOcclusion[probe];
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const int channel = record.occlusionMaskChannel[slot];
+            if (channel < 0 || channel > 3)
+                continue;
+            sum[channel] += w[k] * record.occlusion[slot];
+            listed[channel] = true;
+        }
+    }
+    return Vector4f(listed[0] ? sum[0] : 1.0f, listed[1] ? sum[1] : 1.0f, listed[2] ? sum[2] : 1.0f,
+                    listed[3] ? sum[3] : 1.0f);
+}
+
+float LightProbes::GetInterpolatedOcclusionForLight(const Vector3f& position, int& index, int32_t lightIndex) const
+{
+    if (!HasData() || m_BakedLightOcclusion.empty() || lightIndex < 0)
+        return 1.0f;
+    Vector4f weights;
+    FindTetrahedron(position, index, weights);
+    const Tetrahedron& cell = m_Tetrahedra[index];
+    const float w[4] = {weights.x, weights.y, weights.z, weights.w};
+    float sum = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t probe = cell.indices[k];
+        if (probe < 0 || probe >= int(m_BakedLightOcclusion.size()) || w[k] == 0.0f)
+            continue;
+        const LightProbeOcclusion& record = m_BakedLightOcclusion[probe];
+        float value = 1.0f;
+        for (int slot = 0; slot < 4; ++slot)
+            if (record.probeOcclusionLightIndex[slot] == lightIndex)
+            {
+                value = record.occlusion[slot];
+                break;
+            }
+        sum += w[k] * value;
+    }
+    return sum;
 }
 
 LightProbes* GetLightProbes()

@@ -7,7 +7,8 @@
 // Stored form (the project's own): "m_Positions", "m_HullRays" (one Vector3f per probe),
 // "m_BakedCoefficients" (one SphericalHarmonicsL2 per probe), "m_Tetrahedra" (cells:
 // four corner indices, four neighbour cells, a 3x3 matrix by columns and a translation) and
-// "m_ProbeSets" (the realtime GI probe sets that light ranges of the probes). A
+// "m_ProbeSets" (the realtime GI probe sets that light ranges of the probes) and, when baked
+// lights left shadow-mask occlusion, "m_BakedLightOcclusion" (one record per probe). A
 // loaded set whose arrays disagree or whose cells name probes or cells it does not have is
 // refused whole with one error: it then holds no probes.
 //
@@ -49,6 +50,18 @@ struct LightProbeSetEntry
     int32_t firstProbe = 0;
     int32_t probeCount = 0;
     static const char* GetTypeString() { return "LightProbeSetEntry"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// What one probe saw of up to four baked lights: the light's probe-occlusion index (-1 for
+// an unused slot), its occlusion 0..1 and its shadow-mask channel (-1 for none).
+struct LightProbeOcclusion
+{
+    int32_t probeOcclusionLightIndex[4] = {-1, -1, -1, -1};
+    float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int8_t occlusionMaskChannel[4] = {-1, -1, -1, -1};
+    static const char* GetTypeString() { return "LightProbeOcclusion"; }
     static bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
@@ -96,6 +109,13 @@ class LightProbes : public NamedObject
     // other than the probe count (or null) clears them (false).
     bool SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count);
 
+    // The baked occlusion, one record per probe (stored "m_BakedLightOcclusion"), or none; a
+    // count other than the probe count, or a channel outside 0..3 other than -1, is refused
+    // (false) like a damaged load.
+    bool SetOcclusion(const dynamic_array<LightProbeOcclusion>& occlusion);
+    bool HasOcclusion() const { return !m_BakedLightOcclusion.empty(); }
+    const dynamic_array<LightProbeOcclusion>& GetOcclusion() const { return m_BakedLightOcclusion; }
+
     // Walks from cell `index` to the cell holding `position` (at most one step per cell):
     // `index` is the last cell visited and `weights` its weights. A start outside the cells
     // starts at 0; a walk that bounces between two cells, or would cross into a cell the set
@@ -105,6 +125,15 @@ class LightProbes : public NamedObject
     // without data.
     void GetInterpolatedSH(const Vector3f& position, int& index, SphericalHarmonicsL2& out) const;
 
+    // The shadow-mask occlusion at `position` (`index` as above): each channel sums weight x
+    // value over the cell's probes that list it; a channel no probe lists, and every channel
+    // without occlusion data, is 1.
+    Vector4f GetInterpolatedOcclusion(const Vector3f& position, int& index) const;
+    // The occlusion of one light (its probe-occlusion index) at `position`: the weighted sum
+    // of the probes' values, a probe that does not list it counting 1; 1 without data or for
+    // a light index below 0.
+    float GetInterpolatedOcclusionForLight(const Vector3f& position, int& index, int32_t lightIndex) const;
+
     // Empty when the arrays agree and every corner and neighbour is inside the set, else what
     // is wrong (the first fault found).
     static core::string Validate(const dynamic_array<Vector3f>& positions, const dynamic_array<Vector3f>& hullRays,
@@ -112,6 +141,7 @@ class LightProbes : public NamedObject
                                  const dynamic_array<Tetrahedron>& cells);
 
     // Empty when every probe set's probes are inside a set of `probes` probes.
+    static core::string ValidateOcclusion(const dynamic_array<LightProbeOcclusion>& occlusion, size_t probes);
     static core::string ValidateProbeSets(const dynamic_array<LightProbeSetEntry>& probeSets, size_t probes);
 
   private:
@@ -126,6 +156,7 @@ class LightProbes : public NamedObject
     dynamic_array<Tetrahedron> m_Tetrahedra;
     dynamic_array<SphericalHarmonicsL2> m_RealtimeCoefficients;
     dynamic_array<LightProbeSetEntry> m_ProbeSets;
+    dynamic_array<LightProbeOcclusion> m_BakedLightOcclusion;
     ProbeSetIndex m_ProbeSetIndex;
 };
 

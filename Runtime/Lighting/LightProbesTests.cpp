@@ -366,3 +366,115 @@ TEST_F(LightProbesTest, ProbeSetsAreFoundByHashAndMustStayInsideTheSet)
     Object::DestroyAndFree(loaded);
     Object::DestroyAndFree(probes);
 }
+
+namespace
+{
+    // Probe i lists light 7 on shadow-mask channel 1 with occlusion i / 4, and probes 0 and 1
+    // also light 9 without a channel (no shadow mask: only its own light lookup sees it).
+    dynamic_array<LightProbeOcclusion> OcclusionOfTheCloud()
+    {
+        dynamic_array<LightProbeOcclusion> records(kMemTempAlloc);
+        for (int i = 0; i < 5; ++i)
+        {
+            LightProbeOcclusion record;
+            record.probeOcclusionLightIndex[0] = 7;
+            record.occlusion[0] = float(i) / 4.0f;
+            record.occlusionMaskChannel[0] = 1;
+            if (i < 2)
+            {
+                record.probeOcclusionLightIndex[1] = 9;
+                record.occlusion[1] = 0.5f;
+            }
+            records.push_back(record);
+        }
+        return records;
+    }
+} // namespace
+
+// Occlusion blends like the SH: weights 0.1, 0.2, 0.3 of probes 1, 2, 3 and 0.4 of probe 0.
+// Channels no probe lists stay 1; a light a probe does not list counts 1 for that probe.
+TEST_F(LightProbesTest, OcclusionBlendsPerChannelAndPerLightAndSurvivesStorage)
+{
+    ProbeCloud cloud;
+    LightProbes* probes = cloud.Make();
+    int index = 0;
+    EXPECT_EQ(Vector4f(1, 1, 1, 1), probes->GetInterpolatedOcclusion(Vector3f(0.2f, 0.4f, 0.6f), index));
+    EXPECT_EQ(1.0f, probes->GetInterpolatedOcclusionForLight(Vector3f(0.2f, 0.4f, 0.6f), index, 7));
+    ASSERT_TRUE(probes->SetOcclusion(OcclusionOfTheCloud()));
+
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*probes, bytes);
+    LightProbes* loaded = Object::Produce<LightProbes>();
+    loaded->Reset();
+    ReadObjectFromVector(*loaded, bytes);
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(loaded->HasOcclusion());
+    for (LightProbes* set : {probes, loaded})
+    {
+        index = 1;
+        const Vector3f p(0.2f, 0.4f, 0.6f);
+        const Vector4f mask = set->GetInterpolatedOcclusion(p, index);
+        EXPECT_EQ(0, index);
+        const float expected = 0.1f * 0.25f + 0.2f * 0.5f + 0.3f * 0.75f + 0.4f * 0.0f;
+        EXPECT_NEAR(expected, mask.y, 1e-5f);
+        EXPECT_EQ(1.0f, mask.x);
+        EXPECT_EQ(1.0f, mask.z);
+        EXPECT_EQ(1.0f, mask.w);
+        EXPECT_NEAR(expected, set->GetInterpolatedOcclusionForLight(p, index, 7), 1e-5f);
+        // Light 9: probes 0 and 1 say 0.5, probes 2 and 3 do not list it.
+        EXPECT_NEAR(0.4f * 0.5f + 0.1f * 0.5f + 0.5f, set->GetInterpolatedOcclusionForLight(p, index, 9), 1e-5f);
+        EXPECT_EQ(1.0f, set->GetInterpolatedOcclusionForLight(p, index, -1));
+        EXPECT_EQ(1.0f, set->GetInterpolatedOcclusionForLight(p, index, 3));
+    }
+    Object::DestroyAndFree(loaded);
+    Object::DestroyAndFree(probes);
+}
+
+// Occlusion records that disagree with the probes would be read past the array (a count) or
+// past the four channels (a channel): refused by the setter and, stored, by the load.
+TEST_F(LightProbesTest, OcclusionThatDoesNotFitTheSetIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        int8_t channel;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"one record short", 4, 1, "4 occlusion records for 5 probes"},
+        {"one record over", 6, 1, "6 occlusion records for 5 probes"},
+        {"channel 4", 5, 4, "probe 0 names shadow-mask channel 4"},
+        {"channel -2", 5, -2, "probe 0 names shadow-mask channel -2"},
+    };
+    ProbeCloud cloud;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<LightProbeOcclusion> records = OcclusionOfTheCloud();
+        records.resize_initialized(c.count, LightProbeOcclusion());
+        records[0].occlusionMaskChannel[2] = c.channel;
+        EXPECT_EQ(c.fault, LightProbes::ValidateOcclusion(records, cloud.positions.size()));
+        LightProbes* probes = cloud.Make();
+        probes->SetName("Cloud");
+        EXPECT_FALSE(probes->SetOcclusion(records));
+        EXPECT_FALSE(probes->HasOcclusion());
+        // The stored form of a file that holds them anyway.
+        ASSERT_TRUE(probes->SetOcclusion(OcclusionOfTheCloud()));
+        const_cast<dynamic_array<LightProbeOcclusion>&>(probes->GetOcclusion()) = records;
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*probes, bytes);
+        Object::DestroyAndFree(probes);
+        LightProbes* loaded = Object::Produce<LightProbes>();
+        loaded->Reset();
+        ReadObjectFromVector(*loaded, bytes);
+        LightingTest::LogCapture log;
+        loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(1u, log.Count(
+                          (std::string("The light probe set 'Cloud' is damaged and was not loaded: ") + c.fault).c_str()));
+        EXPECT_FALSE(loaded->HasData());
+        EXPECT_FALSE(loaded->HasOcclusion());
+        Object::DestroyAndFree(loaded);
+    }
+    EXPECT_TRUE(LightProbes::ValidateOcclusion(dynamic_array<LightProbeOcclusion>(kMemTempAlloc), 5).empty());
+}

@@ -91,6 +91,10 @@ namespace LightingFuzz
                     int index = start;
                     SphericalHarmonicsL2 sh;
                     probes->GetInterpolatedSH(position, index, sh);
+                    index = start;
+                    probes->GetInterpolatedOcclusion(position, index);
+                    index = start;
+                    probes->GetInterpolatedOcclusionForLight(position, index, 0);
                 }
         }
         Object::DestroyAndFree(object);
@@ -164,6 +168,18 @@ namespace LightingFuzz
         LightProbes* probes = Object::Produce<LightProbes>();
         probes->Reset();
         probes->SetData(positions, rays, coefficients, cells);
+        // Each probe saw part of one shadow-mask light (channel 0) and all of another.
+        dynamic_array<LightProbeOcclusion> occlusion(kMemTempAlloc);
+        for (int i = 0; i < 4; ++i)
+        {
+            LightProbeOcclusion record;
+            record.probeOcclusionLightIndex[0] = 0;
+            record.occlusion[0] = float(i) / 3.0f;
+            record.occlusionMaskChannel[0] = 0;
+            record.probeOcclusionLightIndex[1] = 1;
+            occlusion.push_back(record);
+        }
+        probes->SetOcclusion(occlusion);
         add("light-probes", 3, probes);
         ReflectionProbe* reflection = Object::Produce<ReflectionProbe>();
         reflection->Reset();

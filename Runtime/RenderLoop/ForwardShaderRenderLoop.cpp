@@ -238,7 +238,8 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
                                                  const ForwardLoopSettings& settings)
     : m_Context(&context), m_Settings(settings), m_Objects(kMemTempJobAlloc), m_LightBlockOffsets(kMemTempJobAlloc),
       m_LightBlocks(kMemTempJobAlloc), m_Passes(kMemTempJobAlloc), m_ShadowRecords(kMemTempJobAlloc),
-      m_InShadowDistance(kMemTempJobAlloc), m_Reflections(kMemTempJobAlloc),
+      m_InShadowDistance(kMemTempJobAlloc), m_ReadsProbeOcclusion(kMemTempJobAlloc),
+      m_ProbeOcclusion(kMemTempJobAlloc), m_Reflections(kMemTempJobAlloc),
       m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
 {
     m_Objects.assign(objects.begin(), objects.end());
@@ -299,6 +300,8 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     m_MainShadowRecord = ForwardShadowRecord();
     m_ShadowRecords.clear();
     m_InShadowDistance.resize_initialized(m_Objects.size(), 0);
+    m_ReadsProbeOcclusion.resize_initialized(m_Objects.size(), 0);
+    m_ProbeOcclusion.resize_uninitialized(m_Objects.size());
     m_Reflections.resize_initialized(m_Objects.size(), ForwardReflection());
     const ReflectionProbes* reflectionProbes = GetReflectionProbes();
     CameraRenderSnapshot* snapshot = results != nullptr && results->HasSnapshot() && reflectionProbes != nullptr
@@ -396,6 +399,14 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         {
             probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
             rendererData.probeSH = &probeSH;
+        }
+        // The shadow mask of an object without a lightmap: its probes' baked occlusion.
+        m_ReadsProbeOcclusion[i] = 0;
+        m_ProbeOcclusion[i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        if (rendererData.probeSH != nullptr && !lightmapped && probes.lightProbes->HasOcclusion())
+        {
+            m_ReadsProbeOcclusion[i] = 1;
+            m_ProbeOcclusion[i] = probes.lightProbes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
         }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
         m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
@@ -690,6 +701,8 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
     lodFade.Init(batcher, builtins);
     LightmapSTState lightmapST;
     lightmapST.Init(batcher, builtins);
+    ProbeOcclusionState probeOcclusion;
+    probeOcclusion.Init(batcher, builtins);
     SetLightmapDecodeValues(m_LightmapDecode, m_DynamicLightmapDecode, passContext);
     LightmapIndices boundLightmaps;
     ApplyLightmaps(m_Lightmaps.Get(), boundLightmaps, passContext, builtins, true);
@@ -752,8 +765,11 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         key.pass = entry.pass;
         const bool inShadowDistance =
             (m_Flags & kLoopShadowsCollected) != 0 && m_InShadowDistance[entry.objectIndex] != 0;
+        const ProbeOcclusionUse occlusionUse = m_ReadsProbeOcclusion[entry.objectIndex] != 0
+                                                   ? ProbeOcclusionUse::kFromProbes
+                                                   : ProbeOcclusionUse::kNone;
         key.word = uint32_t(object.subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u) |
-                   (inShadowDistance ? 1u << 17 : 0u);
+                   (inShadowDistance ? 1u << 17 : 0u) | (occlusionUse == ProbeOcclusionUse::kFromProbes ? 1u << 18 : 0u);
         const ForwardLightList& block = GetLightBlock(entry.objectIndex);
 
         const bool isAdd = passType == kPassForwardAdd;
@@ -781,6 +797,7 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         previousWasAdd = isAdd;
 
         lightmapST.Set(node);
+        probeOcclusion.Set(m_ProbeOcclusion[entry.objectIndex]);
         lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(fadeMode));
         if (passType == kPassForwardBase)
             shCache.Set(block.shConstants, true);
@@ -802,7 +819,7 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                 else
                     passContext.ClearLightKeywords();
                 SetupLightShadowMask(false, *light.light, m_Lightmaps.Get(), node.rendererData.lightmapIndex,
-                                     passContext, builtins);
+                                     passContext, builtins, occlusionUse);
                 lightKeywordsSet = true;
                 const bool local = light.type != kLightDirectional;
                 if (local)
@@ -835,7 +852,7 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                     passContext.ClearLightKeywords();
                 if (block.mainLight != nullptr)
                     SetupLightShadowMask(false, *block.mainLight->light, m_Lightmaps.Get(),
-                                         node.rendererData.lightmapIndex, passContext, builtins);
+                                         node.rendererData.lightmapIndex, passContext, builtins, occlusionUse);
                 lightKeywordsSet = block.mainLight != nullptr;
                 if (block.mainLight == nullptr)
                     passContext.word &= ~0x8000u;

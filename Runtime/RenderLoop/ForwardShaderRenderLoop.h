@@ -194,6 +194,10 @@ class ForwardShaderRenderLoop
     dynamic_array<ForwardShadowRecord> m_ShadowRecords;
     // Per object: it receives shadows and lies inside the shadow distance.
     dynamic_array<uint8_t> m_InShadowDistance;
+    // Per object: a probe-lit object without a lightmap whose probes hold baked occlusion
+    // reads it for its shadow-mask lights; the occlusion of its four channels.
+    dynamic_array<uint8_t> m_ReadsProbeOcclusion;
+    dynamic_array<Vector4f> m_ProbeOcclusion;
     // Per object: the reflection probe texture it samples (instance ID, 0 none) and its
     // decode values.
     dynamic_array<ForwardReflection> m_Reflections;

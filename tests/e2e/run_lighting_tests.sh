@@ -27,6 +27,12 @@
 # (0.35, 0.225, 0.475: 89 57 121), at (0.5, 2, 0.5) 0.125, 0.5, 0.125 and 0.25 (57 153 57);
 # the third does not use probes and stays black.
 #
+# The probe-occlusion bundle (content/ProbeOcclusionBundle): the same probes, camera and quads
+# with black SH, and a white directional light of intensity 1 straight at the quads, baked as
+# mixed with the shadow mask (channel 0). The probes saw 1, 0, 0.5 and 0.5 of it, so the
+# probe-lit quads show 0.25 + 0.1875 + 0.125 = 0.5625 (143) and 0.125 + 0.0625 + 0.125 = 0.3125
+# (80) of the light; the quad that does not use probes takes all of it (255).
+#
 # The reflection bundles (content/ReflectionBundle, content/ReflectionBakedBundle): a mirror
 # quad two units wide at the origin facing an orthographic camera (size 2, 80 pixels per
 # unit), its normals turned 45 degrees out at its left and right edges, so that its outer
@@ -181,6 +187,18 @@ if run light-probes 0 --bundle "$BUNDLES/LightProbeBundle.app" --home "$WORK/hom
 90 200 89 57 121
 63 120 57 153 57
 143 120 0 0 0
+CASES
+fi
+
+if run probe-occlusion 0 --bundle "$BUNDLES/ProbeOcclusionBundle.app" --home "$WORK/home-occlusion" --frames 2 \
+    --screen 90x160@2 --screenshot "1:$WORK/occlusion.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/occlusion.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "probe occlusion: $message"
+    done <<'CASES'
+90 200 143 143 143
+63 120 80 80 80
+143 120 255 255 255
 CASES
 fi
 
