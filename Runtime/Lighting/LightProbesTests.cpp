@@ -470,8 +470,9 @@ TEST_F(LightProbesTest, OcclusionThatDoesNotFitTheSetIsRefused)
         ReadObjectFromVector(*loaded, bytes);
         LightingTest::LogCapture log;
         loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_EQ(1u, log.Count(
-                          (std::string("The light probe set 'Cloud' is damaged and was not loaded: ") + c.fault).c_str()));
+        EXPECT_EQ(
+            1u,
+            log.Count((std::string("The light probe set 'Cloud' is damaged and was not loaded: ") + c.fault).c_str()));
         EXPECT_FALSE(loaded->HasData());
         EXPECT_FALSE(loaded->HasOcclusion());
         Object::DestroyAndFree(loaded);

@@ -238,9 +238,8 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
                                                  const ForwardLoopSettings& settings)
     : m_Context(&context), m_Settings(settings), m_Objects(kMemTempJobAlloc), m_LightBlockOffsets(kMemTempJobAlloc),
       m_LightBlocks(kMemTempJobAlloc), m_Passes(kMemTempJobAlloc), m_ShadowRecords(kMemTempJobAlloc),
-      m_InShadowDistance(kMemTempJobAlloc), m_ReadsProbeOcclusion(kMemTempJobAlloc),
-      m_ProbeOcclusion(kMemTempJobAlloc), m_Reflections(kMemTempJobAlloc),
-      m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
+      m_InShadowDistance(kMemTempJobAlloc), m_ReadsProbeOcclusion(kMemTempJobAlloc), m_ProbeOcclusion(kMemTempJobAlloc),
+      m_Reflections(kMemTempJobAlloc), m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
 {
     m_Objects.assign(objects.begin(), objects.end());
     context.AddRef();
@@ -765,11 +764,11 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         key.pass = entry.pass;
         const bool inShadowDistance =
             (m_Flags & kLoopShadowsCollected) != 0 && m_InShadowDistance[entry.objectIndex] != 0;
-        const ProbeOcclusionUse occlusionUse = m_ReadsProbeOcclusion[entry.objectIndex] != 0
-                                                   ? ProbeOcclusionUse::kFromProbes
-                                                   : ProbeOcclusionUse::kNone;
+        const ProbeOcclusionUse occlusionUse =
+            m_ReadsProbeOcclusion[entry.objectIndex] != 0 ? ProbeOcclusionUse::kFromProbes : ProbeOcclusionUse::kNone;
         key.word = uint32_t(object.subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u) |
-                   (inShadowDistance ? 1u << 17 : 0u) | (occlusionUse == ProbeOcclusionUse::kFromProbes ? 1u << 18 : 0u);
+                   (inShadowDistance ? 1u << 17 : 0u) |
+                   (occlusionUse == ProbeOcclusionUse::kFromProbes ? 1u << 18 : 0u);
         const ForwardLightList& block = GetLightBlock(entry.objectIndex);
 
         const bool isAdd = passType == kPassForwardAdd;
