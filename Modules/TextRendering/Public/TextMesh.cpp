@@ -141,8 +141,8 @@ namespace TextRenderingPrivate
             return font;
         static int32_t s_DefaultFont = 0;
         if (s_DefaultFont == 0)
-            s_DefaultFont = GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<TextRendering::Font>(),
-                                                                              kDefaultFontResource);
+            s_DefaultFont =
+                GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<TextRendering::Font>(), kDefaultFontResource);
         return PPtr<TextRendering::Font>(s_DefaultFont).Dereference();
     }
 
@@ -188,9 +188,9 @@ namespace TextRenderingPrivate
         std::string_view text(m_Text.c_str(), m_Text.size());
         if (text.size() >= kMaxTextBytes)
         {
-            ErrorStringObject(Format("String too long for TextMesh (length %zu). Cutting off characters.", text.size())
-                                  .c_str(),
-                              GetInstanceID());
+            ErrorStringObject(
+                Format("String too long for TextMesh (length %zu). Cutting off characters.", text.size()).c_str(),
+                GetInstanceID());
             text = CutAtCharacterBoundary(text, kMaxTextBytes - 1);
         }
         const core::u16string utf16 = ConvertUTF8ToUTF16(text.data(), text.size());
@@ -255,8 +255,8 @@ namespace TextRenderingPrivate
         }
         mesh->SetChannelsDirty(channels, true);
         AABB bounds;
-        TransformAABB(AABB(Vector3f(rect.x + W * 0.5f, rect.y + H * 0.5f, 0.f), Vector3f(W * 0.5f, H * 0.5f, 0.f)),
-                      m, bounds);
+        TransformAABB(AABB(Vector3f(rect.x + W * 0.5f, rect.y + H * 0.5f, 0.f), Vector3f(W * 0.5f, H * 0.5f, 0.f)), m,
+                      bounds);
         mesh->SetBounds(bounds);
 
         if (GameObject* gameObject = GetGameObjectPtr())
