@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -449,7 +450,8 @@ void KolviAppController::repaint(bool fromDisplayLink)
     if (m_View != nullptr)
         m_View->recreateRenderingSurfaceIfNeeded();
     iphone::ProcessPendingPlatformRequests();
-    if (!iphone::IsPlayerPaused())
+    // A full-screen movie shows while the engine is paused: its frames take the engine's.
+    if (!iphone::IsPlayerPaused() || iphone::IsFullScreenMovieShowing())
         KolviRepaint();
     m_InDisplayLinkFrame = false;
 }
@@ -518,7 +520,10 @@ void KolviAppController::runEngineFrame()
     }
     const uint64_t presentedBefore = m_PresentCallbacks.load();
     const uint32_t presentsWrittenBefore = renderThreadClient != nullptr ? renderThreadClient->GetPresentCount() : 0;
-    iphone::PlayerLoopFrameEntry(nullptr, 0);
+    if (iphone::IsFullScreenMovieShowing())
+        iphone::DrawFullScreenMovieFrame();
+    else
+        iphone::PlayerLoopFrameEntry(nullptr, 0);
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;

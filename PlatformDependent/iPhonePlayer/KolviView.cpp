@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 
+#include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
@@ -240,6 +241,7 @@ void KolviView::didRotate()
 
 void KolviView::touchesBegan(const hk::TouchSet& touches, const hk::TouchEvent& event)
 {
+    iphone::FullScreenMovieTouched();
     iphone::HandleTouches(touches, event.allTouches());
 }
 

@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
+#include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
@@ -141,6 +142,7 @@ namespace iphone
         InstallGameCenter();
         InstallOnScreenKeyboard();
         InstallCaptureAuthorization();
+        InstallFullScreenMovie();
         RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
         const char* const* args = argc >= 2 ? argv + 1 : argv;
         int count = argc >= 2 ? argc - 1 : 0;

@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle HelpVideoBundle WebCamBundle; do
+for b in VideoBundle VideoColoursBundle HelpVideoBundle WebCamBundle MovieBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -153,6 +153,30 @@ if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" 
     expect_line "[WebCam] playing device=Test Pattern width=1280 height=720 rotation=0 mirrored=False"
     probe webcam-bars "$WORK/webcam.png" "47 300=255 255 255" "140 300=255 255 0" "234 300=0 255 255" \
         "328 300=0 255 0" "422 300=255 0 255" "515 300=255 0 0" "609 300=0 0 255" "703 300=0 0 0"
+fi
+
+# The full-screen movie (content/MovieBundle, colours.mp4 among its streaming assets): the
+# engine pauses while the movie plays over a black background, fitted inside the portrait
+# screen, and resumes when it ended (the camera's grey background again).
+mframes=(10 25 40 55 90)
+mwant=(red green blue white grey)
+margs=()
+for f in "${mframes[@]}"; do
+    margs+=(--screenshot "$f:$WORK/movie$f.png")
+done
+if run full-screen-movie 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/movie-home" --frames 95 "${margs[@]}"; then
+    expect_line "errors=0"
+    expect_order "[Movie] full-screen movie playing colours.mp4" "[Movie] asked playing=True at=1" \
+        "[Movie] full-screen movie ended" "[Movie] engine resumed at=3"
+    for i in "${!mframes[@]}"; do
+        if [ "${mwant[$i]}" = grey ]; then
+            probe "movie${mframes[$i]}" "$WORK/movie${mframes[$i]}.png" "375 667=128 128 128"
+            continue
+        fi
+        got=$(colour_at "$WORK/movie${mframes[$i]}.png")
+        [ "$got" = "${mwant[$i]}" ] || fail "full-screen movie frame ${mframes[$i]}: $got, expected ${mwant[$i]}"
+    done
+    probe movie-letterbox "$WORK/movie25.png" "375 100=0 0 0"
 fi
 
 finish_cases "video: all cases passed"

@@ -257,7 +257,7 @@ namespace
             if (!m_Bundle.IsObject())
                 throw BakeError(m_BundleFile + ": /: expected an object");
             CheckKeys(m_Bundle, m_BundleFile, "",
-                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include"});
+                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include", "raw"});
 
             m_Files.push_back({"globalgamemanagers", {}});
             m_Files.push_back({"globalgamemanagers.assets", {}});
@@ -301,6 +301,7 @@ namespace
             if (!m_Resource.empty())
                 WriteText((fs::path(partial) / "Data" / kResourceName).string(),
                           std::string(m_Resource.begin(), m_Resource.end()));
+            CopyRawFiles(partial);
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -770,6 +771,33 @@ namespace
             set("m_Length", Value(double(decoder->Frames()) / double(decoder->Rate())));
             set("m_SubsoundIndex", Value(0));
             set("m_CompressionFormat", Value(pcm ? 0 : 1));
+        }
+
+        // "raw": files copied as they are into Data/Raw (the streaming assets), found as video
+        // files are: the bundle's folder first, then the generated media.
+        void CopyRawFiles(const std::string& partial)
+        {
+            const Value* raw = Member(m_Bundle, "raw");
+            if (raw == nullptr)
+                return;
+            if (!raw->IsArray())
+                Fail(m_BundleFile, "/raw", "expected an array of file names");
+            for (rapidjson::SizeType i = 0; i < raw->Size(); ++i)
+            {
+                const Value& name = (*raw)[i];
+                const std::string path = JsonPathIndex("/raw", i);
+                if (!name.IsString() || name.GetStringLength() == 0 ||
+                    fs::path(name.GetString()).filename().string() != name.GetString())
+                    Fail(m_BundleFile, path, "expected a file name");
+                std::string file = (fs::path(m_Folder) / name.GetString()).string();
+                if (!fs::exists(file) && !g_MediaFolder.empty())
+                    file = (fs::path(g_MediaFolder) / name.GetString()).string();
+                const fs::path target = fs::path(partial) / "Data" / "Raw" / name.GetString();
+                std::error_code ec;
+                fs::create_directories(target.parent_path(), ec);
+                if (!fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec))
+                    Fail(m_BundleFile, path, "cannot copy " + file + ": " + ec.message());
+            }
         }
 
         // A video clip's movie: the file goes into the bundle's resource as it is, and the
