@@ -279,6 +279,8 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(MovePageUp, xk::MA_Family)
     XK_METHOD(MovePageDown, xk::MA_Family)
     XK_METHOD(GetStringIndexFromCaretPosition, xk::MA_Family)
+    XK_METHOD(MoveToStartOfLine, xk::MA_Family)
+    XK_METHOD(MoveToEndOfLine, xk::MA_Family)
     XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
@@ -1857,6 +1859,61 @@ XK_END_CLASS()
         MoveVertically(target, shift);
         if (page && m_LineType != LineType::SingleLine)
             PageScrollStep(up);
+    }
+
+    void GLR_InputField::MoveToStartOfLine(bool shift, bool ctrl)
+    {
+        if (!HasRecords(m_TextComponent))
+            return;
+        UpdateCaretPositions();
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        const GLR_CharacterInfo& at = (*info->characterInfo)[std::clamp(m_CaretPosition, 0, count - 1)];
+        const GLR_LineInfo& line = (*info->lineInfo)[std::clamp(at.lineNumber, 0, lines - 1)];
+        int32_t caret = 0, position = 0;
+        if (!ctrl)
+        {
+            caret = std::clamp(line.firstCharacterIndex, 0, count - 1);
+            if (caret > 0)
+            {
+                const GLR_CharacterInfo& before = (*info->characterInfo)[caret - 1];
+                position = before.index + before.stringLength;
+            }
+        }
+        position = std::clamp(position, 0, TextLength());
+        if (shift)
+            m_StringSelectPosition = position;
+        else
+        {
+            m_StringPosition = m_StringSelectPosition = position;
+            m_CaretPosition = caret;
+        }
+        m_CaretSelectPosition = caret;
+        UpdateLabel();
+    }
+
+    void GLR_InputField::MoveToEndOfLine(bool shift, bool ctrl)
+    {
+        if (!HasRecords(m_TextComponent))
+            return;
+        UpdateCaretPositions();
+        Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
+        const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
+        const int32_t lines = std::min(info->lineCount, info->lineInfo->get_Length());
+        const GLR_CharacterInfo& at = (*info->characterInfo)[std::clamp(m_CaretPosition, 0, count - 1)];
+        const GLR_LineInfo& line = (*info->lineInfo)[std::clamp(at.lineNumber, 0, lines - 1)];
+        const int32_t caret = std::clamp(ctrl ? count - 1 : line.lastCharacterIndex, 0, count - 1);
+        const int32_t position = std::clamp((*info->characterInfo)[caret].index, 0, TextLength());
+        if (shift)
+            m_StringSelectPosition = position;
+        else
+        {
+            m_StringPosition = m_StringSelectPosition = position;
+            m_CaretPosition = caret;
+        }
+        m_CaretSelectPosition = caret;
+        UpdateLabel();
     }
 
     void GLR_InputField::PageScrollStep(bool up)

@@ -339,6 +339,9 @@ namespace Zavazozizu
         void MovePageUp(bool shift, bool goToFirstChar = true) { MoveLines(true, true, shift, goToFirstChar); }
         void MovePageDown(bool shift, bool goToLastChar = true) { MoveLines(false, true, shift, goToLastChar); }
         int32_t GetStringIndexFromCaretPosition(int32_t caretPosition);
+        // To the start or end of the caret's line (with control: of the text).
+        void MoveToStartOfLine(bool shift, bool ctrl);
+        void MoveToEndOfLine(bool shift, bool ctrl);
 
       private:
         int32_t CompositionLength();

@@ -728,4 +728,42 @@ namespace glr_input_tests
                 EXPECT_EQ(m_Field->get_selectionAnchorPosition(), 1);
             });
     }
+
+    // Line moves of a multi-line field: to the caret line's ends (before its line break), with
+    // control to the text's ends, with shift only the focus.
+    TEST_F(GLRInputFieldTest, MovesToTheStartAndEndOfTheCaretsLine)
+    {
+        struct Case
+        {
+            const char* name;
+            bool end, shift, ctrl;
+            int32_t anchor, afterAnchor, afterFocus;
+        };
+        const Case cases[] = {
+            {"end of the second line", true, false, false, 5, 7, 7},
+            {"start of the second line", false, false, false, 5, 4, 4},
+            {"end of the first line stops before its break", true, false, false, 1, 3, 3},
+            {"start of the first line", false, false, false, 2, 0, 0},
+            {"shift extends to the line end", true, true, false, 4, 4, 7},
+            {"control goes to the text end", true, false, true, 1, 7, 7},
+            {"control goes to the text start", false, false, true, 6, 0, 0},
+        };
+        Run(
+            [&]
+            {
+                m_Field->set_lineType(GLR_InputField::LineType::MultiLineNewline);
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.name);
+                    m_Field->SetTextWithoutNotify(Str(u"abc\nabc"));
+                    m_Field->m_StringPosition = m_Field->m_StringSelectPosition = c.anchor;
+                    if (c.end)
+                        m_Field->MoveToEndOfLine(c.shift, c.ctrl);
+                    else
+                        m_Field->MoveToStartOfLine(c.shift, c.ctrl);
+                    EXPECT_EQ(m_Field->get_selectionStringAnchorPosition(), c.afterAnchor);
+                    EXPECT_EQ(m_Field->get_selectionStringFocusPosition(), c.afterFocus);
+                }
+            });
+    }
 } // namespace glr_input_tests
