@@ -1,6 +1,7 @@
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
 
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
+#include "Modules/JSONSerialize/Public/JSONValueFields.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/BoundsInt.h"
@@ -77,13 +78,6 @@ namespace KolviEngine::Analytics
             }
         }
 
-        template <class T> void Components(ConfigTreeRead& reader, T& value, int count, const char* const* names)
-        {
-            for (int i = 0; i < count; ++i)
-                reader.Transfer(value[i], names[i]);
-        }
-
-        constexpr const char* kXY[] = {"x", "y", "z", "w"};
     } // namespace
 
 #define KOLVI_CONFIG_TREE_SCALAR(T)                                                                                    \
@@ -191,39 +185,37 @@ namespace KolviEngine::Analytics
 
     void ConfigTreeRead::Body(Vector2f& value)
     {
-        Components(*this, value, 2, kXY);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Vector3f& value)
     {
-        Transfer(value.x, "x");
-        Transfer(value.y, "y");
-        Transfer(value.z, "z");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Vector4f& value)
     {
-        Components(*this, value, 4, kXY);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Quaternionf& value)
     {
-        Components(*this, value, 4, kXY);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Vector2Int& value)
     {
-        Components(*this, value, 2, kXY);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Vector3Int& value)
     {
-        Components(*this, value, 3, kXY);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(ColorRGBAf& value)
     {
-        Components(*this, value, 4, JSONFieldNames::kColorChannels);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(ColorRGBA32& value)
@@ -239,37 +231,27 @@ namespace KolviEngine::Analytics
 
     void ConfigTreeRead::Body(Rectf& value)
     {
-        Transfer(value.x, "x");
-        Transfer(value.y, "y");
-        Transfer(value.width, "width");
-        Transfer(value.height, "height");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(RectT<int>& value)
     {
-        Transfer(value.x, "x");
-        Transfer(value.y, "y");
-        Transfer(value.width, "width");
-        Transfer(value.height, "height");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(AABB& value)
     {
-        Transfer(value.m_Center, "m_Center");
-        Transfer(value.m_Extent, "m_Extent");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(BoundsInt& value)
     {
-        Transfer(value.m_Position, "m_Position");
-        Transfer(value.m_Size, "m_Size");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(Matrix4x4f& value)
     {
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                Transfer(value.m_Data[column * 4 + row], JSONFieldNames::kMatrix[row * 4 + column]);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(BitField& value)
@@ -288,19 +270,12 @@ namespace KolviEngine::Analytics
 
     void ConfigTreeRead::Body(SphericalHarmonicsL2& value)
     {
-        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
-            Transfer(value.sh[i], JSONFieldNames::kHarmonics[i]);
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(KeyframeTpl<float>& value)
     {
-        Transfer(value.time, "time");
-        Transfer(value.value, "value");
-        Transfer(value.inSlope, "inSlope");
-        Transfer(value.outSlope, "outSlope");
-        Transfer(value.weightedMode, "weightedMode");
-        Transfer(value.inWeight, "inWeight");
-        Transfer(value.outWeight, "outWeight");
+        JSONValueFields::Transfer(*this, value);
     }
 
     void ConfigTreeRead::Body(AnimationCurveTpl<float>& value)
@@ -348,9 +323,6 @@ namespace KolviEngine::Analytics
 
     void ConfigTreeRead::Body(RectOffset& value)
     {
-        Transfer(value.m_Left, "m_Left");
-        Transfer(value.m_Right, "m_Right");
-        Transfer(value.m_Top, "m_Top");
-        Transfer(value.m_Bottom, "m_Bottom");
+        JSONValueFields::Transfer(*this, value);
     }
 } // namespace KolviEngine::Analytics

@@ -3,6 +3,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
+#include "Modules/JSONSerialize/Public/JSONValueFields.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -488,86 +489,63 @@ void JSONRead::ReadValue(core::string& value)
 
 void JSONRead::ReadValue(Vector2f& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Vector3f& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Vector4f& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
-    Transfer(value.w, "w");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Quaternionf& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
-    Transfer(value.w, "w");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Vector2Int& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Vector3Int& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Rectf& value)
 {
     SetVersion(2);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.width, "width");
-    Transfer(value.height, "height");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(RectInt& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.width, "width");
-    Transfer(value.height, "height");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(AABB& value)
 {
-    Transfer(value.m_Center, "m_Center");
-    Transfer(value.m_Extent, "m_Extent");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(BoundsInt& value)
 {
-    Transfer(value.m_Position, "m_Position");
-    Transfer(value.m_Size, "m_Size");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(Matrix4x4f& value)
 {
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            Transfer(value.m_Data[column * 4 + row], JSONFieldNames::kMatrix[row * 4 + column]);
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(ColorRGBAf& value)
 {
-    for (int c = 0; c < 4; ++c)
-        Transfer(value[c], JSONFieldNames::kColorChannels[c]);
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(ColorRGBA32& value)
@@ -579,13 +557,7 @@ void JSONRead::ReadValue(ColorRGBA32& value)
 void JSONRead::ReadValue(Keyframe& value)
 {
     SetVersion(3);
-    Transfer(value.time, "time");
-    Transfer(value.value, "value");
-    Transfer(value.inSlope, "inSlope");
-    Transfer(value.outSlope, "outSlope");
-    Transfer(value.weightedMode, "weightedMode");
-    Transfer(value.inWeight, "inWeight");
-    Transfer(value.outWeight, "outWeight");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(AnimationCurve& value)
@@ -642,10 +614,7 @@ void JSONRead::ReadValue(Gradient& value)
 
 void JSONRead::ReadValue(RectOffset& value)
 {
-    Transfer(value.m_Left, "m_Left");
-    Transfer(value.m_Right, "m_Right");
-    Transfer(value.m_Top, "m_Top");
-    Transfer(value.m_Bottom, "m_Bottom");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(BitField& value)
@@ -664,8 +633,7 @@ void JSONRead::ReadValue(PropertyName& value)
 
 void JSONRead::ReadValue(SphericalHarmonicsL2& value)
 {
-    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
-        Transfer(value.sh[i], JSONFieldNames::kHarmonics[i]);
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONRead::ReadValue(GUIStyleState& value)

@@ -3,6 +3,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
+#include "Modules/JSONSerialize/Public/JSONValueFields.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AABB.h"
@@ -530,98 +531,75 @@ void JSONWrite::WriteValue(core::string& value)
 void JSONWrite::WriteValue(Vector2f& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Vector3f& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Vector4f& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
-    Transfer(value.w, "w");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Quaternionf& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
-    Transfer(value.w, "w");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Vector2Int& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Vector3Int& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.z, "z");
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
 void JSONWrite::WriteValue(Rectf& value)
 {
     WriteSerializedVersion(2);
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.width, "width");
-    Transfer(value.height, "height");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(RectInt& value)
 {
-    Transfer(value.x, "x");
-    Transfer(value.y, "y");
-    Transfer(value.width, "width");
-    Transfer(value.height, "height");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(AABB& value)
 {
-    Transfer(value.m_Center, "m_Center");
-    Transfer(value.m_Extent, "m_Extent");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(BoundsInt& value)
 {
-    Transfer(value.m_Position, "m_Position");
-    Transfer(value.m_Size, "m_Size");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(Matrix4x4f& value)
 {
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            Transfer(value.m_Data[column * 4 + row], JSONFieldNames::kMatrix[row * 4 + column]);
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(ColorRGBAf& value)
 {
     PushFlags(kJSONVectorLikeValue);
-    for (int c = 0; c < 4; ++c)
-        Transfer(value[c], JSONFieldNames::kColorChannels[c]);
+    JSONValueFields::Transfer(*this, value);
     PopFlags();
 }
 
@@ -634,13 +612,7 @@ void JSONWrite::WriteValue(ColorRGBA32& value)
 void JSONWrite::WriteValue(Keyframe& value)
 {
     WriteSerializedVersion(3);
-    Transfer(value.time, "time");
-    Transfer(value.value, "value");
-    Transfer(value.inSlope, "inSlope");
-    Transfer(value.outSlope, "outSlope");
-    Transfer(value.weightedMode, "weightedMode");
-    Transfer(value.inWeight, "inWeight");
-    Transfer(value.outWeight, "outWeight");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(AnimationCurve& value)
@@ -668,10 +640,7 @@ void JSONWrite::WriteValue(Gradient& value)
 
 void JSONWrite::WriteValue(RectOffset& value)
 {
-    Transfer(value.m_Left, "m_Left");
-    Transfer(value.m_Right, "m_Right");
-    Transfer(value.m_Top, "m_Top");
-    Transfer(value.m_Bottom, "m_Bottom");
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(BitField& value)
@@ -687,8 +656,7 @@ void JSONWrite::WriteValue(PropertyName& value)
 
 void JSONWrite::WriteValue(SphericalHarmonicsL2& value)
 {
-    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
-        Transfer(value.sh[i], JSONFieldNames::kHarmonics[i]);
+    JSONValueFields::Transfer(*this, value);
 }
 
 void JSONWrite::WriteValue(GUIStyleState& value)
