@@ -24,28 +24,28 @@ using CanvasUpdate = KolviEngine::UI::CanvasUpdate;
 // clang-format off
 XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_SceneText", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<KolviEngine::MeshRenderer>(), xk::TypeOf<KolviEngine::MeshFilter>()))
-    XK_FIELD(m_currentAutoSizeMode, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_previousLossyScaleY, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_savedAutoSize, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_lastWorldScaleY, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_renderer, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_meshFilter, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_initialBufferCapacity, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_subTextObjects, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_isMaskingEnabled, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_isMaskUpdateRequired, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_maskType, xk::FA_Private, TEXTMESH_SERIALIZED)
-    XK_FIELD(m_EnvMapMatrix, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_RectTransformCorners, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_isRegisteredForEvents, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_subMeshSlots, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_rectMaskingOn, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_maskRefreshPending, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_maskMode, xk::FA_Private, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_envMapRotation, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_rectCorners, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_perFrameRegistered, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_generationCount, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_isAwake, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_verticesAlreadyDirty, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_layoutAlreadyDirty, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_isLayoutDirty, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_ignoreActiveState, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_wakeCompleted, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_verticesDirtyQueued, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_layoutDirtyQueued, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_layoutDirty, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_rebuildWhenInactive, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_paddingStale, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_fontMaterialInstance, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_fontMaterials, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_fontSharedMaterials, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_materialInstance, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_instanceMaterials, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_materialInstances, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
@@ -91,30 +91,31 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_S
     XK_METHOD(DestroySubMeshes, xk::MA_Public)
     XK_METHOD(ComputeContentBounds, xk::MA_Family)
     XK_METHOD(GetRectCorners, xk::MA_Family)
-    XK_METHOD(get_maskType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_maskType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_maskMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_maskMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(ApplyMaskMode, xk::MA_Private)
-    XK_METHOD_SIG(SetMask, void(KolviEngine::Vector4), xk::MA_Public)
-    XK_METHOD_SIG(SetMask, void(KolviEngine::Vector4, float, float), xk::MA_Public)
-    XK_METHOD_SIG(SetMask, void(int32_t, KolviEngine::Vector4), xk::MA_Public)
-    XK_METHOD_SIG(SetMask, void(int32_t, KolviEngine::Vector4, float, float), xk::MA_Public)
-    XK_METHOD(EnableMasking, xk::MA_Family)
-    XK_METHOD(DisableMasking, xk::MA_Family)
-    XK_METHOD(UpdateMask, xk::MA_Family)
+    XK_METHOD_SIG(SetMaskRectangle, void(KolviEngine::Vector4), xk::MA_Public)
+    XK_METHOD_SIG(SetMaskRectangle, void(KolviEngine::Vector4, float, float), xk::MA_Public)
+    XK_METHOD_SIG(SetMaskRectangle, void(int32_t, KolviEngine::Vector4), xk::MA_Public)
+    XK_METHOD_SIG(SetMaskRectangle, void(int32_t, KolviEngine::Vector4, float, float), xk::MA_Public)
+    XK_METHOD(TurnOnRectMasking, xk::MA_Family)
+    XK_METHOD(TurnOffRectMasking, xk::MA_Family)
+    XK_METHOD(RefreshMaskMaterial, xk::MA_Family)
     XK_METHOD(EnsureMaterialInstance, xk::MA_Private)
-    XK_METHOD(SetFaceColor, xk::MA_Family)
-    XK_METHOD(SetOutlineColor, xk::MA_Family)
-    XK_METHOD(SetOutlineThickness, xk::MA_Family)
-    XK_METHOD(SetShaderDepth, xk::MA_Family)
-    XK_METHOD(SetCulling, xk::MA_Family)
-    XK_METHOD(SetPerspectiveCorrection, xk::MA_Family)
-    XK_METHOD(UpdateEnvMapMatrix, xk::MA_Family)
-    XK_METHOD(GetMaterial, xk::MA_Family)
-    XK_METHOD(GetMaterials, xk::MA_Family)
-    XK_METHOD(GetSharedMaterials, xk::MA_Family)
-    XK_METHOD(SetSharedMaterials, xk::MA_Family)
-    XK_METHOD_SIG(GetPaddingForMaterial, float(), xk::MA_Family)
-    XK_METHOD_SIG(GetPaddingForMaterial, float(Ref<KolviEngine::Material>), xk::MA_Family)
+    XK_METHOD(ApplyFaceColor, xk::MA_Family)
+    XK_METHOD(ApplyOutlineColor, xk::MA_Family)
+    XK_METHOD(ApplyOutlineWidth, xk::MA_Family)
+    XK_METHOD(ApplyOverlayDepth, xk::MA_Family)
+    XK_METHOD(ApplyCulling, xk::MA_Family)
+    XK_METHOD(ApplyPerspectiveCorrection, xk::MA_Family)
+    XK_METHOD(RefreshEnvMapRotation, xk::MA_Family)
+    XK_METHOD(ResolveMaterialInstance, xk::MA_Family)
+    XK_METHOD(OnSharedMaterialAssigned, xk::MA_Family)
+    XK_METHOD(ResolveMaterialInstances, xk::MA_Family)
+    XK_METHOD(CollectSharedMaterials, xk::MA_Family)
+    XK_METHOD(AssignSharedMaterials, xk::MA_Family)
+    XK_METHOD_SIG(ComputeMaterialPadding, float(), xk::MA_Family)
+    XK_METHOD(ComputeMaterialPaddingFor, xk::MA_Family)
     XK_METHOD(UpdateSDFScale, xk::MA_Public)
     XK_METHOD(RefreshPadding, xk::MA_Family)
 XK_END_CLASS()
@@ -140,10 +141,10 @@ namespace Zavazozizu
 
     void GLR_SceneText::ctor()
     {
-        m_previousLossyScaleY = -1;
+        m_lastWorldScaleY = -1;
         m_initialBufferCapacity = 8;
-        m_subTextObjects = xk::Array<Ref<GLR_SubMesh>>::New(8);
-        m_RectTransformCorners = xk::Array<KolviEngine::Vector3>::New(4);
+        m_subMeshSlots = xk::Array<Ref<GLR_SubMesh>>::New(8);
+        m_rectCorners = xk::Array<KolviEngine::Vector3>::New(4);
         GLR_Text::ctor();
     }
 
@@ -206,7 +207,7 @@ namespace Zavazozizu
         if (!m_fontAsset)
             LoadFontAsset();
         m_isOverlay = value;
-        SetShaderDepth();
+        ApplyOverlayDepth();
         m_propertiesChanged = true;
         SetVerticesDirty();
     }
@@ -216,7 +217,7 @@ namespace Zavazozizu
         if (m_isCullingEnabled == value)
             return;
         m_isCullingEnabled = value;
-        SetCulling();
+        ApplyCulling();
         m_propertiesChanged = true;
     }
 
@@ -269,38 +270,38 @@ namespace Zavazozizu
         }
         // Sub-meshes left from before (a copied object): the k-th found draws material k + 1.
         Ref<xk::Array<Ref<GLR_SubMesh>>> found = GetComponentsInChildren<GLR_SubMesh>();
-        for (int32_t k = 0; found.raw() && k < found->get_Length() && k + 1 < m_subTextObjects->get_Length(); ++k)
-            (*m_subTextObjects)[k + 1] = (*found)[k];
-        m_inputParseRequired = m_propertiesChanged = m_layoutRecalcRequired = m_isAwake = true;
+        for (int32_t k = 0; found.raw() && k < found->get_Length() && k + 1 < m_subMeshSlots->get_Length(); ++k)
+            (*m_subMeshSlots)[k + 1] = (*found)[k];
+        m_inputParseRequired = m_propertiesChanged = m_layoutRecalcRequired = m_wakeCompleted = true;
     }
 
     void GLR_SceneText::OnEnable()
     {
-        if (!m_isAwake)
+        if (!m_wakeCompleted)
             return;
         // Every enable registers again: a component disabled and enabled again keeps following
         // scale changes.
-        if (!m_isRegisteredForEvents)
+        if (!m_perFrameRegistered)
         {
             GLR_UpdateManager::RegisterTextObjectForUpdate(this);
-            m_isRegisteredForEvents = true;
+            m_perFrameRegistered = true;
         }
         get_meshFilter()->set_sharedMesh(get_mesh());
         EnableSubMeshes(true);
         RecomputeMarginArea();
         m_inputParseRequired = true;
         m_propertiesChanged = true;
-        m_verticesAlreadyDirty = false;
+        m_verticesDirtyQueued = false;
         SetVerticesDirty();
     }
 
     void GLR_SceneText::OnDisable()
     {
-        if (!m_isAwake)
+        if (!m_wakeCompleted)
             return;
         GLR_UpdateManager::UnRegisterTextElementForRebuild(this);
         GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
-        m_isRegisteredForEvents = false;
+        m_perFrameRegistered = false;
         if (Alive(m_meshFilter))
             m_meshFilter->set_sharedMesh(nullptr);
         EnableSubMeshes(false);
@@ -310,7 +311,7 @@ namespace Zavazozizu
     {
         if (m_mesh)
             KolviEngine::Object::DestroyImmediate(m_mesh);
-        m_isRegisteredForEvents = false;
+        m_perFrameRegistered = false;
         GLR_UpdateManager::UnRegisterTextElementForRebuild(this);
         GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
     }
@@ -331,7 +332,7 @@ namespace Zavazozizu
     void GLR_SceneText::OnDidApplyAnimationProperties()
     {
         m_propertiesChanged = true;
-        m_isMaskUpdateRequired = true;
+        m_maskRefreshPending = true;
         SetVerticesDirty();
     }
 
@@ -339,19 +340,19 @@ namespace Zavazozizu
 
     void GLR_SceneText::SetVerticesDirty()
     {
-        if (m_verticesAlreadyDirty || IsDestroyed() || !IsActive())
+        if (m_verticesDirtyQueued || IsDestroyed() || !IsActive())
             return;
         GLR_UpdateManager::RegisterTextElementForGraphicRebuild(this);
-        m_verticesAlreadyDirty = true;
+        m_verticesDirtyQueued = true;
     }
 
     void GLR_SceneText::SetLayoutDirty()
     {
         m_preferredWidthDirty = m_preferredHeightDirty = true;
-        if (m_layoutAlreadyDirty || IsDestroyed() || !IsActive())
+        if (m_layoutDirtyQueued || IsDestroyed() || !IsActive())
             return;
-        m_layoutAlreadyDirty = true;
-        m_isLayoutDirty = true;
+        m_layoutDirtyQueued = true;
+        m_layoutDirty = true;
     }
 
     void GLR_SceneText::SetMaterialDirty()
@@ -374,8 +375,8 @@ namespace Zavazozizu
         if (update == CanvasUpdate::PreRender)
         {
             RebuildIfDirty();
-            m_verticesAlreadyDirty = false;
-            m_layoutAlreadyDirty = false;
+            m_verticesDirtyQueued = false;
+            m_layoutDirtyQueued = false;
         }
         else if (update == CanvasUpdate::Prelayout && m_autoSizeTextContainer)
             get_rectTransform()->set_sizeDelta(GetPreferredValues(0, 0));
@@ -383,20 +384,20 @@ namespace Zavazozizu
 
     void GLR_SceneText::RebuildIfDirty()
     {
-        if (!m_isAwake || (!IsActive() && !m_ignoreActiveState))
+        if (!m_wakeCompleted || (!IsActive() && !m_rebuildWhenInactive))
             return;
         m_generationCount = 0;
-        if (!m_propertiesChanged && !m_isLayoutDirty)
+        if (!m_propertiesChanged && !m_layoutDirty)
             return;
-        if (m_isMaskUpdateRequired)
+        if (m_maskRefreshPending)
         {
-            UpdateMask();
-            m_isMaskUpdateRequired = false;
+            RefreshMaskMaterial();
+            m_maskRefreshPending = false;
         }
         if (m_paddingStale)
             RefreshPadding();
-        m_isLayoutDirty = false;
-        m_ignoreActiveState = false;
+        m_layoutDirty = false;
+        m_rebuildWhenInactive = false;
         RebuildLayoutAndMesh();
     }
 
@@ -409,7 +410,7 @@ namespace Zavazozizu
     void GLR_SceneText::RebuildNow(bool ignoreActiveState)
     {
         m_propertiesChanged = true;
-        m_ignoreActiveState = ignoreActiveState;
+        m_rebuildWhenInactive = ignoreActiveState;
         RebuildIfDirty();
     }
 
@@ -429,14 +430,14 @@ namespace Zavazozizu
     {
         if (!get_gameObject()->get_activeInHierarchy())
             return;
-        m_currentAutoSizeMode = m_enableAutoSizing;
+        m_savedAutoSize = m_enableAutoSizing;
         Ref<KolviEngine::RectTransform> rt = get_rectTransform();
         if (!m_layoutRecalcRequired && !(rt && rt->get_hasChanged()))
             return;
         m_preferredWidthDirty = true;
         m_preferredWidth = get_preferredWidth();
         RecomputeMarginArea();
-        m_isLayoutDirty = true;
+        m_layoutDirty = true;
     }
 
     void GLR_SceneText::CalculateLayoutInputVertical()
@@ -452,7 +453,7 @@ namespace Zavazozizu
         m_preferredHeightDirty = true;
         m_preferredHeight = get_preferredHeight();
         RecomputeMarginArea();
-        m_isLayoutDirty = true;
+        m_layoutDirty = true;
         m_layoutRecalcRequired = false;
     }
 
@@ -468,16 +469,16 @@ namespace Zavazozizu
     Ref<xk::Array<KolviEngine::Vector3>> GLR_SceneText::GetRectCorners()
     {
         if (Ref<KolviEngine::RectTransform> rt = get_rectTransform())
-            rt->GetLocalCorners(m_RectTransformCorners);
-        return m_RectTransformCorners;
+            rt->GetLocalCorners(m_rectCorners);
+        return m_rectCorners;
     }
 
     Ref<KolviEngine::Mesh> GLR_SceneText::TargetMesh(int32_t index)
     {
         if (index == 0)
             return get_mesh();
-        if (index < m_subTextObjects->get_Length() && Alive((*m_subTextObjects)[index]))
-            return (*m_subTextObjects)[index]->get_mesh();
+        if (index < m_subMeshSlots->get_Length() && Alive((*m_subMeshSlots)[index]))
+            return (*m_subMeshSlots)[index]->get_mesh();
         return nullptr;
     }
 
@@ -524,15 +525,15 @@ namespace Zavazozizu
         get_mesh()->MarkDynamic();
         UploadBuffer(0, 1 | 2 | 4 | 16);
         if (Ref<KolviEngine::Transform> t = get_transform())
-            m_previousLossyScaleY = t->get_lossyScale().y;
+            m_lastWorldScaleY = t->get_lossyScale().y;
         // Materials 1 and up draw through their sub-meshes, made on first need; those beyond
         // the layout's materials keep their objects with empty meshes.
         const int32_t count = m_textInfo->materialCount;
-        if (count > m_subTextObjects->get_Length())
-            GLR_TextInfo::Resize(m_subTextObjects, count);
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        if (count > m_subMeshSlots->get_Length())
+            GLR_TextInfo::Resize(m_subMeshSlots, count);
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (i >= count)
             {
                 if (!Alive(sub))
@@ -544,7 +545,7 @@ namespace Zavazozizu
             if (!Alive(sub))
             {
                 sub = GLR_SubMesh::AddSubTextObject(this, reference);
-                (*m_subTextObjects)[i] = sub;
+                (*m_subMeshSlots)[i] = sub;
                 if (!sub)
                     break;
             }
@@ -591,10 +592,10 @@ namespace Zavazozizu
         if (!m_propertiesChanged && get_rectTransform())
         {
             const float y = get_rectTransform()->get_lossyScale().y;
-            if (y != m_previousLossyScaleY && !System::String::IsNullOrEmpty(m_text))
+            if (y != m_lastWorldScaleY && !System::String::IsNullOrEmpty(m_text))
             {
-                RescaleDistanceField(y / m_previousLossyScaleY);
-                m_previousLossyScaleY = y;
+                RescaleDistanceField(y / m_lastWorldScaleY);
+                m_lastWorldScaleY = y;
             }
         }
     }
@@ -621,9 +622,9 @@ namespace Zavazozizu
     {
         if (Alive(m_meshFilter))
             m_meshFilter->set_sharedMesh(state ? get_mesh() : nullptr);
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (!Alive(sub))
                 break;
             if (Ref<KolviEngine::MeshFilter> filter = sub->get_meshFilter(); Alive(filter))
@@ -633,9 +634,9 @@ namespace Zavazozizu
 
     void GLR_SceneText::EnableSubMeshes(bool state)
     {
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (!Alive(sub))
                 break;
             if (sub->get_enabled() != state)
@@ -645,9 +646,9 @@ namespace Zavazozizu
 
     void GLR_SceneText::DestroySubMeshes()
     {
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (!Alive(sub))
                 break;
             KolviEngine::Debug::Log(System::String::Concat(u"Destroying sub-mesh "_s, xk::FormatInteger(i, 4, nullptr),
@@ -660,9 +661,9 @@ namespace Zavazozizu
     {
         KolviEngine::Bounds main = get_mesh()->get_bounds();
         KolviEngine::Vector3 min = main.get_min(), max = main.get_max();
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (!Alive(sub))
                 break;
             const KolviEngine::Bounds b = sub->get_mesh()->get_bounds();
@@ -731,8 +732,8 @@ namespace Zavazozizu
                 }
             }
         }
-        m_padding = GetPaddingForMaterial();
-        m_isMaskingEnabled = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
+        m_padding = ComputeMaterialPadding();
+        m_rectMaskingOn = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
         ResolveSpecialCharacters(m_fontAsset);
     }
 
@@ -746,46 +747,52 @@ namespace Zavazozizu
             renderer->set_sharedMaterial(m_sharedMaterial);
     }
 
-    Ref<Material> GLR_SceneText::GetMaterial(Ref<Material> material)
+    Ref<Material> GLR_SceneText::ResolveMaterialInstance(Ref<Material> material)
     {
-        if (!m_fontMaterialInstance || !material ||
-            m_fontMaterialInstance->GetInstanceID() != material->GetInstanceID())
-            m_fontMaterialInstance = GLR_SubMesh::CreateMaterialInstance(material);
-        m_sharedMaterial = m_fontMaterialInstance;
-        m_padding = GetPaddingForMaterial();
+        if (!m_materialInstance || !material || m_materialInstance->GetInstanceID() != material->GetInstanceID())
+            m_materialInstance = GLR_SubMesh::CreateMaterialInstance(material);
+        m_sharedMaterial = m_materialInstance;
+        m_padding = ComputeMaterialPadding();
         SetVerticesDirty();
         SetMaterialDirty();
         return m_sharedMaterial;
     }
 
-    Ref<xk::Array<Ref<Material>>> GLR_SceneText::GetMaterials()
+    void GLR_SceneText::OnSharedMaterialAssigned(Ref<Material> material)
     {
-        const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_fontMaterials, n);
-        (*m_fontMaterials)[0] = GetMaterial(m_sharedMaterial);
-        for (int32_t i = 1; i < n; ++i)
-            (*m_fontMaterials)[i] = i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i]
-                                        ? (*m_subTextObjects)[i]->get_material()
-                                        : nullptr;
-        return m_fontMaterials;
+        m_sharedMaterial = material;
+        m_padding = ComputeMaterialPadding();
+        SetMaterialDirty();
     }
 
-    Ref<xk::Array<Ref<Material>>> GLR_SceneText::GetSharedMaterials()
+    Ref<xk::Array<Ref<Material>>> GLR_SceneText::ResolveMaterialInstances()
     {
         const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_fontSharedMaterials, n);
-        (*m_fontSharedMaterials)[0] = m_sharedMaterial;
+        GLR_TextInfo::ResizeExactly(m_instanceMaterials, n);
+        (*m_instanceMaterials)[0] = ResolveMaterialInstance(m_sharedMaterial);
         for (int32_t i = 1; i < n; ++i)
-            (*m_fontSharedMaterials)[i] = i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i]
-                                              ? (*m_subTextObjects)[i]->m_sharedMaterial
-                                              : nullptr;
-        return m_fontSharedMaterials;
+            (*m_instanceMaterials)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
+                                            ? (*m_subMeshSlots)[i]->get_material()
+                                            : nullptr;
+        return m_instanceMaterials;
     }
 
-    void GLR_SceneText::SetSharedMaterials(Ref<xk::Array<Ref<Material>>> materials)
+    Ref<xk::Array<Ref<Material>>> GLR_SceneText::CollectSharedMaterials()
     {
         const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_fontSharedMaterials, n);
+        GLR_TextInfo::ResizeExactly(m_materialInstances, n);
+        (*m_materialInstances)[0] = m_sharedMaterial;
+        for (int32_t i = 1; i < n; ++i)
+            (*m_materialInstances)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
+                                            ? (*m_subMeshSlots)[i]->m_sharedMaterial
+                                            : nullptr;
+        return m_materialInstances;
+    }
+
+    void GLR_SceneText::AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials)
+    {
+        const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
+        GLR_TextInfo::ResizeExactly(m_materialInstances, n);
         for (int32_t i = 0; i < n; ++i)
         {
             Ref<Material> m = (*materials)[i];
@@ -794,50 +801,50 @@ namespace Zavazozizu
             {
                 if (texture != 0 && texture == TextureID(m_sharedMaterial))
                 {
-                    (*m_fontSharedMaterials)[0] = m;
+                    (*m_materialInstances)[0] = m;
                     m_sharedMaterial = m;
-                    m_padding = GetPaddingForMaterial(m);
+                    m_padding = ComputeMaterialPaddingFor(m);
                 }
                 continue;
             }
-            Ref<GLR_SubMesh> sub = i < m_subTextObjects->get_Length() ? (*m_subTextObjects)[i] : nullptr;
+            Ref<GLR_SubMesh> sub = i < m_subMeshSlots->get_Length() ? (*m_subMeshSlots)[i] : nullptr;
             if (sub && texture != 0 && texture == TextureID(sub->m_sharedMaterial) && sub->m_isDefaultMaterial)
             {
-                (*m_fontSharedMaterials)[i] = m;
+                (*m_materialInstances)[i] = m;
                 sub->set_sharedMaterial(m);
             }
         }
     }
 
-    void GLR_SceneText::SetFaceColor(KolviEngine::Color32 color)
+    void GLR_SceneText::ApplyFaceColor(KolviEngine::Color32 color)
     {
         Ref<Material> own = get_renderer()->get_material();
         own->SetColor(ShaderUtilities::ID(ShaderUtilities::FaceColor), KolviEngine::Color(color));
-        if (Alive(m_fontMaterialInstance))
-            m_sharedMaterial = m_fontMaterialInstance;
+        if (Alive(m_materialInstance))
+            m_sharedMaterial = m_materialInstance;
         else
-            m_fontMaterialInstance = m_sharedMaterial = own;
+            m_materialInstance = m_sharedMaterial = own;
     }
 
-    void GLR_SceneText::SetOutlineColor(KolviEngine::Color32 color)
+    void GLR_SceneText::ApplyOutlineColor(KolviEngine::Color32 color)
     {
         Ref<Material> own = get_renderer()->get_material();
         own->SetColor(ShaderUtilities::ID(ShaderUtilities::OutlineColor), KolviEngine::Color(color));
-        if (Alive(m_fontMaterialInstance))
-            m_sharedMaterial = m_fontMaterialInstance;
+        if (Alive(m_materialInstance))
+            m_sharedMaterial = m_materialInstance;
         else
-            m_fontMaterialInstance = m_sharedMaterial = own;
+            m_materialInstance = m_sharedMaterial = own;
     }
 
-    void GLR_SceneText::SetOutlineThickness(float thickness)
+    void GLR_SceneText::ApplyOutlineWidth(float thickness)
     {
         Ref<Material> own = get_renderer()->get_material();
         own->SetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth), std::clamp(thickness, 0.0f, 1.0f));
-        m_fontMaterialInstance = m_sharedMaterial = own;
-        m_padding = GetPaddingForMaterial();
+        m_materialInstance = m_sharedMaterial = own;
+        m_padding = ComputeMaterialPadding();
     }
 
-    void GLR_SceneText::SetShaderDepth()
+    void GLR_SceneText::ApplyOverlayDepth()
     {
         const float depthTest = m_isOverlay ? 0.0f : 4.0f;
         const int32_t queue = m_isOverlay ? 4000 : -1;
@@ -848,13 +855,13 @@ namespace Zavazozizu
         m_sharedMaterial = own;
     }
 
-    void GLR_SceneText::SetCulling()
+    void GLR_SceneText::ApplyCulling()
     {
         const float mode = m_isCullingEnabled ? 2.0f : 0.0f;
         get_renderer()->get_material()->SetFloat(u"_CullMode"_s, mode);
-        for (int32_t i = 1; i < m_subTextObjects->get_Length(); ++i)
+        for (int32_t i = 1; i < m_subMeshSlots->get_Length(); ++i)
         {
-            Ref<GLR_SubMesh> sub = (*m_subTextObjects)[i];
+            Ref<GLR_SubMesh> sub = (*m_subMeshSlots)[i];
             if (!Alive(sub))
                 break;
             if (Ref<KolviEngine::Renderer> r = sub->get_renderer(); Alive(r))
@@ -862,40 +869,40 @@ namespace Zavazozizu
         }
     }
 
-    void GLR_SceneText::SetPerspectiveCorrection()
+    void GLR_SceneText::ApplyPerspectiveCorrection()
     {
         if (m_sharedMaterial)
             m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::PerspectiveFilter),
                                        m_isOrthographic ? 0.0f : 0.875f);
     }
 
-    void GLR_SceneText::UpdateEnvMapMatrix()
+    void GLR_SceneText::RefreshEnvMapRotation()
     {
         const int32_t envMap = ShaderUtilities::ID(ShaderUtilities::EnvMap);
         if (!m_sharedMaterial || !m_sharedMaterial->HasProperty(envMap) || !m_sharedMaterial->GetTexture(envMap))
             return;
         const KolviEngine::Vector4 r =
             m_sharedMaterial->GetVector(ShaderUtilities::ID(ShaderUtilities::EnvMatrixRotation));
-        m_EnvMapMatrix =
+        m_envMapRotation =
             KolviEngine::Matrix4x4::TRS(KolviEngine::Vector3(0, 0, 0), KolviEngine::Quaternion::Euler(r.x, r.y, r.z),
                                         KolviEngine::Vector3(1, 1, 1));
-        m_sharedMaterial->SetMatrix(ShaderUtilities::ID(ShaderUtilities::EnvMatrix), m_EnvMapMatrix);
+        m_sharedMaterial->SetMatrix(ShaderUtilities::ID(ShaderUtilities::EnvMatrix), m_envMapRotation);
     }
 
-    float GLR_SceneText::GetPaddingForMaterial()
+    float GLR_SceneText::ComputeMaterialPadding()
     {
         ShaderUtilities::GetShaderPropertyIDs();
         if (!m_sharedMaterial)
             return 0;
         m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
-        m_isMaskingEnabled = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
+        m_rectMaskingOn = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
         return m_padding;
     }
 
-    float GLR_SceneText::GetPaddingForMaterial(Ref<Material> material)
+    float GLR_SceneText::ComputeMaterialPaddingFor(Ref<Material> material)
     {
         m_padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
-        m_isMaskingEnabled = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
+        m_rectMaskingOn = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
         return m_padding;
     }
 
@@ -903,20 +910,20 @@ namespace Zavazozizu
     {
         m_padding =
             m_sharedMaterial ? ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold) : 0;
-        m_isMaskingEnabled = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
+        m_rectMaskingOn = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
         m_propertiesChanged = true;
         m_paddingStale = false;
         const int32_t count = m_textInfo.raw() ? m_textInfo->materialCount : 0;
-        for (int32_t i = 1; i < count && i < m_subTextObjects->get_Length(); ++i)
-            if (Alive((*m_subTextObjects)[i]))
-                (*m_subTextObjects)[i]->RecomputeSubMeshPadding(m_enableExtraPadding, m_usesBold);
+        for (int32_t i = 1; i < count && i < m_subMeshSlots->get_Length(); ++i)
+            if (Alive((*m_subMeshSlots)[i]))
+                (*m_subMeshSlots)[i]->RecomputeSubMeshPadding(m_enableExtraPadding, m_usesBold);
     }
 
     // ---- Masking --------------------------------------------------------------------------
 
-    void GLR_SceneText::set_maskType(int32_t value)
+    void GLR_SceneText::set_maskMode(int32_t value)
     {
-        m_maskType = value;
+        m_maskMode = value;
         ApplyMaskMode(value);
     }
 
@@ -946,63 +953,63 @@ namespace Zavazozizu
         }
     }
 
-    void GLR_SceneText::SetMask(KolviEngine::Vector4 rect)
+    void GLR_SceneText::SetMaskRectangle(KolviEngine::Vector4 rect)
     {
         if (m_sharedMaterial)
             m_sharedMaterial->SetVector(ShaderUtilities::ID(ShaderUtilities::ClipRect), rect);
     }
 
-    void GLR_SceneText::SetMask(KolviEngine::Vector4 rect, float softnessX, float softnessY)
+    void GLR_SceneText::SetMaskRectangle(KolviEngine::Vector4 rect, float softnessX, float softnessY)
     {
-        SetMask(rect);
+        SetMaskRectangle(rect);
         if (!m_sharedMaterial)
             return;
         m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::MaskSoftnessX), softnessX);
         m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::MaskSoftnessY), softnessY);
     }
 
-    void GLR_SceneText::SetMask(int32_t mode, KolviEngine::Vector4 rect)
+    void GLR_SceneText::SetMaskRectangle(int32_t mode, KolviEngine::Vector4 rect)
     {
         ApplyMaskMode(mode);
-        SetMask(rect);
+        SetMaskRectangle(rect);
     }
 
-    void GLR_SceneText::SetMask(int32_t mode, KolviEngine::Vector4 rect, float softnessX, float softnessY)
+    void GLR_SceneText::SetMaskRectangle(int32_t mode, KolviEngine::Vector4 rect, float softnessX, float softnessY)
     {
         ApplyMaskMode(mode);
-        SetMask(rect, softnessX, softnessY);
+        SetMaskRectangle(rect, softnessX, softnessY);
     }
 
-    void GLR_SceneText::EnableMasking()
+    void GLR_SceneText::TurnOnRectMasking()
     {
         if (!m_sharedMaterial || !m_sharedMaterial->HasProperty(ShaderUtilities::ID(ShaderUtilities::ClipRect)))
             return;
         m_sharedMaterial->EnableKeyword(ShaderUtilities::Keyword_MASK_SOFT);
         m_sharedMaterial->DisableKeyword(ShaderUtilities::Keyword_MASK_HARD);
         m_sharedMaterial->DisableKeyword(ShaderUtilities::Keyword_MASK_TEX);
-        m_isMaskingEnabled = true;
-        UpdateMask();
+        m_rectMaskingOn = true;
+        RefreshMaskMaterial();
     }
 
-    void GLR_SceneText::DisableMasking()
+    void GLR_SceneText::TurnOffRectMasking()
     {
         if (!m_sharedMaterial || !m_sharedMaterial->HasProperty(ShaderUtilities::ID(ShaderUtilities::ClipRect)))
             return;
         m_sharedMaterial->DisableKeyword(ShaderUtilities::Keyword_MASK_SOFT);
         m_sharedMaterial->DisableKeyword(ShaderUtilities::Keyword_MASK_HARD);
         m_sharedMaterial->DisableKeyword(ShaderUtilities::Keyword_MASK_TEX);
-        m_isMaskingEnabled = false;
-        UpdateMask();
+        m_rectMaskingOn = false;
+        RefreshMaskMaterial();
     }
 
-    void GLR_SceneText::UpdateMask()
+    void GLR_SceneText::RefreshMaskMaterial()
     {
-        if (m_isMaskingEnabled && !Alive(m_fontMaterialInstance))
+        if (m_rectMaskingOn && !Alive(m_materialInstance))
             EnsureMaterialInstance();
     }
 
     void GLR_SceneText::EnsureMaterialInstance()
     {
-        m_fontMaterialInstance = GLR_SubMesh::CreateMaterialInstance(m_sharedMaterial);
+        m_materialInstance = GLR_SubMesh::CreateMaterialInstance(m_sharedMaterial);
     }
 } // namespace Zavazozizu

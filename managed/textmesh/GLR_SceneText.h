@@ -23,29 +23,29 @@ namespace Zavazozizu
     {
         XK_CLASS(GLR_SceneText, GLR_Text)
       public:
-        bool m_currentAutoSizeMode = false;
-        float m_previousLossyScaleY = -1;
+        bool m_savedAutoSize = false;
+        float m_lastWorldScaleY = -1;
         Ref<KolviEngine::Renderer> m_renderer;
         Ref<KolviEngine::MeshFilter> m_meshFilter;
         int32_t m_initialBufferCapacity = 8;
         // Slot i draws material i of the layout; slot 0 stays empty (the component itself).
-        Ref<xk::Array<Ref<GLR_SubMesh>>> m_subTextObjects;
-        bool m_isMaskingEnabled = false;
-        bool m_isMaskUpdateRequired = false;
-        int32_t m_maskType = 0;
-        KolviEngine::Matrix4x4 m_EnvMapMatrix;
-        Ref<xk::Array<KolviEngine::Vector3>> m_RectTransformCorners;
-        bool m_isRegisteredForEvents = false;
+        Ref<xk::Array<Ref<GLR_SubMesh>>> m_subMeshSlots;
+        bool m_rectMaskingOn = false;
+        bool m_maskRefreshPending = false;
+        int32_t m_maskMode = 0;
+        KolviEngine::Matrix4x4 m_envMapRotation;
+        Ref<xk::Array<KolviEngine::Vector3>> m_rectCorners;
+        bool m_perFrameRegistered = false;
         int32_t m_generationCount = 0;
-        bool m_isAwake = false;
-        bool m_verticesAlreadyDirty = false;
-        bool m_layoutAlreadyDirty = false;
-        bool m_isLayoutDirty = false;
-        bool m_ignoreActiveState = false;
+        bool m_wakeCompleted = false;
+        bool m_verticesDirtyQueued = false;
+        bool m_layoutDirtyQueued = false;
+        bool m_layoutDirty = false;
+        bool m_rebuildWhenInactive = false;
         bool m_paddingStale = false;
-        Ref<Material> m_fontMaterialInstance;
-        Ref<xk::Array<Ref<Material>>> m_fontMaterials;
-        Ref<xk::Array<Ref<Material>>> m_fontSharedMaterials;
+        Ref<Material> m_materialInstance;
+        Ref<xk::Array<Ref<Material>>> m_instanceMaterials;
+        Ref<xk::Array<Ref<Material>>> m_materialInstances;
 
         void ctor();
 
@@ -119,30 +119,31 @@ namespace Zavazozizu
         Ref<xk::Array<KolviEngine::Vector3>> GetRectCorners();
 
         // Materials and masking.
-        int32_t get_maskType() { return m_maskType; }
-        void set_maskType(int32_t value);
+        int32_t get_maskMode() { return m_maskMode; }
+        void set_maskMode(int32_t value);
         void ApplyMaskMode(int32_t mode);
-        void SetMask(KolviEngine::Vector4 rect);
-        void SetMask(KolviEngine::Vector4 rect, float softnessX, float softnessY);
-        void SetMask(int32_t mode, KolviEngine::Vector4 rect);
-        void SetMask(int32_t mode, KolviEngine::Vector4 rect, float softnessX, float softnessY);
-        void EnableMasking();
-        void DisableMasking();
-        void UpdateMask();
+        void SetMaskRectangle(KolviEngine::Vector4 rect);
+        void SetMaskRectangle(KolviEngine::Vector4 rect, float softnessX, float softnessY);
+        void SetMaskRectangle(int32_t mode, KolviEngine::Vector4 rect);
+        void SetMaskRectangle(int32_t mode, KolviEngine::Vector4 rect, float softnessX, float softnessY);
+        void TurnOnRectMasking();
+        void TurnOffRectMasking();
+        void RefreshMaskMaterial();
         void EnsureMaterialInstance();
-        void SetFaceColor(KolviEngine::Color32 color);
-        void SetOutlineColor(KolviEngine::Color32 color);
-        void SetOutlineThickness(float thickness);
-        void SetShaderDepth();
-        void SetCulling();
-        void SetPerspectiveCorrection();
-        void UpdateEnvMapMatrix();
-        Ref<Material> GetMaterial(Ref<Material> material);
-        Ref<xk::Array<Ref<Material>>> GetMaterials();
-        Ref<xk::Array<Ref<Material>>> GetSharedMaterials();
-        void SetSharedMaterials(Ref<xk::Array<Ref<Material>>> materials);
-        float GetPaddingForMaterial();
-        float GetPaddingForMaterial(Ref<Material> material);
+        void ApplyFaceColor(KolviEngine::Color32 color);
+        void ApplyOutlineColor(KolviEngine::Color32 color);
+        void ApplyOutlineWidth(float thickness);
+        void ApplyOverlayDepth();
+        void ApplyCulling();
+        void ApplyPerspectiveCorrection();
+        void RefreshEnvMapRotation();
+        Ref<Material> ResolveMaterialInstance(Ref<Material> material);
+        void OnSharedMaterialAssigned(Ref<Material> material);
+        Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances();
+        Ref<xk::Array<Ref<Material>>> CollectSharedMaterials();
+        void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials);
+        float ComputeMaterialPadding();
+        float ComputeMaterialPaddingFor(Ref<Material> material);
         void UpdateSDFScale() { RescaleDistanceField(1.0f); }
         void RefreshPadding();
 

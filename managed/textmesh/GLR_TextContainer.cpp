@@ -26,7 +26,7 @@ XK_BEGIN_CLASS(GLR_TextContainer, "Zavazozizu.dll", "Zavazozizu", "GLR_TextConta
     XK_FIELD(m_worldCorners, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_margins, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_rectTransform, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_textMeshPro, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_textComponent, xk::FA_Private | xk::FA_NotSerialized)
     XK_STATIC_FIELD(k_defaultSize, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(get_hasChanged, xk::MA_Public | xk::MA_SpecialName)
@@ -52,7 +52,7 @@ XK_BEGIN_CLASS(GLR_TextContainer, "Zavazozizu.dll", "Zavazozizu", "GLR_TextConta
     XK_METHOD(get_margins, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_margins, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_rectTransform, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_textMeshPro, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(Awake, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
@@ -110,11 +110,11 @@ XK_END_CLASS()
         return m_rectTransform;
     }
 
-    Ref<GLR_SceneText> GLR_TextContainer::get_textMeshPro()
+    Ref<GLR_SceneText> GLR_TextContainer::get_textComponent()
     {
-        if (!Alive(m_textMeshPro))
-            m_textMeshPro = GetComponent<GLR_SceneText>();
-        return m_textMeshPro;
+        if (!Alive(m_textComponent))
+            m_textComponent = GetComponent<GLR_SceneText>();
+        return m_textComponent;
     }
 
     void GLR_TextContainer::set_pivot(Vector2 value)
@@ -229,7 +229,7 @@ XK_END_CLASS()
             m_rectTransform->set_sizeDelta(get_size());
             m_rectTransform->set_hasChanged(true);
         }
-        if (Ref<GLR_SceneText> text = get_textMeshPro(); Alive(text))
+        if (Ref<GLR_SceneText> text = get_textComponent(); Alive(text))
         {
             text->SetVerticesDirty();
             text->set_margin(m_margins);

@@ -53,7 +53,7 @@ namespace Zavazozizu
         Ref<xk::Array<KolviEngine::Vector3>> m_worldCorners;
         KolviEngine::Vector4 m_margins;
         Ref<KolviEngine::RectTransform> m_rectTransform;
-        Ref<GLR_SceneText> m_textMeshPro;
+        Ref<GLR_SceneText> m_textComponent;
         static inline KolviEngine::Vector2 k_defaultSize{100, 100};
 
         void ctor();
@@ -81,7 +81,7 @@ namespace Zavazozizu
         KolviEngine::Vector4 get_margins() { return m_margins; }
         void set_margins(KolviEngine::Vector4 value);
         Ref<KolviEngine::RectTransform> get_rectTransform();
-        Ref<GLR_SceneText> get_textMeshPro();
+        Ref<GLR_SceneText> get_textComponent();
 
         void Awake() override;
         void OnEnable() override { OnContainerChanged(); }

@@ -1999,12 +1999,12 @@ namespace textmesh_tests
             [&]
             {
                 Ref<GLR_SceneText> t = MakeSceneText("M");
-                t->set_maskType(3);
-                EXPECT_EQ(t->get_maskType(), 3);
+                t->set_maskMode(3);
+                EXPECT_EQ(t->get_maskMode(), 3);
                 const int32_t width = ShaderUtilities::ID(ShaderUtilities::OutlineWidth);
-                t->SetOutlineThickness(1.7f);
+                t->ApplyOutlineWidth(1.7f);
                 EXPECT_FLOAT_EQ(t->get_renderer()->get_material()->GetFloat(width), 1);
-                t->SetOutlineThickness(-0.2f);
+                t->ApplyOutlineWidth(-0.2f);
                 EXPECT_FLOAT_EQ(t->get_renderer()->get_material()->GetFloat(width), 0);
                 // From then on the component draws the renderer's own copy.
                 EXPECT_TRUE(xk::ReferenceEquals(t->m_sharedMaterial, t->get_renderer()->get_material()));
