@@ -2,9 +2,11 @@
 
 #include "BrushSizePicker.h"
 #include "BrushWidth.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/Transform.h"
+#include "KolviEngine/YieldInstruction.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "ToolButton.h"
@@ -37,6 +39,7 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_FIELD(secondReleasedIcon, xk::FA_Public)
     XK_FIELD(secondPanel, xk::FA_Public)
     XK_FIELD(switching, xk::FA_Private)
+    XK_FIELD(closingPanel, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -54,6 +57,7 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_METHOD(RefreshCurrentThumbnail, xk::MA_Public)
     XK_METHOD(SetBrushSize, xk::MA_Public)
     XK_METHOD(DoubleTapSwapTool, xk::MA_Public)
+    XK_METHOD(HidePanelAfterClosing, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -69,6 +73,11 @@ namespace Studio
         constexpr const char* kCanvasPanelName = "Canvas Panel";
         constexpr const char* kClearText = "Clear";
         constexpr const char* kKeepText = "Keep";
+        // The panel's two-animator toggle opens and closes it; once its closing animation has
+        // played, the panel goes inactive (so it draws and catches nothing).
+        constexpr const char* kToggleOpen = "Open";
+        constexpr const char* kToggleClose = "Close";
+        constexpr float kClosingSeconds = 0.25f;
 
         Ref<KolviEngine::Sprite> SpriteOf(const Ref<KolviEngine::Component>& c)
         {
@@ -162,7 +171,16 @@ namespace Studio
                     panel = t->get_gameObject();
         }
         if (panel)
+        {
+            if (closingPanel.raw() == panel.raw())
+            {
+                StopCoroutine(xk::NewStringUtf8("HidePanelAfterClosing"));
+                closingPanel = nullptr;
+            }
             panel->SetActive(true);
+            panel->SendMessage(xk::NewStringUtf8(kToggleOpen), nullptr,
+                               KolviEngine::SendMessageOptions::DontRequireReceiver);
+        }
         Log("[Studio] canvas panel open");
     }
 
@@ -181,11 +199,26 @@ namespace Studio
         for (Ref<KolviEngine::Transform> t = panel ? panel->get_transform() : nullptr; t; t = t->get_parent())
             if (NameHas(t->get_gameObject(), kCanvasPanelName))
             {
-                t->get_gameObject()->SetActive(false);
+                Ref<KolviEngine::GameObject> toggle = t->get_gameObject();
+                toggle->SendMessage(xk::NewStringUtf8(kToggleClose), nullptr,
+                                    KolviEngine::SendMessageOptions::DontRequireReceiver);
+                if (closingPanel)
+                    StopCoroutine(xk::NewStringUtf8("HidePanelAfterClosing"));
+                closingPanel = toggle;
+                StartCoroutine(xk::NewStringUtf8("HidePanelAfterClosing"));
                 break;
             }
         if (tools)
             tools->drawingEnabled = true;
+    }
+
+    xk::Iterator ToolSelector::HidePanelAfterClosing()
+    {
+        co_yield xk::New<KolviEngine::WaitForSeconds>(kClosingSeconds);
+        if (closingPanel)
+            closingPanel->SetActive(false);
+        closingPanel = nullptr;
+        Log("[Studio] canvas panel hidden");
     }
 
     void ToolSelector::SelectTool(Ref<ToolButton> b)

@@ -13,6 +13,7 @@
 #include "KolviEngine/Sprite.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/collections.h"
+#include "xk/iterator.h"
 
 namespace KolviEngine
 {
@@ -52,6 +53,8 @@ namespace Studio
         Ref<KolviEngine::Sprite> secondBackgroundIcon, secondSelectedIcon, secondReleasedIcon;
         Ref<KolviEngine::GameObject> secondPanel;
         bool switching = false;
+        // The panel whose closing animation plays; it goes inactive when that has played.
+        Ref<KolviEngine::GameObject> closingPanel;
 
         void Awake();
         void OnDestroy();
@@ -60,6 +63,7 @@ namespace Studio
         void ApplySize(Ref<BrushWidth> picker);
         void OpenPanel();
         void ClosePanel(Ref<KolviEngine::GameObject> panel);
+        xk::Iterator HidePanelAfterClosing();
         void SelectTool(Ref<ToolButton> tool);
         void SelectOption(Ref<KolviEngine::Component> option);
         void SuspendDrawing();

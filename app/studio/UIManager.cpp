@@ -2,6 +2,7 @@
 
 #include "TutorialVideoPlayer.h"
 
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Canvas.h"
@@ -136,6 +137,22 @@ XK_END_CLASS()
         bool Active(const Ref<KolviEngine::GameObject>& go)
         {
             return go && go->get_activeSelf();
+        }
+
+        // The closing parameter of a panel's animator: set, the panel plays its closing
+        // animation; cleared, it stands shown. A panel without an animator (or an inactive one,
+        // whose animator restarts shown when it is shown again) only waits.
+        constexpr const char* kClosingParameter = "Closing";
+
+        bool SetClosing(const Ref<KolviEngine::GameObject>& panel, bool closing)
+        {
+            if (!Active(panel) || !panel->get_activeInHierarchy())
+                return false;
+            Ref<KolviEngine::Animator> animator = panel->GetComponent<KolviEngine::Animator>();
+            if (!animator || !animator->get_runtimeAnimatorController())
+                return false;
+            animator->SetBool(xk::NewStringUtf8(kClosingParameter), closing);
+            return true;
         }
 
         StudioScreen* Screen()
@@ -276,6 +293,7 @@ XK_END_CLASS()
         clearAllPending = true;
         Show(loadingOverlay, true);
         Show(clearAllConfirmPanel, true);
+        SetClosing(clearAllConfirmPanel, false);
         pendingAction = PendingAction::NewProject;
         pendingActionCode = 3;
         Log("[Studio] confirm clear all");
@@ -286,6 +304,7 @@ XK_END_CLASS()
         if (!Screen() || Screen()->DemonstrationRunning())
             return;
         Show(canvasConfirmPanel, true);
+        SetClosing(canvasConfirmPanel, false);
         pendingAction = PendingAction::DiscardStrokes;
         pendingActionCode = 1;
         Log("[Studio] confirm canvas action");
@@ -322,6 +341,10 @@ XK_END_CLASS()
 
     void UIManager::CloseConfirmPanels()
     {
+        const bool clearAll = SetClosing(clearAllConfirmPanel, true), canvas = SetClosing(canvasConfirmPanel, true);
+        if (clearAll || canvas)
+            Log(std::string("[Studio] confirm panel closing:") + (clearAll ? " clear all" : "") +
+                (canvas ? " canvas" : ""));
         Show(saveSamplePanel, false);
         StartCoroutine(xk::NewStringUtf8("HideConfirmPanelsAfterWait"));
     }
@@ -425,10 +448,15 @@ XK_END_CLASS()
     void UIManager::ToggleVideoPanel()
     {
         if (Active(videoPanel))
+        {
+            if (SetClosing(videoPanel, Active(videoPanel)))
+                Log("[Studio] video panel closing");
             StartCoroutine(xk::NewStringUtf8("HideVideoPanelAfterWait"));
+        }
         else
         {
             Show(videoPanel, true);
+            SetClosing(videoPanel, false);
             Log("[Studio] video panel shown");
         }
     }
@@ -444,6 +472,7 @@ XK_END_CLASS()
     void UIManager::ShowTutorialVideo()
     {
         Show(videoPanel, true);
+        SetClosing(videoPanel, false);
         Log("[Studio] video panel shown");
         if (videoPanel)
             if (Ref<TutorialVideoPlayer> tutorial = videoPanel->GetComponent<TutorialVideoPlayer>())
@@ -514,7 +543,10 @@ XK_END_CLASS()
 
     void UIManager::SetAuxPanelActive(bool active)
     {
-        Show(auxPanel, active);
+        if (!auxPanel)
+            xk::ThrowNullReference();
+        auxPanel->SetActive(active);
+        Log(std::string("[Studio] aux panel ") + (active ? "shown" : "hidden"));
     }
 
     void UIManager::HideClosablePanel()
@@ -531,6 +563,8 @@ XK_END_CLASS()
     void UIManager::ShowFrameLimitNotice()
     {
         Show(frameLimitNotice, true);
+        // A notice shown again while it closes stands shown for its full time.
+        SetClosing(frameLimitNotice, false);
         if (noticeRoutine)
             StopCoroutine(noticeRoutine);
         noticeRoutine = StartCoroutine(HideNoticeAfterWait());
@@ -539,6 +573,8 @@ XK_END_CLASS()
     xk::Iterator UIManager::HideNoticeAfterWait()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        if (SetClosing(frameLimitNotice, true))
+            Log("[Studio] frame limit notice closing");
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.25f);
         Show(frameLimitNotice, false);
         noticeRoutine = nullptr;
@@ -567,6 +603,9 @@ XK_END_CLASS()
         Log(text);
         const Vector3 lo = screenCorners->at_unchecked(0), hi = screenCorners->at_unchecked(2);
         canvasFrame->set_sizeDelta(KolviEngine::Vector2((hi.x - lo.x) / scale, (hi.y - lo.y) / scale));
+        std::snprintf(text, sizeof text, "[Studio] canvas frame %.0fx%.0f", canvasFrame->get_sizeDelta().x,
+                      canvasFrame->get_sizeDelta().y);
+        Log(text);
         // The home screen places its picture of the studio where the canvas frame was.
         if (Ref<AppState> state = AppState::instance)
         {

@@ -7,17 +7,20 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/PlayerPrefs.h"
 #include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Time.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "KolviEngine/Texture.h"
 #include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
+#include "Tweening.h"
 #include "UIManager.h"
 #include "app/StudioEditor.h"
 #include "app/sound/PlaybackClock.h"
 #include "app/sound/SoundMath.h"
 #include "platform/kits/NativeFileDialogs.h"
+#include "platform/kits/Tween.h"
 #include "textmesh/GLR_Text.h"
 #include "platform/media/Mp4Recorder.h"
 #include "xk/array.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -53,10 +57,12 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_FIELD(recordingPosition, xk::FA_Private)
     XK_FIELD(savedStagePosition, xk::FA_Private)
     XK_FIELD(savedOrthoSize, xk::FA_Private)
+    XK_FIELD(restoringCamera, xk::FA_Private)
     XK_FIELD(finishRequested, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(ExportLarge, xk::MA_Public)
     XK_METHOD(ExportMedium, xk::MA_Public)
     XK_METHOD(ExportSmall, xk::MA_Public)
@@ -118,6 +124,15 @@ namespace Studio
             std::shared_ptr<Finish> finish;
         };
         ExportState s_Export;
+
+        // The record camera's way back to its own size once the file is finished.
+        struct CameraRestore
+        {
+            kits::tween::Sequence sequence;
+            float from = 0.0f, to = 0.0f;
+        };
+        std::unique_ptr<CameraRestore> s_Restore;
+        constexpr float kRestoreSeconds = 0.1f;
 
         // The project sound cut to `frames` animation frames and resampled to 48 kHz; empty
         // without a sound.
@@ -205,6 +220,8 @@ namespace Studio
 
     void VideoExporter::HideResolutionPanel()
     {
+        if (resolutionPanel && resolutionPanel->get_activeSelf())
+            Log("[Export] resolution panel hidden");
         Show(resolutionPanel, false);
     }
 
@@ -216,8 +233,10 @@ namespace Studio
     xk::Iterator VideoExporter::NoticeRoutine()
     {
         Show(notice, true);
+        Log("[Export] notice shown");
         co_yield xk::New<KolviEngine::WaitForSeconds>(3.0f);
         Show(notice, false);
+        Log("[Export] notice hidden");
         if (ToolSelector::instance && ToolSelector::instance->toolCanvas)
             ToolSelector::instance->toolCanvas->SetActive(true);
     }
@@ -231,6 +250,7 @@ namespace Studio
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
         Show(delayedPanel, true);
+        Log("[Export] delayed panel shown");
     }
 
     void VideoExporter::LogNotice()
@@ -254,6 +274,37 @@ namespace Studio
                 ui->inputBehaviour->set_enabled(true);
     }
 
+    void VideoExporter::RestoreCameraSize(Ref<KolviEngine::Camera> camera)
+    {
+        if (!camera)
+            return;
+        restoringCamera = camera;
+        s_Restore = std::make_unique<CameraRestore>();
+        s_Restore->from = camera->get_orthographicSize();
+        s_Restore->to = savedOrthoSize;
+        s_Restore->sequence.Append(kRestoreSeconds, kits::tween::Ease::OutQuad);
+        Update();
+    }
+
+    void VideoExporter::Update()
+    {
+        if (!s_Restore)
+            return;
+        CameraRestore& r = *s_Restore;
+        const bool done = r.sequence.Advance(
+            KolviEngine::Time::get_deltaTime(),
+            [&](kits::tween::Sequence::Id, float p) { TweenOrthoSize(restoringCamera, r.from, r.to, p); },
+            [](kits::tween::Sequence::Id) {});
+        if (!done)
+            return;
+        char text[96];
+        std::snprintf(text, sizeof text, "[Export] camera size %.2f restored",
+                      restoringCamera ? restoringCamera->get_orthographicSize() : 0.0f);
+        Log(text);
+        s_Restore.reset();
+        restoringCamera = nullptr;
+    }
+
     void VideoExporter::FinishRecording()
     {
         if (!isRecording || finishRequested)
@@ -270,6 +321,7 @@ namespace Studio
             if (s_Export.recorder)
                 s_Export.recorder->WaitFinished();
             s_Export = ExportState{};
+            s_Restore.reset();
             instance = nullptr;
         }
     }
@@ -420,7 +472,6 @@ namespace Studio
                                                 first * 1000000 / studio::kExportFrameRate, int(repeat));
             co_yield nullptr;
         }
-        camera->set_orthographicSize(savedSize);
         KolviEngine::Object::Destroy(target);
         KolviEngine::Object::Destroy(readback);
 
@@ -455,6 +506,7 @@ namespace Studio
             screen->nextOnion->SetActive(nextShown);
         editor->GoTo(editor->currentFrame());
         RestoreAfterRecording();
+        RestoreCameraSize(camera);
         if (finish->path.empty())
         {
             Warn("[Export] error: " + (ok ? finish->error : "a frame was not recorded: " + finish->error));

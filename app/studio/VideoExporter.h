@@ -43,11 +43,14 @@ namespace Studio
         // ---- state
         KolviEngine::Vector3 recordingPosition, savedStagePosition;
         float savedOrthoSize = 0.0f;
+        // The camera whose size tweens back to savedOrthoSize after a recording.
+        Ref<KolviEngine::Camera> restoringCamera;
         // FinishRecording asked for: the frames left are not recorded, the file is finished.
         bool finishRequested = false;
 
         void Awake();
         void OnDestroy();
+        void Update();
 
         void ExportLarge();
         void ExportMedium();
@@ -78,5 +81,7 @@ namespace Studio
       private:
         // The studio as before the recording: panels, stage, input; not recording.
         void RestoreAfterRecording();
+        // Tweens `camera`'s orthographic size back to savedOrthoSize over 0.1 s.
+        void RestoreCameraSize(Ref<KolviEngine::Camera> camera);
     };
 } // namespace Studio

@@ -195,6 +195,58 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     done
 fi
 
+# The export's panels: the resolution panel opens by its button and closes by its own, the
+# notice stands for 3 s, the delayed panel comes 1 s after its button and closes by its own; the
+# small export chosen on the resolution panel hides the panel, and once the file is finished the
+# drawing camera's size tweens back to where it was.
+cat >"$WORK/panels.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object ShowResolutionPanel
+wait 2
+screenshot $WORK/panels-resolution.png
+wait 1
+tap-object HideResolutionPanel
+wait log "[Export] resolution panel hidden"
+tap-object ShowNotice
+wait log "[Export] notice shown"
+screenshot $WORK/panels-notice.png
+wait log "[Export] notice hidden"
+tap-object ShowDelayed
+wait 5
+screenshot $WORK/panels-before-delayed.png
+wait log "[Export] delayed panel shown"
+screenshot $WORK/panels-delayed.png
+wait 1
+tap-object "Delayed Panel/HideDelayedPanel"
+wait 2
+screenshot $WORK/panels-delayed-hidden.png
+wait 1
+tap-object LogNotice
+wait log "[Export] the video export needs a moment"
+tap-object ShowResolutionPanel
+wait 2
+tap-object ExportAtHeight270
+wait log "[Export] started 480x270"
+wait log "[Export] camera size 5.40 restored"
+screenshot $WORK/panels-restored.png
+wait 1
+quit
+SCRIPT
+if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
+    probe panels-resolution "$WORK/panels-resolution.png" "1250 540=102 51 102" "960 540=216 216 216"
+    probe panels-notice "$WORK/panels-notice.png" "1150 740=51 153 255"
+    probe panels-before-delayed "$WORK/panels-before-delayed.png" "800 340=$WHITE"
+    probe panels-delayed "$WORK/panels-delayed.png" "800 340=255 153 255"
+    probe panels-delayed-hidden "$WORK/panels-delayed-hidden.png" "800 340=$WHITE"
+    # The canvas at its own size again: its corners where they were before the export.
+    probe panels-restored "$WORK/panels-restored.png" "322 182=$WHITE" "1597 897=$WHITE"
+    expect_order "[Export] resolution panel hidden" "[Export] notice shown" "[Export] notice hidden" \
+        "[Export] delayed panel shown" "[Export] the video export needs a moment" "[Export] resolution panel hidden" \
+        "[Export] started 480x270" "[Export] finished" "[Export] camera size 5.40 restored"
+    expect_line "errors=0"
+fi
+
 # No drift: the saved 3-frame project loops 1,000 times with a click at the start of its sound;
 # every pass is scheduled on its computed sample of the DSP clock, and in the mixed output
 # (--audio wav:) each click starts within one 1,024-frame block of its pass's sample.

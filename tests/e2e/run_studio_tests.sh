@@ -315,6 +315,72 @@ if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@
     expect_line "errors=0"
 fi
 
+# The panels' animators: the canvas panel opens through its two-animator toggle (the shade behind it
+# grows with it), closes through its closing animation and only then goes inactive; a cancelled
+# confirmation and the video panel play their closing animations before they hide. The aux panel
+# shows and hides by its two buttons, and the canvas frame takes the canvas's size on screen.
+cat >"$WORK/animated.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object OpenPanel
+wait log "[Panels] Canvas Panel opens"
+wait 15
+screenshot $WORK/animated-open.png
+wait 1
+tap-object ClosePanelKeep
+wait log "[Panels] Canvas Panel closes"
+wait 4
+screenshot $WORK/animated-closing.png
+wait log "[Studio] canvas panel hidden"
+tap-object RequestClearAll
+wait log "[Studio] confirm clear all"
+tap-object CancelPending
+wait log "[Studio] confirm panels closed"
+tap-object SetAuxPanelActiveTrue
+wait log "[Studio] aux panel shown"
+screenshot $WORK/animated-aux.png
+wait 1
+tap-object SetAuxPanelActiveFalse
+wait log "[Studio] aux panel hidden"
+screenshot $WORK/animated-aux-hidden.png
+wait 1
+tap-object FitCanvasFrame
+wait log "[Studio] canvas frame "
+tap-object ToggleOptionsPanel
+wait log "[Studio] options panel open"
+tap-object ToggleVideoPanel
+wait log "[Studio] video panel shown"
+wait 10
+screenshot $WORK/animated-video.png
+wait 1
+tap-object ToggleVideoPanel
+wait log "[Studio] video panel closing"
+wait 12
+screenshot $WORK/animated-video-closing.png
+wait log "[Studio] video panel hidden"
+quit
+SCRIPT
+if run animated 0 --bundle "$APP" --home "$WORK/home-animated" --screen 1920x1080@1 --script "$WORK/animated.ks"; then
+    # Open: the keep button in full (its right edge at x 1140) over the shade; closing: the panel
+    # shrunk about its centre and the shade gone.
+    probe animated-open "$WORK/animated-open.png" "1120 540=153 255 153"
+    shade=$("$PNG_PROBE" "$WORK/animated-open.png" 400 300 | grep '=')
+    [ -n "$shade" ] && [ "${shade#*=}" != "255 255 255 255" ] || fail "no shade behind the open canvas panel: $shade"
+    probe animated-closing "$WORK/animated-closing.png" "1120 540=$WHITE" "400 300=$WHITE"
+    probe animated-aux "$WORK/animated-aux.png" "960 690=76 178 76"
+    probe animated-aux-hidden "$WORK/animated-aux-hidden.png" "960 690=$WHITE"
+    # The video panel (dark, 520 x 100 at y 290, over the options' overlay) stands shown, then has
+    # shrunk to nothing while it is still active.
+    probe animated-video "$WORK/animated-video.png" "760 290=25 25 25"
+    probe animated-video-closing "$WORK/animated-video-closing.png" "760 290=192 192 192"
+    expect_order "[Panels] Canvas Panel opens" "[Studio] canvas panel open" "[Studio] canvas panel: keep" \
+        "[Panels] Canvas Panel closes" "[Studio] canvas panel hidden" "[Studio] confirm panel closing: clear all" \
+        "[Studio] confirmation cancelled" "[Studio] confirm panels closed" "[Studio] aux panel shown" \
+        "[Studio] aux panel hidden" "[Studio] canvas frame scale 1.000" "[Studio] canvas frame 1280x720" \
+        "[Studio] video panel shown" "[Studio] video panel closing" "[Studio] video panel hidden"
+    expect_line "errors=0"
+fi
+
 # The frame strip under the canvas (items 200 units apart from x 420, thumbnails 176 x 99 at
 # y 983, the tint band of each item at y 1050): frame 1's thumbnail shows its stroke once the
 # frame is left, the current item is tinted, a tap on an item goes to its frame, the add tile
