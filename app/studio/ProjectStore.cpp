@@ -1,6 +1,7 @@
 #include "ProjectStore.h"
 
 #include "KolviEngine/Application.h"
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Random.h"
@@ -13,6 +14,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "DiskSpace.h"
 #include "ProjectSoundManager.h"
+#include "SafeAreaFitting.h"
 #include "StudioReloader.h"
 #include "StudioScreen.h"
 #include "UIManager.h"
@@ -41,6 +43,7 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(loadingOverlay, xk::FA_Public)
     XK_FIELD(errorPanel, xk::FA_Public)
     XK_FIELD(lowStoragePanel, xk::FA_Public)
+    XK_FIELD(panelRoot, xk::FA_Public)
     XK_FIELD(homeButton, xk::FA_Public)
     XK_FIELD(gatePanel, xk::FA_Public)
     XK_FIELD(isLoading, xk::FA_Private)
@@ -212,6 +215,19 @@ namespace Studio
             lowStoragePanel->SetActive(false);
         if (gatePanel)
             gatePanel->SetActive(false);
+        // The tweening kit needs no settings: it never recycles a tween and leaves logging to
+        // its callers. The store's panels fit the safe area once, inactive ones included.
+        if (panelRoot)
+        {
+            Ref<KolviEngine::Canvas> canvas = panelRoot->GetComponent<KolviEngine::Canvas>();
+            const int32_t order = canvas ? canvas->get_sortingOrder() : 0;
+            Ref<xk::Array<Ref<SafeAreaPanel>>> panels = panelRoot->GetComponentsInChildren<SafeAreaPanel>(true);
+            const int32_t count = panels ? panels->get_Length() : 0;
+            for (int32_t i = 0; i < count; ++i)
+                if (Ref<SafeAreaPanel> panel = panels->at_unchecked(i))
+                    panel->Apply(order);
+            Log("[Project] panels fitted " + std::to_string(count));
+        }
         Log("[Project] ready folder=" + s_State->folder);
         // The studio's opening transition opens the project when it has played.
         if (!openedByIntro)

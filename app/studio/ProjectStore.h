@@ -53,6 +53,8 @@ namespace Studio
         // The swipe gate: a full-screen panel whose children are the four arrows
         // ("GateArrowLeft", "GateArrowDown", "GateArrowUp", "GateArrowRight").
         Ref<KolviEngine::GameObject> gatePanel;
+        // The parent of the panels fitted to the screen's safe area once at start.
+        Ref<KolviEngine::GameObject> panelRoot;
 
         // ---- state
         bool isLoading = false;

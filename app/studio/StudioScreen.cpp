@@ -18,6 +18,7 @@
 #include "app/StudioEditor.h"
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
+#include "StudioReloader.h"
 #include "ToolButton.h"
 #include "ToolSelector.h"
 #include "UIManager.h"
@@ -29,6 +30,7 @@
 #include "ProjectSoundManager.h"
 #include "ProjectStore.h"
 #include "ui/Graphic.h"
+#include "ui/Image.h"
 #include "ui/InputField.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -70,6 +72,15 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(previousButton, xk::FA_Public)
     XK_FIELD(nextButton, xk::FA_Public)
     XK_FIELD(extraPanel, xk::FA_Public)
+    XK_FIELD(panels, xk::FA_Public)
+    XK_FIELD(panelGraphics, xk::FA_Public)
+    XK_FIELD(backgroundColourOn, xk::FA_Public)
+    XK_FIELD(backgroundColourOff, xk::FA_Public)
+    XK_FIELD(modeButton, xk::FA_Public)
+    XK_FIELD(modeHint, xk::FA_Public)
+    XK_FIELD(backgroundToggleIcon, xk::FA_Public)
+    XK_FIELD(backgroundShownSprite, xk::FA_Public)
+    XK_FIELD(backgroundHiddenSprite, xk::FA_Public)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
@@ -108,6 +119,9 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(PasteCurrent, xk::MA_Public)
     XK_METHOD(ToggleBackgroundVisible, xk::MA_Public)
     XK_METHOD(HideBackground, xk::MA_Public)
+    XK_METHOD(ClearCanvas, xk::MA_Public)
+    XK_METHOD(StopAndNewProject, xk::MA_Public)
+    XK_METHOD(ShowFirstFrameNumber, xk::MA_Public)
     XK_METHOD(SetLabelVisible, xk::MA_Public)
     XK_METHOD(ShowExtraPanel, xk::MA_Public)
     XK_METHOD(StartEyedropper, xk::MA_Public)
@@ -145,6 +159,8 @@ namespace Studio
         constexpr int32_t kThumbWidth = 400, kThumbHeight = 225;
         constexpr int32_t kCacheSlots = 6;
         constexpr int32_t kSwatchCount = 20;
+        // The panels background mode leaves standing (by their place in `panels`).
+        constexpr int32_t kKeptPanels[] = {2, 8, 9, 10};
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
@@ -262,7 +278,12 @@ namespace Studio
             }
             void SetFrameLabel(int32_t n) override
             {
-                SetLabelText(m_Screen->frameLabel, n > 0 ? std::to_string(n) : std::string());
+                // The label is the reloader's when the scene has one (it holds the studio's
+                // frame-number label), the screen's own otherwise.
+                Ref<KolviEngine::GameObject> label = m_Screen->frameLabel;
+                if (StudioReloader::instance && StudioReloader::instance->frameNumberLabel)
+                    label = StudioReloader::instance->frameNumberLabel;
+                SetLabelText(label, n > 0 ? std::to_string(n) : std::string());
             }
             void StripChanged(studio::StripEdit edit, int32_t frame) override
             {
@@ -958,7 +979,48 @@ namespace Studio
         // The selected tool shows its icon for the mode.
         if (currentTool)
             currentTool->Select();
+        ApplyBackgroundChrome(background);
         Log(std::string("[Studio] background mode ") + (background ? "on" : "off"));
+    }
+
+    void StudioScreen::ApplyBackgroundChrome(bool background)
+    {
+        if (modeButton && modeButton->get_transform()->get_childCount() > 0)
+            if (Ref<KolviEngine::UI::Graphic> icon =
+                    modeButton->get_transform()->GetChild(0)->GetComponent<KolviEngine::UI::Graphic>())
+                icon->set_color(background ? Color(1, 1, 1, 1) : Color(0.5f, 0.5f, 0.5f, 1));
+        if (backgroundToggleIcon)
+        {
+            if (!background)
+                backgroundToggleIcon->set_sprite(backgroundShownSprite);
+            backgroundToggleIcon->get_gameObject()->SetActive(!background);
+        }
+        const int32_t count = panels ? panels->get_Length() : 0;
+        int32_t hidden = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (panelGraphics && i < panelGraphics->get_Length() && panelGraphics->at_unchecked(i))
+                panelGraphics->at_unchecked(i)->set_color(background ? backgroundColourOn : backgroundColourOff);
+            Ref<KolviEngine::GameObject> panel = panels->at_unchecked(i);
+            if (!panel)
+                continue;
+            const bool kept = std::find(std::begin(kKeptPanels), std::end(kKeptPanels), i) != std::end(kKeptPanels);
+            if (!background)
+                panel->SetActive(true);
+            else if (!kept)
+            {
+                panel->SetActive(false);
+                ++hidden;
+            }
+        }
+        if (ToolSelector::instance)
+            background ? ToolSelector::instance->SetColour(0, 0, 1, 1) : ToolSelector::instance->SetColour(0, 0, 0, 1);
+        if (modeHint)
+            modeHint->get_gameObject()->SetActive(!background);
+        if (background)
+            Log("[Studio] background chrome: " + std::to_string(hidden) + " panels hidden");
+        else
+            Log("[Studio] background chrome: panels restored");
     }
 
     void StudioScreen::SetColour(Color colour)
@@ -1257,6 +1319,28 @@ namespace Studio
         AfterCommand("new project", int(s_Session->editor.NewProject()), false);
     }
 
+    void StudioScreen::ClearCanvas()
+    {
+        DestroyStrokesAndCommit();
+        Log("[Studio] canvas cleared");
+    }
+
+    void StudioScreen::StopAndNewProject()
+    {
+        if (s_Session->editor.isPlaying())
+            s_Session->editor.Stop();
+        StopAllCoroutines();
+        playLoopRunning = false;
+        NewProject();
+    }
+
+    // The frame shown follows the number: a label that named frame 1 over another frame's
+    // picture would have the next capture store that picture as frame 1.
+    void StudioScreen::ShowFirstFrameNumber()
+    {
+        AfterCommand("first frame", int(s_Session->editor.GoTo(1)), false);
+    }
+
     void StudioScreen::DiscardStrokes()
     {
         AfterCommand("discard strokes", int(s_Session->editor.DiscardStrokes()), false);
@@ -1408,6 +1492,8 @@ namespace Studio
     void StudioScreen::ToggleBackgroundVisible()
     {
         s_Session->backgroundOff = !s_Session->backgroundOff;
+        if (backgroundToggleIcon)
+            backgroundToggleIcon->set_sprite(s_Session->backgroundOff ? backgroundHiddenSprite : backgroundShownSprite);
         Log(std::string("[Studio] background ") + (s_Session->backgroundOff ? "turned off" : "turned on"));
         RefreshBackgroundLayer();
     }
@@ -1415,6 +1501,8 @@ namespace Studio
     void StudioScreen::HideBackground()
     {
         s_Session->backgroundOff = true;
+        if (backgroundToggleIcon)
+            backgroundToggleIcon->set_sprite(backgroundHiddenSprite);
         Log("[Studio] background turned off");
         RefreshBackgroundLayer();
     }

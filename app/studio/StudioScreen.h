@@ -34,6 +34,7 @@
 namespace KolviEngine::UI
 {
     class Graphic;
+    class Image;
     class Selectable;
 } // namespace KolviEngine::UI
 namespace studio
@@ -92,6 +93,17 @@ namespace Studio
         Ref<KolviEngine::UI::Selectable> previousButton, nextButton;
         // Shown by ShowExtraPanel.
         Ref<KolviEngine::GameObject> extraPanel;
+        // Background mode's chrome: the panels it hides (all but the ones at kKeptPanels), the
+        // graphics it recolours (in the panels' order), the mode button (its first child is
+        // its icon), the hint shown only outside it, and the eye button's icon with its two
+        // pictures (hidden in background mode).
+        Ref<xk::Array<Ref<KolviEngine::GameObject>>> panels;
+        Ref<xk::Array<Ref<KolviEngine::UI::Graphic>>> panelGraphics;
+        KolviEngine::Color backgroundColourOn = KolviEngine::Color(0.25f, 0.25f, 0.45f, 1),
+                           backgroundColourOff = KolviEngine::Color(0.25f, 0.25f, 0.28f, 1);
+        Ref<KolviEngine::Component> modeButton, modeHint;
+        Ref<KolviEngine::UI::Image> backgroundToggleIcon;
+        Ref<KolviEngine::Sprite> backgroundShownSprite, backgroundHiddenSprite;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
@@ -142,6 +154,12 @@ namespace Studio
         // The background picture's visibility outside background mode (the eye button).
         void ToggleBackgroundVisible();
         void HideBackground();
+        // The strokes dropped and the working texture shown: the canvas as a blank frame.
+        void ClearCanvas();
+        // Every coroutine of the screen stopped, then NewProject.
+        void StopAndNewProject();
+        // Frame 1 current, its number on the label.
+        void ShowFirstFrameNumber();
         void SetLabelVisible(bool visible);
         void ShowExtraPanel();
         // The jump panel's entry: `text` as a frame number, clamped to the frames.
@@ -231,6 +249,8 @@ namespace Studio
         void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
         // Shows the background picture in `backgroundView` when it should show, else hides it.
         void RefreshBackgroundLayer();
+        // The mode's chrome in or out of background mode (see `panels`).
+        void ApplyBackgroundChrome(bool background);
         void SetUpTools();
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);

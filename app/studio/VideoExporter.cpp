@@ -439,6 +439,16 @@ namespace Studio
 
         // The canvas fitted into the preset: its height fills a wider picture, its width a
         // narrower one.
+        // A camera still tweening back from the last export starts from its own size.
+        if (s_Restore && restoringCamera.raw() == camera.raw())
+        {
+            camera->set_orthographicSize(s_Restore->to);
+            char text[96];
+            std::snprintf(text, sizeof text, "[Export] camera size %.2f restored at once", s_Restore->to);
+            Log(text);
+            s_Restore.reset();
+            restoringCamera = nullptr;
+        }
         const float savedSize = camera->get_orthographicSize();
         savedOrthoSize = savedSize;
         const float aspect = float(w) / float(h);

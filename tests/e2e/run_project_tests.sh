@@ -156,6 +156,7 @@ answer Export
 tap-object AskBeforeExport
 wait log "[Export] answer Export"
 wait log "[Picker] exported"
+wait log "[Export] camera size 5.40 restored"
 screenshot $WORK/04-exported.png
 wait 1
 tap-object RemoveSound
@@ -174,6 +175,8 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     [ -s "$WORK/04-exported.png" ] && probe export-panels-gone "$WORK/04-exported.png" "960 240=$WHITE"
     expect_order "[Export] started 480x270" "[Export] finished" "[Export] question cancelled" \
         "[Export] answer Export" "[Export] started 1920x1080" "[Export] finished"
+    # Each export starts from the camera's own size, even while the last one's size tweens back.
+    expect_count "[Export] camera size 5.40 restored" 4
     expect_line "[Sound] copied as beep.wav"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
     expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \

@@ -499,6 +499,14 @@ if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 
     [ "$(ink "$WORK/picker-background.png" 1332 126 1488 164 "$BACKGROUND")" -eq 0 ] ||
         fail "a frame label in background mode"
     [ "$(ink "$WORK/picker-foreground.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
+    # Background mode's chrome: the mode button's icon white (grey outside it), its hint gone, the
+    # studio's actions (the frame panel's button at the top right) hidden, the strip recoloured.
+    probe picker-background "$WORK/picker-background.png" "1690 640=$WHITE" "1690 676=$BACKGROUND" \
+        "1690 70=$BACKGROUND" "1500 995=63 63 114"
+    probe picker-foreground "$WORK/picker-foreground.png" "1690 640=127 127 127" "1690 676=255 153 51" \
+        "1690 70=204 255 204" "1500 995=63 63 71"
+    expect_order "[Studio] background chrome: 2 panels hidden" "[Studio] background mode on" \
+        "[Studio] background chrome: panels restored" "[Studio] background mode off"
     expect_order "[Studio] colour picker open" "[Studio] colour 0 102 102" \
         "[Studio] stroke 1 began colour=0 102 102" "[Studio] colour 0 0 255" "[Studio] message shown lines=2" \
         "[Studio] background mode on" "[Studio] background mode off"
@@ -559,6 +567,7 @@ SCRIPT
 if run safe 0 --bundle "$APP" --home "$WORK/home-safe" --screen 1920x1080@1 --script "$WORK/safe.ks"; then
     expect_line "[Studio] safe area camera Main Camera 0.0000,0.0000 1.0000,0.9444"
     expect_line "[Studio] safe area panels 5 0.0000,0.0000 1920.0000,1020.0000"
+    expect_line "[Project] panels fitted 1"
     probe safe-blank "$WORK/safe-blank.png" "960 215=$GREY" "960 235=$WHITE" "960 905=$WHITE" "340 540=$GREY" \
         "360 540=$WHITE" "80 292=$RED"
     probe safe-stroke "$WORK/safe-stroke.png" "800 425=$RED" "960 540=$WHITE"
@@ -788,8 +797,9 @@ if run jump 0 --bundle "$APP" --home "$WORK/home-jump" --screen 1920x1080@1 --sc
         "[Studio] jump panel closed" "[Studio] jump: done frame=3/3" "[Studio] jump panel closed" \
         "[Studio] jump: bad argument frame=3/3" "[Studio] jump panel closed" "[Studio] background turned off" \
         "[Studio] background hidden" "[Studio] background turned on" "[Studio] background shown"
-    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE"
-    probe jump-on "$WORK/jump-on.png" "1000 300=$RED"
+    # The eye button's icon shows the background's state (pale: hidden, dark: shown).
+    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE" "240 70=200 200 200"
+    probe jump-on "$WORK/jump-on.png" "1000 300=$RED" "240 70=20 20 20"
     expect_line "errors=0"
 fi
 
