@@ -93,6 +93,74 @@ namespace kits::tween
         return Id(m_Steps.size() - 1);
     }
 
+    Sequence::Id Sequence::Insert(float at, float duration, Ease ease)
+    {
+        at = std::max(0.0f, at);
+        duration = std::max(0.0f, duration);
+        m_Steps.push_back(Step{Kind::Tween, at, duration, ease, false});
+        m_End = std::max(m_End, at + duration);
+        return Id(m_Steps.size() - 1);
+    }
+
+    void Sequence::SetLoops(int32_t loops, LoopType type)
+    {
+        m_Loops = loops < 0 ? -1 : std::max(1, loops);
+        m_LoopType = type;
+    }
+
+    bool Sequence::AdvanceLooping(const Apply& apply, const Fire& fire)
+    {
+        // A timeline of no length ends every pass at once.
+        const float length = m_End;
+        int32_t pass = length > 0 ? int32_t(std::floor(m_Time / length)) : m_PassesDone + 1;
+        bool last = false;
+        if (m_Loops > 0 && pass >= m_Loops)
+        {
+            pass = m_Loops - 1;
+            last = true;
+        }
+        float local = last ? length : m_Time - float(pass) * length;
+        if (length > 0 && !last)
+            local = std::min(std::max(local, 0.0f), length);
+        // Passes that ended since the last advance: their callbacks that had not fired fire now,
+        // then each of a new pass waits for its time again.
+        for (; m_PassesDone < pass && !m_Killed; ++m_PassesDone)
+        {
+            for (size_t i = 0; i < m_Steps.size() && !m_Killed; ++i)
+                if (m_Steps[i].kind == Kind::Callback && !m_Steps[i].ended && fire)
+                    fire(Id(i));
+            for (Step& s : m_Steps)
+                s.ended = false;
+        }
+        const bool backwards = m_LoopType == LoopType::Yoyo && pass % 2 == 1;
+        const float at = backwards ? length - local : local;
+        for (size_t i = 0; i < m_Steps.size() && !m_Killed; ++i)
+        {
+            Step& s = m_Steps[i];
+            if (s.kind == Kind::Tween)
+            {
+                const float into = at - s.start;
+                const float progress = into <= 0            ? 0.0f
+                                       : into >= s.duration ? 1.0f
+                                                            : Evaluate(s.ease, into / s.duration);
+                if (apply)
+                    apply(Id(i), progress);
+            }
+            else if (s.kind == Kind::Callback && !s.ended && (local >= s.start || last))
+            {
+                s.ended = true;
+                if (fire)
+                    fire(Id(i));
+            }
+        }
+        if (last && !m_Killed)
+        {
+            m_PassesDone = m_Loops;
+            m_Done = true;
+        }
+        return Finished();
+    }
+
     bool Sequence::Advance(float dt, const Apply& apply, const Fire& fire)
     {
         if (Finished())
@@ -100,6 +168,8 @@ namespace kits::tween
         if (m_Started)
             m_Time += std::max(0.0f, dt);
         m_Started = true;
+        if (m_Loops != 1)
+            return AdvanceLooping(apply, fire);
         for (size_t i = 0; i < m_Steps.size() && !m_Killed; ++i)
         {
             Step& s = m_Steps[i];
@@ -128,6 +198,8 @@ namespace kits::tween
             }
         }
         m_Done = std::all_of(m_Steps.begin(), m_Steps.end(), [](const Step& s) { return s.ended; });
+        if (m_Done)
+            m_PassesDone = 1;
         return Finished();
     }
 } // namespace kits::tween

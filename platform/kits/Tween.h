@@ -13,7 +13,14 @@
 // once. What a tween moves (a scale, a position, a colour, a camera's size) is the caller's:
 // the kit hands out ids and progress.
 //
-// Roles: sequences, appends, joins, intervals, callbacks, eases. Not here: recycling of
+// A sequence may loop: `SetLoops(n, type)` plays the timeline n times (-1: without end); a
+// restart loop plays every pass forwards, a yoyo loop every second pass backwards. While it
+// loops, each advance reports every tween's eased progress at the pass's point in the timeline
+// (0 before its start, 1 after its end, backwards on a yoyo's return), so whatever the step
+// the targets stand where the timeline says; each callback fires once a pass, when the pass
+// reaches it. The last pass ends on the timeline's end (a yoyo with an even count on its start).
+//
+// Roles: sequences, appends, joins, inserts, intervals, callbacks, loops, eases. Not here: recycling of
 // tweens (never done), targets, logging (errors are the caller's to report).
 // Plain values; thread: any, one sequence per thread.
 
@@ -49,6 +56,12 @@ namespace kits::tween
     // The eased value of `t`, clamped to 0..1 first; every ease gives 0 at 0 and 1 at 1.
     float Evaluate(Ease ease, float t);
 
+    enum class LoopType : int32_t
+    {
+        Restart,
+        Yoyo,
+    };
+
     class Sequence
     {
       public:
@@ -62,6 +75,12 @@ namespace kits::tween
         Id Join(float duration, Ease ease = kDefaultEase);
         Id AppendInterval(float duration);
         Id AppendCallback();
+        // A tween starting `at` seconds into the timeline, whatever came before (the timeline
+        // lasts at least until it ends).
+        Id Insert(float at, float duration, Ease ease = kDefaultEase);
+        // Plays the timeline `loops` times, -1 for no end (0 counts as 1). Set before the first
+        // Advance.
+        void SetLoops(int32_t loops, LoopType type);
 
         // Moves the sequence on by `dt` seconds (below 0 counts as 0). True once the whole
         // timeline has run, its last callback fired; later advances report nothing.
@@ -72,6 +91,8 @@ namespace kits::tween
         float Duration() const { return m_End; }
         float Elapsed() const { return m_Time; }
         bool Finished() const { return m_Killed || m_Done; }
+        // The passes completed so far.
+        int32_t PassesDone() const { return m_PassesDone; }
 
       private:
         enum class Kind : uint8_t
@@ -94,5 +115,9 @@ namespace kits::tween
         float m_LastStart = 0;
         float m_Time = 0;
         bool m_Started = false, m_Done = false, m_Killed = false;
+        int32_t m_Loops = 1, m_PassesDone = 0;
+        LoopType m_LoopType = LoopType::Restart;
+
+        bool AdvanceLooping(const Apply& apply, const Fire& fire);
     };
 } // namespace kits::tween

@@ -173,4 +173,97 @@ namespace kits::tween
         EXPECT_TRUE(done);
         EXPECT_TRUE(s.Finished());
     }
+
+    // A looping timeline: each advance reports where every tween stands at the pass's point
+    // (backwards on a yoyo's return), callbacks fire once a pass, and the last pass ends on the
+    // timeline's end (a yoyo with an even count on its start). The steps are 0.5 s apart.
+    TEST(Tween, LoopingTimelinesStandWhereThePassSays)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t loops;
+            LoopType type;
+            bool callback;
+            int32_t advances;
+            std::vector<std::string> expected;
+            bool done;
+            int32_t passes;
+        };
+        const Case cases[] = {
+            {"restart twice",
+             2,
+             LoopType::Restart,
+             false,
+             6,
+             {"t0=0", "t0=0.5", "t0=0", "t0=0.5", "t0=1", ""},
+             true,
+             2},
+            {"yoyo twice ends on the start",
+             2,
+             LoopType::Yoyo,
+             false,
+             5,
+             {"t0=0", "t0=0.5", "t0=1", "t0=0.5", "t0=0"},
+             true,
+             2},
+            {"yoyo three times ends on the end",
+             3,
+             LoopType::Yoyo,
+             false,
+             7,
+             {"t0=0", "t0=0.5", "t0=1", "t0=0.5", "t0=0", "t0=0.5", "t0=1"},
+             true,
+             3},
+            {"without end",
+             -1,
+             LoopType::Yoyo,
+             false,
+             9,
+             {"t0=0", "t0=0.5", "t0=1", "t0=0.5", "t0=0", "t0=0.5", "t0=1", "t0=0.5", "t0=0"},
+             false,
+             4},
+            // The callback at 1 s of each pass: a pass that ends between two advances fires it
+            // in the advance that crosses the end.
+            {"a callback once a pass",
+             3,
+             LoopType::Restart,
+             true,
+             7,
+             {"t0=0", "t0=0.5", "c1 t0=0", "t0=0.5", "c1 t0=0", "t0=0.5", "t0=1 c1"},
+             true,
+             3},
+        };
+        for (const Case& c : cases)
+        {
+            Sequence s;
+            s.Append(1, Ease::Linear);
+            if (c.callback)
+                s.AppendCallback();
+            s.SetLoops(c.loops, c.type);
+            std::vector<std::string> seen;
+            bool done = false;
+            for (int32_t i = 0; i < c.advances; ++i)
+                seen.push_back(Step(s, i == 0 ? 0.0f : 0.5f, &done));
+            EXPECT_EQ(seen, c.expected) << c.name;
+            EXPECT_EQ(done, c.done) << c.name;
+            EXPECT_EQ(s.PassesDone(), c.passes) << c.name;
+        }
+    }
+
+    // A tween inserted at the start runs beside the appended ones and stretches the timeline.
+    TEST(Tween, AnInsertedTweenRunsBesideTheAppendedOnes)
+    {
+        Sequence s;
+        s.Append(1, Ease::Linear);
+        s.Append(1, Ease::Linear);
+        s.Insert(0, 3, Ease::Linear);
+        EXPECT_FLOAT_EQ(s.Duration(), 3.0f);
+        EXPECT_EQ(Step(s, 0), "t0=0 t2=0");
+        EXPECT_EQ(Step(s, 1.5f), "t0=1 t1=0.5 t2=0.5");
+        bool done = false;
+        EXPECT_EQ(Step(s, 1.5f, &done), "t1=1 t2=1");
+        EXPECT_TRUE(done);
+        EXPECT_EQ(s.PassesDone(), 1);
+    }
 } // namespace kits::tween

@@ -354,4 +354,23 @@ if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen
     expect_line "errors=0"
 fi
 
+# The two motion demonstrations on the tweening kit: A moves its two objects by (-2, 2, 0) and
+# back without end (each pass ends where the last one started), B's sequence plays four passes back
+# and forth and ends where it began, while its follower goes to its target (3, -2, 0); a B
+# without a target still plays its sequence and stops with the null-reference error.
+TWEEN_APP="$2/TweenDemoBundle.app"
+printf 'wait log "[Tweens] A driven pass 4"\nwait log "[Tweens] B done" max 300\nquit\n' >"$WORK/tweens.ks"
+if run tweens 0 --bundle "$TWEEN_APP" --home "$WORK/tweens-home" --script "$WORK/tweens.ks"; then
+    expect_line "[Tweens] A started from 1.00,0.00,0.00 and 0.00,-1.00,0.00"
+    expect_order "[Tweens] A moved pass 1 at -1.0,2.0,0.0" "[Tweens] A moved pass 2 at 1.0,0.0,0.0" \
+        "[Tweens] A moved pass 3 at -1.0,2.0,0.0" "[Tweens] A moved pass 4 at 1.0,0.0,0.0"
+    expect_order "[Tweens] A driven pass 1 at -2.0,1.0,0.0" "[Tweens] A driven pass 2 at -0.0,-1.0,0.0"
+    expect_line "[Tweens] follower at 3.00,-2.00,0.00"
+    expect_line "[Tweens] B done after 4 passes at -3.00,0.00,0.00 scale 1.00,1.00,1.00"
+    expect_line "[Tweens] B done after 4 passes at 0.00,0.00,0.00 scale 1.00,1.00,1.00"
+    expect_count "[Tweens] B started from" 2
+    expect_line "NullReferenceException"
+    expect_line "errors=1"
+fi
+
 finish_cases "home screen tests passed"
