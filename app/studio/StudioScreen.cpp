@@ -3,6 +3,7 @@
 #include "BrushWidth.h"
 #include "ColourPicker.h"
 #include "FrameStrip.h"
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Input.h"
@@ -32,6 +33,7 @@
 #include "ui/Graphic.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"
+#include "ui/RawImage.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -81,6 +83,16 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(backgroundToggleIcon, xk::FA_Public)
     XK_FIELD(backgroundShownSprite, xk::FA_Public)
     XK_FIELD(backgroundHiddenSprite, xk::FA_Public)
+    XK_FIELD(upperCanvas, xk::FA_Public)
+    XK_FIELD(toolsCanvas, xk::FA_Public)
+    XK_FIELD(screenshotImage, xk::FA_Public)
+    XK_FIELD(screenCanvas, xk::FA_Public)
+    XK_FIELD(pointerPosition, xk::FA_Private)
+    XK_FIELD(imageOrigin, xk::FA_Private)
+    XK_FIELD(sampleU, xk::FA_Private)
+    XK_FIELD(sampleV, xk::FA_Private)
+    XK_FIELD(sampleX, xk::FA_Private)
+    XK_FIELD(sampleY, xk::FA_Private)
     XK_FIELD(currentColour, xk::FA_Public)
     XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
@@ -120,6 +132,7 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(ToggleBackgroundVisible, xk::MA_Public)
     XK_METHOD(HideBackground, xk::MA_Public)
     XK_METHOD(ClearCanvas, xk::MA_Public)
+    XK_METHOD(SampleAtPointer, xk::MA_Public)
     XK_METHOD(StopAndNewProject, xk::MA_Public)
     XK_METHOD(ShowFirstFrameNumber, xk::MA_Public)
     XK_METHOD(SetLabelVisible, xk::MA_Public)
@@ -706,6 +719,14 @@ namespace Studio
     {
         currentStroke = nullptr;
         strokeCount = 0;
+        if (upperCanvas)
+            upperCanvas->set_sortingOrder(0);
+        if (toolsCanvas)
+            toolsCanvas->set_sortingOrder(0);
+        if (ToolSelector::instance && ToolSelector::instance->brushPreview)
+            if (Ref<KolviEngine::Renderer> preview =
+                    ToolSelector::instance->brushPreview->GetComponent<KolviEngine::Renderer>())
+                preview->set_sortingOrder(0);
         if (!strokeContainer)
             return;
         // Out of the container at once, so the count is right before the objects go.
@@ -803,9 +824,7 @@ namespace Studio
         {
             if (onCanvas && screenshot && phase != KolviEngine::TouchPhase::Canceled)
             {
-                const int32_t x = std::clamp(int32_t(p.x), 0, screenshot->get_width() - 1);
-                const int32_t y = std::clamp(int32_t(p.y), 0, screenshot->get_height() - 1);
-                SetColour(screenshot->GetPixel(x, y));
+                SampleAtPointer();
                 if (phase == KolviEngine::TouchPhase::Ended)
                     Log("[Studio] sampled " + ColourText(currentColour));
             }
@@ -1108,6 +1127,8 @@ namespace Studio
     {
         co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
         screenshot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
+        if (screenshotImage)
+            screenshotImage->set_texture(screenshot);
         if (eyedropperPanel)
             eyedropperPanel->SetActive(true);
         if (eyedropperHint)
@@ -1124,6 +1145,8 @@ namespace Studio
         if (colourPicker)
             colourPicker->set_color(currentColour);
         SyncSwatches();
+        if (screenshotImage)
+            screenshotImage->set_texture(nullptr);
         if (screenshot)
             KolviEngine::Object::Destroy(screenshot);
         screenshot = nullptr;
@@ -1317,6 +1340,45 @@ namespace Studio
     void StudioScreen::NewProject()
     {
         AfterCommand("new project", int(s_Session->editor.NewProject()), false);
+    }
+
+    void StudioScreen::SampleAtPointer()
+    {
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() > 0)
+            pointerPosition = touches->at_unchecked(0).get_position();
+        else
+        {
+            const Vector3 mouse = KolviEngine::Input::get_mousePosition();
+            pointerPosition = Vector2(mouse.x, mouse.y);
+        }
+        // Without the image the capture is the screen itself, pixel for pixel.
+        Ref<KolviEngine::Texture> shown = screenshotImage ? screenshotImage->get_texture() : nullptr;
+        Ref<KolviEngine::Texture2D> texture = shown ? xk::As<KolviEngine::Texture2D>(shown) : screenshot;
+        if (!texture)
+            return;
+        const float scale = screenCanvas ? screenCanvas->get_scaleFactor() : 1.0f;
+        Ref<KolviEngine::RectTransform> rectTransform =
+            screenshotImage ? screenshotImage->get_rectTransform() : nullptr;
+        KolviEngine::Rect r(0, 0, float(texture->get_width()) / scale, float(texture->get_height()) / scale);
+        Vector3 position(0, 0, 0);
+        if (rectTransform)
+        {
+            r = rectTransform->get_rect();
+            position = rectTransform->get_position();
+        }
+        imageOrigin = Vector3(position.x + r.get_xMin() * scale, position.y + r.get_yMin() * scale, 0);
+        const float w = r.get_width() * scale, h = r.get_height() * scale;
+        if (w <= 0 || h <= 0 || pointerPosition.x < imageOrigin.x || pointerPosition.y < imageOrigin.y ||
+            pointerPosition.x >= imageOrigin.x + w || pointerPosition.y >= imageOrigin.y + h)
+            return;
+        sampleU = (pointerPosition.x - imageOrigin.x) / w;
+        sampleV = (pointerPosition.y - imageOrigin.y) / h;
+        sampleX = std::min(int32_t(sampleU * float(texture->get_width())), texture->get_width() - 1);
+        sampleY = std::min(int32_t(sampleV * float(texture->get_height())), texture->get_height() - 1);
+        SetColour(texture->GetPixel(sampleX, sampleY));
+        if (colourMarker)
+            colourMarker->get_transform()->set_position(Vector3(pointerPosition.x, pointerPosition.y, 0));
     }
 
     void StudioScreen::ClearCanvas()

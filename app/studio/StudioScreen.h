@@ -31,10 +31,15 @@
 
 #include <string>
 
+namespace KolviEngine
+{
+    class Canvas;
+}
 namespace KolviEngine::UI
 {
     class Graphic;
     class Image;
+    class RawImage;
     class Selectable;
 } // namespace KolviEngine::UI
 namespace studio
@@ -104,6 +109,13 @@ namespace Studio
         Ref<KolviEngine::Component> modeButton, modeHint;
         Ref<KolviEngine::UI::Image> backgroundToggleIcon;
         Ref<KolviEngine::Sprite> backgroundShownSprite, backgroundHiddenSprite;
+        // Their sorting order goes back to 0 whenever the strokes are cleared.
+        Ref<KolviEngine::Canvas> upperCanvas, toolsCanvas;
+        // The eyedropper's screenshot image (it shows the capture while the eyedropper is open;
+        // the sample is read through it) and the canvas whose scale factor turns its rectangle
+        // into pixels.
+        Ref<KolviEngine::UI::RawImage> screenshotImage;
+        Ref<KolviEngine::Canvas> screenCanvas;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
@@ -122,6 +134,12 @@ namespace Studio
         int32_t strokeCount = 0;
         int32_t strokePoints = 0;
         bool eyedropperActive = false;
+        // The last sample: the pointer, the image's lower-left corner in pixels, the pointer's
+        // place in the image (0..1) and the texture pixel read.
+        KolviEngine::Vector2 pointerPosition;
+        KolviEngine::Vector3 imageOrigin;
+        float sampleU = 0, sampleV = 0;
+        int32_t sampleX = 0, sampleY = 0;
         Ref<KolviEngine::Texture2D> screenshot;
         Ref<KolviEngine::RenderTexture> captureTarget;
         // Decoded pictures, slot i for the native cache's key i.
@@ -154,6 +172,10 @@ namespace Studio
         // The background picture's visibility outside background mode (the eye button).
         void ToggleBackgroundVisible();
         void HideBackground();
+        // The eyedropper's sample under the pointer, read from the screenshot image: the
+        // pointer's place in the image's rectangle picks the texture's pixel; a pointer outside
+        // the image samples nothing.
+        void SampleAtPointer();
         // The strokes dropped and the working texture shown: the canvas as a blank frame.
         void ClearCanvas();
         // Every coroutine of the screen stopped, then NewProject.
