@@ -354,6 +354,57 @@ if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen
     expect_line "errors=0"
 fi
 
+# The attachment forms of the mail: one file, two files (the composer's second file set in the
+# scene), and a file named by the caller; bare names are files of Documents. Each .eml carries
+# its files whole (base64, their names in the headers) after the text part.
+ATTACH_HOME="$WORK/home-attach"
+rm -rf "$ATTACH_HOME"
+mkdir -p "$ATTACH_HOME/Documents"
+printf 'a story in three frames\n' >"$ATTACH_HOME/Documents/story.txt"
+printf 'notes for the studio\n' >"$ATTACH_HOME/Documents/notes.txt"
+cat >"$WORK/attach.ks" <<SCRIPT
+wait log "[Home] ready" max 600
+tap-object "Home Canvas/SendWithAttachment"
+wait log "[Home] mail written"
+wait 2
+tap-object "Home Canvas/ComposeAttachTwo"
+wait log "[Home] mail written"
+wait 2
+tap-object "Home Canvas/ComposeWithFile"
+wait log "[Home] mail written"
+wait 1
+quit
+SCRIPT
+# attachment_of MAIL NAME: the base64 body of the attachment NAME in MAIL, decoded.
+attachment_of() {
+    awk -v name="$2" '
+        /^Content-Disposition: attachment; filename="/ { on = index($0, "\"" name "\"") > 0; skip = 1; next }
+        on && skip && /^\r?$/ { skip = 0; next }
+        on && !skip && /^(--|\r?$)/ { exit }
+        on && !skip { sub(/\r$/, ""); print }' "$1" | base64 -d
+}
+if run attach 0 --bundle "$APP" --home "$ATTACH_HOME" --device iPad8,1 --screen 1920x1080@1 --script "$WORK/attach.ks"; then
+    expect_count "[Home] mail written" 3
+    one=$(grep -l "^Subject: My animation$(printf '\r')\$" "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
+    two=$(grep -l '^Subject: My animations' "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
+    named=$(grep -l '^Subject: A file from the studio' "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
+    if [ -n "$one" ] && [ -n "$two" ] && [ -n "$named" ]; then
+        for m in "$one" "$two" "$named"; do
+            grep -q "^To: support@kolvi.example" "$m" || fail "$m is not addressed to the support address"
+        done
+        [ "$(grep -c '^Content-Disposition: attachment' "$one")" -eq 1 ] || fail "the one-file mail has not one attachment"
+        [ "$(grep -c '^Content-Disposition: attachment' "$two")" -eq 2 ] || fail "the two-file mail has not two attachments"
+        [ "$(grep -c '^Content-Disposition: attachment' "$named")" -eq 1 ] || fail "the named-file mail has not one attachment"
+        [ "$(attachment_of "$one" story.txt)" = 'a story in three frames' ] || fail "story.txt not attached whole"
+        [ "$(attachment_of "$two" story.txt)" = 'a story in three frames' ] || fail "two-file mail: story.txt"
+        [ "$(attachment_of "$two" notes.txt)" = 'notes for the studio' ] || fail "two-file mail: notes.txt"
+        [ "$(attachment_of "$named" notes.txt)" = 'notes for the studio' ] || fail "named-file mail: notes.txt"
+    else
+        fail "missing attachment mails: one='$one' two='$two' named='$named'"
+    fi
+    expect_line "errors=0"
+fi
+
 # The two motion demonstrations on the tweening kit: A moves its two objects by (-2, 2, 0) and
 # back without end (each pass ends where the last one started), B's sequence plays four passes back
 # and forth and ends where it began, while its follower goes to its target (3, -2, 0); a B

@@ -24,6 +24,9 @@ XK_BEGIN_CLASS(Studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackCom
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(RequestFeedback, xk::MA_Public)
     XK_METHOD(SendFeedback, xk::MA_Public)
+    XK_METHOD(SendWithAttachment, xk::MA_Public)
+    XK_METHOD(SendWithAttachments, xk::MA_Public)
+    XK_METHOD(Compose, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -128,13 +131,26 @@ namespace Studio
         Compose(Str(kTwoAttachmentKeyword));
     }
 
+    namespace
+    {
+        // The studio's own files live in the persistent data folder: a relative path names one
+        // there (scene buttons carry bare file names).
+        std::string AttachmentFile(const std::string& path)
+        {
+            if (path.empty() || path.front() == '/')
+                return path;
+            return Utf8(KolviEngine::Application::get_persistentDataPath()) + "/" + path;
+        }
+    } // namespace
+
     bool FeedbackComposer::Compose(Ref<System::String> kindText)
     {
         const std::string kind = Utf8(kindText);
         kits::MailMessage mail;
         mail.plainText = true;
         mail.to.push_back(Utf8(supportAddress));
-        const std::string first = Utf8(attachmentPath), second = Utf8(secondAttachmentPath);
+        const std::string first = AttachmentFile(Utf8(attachmentPath)),
+                          second = AttachmentFile(Utf8(secondAttachmentPath));
         if (kind.find(kFeedbackKeyword) != std::string::npos)
         {
             mail.subject = kFeedbackSubject;
@@ -161,7 +177,7 @@ namespace Studio
             mail.subject = "A file from the studio";
             mail.body = "Sent from the studio on " + DeviceModel() + ".\n";
             if (!kind.empty())
-                mail.attachments.push_back(kind);
+                mail.attachments.push_back(AttachmentFile(kind));
         }
         const kits::MailResult r = kits::ComposeMail(mail);
         if (!r)

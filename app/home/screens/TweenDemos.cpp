@@ -39,10 +39,10 @@ XK_END_CLASS()
 
 namespace Studio
 {
-    using KolviEngine::Vector3;
     using kits::tween::Ease;
     using kits::tween::LoopType;
     using kits::tween::Sequence;
+    using KolviEngine::Vector3;
 
     namespace
     {
@@ -184,22 +184,21 @@ namespace Studio
         const float dt = KolviEngine::Time::get_deltaTime();
         if (!m.logged)
         {
-            const bool done = m.sequence.Advance(
-                dt,
-                [&](Sequence::Id id, float p)
-                {
-                    if (id == m.up)
-                        m.pUp = p;
-                    else if (id == m.turn)
-                        m.pTurn = p;
-                    else if (id == m.squash)
-                        m.pSquash = p;
-                    else if (id == m.slide)
-                        m.pSlide = p;
-                },
-                {});
-            moved->set_position(Vector3(m.fromPosition.x + 4 * m.pSlide, Mix(m.fromPosition.y, 2.0f, m.pUp),
-                                        m.fromPosition.z));
+            const bool done = m.sequence.Advance(dt,
+                                                 [&](Sequence::Id id, float p)
+                                                 {
+                                                     if (id == m.up)
+                                                         m.pUp = p;
+                                                     else if (id == m.turn)
+                                                         m.pTurn = p;
+                                                     else if (id == m.squash)
+                                                         m.pSquash = p;
+                                                     else if (id == m.slide)
+                                                         m.pSlide = p;
+                                                 },
+                                                 {});
+            moved->set_position(
+                Vector3(m.fromPosition.x + 4 * m.pSlide, Mix(m.fromPosition.y, 2.0f, m.pUp), m.fromPosition.z));
             moved->set_eulerAngles(Mix(m.fromEuler, Vector3(0, 135, 0), m.pTurn));
             moved->set_localScale(Vector3(m.fromScale.x, Mix(m.fromScale.y, 0.2f, m.pSquash), m.fromScale.z));
             if (done)
