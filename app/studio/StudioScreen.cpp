@@ -20,6 +20,7 @@
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
 #include "StudioReloader.h"
+#include "app/home/screens/Player.h"
 #include "ToolButton.h"
 #include "ToolSelector.h"
 #include "UIManager.h"
@@ -33,6 +34,7 @@
 #include "ui/Graphic.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"
+#include "textmesh/GLR_Text.h"
 #include "ui/RawImage.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -174,6 +176,8 @@ namespace Studio
         constexpr int32_t kSwatchCount = 20;
         // The panels background mode leaves standing (by their place in `panels`).
         constexpr int32_t kKeptPanels[] = {2, 8, 9, 10};
+        // The panels that stay up while the animation plays carry this in their names.
+        constexpr const char* kPlaybackTag = "Playback";
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
@@ -913,6 +917,8 @@ namespace Studio
         const bool playing = s_Session->editor.isPlaying();
         if (playing != wasPlaying && UIManager::instance && UIManager::instance->playbackPanel)
             UIManager::instance->playbackPanel->SetActive(playing);
+        if (playing != wasPlaying)
+            ApplyPlaybackPanels(playing);
         if (playing && !wasPlaying && !playLoopRunning)
             StartCoroutine(PlayLoop());
     }
@@ -1000,6 +1006,28 @@ namespace Studio
             currentTool->Select();
         ApplyBackgroundChrome(background);
         Log(std::string("[Studio] background mode ") + (background ? "on" : "off"));
+    }
+
+    void StudioScreen::ApplyPlaybackPanels(bool playing)
+    {
+        if (playing)
+        {
+            if (Player::instance && Player::instance->toastLabel)
+                Player::instance->toastLabel->get_gameObject()->SetActive(false);
+            if (UIManager::instance && UIManager::instance->messageLabel)
+                UIManager::instance->messageLabel->get_gameObject()->SetActive(false);
+        }
+        const int32_t count = panels ? panels->get_Length() : 0;
+        int32_t shown = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (Ref<KolviEngine::GameObject> panel = panels->at_unchecked(i))
+            {
+                const bool tagged = NameHas(panel, kPlaybackTag);
+                panel->SetActive(playing ? tagged : !tagged);
+                shown += panel->get_activeSelf() ? 1 : 0;
+            }
+        Log(std::string("[Studio] playback panels: ") + (playing ? "" : "restored, ") + std::to_string(shown) + " of " +
+            std::to_string(count) + " shown");
     }
 
     void StudioScreen::ApplyBackgroundChrome(bool background)

@@ -98,10 +98,11 @@ namespace Studio
         Ref<KolviEngine::UI::Selectable> previousButton, nextButton;
         // Shown by ShowExtraPanel.
         Ref<KolviEngine::GameObject> extraPanel;
-        // Background mode's chrome: the panels it hides (all but the ones at kKeptPanels), the
-        // graphics it recolours (in the panels' order), the mode button (its first child is
-        // its icon), the hint shown only outside it, and the eye button's icon with its two
-        // pictures (hidden in background mode).
+        // The drawing screen's panels (playback leaves only the tagged ones up, background mode
+        // all but the ones at kKeptPanels) and background mode's chrome: the graphics it
+        // recolours (in the panels' order), the mode button (its first child is its icon), the
+        // hint shown only outside it, and the eye button's icon with its two pictures (hidden in
+        // background mode).
         Ref<xk::Array<Ref<KolviEngine::GameObject>>> panels;
         Ref<xk::Array<Ref<KolviEngine::UI::Graphic>>> panelGraphics;
         KolviEngine::Color backgroundColourOn = KolviEngine::Color(0.25f, 0.25f, 0.45f, 1),
@@ -273,6 +274,9 @@ namespace Studio
         void RefreshBackgroundLayer();
         // The mode's chrome in or out of background mode (see `panels`).
         void ApplyBackgroundChrome(bool background);
+        // While the animation plays only the panels tagged for playback stand; after it the
+        // others come back.
+        void ApplyPlaybackPanels(bool playing);
         void SetUpTools();
         void PollShortcuts();
         void AfterCommand(const char* what, int status, bool wasPlaying);

@@ -102,9 +102,10 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     # Frame 3 draws in the sampled colour, not the red swatch picked before the eyedropper.
     probe stroke3 "$WORK/07-stroke3.png" "800 550=$BLUE"
     # Frame 1 with frame 2's onion skin; frame 3 is no neighbour.
-    probe frame1 "$WORK/08-frame1.png" "800 425=$RED" "800 700=$BLUE_ONION" "800 550=$WHITE"
-    # During play each frame shows alone: no onion skins.
-    probe play1 "$WORK/09-play1.png" "800 425=$RED" "800 700=$WHITE" "800 550=$WHITE"
+    probe frame1 "$WORK/08-frame1.png" "800 425=$RED" "800 700=$BLUE_ONION" "800 550=$WHITE" "1690 70=204 255 204"
+    # During play each frame shows alone: no onion skins; the studio's actions (the frame panel's
+    # button at the top right) are put away.
+    probe play1 "$WORK/09-play1.png" "800 425=$RED" "800 700=$WHITE" "800 550=$WHITE" "1690 70=89 89 97"
     probe play2 "$WORK/10-play2.png" "800 425=$WHITE" "800 700=$BLUE" "800 550=$WHITE"
     probe play3 "$WORK/11-play3.png" "800 425=$WHITE" "800 700=$WHITE" "800 550=$BLUE"
     expect_order "[Studio] stroke 1 began colour=255 0 0" "[Studio] frame added 2" \
