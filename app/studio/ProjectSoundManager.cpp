@@ -1,5 +1,6 @@
 #include "ProjectSoundManager.h"
 
+#include "FileDialogs.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
@@ -104,21 +105,33 @@ namespace Studio
         instance = nullptr;
     }
 
+    namespace
+    {
+        constexpr const char* kSoundExtensions[] = {"wav", "mp3"};
+    } // namespace
+
     void ProjectSoundManager::PickSound()
     {
-        const kits::PickerPermission permission =
-            kits::PickFile({kits::FileTypeForExtension("wav"), kits::FileTypeForExtension("mp3")},
-                           [](const std::optional<std::string>& path)
-                           {
-                               if (!path)
-                               {
-                                   Warn("[Sound] pick cancelled");
-                                   return;
-                               }
-                               Log("[Sound] picked " + *path);
-                               if (instance)
-                                   instance->LoadSound(*path);
-                           });
+        // The dialog facade's record of what the picker admits (the picker takes the kit's file
+        // types for the same two extensions).
+        Ref<xk::Array<Ref<System::String>>> extensions = xk::Array<Ref<System::String>>::New(2);
+        extensions->at_unchecked(0) = xk::NewStringUtf8(kSoundExtensions[0]);
+        extensions->at_unchecked(1) = xk::NewStringUtf8(kSoundExtensions[1]);
+        const FileDialogFilter filter = FileDialogFilter::Make(xk::NewStringUtf8(""), extensions);
+        Log("[Sound] picking " + std::to_string(filter.suffixes->get_Count()) + " kinds of sound");
+        const kits::PickerPermission permission = kits::PickFile(
+            {kits::FileTypeForExtension(kSoundExtensions[0]), kits::FileTypeForExtension(kSoundExtensions[1])},
+            [](const std::optional<std::string>& path)
+            {
+                if (!path)
+                {
+                    Warn("[Sound] pick cancelled");
+                    return;
+                }
+                Log("[Sound] picked " + *path);
+                if (instance)
+                    instance->LoadSound(*path);
+            });
         Log(std::string("[Sound] picker ") + (permission == kits::PickerPermission::Granted ? "granted" : "denied"));
     }
 

@@ -10,6 +10,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "KolviEngine/Texture.h"
+#include "FileDialogs.h"
 #include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
 #include "StudioScreen.h"
@@ -195,13 +196,9 @@ namespace Studio
     {
         Show(exportOverlay, true);
         Log("[Export] asking for a path");
-        kits::NativeFileDialogs::PickSavePathAsync("Save file", "", "", "mp4",
-                                                   [](const std::string& path)
-                                                   {
-                                                       if (Ref<VideoExporter> self = VideoExporter::instance)
-                                                           self->OnExportAnswer(
-                                                               xk::NewStringUtf8(path.c_str(), path.size()));
-                                                   });
+        NativeFileDialogs::PickSavePathAsync(
+            xk::NewStringUtf8("Save file"), xk::NewStringUtf8(""), xk::NewStringUtf8(""), xk::NewStringUtf8("mp4"),
+            xk::MakeDelegate<System::Action1<Ref<System::String>>>(this, &VideoExporter::OnExportAnswer));
     }
 
     void VideoExporter::OnExportAnswer(Ref<System::String> answer)

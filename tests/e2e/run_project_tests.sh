@@ -201,7 +201,8 @@ fi
 # The export's panels: the resolution panel opens by its button and closes by its own, the
 # notice stands for 3 s, the delayed panel comes 1 s after its button and closes by its own; the
 # small export chosen on the resolution panel hides the panel, and once the file is finished the
-# drawing camera's size tweens back to where it was.
+# drawing camera's size tweens back to where it was. The save-path question goes through the
+# native file dialog facade.
 cat >"$WORK/panels.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -234,6 +235,14 @@ wait log "[Export] started 480x270"
 wait log "[Export] camera size 5.40 restored"
 screenshot $WORK/panels-restored.png
 wait 1
+answer
+tap-object AskExportPath
+wait log "[Export] question cancelled"
+answer $WORK/chosen.mp4
+tap-object AskExportPath
+wait log "[Export] answer $WORK/chosen.mp4"
+wait log "[Export] started 1920x1080"
+wait log "[Export] camera size 5.40 restored"
 quit
 SCRIPT
 if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
@@ -247,6 +256,9 @@ if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 
     expect_order "[Export] resolution panel hidden" "[Export] notice shown" "[Export] notice hidden" \
         "[Export] delayed panel shown" "[Export] the video export needs a moment" "[Export] resolution panel hidden" \
         "[Export] started 480x270" "[Export] finished" "[Export] camera size 5.40 restored"
+    # The save-path question through the dialog facade: cancelled, then answered with a path.
+    expect_order "[Export] asking for a path" "[Export] question cancelled" "[Export] asking for a path" \
+        "[Export] answer $WORK/chosen.mp4" "[Export] started 1920x1080"
     expect_line "errors=0"
 fi
 
