@@ -13,7 +13,7 @@ namespace home
 
     namespace
     {
-        PreviewPictures Pick(const studio::ProjectReadResult& read, studio::Project& project)
+        PreviewPictures From(const studio::ProjectReadResult& read, studio::ProjectPreviewPictures& pictures)
         {
             PreviewPictures out;
             if (!read)
@@ -21,30 +21,26 @@ namespace home
                 out.error = read.detail;
                 return out;
             }
-            out.frameCount = int32_t(project.frames.size());
-            for (int32_t i : PreviewFrameIndices(out.frameCount))
-            {
-                studio::ProjectFrame& frame = project.frames[size_t(i)];
-                out.pngs.push_back(std::move(frame.thumbnail.empty() ? frame.image : frame.thumbnail));
-            }
+            out.frameCount = pictures.frameCount;
+            out.pngs = std::move(pictures.pngs);
             return out;
         }
     } // namespace
 
     PreviewPictures PreviewOfProjectFile(const std::vector<uint8_t>& file, const studio::ParallelFor& parallel)
     {
-        studio::Project project;
-        const studio::ProjectReadResult read =
-            studio::ReadProjectFile(file.data(), file.size(), project, studio::kMaxProjectFrames, parallel);
-        return Pick(read, project);
+        studio::ProjectPreviewPictures pictures;
+        const studio::ProjectReadResult read = studio::ReadProjectPreviewFile(
+            file.data(), file.size(), PreviewFrameIndices, pictures, studio::kMaxProjectFrames, parallel);
+        return From(read, pictures);
     }
 
     PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json, const studio::ParallelFor& parallel)
     {
-        studio::Project project;
-        const studio::ProjectReadResult read =
-            studio::ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(),
-                                    studio::PictureCoding::Plain, project, studio::kMaxProjectFrames, parallel);
-        return Pick(read, project);
+        studio::ProjectPreviewPictures pictures;
+        const studio::ProjectReadResult read = studio::ReadProjectPreviewJson(
+            reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain, PreviewFrameIndices,
+            pictures, studio::kMaxProjectFrames, parallel);
+        return From(read, pictures);
     }
 } // namespace home

@@ -2,7 +2,8 @@
 // Which frames a gallery tile previews, and the pictures of those frames from a project's
 // record. A project of n frames previews frames 0, step, 2 x step, ... below n, step being
 // n / 2 - 1 from 4 frames up, else 1 (10 frames: 0, 4, 8). Records are read by the project
-// file's own reader, so n = min(frameCount, frames listed, the frame limit); a record that
+// file's preview reader, which counts as the full reader does (n = min(frameCount, frames
+// listed, the frame limit)) but parses and decodes only the previewed frames; a record that
 // does not read, or has no frame, previews nothing (the tile keeps its placeholder).
 //
 // Thread: any (the caller of `parallel` waits for its tasks).

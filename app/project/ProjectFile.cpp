@@ -271,6 +271,102 @@ namespace studio
         }
     } // namespace
 
+    namespace
+    {
+        // The preview's read over a text it may change in place (NUL-terminated at `size`).
+        ProjectReadResult ReadPreviewInPlace(char* json, size_t size, PictureCoding coding, const PreviewPick& pick,
+                                             ProjectPreviewPictures& out, int32_t maxFrames,
+                                             const ParallelFor& parallel)
+        {
+            // The records of frames not previewed are only skipped over: the outer text parses
+            // in place without checking its encoding; each picked record is checked when it parses.
+            rapidjson::Document d;
+            d.ParseInsitu<rapidjson::kParseIterativeFlag>(json);
+            if (d.HasParseError() || !d.IsObject())
+                return Fail(ProjectError::NotJson, "the project is no JSON object");
+            (void)size;
+            int64_t declared = 0;
+            auto count = d.FindMember("frameCount");
+            if (count != d.MemberEnd())
+            {
+                if (!count->value.IsInt64())
+                    return Fail(ProjectError::BadField, "frameCount is no integer");
+                declared = count->value.GetInt64();
+            }
+            auto frames = d.FindMember("frames");
+            if (frames != d.MemberEnd() && !frames->value.IsArray() && !frames->value.IsNull())
+                return Fail(ProjectError::BadField, "frames is no array");
+            const int64_t listed = frames != d.MemberEnd() && frames->value.IsArray() ? frames->value.Size() : 0;
+            const int64_t n = std::min({declared, listed, int64_t(maxFrames)});
+            if (n < 1)
+                return Fail(ProjectError::NoFrames, "the project has no frames (frameCount " +
+                                                        std::to_string(declared) + ", " + std::to_string(listed) +
+                                                        " listed)");
+            out.frameCount = int32_t(n);
+            const std::vector<int32_t> picked = pick ? pick(out.frameCount) : std::vector<int32_t>{};
+            std::vector<std::string> texts(picked.size());
+            for (size_t k = 0; k < picked.size(); ++k)
+            {
+                const int32_t i = picked[k];
+                const std::string where = "frame " + std::to_string(int64_t(i) + 1);
+                if (i < 0 || i >= n)
+                    return Fail(ProjectError::BadFrame, where + " is not in the project");
+                const rapidjson::Value& text = frames->value[rapidjson::SizeType(i)];
+                if (!text.IsString())
+                    return Fail(ProjectError::BadFrame, where + " is no text");
+                rapidjson::Document f;
+                if (!ParseObject(f, text.GetString(), text.GetStringLength()))
+                    return Fail(ProjectError::BadFrame, where + " is no JSON object");
+                std::string image;
+                if (!OptionalString(f, "thumbnail", texts[k]) || !OptionalString(f, "image", image))
+                    return Fail(ProjectError::BadFrame, where + " has a picture that is no string");
+                if (texts[k].empty())
+                    texts[k] = std::move(image);
+            }
+            out.pngs.assign(picked.size(), {});
+            std::vector<uint8_t> bad(picked.size(), 0);
+            RunAll(parallel, picked.size(),
+                   [&](size_t k) { bad[k] = !DecodePicture(texts[k], coding, out.pngs[k]) || !IsPng(out.pngs[k]); });
+            for (size_t k = 0; k < bad.size(); ++k)
+                if (bad[k])
+                    return Fail(ProjectError::BadPicture,
+                                "frame " + std::to_string(int64_t(picked[k]) + 1) + ": the preview is no PNG");
+            return ProjectReadResult{};
+        }
+    } // namespace
+
+    ProjectReadResult ReadProjectPreviewJson(const char* json, size_t size, PictureCoding coding,
+                                             const PreviewPick& pick, ProjectPreviewPictures& out, int32_t maxFrames,
+                                             const ParallelFor& parallel)
+    {
+        out = ProjectPreviewPictures{};
+        std::vector<char> text(json, json + size);
+        text.push_back('\0');
+        ProjectReadResult r = ReadPreviewInPlace(text.data(), size, coding, pick, out, maxFrames, parallel);
+        if (!r)
+            out = ProjectPreviewPictures{};
+        return r;
+    }
+
+    ProjectReadResult ReadProjectPreviewFile(const void* file, size_t size, const PreviewPick& pick,
+                                             ProjectPreviewPictures& out, int32_t maxFrames,
+                                             const ParallelFor& parallel)
+    {
+        out = ProjectPreviewPictures{};
+        std::vector<uint8_t> json;
+        const BlockError e = DecompressBlock(file, size, json);
+        if (e != BlockError::None)
+            return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                        std::string("the file is no project file: ") + BlockErrorText(e));
+        const size_t length = json.size();
+        json.push_back(0);
+        ProjectReadResult r = ReadPreviewInPlace(reinterpret_cast<char*>(json.data()), length, PictureCoding::Block,
+                                                 pick, out, maxFrames, parallel);
+        if (!r)
+            out = ProjectPreviewPictures{};
+        return r;
+    }
+
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
                                       int32_t maxFrames, const ParallelFor& parallel)
     {

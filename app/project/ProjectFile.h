@@ -87,4 +87,23 @@ namespace studio
                                       int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
     ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out,
                                       int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
+
+    // What a preview shows, read without the rest: the frame count n as the readers above count
+    // it and, for each frame index `pick(n)` names (below n), that frame's thumbnail, or its
+    // picture when it has none. Only the picked frames' records are parsed and only their
+    // pictures decoded (as tasks of `parallel`); the background is left alone. A picked frame
+    // whose record or picture does not read fails the preview, as it would the full read.
+    struct ProjectPreviewPictures
+    {
+        int32_t frameCount = 0;
+        std::vector<std::vector<uint8_t>> pngs; // in the order `pick` gave
+    };
+    using PreviewPick = std::function<std::vector<int32_t>(int32_t frameCount)>;
+    ProjectReadResult ReadProjectPreviewJson(const char* json, size_t size, PictureCoding coding,
+                                             const PreviewPick& pick, ProjectPreviewPictures& out,
+                                             int32_t maxFrames = kMaxProjectFrames,
+                                             const ParallelFor& parallel = nullptr);
+    ProjectReadResult ReadProjectPreviewFile(const void* file, size_t size, const PreviewPick& pick,
+                                             ProjectPreviewPictures& out, int32_t maxFrames = kMaxProjectFrames,
+                                             const ParallelFor& parallel = nullptr);
 } // namespace studio

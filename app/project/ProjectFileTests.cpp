@@ -263,3 +263,68 @@ TEST(ProjectFile, AFileThatIsNoBlockFails)
     CompressBlock(json.data(), json.size(), block);
     EXPECT_TRUE(ReadProjectFile(block.data(), block.size(), out));
 }
+
+// The preview reads only the frames it shows: their thumbnails (pictures where a frame has
+// none) come out as the full reader gives them, while damage in a frame it does not show, or
+// in the background, stays unread; damage in a shown frame fails it as the full read fails.
+TEST(ProjectFile, ThePreviewReadsOnlyTheFramesItShows)
+{
+    const std::string good = Picture(FakePng("x"));
+    const auto firstAndLast = [](int32_t n) { return std::vector<int32_t>{0, n - 1}; };
+    struct Case
+    {
+        const char* name;
+        std::string json;
+        ProjectError error;
+        int32_t frameCount;
+        std::vector<std::vector<uint8_t>> pngs;
+    };
+    const Case cases[] = {
+        {"thumbnails, else the picture",
+         Record("3",
+                {Frame(Picture(FakePng("f0")), Picture(FakePng("t0"))), Frame(good), Frame(Picture(FakePng("f2")))}),
+         ProjectError::None,
+         3,
+         {FakePng("t0"), FakePng("f2")}},
+        {"a damaged frame between them is not read",
+         Record("3", {Frame(good), "{index", Frame(good, Picture(FakePng("t2")))}),
+         ProjectError::None,
+         3,
+         {FakePng("x"), FakePng("t2")}},
+        {"nor is a damaged background",
+         Record("1", {Frame(good)}, ",\"background\":\"" + Picture({9}) + "\""),
+         ProjectError::None,
+         1,
+         {FakePng("x"), FakePng("x")}},
+        {"the count is the full reader's",
+         Record("9", {Frame(good), Frame(Picture(FakePng("last")))}),
+         ProjectError::None,
+         2,
+         {FakePng("x"), FakePng("last")}},
+        {"a damaged shown frame fails", Record("2", {Frame(good), Frame("@@@@")}), ProjectError::BadPicture, 0, {}},
+        {"a shown record that is no JSON fails", Record("2", {"{index", Frame(good)}), ProjectError::BadFrame, 0, {}},
+        {"no frames", Record("4", {}), ProjectError::NoFrames, 0, {}},
+        {"no JSON", "frameCount=1", ProjectError::NotJson, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ProjectPreviewPictures out;
+        const ProjectReadResult r =
+            ReadProjectPreviewJson(c.json.data(), c.json.size(), PictureCoding::Block, firstAndLast, out);
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail;
+        EXPECT_EQ(out.frameCount, c.frameCount) << c.name;
+        EXPECT_EQ(out.pngs, c.pngs) << c.name;
+    }
+
+    // A file: the same as the record it holds; a pick outside the frames fails.
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(WriteProjectFile(ThreeFrames(), file, 1));
+    ProjectPreviewPictures out;
+    ASSERT_TRUE(ReadProjectPreviewFile(file.data(), file.size(), firstAndLast, out));
+    EXPECT_EQ(out.frameCount, 3);
+    EXPECT_EQ(out.pngs, (std::vector<std::vector<uint8_t>>{FakePng("thumb0"), FakePng("thumb2")}));
+    const auto beyond = [](int32_t n) { return std::vector<int32_t>{n}; };
+    EXPECT_EQ(ReadProjectPreviewFile(file.data(), file.size(), beyond, out).error, ProjectError::BadFrame);
+    EXPECT_TRUE(out.pngs.empty());
+    EXPECT_EQ(ReadProjectPreviewFile(file.data(), 3, firstAndLast, out).error, ProjectError::NotABlock);
+}
