@@ -354,7 +354,7 @@ wait log "[Studio] video panel shown"
 wait 10
 screenshot $WORK/animated-video.png
 wait 1
-tap-object ToggleVideoPanel
+tap-object CloseVideoPanel
 wait log "[Studio] video panel closing"
 wait 12
 screenshot $WORK/animated-video-closing.png
@@ -370,15 +370,45 @@ if run animated 0 --bundle "$APP" --home "$WORK/home-animated" --screen 1920x108
     probe animated-closing "$WORK/animated-closing.png" "1120 540=$WHITE" "400 300=$WHITE"
     probe animated-aux "$WORK/animated-aux.png" "960 690=76 178 76"
     probe animated-aux-hidden "$WORK/animated-aux-hidden.png" "960 690=$WHITE"
-    # The video panel (dark, 520 x 100 at y 290, over the options' overlay) stands shown, then has
-    # shrunk to nothing while it is still active.
-    probe animated-video "$WORK/animated-video.png" "760 290=25 25 25"
-    probe animated-video-closing "$WORK/animated-video-closing.png" "760 290=192 192 192"
+    # The video panel (dark, 520 x 420 about (960, 390), over the options' overlay) stands shown,
+    # then has shrunk to nothing while it is still active.
+    probe animated-video "$WORK/animated-video.png" "720 290=25 25 25"
+    probe animated-video-closing "$WORK/animated-video-closing.png" "720 290=192 192 192"
     expect_order "[Panels] Canvas Panel opens" "[Studio] canvas panel open" "[Studio] canvas panel: keep" \
         "[Panels] Canvas Panel closes" "[Studio] canvas panel hidden" "[Studio] confirm panel closing: clear all" \
         "[Studio] confirmation cancelled" "[Studio] confirm panels closed" "[Studio] aux panel shown" \
         "[Studio] aux panel hidden" "[Studio] canvas frame scale 1.000" "[Studio] canvas frame 1280x720" \
         "[Studio] video panel shown" "[Studio] video panel closing" "[Studio] video panel hidden"
+    expect_line "errors=0"
+fi
+
+# The frames model's helpers on their buttons: clearing the canvas drops the stroke and shows the
+# blank frame, the first frame's number takes the navigator back to frame 1, and the new project
+# after stopping leaves one blank frame.
+cat >"$WORK/helpers.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object ClearCanvas
+wait log "[Studio] canvas cleared"
+screenshot $WORK/helpers-cleared.png
+wait 1
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+tap-object ShowFirstFrameNumber
+wait log "[Studio] first frame: done frame=1/2"
+tap-object StopAndNewProject
+wait log "[Studio] new project: done frame=1/1"
+quit
+SCRIPT
+if run helpers 0 --bundle "$APP" --home "$WORK/home-helpers" --screen 1920x1080@1 --script "$WORK/helpers.ks"; then
+    probe helpers-cleared "$WORK/helpers-cleared.png" "800 425=$WHITE"
+    expect_order "[Studio] stroke 1 ended" "[Studio] canvas cleared" "[Studio] frame added 2" \
+        "[Studio] first frame: done frame=1/2" "[Studio] new project: done frame=1/1"
     expect_line "errors=0"
 fi
 
