@@ -135,6 +135,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(HideBackground, xk::MA_Public)
     XK_METHOD(ClearCanvas, xk::MA_Public)
     XK_METHOD(SampleAtPointer, xk::MA_Public)
+    XK_METHOD(PointerNotifyA, xk::MA_Public)
+    XK_METHOD(PointerNotifyB, xk::MA_Public)
     XK_METHOD(StopAndNewProject, xk::MA_Public)
     XK_METHOD(ShowFirstFrameNumber, xk::MA_Public)
     XK_METHOD(SetLabelVisible, xk::MA_Public)

@@ -177,6 +177,9 @@ namespace Studio
         // pointer's place in the image's rectangle picks the texture's pixel; a pointer outside
         // the image samples nothing.
         void SampleAtPointer();
+        // Pointer notices the tool selector hands on; nothing here acts on them.
+        void PointerNotifyA() {}
+        void PointerNotifyB() {}
         // The strokes dropped and the working texture shown: the canvas as a blank frame.
         void ClearCanvas();
         // Every coroutine of the screen stopped, then NewProject.

@@ -58,6 +58,11 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_METHOD(SetBrushSize, xk::MA_Public)
     XK_METHOD(DoubleTapSwapTool, xk::MA_Public)
     XK_METHOD(HidePanelAfterClosing, xk::MA_Private)
+    XK_METHOD(PointerEntered, xk::MA_Public)
+    XK_METHOD(PointerLeft, xk::MA_Public)
+    XK_METHOD(PanelScrolled, xk::MA_Public)
+    XK_METHOD(NotifyPointerA, xk::MA_Public)
+    XK_METHOD(NotifyPointerB, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -315,6 +320,24 @@ namespace Studio
         brushPreview->get_transform()->set_localScale(Vector3(previewBaseScale.x * factor + 0.01f,
                                                               previewBaseScale.y * factor + 0.01f,
                                                               previewBaseScale.z * factor + 0.01f));
+    }
+
+    void ToolSelector::PointerEntered() {}
+
+    void ToolSelector::PointerLeft() {}
+
+    void ToolSelector::PanelScrolled() {}
+
+    void ToolSelector::NotifyPointerA()
+    {
+        if (StudioScreen::instance)
+            StudioScreen::instance->PointerNotifyA();
+    }
+
+    void ToolSelector::NotifyPointerB()
+    {
+        if (StudioScreen::instance)
+            StudioScreen::instance->PointerNotifyB();
     }
 
     void ToolSelector::DoubleTapSwapTool()

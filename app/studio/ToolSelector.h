@@ -72,6 +72,13 @@ namespace Studio
         void RefreshCurrentThumbnail();
         void SetBrushSize(float factor);
         void DoubleTapSwapTool();
+        // Interface events the tool panel sends that ask nothing of it, and two it hands on to
+        // the drawing tools (which do nothing with them either).
+        void PointerEntered();
+        void PointerLeft();
+        void PanelScrolled();
+        void NotifyPointerA();
+        void NotifyPointerB();
         void Update();
     };
 } // namespace Studio
