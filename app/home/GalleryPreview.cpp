@@ -13,7 +13,7 @@ namespace home
 
     namespace
     {
-        PreviewPictures From(const studio::ProjectReadResult& read, studio::ProjectPreviewPictures& pictures)
+        PreviewPictures PreviewFrom(const studio::ProjectReadResult& read, studio::ProjectPreviewPictures& pictures)
         {
             PreviewPictures out;
             if (!read)
@@ -32,7 +32,7 @@ namespace home
         studio::ProjectPreviewPictures pictures;
         const studio::ProjectReadResult read = studio::ReadProjectPreviewFile(
             file.data(), file.size(), PreviewFrameIndices, pictures, studio::kMaxProjectFrames, parallel);
-        return From(read, pictures);
+        return PreviewFrom(read, pictures);
     }
 
     PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json, const studio::ParallelFor& parallel)
@@ -41,6 +41,6 @@ namespace home
         const studio::ProjectReadResult read = studio::ReadProjectPreviewJson(
             reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain, PreviewFrameIndices,
             pictures, studio::kMaxProjectFrames, parallel);
-        return From(read, pictures);
+        return PreviewFrom(read, pictures);
     }
 } // namespace home

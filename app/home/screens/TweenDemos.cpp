@@ -49,21 +49,21 @@ namespace Studio
         // The passes of an endless loop that are logged (the rest only move).
         constexpr int32_t kLoggedPasses = 4;
 
-        std::string Point(Vector3 v, int decimals = 2)
+        std::string DemoPoint(Vector3 v, int decimals = 2)
         {
             char text[64];
             std::snprintf(text, sizeof text, "%.*f,%.*f,%.*f", decimals, v.x, decimals, v.y, decimals, v.z);
             return text;
         }
 
-        float Mix(float a, float b, float p)
+        float DemoMix(float a, float b, float p)
         {
             return a + (b - a) * p;
         }
 
-        Vector3 Mix(Vector3 a, Vector3 b, float p)
+        Vector3 DemoMix(Vector3 a, Vector3 b, float p)
         {
-            return Vector3(Mix(a.x, b.x, p), Mix(a.y, b.y, p), Mix(a.z, b.z, p));
+            return Vector3(DemoMix(a.x, b.x, p), DemoMix(a.y, b.y, p), DemoMix(a.z, b.z, p));
         }
     } // namespace
 
@@ -91,10 +91,10 @@ namespace Studio
         // motion stands then: a frame's step into the next pass).
         void Advance(float dt, const char* name)
         {
-            sequence.Advance(dt, [&](Sequence::Id, float p) { set(Mix(from, to, p)); }, {});
+            sequence.Advance(dt, [&](Sequence::Id, float p) { set(DemoMix(from, to, p)); }, {});
             for (; passes < sequence.PassesDone() && passes < kLoggedPasses; ++passes)
                 HomeLog(std::string("[Tweens] A ") + name + " pass " + std::to_string(passes + 1) + " at " +
-                        Point(get(), 1));
+                        DemoPoint(get(), 1));
         }
     };
 
@@ -120,7 +120,7 @@ namespace Studio
                                            [own](Vector3 v) { TweenMove(own, v, v, 1.0f); }, by);
         m.driven = std::make_unique<Motion>([other] { return other->get_position(); },
                                             [other](Vector3 v) { other->set_position(v); }, by);
-        HomeLog("[Tweens] A started from " + Point(m.moved->from) + " and " + Point(m.driven->from));
+        HomeLog("[Tweens] A started from " + DemoPoint(m.moved->from) + " and " + DemoPoint(m.driven->from));
         Update();
     }
 
@@ -165,7 +165,7 @@ namespace Studio
         m.squash = m.sequence.Append(1.0f);
         m.slide = m.sequence.Insert(0, m.sequence.Duration());
         m.sequence.SetLoops(4, LoopType::Yoyo);
-        HomeLog("[Tweens] B started from " + Point(m.fromPosition));
+        HomeLog("[Tweens] B started from " + DemoPoint(m.fromPosition));
         Update();
         // The follower needs its target; the sequence above runs without it.
         if (!follower || !target)
@@ -198,24 +198,25 @@ namespace Studio
                                                  },
                                                  {});
             moved->set_position(
-                Vector3(m.fromPosition.x + 4 * m.pSlide, Mix(m.fromPosition.y, 2.0f, m.pUp), m.fromPosition.z));
-            moved->set_eulerAngles(Mix(m.fromEuler, Vector3(0, 135, 0), m.pTurn));
-            moved->set_localScale(Vector3(m.fromScale.x, Mix(m.fromScale.y, 0.2f, m.pSquash), m.fromScale.z));
+                Vector3(m.fromPosition.x + 4 * m.pSlide, DemoMix(m.fromPosition.y, 2.0f, m.pUp), m.fromPosition.z));
+            moved->set_eulerAngles(DemoMix(m.fromEuler, Vector3(0, 135, 0), m.pTurn));
+            moved->set_localScale(Vector3(m.fromScale.x, DemoMix(m.fromScale.y, 0.2f, m.pSquash), m.fromScale.z));
             if (done)
             {
                 m.logged = true;
                 HomeLog("[Tweens] B done after " + std::to_string(m.sequence.PassesDone()) + " passes at " +
-                        Point(moved->get_position()) + " scale " + Point(moved->get_localScale()));
+                        DemoPoint(moved->get_position()) + " scale " + DemoPoint(moved->get_localScale()));
             }
         }
         if (m.go >= 0 && !m.followerLogged && follower)
         {
             const bool arrived = m.follow.Advance(
-                dt, [&](Sequence::Id, float p) { follower->set_position(Mix(m.followerFrom, m.followerTo, p)); }, {});
+                dt, [&](Sequence::Id, float p) { follower->set_position(DemoMix(m.followerFrom, m.followerTo, p)); },
+                {});
             if (arrived)
             {
                 m.followerLogged = true;
-                HomeLog("[Tweens] follower at " + Point(follower->get_position()));
+                HomeLog("[Tweens] follower at " + DemoPoint(follower->get_position()));
             }
         }
     }
