@@ -24,7 +24,7 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SubMesh, "Zavazozizu.dll", "Zavazozizu", "GLR_Sub
     XK_FIELD(m_meshFilter, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_mesh, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_TextComponent, xk::FA_Private, TEXTMESH_SERIALIZED)
-    XK_FIELD(m_isRegisteredForEvents, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_perFrameRegistered, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_STATIC_METHOD_SIG(AddSubTextObject, Ref<Zavazozizu::GLR_SubMesh>(Ref<Zavazozizu::GLR_SceneText>, Zavazozizu::MaterialReference), xk::MA_Public | xk::MA_Static)
     XK_METHOD(get_fontAsset, xk::MA_Public | xk::MA_SpecialName)
@@ -211,7 +211,7 @@ namespace Zavazozizu
 
     void GLR_SubMesh::OnEnable()
     {
-        m_isRegisteredForEvents = true;
+        m_perFrameRegistered = true;
         if (Ref<KolviEngine::MeshFilter> filter = get_meshFilter())
             filter->set_sharedMesh(get_mesh());
         // Scene text is not clipped: the clip rectangle covers everything.
@@ -240,6 +240,6 @@ namespace Zavazozizu
             GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);
             m_fallbackMaterial = nullptr;
         }
-        m_isRegisteredForEvents = false;
+        m_perFrameRegistered = false;
     }
 } // namespace Zavazozizu

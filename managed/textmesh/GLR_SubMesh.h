@@ -32,7 +32,7 @@ namespace Zavazozizu
         Ref<KolviEngine::MeshFilter> m_meshFilter;
         Ref<KolviEngine::Mesh> m_mesh;
         Ref<GLR_SceneText> m_TextComponent;
-        bool m_isRegisteredForEvents = false;
+        bool m_perFrameRegistered = false;
 
         void ctor() {}
         // A new child of `textComponent` drawing `materialReference`, at the owner's origin and
