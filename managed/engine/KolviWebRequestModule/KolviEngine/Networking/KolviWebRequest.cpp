@@ -1,5 +1,7 @@
 #include "KolviEngine/Networking/KolviWebRequest.h"
 
+#include "KolviEngine/Networking/WebRequestUtils.h"
+
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -149,7 +151,11 @@ namespace KolviEngine::Networking
     void KolviWebRequest::set_url(Ref<System::String> value)
     {
         RequireModifiable();
-        Check(XK_CALL(SetUrl)(this, value.raw() ? value : System::String::Empty));
+        // Every URL is normalised against the local base: a bare host name gets a scheme, a
+        // path becomes an address on localhost.
+        Ref<System::String> url = KolviEngineInternal::WebRequestUtils::NormalizeInitialUrl(
+            value.raw() ? value : System::String::Empty, u"http://localhost/"_s);
+        Check(XK_CALL(SetUrl)(this, url));
     }
 
     void KolviWebRequest::set_method(Ref<System::String> value)
