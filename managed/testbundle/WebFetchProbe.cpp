@@ -44,7 +44,16 @@ namespace TestBundle
     {
         if (!m_Request.raw() || !m_Request->get_isDone())
             return;
-        Ref<xk::Array<uint8_t>> data = m_Request->get_downloadHandler()->get_data();
+        Ref<xk::Array<uint8_t>> data;
+        try
+        {
+            data = KolviEngine::Networking::DownloadHandler::GetFinishedHandler(m_Request)->get_data();
+        }
+        catch (const xk::Thrown<System::InvalidOperationException>&)
+        {
+            // A network error has no content to hand out.
+            LogLine("[Web] ").Str(label).Text(" no content").Post();
+        }
         const size_t size = data.raw() ? size_t(data->get_Length()) : 0;
         Ref<System::String> error = m_Request->get_error();
         LogLine("[Web] ")

@@ -48,6 +48,7 @@ expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" --script "$WORK/script.txt"; then
     expect_line "[Web] trusted code=200 error=none bytes=$expected_bytes cksum=$expected_sum"
     expect_line "[Web] untrusted code=0 error=Destination host has an erroneous SSL certificate bytes=0"
+    expect_line "[Web] untrusted no content"
     expect_line "[Web] missing code=404 error=HTTP/1.1 404 Not Found"
     expect_line "[WWW] www error=none bytes=$expected_bytes cksum=$expected_sum chars=$expected_bytes escaped=a+b%26c"
 fi

@@ -1,5 +1,7 @@
 #include "KolviEngine/Networking/DownloadHandler.h"
 
+#include "KolviEngine/Networking/KolviWebRequest.h"
+
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -19,6 +21,7 @@ XK_BEGIN_CLASS(KolviEngine::Networking::DownloadHandler, "KolviEngine.KolviWebRe
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(GetData, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(GetText, xk::MA_Family | xk::MA_Virtual)
+    XK_STATIC_METHOD_SIG(GetFinishedHandler, Ref<KolviEngine::Networking::DownloadHandler>(Ref<KolviEngine::Networking::KolviWebRequest>), xk::MA_Family)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Release, "KolviEngine.Networking.DownloadHandler::Release()", void(Ref<Self>))
     XK_INTERNAL_CALL(GetContentType, "KolviEngine.Networking.DownloadHandler::GetContentType()", Ref<System::String>(Ref<Self>))
@@ -130,6 +133,17 @@ namespace KolviEngine::Networking
             return xk::NewStringUtf8(utf8.data(), utf8.size());
         }
         return xk::NewStringUtf8(first, size);
+    }
+
+    Ref<DownloadHandler> DownloadHandler::GetFinishedHandler(Ref<KolviWebRequest> request)
+    {
+        if (!request.raw())
+            xk::Throw(xk::New<System::NullReferenceException>(u"Cannot get content from a null KolviWebRequest object"_s));
+        if (!request->get_isDone())
+            xk::Throw(xk::New<System::InvalidOperationException>(u"Cannot get content from an unfinished KolviWebRequest object"_s));
+        if (request->get_isNetworkError())
+            xk::Throw(xk::New<System::InvalidOperationException>(request->get_error()));
+        return request->get_downloadHandler();
     }
 
     void DownloadHandlerBuffer::ctor()

@@ -12,6 +12,7 @@
 namespace KolviEngine::Networking
 {
     using xk::Ref;
+    class KolviWebRequest;
 
     class DownloadHandler : public System::Object
     {
@@ -36,6 +37,10 @@ namespace KolviEngine::Networking
         TextEncoding ChooseTextEncoding();
         Ref<System::String> GetContentType();
         static Ref<xk::Array<uint8_t>> InternalGetByteArray(Ref<DownloadHandler> handler);
+        // The download handler of a finished request: NullReferenceException for no request,
+        // InvalidOperationException while it runs or after a network error (an HTTP error
+        // still gives its handler).
+        static Ref<DownloadHandler> GetFinishedHandler(Ref<KolviWebRequest> request);
     };
 
     class DownloadHandlerBuffer : public DownloadHandler

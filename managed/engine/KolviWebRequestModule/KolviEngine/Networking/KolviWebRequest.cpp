@@ -1,6 +1,7 @@
 #include "KolviEngine/Networking/KolviWebRequest.h"
 
 #include "KolviEngine/Networking/WebRequestUtils.h"
+#include "KolviEngine/WWW.h"
 
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -34,6 +35,7 @@ XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequest, "KolviEngine.KolviWebRe
     XK_CTOR_SIG(void(Ref<System::String>, Ref<System::String>, Ref<KolviEngine::Networking::DownloadHandler>, Ref<KolviEngine::Networking::UploadHandler>))
     XK_FINALIZER()
     XK_STATIC_METHOD_SIG(Get, Ref<KolviEngine::Networking::KolviWebRequest>(Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(EscapeURL, Ref<System::String>(Ref<System::String>), xk::MA_Public)
     XK_METHOD(SendWebRequest, xk::MA_Public)
     XK_METHOD(Abort, xk::MA_Public)
     XK_METHOD(Dispose, xk::MA_Public)
@@ -99,6 +101,8 @@ namespace KolviEngine::Networking
         return xk::New<KolviWebRequest>(url, u"GET"_s, Ref<DownloadHandler>(xk::New<DownloadHandlerBuffer>()),
                                         Ref<UploadHandler>());
     }
+
+    Ref<System::String> KolviWebRequest::EscapeURL(Ref<System::String> text) { return KolviEngine::WWW::EscapeURL(text); }
 
     void KolviWebRequest::RequireModifiable()
     {

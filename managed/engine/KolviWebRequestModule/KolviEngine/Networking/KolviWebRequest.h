@@ -53,6 +53,8 @@ namespace KolviEngine::Networking
         void ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
                   Ref<UploadHandler> uploadHandler);
         static Ref<KolviWebRequest> Get(Ref<System::String> url);
+        // The text's UTF-8 bytes URL-encoded ('+' for a space); null for null.
+        static Ref<System::String> EscapeURL(Ref<System::String> text);
 
         Ref<KolviWebRequestAsyncOperation> SendWebRequest();
         void Abort();
