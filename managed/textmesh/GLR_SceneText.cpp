@@ -51,6 +51,7 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_S
     XK_METHOD(set_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_sortingOrder, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_sortingOrder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_attachedContainer, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_renderer, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_meshFilter, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_mesh, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)

@@ -53,6 +53,8 @@ namespace Zavazozizu
         void set_sortingLayerID(int32_t value);
         int32_t get_sortingOrder();
         void set_sortingOrder(int32_t value);
+        // No container is attached: the rectangle is the rect transform's.
+        Ref<System::Object> get_attachedContainer() { return nullptr; }
         Ref<KolviEngine::Renderer> get_renderer();
         Ref<KolviEngine::MeshFilter> get_meshFilter();
         Ref<KolviEngine::Mesh> get_mesh() override;
