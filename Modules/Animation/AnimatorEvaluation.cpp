@@ -276,6 +276,7 @@ namespace AnimatorEvaluation
                 ravelon::ValueArrayMaskClear(*accumulator->m_ValueMask);
                 ravelon::ValueArrayWeightFill(*weights, 0.0f);
                 bool first = true;
+                float motionWeight = 0.0f;
                 for (const SourceEntry& entry : record.entries)
                 {
                     AnimationPlayable* playable = EvaluatedPlayable(entry);
@@ -288,8 +289,17 @@ namespace AnimatorEvaluation
                         ravelon::ValueArrayMaskCopy(*accumulator->m_ValueMask, *entryOutput->m_ValueMask);
                     }
                     run(*playable, *entryOutput, entry.mode);
-                    if (statePass && entryOutput->m_MotionWritten)
+                    // The root moves by the weighted moves of the sources that produced one.
+                    if (statePass && entryOutput->m_MotionWritten && entryOutput->m_Motion != nullptr &&
+                        accumulator->m_Motion != nullptr)
+                    {
+                        if (!accumulator->m_MotionWritten)
+                            ravelon::animation::MotionOutputClear(*accumulator->m_Motion, false);
+                        ravelon::animation::MotionOutputAddMul(*accumulator->m_Motion, *entryOutput->m_Motion, false,
+                                                               ravelon::animation::MotionMask(), entry.weight);
+                        motionWeight += entry.weight;
                         accumulator->m_MotionWritten = 1;
+                    }
                     if (!statePass || context.m_HasRootTransform)
                         ravelon::ValueArrayWeightedAdd(*entryOutput->m_Values, *entryOutput->m_ValueMask,
                                                        *accumulator->m_Values, *accumulator->m_ValueMask, *weights,
@@ -297,6 +307,17 @@ namespace AnimatorEvaluation
                     first = false;
                 }
                 evaluation.m_DefaultsOverride = nullptr;
+                if (statePass && result.m_Motion != nullptr)
+                {
+                    ravelon::animation::ResetEvaluationMotion(result);
+                    if (motionWeight > 0.0f)
+                    {
+                        ravelon::animation::MotionOutputFinish(*accumulator->m_Motion, false,
+                                                               ravelon::animation::MotionMask(), motionWeight);
+                        *result.m_Motion = *accumulator->m_Motion;
+                        result.m_MotionWritten = 1;
+                    }
+                }
                 if (!statePass || context.m_HasRootTransform)
                 {
                     ravelon::ValueArrayBlendDefaults(context.m_DefaultValues, *accumulator->m_ValueMask, *weights,

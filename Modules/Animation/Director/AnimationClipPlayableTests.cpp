@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
@@ -239,6 +240,50 @@ namespace animation_clip_playable_tests
             EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, c.dx, 1e-4f) << c.weightA << "/" << c.weightB;
             const float4 q = output.m_Output->m_Motion->m_DeltaRotation;
             EXPECT_NEAR(q.w, 1.0f, 1e-6f) << "a weighted sum of no turns is no turn";
+        }
+    }
+
+    // Layers: the base layer's move, an override layer blending over it by its weight, an
+    // additive layer adding none.
+    TEST_F(ClipMixerFixture, ALayerMixerBlendsTheMotionOfTheLayersThatOwnTheRoot)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        record.m_ApplyRootMotion = true;
+        DisconnectAllInputs(mixer);
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(playA, 0, layers, -1));
+        ASSERT_TRUE(Connect(playB, 0, layers, -1));
+        struct Case
+        {
+            float baseWeight, overWeight;
+            bool additive;
+            float dx;
+        };
+        // From 0.25 s to 0.5 s A (the base) moves the ball by 0.5, B holds it.
+        const Case cases[] = {{1.0f, 0.0f, false, 0.5f},
+                              {1.0f, 0.5f, false, 0.25f},
+                              {1.0f, 1.0f, false, 0.0f},
+                              {1.0f, 1.0f, true, 0.5f},
+                              {0.5f, 0.0f, false, 0.25f}};
+        for (const Case& c : cases)
+        {
+            layers->SetInputWeight(0, c.baseWeight);
+            layers->SetInputWeight(1, c.overWeight);
+            layers->SetLayerAdditive(1, c.additive);
+            for (AnimationPlayable* p :
+                 {static_cast<AnimationPlayable*>(layers), static_cast<AnimationPlayable*>(playA),
+                  static_cast<AnimationPlayable*>(playB)})
+                p->AllocateEvaluationMemory(context);
+            for (AnimationClipPlayable* p : {playA, playB})
+            {
+                p->SetTime(0.25);
+                p->SetTime(0.5);
+            }
+            layers->EvaluateMotion(context, record, output);
+            EXPECT_TRUE(output.m_Output->m_MotionWritten) << c.overWeight << " " << c.additive;
+            EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, c.dx, 1e-4f) << c.overWeight << " " << c.additive;
         }
     }
 

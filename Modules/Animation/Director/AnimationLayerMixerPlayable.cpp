@@ -181,9 +181,25 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
         if constexpr (Values)
             ValueArrayBlendLayer(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
                                  *out->m_Values, *out->m_ValueMask, w);
-        else if (record.m_ValuesFlag)
-            ValueArrayBlendLayerFloats(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask,
-                                       m_Layers[i].additive, *out->m_Values, *out->m_ValueMask, w);
+        else
+        {
+            if (record.m_ValuesFlag)
+                ValueArrayBlendLayerFloats(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask,
+                                           m_Layers[i].additive, *out->m_Values, *out->m_ValueMask, w);
+            // Root motion comes from the layers that own the root: the base layer and those
+            // without a skeleton mask (no avatar here names a root-motion node for a mask to
+            // keep); additive layers add none.
+            const bool ownsRoot = i == 0 || m_Layers[i].skeletonMask.empty();
+            if (layerOutput->m_MotionWritten && record.m_ApplyRootMotion && !m_Layers[i].additive && ownsRoot &&
+                out->m_Motion != nullptr && layerOutput->m_Motion != nullptr)
+            {
+                // From the reset motion (no move) a layer at partial weight moves the root by
+                // part of its move; a later layer blends over the ones below by its weight.
+                const animation::MotionMask rootOnly;
+                animation::MotionOutputBlend(*out->m_Motion, *layerOutput->m_Motion, false, rootOnly, w);
+            }
+            out->m_MotionWritten |= layerOutput->m_MotionWritten;
+        }
     }
 }
 
