@@ -1,6 +1,7 @@
 #include "WebFetchProbe.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Texture.h"
 #include "KolviEngine/WWW.h"
 #include "TestLogText.h"
 #include "xk/register.h"
@@ -91,6 +92,9 @@ namespace TestBundle
             .Text(" escaped=")
             .Str(KolviEngine::WWW::EscapeURL(xk::NewStringUtf8("a b&c")))
             .Post();
+        Ref<KolviEngine::Texture2D> texture = xk::New<KolviEngine::Texture2D>(2, 2);
+        www->LoadImageIntoTexture(texture);
+        LogLine("[WWW] ").Str(label).Text(" texture=").Int(texture->get_width()).Text("x").Int(texture->get_height()).Post();
         www->Dispose();
         LogLine("[Web] finished ").Int(++g_Finished).Post();
     }

@@ -5,6 +5,7 @@
 // and then "[Web] finished N", N counting the probes of the process that have finished.
 // With `useWww` it fetches through the simple download wrapper instead, as a coroutine wait:
 //   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> chars=<text length> escaped=<EscapeURL("a b&c")>
+//   [WWW] <label> texture=<width>x<height> (the body loaded into a texture)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"

@@ -27,6 +27,7 @@ XK_BEGIN_CLASS(KolviEngine::WWW, "KolviEngine.KolviWebRequestModule.dll", "Kolvi
     XK_METHOD(get_bytes, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_error, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_texture, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(LoadImageIntoTexture, xk::MA_Public)
     XK_METHOD(Dispose, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
@@ -189,6 +190,23 @@ namespace KolviEngine
             return texture;
         ImageConversion::LoadImage(texture, m_Request->get_downloadHandler()->get_data(), false);
         return texture;
+    }
+
+    void WWW::LoadImageIntoTexture(Ref<Texture2D> texture)
+    {
+        if (!WaitForCompletionIfLocal())
+            return;
+        if (m_Request->get_isNetworkError())
+        {
+            Debug::LogError(u"Cannot load image: download failed"_s);
+            return;
+        }
+        if (!m_Request->get_downloadHandler().raw())
+        {
+            Debug::LogError(u"Cannot load image: internal error"_s);
+            return;
+        }
+        ImageConversion::LoadImage(texture, m_Request->get_downloadHandler()->get_data(), false);
     }
 
     void WWW::Dispose()

@@ -40,6 +40,9 @@ namespace KolviEngine
         // status line.
         Ref<System::String> get_error();
         Ref<Texture2D> get_texture();
+        // Loads the downloaded image into `texture`; logs an error after a network error or
+        // without a handler.
+        void LoadImageIntoTexture(Ref<Texture2D> texture);
         void Dispose();
 
       private:
