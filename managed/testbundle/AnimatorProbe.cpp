@@ -21,6 +21,7 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(walker, xk::FA_Public)
     XK_FIELD(stayer, xk::FA_Public)
     XK_FIELD(mover, xk::FA_Public)
+    XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -49,6 +50,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::MoveLogger, "Assembly-CSharp.dll", "", "MoveLogger", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnAnimatorMove, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::StateMover, "Assembly-CSharp.dll", "", "StateMover", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD_SIG(OnStateMove, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
@@ -124,6 +129,8 @@ namespace TestBundle
             log.Text(" stay=").Fixed(stayer->get_localPosition().x, 4);
         if (mover)
             log.Text(" move=").Fixed(mover->get_localPosition().x, 4);
+        if (strider)
+            log.Text(" stride=").Fixed(strider->get_localPosition().x, 4);
         log.Post();
         if (!m_DoomedGone && !doomed)
         {
@@ -237,6 +244,12 @@ namespace TestBundle
             .Text(" apply=")
             .Int(animator->get_applyRootMotion() ? 1 : 0)
             .Post();
+    }
+
+    void StateMover::OnStateMove(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)
+    {
+        LogLine log("[AnimStateMove] frame=");
+        log.Int(AnimatorProbe::s_Frame).Text(" dx=").Fixed(animator->get_deltaPosition().x, 5).Post();
     }
 
     void SelfDestroyer::OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)

@@ -8,6 +8,7 @@
 //          width=<line width multiplier> sprite=<name of the icon's sprite>
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
+//          stride=<x of the strider>
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -42,6 +43,7 @@ namespace TestBundle
         Ref<KolviEngine::Transform> walker;
         Ref<KolviEngine::Transform> stayer;
         Ref<KolviEngine::Transform> mover;
+        Ref<KolviEngine::Transform> strider;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;
@@ -102,6 +104,16 @@ namespace TestBundle
         XK_CLASS(MoveLogger, KolviEngine::MonoBehaviour)
       public:
         void OnAnimatorMove();
+    };
+
+    // On a state: takes the root's move over in OnStateMove and logs "[AnimStateMove]
+    // frame=<n> dx=<the animator's delta x>".
+    class StateMover : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(StateMover, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateMove(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,
+                         int32_t layer) override;
     };
 
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour

@@ -14,7 +14,7 @@
 #
 # Every logged value is compared with a table computed from the curves (within 1e-3): frame 1
 # is time 0, frames 2 and 3 take the start-up steps the player logs, every later frame 1/30 s.
-# "Walker", "Stayer" and "Mover" play a clip moving their root (see the root-motion check).
+# "Walker", "Stayer", "Mover" and "Strider" play a clip moving their root (see the root-motion check).
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
 # them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
 # present before the first scripted one).
@@ -109,20 +109,24 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # Root motion of a clip moving its root by 2 along x each looping second: the walker (root
     # motion on) advances by it, so each loop adds 2; the stayer (off) follows the clip and is
     # back at 0 at every loop; the mover's OnAnimatorMove takes the move over, so it stays at 0
-    # while the script sees each frame's delta (2 x the frame's step).
+    # while the script sees each frame's delta (2 x the frame's step). The strider's state
+    # behaviour takes it over in OnStateMove from the frame after the state's entry on.
     roots=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
         /^\[AnimMove\] frame=/ { fields(); dx[f["frame"] + 0] = f["dx"]; apply[f["frame"] + 0] = f["apply"] }
+        /^\[AnimStateMove\] frame=/ { fields(); sdx[f["frame"] + 0] = f["dx"] }
         /^\[Anim\] frame=/ {
             fields(); k = f["frame"] + 0
             if (k > frames) exit
             prev = T
             if (k == 1) T = 0; else if (k <= 3) T += f["dt"]; else T += 1 / 30
             stay = d(f["stay"], 2 * frac(T)); if (stay > 1) stay = 2 - stay
-            if (d(f["walk"], 2 * T) > 1e-3 || stay > 1e-3 || d(f["move"], 0) > 1e-4)
-                print "frame " k ": walk " f["walk"] " stay " f["stay"] " move " f["move"] ", expected " 2 * T " " 2 * frac(T) " 0"
+            if (d(f["walk"], 2 * T) > 1e-3 || stay > 1e-3 || d(f["move"], 0) > 1e-4 || f["stride"] == "" || d(f["stride"], 0) > 1e-4)
+                print "frame " k ": walk " f["walk"] " stay " f["stay"] " move " f["move"] " stride " f["stride"] ", expected " 2 * T " " 2 * frac(T) " 0 0"
+            if (k > 1 && (!(k in sdx) || d(sdx[k], 2 * (T - prev)) > 1e-4))
+                print "frame " k ": OnStateMove saw dx=" sdx[k] ", expected " 2 * (T - prev)
             if (!(k in dx) || d(dx[k], 2 * (T - prev)) > 1e-4 || apply[k] != 1)
                 print "frame " k ": OnAnimatorMove saw dx=" dx[k] " apply=" apply[k] ", expected " 2 * (T - prev)
             ++compared
