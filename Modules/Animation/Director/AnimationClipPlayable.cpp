@@ -157,6 +157,13 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     input.m_PreviousTime = float(GetPreviousTime()) / (length > 0.0f ? length : 1.0f);
     ravelon::animation::EvaluateClipAtPreviousTime(*m_MuscleClip, input, *m_PreviousClipMemory, *m_PreviousClipOutput,
                                                    m_LoopTime);
+    // An additive pass adds no move of its own.
+    if (record.m_Additive)
+    {
+        ravelon::animation::MotionOutputReset(*out->m_Motion);
+        out->m_MotionWritten = 1;
+        return;
+    }
     if (m_MotionCurves)
     {
         // The clip's own motion (or root) curves say how the root moves.

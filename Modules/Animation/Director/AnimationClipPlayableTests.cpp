@@ -206,6 +206,16 @@ namespace animation_clip_playable_tests
         }
         playA->m_Direction = 1.0f;
 
+        // An additive pass: no move of its own.
+        record.m_Additive = true;
+        playA->SetTime(0.25);
+        playA->SetTime(0.5);
+        playA->EvaluateMotion(context, record, output);
+        EXPECT_TRUE(output.m_Output->m_MotionWritten);
+        EXPECT_EQ(output.m_Output->m_Motion->m_DeltaPosition.x, 0.0f);
+        EXPECT_EQ(output.m_Output->m_Motion->m_DeltaRotation.w, 1.0f);
+        record.m_Additive = false;
+
         // Not asked for: no motion.
         record.m_ApplyRootMotion = false;
         playA->EvaluateMotion(context, record, output);
