@@ -368,7 +368,7 @@ void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
 }
 
 bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,
-                                  const Transform* skipRoot)
+                                  const Transform* skipRoot, bool skipRootScale)
 {
     bool changed = false;
     for (uint32_t i = 0; i < b.transformCount; ++i)
@@ -376,7 +376,10 @@ bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::Valu
         const BoundCurve& bound = b.transforms[i];
         Transform* t = static_cast<Transform*>(bound.targetObject);
         const int32_t index = b.transformValueIndex[i];
-        if (t == nullptr || bound.targetType == kUnbound || index < 0 || t == skipRoot)
+        // Root motion owns the root's position and rotation; in a frame's pose its scale
+        // stays the curves'.
+        if (t == nullptr || bound.targetType == kUnbound || index < 0 ||
+            (t == skipRoot && (skipRootScale || bound.targetType != kBindTransformScale)))
             continue;
         const uint32_t k = uint32_t(index);
         const uint32_t count = bound.targetType == kBindTransformPosition ? values.m_PositionCount

@@ -73,10 +73,11 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, RuntimeBaseAllocator& a
 void ReadAnimatorValues(const AnimatorBindings& bindings, ravelon::ValueArray& values);
 
 // Transforms: unchanged values are left alone; `extraSystems` is ORed into every change. The
-// root transform is skipped when `skipRoot` (root motion moves it). True when any changed.
+// root transform is skipped when `skipRoot` (root motion moves it), all but its scale unless
+// `skipRootScale`. True when any changed.
 // Runs on the main thread or in a job that owns the hierarchy (the caller completed its fence).
 bool WriteAnimatorTransformValues(const AnimatorBindings& bindings, const ravelon::ValueArray& values,
-                                  uint64_t extraSystems, const Transform* skipRoot);
+                                  uint64_t extraSystems, const Transform* skipRoot, bool skipRootScale = true);
 
 // Floats, then integers, then object references (main thread). Appends every object that got
 // an AwakeFromLoad to `notified`, in call order, when given.

@@ -594,9 +594,9 @@ namespace AnimatorEvaluation
             auto write = [](Record& r)
             {
                 const Animator& animator = *r.animator;
-                r.transformsChanged =
-                    WriteAnimatorTransformValues(*animator.GetBindings(), *animator.GetAvatarOutput()->m_Values,
-                                                 r.physicsMask, animator.GetApplyRootMotion() ? r.root : nullptr);
+                r.transformsChanged = WriteAnimatorTransformValues(
+                    *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask,
+                    animator.GetApplyRootMotion() ? r.root : nullptr, false);
             };
             if (g_UseJobs && groups.size() > 1)
             {
@@ -634,7 +634,7 @@ namespace AnimatorEvaluation
                 if (record->writeOnMainThread)
                     record->transformsChanged = WriteAnimatorTransformValues(
                         *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,
-                        animator->GetApplyRootMotion() ? record->root : nullptr);
+                        animator->GetApplyRootMotion() ? record->root : nullptr, false);
                 WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
                 if (record->transformsChanged && record->root != nullptr)
                     record->root->QueueHierarchyForDispatch();

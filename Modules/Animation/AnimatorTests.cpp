@@ -450,6 +450,50 @@ namespace animator_tests
         animation::FreeAnimationSetBindings(set, heap);
     }
 
+    // With root motion the root's position and rotation are the motion's, its scale the curves'.
+    TEST_F(AnimatorFixture, RootMotionLeavesTheRootsScaleToItsCurves)
+    {
+        AnimationClip* grow = Produce<AnimationClip>("Grow");
+        for (int part = 0; part < 2; ++part)
+        {
+            AnimationCurveVec3 curve;
+            curve.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(1, 1, 1)));
+            curve.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(1, 1, 1)));
+            if (part == 0)
+                grow->AppendPositionCurve(curve, "");
+            else
+                grow->AppendScaleCurve(curve, "");
+        }
+        AnimationCurveQuaternion turn;
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 1, 0, 0)));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, Quaternionf(0, 1, 0, 0)));
+        grow->AppendRotationCurve(turn, "");
+        grow->BuildMuscleClip();
+        const AnimationClip* clips[] = {grow};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        ASSERT_NE(bindings, nullptr);
+        ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
+        ValueArrayCopy(*bindings->defaults, *values);
+        ASSERT_NE(bindings->rootScale, -1);
+        values->m_PositionValues[bindings->rootPosition] = float3(4, 5, 6);
+        values->m_QuaternionValues[bindings->rootRotation] = float4(0, 1, 0, 0);
+        values->m_ScaleValues[bindings->rootScale] = float3(2, 2, 2);
+        EXPECT_FALSE(WriteAnimatorTransformValues(*bindings, *values, 0, root)) << "the whole root skipped";
+        EXPECT_EQ(root->GetLocalScale(), Vector3f(1, 1, 1));
+        EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, root, false));
+        EXPECT_EQ(root->GetLocalPosition(), Vector3f(0, 0, 0));
+        EXPECT_EQ(root->GetLocalRotation().w, 1.0f);
+        EXPECT_EQ(root->GetLocalScale(), Vector3f(2, 2, 2));
+        EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
+        EXPECT_EQ(root->GetLocalPosition(), Vector3f(4, 5, 6));
+        DestroyValueArray(values, heap);
+        DestroyAnimatorBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+    }
+
     // Publishing the interface registers every owner's binding with the cache under its
     // number; a second publish makes nothing new.
     TEST_F(AnimatorFixture, PublishingRegistersTheOwnersBindings)
