@@ -1,5 +1,8 @@
 // The native side of the managed web request classes (KolviEngine.Networking).
+#include "Modules/Audio/AudioClip.h"
 #include "Modules/KolviWebRequest/Public/DownloadHandler.h"
+#include "Modules/KolviWebRequest/Public/DownloadHandlerAudioClip.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
@@ -140,6 +143,23 @@ namespace
 
     void* DownloadHandlerBuffer_Create(ScriptingObjectPtr managed) { return DownloadHandlerBuffer::Create(managed); }
 
+    void* DownloadHandlerAudioClip_Create(ScriptingObjectPtr managed, ScriptingStringPtr url, int32_t audioType)
+    {
+        return DownloadHandlerAudioClip::Create(managed, ScriptingStringToCoreString(url).c_str(), audioType);
+    }
+
+    ScriptingObjectPtr DownloadHandlerAudioClip_get_audioClip(ScriptingObjectPtr self)
+    {
+        auto& h = Self<DownloadHandlerAudioClip>(self);
+        if (h.IsAborted())
+            Scripting::RaiseInvalidOperationException("Cannot access the .audioClip property of an aborted DownloadHandlerAudioClip");
+        if (!h.IsDone())
+            Scripting::RaiseInvalidOperationException(
+                "Cannot access the .audioClip property of DownloadHandlerAudioClip before the download is initiated");
+        AudioClip* clip = h.GetAudioClip();
+        return clip != nullptr ? Scripting::GetManagedWrapperForObject(clip) : nullptr;
+    }
+
     void UploadHandler_Release(ScriptingObjectPtr self)
     {
         Self<UploadHandler>(self).Release();
@@ -179,5 +199,8 @@ void RegisterKolviWebRequestBindings()
     RegisterInternalCall("KolviEngine.Networking.DownloadHandler::InternalGetByteArray", &DownloadHandler_InternalGetByteArray);
     RegisterInternalCall("KolviEngine.Networking.DownloadHandlerBuffer::Create", &DownloadHandlerBuffer_Create);
     RegisterInternalCall("KolviEngine.Networking.UploadHandler::Release", &UploadHandler_Release);
+    RegisterInternalCall("KolviEngine.Networking.DownloadHandlerAudioClip::Create", &DownloadHandlerAudioClip_Create);
+    RegisterInternalCall("KolviEngine.Networking.DownloadHandlerAudioClip::get_audioClip",
+                         &DownloadHandlerAudioClip_get_audioClip);
     RegisterInternalCall("KolviEngine.Networking.CertificateHandler::Release", &CertificateHandler_Release);
 }

@@ -1,6 +1,7 @@
 #include "WebFetchProbe.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Networking/DownloadHandlerAudioClip.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/WWW.h"
 #include "TestLogText.h"
@@ -37,7 +38,8 @@ namespace TestBundle
             StartCoroutine(FetchWithWww());
             return;
         }
-        m_Request = KolviEngine::Networking::KolviWebRequest::Get(url);
+        m_Request = useAudio ? KolviEngine::Networking::KolviWebRequestAudio::GetAudioClip(url, 20)
+                             : KolviEngine::Networking::KolviWebRequest::Get(url);
         m_Request->SendWebRequest();
     }
 
@@ -45,6 +47,34 @@ namespace TestBundle
     {
         if (!m_Request.raw() || !m_Request->get_isDone())
             return;
+        if (useAudio)
+        {
+            auto handler = xk::As<KolviEngine::Networking::DownloadHandlerAudioClip>(m_Request->get_downloadHandler());
+            Ref<KolviEngine::AudioClip> clip;
+            try
+            {
+                clip = handler.raw() ? handler->get_audioClip() : nullptr;
+            }
+            catch (const xk::Thrown<System::InvalidOperationException>&)
+            {
+                // A failed download has no clip.
+            }
+            LogLine("[Audio] ")
+                .Str(label)
+                .Text(" code=")
+                .Int(m_Request->get_responseCode())
+                .Text(" samples=")
+                .Int(clip.raw() ? clip->get_samples() : -1)
+                .Text(" channels=")
+                .Int(clip.raw() ? clip->get_channels() : -1)
+                .Text(" frequency=")
+                .Int(clip.raw() ? clip->get_frequency() : -1)
+                .Post();
+            m_Request->Dispose();
+            m_Request = nullptr;
+            LogLine("[Web] finished ").Int(++g_Finished).Post();
+            return;
+        }
         Ref<xk::Array<uint8_t>> data;
         try
         {
@@ -105,6 +135,7 @@ XK_BEGIN_CLASS(TestBundle::WebFetchProbe, "Assembly-CSharp.dll", "", "WebFetchPr
     XK_FIELD(label, xk::FA_Public)
     XK_FIELD(url, xk::FA_Public)
     XK_FIELD(useWww, xk::FA_Public)
+    XK_FIELD(useAudio, xk::FA_Public)
     XK_FIELD(m_Request, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)

@@ -6,6 +6,8 @@
 // With `useWww` it fetches through the simple download wrapper instead, as a coroutine wait:
 //   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> chars=<text length> escaped=<EscapeURL("a b&c")>
 //   [WWW] <label> texture=<width>x<height> (the body loaded into a texture)
+// With `useAudio` it downloads an audio clip:
+//   [Audio] <label> code=<code> samples=<n> channels=<n> frequency=<hz>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"
@@ -22,6 +24,7 @@ namespace TestBundle
         Ref<System::String> label;
         Ref<System::String> url;
         bool useWww = false;
+        bool useAudio = false;
         Ref<KolviEngine::Networking::KolviWebRequest> m_Request;
 
         void Start();

@@ -23,6 +23,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 mkdir -p "$WORK/root"
 printf 'hello from the loopback server\n' >"$WORK/root/hello.txt"
+cp "$(dirname "$0")/click.wav" "$WORK/root/click.wav"
 # The server runs until its standard input closes.
 exec 3> >(exec "$SERVER" "$WORK/root" "$WORK/ca.pem" "$WORK/ports")
 for _ in $(seq 1 "$((E2E_WAIT_SECONDS * 10))"); do
@@ -41,7 +42,7 @@ sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HT
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 5" max 20000\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 6" max 20000\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -52,6 +53,7 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     expect_line "[Web] missing code=404 error=HTTP/1.1 404 Not Found"
     expect_line "[WWW] www error=none bytes=$expected_bytes cksum=$expected_sum chars=$expected_bytes escaped=a+b%26c"
     expect_line "[WWW] picture texture=20x10"
+    expect_line "[Audio] click code=200 samples=2400 channels=1 frequency=48000"
 fi
 
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then

@@ -1,0 +1,29 @@
+#pragma once
+// KolviEngine.Networking.DownloadHandlerAudioClip: a download handler whose body the engine
+// decodes into an audio clip when the request finishes; KolviWebRequestAudio.GetAudioClip makes
+// a GET request with one. Main thread only.
+
+#include "KolviEngine/AudioClip.h"
+#include "KolviEngine/Networking/DownloadHandler.h"
+#include "KolviEngine/Networking/KolviWebRequest.h"
+
+namespace KolviEngine::Networking
+{
+    class DownloadHandlerAudioClip : public DownloadHandler
+    {
+        XK_CLASS(DownloadHandlerAudioClip, DownloadHandler)
+      public:
+        void ctor(Ref<System::String> url, int32_t audioType);
+        Ref<xk::Array<uint8_t>> GetData() override { return InternalGetByteArray(this); }
+        Ref<System::String> GetText() override;
+        // InvalidOperationException before the request has finished.
+        Ref<KolviEngine::AudioClip> get_audioClip();
+    };
+
+    class KolviWebRequestAudio : public System::Object
+    {
+        XK_CLASS(KolviWebRequestAudio, System::Object)
+      public:
+        static Ref<KolviWebRequest> GetAudioClip(Ref<System::String> url, int32_t audioType);
+    };
+} // namespace KolviEngine::Networking
