@@ -443,6 +443,16 @@ namespace
         return array;
     }
 
+    // No photos arrive from the services of this platform: the managed side makes the
+    // placeholder.
+    ScriptingObjectPtr GameCenterPlatform_GetUserImage() { return nullptr; }
+
+    // This platform has no achievement or leaderboard screens of the service: nothing shows,
+    // and the application keeps its focus.
+    void GameCenterPlatform_Internal_ShowAchievementsUI() {}
+    void GameCenterPlatform_Internal_ShowLeaderboardUI() {}
+    void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr, int32_t) {}
+
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -480,6 +490,14 @@ namespace
                              &GcLeaderboard_Loading);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Dispose",
                              &GcLeaderboard_Dispose);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetUserImage",
+                             &GameCenterPlatform_GetUserImage);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI",
+                             &GameCenterPlatform_Internal_ShowAchievementsUI);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI",
+                             &GameCenterPlatform_Internal_ShowLeaderboardUI);
+        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowSpecificLeaderboardUI",
+                             &GameCenterPlatform_ShowSpecificLeaderboardUI);
     }
 
     void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }

@@ -1,6 +1,7 @@
 #include "GameCenterProbe.h"
 
 #include "KolviEngine/SocialPlatforms/GameCenter/GameCenterPlatform.h"
+#include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
 #include "xk/register.h"
@@ -31,6 +32,10 @@ namespace TestBundle
                 .Post();
             g_Board->Dispose();
             g_Board = nullptr;
+            GameCenterPlatform::ShowAchievementsUI();
+            GameCenterPlatform::ShowLeaderboardUI(xk::NewStringUtf8("board.main"), 2);
+            auto image = GameCenterPlatform::get_userImage();
+            LogLine("[Game] user image=").Int(image->get_width()).Text("x").Int(image->get_height()).Post();
         }
 
         void OnUsers(bool ok)

@@ -12,6 +12,8 @@
 //   [Game] descriptions ok=<True|False> count=<n> <first title> points=<its points>
 //   [Game] users ok=<True|False> count=<n> (<alias> friend=<0|1>)...
 //   [Game] leaderboard ok=<True|False> title=<id> scores=<n> range=<n> local=<score> loading=<True|False>
+// then asks for the service's screens (none here) and logs the local player's image size:
+//   [Game] user image=<w>x<h>
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -22,7 +22,7 @@ if run absent 0 --bundle "$APP" --home "$WORK/home-absent" --script "$WORK/sign-
     expect_no_line "[Saved] saved"
 fi
 
-printf 'wait log "[Game] leaderboard" max 20000\nquit\n' >"$WORK/score.txt"
+printf 'wait log "[Game] user image" max 20000\nquit\n' >"$WORK/score.txt"
 if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WORK/home-fake" --script "$WORK/score.txt"; then
     expect_line "errors=0"
     expect_line "[Game] signed in ok=True error=none name=Kolvi Tester frame="
@@ -35,6 +35,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] descriptions ok=True count=2 First drawing points=10"
     expect_line "[Game] users ok=True count=1 Ada friend=1"
     expect_line "[Game] leaderboard ok=True title=board.main scores=1 range=1 local=1234 loading=False"
+    expect_line "[Game] user image=76x76"
     expect_order "[Game] signed in" "[Game] score" "[Game] progress" "[Game] scores" "[Game] friends" \
         "[Game] achievements" "[Game] reset" "[Game] descriptions" "[Game] users" "[Game] leaderboard"
 fi

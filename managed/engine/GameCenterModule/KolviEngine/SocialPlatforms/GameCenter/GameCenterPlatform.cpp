@@ -1,5 +1,7 @@
 #include "KolviEngine/SocialPlatforms/GameCenter/GameCenterPlatform.h"
 
+#include "KolviEngine/Texture.h"
+
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -85,6 +87,10 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(ResetAllAchievements, void(Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ShowDefaultAchievementCompletionBanner, void(bool), xk::MA_Public)
     XK_STATIC_METHOD_SIG(get_underage, bool(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(get_userImage, Ref<KolviEngine::Texture2D>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(ShowAchievementsUI, void(), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ShowLeaderboardUI, void(), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ShowLeaderboardUI, void(Ref<System::String>, int32_t), xk::MA_Public)
     XK_STATIC_METHOD_SIG(AchievementCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(TriggerResetAchievementCallback, void(int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(LoadUsers, void(Ref<xk::Array<Ref<System::String>>>, Ref<System::Action1<bool>>), xk::MA_Public)
@@ -110,6 +116,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InternalLoadAchievements, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievements(System.Object)", void(Ref<System::Object>))
     XK_INTERNAL_CALL(Internal_ResetAllAchievements, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ResetAllAchievements()", void())
     XK_INTERNAL_CALL(Internal_ShowDefaultAchievementBanner, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowDefaultAchievementBanner(System.Boolean)", void(int32_t))
+    XK_INTERNAL_CALL(GetUserImage, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetUserImage()", Ref<KolviEngine::Texture2D>())
+    XK_INTERNAL_CALL(Internal_ShowAchievementsUI, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI()", void())
+    XK_INTERNAL_CALL(Internal_ShowLeaderboardUI, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI()", void())
+    XK_INTERNAL_CALL(ShowSpecificLeaderboardUI, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowSpecificLeaderboardUI(System.String,System.Int32)", void(Ref<System::String>, int32_t))
     XK_INTERNAL_CALL(GetIsUnderage, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage()", int32_t())
     XK_INTERNAL_CALL(Internal_LoadUsers, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers(System.String[],System.Object)", void(Ref<xk::Array<Ref<System::String>>>, Ref<System::Object>))
     XK_INTERNAL_CALL(InternalLoadAchievementDescriptions, "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions(System.Object)", void(Ref<System::Object>))
@@ -228,6 +238,20 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     }
 
     bool GameCenterPlatform::get_underage() { return XK_CALL(GetIsUnderage)() != 0; }
+
+    Ref<KolviEngine::Texture2D> GameCenterPlatform::get_userImage()
+    {
+        if (Ref<KolviEngine::Texture2D> image = XK_CALL(GetUserImage)(); image.raw())
+            return image;
+        return xk::New<KolviEngine::Texture2D>(76, 76);
+    }
+
+    void GameCenterPlatform::ShowAchievementsUI() { XK_CALL(Internal_ShowAchievementsUI)(); }
+    void GameCenterPlatform::ShowLeaderboardUI() { XK_CALL(Internal_ShowLeaderboardUI)(); }
+    void GameCenterPlatform::ShowLeaderboardUI(Ref<System::String> leaderboardID, int32_t timeScope)
+    {
+        XK_CALL(ShowSpecificLeaderboardUI)(leaderboardID, timeScope);
+    }
 
     void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcAchievementData>> result)
     {

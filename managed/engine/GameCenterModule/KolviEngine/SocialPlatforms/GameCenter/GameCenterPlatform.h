@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+namespace KolviEngine
+{
+    class Texture2D;
+}
+
 namespace KolviEngine::SocialPlatforms::GameCenter
 {
     using xk::Ref;
@@ -110,6 +115,13 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         static void ResetAllAchievements(Ref<System::Action1<bool>> callback);
         static void ShowDefaultAchievementCompletionBanner(bool value);
         static bool get_underage();
+        // The local player's photo; a new 76 x 76 placeholder when there is none (the service
+        // here delivers no photos).
+        static Ref<KolviEngine::Texture2D> get_userImage();
+        // The service's own screens; a platform without them shows nothing.
+        static void ShowAchievementsUI();
+        static void ShowLeaderboardUI();
+        static void ShowLeaderboardUI(Ref<System::String> leaderboardID, int32_t timeScope);
         static inline Ref<System::Action1<bool>> s_ResetAchievements;
         static void LoadUsers(Ref<xk::Array<Ref<System::String>>> ids, Ref<System::Action1<bool>> callback);
         static Ref<xk::Array<GcUserProfileData>> get_users() { return s_users; }
