@@ -160,9 +160,9 @@ namespace KolviEngine::Analytics
 
     void ConfigTreeRead::Body(bool& value)
     {
-        // A bool keeps the low byte of the intermediate: 2 stays 2, 256 becomes false.
-        const uint8_t low = uint8_t(Intermediate(m_Value));
-        std::memcpy(&value, &low, 1);
+        // The low byte decides: 2 is true, 256 is false. (Managed Boolean fields are bytes
+        // and read through the uint8_t form, which keeps the byte itself.)
+        value = uint8_t(Intermediate(m_Value)) != 0;
     }
 
     void ConfigTreeRead::Body(float& value)

@@ -6,10 +6,11 @@
 //
 // Conversions never fail: numbers and bools take the low bits of a 64-bit intermediate
 // (integers as stored, bools 1 or 0, doubles converted toward zero with negatives and NaN
-// giving 0 and values past 2^64 giving 2^64 - 1, everything else 0); floats take the number
-// or 0; strings take only string values (else empty). A missing member leaves the
-// destination as it was; an array member of another kind gives an empty array. A gradient
-// keeps its key counts within its eight key slots and at least two keys.
+// giving 0 and values past 2^64 giving 2^64 - 1, everything else 0), a bool being true when
+// its low byte is not 0; floats take the number or 0; strings take only string values (else
+// empty). A missing member leaves the destination as it was; an array member of another kind
+// gives an empty array. A gradient keeps its key counts within its eight key slots and at
+// least two keys.
 // The reader logs nothing. Thread: the caller's; no locks.
 #include "Modules/KolviAnalytics/ConfigStore.h"
 #include "Runtime/Core/Containers/String.h"

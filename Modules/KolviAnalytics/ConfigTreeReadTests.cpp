@@ -53,11 +53,10 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(ReadInto<double>("18446744073709551615", 0.0), 18446744073709551615.0);
         EXPECT_EQ(ReadInto<float>("\"1\"", 7.0f), 0.0f);
 
-        // A bool keeps the low byte.
-        const bool two = ReadInto<bool>("2", false);
-        uint8_t byte = 0;
-        std::memcpy(&byte, &two, 1);
-        EXPECT_EQ(byte, 2);
+        // Booleans keep the low byte: as a byte (the managed Boolean's storage) 2 stays 2;
+        // as a bool 2 is true and 256 false.
+        EXPECT_EQ(ReadInto<uint8_t>("2", 0), 2);
+        EXPECT_TRUE(ReadInto<bool>("2", false));
         EXPECT_FALSE(ReadInto<bool>("256", true));
         EXPECT_EQ(ReadInto<uint8_t>("511", 0), 255);
         EXPECT_EQ(ReadInto<int64_t>("-3000000000", 0), -3000000000);
