@@ -76,7 +76,8 @@ namespace gamecenter
         virtual void Authenticate(std::function<void(bool, std::string)> done) = 0;
         virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
-        virtual void LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
+        virtual void
+        LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
         // The players of those identifiers the service knows, in the order asked.
         virtual void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) = 0;
@@ -101,4 +102,4 @@ namespace gamecenter
     // The back end the engine uses (the absent one until a test installs another). Main thread.
     GameCenterBackend& Backend();
     void SetBackend(std::unique_ptr<GameCenterBackend> backend);
-}
+} // namespace gamecenter

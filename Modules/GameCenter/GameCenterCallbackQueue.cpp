@@ -17,7 +17,7 @@ namespace gamecenter
             static auto* q = new std::deque<std::function<void()>>();
             return *q;
         }
-    }
+    } // namespace
 
     void QueueCallback(std::function<void()> callback)
     {
@@ -51,4 +51,4 @@ namespace gamecenter
         std::lock_guard<std::recursive_mutex> lock(QueueMutex());
         Queue().clear();
     }
-}
+} // namespace gamecenter

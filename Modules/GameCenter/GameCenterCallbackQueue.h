@@ -12,4 +12,4 @@ namespace gamecenter
     bool FlushOne();
     size_t QueuedCount();
     void DropQueued();
-}
+} // namespace gamecenter

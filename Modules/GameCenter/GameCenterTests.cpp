@@ -35,7 +35,7 @@ namespace
 
     class GameCenterFake : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             const char* tmp = std::getenv("KOLVI_TEST_TMP");
@@ -51,7 +51,7 @@ namespace
         }
         std::string m_Folder;
     };
-}
+} // namespace
 
 TEST(GameCenterAbsent, SignInIsNotSupportedAndRequestsAnswerEmpty)
 {
@@ -61,10 +61,12 @@ TEST(GameCenterAbsent, SignInIsNotSupportedAndRequestsAnswerEmpty)
     EXPECT_FALSE(b.IsAuthenticated());
     bool ok = true;
     std::string error;
-    b.Authenticate([&](bool success, std::string text) {
-        ok = success;
-        error = text;
-    });
+    b.Authenticate(
+        [&](bool success, std::string text)
+        {
+            ok = success;
+            error = text;
+        });
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "GameCenter is not supported");
     bool saved = true;
@@ -77,12 +79,14 @@ TEST(GameCenterQueue, OneCompletionPerFlushOldestFirstAndReentrant)
     gamecenter::DropQueued();
     std::vector<int> order;
     for (int i = 0; i < 10; ++i)
-        gamecenter::QueueCallback([&order, i] {
-            order.push_back(i);
-            // A completion that queues another: it waits for a later flush.
-            if (i == 0)
-                gamecenter::QueueCallback([&order] { order.push_back(100); });
-        });
+        gamecenter::QueueCallback(
+            [&order, i]
+            {
+                order.push_back(i);
+                // A completion that queues another: it waits for a later flush.
+                if (i == 0)
+                    gamecenter::QueueCallback([&order] { order.push_back(100); });
+            });
     EXPECT_TRUE(gamecenter::FlushOne());
     EXPECT_EQ(order, std::vector<int>({0}));
     while (gamecenter::FlushOne())
@@ -98,14 +102,18 @@ TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
     gamecenter::GameCenterBackend& b = gamecenter::Backend();
     ASSERT_TRUE(b.IsSupported());
 
-    auto queued = [](Delivery& d, auto then) {
-        return [&d, then](auto... results) {
+    auto queued = [](Delivery& d, auto then)
+    {
+        return [&d, then](auto... results)
+        {
             d.completedOn = std::this_thread::get_id();
-            gamecenter::QueueCallback([&d, then, results...] {
-                d.ranOn = std::this_thread::get_id();
-                then(results...);
-                d.ran = true;
-            });
+            gamecenter::QueueCallback(
+                [&d, then, results...]
+                {
+                    d.ranOn = std::this_thread::get_id();
+                    then(results...);
+                    d.ran = true;
+                });
         };
     };
 
@@ -135,7 +143,8 @@ TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
     std::optional<gamecenter::SavedGameRecord> savedGame;
     std::optional<std::vector<gamecenter::SavedGameRecord>> games;
     std::optional<std::vector<uint8_t>> bytes;
-    b.SaveGame("slot one", {1, 2, 3, 250}, queued(save, [&](std::optional<gamecenter::SavedGameRecord> r) { savedGame = r; }));
+    b.SaveGame("slot one", {1, 2, 3, 250},
+               queued(save, [&](std::optional<gamecenter::SavedGameRecord> r) { savedGame = r; }));
     ASSERT_TRUE(PumpUntil([&] { return save.ran; }));
     ASSERT_TRUE(savedGame.has_value());
     EXPECT_EQ(savedGame->name, "slot one");
@@ -159,23 +168,31 @@ TEST_F(GameCenterFake, SavedGameNamesStayInsideTheSandboxAndStaleRecordsLoadNoth
     for (const char* name : {"../escape", "a/b", "", ".hidden"})
     {
         bool done = false, saved = true;
-        b.SaveGame(name, {1}, [&](std::optional<gamecenter::SavedGameRecord> r) {
-            gamecenter::QueueCallback([&, ok = r.has_value()] {
-                saved = ok;
-                done = true;
-            });
-        });
+        b.SaveGame(name, {1},
+                   [&](std::optional<gamecenter::SavedGameRecord> r)
+                   {
+                       gamecenter::QueueCallback(
+                           [&, ok = r.has_value()]
+                           {
+                               saved = ok;
+                               done = true;
+                           });
+                   });
         ASSERT_TRUE(PumpUntil([&] { return done; }));
         EXPECT_FALSE(saved) << name;
     }
     bool done = false;
     std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
-    b.LoadGame({"Kolvi Test Device", "never-saved", 0}, [&](std::optional<std::vector<uint8_t>> d) {
-        gamecenter::QueueCallback([&, d] {
-            bytes = d;
-            done = true;
-        });
-    });
+    b.LoadGame({"Kolvi Test Device", "never-saved", 0},
+               [&](std::optional<std::vector<uint8_t>> d)
+               {
+                   gamecenter::QueueCallback(
+                       [&, d]
+                       {
+                           bytes = d;
+                           done = true;
+                       });
+               });
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_FALSE(bytes.has_value());
 }
@@ -184,12 +201,16 @@ TEST_F(GameCenterFake, RequestsBeforeSignInFail)
 {
     gamecenter::GameCenterBackend& b = gamecenter::Backend();
     bool done = false, ok = true;
-    b.ReportScore(5, "board", [&](bool r) {
-        gamecenter::QueueCallback([&, r] {
-            ok = r;
-            done = true;
-        });
-    });
+    b.ReportScore(5, "board",
+                  [&](bool r)
+                  {
+                      gamecenter::QueueCallback(
+                          [&, r]
+                          {
+                              ok = r;
+                              done = true;
+                          });
+                  });
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_FALSE(ok);
 }

@@ -30,11 +30,20 @@ namespace
         return object != nullptr ? static_cast<T*>(ScriptingObjectGetCachedPtr(object)) : nullptr;
     }
 
-    int32_t Code(KolviWebRequestError e) { return static_cast<int32_t>(e); }
+    int32_t Code(KolviWebRequestError e)
+    {
+        return static_cast<int32_t>(e);
+    }
 
-    ScriptingStringPtr NewString(const std::string& s) { return ScriptingStringNewLength(s.data(), s.size()); }
+    ScriptingStringPtr NewString(const std::string& s)
+    {
+        return ScriptingStringNewLength(s.data(), s.size());
+    }
 
-    void* KolviWebRequest_Create() { return KolviWebRequest::Create(); }
+    void* KolviWebRequest_Create()
+    {
+        return KolviWebRequest::Create();
+    }
 
     void KolviWebRequest_Release(ScriptingObjectPtr self)
     {
@@ -55,7 +64,10 @@ namespace
         return r.BeginWebRequest();
     }
 
-    void KolviWebRequest_Abort(ScriptingObjectPtr self) { Self<KolviWebRequest>(self).Abort(); }
+    void KolviWebRequest_Abort(ScriptingObjectPtr self)
+    {
+        Self<KolviWebRequest>(self).Abort();
+    }
 
     int32_t KolviWebRequest_SetMethod(ScriptingObjectPtr self, int32_t method)
     {
@@ -68,9 +80,15 @@ namespace
         return Code(r.SetCustomMethod(ScriptingStringToCoreString(method).c_str()));
     }
 
-    int32_t KolviWebRequest_GetError(ScriptingObjectPtr self) { return Code(Self<KolviWebRequest>(self).GetError()); }
+    int32_t KolviWebRequest_GetError(ScriptingObjectPtr self)
+    {
+        return Code(Self<KolviWebRequest>(self).GetError());
+    }
 
-    ScriptingStringPtr KolviWebRequest_GetUrl(ScriptingObjectPtr self) { return NewString(Self<KolviWebRequest>(self).GetUrl()); }
+    ScriptingStringPtr KolviWebRequest_GetUrl(ScriptingObjectPtr self)
+    {
+        return NewString(Self<KolviWebRequest>(self).GetUrl());
+    }
 
     int32_t KolviWebRequest_SetUrl(ScriptingObjectPtr self, ScriptingStringPtr url)
     {
@@ -78,13 +96,19 @@ namespace
         return Code(r.SetUrl(ScriptingStringToCoreString(url).c_str()));
     }
 
-    int64_t KolviWebRequest_get_responseCode(ScriptingObjectPtr self) { return Self<KolviWebRequest>(self).GetResponseCode(); }
+    int64_t KolviWebRequest_get_responseCode(ScriptingObjectPtr self)
+    {
+        return Self<KolviWebRequest>(self).GetResponseCode();
+    }
 
     int32_t KolviWebRequest_get_isModifiable(ScriptingObjectPtr self)
     {
         return Self<KolviWebRequest>(self).GetState() == WebRequestState::Created;
     }
-    int32_t KolviWebRequest_get_isDone(ScriptingObjectPtr self) { return Self<KolviWebRequest>(self).IsFinished(); }
+    int32_t KolviWebRequest_get_isDone(ScriptingObjectPtr self)
+    {
+        return Self<KolviWebRequest>(self).IsFinished();
+    }
     int32_t KolviWebRequest_get_isNetworkError(ScriptingObjectPtr self)
     {
         return Self<KolviWebRequest>(self).GetState() == WebRequestState::NetworkError;
@@ -112,7 +136,10 @@ namespace
         return text != nullptr ? ScriptingStringNew(text) : nullptr;
     }
 
-    ScriptingStringPtr KolviWebRequest_GetHTTPStatusString(int64_t code) { return ScriptingStringNew(GetHTTPStatusString(code)); }
+    ScriptingStringPtr KolviWebRequest_GetHTTPStatusString(int64_t code)
+    {
+        return ScriptingStringNew(GetHTTPStatusString(code));
+    }
 
     void DownloadHandler_Release(ScriptingObjectPtr self)
     {
@@ -130,7 +157,8 @@ namespace
         DownloadHandler* h = PeerOrNull<DownloadHandler>(handler);
         if (h == nullptr)
             Scripting::RaiseNullReferenceException("DownloadHandler has already been destroyed");
-        ScriptingClassPtr byteClass = GetCommonScriptingClasses() != nullptr ? GetCommonScriptingClasses()->byte : nullptr;
+        ScriptingClassPtr byteClass =
+            GetCommonScriptingClasses() != nullptr ? GetCommonScriptingClasses()->byte : nullptr;
         if (byteClass == nullptr)
             Scripting::RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
         uint64_t length = h->GetDataLength();
@@ -141,7 +169,10 @@ namespace
         return array;
     }
 
-    void* DownloadHandlerBuffer_Create(ScriptingObjectPtr managed) { return DownloadHandlerBuffer::Create(managed); }
+    void* DownloadHandlerBuffer_Create(ScriptingObjectPtr managed)
+    {
+        return DownloadHandlerBuffer::Create(managed);
+    }
 
     void* DownloadHandlerAudioClip_Create(ScriptingObjectPtr managed, ScriptingStringPtr url, int32_t audioType)
     {
@@ -152,7 +183,8 @@ namespace
     {
         auto& h = Self<DownloadHandlerAudioClip>(self);
         if (h.IsAborted())
-            Scripting::RaiseInvalidOperationException("Cannot access the .audioClip property of an aborted DownloadHandlerAudioClip");
+            Scripting::RaiseInvalidOperationException(
+                "Cannot access the .audioClip property of an aborted DownloadHandlerAudioClip");
         if (!h.IsDone())
             Scripting::RaiseInvalidOperationException(
                 "Cannot access the .audioClip property of DownloadHandlerAudioClip before the download is initiated");
@@ -188,15 +220,20 @@ void RegisterKolviWebRequestBindings()
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_responseCode", &KolviWebRequest_get_responseCode);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isModifiable", &KolviWebRequest_get_isModifiable);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isDone", &KolviWebRequest_get_isDone);
-    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isNetworkError", &KolviWebRequest_get_isNetworkError);
+    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isNetworkError",
+                         &KolviWebRequest_get_isNetworkError);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isHttpError", &KolviWebRequest_get_isHttpError);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::SetUploadHandler", &KolviWebRequest_SetUploadHandler);
-    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::SetDownloadHandler", &KolviWebRequest_SetDownloadHandler);
-    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetWebErrorString", &KolviWebRequest_GetWebErrorString);
-    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetHTTPStatusString", &KolviWebRequest_GetHTTPStatusString);
+    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::SetDownloadHandler",
+                         &KolviWebRequest_SetDownloadHandler);
+    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetWebErrorString",
+                         &KolviWebRequest_GetWebErrorString);
+    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetHTTPStatusString",
+                         &KolviWebRequest_GetHTTPStatusString);
     RegisterInternalCall("KolviEngine.Networking.DownloadHandler::Release", &DownloadHandler_Release);
     RegisterInternalCall("KolviEngine.Networking.DownloadHandler::GetContentType", &DownloadHandler_GetContentType);
-    RegisterInternalCall("KolviEngine.Networking.DownloadHandler::InternalGetByteArray", &DownloadHandler_InternalGetByteArray);
+    RegisterInternalCall("KolviEngine.Networking.DownloadHandler::InternalGetByteArray",
+                         &DownloadHandler_InternalGetByteArray);
     RegisterInternalCall("KolviEngine.Networking.DownloadHandlerBuffer::Create", &DownloadHandlerBuffer_Create);
     RegisterInternalCall("KolviEngine.Networking.UploadHandler::Release", &UploadHandler_Release);
     RegisterInternalCall("KolviEngine.Networking.DownloadHandlerAudioClip::Create", &DownloadHandlerAudioClip_Create);

@@ -11,8 +11,11 @@ namespace
     bool g_Initialized = false;
     bool g_Registered = false;
 
-    void StepKolviWebRequestUpdate() { KolviWebRequestManager::Get().Update(); }
-}
+    void StepKolviWebRequestUpdate()
+    {
+        KolviWebRequestManager::Get().Update();
+    }
+} // namespace
 
 namespace KolviWebRequestModule
 {
@@ -43,4 +46,4 @@ namespace KolviWebRequestModule
         if (PlayerLoop::GetStepFunction(index) == &StepKolviWebRequestUpdate)
             PlayerLoop::SetStepFunction(index, nullptr);
     }
-}
+} // namespace KolviWebRequestModule

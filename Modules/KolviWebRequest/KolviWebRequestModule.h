@@ -8,4 +8,4 @@ namespace KolviWebRequestModule
     void Register();
     void Initialize();
     void Cleanup();
-}
+} // namespace KolviWebRequestModule

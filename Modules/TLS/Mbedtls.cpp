@@ -38,7 +38,10 @@ namespace kolvi_tls
     constexpr int kRequestTooBig = -0x36;
     constexpr uint32_t kOtherReasonFlag = 0x100;
 
-    bool IsClean(const TlsErrorState* s) { return s != nullptr && s->magic == kTlsErrorStateMagic && s->code == TlsErrorCode::Success; }
+    bool IsClean(const TlsErrorState* s)
+    {
+        return s != nullptr && s->magic == kTlsErrorStateMagic && s->code == TlsErrorCode::Success;
+    }
 
     void Raise(TlsErrorState* s, TlsErrorCode code, uint64_t detail = 0)
     {
@@ -49,13 +52,28 @@ namespace kolvi_tls
         }
     }
 
-    uint64_t Detail(int libraryCode) { return static_cast<uint64_t>(static_cast<int64_t>(libraryCode)); }
+    uint64_t Detail(int libraryCode)
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(libraryCode));
+    }
 
-    TlsErrorState CleanState() { return TlsErrorState{kTlsErrorStateMagic, TlsErrorCode::Success, 0}; }
+    TlsErrorState CleanState()
+    {
+        return TlsErrorState{kTlsErrorStateMagic, TlsErrorCode::Success, 0};
+    }
 
-    mbedtls_x509_crt* CertOf(TlsHandle h) { return h == kTlsInvalidHandle || h == 0 ? nullptr : reinterpret_cast<mbedtls_x509_crt*>(h); }
-    TlsKey* KeyOf(TlsHandle h) { return h == kTlsInvalidHandle || h == 0 ? nullptr : reinterpret_cast<TlsKey*>(h); }
-    TlsHandle HandleOf(const void* p) { return reinterpret_cast<TlsHandle>(p); }
+    mbedtls_x509_crt* CertOf(TlsHandle h)
+    {
+        return h == kTlsInvalidHandle || h == 0 ? nullptr : reinterpret_cast<mbedtls_x509_crt*>(h);
+    }
+    TlsKey* KeyOf(TlsHandle h)
+    {
+        return h == kTlsInvalidHandle || h == 0 ? nullptr : reinterpret_cast<TlsKey*>(h);
+    }
+    TlsHandle HandleOf(const void* p)
+    {
+        return reinterpret_cast<TlsHandle>(p);
+    }
 
     // Process-wide: the empty default CA chain and the shared random generator.
     struct TlsModuleState
@@ -106,7 +124,10 @@ namespace kolvi_tls
         return state;
     }
 
-    bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    bool IsBlank(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
 
     const char* FindIn(const char* text, size_t n, const char* needle)
     {
@@ -139,7 +160,10 @@ namespace kolvi_tls
         return size;
     }
 
-    TlsErrorState CreateErrorState() { return CleanState(); }
+    TlsErrorState CreateErrorState()
+    {
+        return CleanState();
+    }
 
     void RaiseError(TlsErrorState* state, TlsErrorCode code)
     {
@@ -177,8 +201,9 @@ namespace kolvi_tls
         if (r != 0)
         {
             mbedtls_pk_free(&key->pk);
-            Raise(state, r == kPasswordRequired || r == kPasswordMismatch ? TlsErrorCode::InvalidPassword
-                                                                         : TlsErrorCode::InvalidFormat,
+            Raise(state,
+                  r == kPasswordRequired || r == kPasswordMismatch ? TlsErrorCode::InvalidPassword
+                                                                   : TlsErrorCode::InvalidFormat,
                   Detail(r));
             return nullptr;
         }
@@ -406,7 +431,7 @@ namespace kolvi_tls
             length -= n;
         }
     }
-}
+} // namespace kolvi_tls
 
 // ---- Contexts ----
 
@@ -491,10 +516,10 @@ namespace kolvi_tls
             return 0;
         }
         TlsErrorState local = CleanState();
-        TlsVerifyResult result =
-            c->verifyCallback != nullptr
-                ? c->verifyCallback(c->verifyUserData, HandleOf(crt), &local)
-                : VerifyWithSystemTrust(HandleOf(crt), c->hostName.c_str(), c->hostName.size(), nullptr, nullptr, &local);
+        TlsVerifyResult result = c->verifyCallback != nullptr
+                                     ? c->verifyCallback(c->verifyUserData, HandleOf(crt), &local)
+                                     : VerifyWithSystemTrust(HandleOf(crt), c->hostName.c_str(), c->hostName.size(),
+                                                             nullptr, nullptr, &local);
         c->storedResult = result;
         if (!IsClean(&local))
         {
@@ -587,7 +612,8 @@ namespace kolvi_tls
         int size = mbedtls_pk_write_key_der(&KeyOf(ownKey)->pk, der.data(), der.size());
         if (size <= 0)
         {
-            Raise(state, size == MBEDTLS_ERR_ASN1_BUF_TOO_SMALL ? TlsErrorCode::BufferOverflow : TlsErrorCode::InternalError,
+            Raise(state,
+                  size == MBEDTLS_ERR_ASN1_BUF_TOO_SMALL ? TlsErrorCode::BufferOverflow : TlsErrorCode::InternalError,
                   Detail(size));
             return nullptr;
         }
@@ -646,7 +672,8 @@ namespace kolvi_tls
         mbedtls_ssl_conf_authmode(&context->config, MBEDTLS_SSL_VERIFY_OPTIONAL);
     }
 
-    void SetCertificateCallback(TlsContext* context, TlsCertificateCallback callback, void* userData, TlsErrorState* state)
+    void SetCertificateCallback(TlsContext* context, TlsCertificateCallback callback, void* userData,
+                                TlsErrorState* state)
     {
         if (context == nullptr || callback == nullptr)
             Raise(state, TlsErrorCode::InvalidArgument);
@@ -751,13 +778,15 @@ namespace kolvi_tls
             int r = mbedtls_ssl_handshake_step(&context->ssl);
             if (r != 0)
             {
-                Raise(state, r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE ? TlsErrorCode::UserWouldBlock
-                                                                                              : TlsErrorCode::InternalError,
+                Raise(state,
+                      r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE ? TlsErrorCode::UserWouldBlock
+                                                                                        : TlsErrorCode::InternalError,
                       Detail(r));
                 break;
             }
-            if (!context->isServer && context->certificateCallback != nullptr && before != MBEDTLS_SSL_SERVER_HELLO_DONE &&
-                context->ssl.state == MBEDTLS_SSL_SERVER_HELLO_DONE && context->ssl.client_auth)
+            if (!context->isServer && context->certificateCallback != nullptr &&
+                before != MBEDTLS_SSL_SERVER_HELLO_DONE && context->ssl.state == MBEDTLS_SSL_SERVER_HELLO_DONE &&
+                context->ssl.client_auth)
             {
                 TlsHandle chain = kTlsInvalidHandle, key = kTlsInvalidHandle;
                 context->certificateCallback(context->certificateUserData, context, context->hostName.c_str(),
@@ -844,7 +873,10 @@ namespace kolvi_tls
             Raise(state, TlsErrorCode::InternalError, Detail(r));
     }
 
-    void FreeContext(TlsContext* context) { delete context; }
+    void FreeContext(TlsContext* context)
+    {
+        delete context;
+    }
 
     const TlsInterface kInterface = {
         kTlsInvalidHandle,
@@ -881,9 +913,12 @@ namespace kolvi_tls
         &FreeContext,
         &GenerateRandomBytes,
     };
-}
+} // namespace kolvi_tls
 
-const TlsInterface& GetTlsInterface() { return kolvi_tls::kInterface; }
+const TlsInterface& GetTlsInterface()
+{
+    return kolvi_tls::kInterface;
+}
 
 TlsVerifyResult MapVerifyFlags(uint32_t flags)
 {
@@ -923,6 +958,12 @@ TlsCertificateChain* TlsParseChainDer(const uint8_t* data, size_t length, TlsErr
     return chain;
 }
 
-TlsHandle TlsGetChainRef(TlsCertificateChain* chain, TlsErrorState* state) { return kolvi_tls::GetChainRef(chain, state); }
+TlsHandle TlsGetChainRef(TlsCertificateChain* chain, TlsErrorState* state)
+{
+    return kolvi_tls::GetChainRef(chain, state);
+}
 
-void TlsFreeChain(TlsCertificateChain* chain) { kolvi_tls::FreeChain(chain); }
+void TlsFreeChain(TlsCertificateChain* chain)
+{
+    kolvi_tls::FreeChain(chain);
+}

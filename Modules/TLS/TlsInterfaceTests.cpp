@@ -12,7 +12,10 @@
 
 namespace
 {
-    const TlsInterface& T() { return GetTlsInterface(); }
+    const TlsInterface& T()
+    {
+        return GetTlsInterface();
+    }
 
     using ChainPtr = std::unique_ptr<TlsCertificateChain, TlsChainDeleter>;
 
@@ -74,7 +77,7 @@ namespace
     // anchors.
     class TlsPair : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             const char* tmp = std::getenv("KOLVI_TEST_TMP");
@@ -106,10 +109,10 @@ namespace
             TlsErrorState s = T().CreateErrorState();
             m_Key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &s);
             ASSERT_NE(m_Key, nullptr);
-            server = T().CreateServerContext(T().defaultProtocolRange, {&ReadPipe, &WritePipe, &m_ServerEnd}, Ref(m_Chain),
-                                             T().GetKeyRef(m_Key, &s), &s);
-            client = T().CreateClientContext(T().defaultProtocolRange, {&ReadPipe, &WritePipe, &m_ClientEnd}, host.c_str(),
-                                             host.size(), &s);
+            server = T().CreateServerContext(T().defaultProtocolRange, {&ReadPipe, &WritePipe, &m_ServerEnd},
+                                             Ref(m_Chain), T().GetKeyRef(m_Key, &s), &s);
+            client = T().CreateClientContext(T().defaultProtocolRange, {&ReadPipe, &WritePipe, &m_ClientEnd},
+                                             host.c_str(), host.size(), &s);
             ASSERT_EQ(s.code, TlsErrorCode::Success);
             ASSERT_NE(server, nullptr);
             ASSERT_NE(client, nullptr);
@@ -147,16 +150,24 @@ namespace
         std::string m_CaPath, m_Old;
         bool m_HadOld = false;
     };
-}
+} // namespace
 
 TEST(TlsInterface, MapVerifyFlagsTable)
 {
     struct
     {
         uint32_t in, out;
-    } cases[] = {{0, 0},           {0x01, 0x01},       {0x0C, 0x0C},         {0x24, 0x08000004},
-                 {0x40, 0x80000000}, {0x80, 0x80000000}, {0x800, 0x08000000}, {0x80000, 0x08000000},
-                 {0x100000, 0x08000000}, {0x10, 0x08000000}, {0x48, 0x80000008}};
+    } cases[] = {{0, 0},
+                 {0x01, 0x01},
+                 {0x0C, 0x0C},
+                 {0x24, 0x08000004},
+                 {0x40, 0x80000000},
+                 {0x80, 0x80000000},
+                 {0x800, 0x08000000},
+                 {0x80000, 0x08000000},
+                 {0x100000, 0x08000000},
+                 {0x10, 0x08000000},
+                 {0x48, 0x80000008}};
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(MapVerifyFlags(c.in)), c.out) << std::hex << c.in;
 }
@@ -284,7 +295,8 @@ TEST(TlsInterface, ExplicitCaVerificationJudgesExpiryNameAndTrust)
     {
         std::vector<uint32_t> results;
     } seen;
-    auto callback = [](void* user, TlsHandle, TlsVerifyResult result, TlsErrorState*) -> TlsVerifyResult {
+    auto callback = [](void* user, TlsHandle, TlsVerifyResult result, TlsErrorState*) -> TlsVerifyResult
+    {
         static_cast<Seen*>(user)->results.push_back(result);
         return kTlsVerifySuccess;
     };
@@ -395,7 +407,9 @@ TEST_F(TlsPair, VerifyCallbackReplacesTheDefaultCheck)
     int calls = 0;
     TlsErrorState s = T().CreateErrorState();
     T().SetVerifyCallback(
-        client, [](void* user, TlsHandle chain, TlsErrorState*) -> TlsVerifyResult {
+        client,
+        [](void* user, TlsHandle chain, TlsErrorState*) -> TlsVerifyResult
+        {
             ++*static_cast<int*>(user);
             return chain != kTlsInvalidHandle ? kTlsVerifySuccess : kTlsVerifyFatalError;
         },

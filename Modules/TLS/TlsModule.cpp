@@ -21,7 +21,13 @@ namespace TlsModule
         GetTlsInterface().GenerateRandomBytes(warm, sizeof warm, &state);
     }
 
-    void Cleanup() { g_TlsModuleInitialized = false; }
+    void Cleanup()
+    {
+        g_TlsModuleInitialized = false;
+    }
 
-    bool IsInitialized() { return g_TlsModuleInitialized; }
-}
+    bool IsInitialized()
+    {
+        return g_TlsModuleInitialized;
+    }
+} // namespace TlsModule

@@ -7,4 +7,4 @@ namespace TlsModule
     void Initialize();
     void Cleanup();
     bool IsInitialized();
-}
+} // namespace TlsModule

@@ -37,7 +37,7 @@ namespace velto
             if (g_NetworkManager == nullptr)
                 return;
         }
-    }
+    } // namespace
 
     void RegisterLegacyNetworkTransportModule()
     {
@@ -50,10 +50,22 @@ namespace velto
 
     void RegisterLegacyNetworkTransportModule(RuntimeInitializeAndCleanupList& list)
     {
-        list.Register(g_ManagerNode, nullptr, &TeardownManager, 0, nullptr);
-        list.Register(g_UtilityNode, &CreateRandomState, &FreeRandomState, -5000, nullptr);
+        // Nodes of their own, fresh for each list: the module's nodes may already be linked into
+        // the runtime's list, and a node still marked linked from an earlier list is only
+        // updated, never linked again (a node lives in one list at a time).
+        static RuntimeInitializeAndCleanupNode s_ManagerNode, s_UtilityNode;
+        s_ManagerNode = RuntimeInitializeAndCleanupNode();
+        s_UtilityNode = RuntimeInitializeAndCleanupNode();
+        list.Register(s_ManagerNode, nullptr, &TeardownManager, 0, nullptr);
+        list.Register(s_UtilityNode, &CreateRandomState, &FreeRandomState, -5000, nullptr);
     }
 
-    const uint32_t* RandomState() { return g_RandomState; }
-    bool HasNetworkManager() { return g_NetworkManager != nullptr; }
-}
+    const uint32_t* RandomState()
+    {
+        return g_RandomState;
+    }
+    bool HasNetworkManager()
+    {
+        return g_NetworkManager != nullptr;
+    }
+} // namespace velto

@@ -17,4 +17,4 @@ namespace velto
     // The random state's words, or null outside start-up and shutdown (for tests).
     const uint32_t* RandomState();
     bool HasNetworkManager();
-}
+} // namespace velto

@@ -24,14 +24,17 @@ namespace
     ScriptingMethodPtr PlatformMethod(const char* name, int argumentCount)
     {
         MonoManager* mono = GetMonoManagerPtr();
-        ScriptingClassPtr klass = mono != nullptr ? mono->FindClassInAssembly("KolviEngine.GameCenterModule.dll",
-                                                                              "KolviEngine.SocialPlatforms.GameCenter",
-                                                                              "GameCenterPlatform")
-                                                  : nullptr;
+        ScriptingClassPtr klass =
+            mono != nullptr ? mono->FindClassInAssembly("KolviEngine.GameCenterModule.dll",
+                                                        "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform")
+                            : nullptr;
         return klass != nullptr ? ScriptingClassFindMethodByName(klass, name, argumentCount) : nullptr;
     }
 
-    std::string FullName(const char* method) { return std::string(kPlatformClass) + "::" + method; }
+    std::string FullName(const char* method)
+    {
+        return std::string(kPlatformClass) + "::" + method;
+    }
 
     // Keeps a managed callback object alive until its result has been delivered.
     std::shared_ptr<ScriptingGCHandle> Hold(ScriptingObjectPtr object)
@@ -57,12 +60,15 @@ namespace
     {
         // Every answer, also the back end's immediate one, reaches managed code from the
         // queue on the main thread.
-        gamecenter::Backend().Authenticate([](bool ok, std::string error) {
-            gamecenter::QueueCallback([ok, error] { DeliverAuthentication(ok, error); });
-        });
+        gamecenter::Backend().Authenticate(
+            [](bool ok, std::string error)
+            { gamecenter::QueueCallback([ok, error] { DeliverAuthentication(ok, error); }); });
     }
 
-    int32_t GameCenterPlatform_GetAuthenticated() { return gamecenter::Backend().IsAuthenticated() ? 1 : 0; }
+    int32_t GameCenterPlatform_GetAuthenticated()
+    {
+        return gamecenter::Backend().IsAuthenticated() ? 1 : 0;
+    }
 
     ScriptingStringPtr GameCenterPlatform_Internal_UserName()
     {
@@ -80,15 +86,20 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string category = board != nullptr ? ScriptingStringToCoreString(board).c_str() : std::string();
-        gamecenter::Backend().ReportScore(score, category, [held](bool ok) {
-            gamecenter::QueueCallback([held, ok] {
-                std::string name = FullName("ScoreCallbackWrapper");
-                ModuleMethodInvocation call(PlatformMethod("ScoreCallbackWrapper", 2), name.c_str());
-                call.Arguments().AddObject(held->Resolve());
-                call.Arguments().AddInt(ok ? 1 : 0);
-                call.Invoke();
-            });
-        });
+        gamecenter::Backend().ReportScore(score, category,
+                                          [held](bool ok)
+                                          {
+                                              gamecenter::QueueCallback(
+                                                  [held, ok]
+                                                  {
+                                                      std::string name = FullName("ScoreCallbackWrapper");
+                                                      ModuleMethodInvocation call(
+                                                          PlatformMethod("ScoreCallbackWrapper", 2), name.c_str());
+                                                      call.Arguments().AddObject(held->Resolve());
+                                                      call.Arguments().AddInt(ok ? 1 : 0);
+                                                      call.Invoke();
+                                                  });
+                                          });
     }
 
     ScriptingClassPtr PlatformStruct(const char* name)
@@ -99,7 +110,10 @@ namespace
                                : nullptr;
     }
 
-    ScriptingStringPtr NewString(const std::string& s) { return ScriptingStringNewLength(s.data(), s.size()); }
+    ScriptingStringPtr NewString(const std::string& s)
+    {
+        return ScriptingStringNewLength(s.data(), s.size());
+    }
 
     // The records of the managed side, field for field.
     struct GcUserProfileData
@@ -134,65 +148,81 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string identifier = id != nullptr ? ScriptingStringToCoreString(id).c_str() : std::string();
-        gamecenter::Backend().ReportProgress(identifier, progress, [held](bool ok) {
-            gamecenter::QueueCallback([held, ok] { InvokeWithCallbackAndInt("ProgressCallbackWrapper", held, ok ? 1 : 0); });
-        });
+        gamecenter::Backend().ReportProgress(
+            identifier, progress,
+            [held](bool ok) {
+                gamecenter::QueueCallback([held, ok]
+                                          { InvokeWithCallbackAndInt("ProgressCallbackWrapper", held, ok ? 1 : 0); });
+            });
     }
 
     void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string category = board != nullptr ? ScriptingStringToCoreString(board).c_str() : std::string();
-        gamecenter::Backend().LoadScores(category, [held](std::vector<gamecenter::ScoreRecord> scores) {
-            gamecenter::QueueCallback([held, scores] {
-                ScriptingClassPtr klass = PlatformStruct("GcScoreData");
-                ScriptingArrayPtr array =
-                    klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
-                for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
-                {
-                    auto* e = static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
-                    const gamecenter::ScoreRecord& r = scores[i];
-                    ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
-                    e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
-                    e->valueHigh = int32_t(uint64_t(r.value) >> 32);
-                    e->date = r.date;
-                    ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue), NewString(r.formattedValue));
-                    ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
-                    e->rank = r.rank;
-                }
-                std::string name = FullName("ScoreLoaderCallbackWrapper");
-                ModuleMethodInvocation call(PlatformMethod("ScoreLoaderCallbackWrapper", 2), name.c_str());
-                call.Arguments().AddObject(held->Resolve());
-                call.Arguments().AddArray(array);
-                call.Invoke();
+        gamecenter::Backend().LoadScores(
+            category,
+            [held](std::vector<gamecenter::ScoreRecord> scores)
+            {
+                gamecenter::QueueCallback(
+                    [held, scores]
+                    {
+                        ScriptingClassPtr klass = PlatformStruct("GcScoreData");
+                        ScriptingArrayPtr array = klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)),
+                                                                                       int64_t(scores.size()))
+                                                                   : nullptr;
+                        for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
+                        {
+                            auto* e = static_cast<GcScoreData*>(
+                                ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
+                            const gamecenter::ScoreRecord& r = scores[i];
+                            ScriptingStoreRef(reinterpret_cast<void**>(&e->category),
+                                              NewString(r.leaderboardIdentifier));
+                            e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
+                            e->valueHigh = int32_t(uint64_t(r.value) >> 32);
+                            e->date = r.date;
+                            ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue),
+                                              NewString(r.formattedValue));
+                            ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
+                            e->rank = r.rank;
+                        }
+                        std::string name = FullName("ScoreLoaderCallbackWrapper");
+                        ModuleMethodInvocation call(PlatformMethod("ScoreLoaderCallbackWrapper", 2), name.c_str());
+                        call.Arguments().AddObject(held->Resolve());
+                        call.Arguments().AddArray(array);
+                        call.Invoke();
+                    });
             });
-        });
     }
 
     void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadFriends([held](std::vector<gamecenter::PlayerRecord> friends) {
-            gamecenter::QueueCallback([held, friends] {
-                {
-                    std::string name = FullName("ClearFriends");
-                    ModuleMethodInvocation call(PlatformMethod("ClearFriends", 1), name.c_str());
-                    call.Arguments().AddInt(int32_t(friends.size()));
-                    call.Invoke();
-                }
-                for (size_t i = 0; i < friends.size(); ++i)
-                {
-                    GcUserProfileData data{NewString(friends[i].alias), NewString(friends[i].playerID),
-                                           friends[i].isFriend ? 1 : 0, nullptr};
-                    std::string name = FullName("SetFriends");
-                    ModuleMethodInvocation call(PlatformMethod("SetFriends", 2), name.c_str());
-                    call.Arguments().AddStruct(&data);
-                    call.Arguments().AddInt(int32_t(i));
-                    call.Invoke();
-                }
-                InvokeWithCallbackAndInt("TriggerFriendsCallbackWrapper", held, 1);
+        gamecenter::Backend().LoadFriends(
+            [held](std::vector<gamecenter::PlayerRecord> friends)
+            {
+                gamecenter::QueueCallback(
+                    [held, friends]
+                    {
+                        {
+                            std::string name = FullName("ClearFriends");
+                            ModuleMethodInvocation call(PlatformMethod("ClearFriends", 1), name.c_str());
+                            call.Arguments().AddInt(int32_t(friends.size()));
+                            call.Invoke();
+                        }
+                        for (size_t i = 0; i < friends.size(); ++i)
+                        {
+                            GcUserProfileData data{NewString(friends[i].alias), NewString(friends[i].playerID),
+                                                   friends[i].isFriend ? 1 : 0, nullptr};
+                            std::string name = FullName("SetFriends");
+                            ModuleMethodInvocation call(PlatformMethod("SetFriends", 2), name.c_str());
+                            call.Arguments().AddStruct(&data);
+                            call.Arguments().AddInt(int32_t(i));
+                            call.Invoke();
+                        }
+                        InvokeWithCallbackAndInt("TriggerFriendsCallbackWrapper", held, 1);
+                    });
             });
-        });
     }
 
     struct GcAchievementData
@@ -211,47 +241,62 @@ namespace
     void GameCenterPlatform_InternalLoadAchievements(ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadAchievements([held](std::vector<gamecenter::AchievementRecord> achievements) {
-            gamecenter::QueueCallback([held, achievements] {
-                ScriptingClassPtr klass = PlatformStruct("GcAchievementData");
-                ScriptingArrayPtr array = klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcAchievementData)),
-                                                                               int64_t(achievements.size()))
-                                                           : nullptr;
-                for (size_t i = 0; array != nullptr && i < achievements.size(); ++i)
-                {
-                    auto* e = static_cast<GcAchievementData*>(
-                        ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcAchievementData))));
-                    const gamecenter::AchievementRecord& a = achievements[i];
-                    ScriptingStoreRef(reinterpret_cast<void**>(&e->identifier), NewString(a.identifier));
-                    e->percentCompleted = a.percentComplete;
-                    e->completed = a.completed ? 1 : 0;
-                    e->hidden = a.hidden ? 1 : 0;
-                    e->lastReportedDate = a.lastReportedDate;
-                }
-                std::string name = FullName("AchievementCallbackWrapper");
-                ModuleMethodInvocation call(PlatformMethod("AchievementCallbackWrapper", 2), name.c_str());
-                call.Arguments().AddObject(held->Resolve());
-                call.Arguments().AddArray(array);
-                call.Invoke();
+        gamecenter::Backend().LoadAchievements(
+            [held](std::vector<gamecenter::AchievementRecord> achievements)
+            {
+                gamecenter::QueueCallback(
+                    [held, achievements]
+                    {
+                        ScriptingClassPtr klass = PlatformStruct("GcAchievementData");
+                        ScriptingArrayPtr array =
+                            klass != nullptr
+                                ? ScriptingArrayNew(klass, int(sizeof(GcAchievementData)), int64_t(achievements.size()))
+                                : nullptr;
+                        for (size_t i = 0; array != nullptr && i < achievements.size(); ++i)
+                        {
+                            auto* e = static_cast<GcAchievementData*>(
+                                ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcAchievementData))));
+                            const gamecenter::AchievementRecord& a = achievements[i];
+                            ScriptingStoreRef(reinterpret_cast<void**>(&e->identifier), NewString(a.identifier));
+                            e->percentCompleted = a.percentComplete;
+                            e->completed = a.completed ? 1 : 0;
+                            e->hidden = a.hidden ? 1 : 0;
+                            e->lastReportedDate = a.lastReportedDate;
+                        }
+                        std::string name = FullName("AchievementCallbackWrapper");
+                        ModuleMethodInvocation call(PlatformMethod("AchievementCallbackWrapper", 2), name.c_str());
+                        call.Arguments().AddObject(held->Resolve());
+                        call.Arguments().AddArray(array);
+                        call.Invoke();
+                    });
             });
-        });
     }
 
     void GameCenterPlatform_ResetAllAchievements()
     {
-        gamecenter::Backend().ResetAchievements([](bool ok) {
-            gamecenter::QueueCallback([ok] {
-                std::string name = FullName("TriggerResetAchievementCallback");
-                ModuleMethodInvocation call(PlatformMethod("TriggerResetAchievementCallback", 1), name.c_str());
-                call.Arguments().AddInt(ok ? 1 : 0);
-                call.Invoke();
+        gamecenter::Backend().ResetAchievements(
+            [](bool ok)
+            {
+                gamecenter::QueueCallback(
+                    [ok]
+                    {
+                        std::string name = FullName("TriggerResetAchievementCallback");
+                        ModuleMethodInvocation call(PlatformMethod("TriggerResetAchievementCallback", 1), name.c_str());
+                        call.Arguments().AddInt(ok ? 1 : 0);
+                        call.Invoke();
+                    });
             });
-        });
     }
 
-    void GameCenterPlatform_ShowDefaultAchievementBanner(int32_t value) { g_ShowCompletionBanner = value != 0; }
+    void GameCenterPlatform_ShowDefaultAchievementBanner(int32_t value)
+    {
+        g_ShowCompletionBanner = value != 0;
+    }
 
-    int32_t GameCenterPlatform_GetIsUnderage() { return gamecenter::Backend().IsUnderage() ? 1 : 0; }
+    int32_t GameCenterPlatform_GetIsUnderage()
+    {
+        return gamecenter::Backend().IsUnderage() ? 1 : 0;
+    }
 
     struct GcAchievementDescriptionData
     {
@@ -296,48 +341,61 @@ namespace
             gamecenter::QueueCallback([held] { InvokeWithCallback("TriggerUsersCallbackWrapper", held); });
             return;
         }
-        gamecenter::Backend().LoadPlayers(wanted, [held](std::vector<gamecenter::PlayerRecord> players) {
-            gamecenter::QueueCallback([held, players] {
-                if (!players.empty())
-                {
-                    InvokeWithInt("ClearUsers", int32_t(players.size()));
-                    for (size_t i = 0; i < players.size(); ++i)
+        gamecenter::Backend().LoadPlayers(
+            wanted,
+            [held](std::vector<gamecenter::PlayerRecord> players)
+            {
+                gamecenter::QueueCallback(
+                    [held, players]
                     {
-                        GcUserProfileData data{NewString(players[i].alias), NewString(players[i].playerID),
-                                               players[i].isFriend ? 1 : 0, nullptr};
-                        std::string name = FullName("SetUser");
-                        ModuleMethodInvocation call(PlatformMethod("SetUser", 2), name.c_str());
-                        call.Arguments().AddStruct(&data);
-                        call.Arguments().AddInt(int32_t(i));
-                        call.Invoke();
-                    }
-                }
-                InvokeWithCallback("TriggerUsersCallbackWrapper", held);
+                        if (!players.empty())
+                        {
+                            InvokeWithInt("ClearUsers", int32_t(players.size()));
+                            for (size_t i = 0; i < players.size(); ++i)
+                            {
+                                GcUserProfileData data{NewString(players[i].alias), NewString(players[i].playerID),
+                                                       players[i].isFriend ? 1 : 0, nullptr};
+                                std::string name = FullName("SetUser");
+                                ModuleMethodInvocation call(PlatformMethod("SetUser", 2), name.c_str());
+                                call.Arguments().AddStruct(&data);
+                                call.Arguments().AddInt(int32_t(i));
+                                call.Invoke();
+                            }
+                        }
+                        InvokeWithCallback("TriggerUsersCallbackWrapper", held);
+                    });
             });
-        });
     }
 
     void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadAchievementDescriptions([held](std::vector<gamecenter::AchievementDescriptionRecord> list) {
-            gamecenter::QueueCallback([held, list] {
-                InvokeWithInt("ClearAchievementDescriptions", int32_t(list.size()));
-                for (size_t i = 0; i < list.size(); ++i)
-                {
-                    const gamecenter::AchievementDescriptionRecord& d = list[i];
-                    GcAchievementDescriptionData data{NewString(d.identifier), NewString(d.title), nullptr,
-                                                      NewString(d.achievedDescription), NewString(d.unachievedDescription),
-                                                      d.hidden ? 1 : 0, d.points};
-                    std::string name = FullName("SetAchievementDescription");
-                    ModuleMethodInvocation call(PlatformMethod("SetAchievementDescription", 2), name.c_str());
-                    call.Arguments().AddStruct(&data);
-                    call.Arguments().AddInt(int32_t(i));
-                    call.Invoke();
-                }
-                InvokeWithCallback("TriggerAchievementDescriptionCallback", held);
+        gamecenter::Backend().LoadAchievementDescriptions(
+            [held](std::vector<gamecenter::AchievementDescriptionRecord> list)
+            {
+                gamecenter::QueueCallback(
+                    [held, list]
+                    {
+                        InvokeWithInt("ClearAchievementDescriptions", int32_t(list.size()));
+                        for (size_t i = 0; i < list.size(); ++i)
+                        {
+                            const gamecenter::AchievementDescriptionRecord& d = list[i];
+                            GcAchievementDescriptionData data{NewString(d.identifier),
+                                                              NewString(d.title),
+                                                              nullptr,
+                                                              NewString(d.achievedDescription),
+                                                              NewString(d.unachievedDescription),
+                                                              d.hidden ? 1 : 0,
+                                                              d.points};
+                            std::string name = FullName("SetAchievementDescription");
+                            ModuleMethodInvocation call(PlatformMethod("SetAchievementDescription", 2), name.c_str());
+                            call.Arguments().AddStruct(&data);
+                            call.Arguments().AddInt(int32_t(i));
+                            call.Invoke();
+                        }
+                        InvokeWithCallback("TriggerAchievementDescriptionCallback", held);
+                    });
             });
-        });
     }
 
     // The native side of one managed GcLeaderboard's load. The completion holds the shared
@@ -365,47 +423,68 @@ namespace
         call.Invoke();
     }
 
-    void* GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr category, int32_t from, int32_t count,
-                                   ScriptingArrayPtr, int32_t, int32_t, ScriptingObjectPtr callback)
+    void* GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr category, int32_t from,
+                                   int32_t count, ScriptingArrayPtr, int32_t, int32_t, ScriptingObjectPtr callback)
     {
         auto* record = new GcLeaderboardRecord{std::make_shared<LeaderboardState>()};
         record->state->leaderboard = Hold(leaderboard);
         std::shared_ptr<LeaderboardState> state = record->state;
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string board = category != nullptr ? ScriptingStringToCoreString(category).c_str() : std::string();
-        gamecenter::Backend().LoadScores(board, [state, held, board, from, count](std::vector<gamecenter::ScoreRecord> all) {
-            gamecenter::QueueCallback([state, held, board, from, count, all] {
-                state->loading.store(false);
-                if (state->disposed.load())
-                    return;
-                // Ranks are 1-based; the range names the first rank and how many.
-                std::vector<gamecenter::ScoreRecord> range;
-                for (const gamecenter::ScoreRecord& r : all)
-                    if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count))
-                        range.push_back(r);
-                ScriptingObjectPtr target = state->leaderboard->Resolve();
-                if (target != nullptr)
-                {
-                    ScriptingArrayPtr scores = ScoresToManaged(range);
-                    InvokeOn(target, "SetScores", [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<ScriptingArrayPtr>(v)); }, scores);
-                    const std::string player = gamecenter::Backend().LocalPlayer().playerID;
-                    for (const gamecenter::ScoreRecord& r : all)
-                        if (r.playerID == player)
+        gamecenter::Backend().LoadScores(
+            board,
+            [state, held, board, from, count](std::vector<gamecenter::ScoreRecord> all)
+            {
+                gamecenter::QueueCallback(
+                    [state, held, board, from, count, all]
+                    {
+                        state->loading.store(false);
+                        if (state->disposed.load())
+                            return;
+                        // Ranks are 1-based; the range names the first rank and how many.
+                        std::vector<gamecenter::ScoreRecord> range;
+                        for (const gamecenter::ScoreRecord& r : all)
+                            if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count))
+                                range.push_back(r);
+                        ScriptingObjectPtr target = state->leaderboard->Resolve();
+                        if (target != nullptr)
                         {
-                            GcScoreData mine{NewString(r.leaderboardIdentifier), uint32_t(uint64_t(r.value) & 0xFFFFFFFFu),
-                                             int32_t(uint64_t(r.value) >> 32), r.date, NewString(r.formattedValue),
-                                             NewString(r.playerID), r.rank};
-                            InvokeOn(target, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &mine);
-                            break;
+                            ScriptingArrayPtr scores = ScoresToManaged(range);
+                            InvokeOn(
+                                target, "SetScores",
+                                [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<ScriptingArrayPtr>(v)); },
+                                scores);
+                            const std::string player = gamecenter::Backend().LocalPlayer().playerID;
+                            for (const gamecenter::ScoreRecord& r : all)
+                                if (r.playerID == player)
+                                {
+                                    GcScoreData mine{NewString(r.leaderboardIdentifier),
+                                                     uint32_t(uint64_t(r.value) & 0xFFFFFFFFu),
+                                                     int32_t(uint64_t(r.value) >> 32),
+                                                     r.date,
+                                                     NewString(r.formattedValue),
+                                                     NewString(r.playerID),
+                                                     r.rank};
+                                    InvokeOn(
+                                        target, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); },
+                                        &mine);
+                                    break;
+                                }
+                            uint32_t total = uint32_t(all.size());
+                            InvokeOn(
+                                target, "SetMaxRange",
+                                [](ScriptingArguments& a, void* v) { a.AddInt(int32_t(*static_cast<uint32_t*>(v))); },
+                                &total);
+                            ScriptingStringPtr title = NewString(board);
+                            InvokeOn(
+                                target, "SetTitle",
+                                [](ScriptingArguments& a, void* v)
+                                { a.AddStringObject(static_cast<ScriptingStringPtr>(v)); },
+                                title);
                         }
-                    uint32_t total = uint32_t(all.size());
-                    InvokeOn(target, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddInt(int32_t(*static_cast<uint32_t*>(v))); }, &total);
-                    ScriptingStringPtr title = NewString(board);
-                    InvokeOn(target, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddStringObject(static_cast<ScriptingStringPtr>(v)); }, title);
-                }
-                InvokeWithCallbackAndInt("LeaderboardCallbackWrapper", held, 1);
+                        InvokeWithCallbackAndInt("LeaderboardCallbackWrapper", held, 1);
+                    });
             });
-        });
         return record;
     }
 
@@ -430,7 +509,8 @@ namespace
             klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
         for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
         {
-            auto* e = static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
+            auto* e =
+                static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
             const gamecenter::ScoreRecord& r = scores[i];
             ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
             e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
@@ -445,7 +525,10 @@ namespace
 
     // No photos arrive from the services of this platform: the managed side makes the
     // placeholder.
-    ScriptingObjectPtr GameCenterPlatform_GetUserImage() { return nullptr; }
+    ScriptingObjectPtr GameCenterPlatform_GetUserImage()
+    {
+        return nullptr;
+    }
 
     // This platform has no achievement or leaderboard screens of the service: nothing shows,
     // and the application keeps its focus.
@@ -482,8 +565,9 @@ namespace
                              &GameCenterPlatform_GetIsUnderage);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers",
                              &GameCenterPlatform_Internal_LoadUsers);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions",
-                             &GameCenterPlatform_InternalLoadAchievementDescriptions);
+        RegisterInternalCall(
+            "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions",
+            &GameCenterPlatform_InternalLoadAchievementDescriptions);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_LoadScores",
                              &GcLeaderboard_LoadScores);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Loading",
@@ -500,7 +584,10 @@ namespace
                              &GameCenterPlatform_ShowSpecificLeaderboardUI);
     }
 
-    void StepExecuteGameCenterCallbacks() { gamecenter::FlushOne(); }
+    void StepExecuteGameCenterCallbacks()
+    {
+        gamecenter::FlushOne();
+    }
 } // namespace
 
 namespace iphone

@@ -27,7 +27,7 @@ namespace home::banners
                     line.remove_suffix(1);
             return lines;
         }
-    }
+    } // namespace
 
     bool IsHttpsAddress(std::string_view address)
     {
@@ -82,4 +82,4 @@ namespace home::banners
         }
         return banners;
     }
-}
+} // namespace home::banners

@@ -38,4 +38,4 @@ namespace home::banners
     // such a line.
     std::optional<std::string> ListAddressOf(std::string_view configuration);
     std::vector<Banner> BannersOf(std::string_view list, std::string_view platformTag = kPlatformTag);
-}
+} // namespace home::banners

@@ -27,7 +27,7 @@ TEST(BannerFeed, ConfigurationNamesTheListAddress)
 TEST(BannerFeed, ListLinesMakeBannersAndBadLinesAreSkipped)
 {
     std::string list = "kolvi-banner|https://h/one.png|https://h/one|ios\n"
-                       "kolvi-banner|https://h/short.png|https://h/short\n"  // three fields
+                       "kolvi-banner|https://h/short.png|https://h/short\n" // three fields
                        "kolvi-banner|https://h/other.png|https://h/other|android\n"
                        "kolvi-banner|http://h/plain.png|https://h/plain|ios\n"
                        "kolvi-banner|https://h/two.png|javascript:alert(1)|ios\n"

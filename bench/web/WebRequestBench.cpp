@@ -151,7 +151,7 @@ namespace
         close(fd);
         state.SetItemsProcessed(state.iterations() * kGets);
     }
-}
+} // namespace
 
 BENCHMARK_CAPTURE(EngineWebRequest, http, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Curl, http, false)->Unit(benchmark::kMillisecond)->UseRealTime();

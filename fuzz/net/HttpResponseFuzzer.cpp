@@ -17,9 +17,9 @@ namespace
         void OnHead(const net::ResponseHead& head) override
         {
             const std::string* coding = head.Find("Content-Encoding");
-            decoder = std::make_unique<net::ContentDecoder>(
-                coding != nullptr ? net::ContentCodingOf(*coding) : net::ContentCoding::Identity,
-                [this](const uint8_t*, size_t n) { total += n; });
+            decoder = std::make_unique<net::ContentDecoder>(coding != nullptr ? net::ContentCodingOf(*coding)
+                                                                              : net::ContentCoding::Identity,
+                                                            [this](const uint8_t*, size_t n) { total += n; });
         }
         void OnBody(const uint8_t* data, size_t size) override
         {
@@ -55,7 +55,7 @@ namespace
             sink.decoder.reset();
         }
     }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -25,7 +25,7 @@ namespace
         TlsErrorState v = t.CreateErrorState();
         t.VerifyWithExplicitCa(ref, ref, "localhost", 9, nullptr, nullptr, &v);
     }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -47,7 +47,8 @@ namespace TestBundle
                 line.Text(" ").Str((*users)[i].userName).Text(" friend=").Int((*users)[i].isFriend);
             line.Post();
             g_Board = xk::New<KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard>();
-            g_Board->LoadScores(xk::NewStringUtf8("board.main"), 1, 10, xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
+            g_Board->LoadScores(xk::NewStringUtf8("board.main"), 1, 10,
+                                xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
         }
 
         void OnDescriptions(bool ok)
@@ -75,7 +76,10 @@ namespace TestBundle
             LogLine line("[Game] achievements count=");
             line.Int(list.raw() ? list->get_Length() : -1);
             if (list.raw() && list->get_Length() > 0)
-                line.Text(" ").Str((*list)[0].m_Identifier).Text(" percent=").Int(int64_t((*list)[0].m_PercentCompleted));
+                line.Text(" ")
+                    .Str((*list)[0].m_Identifier)
+                    .Text(" percent=")
+                    .Int(int64_t((*list)[0].m_PercentCompleted));
             line.Post();
             GameCenterPlatform::ResetAllAchievements(xk::MakeDelegate<System::Action1<bool>>(&OnReset));
         }
@@ -89,7 +93,8 @@ namespace TestBundle
                 line.Text(" ").Str((*friends)[i].userName);
             line.Post();
             GameCenterPlatform::LoadAchievements(
-                xk::MakeDelegate<System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>>>(
+                xk::MakeDelegate<
+                    System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>>>(
                     &OnAchievements));
         }
 
@@ -108,7 +113,8 @@ namespace TestBundle
             LogLine("[Game] progress ok=").Bool(ok).Post();
             GameCenterPlatform::LoadScores(
                 xk::NewStringUtf8("board.main"),
-                xk::MakeDelegate<System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>>>(
+                xk::MakeDelegate<
+                    System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>>>(
                     &OnScores));
         }
 

@@ -18,7 +18,8 @@ namespace TestBundle
         uint32_t PosixChecksum(const uint8_t* data, size_t size)
         {
             uint32_t crc = 0;
-            auto add = [&](uint8_t byte) {
+            auto add = [&](uint8_t byte)
+            {
                 crc ^= uint32_t(byte) << 24;
                 for (int i = 0; i < 8; ++i)
                     crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
@@ -29,7 +30,7 @@ namespace TestBundle
                 add(uint8_t(n & 0xFF));
             return ~crc;
         }
-    }
+    } // namespace
 
     void WebFetchProbe::Start()
     {
@@ -124,7 +125,13 @@ namespace TestBundle
             .Post();
         Ref<KolviEngine::Texture2D> texture = xk::New<KolviEngine::Texture2D>(2, 2);
         www->LoadImageIntoTexture(texture);
-        LogLine("[WWW] ").Str(label).Text(" texture=").Int(texture->get_width()).Text("x").Int(texture->get_height()).Post();
+        LogLine("[WWW] ")
+            .Str(label)
+            .Text(" texture=")
+            .Int(texture->get_width())
+            .Text("x")
+            .Int(texture->get_height())
+            .Post();
         www->Dispose();
         LogLine("[Web] finished ").Int(++g_Finished).Post();
     }

@@ -40,7 +40,8 @@ namespace net
             auto deadline = std::chrono::steady_clock::now() + limits.idle;
             while (true)
             {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0)
                     return NetError::TimedOut;
                 int r = poll(fds, n, static_cast<int>(std::min<int64_t>(left.count(), 1 << 30)));
@@ -58,7 +59,7 @@ namespace net
                     return NetError::None;
             }
         }
-    }
+    } // namespace
 
     struct Connection::Tls
     {
@@ -123,9 +124,15 @@ namespace net
         return (url.scheme == UrlScheme::Https ? "https://" : "http://") + url.host + ":" + std::to_string(url.port);
     }
 
-    bool Connection::IsTls() const { return m_Tls != nullptr; }
+    bool Connection::IsTls() const
+    {
+        return m_Tls != nullptr;
+    }
 
-    NetError Connection::Wait(short events, const WaitLimits& limits) { return PollOne(m_Fd, events, limits); }
+    NetError Connection::Wait(short events, const WaitLimits& limits)
+    {
+        return PollOne(m_Fd, events, limits);
+    }
 
     std::unique_ptr<Connection> Connection::Open(const HttpUrl& url, const WaitLimits& limits, NetError& error)
     {
@@ -362,4 +369,4 @@ namespace net
         current = anchors;
         return current;
     }
-}
+} // namespace net

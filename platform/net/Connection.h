@@ -27,13 +27,13 @@ namespace net
 {
     struct WaitLimits
     {
-        int cancelFd = -1;  // readable: give up now (NetError::Cancelled)
+        int cancelFd = -1; // readable: give up now (NetError::Cancelled)
         std::chrono::milliseconds idle{60000};
     };
 
     class Connection
     {
-    public:
+      public:
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
@@ -56,7 +56,7 @@ namespace net
 
         static std::string PoolKeyOf(const HttpUrl& url);
 
-    private:
+      private:
         struct Tls;
         Connection() = default;
         NetError Wait(short events, const WaitLimits& limits);
@@ -74,7 +74,7 @@ namespace net
     // set, else the system's bundle. Read again when the variable names another file.
     class TrustAnchors
     {
-    public:
+      public:
         ~TrustAnchors();
         TrustAnchors(const TrustAnchors&) = delete;
         TrustAnchors& operator=(const TrustAnchors&) = delete;
@@ -86,10 +86,10 @@ namespace net
         const mbedtls_x509_crt* Chain() const { return m_Count > 0 ? m_Chain : nullptr; }
         const std::string& Path() const { return m_Path; }
 
-    private:
+      private:
         TrustAnchors() = default;
         mbedtls_x509_crt* m_Chain = nullptr;
         int m_Count = 0;
         std::string m_Path;
     };
-}
+} // namespace net

@@ -21,7 +21,7 @@ namespace net
             }
             return true;
         }
-    }
+    } // namespace
 
     ContentCoding ContentCodingOf(std::string_view field)
     {
@@ -159,4 +159,4 @@ namespace net
         }
         return d.ended;
     }
-}
+} // namespace net

@@ -28,7 +28,7 @@ namespace net
 
     class ContentDecoder
     {
-    public:
+      public:
         using Output = std::function<void(const uint8_t* data, size_t size)>;
 
         ContentDecoder(ContentCoding coding, Output out);
@@ -39,8 +39,8 @@ namespace net
         bool Write(const uint8_t* data, size_t size);
         bool Finish();
 
-    private:
+      private:
         struct Impl;
         std::unique_ptr<Impl> m_Impl;
     };
-}
+} // namespace net

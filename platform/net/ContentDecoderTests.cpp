@@ -25,13 +25,14 @@ namespace
     // Decodes in pieces of `step` bytes; empty optional on failure.
     bool Decode(net::ContentCoding coding, const std::string& in, size_t step, std::string& out)
     {
-        net::ContentDecoder d(coding, [&](const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
+        net::ContentDecoder d(coding,
+                              [&](const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
         for (size_t at = 0; at < in.size(); at += step)
             if (!d.Write(reinterpret_cast<const uint8_t*>(in.data()) + at, std::min(step, in.size() - at)))
                 return false;
         return d.Finish();
     }
-}
+} // namespace
 
 TEST(ContentDecoder, InflatesEveryCodingInAnyPieces)
 {

@@ -7,7 +7,10 @@ namespace net
 {
     namespace
     {
-        char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+        char Lower(char c)
+        {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
 
         bool EqualsNoCase(std::string_view a, std::string_view b)
         {
@@ -36,8 +39,7 @@ namespace net
         }
 
         // Calls `fn` with each comma-separated, trimmed element of a list field.
-        template <typename Fn>
-        void ForEachListElement(std::string_view value, Fn&& fn)
+        template <typename Fn> void ForEachListElement(std::string_view value, Fn&& fn)
         {
             while (true)
             {
@@ -76,7 +78,7 @@ namespace net
                 return c - 'a' + 10;
             return -1;
         }
-    }
+    } // namespace
 
     const std::string* ResponseHead::Find(std::string_view name) const
     {
@@ -169,14 +171,17 @@ namespace net
             if (EqualsNoCase(name, "Content-Length"))
             {
                 bool ok = true;
-                ForEachListElement(value, [&](std::string_view element) {
-                    uint64_t v = 0;
-                    if (!ParseDecimal(element, v) || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
-                        (haveLength && v != length))
-                        ok = false;
-                    length = v;
-                    haveLength = true;
-                });
+                ForEachListElement(value,
+                                   [&](std::string_view element)
+                                   {
+                                       uint64_t v = 0;
+                                       if (!ParseDecimal(element, v) ||
+                                           v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
+                                           (haveLength && v != length))
+                                           ok = false;
+                                       length = v;
+                                       haveLength = true;
+                                   });
                 if (!ok)
                     return Fail("invalid Content-Length"), false;
             }
@@ -190,12 +195,14 @@ namespace net
             }
             else if (EqualsNoCase(name, "Connection"))
             {
-                ForEachListElement(value, [&](std::string_view element) {
-                    if (EqualsNoCase(element, "close"))
-                        m_Head.keepAlive = false;
-                    else if (EqualsNoCase(element, "keep-alive") && m_Head.versionMinor == 0)
-                        m_Head.keepAlive = true;
-                });
+                ForEachListElement(value,
+                                   [&](std::string_view element)
+                                   {
+                                       if (EqualsNoCase(element, "close"))
+                                           m_Head.keepAlive = false;
+                                       else if (EqualsNoCase(element, "keep-alive") && m_Head.versionMinor == 0)
+                                           m_Head.keepAlive = true;
+                                   });
             }
         }
         if (haveLength && !haveTransferCoding)
@@ -233,7 +240,8 @@ namespace net
         if (m_Result != ParseState::NeedMore)
             return m_Result;
         // Appends bytes up to and including the next line feed to m_Line; true at a line end.
-        auto takeLine = [&](size_t cap) -> int {
+        auto takeLine = [&](size_t cap) -> int
+        {
             while (consumed < size)
             {
                 char c = static_cast<char>(data[consumed++]);
@@ -387,6 +395,6 @@ namespace net
             return m_Result;
         }
         return Fail(m_Phase == Phase::Head && m_Line.empty() ? "connection closed before a response"
-                                                               : "connection closed inside the response");
+                                                             : "connection closed inside the response");
     }
-}
+} // namespace net

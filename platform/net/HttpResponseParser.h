@@ -43,7 +43,7 @@ namespace net
 
     class HttpResponseSink
     {
-    public:
+      public:
         virtual ~HttpResponseSink() = default;
         virtual void OnHead(const ResponseHead& head) = 0;
         virtual void OnBody(const uint8_t* data, size_t size) = 0;
@@ -58,7 +58,7 @@ namespace net
 
     class HttpResponseParser
     {
-    public:
+      public:
         static constexpr size_t kMaxHeadBytes = 64 * 1024;
         static constexpr size_t kMaxHeaderFields = 256;
         static constexpr size_t kMaxChunkLineBytes = 1024;
@@ -76,7 +76,7 @@ namespace net
         // Why parsing failed, for logs and tests.
         const char* ErrorText() const { return m_Error; }
 
-    private:
+      private:
         enum class Phase : int32_t
         {
             Head,
@@ -97,9 +97,9 @@ namespace net
         ParseState m_Result = ParseState::NeedMore;
         bool m_HeadRequest = false;
         const char* m_Error = nullptr;
-        std::string m_Line;  // head bytes, or the current chunk-size / trailer line
+        std::string m_Line; // head bytes, or the current chunk-size / trailer line
         size_t m_TrailerBytes = 0;
         uint64_t m_Remaining = 0;
         ResponseHead m_Head;
     };
-}
+} // namespace net

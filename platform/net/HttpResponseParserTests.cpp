@@ -16,7 +16,10 @@ namespace
             ++heads;
             status = head.statusCode;
         }
-        void OnBody(const uint8_t* data, size_t size) override { body.append(reinterpret_cast<const char*>(data), size); }
+        void OnBody(const uint8_t* data, size_t size) override
+        {
+            body.append(reinterpret_cast<const char*>(data), size);
+        }
     };
 
     struct Outcome
@@ -24,7 +27,7 @@ namespace
         net::ParseState state;
         int status;
         std::string body;
-        size_t rest;  // bytes left for the next response
+        size_t rest; // bytes left for the next response
     };
 
     // Feeds `text` in pieces of `step` bytes (0: whole), then the end of the connection when
@@ -84,12 +87,13 @@ namespace
             {"chunked with extension and trailer",
              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n1\r\n!\r\n0\r\nX-T: 1\r\n\r\n",
              false, Done, 200, "hello!", 0},
-            {"chunked beats a length", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
-             false, Done, 200, "ok", 0},
+            {"chunked beats a length",
+             "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false,
+             Done, 200, "ok", 0},
             {"until close", "HTTP/1.1 200 OK\r\n\r\nabc", true, Done, 200, "abc", 0},
             {"until close needs the close", "HTTP/1.1 200 OK\r\n\r\nabc", false, More, 200, "abc", 0},
-            {"interim response skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n",
-             false, Done, 201, "", 0},
+            {"interim response skipped",
+             "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n", false, Done, 201, "", 0},
             {"204 has no body", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", false, Done, 204, "", 0},
             {"304 has no body", "HTTP/1.1 304 Not Modified\r\n\r\n", false, Done, 304, "", 0},
             {"equal repeated lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nok", false, Done, 200, "ok", 0},
@@ -99,15 +103,19 @@ namespace
             {"status not digits", "HTTP/1.1 2OO OK\r\n\r\n", false, Error, 0, "", 0},
             {"status below 100", "HTTP/1.1 099 Low\r\n\r\n", false, Error, 0, "", 0},
             {"HTTP/2 line", "HTTP/2 200 OK\r\n\r\n", false, Error, 0, "", 0},
-            {"length overflows", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n", false, Error, 0, "", 0},
-            {"length beyond signed", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\n", false, Error, 0, "", 0},
+            {"length overflows", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n", false, Error, 0, "",
+             0},
+            {"length beyond signed", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\n", false, Error, 0,
+             "", 0},
             {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false, Error, 0, "", 0},
-            {"differing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok", false, Error, 0, "", 0},
-            {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, Error, 200, "", 0},
-            {"chunk size overflows", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1ffffffffffffffff\r\n", false,
-             Error, 200, "", 0},
-            {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nokX\r\n", false, Error,
-             200, "ok", 0},
+            {"differing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok", false, Error,
+             0, "", 0},
+            {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, Error, 200, "",
+             0},
+            {"chunk size overflows", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1ffffffffffffffff\r\n",
+             false, Error, 200, "", 0},
+            {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nokX\r\n", false,
+             Error, 200, "ok", 0},
             {"folded field", "HTTP/1.1 200 OK\r\nA: b\r\n c\r\n\r\n", false, Error, 0, "", 0},
             {"field without colon", "HTTP/1.1 200 OK\r\nNo colon\r\n\r\n", false, Error, 0, "", 0},
             {"space in a field name", "HTTP/1.1 200 OK\r\nBad Name: x\r\n\r\n", false, Error, 0, "", 0},
@@ -116,16 +124,18 @@ namespace
             {"short body at close", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", true, Error, 200, "short", 0},
             {"close before a response", "", true, Error, 0, "", 0},
             {"close inside the head", "HTTP/1.1 200 OK\r\nA: b", true, Error, 0, "", 0},
-            {"256 fields", "HTTP/1.1 200 OK\r\n" + Repeat("A: b\r\n", 255) + "Content-Length: 0\r\n\r\n", false, Done, 200,
-             "", 0},
-            {"257 fields", "HTTP/1.1 200 OK\r\n" + Repeat("A: b\r\n", 256) + "Content-Length: 0\r\n\r\n", false, Error, 0,
-             "", 0},
-            {"head over 64 KiB", "HTTP/1.1 200 OK\r\nA: " + std::string(70000, 'x') + "\r\n\r\n", false, Error, 0, "", 0},
-            {"long chunk line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(2000, 'e') + "\r\n",
-             false, Error, 200, "", 0},
+            {"256 fields", "HTTP/1.1 200 OK\r\n" + Repeat("A: b\r\n", 255) + "Content-Length: 0\r\n\r\n", false, Done,
+             200, "", 0},
+            {"257 fields", "HTTP/1.1 200 OK\r\n" + Repeat("A: b\r\n", 256) + "Content-Length: 0\r\n\r\n", false, Error,
+             0, "", 0},
+            {"head over 64 KiB", "HTTP/1.1 200 OK\r\nA: " + std::string(70000, 'x') + "\r\n\r\n", false, Error, 0, "",
+             0},
+            {"long chunk line",
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(2000, 'e') + "\r\n", false, Error,
+             200, "", 0},
         };
     }
-}
+} // namespace
 
 TEST(HttpResponseParser, CasesGiveTheSameOutcomeWholeAndByteByByte)
 {

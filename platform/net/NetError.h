@@ -24,5 +24,8 @@ namespace net
         ServerCertificateUntrusted = -1202,
     };
 
-    inline int32_t ToCode(NetError e) { return static_cast<int32_t>(e); }
-}
+    inline int32_t ToCode(NetError e)
+    {
+        return static_cast<int32_t>(e);
+    }
+} // namespace net

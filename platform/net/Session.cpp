@@ -54,10 +54,16 @@ namespace net
 
         constexpr auto kIdleKeep = std::chrono::seconds(30);
         std::atomic<uint64_t> g_DefaultIdleSeconds{Session::kDefaultIdleSeconds};
-    }
+    } // namespace
 
-    void Session::SetDefaultIdleSeconds(uint64_t seconds) { g_DefaultIdleSeconds.store(seconds); }
-    uint64_t Session::DefaultIdleSeconds() { return g_DefaultIdleSeconds.load(); }
+    void Session::SetDefaultIdleSeconds(uint64_t seconds)
+    {
+        g_DefaultIdleSeconds.store(seconds);
+    }
+    uint64_t Session::DefaultIdleSeconds()
+    {
+        return g_DefaultIdleSeconds.load();
+    }
 
     struct Session::State
     {
@@ -128,7 +134,10 @@ namespace net
     }
 
     Session::Session() : m_State(new State()) {}
-    Session::~Session() { delete m_State; }
+    Session::~Session()
+    {
+        delete m_State;
+    }
 
     size_t Session::IdleConnectionCount() const
     {
@@ -153,21 +162,24 @@ namespace net
         if (m_State->idleWorkers == 0 && m_State->workers < kMaxWorkers)
         {
             ++m_State->workers;
-            std::thread([this] {
-                std::unique_lock<std::mutex> lock(m_State->mutex);
-                while (true)
+            std::thread(
+                [this]
                 {
-                    ++m_State->idleWorkers;
-                    m_State->wake.wait(lock, [this] { return !m_State->queue.empty(); });
-                    --m_State->idleWorkers;
-                    std::shared_ptr<Task> next = std::move(m_State->queue.front());
-                    m_State->queue.pop_front();
-                    lock.unlock();
-                    Run(next);
-                    next.reset();
-                    lock.lock();
-                }
-            }).detach();
+                    std::unique_lock<std::mutex> lock(m_State->mutex);
+                    while (true)
+                    {
+                        ++m_State->idleWorkers;
+                        m_State->wake.wait(lock, [this] { return !m_State->queue.empty(); });
+                        --m_State->idleWorkers;
+                        std::shared_ptr<Task> next = std::move(m_State->queue.front());
+                        m_State->queue.pop_front();
+                        lock.unlock();
+                        Run(next);
+                        next.reset();
+                        lock.lock();
+                    }
+                })
+                .detach();
         }
         else
             m_State->wake.notify_one();
@@ -189,7 +201,7 @@ namespace net
         // Parser sink of one response: redirects, decoding and the delegate's reports.
         class ResponseReader final : public HttpResponseSink
         {
-        public:
+          public:
             ResponseReader(TaskDelegate& delegate, const Task& task) : m_Delegate(delegate), m_Task(task) {}
 
             void OnHead(const ResponseHead& head) override
@@ -204,8 +216,8 @@ namespace net
                 ContentCoding c = coding != nullptr ? ContentCodingOf(*coding) : ContentCoding::Identity;
                 m_Expected = c == ContentCoding::Identity || c == ContentCoding::Other ? head.contentLength : -1;
                 m_Delegate.OnResponse(head, m_Expected);
-                m_Decoder = std::make_unique<ContentDecoder>(
-                    c, [this](const uint8_t* data, size_t size) { m_Delegate.OnData(data, size, m_Expected); });
+                m_Decoder = std::make_unique<ContentDecoder>(c, [this](const uint8_t* data, size_t size)
+                                                             { m_Delegate.OnData(data, size, m_Expected); });
             }
 
             void OnBody(const uint8_t* data, size_t size) override
@@ -221,13 +233,13 @@ namespace net
             bool redirected = false;
             bool decodeFailed = false;
 
-        private:
+          private:
             TaskDelegate& m_Delegate;
             const Task& m_Task;
             int64_t m_Expected = -1;
             std::unique_ptr<ContentDecoder> m_Decoder;
         };
-    }
+    } // namespace
 
     NetError Session::Perform(Task& task)
     {
@@ -248,8 +260,8 @@ namespace net
 
         WaitLimits limits;
         limits.cancelFd = task.m_CancelFd;
-        uint64_t seconds = spec.timeoutSeconds == 0 || spec.timeoutSeconds == ~0ull ? DefaultIdleSeconds()
-                                                                                      : spec.timeoutSeconds;
+        uint64_t seconds =
+            spec.timeoutSeconds == 0 || spec.timeoutSeconds == ~0ull ? DefaultIdleSeconds() : spec.timeoutSeconds;
         limits.idle = std::chrono::milliseconds(std::min<uint64_t>(seconds, 1ull << 31) * 1000);
 
         // The head: request line, Host, the caller's fields, and the framing of the body.
@@ -343,7 +355,8 @@ namespace net
                     {
                         char size[24];
                         int n = std::snprintf(size, sizeof size, "%zx\r\n", count);
-                        error = connection->WriteAll(reinterpret_cast<const uint8_t*>(size), static_cast<size_t>(n), limits);
+                        error = connection->WriteAll(reinterpret_cast<const uint8_t*>(size), static_cast<size_t>(n),
+                                                     limits);
                         if (error == NetError::None)
                             error = connection->WriteAll(piece, count, limits);
                         if (error == NetError::None)
@@ -416,4 +429,4 @@ namespace net
         }
         return NetError::NetworkConnectionLost;
     }
-}
+} // namespace net

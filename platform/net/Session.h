@@ -42,7 +42,7 @@ namespace net
 
     class TaskDelegate
     {
-    public:
+      public:
         virtual ~TaskDelegate() = default;
         // `expectedLength`: the body's announced length, -1 when unknown (or coded).
         virtual void OnResponse(const ResponseHead& head, int64_t expectedLength) = 0;
@@ -80,7 +80,7 @@ namespace net
 
     class Task
     {
-    public:
+      public:
         ~Task();
         Task(const Task&) = delete;
         Task& operator=(const Task&) = delete;
@@ -90,7 +90,7 @@ namespace net
         // Asynchronous: the task completes with `Cancelled` on its worker.
         void Cancel();
 
-    private:
+      private:
         friend class Session;
         Task(uint64_t id, RequestSpec spec, std::shared_ptr<TaskDelegate> delegate);
 
@@ -103,7 +103,7 @@ namespace net
 
     class Session
     {
-    public:
+      public:
         static constexpr size_t kBodyPiece = 1024;
         static constexpr size_t kMaxIdlePerHost = 4;
         static constexpr size_t kMaxWorkers = 16;
@@ -120,7 +120,7 @@ namespace net
         size_t IdleConnectionCount() const;
         void DropIdleConnections();
 
-    private:
+      private:
         struct State;
         Session();
         ~Session();
@@ -128,4 +128,4 @@ namespace net
         NetError Perform(Task& task);
         State* m_State;
     };
-}
+} // namespace net

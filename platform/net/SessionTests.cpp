@@ -16,8 +16,8 @@ namespace
     // Records what a task reports; `Wait` blocks until it completes.
     class Recorder final : public net::TaskDelegate
     {
-    public:
-        std::string body;       // left to read by PeekBody
+      public:
+        std::string body; // left to read by PeekBody
         size_t largestPeek = 0;
         net::TrustAnswer answer = net::TrustAnswer::Default;
         bool cancelAtFirstData = false;
@@ -113,11 +113,12 @@ namespace
 
     class SessionTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             const char* tmp = std::getenv("KOLVI_TEST_TMP");
-            m_CaPath = std::string(tmp != nullptr ? tmp : "/tmp") + "/session-test-ca-" + std::to_string(getpid()) + ".pem";
+            m_CaPath =
+                std::string(tmp != nullptr ? tmp : "/tmp") + "/session-test-ca-" + std::to_string(getpid()) + ".pem";
             ASSERT_TRUE(loopback::Server::WriteCaPem(m_CaPath));
             const char* old = std::getenv("SSL_CERT_FILE");
             m_HadOld = old != nullptr;
@@ -142,7 +143,7 @@ namespace
         std::string m_CaPath, m_Old;
         bool m_HadOld = false;
     };
-}
+} // namespace
 
 TEST_F(SessionTest, GetsBodiesOfEveryFraming)
 {
@@ -152,8 +153,8 @@ TEST_F(SessionTest, GetsBodiesOfEveryFraming)
         size_t size;
         int64_t expected;
     } cases[] = {
-        {"/bytes/1000", 1000, 1000},   {"/bytes/0", 0, 0},           {"/chunked/5000", 5000, -1},
-        {"/close/3000", 3000, -1},     {"/gzip/20000", 20000, -1},   {"/deflate/20000", 20000, -1},
+        {"/bytes/1000", 1000, 1000},      {"/bytes/0", 0, 0},         {"/chunked/5000", 5000, -1},
+        {"/close/3000", 3000, -1},        {"/gzip/20000", 20000, -1}, {"/deflate/20000", 20000, -1},
         {"/rawdeflate/20000", 20000, -1},
     };
     for (const auto& c : cases)
@@ -193,11 +194,13 @@ TEST_F(SessionTest, PostAndPutSendBodiesInPiecesOfAtMost1024)
 
 TEST_F(SessionTest, HeadHasNoBodyAndKeepAliveReusesTheConnection)
 {
-    auto r = Fetch([&] {
-        net::RequestSpec s = Get(Url("/bytes/100"));
-        s.method = "HEAD";
-        return s;
-    }());
+    auto r = Fetch(
+        [&]
+        {
+            net::RequestSpec s = Get(Url("/bytes/100"));
+            s.method = "HEAD";
+            return s;
+        }());
     EXPECT_EQ(r->error, net::NetError::None);
     EXPECT_EQ(r->expectedLength, 100);
     EXPECT_EQ(r->received, "");
@@ -268,7 +271,8 @@ TEST_F(SessionTest, GarbageAndShortResponsesFailCleanly)
     {
         SCOPED_TRACE(cases[k]);
         auto r = Fetch(Get(Url("/garbage/" + std::to_string(k))));
-        EXPECT_TRUE(r->error == net::NetError::CannotParseResponse || r->error == net::NetError::NetworkConnectionLost ||
+        EXPECT_TRUE(r->error == net::NetError::CannotParseResponse ||
+                    r->error == net::NetError::NetworkConnectionLost ||
                     r->error == net::NetError::CannotDecodeContentData)
             << net::ToCode(r->error);
     }

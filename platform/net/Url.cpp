@@ -16,7 +16,7 @@ namespace net
             }
             return true;
         }
-    }
+    } // namespace
 
     std::string HttpUrl::HostField() const
     {
@@ -103,4 +103,4 @@ namespace net
         out.target = target.empty() || target.front() != '/' ? "/" + std::string(target) : std::string(target);
         return UrlParse::Ok;
     }
-}
+} // namespace net

@@ -21,9 +21,9 @@ namespace net
     struct HttpUrl
     {
         UrlScheme scheme = UrlScheme::Http;
-        std::string host;  // without the brackets of an IPv6 literal
+        std::string host; // without the brackets of an IPv6 literal
         uint16_t port = 80;
-        std::string target;  // "/" at least
+        std::string target; // "/" at least
         bool defaultPort = true;
 
         // The Host field: the host, with the port when it is not the scheme's default.
@@ -38,4 +38,4 @@ namespace net
     };
 
     UrlParse ParseHttpUrl(std::string_view text, HttpUrl& out);
-}
+} // namespace net

@@ -14,9 +14,11 @@ TEST(HttpUrl, ParsesSchemesHostsPortsAndTargets)
         const char* target;
         const char* hostField;
     } cases[] = {
-        {"http://localhost/a?b=1#frag", net::UrlParse::Ok, net::UrlScheme::Http, "localhost", 80, "/a?b=1", "localhost"},
+        {"http://localhost/a?b=1#frag", net::UrlParse::Ok, net::UrlScheme::Http, "localhost", 80, "/a?b=1",
+         "localhost"},
         {"HTTPS://Example.org", net::UrlParse::Ok, net::UrlScheme::Https, "Example.org", 443, "/", "Example.org"},
-        {"https://localhost:8443/x", net::UrlParse::Ok, net::UrlScheme::Https, "localhost", 8443, "/x", "localhost:8443"},
+        {"https://localhost:8443/x", net::UrlParse::Ok, net::UrlScheme::Https, "localhost", 8443, "/x",
+         "localhost:8443"},
         {"http://localhost:80/x", net::UrlParse::Ok, net::UrlScheme::Http, "localhost", 80, "/x", "localhost"},
         {"http://[::1]:81/", net::UrlParse::Ok, net::UrlScheme::Http, "::1", 81, "/", "[::1]:81"},
         {"http://h?q", net::UrlParse::Ok, net::UrlScheme::Http, "h", 80, "/?q", "h"},

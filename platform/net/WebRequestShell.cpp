@@ -182,8 +182,8 @@ namespace net
                 q->udata->ReportDone();
             }
         };
-    }
-}
+    } // namespace
+} // namespace net
 
 net::KolviURLRequest* KolviCreateWebRequest(net::WebRequestReports* owner, const char* method,
                                             const std::vector<std::pair<std::string, std::string>>& fields,

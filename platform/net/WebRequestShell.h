@@ -41,7 +41,7 @@ namespace net
     };
 
     struct KolviURLRequest;
-}
+} // namespace net
 
 net::KolviURLRequest* KolviCreateWebRequest(net::WebRequestReports* owner, const char* method,
                                             const std::vector<std::pair<std::string, std::string>>& fields,

@@ -23,11 +23,14 @@ namespace
             v = v * 10 + static_cast<uint64_t>(text[i] - '0');
         return negative ? 0 : v;
     }
-}
+} // namespace
 
 DownloadHandler::DownloadHandler() = default;
 
-DownloadHandler::~DownloadHandler() { SetScriptingObject(nullptr); }
+DownloadHandler::~DownloadHandler()
+{
+    SetScriptingObject(nullptr);
+}
 
 void DownloadHandler::Release()
 {
@@ -80,7 +83,10 @@ ScriptingObjectPtr DownloadHandler::GetScriptingObject() const
     return m_ScriptingObject ? m_ScriptingObject->Resolve() : nullptr;
 }
 
-DownloadHandlerBuffer* DownloadHandlerBuffer::Create() { return new DownloadHandlerBuffer(); }
+DownloadHandlerBuffer* DownloadHandlerBuffer::Create()
+{
+    return new DownloadHandlerBuffer();
+}
 
 DownloadHandlerBuffer* DownloadHandlerBuffer::Create(ScriptingObjectPtr managed)
 {
@@ -121,7 +127,10 @@ float DownloadHandlerBuffer::GetProgress()
     return std::min(1.0f, static_cast<float>(static_cast<double>(m_Data.size()) / static_cast<double>(m_Capacity)));
 }
 
-UploadHandler::~UploadHandler() { SetScriptingObject(nullptr); }
+UploadHandler::~UploadHandler()
+{
+    SetScriptingObject(nullptr);
+}
 
 void UploadHandler::Release()
 {

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-DownloadHandlerAudioClip* DownloadHandlerAudioClip::Create(ScriptingObjectPtr managed, std::string url, int32_t audioType)
+DownloadHandlerAudioClip* DownloadHandlerAudioClip::Create(ScriptingObjectPtr managed, std::string url,
+                                                           int32_t audioType)
 {
     auto* h = new DownloadHandlerAudioClip();
     h->m_Url = std::move(url);

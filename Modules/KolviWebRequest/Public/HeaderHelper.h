@@ -45,7 +45,10 @@ class StatusHelper
     int64_t GetResponseCode() const { return m_ResponseCode; }
     void SetResponseCode(int64_t code) { m_ResponseCode = code; }
     bool IsErrorCode() const { return m_ResponseCode >= 400; }
-    bool IsRedirectCode() const { return m_ResponseCode >= 300 && m_ResponseCode <= 308 && m_ResponseCode != 304 && m_ResponseCode != 306; }
+    bool IsRedirectCode() const
+    {
+        return m_ResponseCode >= 300 && m_ResponseCode <= 308 && m_ResponseCode != 304 && m_ResponseCode != 306;
+    }
     bool IsFinalResponse() const { return !IsRedirectCode() && m_ResponseCode != 100 && m_ResponseCode != 101; }
     // 300 counts only with a Location.
     bool IsRedirectResponse() const;

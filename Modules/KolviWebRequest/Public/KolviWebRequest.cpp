@@ -20,7 +20,10 @@ namespace
 }
 
 // The managed module names its operation class once it has loaded.
-void SetKolviWebRequestAsyncOperationClass(ScriptingClassPtr klass) { g_ManagedOperationClass = klass; }
+void SetKolviWebRequestAsyncOperationClass(ScriptingClassPtr klass)
+{
+    g_ManagedOperationClass = klass;
+}
 
 KolviWebRequestError RedirectHelper::SetRedirectLimit(int32_t limit)
 {
@@ -148,7 +151,10 @@ float KolviWebRequest::GetDownloadProgress()
     return m_DownloadHandler ? m_DownloadHandler->GetProgress() : 0.0f;
 }
 
-uint64_t KolviWebRequest::GetDownloadedBytes() { return m_DownloadHandler ? m_DownloadHandler->GetReceivedBytes() : 0; }
+uint64_t KolviWebRequest::GetDownloadedBytes()
+{
+    return m_DownloadHandler ? m_DownloadHandler->GetReceivedBytes() : 0;
+}
 
 float KolviWebRequest::GetUploadProgress()
 {
@@ -157,7 +163,10 @@ float KolviWebRequest::GetUploadProgress()
     return m_UploadHandler ? m_UploadHandler->GetProgress() : 0.0f;
 }
 
-uint64_t KolviWebRequest::GetUploadedBytes() { return m_UploadHandler ? m_UploadHandler->GetPosition() : 0; }
+uint64_t KolviWebRequest::GetUploadedBytes()
+{
+    return m_UploadHandler ? m_UploadHandler->GetPosition() : 0;
+}
 
 KolviWebRequestError KolviWebRequest::Fold(KolviWebRequestError code)
 {
@@ -206,7 +215,10 @@ KolviWebRequestError KolviWebRequest::Send()
     return KolviWebRequestError::Ok;
 }
 
-void KolviWebRequest::ScheduleRunSteps() { GetBackgroundJobQueue().ScheduleDependsOn(&RunSteps, this); }
+void KolviWebRequest::ScheduleRunSteps()
+{
+    GetBackgroundJobQueue().ScheduleDependsOn(&RunSteps, this);
+}
 
 void KolviWebRequest::RunSteps(void* self)
 {
@@ -231,7 +243,8 @@ void KolviWebRequest::RunSteps(void* self)
 
 void KolviWebRequest::StepPrepare(KolviWebRequest& r)
 {
-    auto result = [&]() -> KolviWebRequestError {
+    auto result = [&]() -> KolviWebRequestError
+    {
         KolviWebRequestError error = r.m_Error.load();
         if (IsWebRequestFailure(error))
             return error;
@@ -415,14 +428,17 @@ void KolviWebRequest::CompleteContentOnMainThread(void* self)
     r->ScheduleRunSteps();
 }
 
-void KolviWebRequest::StepFinal(KolviWebRequest& r) { r.FinalizeRequest(); }
+void KolviWebRequest::StepFinal(KolviWebRequest& r)
+{
+    r.FinalizeRequest();
+}
 
 void KolviWebRequest::FinalizeRequest()
 {
     if (m_DownloadHandler)
         Fold(m_DownloadHandler->GetError());
     KolviWebRequestError error = m_Error.load();
-    m_State.store(!IsWebRequestFailure(error)                          ? WebRequestState::Done
+    m_State.store(!IsWebRequestFailure(error)                       ? WebRequestState::Done
                   : error == KolviWebRequestError::GenericHttpError ? WebRequestState::HttpError
                                                                     : WebRequestState::NetworkError);
     if (m_AsyncOperation)
@@ -486,7 +502,10 @@ KolviWebRequestAsyncOperation::~KolviWebRequestAsyncOperation()
         m_Request->Release();
 }
 
-bool KolviWebRequestAsyncOperation::IsDone() { return m_Request == nullptr || m_Request->IsFinished(); }
+bool KolviWebRequestAsyncOperation::IsDone()
+{
+    return m_Request == nullptr || m_Request->IsFinished();
+}
 
 float KolviWebRequestAsyncOperation::GetProgress()
 {

@@ -47,7 +47,10 @@ enum class KolviWebRequestError : int32_t
 };
 
 // Codes 0 and 1 both count as success.
-inline bool IsWebRequestFailure(KolviWebRequestError e) { return static_cast<int32_t>(e) >= 2; }
+inline bool IsWebRequestFailure(KolviWebRequestError e)
+{
+    return static_cast<int32_t>(e) >= 2;
+}
 
 // The text of a code; null for codes below 2 or above 38.
 const char* GetWebErrorString(KolviWebRequestError error);

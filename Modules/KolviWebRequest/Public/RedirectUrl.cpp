@@ -56,7 +56,7 @@ namespace
             result += '/';
         return result;
     }
-}
+} // namespace
 
 std::string ResolveRedirectUrl(const std::string& base, const std::string& location)
 {

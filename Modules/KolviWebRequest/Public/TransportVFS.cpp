@@ -22,7 +22,7 @@ namespace
         }
         return true;
     }
-}
+} // namespace
 
 bool IsLocalFileUrl(const std::string& url)
 {

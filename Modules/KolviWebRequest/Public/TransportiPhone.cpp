@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
-TransportiPhone::~TransportiPhone() { DisposeConnection(); }
+TransportiPhone::~TransportiPhone()
+{
+    DisposeConnection();
+}
 
 void TransportiPhone::DisposeConnection()
 {
@@ -17,14 +20,20 @@ void TransportiPhone::DisposeConnection()
     }
 }
 
-void TransportiPhone::CancelConnection() { KolviAbortWebRequest(m_NativeRequest); }
+void TransportiPhone::CancelConnection()
+{
+    KolviAbortWebRequest(m_NativeRequest);
+}
 
 KolviWebRequestError TransportiPhone::GetResultError()
 {
     return GetResponseCode() >= 400 ? KolviWebRequestError::GenericHttpError : m_TransportError.load();
 }
 
-int64_t TransportiPhone::GetResponseCode() { return m_Response ? m_Response->GetResponseCode() : 0; }
+int64_t TransportiPhone::GetResponseCode()
+{
+    return m_Response ? m_Response->GetResponseCode() : 0;
+}
 
 void TransportiPhone::AbortWithError(KolviWebRequestError code)
 {
@@ -59,12 +68,24 @@ KolviWebRequestError TransportiPhone::Send(const SendParameters& p)
     const char* method;
     switch (p.method)
     {
-    case KolviWebRequestMethod::Get: method = "GET"; break;
-    case KolviWebRequestMethod::Post: method = "POST"; break;
-    case KolviWebRequestMethod::Put: method = "PUT"; break;
-    case KolviWebRequestMethod::Head: method = "HEAD"; break;
-    case KolviWebRequestMethod::Custom: method = p.customMethod.c_str(); break;
-    default: method = "unknown"; break;
+    case KolviWebRequestMethod::Get:
+        method = "GET";
+        break;
+    case KolviWebRequestMethod::Post:
+        method = "POST";
+        break;
+    case KolviWebRequestMethod::Put:
+        method = "PUT";
+        break;
+    case KolviWebRequestMethod::Head:
+        method = "HEAD";
+        break;
+    case KolviWebRequestMethod::Custom:
+        method = p.customMethod.c_str();
+        break;
+    default:
+        method = "unknown";
+        break;
     }
     m_StartTime = GetTimeSinceStartup();
     m_Timeout = static_cast<double>(p.timeoutMs) / 1000.0;
@@ -85,7 +106,9 @@ KolviWebRequestError TransportiPhone::Send(const SendParameters& p)
     m_Pending.store(true);
     m_NativeRequest = KolviCreateWebRequest(this, method, headers.Entries(), p.url.c_str());
     // The shell only tests the length for zero: a body of exactly 4 GiB must not read as none.
-    uint32_t shellLength = bodyLength == 0 ? 0u : static_cast<uint32_t>(bodyLength) != 0 ? static_cast<uint32_t>(bodyLength) : 1u;
+    uint32_t shellLength = bodyLength == 0                          ? 0u
+                           : static_cast<uint32_t>(bodyLength) != 0 ? static_cast<uint32_t>(bodyLength)
+                                                                    : 1u;
     KolviSendWebRequest(m_NativeRequest, shellLength, seconds, m_CertificateHandler != nullptr);
     return KolviWebRequestError::Ok;
 }
@@ -185,32 +208,52 @@ KolviWebRequestError TransportiPhone::MapPlatformError(int32_t code)
 {
     switch (code)
     {
-    case -999: return KolviWebRequestError::Aborted;
-    case -1001: return KolviWebRequestError::Timeout;
-    case -1002: return KolviWebRequestError::MalformedUrl;
-    case -1003: return KolviWebRequestError::CannotResolveHost;
+    case -999:
+        return KolviWebRequestError::Aborted;
+    case -1001:
+        return KolviWebRequestError::Timeout;
+    case -1002:
+        return KolviWebRequestError::MalformedUrl;
+    case -1003:
+        return KolviWebRequestError::CannotResolveHost;
     case -1004:
-    case -1005: return KolviWebRequestError::CannotConnectToHost;
-    case -1007: return KolviWebRequestError::TooManyRedirects;
-    case -1009: return KolviWebRequestError::NoInternetConnection;
-    case -1010: return KolviWebRequestError::InvalidRedirect;
+    case -1005:
+        return KolviWebRequestError::CannotConnectToHost;
+    case -1007:
+        return KolviWebRequestError::TooManyRedirects;
+    case -1009:
+        return KolviWebRequestError::NoInternetConnection;
+    case -1010:
+        return KolviWebRequestError::InvalidRedirect;
     case -1015:
-    case -1016: return KolviWebRequestError::UnrecognizedContentEncoding;
-    case -1102: return KolviWebRequestError::ReadError;
-    case -1200: return KolviWebRequestError::SslConnectFailed;
+    case -1016:
+        return KolviWebRequestError::UnrecognizedContentEncoding;
+    case -1102:
+        return KolviWebRequestError::ReadError;
+    case -1200:
+        return KolviWebRequestError::SslConnectFailed;
     case -1201:
     case -1202:
     case -1203:
     case -1204:
     case -1205:
-    case -1206: return KolviWebRequestError::SslCertificateError;
-    case -3003: return KolviWebRequestError::WriteError;
-    case -72007: return KolviWebRequestError::Timeout;
-    case 122: return KolviWebRequestError::LoginFailed;
-    case 300: return KolviWebRequestError::SslNotSupported;
-    case 303: return KolviWebRequestError::InvalidHeaderName;
-    case 305: return KolviWebRequestError::MalformedUrl;
-    case 306: return KolviWebRequestError::CannotResolveProxy;
-    default: return KolviWebRequestError::Unknown;
+    case -1206:
+        return KolviWebRequestError::SslCertificateError;
+    case -3003:
+        return KolviWebRequestError::WriteError;
+    case -72007:
+        return KolviWebRequestError::Timeout;
+    case 122:
+        return KolviWebRequestError::LoginFailed;
+    case 300:
+        return KolviWebRequestError::SslNotSupported;
+    case 303:
+        return KolviWebRequestError::InvalidHeaderName;
+    case 305:
+        return KolviWebRequestError::MalformedUrl;
+    case 306:
+        return KolviWebRequestError::CannotResolveProxy;
+    default:
+        return KolviWebRequestError::Unknown;
     }
 }

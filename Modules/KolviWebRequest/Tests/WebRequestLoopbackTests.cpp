@@ -66,7 +66,7 @@ namespace
 
     class WebRequestLoopback : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             m_WasInitialized = KolviWebRequestManager::Get().IsInitialized();
@@ -100,7 +100,7 @@ namespace
         std::string m_Dir, m_CaPath, m_Old;
         bool m_HadOld = false, m_WasInitialized = false;
     };
-}
+} // namespace
 
 TEST_F(WebRequestLoopback, MethodsAndBodiesOfBothFramings)
 {
@@ -153,10 +153,10 @@ TEST_F(WebRequestLoopback, RedirectMethodAndBodyRules)
     struct
     {
         int code;
-        const char* method;  // of the final transfer
+        const char* method; // of the final transfer
         bool bodyAgain;
-    } cases[] = {{301, "POST", false}, {302, "GET", false}, {303, "GET", false}, {307, "POST", true},
-                 {308, "POST", false}};
+    } cases[] = {
+        {301, "POST", false}, {302, "GET", false}, {303, "GET", false}, {307, "POST", true}, {308, "POST", false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.code);
@@ -191,12 +191,14 @@ TEST_F(WebRequestLoopback, ThirtyTwoRedirectsPassTheThirtyThirdFails)
 
 TEST_F(WebRequestLoopback, RedirectToAFileUrlIsRefused)
 {
-    m_Http.AddRoute("/tofile", [](const loopback::Request&) {
-        loopback::Response r;
-        r.status = 302;
-        r.fields.emplace_back("Location", "file:///etc/hostname");
-        return r;
-    });
+    m_Http.AddRoute("/tofile",
+                    [](const loopback::Request&)
+                    {
+                        loopback::Response r;
+                        r.status = 302;
+                        r.fields.emplace_back("Location", "file:///etc/hostname");
+                        return r;
+                    });
     Fetch f(Url("/tofile"));
     ASSERT_TRUE(f.Run());
     EXPECT_EQ(f.request->GetState(), WebRequestState::NetworkError);

@@ -192,13 +192,20 @@ TEST(WebRequestTransport, PlatformErrorTable)
         int32_t code;
         KolviWebRequestError error;
     } cases[] = {
-        {-999, KolviWebRequestError::Aborted},          {-1001, KolviWebRequestError::Timeout},
-        {-1002, KolviWebRequestError::MalformedUrl},    {-1003, KolviWebRequestError::CannotResolveHost},
-        {-1004, KolviWebRequestError::CannotConnectToHost}, {-1005, KolviWebRequestError::CannotConnectToHost},
-        {-1016, KolviWebRequestError::UnrecognizedContentEncoding}, {-1202, KolviWebRequestError::SslCertificateError},
-        {-1206, KolviWebRequestError::SslCertificateError}, {-1200, KolviWebRequestError::SslConnectFailed},
-        {-72007, KolviWebRequestError::Timeout},        {305, KolviWebRequestError::MalformedUrl},
-        {-1017, KolviWebRequestError::Unknown},         {-1000, KolviWebRequestError::Unknown},
+        {-999, KolviWebRequestError::Aborted},
+        {-1001, KolviWebRequestError::Timeout},
+        {-1002, KolviWebRequestError::MalformedUrl},
+        {-1003, KolviWebRequestError::CannotResolveHost},
+        {-1004, KolviWebRequestError::CannotConnectToHost},
+        {-1005, KolviWebRequestError::CannotConnectToHost},
+        {-1016, KolviWebRequestError::UnrecognizedContentEncoding},
+        {-1202, KolviWebRequestError::SslCertificateError},
+        {-1206, KolviWebRequestError::SslCertificateError},
+        {-1200, KolviWebRequestError::SslConnectFailed},
+        {-72007, KolviWebRequestError::Timeout},
+        {305, KolviWebRequestError::MalformedUrl},
+        {-1017, KolviWebRequestError::Unknown},
+        {-1000, KolviWebRequestError::Unknown},
         {301, KolviWebRequestError::Unknown},
     };
     for (const auto& c : cases)

@@ -66,7 +66,10 @@ namespace Studio
         cachedListAddress = System::String::Empty;
     }
 
-    void BannerFeed::Begin() { StartCoroutine(WatchFeed()); }
+    void BannerFeed::Begin()
+    {
+        StartCoroutine(WatchFeed());
+    }
 
     xk::Iterator BannerFeed::FetchListAddress(Ref<System::String> configAddress)
     {
@@ -92,7 +95,8 @@ namespace Studio
         if (configAddress.raw() == nullptr || System::String::IsNullOrEmpty(configAddress))
             co_return;
         co_yield StartCoroutine(FetchListAddress(configAddress));
-        Ref<System::String> stored = KolviEngine::PlayerPrefs::GetString(Str(banners::kPrefsKey), System::String::Empty);
+        Ref<System::String> stored =
+            KolviEngine::PlayerPrefs::GetString(Str(banners::kPrefsKey), System::String::Empty);
         if (System::String::op_Equality(stored, cachedListAddress))
             co_return;
         cachedListAddress = stored;
@@ -104,7 +108,8 @@ namespace Studio
 
     xk::Iterator BannerFeed::BuildBanners()
     {
-        const std::string list = Utf8(KolviEngine::PlayerPrefs::GetString(Str(banners::kPrefsKey), System::String::Empty));
+        const std::string list =
+            Utf8(KolviEngine::PlayerPrefs::GetString(Str(banners::kPrefsKey), System::String::Empty));
         if (list == banners::kNoBanners || !banners::IsHttpsAddress(list))
             co_return;
         Ref<KolviWebRequest> request = Fetch(list);
@@ -141,8 +146,7 @@ namespace Studio
             }
             KolviEngine::ImageConversion::LoadImage(texture, bytes);
             Ref<KolviEngine::Sprite> sprite = KolviEngine::Sprite::Create(
-                texture,
-                KolviEngine::Rect(0, 0, float(texture->get_width()), float(texture->get_height())),
+                texture, KolviEngine::Rect(0, 0, float(texture->get_width()), float(texture->get_height())),
                 KolviEngine::Vector2(0.5f, 0.5f), 100.0f);
             if (!bannerPrefab)
                 continue;

@@ -238,21 +238,27 @@ namespace Studio
         (*bytes)[0] = 7;
         (*bytes)[1] = 8;
         (*bytes)[2] = 9;
-        SavedGamesBridge::SaveGame(bytes, Str("probe slot"),
-            xk::MakeDelegate<SavedGamesBridge::GameCallback>([](Ref<SavedGameRecord> saved) {
-                HomeLog("[Saved] saved " + (saved ? Utf8(saved->name) : std::string("none")));
-                if (!saved)
-                    return;
-                SavedGamesBridge::FetchGames(xk::MakeDelegate<SavedGamesBridge::GamesCallback>(
-                    [saved](Ref<xk::Array<Ref<SavedGameRecord>>> games) {
-                        HomeLog("[Saved] games " + std::to_string(games ? games->get_Length() : -1));
-                        SavedGamesBridge::LoadGame(saved, xk::MakeDelegate<SavedGamesBridge::BytesCallback>(
-                            [](Ref<xk::Array<uint8_t>> data) {
-                                bool ok = data && data->get_Length() == 3 && (*data)[0] == 7 && (*data)[1] == 8 &&
-                                          (*data)[2] == 9;
-                                HomeLog(std::string("[Saved] round trip ok=") + (ok ? "True" : "False"));
-                            }));
-                    }));
-            }));
+        SavedGamesBridge::SaveGame(
+            bytes, Str("probe slot"),
+            xk::MakeDelegate<SavedGamesBridge::GameCallback>(
+                [](Ref<SavedGameRecord> saved)
+                {
+                    HomeLog("[Saved] saved " + (saved ? Utf8(saved->name) : std::string("none")));
+                    if (!saved)
+                        return;
+                    SavedGamesBridge::FetchGames(xk::MakeDelegate<SavedGamesBridge::GamesCallback>(
+                        [saved](Ref<xk::Array<Ref<SavedGameRecord>>> games)
+                        {
+                            HomeLog("[Saved] games " + std::to_string(games ? games->get_Length() : -1));
+                            SavedGamesBridge::LoadGame(
+                                saved, xk::MakeDelegate<SavedGamesBridge::BytesCallback>(
+                                           [](Ref<xk::Array<uint8_t>> data)
+                                           {
+                                               bool ok = data && data->get_Length() == 3 && (*data)[0] == 7 &&
+                                                         (*data)[1] == 8 && (*data)[2] == 9;
+                                               HomeLog(std::string("[Saved] round trip ok=") + (ok ? "True" : "False"));
+                                           }));
+                        }));
+                }));
     }
 } // namespace Studio

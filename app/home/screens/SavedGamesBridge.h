@@ -5,8 +5,8 @@
 // time: a second while one runs is answered at once with null (or false). Every answer comes
 // on the main thread.
 //
-// SavedGamesProbe: a test behaviour that, once the local player is signed in, saves three bytes as "probe slot", fetches
-// the games, loads the slot back and logs "[Saved] ..." lines, ending with
+// SavedGamesProbe: a test behaviour that, once the local player is signed in, saves three bytes as "probe slot",
+// fetches the games, loads the slot back and logs "[Saved] ..." lines, ending with
 // "[Saved] round trip ok=<True|False>".
 
 #include "KolviEngine/MonoBehaviour.h"

@@ -91,8 +91,9 @@ namespace loopback
         }
 
         // A certificate for `subjectKeyPem` under `subject`, signed by the issuer's key.
-        std::string MakeCert(const std::string& subjectKeyPem, const std::string& subject, const std::string& issuerKeyPem,
-                             const std::string& issuer, bool ca, const char* notBefore, const char* notAfter, int serial)
+        std::string MakeCert(const std::string& subjectKeyPem, const std::string& subject,
+                             const std::string& issuerKeyPem, const std::string& issuer, bool ca, const char* notBefore,
+                             const char* notAfter, int serial)
         {
             mbedtls_pk_context subjectKey, issuerKey;
             ParseKey(subjectKey, subjectKeyPem);
@@ -128,12 +129,14 @@ namespace loopback
         {
             static std::once_flag once;
             static KeyAndCert* ca = nullptr;
-            std::call_once(once, [] {
-                ca = new KeyAndCert();
-                ca->keyPem = NewKeyPem();
-                ca->certPem = MakeCert(ca->keyPem, kCaName, ca->keyPem, kCaName, true, "20200101000000",
-                                       "20991231235959", 1);
-            });
+            std::call_once(once,
+                           []
+                           {
+                               ca = new KeyAndCert();
+                               ca->keyPem = NewKeyPem();
+                               ca->certPem = MakeCert(ca->keyPem, kCaName, ca->keyPem, kCaName, true, "20200101000000",
+                                                      "20991231235959", 1);
+                           });
             return *ca;
         }
 
@@ -189,35 +192,52 @@ namespace loopback
         {
             switch (status)
             {
-            case 200: return "OK";
-            case 201: return "Created";
-            case 204: return "No Content";
-            case 300: return "Multiple Choices";
-            case 301: return "Moved Permanently";
-            case 302: return "Found";
-            case 303: return "See Other";
-            case 304: return "Not Modified";
-            case 307: return "Temporary Redirect";
-            case 308: return "Permanent Redirect";
-            case 400: return "Bad Request";
-            case 404: return "Not Found";
-            case 500: return "Internal Server Error";
-            default: return "Status";
+            case 200:
+                return "OK";
+            case 201:
+                return "Created";
+            case 204:
+                return "No Content";
+            case 300:
+                return "Multiple Choices";
+            case 301:
+                return "Moved Permanently";
+            case 302:
+                return "Found";
+            case 303:
+                return "See Other";
+            case 304:
+                return "Not Modified";
+            case 307:
+                return "Temporary Redirect";
+            case 308:
+                return "Permanent Redirect";
+            case 400:
+                return "Bad Request";
+            case 404:
+                return "Not Found";
+            case 500:
+                return "Internal Server Error";
+            default:
+                return "Status";
             }
         }
 
         // A PNG of one colour, RGB, 8 bits a channel.
         std::string SolidPng(uint32_t width, uint32_t height, uint32_t rgb)
         {
-            auto be32 = [](std::string& out, uint32_t v) {
+            auto be32 = [](std::string& out, uint32_t v)
+            {
                 for (int shift = 24; shift >= 0; shift -= 8)
                     out += static_cast<char>((v >> shift) & 0xFF);
             };
-            auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+            auto chunk = [&](std::string& out, const char* type, const std::string& data)
+            {
                 be32(out, static_cast<uint32_t>(data.size()));
                 std::string body = std::string(type, 4) + data;
                 out += body;
-                be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+                be32(out, static_cast<uint32_t>(
+                              crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
             };
             std::string raw;
             for (uint32_t y = 0; y < height; ++y)
@@ -245,7 +265,7 @@ namespace loopback
         {
             return static_cast<size_t>(std::strtoull(path.c_str() + prefixLength, nullptr, 10));
         }
-    }
+    } // namespace
 
     const std::string* Request::Find(const std::string& name) const
     {
@@ -302,7 +322,10 @@ namespace loopback
 
     Server::Server() : m_State(std::make_unique<State>()) {}
 
-    Server::~Server() { Stop(); }
+    Server::~Server()
+    {
+        Stop();
+    }
 
     std::string Server::BaseUrl() const
     {
@@ -321,9 +344,18 @@ namespace loopback
         return m_State->last;
     }
 
-    std::string Server::CaPem() { return TestCa().certPem; }
-    std::string Server::ServerKeyPem(CertKind kind) { return ServerCert(kind).keyPem; }
-    std::string Server::ServerCertPem(CertKind kind) { return ServerCert(kind).certPem; }
+    std::string Server::CaPem()
+    {
+        return TestCa().certPem;
+    }
+    std::string Server::ServerKeyPem(CertKind kind)
+    {
+        return ServerCert(kind).keyPem;
+    }
+    std::string Server::ServerCertPem(CertKind kind)
+    {
+        return ServerCert(kind).certPem;
+    }
 
     bool Server::WriteCaPem(const std::string& path)
     {
@@ -428,7 +460,8 @@ namespace loopback
                 }
                 pos = e + 2;
             }
-            auto fill = [&](size_t want) {
+            auto fill = [&](size_t want)
+            {
                 while (pending.size() < want)
                 {
                     long n = peer.Read(buffer, sizeof buffer);
@@ -509,7 +542,7 @@ namespace loopback
             r.fields.emplace_back("Content-Type", "text/plain");
             return r;
         }
-    }
+    } // namespace
 
     bool Server::Start(const Options& options)
     {
@@ -552,30 +585,32 @@ namespace loopback
         }
         m_Port = ntohs(addr.sin_port);
         s.wakeFd = eventfd(0, EFD_CLOEXEC);
-        s.acceptThread = std::thread([this] {
-            State& st = *m_State;
-            while (true)
+        s.acceptThread = std::thread(
+            [this]
             {
-                pollfd p[2] = {{st.listenFd, POLLIN, 0}, {st.wakeFd, POLLIN, 0}};
-                int r = poll(p, 2, -1);
+                State& st = *m_State;
+                while (true)
                 {
+                    pollfd p[2] = {{st.listenFd, POLLIN, 0}, {st.wakeFd, POLLIN, 0}};
+                    int r = poll(p, 2, -1);
+                    {
+                        std::lock_guard<std::mutex> lock(st.mutex);
+                        if (st.stopping)
+                            return;
+                    }
+                    if (r <= 0)
+                        continue;
+                    int fd = accept4(st.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (fd < 0)
+                        continue;
+                    int on = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    ++m_Connections;
                     std::lock_guard<std::mutex> lock(st.mutex);
-                    if (st.stopping)
-                        return;
+                    st.connectionFds.push_back(fd);
+                    st.connections.emplace_back([this, fd] { Serve(fd); });
                 }
-                if (r <= 0)
-                    continue;
-                int fd = accept4(st.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                int on = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                ++m_Connections;
-                std::lock_guard<std::mutex> lock(st.mutex);
-                st.connectionFds.push_back(fd);
-                st.connections.emplace_back([this, fd] { Serve(fd); });
-            }
-        });
+            });
         return true;
     }
 
@@ -665,7 +700,8 @@ namespace loopback
             }
             const std::string& path = request.path;
             Response r;
-            auto waitForStop = [&] {
+            auto waitForStop = [&]
+            {
                 std::unique_lock<std::mutex> lock(s.mutex);
                 s.stopped.wait(lock, [&] { return s.stopping; });
             };
@@ -682,7 +718,8 @@ namespace loopback
             {
                 r.raw = "HTTP/1.1 200 OK\r\n\r\n" + PatternBytes(NumberAfter(path, 7));
             }
-            else if (path.rfind("/gzip/", 0) == 0 || path.rfind("/deflate/", 0) == 0 || path.rfind("/rawdeflate/", 0) == 0)
+            else if (path.rfind("/gzip/", 0) == 0 || path.rfind("/deflate/", 0) == 0 ||
+                     path.rfind("/rawdeflate/", 0) == 0)
             {
                 size_t slash = path.find('/', 1);
                 std::string kind = path.substr(1, slash - 1);
@@ -694,7 +731,8 @@ namespace loopback
             {
                 // /png/W/H/RRGGBB, at most 4096 x 4096.
                 unsigned w = 0, h = 0, rgb = 0;
-                if (std::sscanf(path.c_str(), "/png/%u/%u/%x", &w, &h, &rgb) == 3 && w > 0 && h > 0 && w <= 4096 && h <= 4096)
+                if (std::sscanf(path.c_str(), "/png/%u/%u/%x", &w, &h, &rgb) == 3 && w > 0 && h > 0 && w <= 4096 &&
+                    h <= 4096)
                 {
                     r.body = SolidPng(w, h, rgb);
                     r.fields.emplace_back("Content-Type", "image/png");
@@ -722,7 +760,8 @@ namespace loopback
                 else
                 {
                     r.status = code;
-                    r.fields.emplace_back("Location", "/redirect/" + std::to_string(code) + "/" + std::to_string(left - 1));
+                    r.fields.emplace_back("Location",
+                                          "/redirect/" + std::to_string(code) + "/" + std::to_string(left - 1));
                     r.body = "redirect body";
                 }
             }
@@ -783,4 +822,4 @@ namespace loopback
         }
         shutdown(fd, SHUT_RDWR);
     }
-}
+} // namespace loopback

@@ -48,8 +48,8 @@ namespace loopback
     struct Request
     {
         std::string method;
-        std::string target;  // path and query as sent
-        std::string path;    // without the query
+        std::string target; // path and query as sent
+        std::string path;   // without the query
         std::vector<std::pair<std::string, std::string>> fields;
         std::string body;
         bool chunked = false;
@@ -60,7 +60,7 @@ namespace loopback
     struct Response
     {
         int status = 200;
-        std::string reason;  // empty: a standard text
+        std::string reason; // empty: a standard text
         std::vector<std::pair<std::string, std::string>> fields;
         std::string body;
         bool chunked = false;
@@ -76,7 +76,7 @@ namespace loopback
 
     class Server
     {
-    public:
+      public:
         struct Options
         {
             bool tls = false;
@@ -111,7 +111,7 @@ namespace loopback
         static std::string ServerCertPem(CertKind kind);
         static bool WriteCaPem(const std::string& path);
 
-    private:
+      private:
         struct State;
         void Serve(int fd);
         std::unique_ptr<State> m_State;
@@ -119,4 +119,4 @@ namespace loopback
         std::atomic<int> m_Connections{0};
         std::atomic<int> m_Requests{0};
     };
-}
+} // namespace loopback

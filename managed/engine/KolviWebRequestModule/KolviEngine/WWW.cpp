@@ -132,9 +132,15 @@ namespace KolviEngine
         return xk::NewStringUtf8(encoded.data(), encoded.size());
     }
 
-    bool WWW::get_keepWaiting() { return m_Request.raw() && !m_Request->get_isDone(); }
+    bool WWW::get_keepWaiting()
+    {
+        return m_Request.raw() && !m_Request->get_isDone();
+    }
 
-    Ref<System::String> WWW::get_url() { return m_Request.raw() ? m_Request->get_url() : nullptr; }
+    Ref<System::String> WWW::get_url()
+    {
+        return m_Request.raw() ? m_Request->get_url() : nullptr;
+    }
 
     bool WWW::WaitForCompletionIfLocal()
     {

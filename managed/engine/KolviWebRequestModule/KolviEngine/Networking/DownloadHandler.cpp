@@ -63,9 +63,15 @@ namespace KolviEngine::Networking
         }
     }
 
-    void DownloadHandler::Finalize() { Dispose(); }
+    void DownloadHandler::Finalize()
+    {
+        Dispose();
+    }
 
-    Ref<System::String> DownloadHandler::GetContentType() { return XK_CALL(GetContentType)(this); }
+    Ref<System::String> DownloadHandler::GetContentType()
+    {
+        return XK_CALL(GetContentType)(this);
+    }
 
     Ref<xk::Array<uint8_t>> DownloadHandler::InternalGetByteArray(Ref<DownloadHandler> handler)
     {
@@ -92,7 +98,8 @@ namespace KolviEngine::Networking
         size_t semicolon = name.find(';');
         if (semicolon != std::string::npos)
             name = name.substr(0, semicolon);
-        auto trim = [](std::string& s, const char* chars) {
+        auto trim = [](std::string& s, const char* chars)
+        {
             size_t b = s.find_first_not_of(chars), e = s.find_last_not_of(chars);
             s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
         };
@@ -138,9 +145,11 @@ namespace KolviEngine::Networking
     Ref<DownloadHandler> DownloadHandler::GetFinishedHandler(Ref<KolviWebRequest> request)
     {
         if (!request.raw())
-            xk::Throw(xk::New<System::NullReferenceException>(u"Cannot get content from a null KolviWebRequest object"_s));
+            xk::Throw(
+                xk::New<System::NullReferenceException>(u"Cannot get content from a null KolviWebRequest object"_s));
         if (!request->get_isDone())
-            xk::Throw(xk::New<System::InvalidOperationException>(u"Cannot get content from an unfinished KolviWebRequest object"_s));
+            xk::Throw(xk::New<System::InvalidOperationException>(
+                u"Cannot get content from an unfinished KolviWebRequest object"_s));
         if (request->get_isNetworkError())
             xk::Throw(xk::New<System::InvalidOperationException>(request->get_error()));
         return request->get_downloadHandler();
@@ -161,7 +170,10 @@ namespace KolviEngine::Networking
         }
     }
 
-    void UploadHandler::Finalize() { Dispose(); }
+    void UploadHandler::Finalize()
+    {
+        Dispose();
+    }
 
     void CertificateHandler::Dispose()
     {
@@ -172,5 +184,8 @@ namespace KolviEngine::Networking
         }
     }
 
-    void CertificateHandler::Finalize() { Dispose(); }
+    void CertificateHandler::Finalize()
+    {
+        Dispose();
+    }
 } // namespace KolviEngine::Networking

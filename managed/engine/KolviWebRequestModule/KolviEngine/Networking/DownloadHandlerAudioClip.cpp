@@ -34,7 +34,10 @@ namespace KolviEngine::Networking
         xk::Throw(xk::New<System::NotSupportedException>(u"String access is not supported for audio clips"_s));
     }
 
-    Ref<KolviEngine::AudioClip> DownloadHandlerAudioClip::get_audioClip() { return XK_CALL(get_audioClip)(this); }
+    Ref<KolviEngine::AudioClip> DownloadHandlerAudioClip::get_audioClip()
+    {
+        return XK_CALL(get_audioClip)(this);
+    }
 
     Ref<KolviWebRequest> KolviWebRequestAudio::GetAudioClip(Ref<System::String> url, int32_t audioType)
     {

@@ -79,12 +79,12 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetWebErrorString, "KolviEngine.Networking.KolviWebRequest::GetWebErrorString(KolviEngine.Networking.KolviWebRequest/KolviWebRequestError)", Ref<System::String>(int32_t))
     XK_INTERNAL_CALL(GetHTTPStatusString, "KolviEngine.Networking.KolviWebRequest::GetHTTPStatusString(System.Int64)", Ref<System::String>(int64_t))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::Networking
+    namespace KolviEngine::Networking
 {
-    void KolviWebRequest::ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
-                               Ref<UploadHandler> uploadHandler)
+    void KolviWebRequest::ctor(Ref<System::String> url, Ref<System::String> method,
+                               Ref<DownloadHandler> downloadHandler, Ref<UploadHandler> uploadHandler)
     {
         m_Ptr = XK_CALL(Create)();
         m_DisposeCertificateHandlerOnDispose = true;
@@ -102,7 +102,10 @@ namespace KolviEngine::Networking
                                         Ref<UploadHandler>());
     }
 
-    Ref<System::String> KolviWebRequest::EscapeURL(Ref<System::String> text) { return KolviEngine::WWW::EscapeURL(text); }
+    Ref<System::String> KolviWebRequest::EscapeURL(Ref<System::String> text)
+    {
+        return KolviEngine::WWW::EscapeURL(text);
+    }
 
     void KolviWebRequest::RequireModifiable()
     {
@@ -125,7 +128,10 @@ namespace KolviEngine::Networking
         return op;
     }
 
-    void KolviWebRequest::Abort() { XK_CALL(Abort)(this); }
+    void KolviWebRequest::Abort()
+    {
+        XK_CALL(Abort)(this);
+    }
 
     void KolviWebRequest::DisposeHandlers()
     {
@@ -148,9 +154,15 @@ namespace KolviEngine::Networking
         }
     }
 
-    void KolviWebRequest::Finalize() { Dispose(); }
+    void KolviWebRequest::Finalize()
+    {
+        Dispose();
+    }
 
-    Ref<System::String> KolviWebRequest::get_url() { return XK_CALL(GetUrl)(this); }
+    Ref<System::String> KolviWebRequest::get_url()
+    {
+        return XK_CALL(GetUrl)(this);
+    }
 
     void KolviWebRequest::set_url(Ref<System::String> value)
     {
@@ -166,13 +178,15 @@ namespace KolviEngine::Networking
     {
         RequireModifiable();
         if (System::String::IsNullOrEmpty(value))
-            xk::Throw(xk::New<System::ArgumentException>(u"Cannot set a KolviWebRequest's method to an empty or null string"_s));
+            xk::Throw(xk::New<System::ArgumentException>(
+                u"Cannot set a KolviWebRequest's method to an empty or null string"_s));
         Ref<System::String> upper = value->ToUpperInvariant();
         struct
         {
             Ref<System::String> name;
             Method method;
-        } known[] = {{u"GET"_s, Method::Get}, {u"POST"_s, Method::Post}, {u"PUT"_s, Method::Put}, {u"HEAD"_s, Method::Head}};
+        } known[] = {
+            {u"GET"_s, Method::Get}, {u"POST"_s, Method::Post}, {u"PUT"_s, Method::Put}, {u"HEAD"_s, Method::Head}};
         for (const auto& k : known)
             if (System::String::op_Equality(upper, k.name))
             {
@@ -196,13 +210,31 @@ namespace KolviEngine::Networking
         m_UploadHandler = value;
     }
 
-    bool KolviWebRequest::get_isModifiable() { return XK_CALL(get_isModifiable)(this) != 0; }
-    bool KolviWebRequest::get_isDone() { return XK_CALL(get_isDone)(this) != 0; }
-    bool KolviWebRequest::get_isNetworkError() { return XK_CALL(get_isNetworkError)(this) != 0; }
-    bool KolviWebRequest::get_isHttpError() { return XK_CALL(get_isHttpError)(this) != 0; }
-    int64_t KolviWebRequest::get_responseCode() { return XK_CALL(get_responseCode)(this); }
+    bool KolviWebRequest::get_isModifiable()
+    {
+        return XK_CALL(get_isModifiable)(this) != 0;
+    }
+    bool KolviWebRequest::get_isDone()
+    {
+        return XK_CALL(get_isDone)(this) != 0;
+    }
+    bool KolviWebRequest::get_isNetworkError()
+    {
+        return XK_CALL(get_isNetworkError)(this) != 0;
+    }
+    bool KolviWebRequest::get_isHttpError()
+    {
+        return XK_CALL(get_isHttpError)(this) != 0;
+    }
+    int64_t KolviWebRequest::get_responseCode()
+    {
+        return XK_CALL(get_responseCode)(this);
+    }
 
-    Ref<System::String> KolviWebRequest::StatusText(int64_t code) { return XK_CALL(GetHTTPStatusString)(code); }
+    Ref<System::String> KolviWebRequest::StatusText(int64_t code)
+    {
+        return XK_CALL(GetHTTPStatusString)(code);
+    }
 
     Ref<System::String> KolviWebRequest::get_error()
     {

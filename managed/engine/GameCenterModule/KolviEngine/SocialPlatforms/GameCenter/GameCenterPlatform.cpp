@@ -128,12 +128,13 @@ XK_END_CLASS()
 
 namespace KolviEngine::SocialPlatforms::GameCenter
 {
-    void GcLeaderboard::LoadScores(Ref<System::String> category, int32_t from, int32_t count, Ref<System::Action1<bool>> callback)
+    void GcLeaderboard::LoadScores(Ref<System::String> category, int32_t from, int32_t count,
+                                   Ref<System::Action1<bool>> callback)
     {
         if (m_InternalLeaderboard != nullptr)
             XK_CALL(GcLeaderboard_Dispose)(m_InternalLeaderboard);
-        m_InternalLeaderboard = XK_CALL(GcLeaderboard_LoadScores)(Ref<System::Object>(this), category, from, count, nullptr, 0, 2,
-                                                                  Ref<System::Object>(callback));
+        m_InternalLeaderboard = XK_CALL(GcLeaderboard_LoadScores)(Ref<System::Object>(this), category, from, count,
+                                                                  nullptr, 0, 2, Ref<System::Object>(callback));
     }
 
     bool GcLeaderboard::Loading()
@@ -160,9 +161,18 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         XK_CALL(Internal_Authenticate)();
     }
 
-    bool GameCenterPlatform::get_authenticated() { return XK_CALL(GetAuthenticated)() != 0; }
-    Ref<System::String> GameCenterPlatform::get_userName() { return XK_CALL(Internal_UserName)(); }
-    Ref<System::String> GameCenterPlatform::get_userID() { return XK_CALL(Internal_UserID)(); }
+    bool GameCenterPlatform::get_authenticated()
+    {
+        return XK_CALL(GetAuthenticated)() != 0;
+    }
+    Ref<System::String> GameCenterPlatform::get_userName()
+    {
+        return XK_CALL(Internal_UserName)();
+    }
+    Ref<System::String> GameCenterPlatform::get_userID()
+    {
+        return XK_CALL(Internal_UserID)();
+    }
 
     void GameCenterPlatform::ReportScore(int64_t score, Ref<System::String> board, Ref<System::Action1<bool>> callback)
     {
@@ -180,7 +190,8 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (Ref<System::Action1<bool>> action = xk::As<System::Action1<bool>>(callback); action.raw())
             action->Invoke(result != 0);
     }
-    void GameCenterPlatform::ReportProgress(Ref<System::String> id, double progress, Ref<System::Action1<bool>> callback)
+    void GameCenterPlatform::ReportProgress(Ref<System::String> id, double progress,
+                                            Ref<System::Action1<bool>> callback)
     {
         XK_CALL(InternalReportProgress)(id, progress, Ref<System::Object>(callback));
     }
@@ -202,13 +213,17 @@ namespace KolviEngine::SocialPlatforms::GameCenter
             action->Invoke(result != 0);
     }
 
-    void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcScoreData>> scores)
+    void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<System::Object> callback,
+                                                        Ref<xk::Array<GcScoreData>> scores)
     {
         if (auto action = xk::As<System::Action1<Ref<xk::Array<GcScoreData>>>>(callback); action.raw())
             action->Invoke(scores);
     }
 
-    void GameCenterPlatform::ClearFriends(int32_t count) { s_friends = xk::Array<GcUserProfileData>::New(count); }
+    void GameCenterPlatform::ClearFriends(int32_t count)
+    {
+        s_friends = xk::Array<GcUserProfileData>::New(count);
+    }
 
     void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index)
     {
@@ -237,7 +252,10 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         XK_CALL(Internal_ShowDefaultAchievementBanner)(value ? 1 : 0);
     }
 
-    bool GameCenterPlatform::get_underage() { return XK_CALL(GetIsUnderage)() != 0; }
+    bool GameCenterPlatform::get_underage()
+    {
+        return XK_CALL(GetIsUnderage)() != 0;
+    }
 
     Ref<KolviEngine::Texture2D> GameCenterPlatform::get_userImage()
     {
@@ -246,14 +264,21 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         return xk::New<KolviEngine::Texture2D>(76, 76);
     }
 
-    void GameCenterPlatform::ShowAchievementsUI() { XK_CALL(Internal_ShowAchievementsUI)(); }
-    void GameCenterPlatform::ShowLeaderboardUI() { XK_CALL(Internal_ShowLeaderboardUI)(); }
+    void GameCenterPlatform::ShowAchievementsUI()
+    {
+        XK_CALL(Internal_ShowAchievementsUI)();
+    }
+    void GameCenterPlatform::ShowLeaderboardUI()
+    {
+        XK_CALL(Internal_ShowLeaderboardUI)();
+    }
     void GameCenterPlatform::ShowLeaderboardUI(Ref<System::String> leaderboardID, int32_t timeScope)
     {
         XK_CALL(ShowSpecificLeaderboardUI)(leaderboardID, timeScope);
     }
 
-    void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback, Ref<xk::Array<GcAchievementData>> result)
+    void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback,
+                                                        Ref<xk::Array<GcAchievementData>> result)
     {
         if (auto action = xk::As<System::Action1<Ref<xk::Array<GcAchievementData>>>>(callback); action.raw())
             action->Invoke(result);
@@ -274,7 +299,10 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         XK_CALL(InternalLoadAchievementDescriptions)(Ref<System::Object>(callback));
     }
 
-    void GameCenterPlatform::ClearUsers(int32_t count) { s_users = xk::Array<GcUserProfileData>::New(count); }
+    void GameCenterPlatform::ClearUsers(int32_t count)
+    {
+        s_users = xk::Array<GcUserProfileData>::New(count);
+    }
 
     void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index)
     {
