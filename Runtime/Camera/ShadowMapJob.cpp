@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -517,16 +518,9 @@ namespace
     // Bit of a node's transform type: an odd number of negative scale axes.
     const int32_t kOddNegativeScaleBit = 4;
 
-    struct CasterDraw
-    {
-        uint64_t key;
-        uint32_t nodeIndex;
-        uint32_t entryIndex;
-    };
-
-    // Sort key of one caster draw: depth in the low 16 bits, then the sub-mesh, the
-    // odd-negative-scale bit, the pass and the two-sided bit, so that draws of one pass
-    // and state run together, near ones first.
+    // Sort key of one caster draw: depth in the low 16 bits, then the sub-mesh, the node's
+    // material-state word, the odd-negative-scale bit, the pass and the two-sided bit, so
+    // that draws of one pass and state run together, near ones first.
     uint64_t CasterKey(const RenderNode& node, const ShadowCasterEntry& entry, const Matrix4x4f& viewProjection)
     {
         Vector3f clip;
@@ -536,8 +530,32 @@ namespace
         const bool mirrored = (node.transformType & kOddNegativeScaleBit) != 0;
         const bool twoSided = ((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 2;
         const uint64_t passID = uint64_t(reinterpret_cast<uintptr_t>(entry.pass) >> 4) & 0x3FFFFFu;
-        return depth | (uint64_t(entry.subMeshIndex & 0xFF) << 16) | (uint64_t(mirrored) << 39) | (passID << 40) |
-               (uint64_t(twoSided) << 63);
+        const uint64_t state = uint64_t(GetNodeSlotPropertiesHash(node, entry.materialIndex) & 0x7FFFu);
+        return depth | (uint64_t(entry.subMeshIndex & 0xFF) << 16) | (state << 24) | (uint64_t(mirrored) << 39) |
+               (passID << 40) | (uint64_t(twoSided) << 63);
+    }
+
+    // What a caster draw sets beyond its key: trails, lines and particles are camera-facing
+    // strips whose normals say nothing of the surface, so they cast without normal bias;
+    // cross-fading nodes need the dithering variant.
+    struct CasterNodeState
+    {
+        bool noNormalBias = false;
+        bool crossFade = false;
+        bool operator!=(const CasterNodeState& o) const
+        {
+            return noNormalBias != o.noNormalBias || crossFade != o.crossFade;
+        }
+    };
+
+    CasterNodeState GetCasterNodeState(const RenderNode& node)
+    {
+        const uint32_t type = node.rendererData.flags & kRendererTypeMask;
+        const int fadeMode = GetNodeLODFadeMode(node.lodFade);
+        CasterNodeState state;
+        state.noNormalBias = type == kRendererTrail || type == kRendererLine || type == kRendererParticleSystem;
+        state.crossFade = fadeMode == 2 || fadeMode == 3;
+        return state;
     }
 
     // One render job of a split: its slice [firstRange, endRange) of the caster ranges.
@@ -560,7 +578,7 @@ namespace
         GfxDevice& device = command->device != nullptr ? *command->device : GetGfxDevice();
         const Matrix4x4f view = device.GetViewMatrix();
         const Matrix4x4f projection = device.GetProjectionMatrix();
-        dynamic_array<CasterDraw> draws(kMemTempAlloc);
+        dynamic_array<ShadowCasterDraw> draws(kMemTempAlloc);
         for (size_t r = job.firstRange; r < job.endRange; ++r)
         {
             const ShadowCasterRange& range = h.casterRanges[r];
@@ -569,30 +587,50 @@ namespace
             const RenderNode& node = h.casterNodes.GetNode(range.nodeIndex);
             for (uint32_t e = range.firstEntry; e < range.endEntry; ++e)
                 draws.push_back(
-                    CasterDraw{CasterKey(node, h.casterEntries[e], job.viewProjection), range.nodeIndex, e});
+                    ShadowCasterDraw{CasterKey(node, h.casterEntries[e], job.viewProjection), range.nodeIndex, e});
         }
-        std::sort(draws.begin(), draws.end(), [](const CasterDraw& a, const CasterDraw& b) { return a.key < b.key; });
+        SortShadowCasterDraws(draws.data(), draws.size());
 
         BatchRenderer batcher(job.context, h.casterNodes, false, false, false);
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        const Vector4f splitBias = builtins.GetVectorParam(kShaderVecLightShadowBias);
+        Vector4f noNormalBias = splitBias;
+        noNormalBias.z = 0.0f;
         const uint64_t kStateBits = ~uint64_t(0) << 39;
         uint64_t previous = 0;
+        CasterNodeState previousState;
+        int cullMode = -1;
         bool first = true;
-        for (const CasterDraw& draw : draws)
+        for (const ShadowCasterDraw& draw : draws)
         {
             const ShadowCasterEntry& entry = h.casterEntries[draw.entryIndex];
             const RenderNode& node = h.casterNodes.GetNode(draw.nodeIndex);
-            if (first || (draw.key & kStateBits) != (previous & kStateBits))
+            const CasterNodeState state = GetCasterNodeState(node);
+            const bool keyChanged = first || (draw.key & kStateBits) != (previous & kStateBits);
+            const bool stateChanged = first || state != previousState;
+            if (keyChanged || stateChanged)
             {
                 batcher.Flush();
-                device.SetForceCullMode((draw.key >> 63) != 0 ? 0 : -1);
+                builtins.SetVectorParam(kShaderVecLightShadowBias, state.noNormalBias ? noNormalBias : splitBias);
+                SetCrossFadeKeyword(job.context, state.crossFade);
+                SetWorldTransformSign(builtins, ((draw.key >> 39) & 1u) != 0);
+                const int wantedCull = (draw.key >> 63) != 0 ? 0 : -1;
+                if (first || wantedCull != cullMode)
+                {
+                    device.SetForceCullMode(wantedCull);
+                    cullMode = wantedCull;
+                }
                 batcher.ApplyShaderPass(job.context, *entry.material, entry.shader, *entry.pass, entry.passIndex,
                                         GetBatchNodeFlags(node), false);
             }
             first = false;
             previous = draw.key;
+            previousState = state;
             batcher.Add(draw.nodeIndex, entry.materialIndex);
         }
         batcher.Flush();
+        builtins.SetVectorParam(kShaderVecLightShadowBias, splitBias);
+        SetWorldTransformSign(builtins, false);
         device.SetForceCullMode(-1);
         device.SetViewMatrix(view);
         device.SetProjectionMatrix(projection);
@@ -625,6 +663,90 @@ namespace
 } // namespace
 
 // ---- camera data and fades ----
+
+namespace
+{
+    void InsertionSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last)
+    {
+        for (ShadowCasterDraw* i = first + 1; i < last; ++i)
+        {
+            const ShadowCasterDraw value = *i;
+            ShadowCasterDraw* j = i;
+            for (; j > first && value.key < (j - 1)->key; --j)
+                *j = *(j - 1);
+            *j = value;
+        }
+    }
+
+    void HeapSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last)
+    {
+        auto less = [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; };
+        std::make_heap(first, last, less);
+        std::sort_heap(first, last, less);
+    }
+
+    // Moves the median of the first, middle and last draw to the front as the pivot.
+    void MedianToFront(ShadowCasterDraw* first, ShadowCasterDraw* last)
+    {
+        ShadowCasterDraw* mid = first + (last - first) / 2;
+        ShadowCasterDraw* back = last - 1;
+        if (mid->key < first->key)
+            std::swap(*mid, *first);
+        if (back->key < first->key)
+            std::swap(*back, *first);
+        if (back->key < mid->key)
+            std::swap(*back, *mid);
+        std::swap(*first, *mid);
+    }
+
+    void IntroSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last, size_t budget)
+    {
+        while (last - first > 31)
+        {
+            if (budget == 0)
+            {
+                HeapSortCasterDraws(first, last);
+                return;
+            }
+            budget = budget / 2 + budget / 4;
+            MedianToFront(first, last);
+            const uint64_t pivot = first->key;
+            ShadowCasterDraw* lo = first + 1;
+            ShadowCasterDraw* hi = last - 1;
+            for (;;)
+            {
+                while (lo <= hi && lo->key < pivot)
+                    ++lo;
+                while (lo <= hi && pivot < hi->key)
+                    --hi;
+                if (lo >= hi)
+                    break;
+                std::swap(*lo, *hi);
+                ++lo;
+                --hi;
+            }
+            std::swap(*first, *hi);
+            // The smaller side recurses, the larger one loops: the stack stays logarithmic.
+            if (hi - first < last - (hi + 1))
+            {
+                IntroSortCasterDraws(first, hi, budget);
+                first = hi + 1;
+            }
+            else
+            {
+                IntroSortCasterDraws(hi + 1, last, budget);
+                last = hi;
+            }
+        }
+        InsertionSortCasterDraws(first, last);
+    }
+} // namespace
+
+void SortShadowCasterDraws(ShadowCasterDraw* draws, size_t count)
+{
+    if (count > 1)
+        IntroSortCasterDraws(draws, draws + count, count);
+}
 
 ShadowRenderJobSlices SliceShadowRenderJobs(int ranges, int deviceJobs)
 {

@@ -282,6 +282,21 @@ struct ShadowRenderJobSlices
 };
 ShadowRenderJobSlices SliceShadowRenderJobs(int ranges, int deviceJobs);
 
+// One caster draw of a shadow render job: its 64-bit sort key, node and caster entry.
+struct ShadowCasterDraw
+{
+    uint64_t key;
+    uint32_t nodeIndex;
+    uint32_t entryIndex;
+};
+
+// Orders caster draws by key, ascending. The order of equal keys is fixed by the algorithm
+// (an introspective quicksort: median-of-three pivots, insertion sort for runs of up to 31
+// draws, heap sort once a depth budget that starts at the draw count and shrinks to
+// budget/2 + budget/4 per level is spent), so every job and every platform draws ties in
+// the same order.
+void SortShadowCasterDraws(ShadowCasterDraw* draws, size_t count);
+
 // Renders the map into a temporary texture of the pool ("Shadowmap"); null when no texture
 // could be had (the light then draws unshadowed). The caller owns the texture.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext, uint32_t renderTargetFlags);

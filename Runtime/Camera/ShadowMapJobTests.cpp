@@ -598,3 +598,89 @@ TEST(ShadowMapJob, CasterRangesAreDealtToRenderJobs)
         EXPECT_EQ(c.perJob, slices.perJob);
     }
 }
+
+// Caster draws come out in key order whatever their arrival: short runs (insertion sort
+// only), long ones through the partitions, and adversarial ones that spend the depth budget
+// and end in the heap sort; nothing outside the array is touched.
+TEST(ShadowMapJob, CasterDrawsSortByKeyAndKeepTheirNodes)
+{
+    enum class Order
+    {
+        kRandom,
+        kSorted,
+        kReversed,
+        kAllEqual,
+        kOrganPipe,
+        kFewKeys,
+    };
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        Order order;
+    } const cases[] = {
+        {"one", 1, Order::kRandom},
+        {"two reversed", 2, Order::kReversed},
+        {"31 random", 31, Order::kRandom},
+        {"32 random", 32, Order::kRandom},
+        {"1000 random", 1000, Order::kRandom},
+        {"1000 sorted", 1000, Order::kSorted},
+        {"1000 reversed", 1000, Order::kReversed},
+        {"1000 equal", 1000, Order::kAllEqual},
+        {"4096 organ pipe", 4096, Order::kOrganPipe},
+        {"777 few keys", 777, Order::kFewKeys},
+    };
+    const ShadowCasterDraw kGuard{0xDEADBEEFCAFEF00Dull, 0xABABABABu, 0xCDCDCDCDu};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<ShadowCasterDraw> draws(c.count + 2, kGuard);
+        uint64_t seed = 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            uint64_t key = 0;
+            switch (c.order)
+            {
+            case Order::kRandom:
+                key = seed;
+                break;
+            case Order::kSorted:
+                key = i;
+                break;
+            case Order::kReversed:
+                key = c.count - i;
+                break;
+            case Order::kAllEqual:
+                key = 42;
+                break;
+            case Order::kOrganPipe:
+                key = i < c.count / 2 ? i : c.count - i;
+                break;
+            case Order::kFewKeys:
+                key = (seed >> 33) % 3 << 40;
+                break;
+            }
+            // The node index records the arrival so each draw can be traced back.
+            draws[i + 1] = ShadowCasterDraw{key, uint32_t(i), uint32_t(key & 0xFFFFFFFFu)};
+        }
+        std::vector<ShadowCasterDraw> expected(draws.begin() + 1, draws.end() - 1);
+        SortShadowCasterDraws(draws.data() + 1, c.count);
+        EXPECT_EQ(kGuard.key, draws.front().key);
+        EXPECT_EQ(kGuard.key, draws.back().key);
+        std::vector<bool> seen(c.count, false);
+        for (size_t i = 1; i <= c.count; ++i)
+        {
+            const ShadowCasterDraw& d = draws[i];
+            if (i > 1)
+            {
+                ASSERT_LE(draws[i - 1].key, d.key) << "at " << i - 1;
+            }
+            ASSERT_LT(d.nodeIndex, c.count);
+            EXPECT_FALSE(seen[d.nodeIndex]);
+            seen[d.nodeIndex] = true;
+            EXPECT_EQ(expected[d.nodeIndex].key, d.key);
+            EXPECT_EQ(expected[d.nodeIndex].entryIndex, d.entryIndex);
+        }
+    }
+}
