@@ -6,6 +6,9 @@
 #include "KolviEngine/WWW.h"
 #include "TestLogText.h"
 #include "xk/register.h"
+#include "xk/string.h"
+
+#include <string>
 
 namespace TestBundle
 {
@@ -30,6 +33,16 @@ namespace TestBundle
                 add(uint8_t(n & 0xFF));
             return ~crc;
         }
+
+        // The whole text (the log's string field keeps only the first 64 characters).
+        std::string WholeUtf8(const Ref<System::String>& s)
+        {
+            if (!s.raw())
+                return "null";
+            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
+            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+            return out;
+        }
     } // namespace
 
     void WebFetchProbe::Start()
@@ -39,8 +52,9 @@ namespace TestBundle
             StartCoroutine(FetchWithWww());
             return;
         }
-        m_Request = useAudio ? KolviEngine::Networking::KolviWebRequestAudio::GetAudioClip(url, 20)
-                             : KolviEngine::Networking::KolviWebRequest::Get(url);
+        m_Request = useAudio
+                        ? KolviEngine::Networking::KolviWebRequestAudio::GetAudioClip(url, KolviEngine::AudioType::WAV)
+                        : KolviEngine::Networking::KolviWebRequest::Get(url);
         m_Request->SendWebRequest();
     }
 
@@ -98,6 +112,8 @@ namespace TestBundle
             .Int(int64_t(size))
             .Text(" cksum=")
             .Int(int64_t(PosixChecksum(size > 0 ? &(*data)[0] : nullptr, size)))
+            .Text(" url=")
+            .Text(WholeUtf8(m_Request->get_url()).c_str())
             .Post();
         m_Request->Dispose();
         m_Request = nullptr;

@@ -2,6 +2,7 @@
 // WebFetchProbe: on Start sends a GET of `url` through the managed web request; once the
 // request is done it logs one line and disposes it:
 //   [Web] <label> code=<response code> error=<error text or none> bytes=<n> cksum=<POSIX cksum of the body>
+//         url=<the request's URL at the end: normalised, and after redirects the last one>
 // and then "[Web] finished N", N counting the probes of the process that have finished.
 // With `useWww` it fetches through the simple download wrapper instead, as a coroutine wait:
 //   [WWW] <label> error=<error or none> bytes=<n> cksum=<...> chars=<text length> escaped=<EscapeURL("a b&c")>

@@ -4,7 +4,9 @@
 # (content/WebBundle), re-baked with the servers' ports, fetches it through the managed
 # web request from each. With SSL_CERT_FILE naming the test CA the trusted fetch logs 200
 # and the body's checksum, the self-signed server fails with the certificate error, and a
-# missing file is an HTTP 404. Without the test CA the trusted server is refused too.
+# missing file is an HTTP 404, a chain of redirects ends at its last address (each resolved by the
+# managed module), and a file URL with an escape in its name is read from the decoded path.
+# Without the test CA the trusted server is refused too.
 # The studio's home screen, re-baked with its banner feed's configuration address on the
 # trusted server, builds two banners from a list of three lines (one malformed) and draws
 # their pictures in the banner area.
@@ -24,6 +26,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 mkdir -p "$WORK/root"
 printf 'hello from the loopback server\n' >"$WORK/root/hello.txt"
 cp "$(dirname "$0")/click.wav" "$WORK/root/click.wav"
+printf 'a local file with a space in its name\n' >"$WORK/root/my file.txt"
 # The server runs until its standard input closes.
 exec 3> >(exec "$SERVER" "$WORK/root" "$WORK/ca.pem" "$WORK/ports")
 for _ in $(seq 1 "$((E2E_WAIT_SECONDS * 10))"); do
@@ -36,13 +39,13 @@ case=server
 
 # The bundle baked again with the ports, beside the built-in resources of the built one.
 cp -r "$CONTENT/WebBundle" "$WORK/WebBundle"
-sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HTTP_PORT/$(port http)/g" \
+sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HTTP_PORT/$(port http)/g; s|LOCAL_ROOT|$WORK/root|g" \
     "$WORK/WebBundle/Web.scene.json"
 "$BAKE" "$WORK/WebBundle" "$WORK/Web.app" >"$WORK/bake.log" 2>&1 || { out="$WORK/bake.log"; fail "re-baking failed"; }
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 6" max 20000\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 8" max 20000\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -54,6 +57,12 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     expect_line "[WWW] www error=none bytes=$expected_bytes cksum=$expected_sum chars=$expected_bytes escaped=a+b%26c"
     expect_line "[WWW] picture texture=20x10"
     expect_line "[Audio] click code=200 samples=2400 channels=1 frequency=48000"
+    # Each redirect's Location is resolved by the managed module against the URL it answered.
+    expect_line "[Web] redirected code=200 error=none"
+    expect_line "url=https://localhost:$(port https)/redirect/302/0"
+    # A file URL's escapes are decoded into the path the file transport opens.
+    local_sum=$(cksum <"$WORK/root/my file.txt" | awk '{ print $1 }')
+    expect_line "error=none bytes=$(wc -c <"$WORK/root/my file.txt") cksum=$local_sum url=file://$WORK/root/my file.txt"
 fi
 
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then

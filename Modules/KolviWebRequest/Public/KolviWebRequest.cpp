@@ -370,10 +370,26 @@ void KolviWebRequest::ScheduleRedirect()
 void KolviWebRequest::ResolveRedirect(void* self)
 {
     auto* r = static_cast<KolviWebRequest*>(self);
+    std::string base, location;
     {
         Mutex::AutoLock lock(r->m_Mutex);
-        const std::string* location = r->m_Responses.back()->Headers().FindHeader("Location");
-        r->m_Url = ResolveRedirectUrl(r->m_Url, location != nullptr ? *location : std::string());
+        base = r->m_Url;
+        if (const std::string* value = r->m_Responses.back()->Headers().FindHeader("Location"))
+            location = *value;
+    }
+    // The managed resolution runs outside the request's lock; a job thread is attached to the
+    // domain the request was sent from.
+    std::string url;
+    if (r->m_Domain != nullptr)
+    {
+        ScriptingThreadAttachScope attach(r->m_Domain);
+        url = ResolveRedirectUrl(base, location);
+    }
+    else
+        url = ResolveRedirectUrl(base, location);
+    {
+        Mutex::AutoLock lock(r->m_Mutex);
+        r->m_Url = url;
     }
     r->ScheduleRunSteps();
 }

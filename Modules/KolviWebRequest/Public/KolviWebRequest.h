@@ -203,5 +203,10 @@ class KolviWebRequestManager
     std::vector<KolviWebRequest*> m_Requests;
 };
 
-// Absolute form of a redirect's Location against the URL it answered.
+// Absolute form of a redirect's Location against the URL it answered, from the managed
+// module's KolviEngineInternal.WebRequestUtils.RedirectTo (an exception there is logged
+// with the prefix "KolviWebRequest redirect failed: " and gives an empty URL). The thread
+// must be known to the managed runtime.
 std::string ResolveRedirectUrl(const std::string& base, const std::string& location);
+// The same resolution without the managed module (the engine's own fetches with no scripts).
+std::string ResolveRedirectUrlWithoutScripting(const std::string& base, const std::string& location);

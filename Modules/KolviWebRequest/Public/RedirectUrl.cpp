@@ -1,5 +1,10 @@
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ModuleMethodInvocation.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
 #include <cctype>
 #include <vector>
 
@@ -58,7 +63,7 @@ namespace
     }
 } // namespace
 
-std::string ResolveRedirectUrl(const std::string& base, const std::string& location)
+std::string ResolveRedirectUrlWithoutScripting(const std::string& base, const std::string& location)
 {
     if (location.empty())
         return base;
@@ -95,4 +100,30 @@ std::string ResolveRedirectUrl(const std::string& base, const std::string& locat
     size_t q = location.find_first_of("?#");
     std::string merged = directory + location.substr(0, q);
     return origin + RemoveDotSegments(merged) + (q == std::string::npos ? "" : location.substr(q));
+}
+
+std::string ResolveRedirectUrl(const std::string& base, const std::string& location)
+{
+    // The managed web request module owns URL resolution; an engine running without it (a
+    // fetch of the engine's own, no scripts loaded) resolves natively by the same rules.
+    MonoManager* mono = GetMonoManagerPtr();
+    ScriptingClassPtr klass = mono != nullptr ? mono->FindClassInAssembly("KolviEngine.KolviWebRequestModule.dll",
+                                                                          "KolviEngineInternal", "WebRequestUtils")
+                                              : nullptr;
+    ScriptingMethodPtr method = klass != nullptr ? ScriptingClassFindMethodByName(klass, "RedirectTo", 2) : nullptr;
+    if (method == nullptr)
+        return ResolveRedirectUrlWithoutScripting(base, location);
+    ModuleMethodInvocation call(method, "KolviEngineInternal.WebRequestUtils::RedirectTo");
+    call.Arguments().AddString(base.c_str());
+    call.Arguments().AddString(location.c_str());
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, 0, "KolviWebRequest redirect failed: ", true);
+        return std::string();
+    }
+    if (result == nullptr)
+        return std::string();
+    return ScriptingStringToCoreString(static_cast<ScriptingStringPtr>(result)).c_str();
 }

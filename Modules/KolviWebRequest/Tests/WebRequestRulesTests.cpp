@@ -134,7 +134,7 @@ TEST(WebRequestUrls, RedirectResolution)
         {"http://h/a", "file:///etc/passwd", "file:///etc/passwd"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ResolveRedirectUrl(c.base, c.location), c.result) << c.base << " + " << c.location;
+        EXPECT_EQ(ResolveRedirectUrlWithoutScripting(c.base, c.location), c.result) << c.base << " + " << c.location;
 }
 
 TEST(WebRequestHandlers, ContentLengthParsingAndBufferProgress)

@@ -1,8 +1,12 @@
 #include "KolviEngine/Networking/WebRequestUtils.h"
 
+#include "xk/test/collect.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 using KolviEngineInternal::WebRequestUtils;
+using xk::Ref;
 
 TEST(WebRequestUtils, NormalizesAgainstTheLocalBase)
 {
@@ -14,23 +18,89 @@ TEST(WebRequestUtils, NormalizesAgainstTheLocalBase)
     } cases[] = {
         {"", ""},
         {"https://h.example/a?b", "https://h.example/a?b"},
-        {"file:///var/x", "file:///var/x"},
+        {"HTTPS://H.Example/A/./b/../c#f", "https://h.example/A/c#f"},
+        {"https://h.example", "https://h.example/"},
+        {"https://h.example/a b", "https://h.example/a%20b"},
+        // Escapes the caller wrote are kept as written, not escaped again.
+        {"https://h.example/a%20b/../c", "https://h.example/a%20b/../c"},
         {"www.example.org/page", "http://www.example.org/page"},
-        {"host.example:8080", "http://host.example:8080"},
+        {"host.example:8080", "http://host.example:8080/"},
         {"/path/x", "http://localhost/path/x"},
+        {"/path/x?q=1", "http://localhost/path/x?q=1"},
         {"relative/y", "http://localhost/relative/y"},
         {"./z", "http://localhost/z"},
         {"../up", "http://localhost/up"},
         {"noscheme", "http://localhost/noscheme"},
+        // Files on this machine: the decoded absolute path after "file://".
+        {"file:///var/x", "file:///var/x"},
+        {"file:/var/x", "file:///var/x"},
+        {"file://localhost/var/x", "file:///var/x"},
+        {"file:///var/my%20file.txt", "file:///var/my file.txt"},
+        // A file on another host stays as written.
+        {"file://server/share/x", "file://server/share/x"},
+        // The scheme's own form when no "//" follows it.
+        {"mailto:someone@example.org", "mailto:someone@example.org"},
+        {"archive:file:/data/pack.zip!/a.txt", "archive:file:///data/pack.zip!/a.txt"},
+        {"archive:file:///data/pack.zip!/a.txt", "archive:file:///data/pack.zip!/a.txt"},
+        {"archive:file:/data/my%20pack.zip!/a.txt", "archive:file:///data/my pack.zip!/a.txt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WebRequestUtils::Normalize(c.target, local), c.url) << c.target;
+    {
+        std::optional<std::string> url = WebRequestUtils::Normalize(c.target, local);
+        ASSERT_TRUE(url.has_value()) << c.target;
+        EXPECT_EQ(*url, c.url) << c.target;
+    }
+}
+
+TEST(WebRequestUtils, AUrlThatNeitherParsesNorResolvesIsAFormatError)
+{
+    EXPECT_FALSE(WebRequestUtils::Normalize("http://", "http://localhost/").has_value());
+    EXPECT_FALSE(WebRequestUtils::Normalize("x", "not a url").has_value());
 }
 
 TEST(WebRequestUtils, RedirectsResolveAgainstTheAnsweredUrl)
 {
-    EXPECT_EQ(WebRequestUtils::Resolve("https://h/a/b?q", "/c"), "https://h/c");
-    EXPECT_EQ(WebRequestUtils::Resolve("https://h/a/b", "c?d"), "https://h/a/c?d");
-    EXPECT_EQ(WebRequestUtils::Resolve("https://h/a", "//cdn/x"), "https://cdn/x");
-    EXPECT_EQ(WebRequestUtils::Resolve("https://h/a", "http://o/"), "http://o/");
+    struct
+    {
+        const char* base;
+        const char* redirect;
+        const char* url;
+    } cases[] = {
+        {"https://h/a/b?q", "/c", "https://h/c"},
+        {"https://h/a/b", "c?d", "https://h/a/c?d"},
+        {"https://h/a/b", "../c", "https://h/c"},
+        {"https://h/a/b?q", "?r", "https://h/a/b?r"},
+        {"https://h/a", "//cdn/x", "https://cdn/x"},
+        {"https://h/a", "http://o/", "http://o/"},
+        {"https://h/a", "HTTP://O.Example", "http://o.example/"},
+        {"http://localhost:8080/redirect/302/1", "/redirect/302/0", "http://localhost:8080/redirect/302/0"},
+        // An absolute redirect needs no usable base.
+        {"", "https://h/x", "https://h/x"},
+    };
+    for (const auto& c : cases)
+    {
+        std::optional<std::string> url = WebRequestUtils::Redirect(c.base, c.redirect);
+        ASSERT_TRUE(url.has_value()) << c.base << " + " << c.redirect;
+        EXPECT_EQ(*url, c.url) << c.base << " + " << c.redirect;
+    }
+    // A relative redirect against a base that is no absolute URL is the managed format error.
+    EXPECT_FALSE(WebRequestUtils::Redirect("not absolute", "/c").has_value());
+}
+
+TEST(WebRequestUtils, DecodeUrlTextDecodesTheUtf8Bytes)
+{
+    xk::test::EnsureRuntime();
+    struct
+    {
+        const char* text;
+        const char* decoded;
+    } cases[] = {
+        {"a+b%20c", "a b c"}, {"caf%C3%A9", "caf\xC3\xA9"}, {"%4", "%4"}, {"x%G1", "x?"}, {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        Ref<System::String> decoded = WebRequestUtils::DecodeUrlText(xk::NewStringUtf8(c.text, std::strlen(c.text)));
+        Ref<System::String> expected = xk::NewStringUtf8(c.decoded, std::strlen(c.decoded));
+        EXPECT_TRUE(System::String::op_Equality(decoded, expected)) << c.text;
+    }
 }

@@ -97,9 +97,10 @@ namespace KolviEngine
         return ToArray(out);
     }
 
-    Ref<xk::Array<uint8_t>> UrlTranscoder::UrlDecode(Ref<xk::Array<uint8_t>> bytes)
+    std::string UrlTranscoder::DecodeBytes(const std::string& in)
     {
-        std::string in = FromArray(bytes), out;
+        std::string out;
+        out.reserve(in.size());
         for (size_t i = 0; i < in.size(); ++i)
         {
             if (in[i] == '+')
@@ -113,7 +114,12 @@ namespace KolviEngine
             else
                 out += in[i];
         }
-        return ToArray(out);
+        return out;
+    }
+
+    Ref<xk::Array<uint8_t>> UrlTranscoder::UrlDecode(Ref<xk::Array<uint8_t>> bytes)
+    {
+        return ToArray(DecodeBytes(FromArray(bytes)));
     }
 
     void WWW::ctor(Ref<System::String> url)

@@ -8,6 +8,8 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/array.h"
 
+#include <string>
+
 namespace KolviEngine
 {
     using xk::Ref;
@@ -19,6 +21,8 @@ namespace KolviEngine
       public:
         static Ref<xk::Array<uint8_t>> UrlEncode(Ref<xk::Array<uint8_t>> bytes);
         static Ref<xk::Array<uint8_t>> UrlDecode(Ref<xk::Array<uint8_t>> bytes);
+        // The decoding over plain bytes.
+        static std::string DecodeBytes(const std::string& bytes);
     };
 
     class WWW : public CustomYieldInstruction

@@ -8,7 +8,7 @@ using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::Networking::DownloadHandlerAudioClip, "KolviEngine.KolviWebRequestModule.dll", "KolviEngine.Networking", "DownloadHandlerAudioClip", xk::TA_Public | xk::TA_Sealed)
-    XK_CTOR_SIG(void(Ref<System::String>, int32_t))
+    XK_CTOR_SIG(void(Ref<System::String>, KolviEngine::AudioType))
     XK_METHOD(GetData, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(GetText, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_audioClip, xk::MA_Public | xk::MA_SpecialName)
@@ -17,16 +17,16 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_audioClip, "KolviEngine.Networking.DownloadHandlerAudioClip::get_audioClip()", Ref<KolviEngine::AudioClip>(Ref<Self>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequestAudio, "KolviEngine.KolviWebRequestModule.dll", "KolviEngine.Networking", "KolviWebRequestAudio", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
-    XK_STATIC_METHOD_SIG(GetAudioClip, Ref<KolviEngine::Networking::KolviWebRequest>(Ref<System::String>, int32_t), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetAudioClip, Ref<KolviEngine::Networking::KolviWebRequest>(Ref<System::String>, KolviEngine::AudioType), xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
 namespace KolviEngine::Networking
 {
-    void DownloadHandlerAudioClip::ctor(Ref<System::String> url, int32_t audioType)
+    void DownloadHandlerAudioClip::ctor(Ref<System::String> url, KolviEngine::AudioType audioType)
     {
         DownloadHandler::ctor();
-        m_Ptr = XK_CALL(Create)(this, url, audioType);
+        m_Ptr = XK_CALL(Create)(this, url, int32_t(audioType));
     }
 
     Ref<System::String> DownloadHandlerAudioClip::GetText()
@@ -39,7 +39,7 @@ namespace KolviEngine::Networking
         return XK_CALL(get_audioClip)(this);
     }
 
-    Ref<KolviWebRequest> KolviWebRequestAudio::GetAudioClip(Ref<System::String> url, int32_t audioType)
+    Ref<KolviWebRequest> KolviWebRequestAudio::GetAudioClip(Ref<System::String> url, KolviEngine::AudioType audioType)
     {
         Ref<DownloadHandler> handler = xk::New<DownloadHandlerAudioClip>(url, audioType);
         return xk::New<KolviWebRequest>(url, u"GET"_s, handler, Ref<UploadHandler>());

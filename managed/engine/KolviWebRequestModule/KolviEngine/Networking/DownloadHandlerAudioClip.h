@@ -4,6 +4,7 @@
 // a GET request with one. Main thread only.
 
 #include "KolviEngine/AudioClip.h"
+#include "KolviEngine/AudioType.h"
 #include "KolviEngine/Networking/DownloadHandler.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"
 
@@ -13,7 +14,7 @@ namespace KolviEngine::Networking
     {
         XK_CLASS(DownloadHandlerAudioClip, DownloadHandler)
       public:
-        void ctor(Ref<System::String> url, int32_t audioType);
+        void ctor(Ref<System::String> url, KolviEngine::AudioType audioType);
         Ref<xk::Array<uint8_t>> GetData() override { return InternalGetByteArray(this); }
         Ref<System::String> GetText() override;
         // InvalidOperationException before the request has finished.
@@ -24,6 +25,6 @@ namespace KolviEngine::Networking
     {
         XK_CLASS(KolviWebRequestAudio, System::Object)
       public:
-        static Ref<KolviWebRequest> GetAudioClip(Ref<System::String> url, int32_t audioType);
+        static Ref<KolviWebRequest> GetAudioClip(Ref<System::String> url, KolviEngine::AudioType audioType);
     };
 } // namespace KolviEngine::Networking
