@@ -340,6 +340,8 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     SetupProbeContext(probes);
     int probeCell = 0;
     lightSettings.ambientSH = probes.ambientProbe;
+    if (probes.lightProbes != nullptr && probes.lightProbes->HasOcclusion())
+        lightSettings.ambientFlags |= 2u;
 
     m_LightBlockOffsets.resize_uninitialized(m_Objects.size());
     m_LightBlocks.clear();
@@ -399,17 +401,29 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
             probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
             rendererData.probeSH = &probeSH;
         }
-        // The shadow mask of an object without a lightmap: its probes' baked occlusion.
+        // The shadow mask of an object without a lightmap: its probes' baked occlusion. Objects
+        // that do not read it see 1 in every channel, so a variant that also takes the
+        // realtime shadow leaves that shadow alone for them.
         m_ReadsProbeOcclusion[i] = 0;
-        m_ProbeOcclusion[i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        m_ProbeOcclusion[i] = Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (rendererData.probeSH != nullptr && !lightmapped && probes.lightProbes->HasOcclusion())
         {
             m_ReadsProbeOcclusion[i] = 1;
             m_ProbeOcclusion[i] = probes.lightProbes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
+            rendererData.probeOcclusion = &m_ProbeOcclusion[i];
         }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
         m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
                                                        !vertexLitSelection, lightSettings, 0.0f);
+        if (m_ReadsProbeOcclusion[i] != 0)
+        {
+            // The base pass's shadow-mask variants apply the main light's occlusion themselves;
+            // the list's value would darken it twice. Additional and vertex lights have no
+            // shader path for it and keep theirs.
+            ForwardLightList& list =
+                *reinterpret_cast<ForwardLightList*>(m_LightBlocks.data() + m_LightBlockOffsets[i]);
+            list.mainLightOcclusion = 1.0f;
+        }
         if (sub == nullptr)
             continue;
         const ForwardLightList& block = GetForwardLightList(m_LightBlocks, m_LightBlockOffsets[i]);

@@ -29,9 +29,13 @@
 #
 # The probe-occlusion bundle (content/ProbeOcclusionBundle): the same probes, camera and quads
 # with black SH, and a white directional light of intensity 1 straight at the quads, baked as
-# mixed with the shadow mask (channel 0). The probes saw 1, 0, 0.5 and 0.5 of it, so the
-# probe-lit quads show 0.25 + 0.1875 + 0.125 = 0.5625 (143) and 0.125 + 0.0625 + 0.125 = 0.3125
-# (80) of the light; the quad that does not use probes takes all of it (255).
+# mixed with the shadow mask (channel 0) and casting realtime shadows (the quads lie inside the
+# shadow distance and shade nothing). The probes saw 1, 0, 0.5 and 0.5 of it, so the probe-lit
+# quads show 0.25 + 0.1875 + 0.125 = 0.5625 (143) and 0.125 + 0.0625 + 0.125 = 0.3125 (80) of
+# the light: the realtime shadow (1 here) and the baked one join as the darker. A red
+# directional light of intensity 0.5, mixed on channel 1, draws in the additional pass; the
+# probes saw 0, 1, 1 and 0 of it, so it adds 0.5 x 0.5 (red 207) and 0.5 x 0.625 (red 159);
+# the quad that does not use probes takes all of both lights (255).
 #
 # The reflection bundles (content/ReflectionBundle, content/ReflectionBakedBundle): a mirror
 # quad two units wide at the origin facing an orthographic camera (size 2, 80 pixels per
@@ -196,8 +200,8 @@ if run probe-occlusion 0 --bundle "$BUNDLES/ProbeOcclusionBundle.app" --home "$W
     while read -r x y r g b; do
         message=$(near "$WORK/occlusion.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "probe occlusion: $message"
     done <<'CASES'
-90 200 143 143 143
-63 120 80 80 80
+90 200 207 143 143
+63 120 159 80 80
 143 120 255 255 255
 CASES
 fi
