@@ -27,7 +27,7 @@ const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
            "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [--frame-stats] "
-           "[--rss-at N]... [--audio alsa[:DEVICE]|null|wav:PATH] [engine options]";
+           "[--rss-at N]... [--audio alsa[:DEVICE]|null|wav:PATH] [--keyboard presses|commands] [engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -63,7 +63,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             name == "window" || name == "realtime" || name == "help" || name == "list-unwired" || name == "frame-stats";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
                      name == "frames" || name == "script" || name == "screenshot" || name == "rss-at" ||
-                     name == "audio";
+                     name == "audio" || name == "keyboard";
         if (!known)
         {
             error = "unknown option '--" + name + "'";
@@ -114,6 +114,15 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             out.script = value;
         else if (name == "audio")
             out.audio = value;
+        else if (name == "keyboard")
+        {
+            if (value != "presses" && value != "commands")
+            {
+                error = "option '--keyboard' needs presses or commands, not '" + value + "'";
+                return false;
+            }
+            out.keyCommands = value == "commands";
+        }
         else if (name == "frames")
         {
             if (!ParseCount(value, out.frames))

@@ -2,7 +2,8 @@
 // The host options of kolvi-player, removed from argv before the engine sees it:
 //   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
 //   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired,
-//   --frame-stats, --rss-at N (repeatable), --audio alsa[:DEVICE]|null|wav:PATH.
+//   --frame-stats, --rss-at N (repeatable), --audio alsa[:DEVICE]|null|wav:PATH,
+//   --keyboard presses|commands.
 // Each takes its value as the next argument or after '='. Arguments that do not begin
 // with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
 // options (everything after it goes to the engine). Unknown "--" options are errors.
@@ -34,6 +35,9 @@ struct HostOptions
     // Where the mixed sound goes (alsa[:DEVICE], null or wav:PATH); empty: ALSA with
     // --window or --realtime, else null.
     std::string audio;
+    // Keys (the window's and the script's) reach the engine as a device's hardware keyboard's
+    // key commands instead of as presses and releases.
+    bool keyCommands = false;
     bool help = false;
 };
 

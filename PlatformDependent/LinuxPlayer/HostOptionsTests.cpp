@@ -15,9 +15,26 @@ namespace hostoptionstests
         HostOptions o;
         std::vector<std::string> engine;
         std::string error;
-        ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
-                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--frame-stats",
-                           "--rss-at", "100", "--rss-at=600", "--audio", "wav:/tmp/o.wav", "--", "--bundle"},
+        ASSERT_TRUE(Parse({"-force-gfx-direct",
+                           "--bundle",
+                           "B.app",
+                           "--frames=3",
+                           "-key",
+                           "v",
+                           "--window",
+                           "--screenshot",
+                           "2:/tmp/a.png",
+                           "--screenshot=5:b.png",
+                           "--list-unwired",
+                           "--frame-stats",
+                           "--rss-at",
+                           "100",
+                           "--rss-at=600",
+                           "--audio",
+                           "wav:/tmp/o.wav",
+                           "--keyboard=commands",
+                           "--",
+                           "--bundle"},
                           o, engine, error))
             << error;
         EXPECT_EQ(o.bundle, "B.app");
@@ -28,6 +45,7 @@ namespace hostoptionstests
         EXPECT_TRUE(o.frameStats);
         EXPECT_EQ(o.rssFrames, (std::vector<uint64_t>{100, 600}));
         EXPECT_EQ(o.audio, "wav:/tmp/o.wav");
+        EXPECT_TRUE(o.keyCommands);
         ASSERT_EQ(o.screenshots.size(), 2u);
         EXPECT_EQ(o.screenshots[0].first, 2u);
         EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
@@ -58,6 +76,7 @@ namespace hostoptionstests
             {{"--rss-at", "x"}, "needs a frame from 1"},
             {{"--audio"}, "needs a value"},
             {{"--audio="}, "needs a value"},
+            {{"--keyboard", "keys"}, "needs presses or commands"},
         };
         for (const Case& c : cases)
         {

@@ -317,6 +317,7 @@ int main(int argc, char** argv)
     }
 
     config.clock = options.window || options.realtime ? hk::ClockMode::Real : hk::ClockMode::Virtual;
+    config.keyboard = options.keyCommands ? hk::KeyboardDelivery::KeyCommands : hk::KeyboardDelivery::Presses;
     config.maxFrames = options.frames;
     config.window = options.window;
     config.windowTitle = "kolvi-player";

@@ -78,6 +78,90 @@ namespace iphone
     }
 } // namespace iphone
 
+namespace iphone
+{
+    int32_t KeyCodeOfKeyCommand(const hk::KeyCommand& command)
+    {
+        const std::u16string& input = command.input();
+        const int32_t c = input.empty() ? 0 : int32_t(int8_t(uint8_t(input[0] & 0xff)));
+        int32_t k = c >= 1 && c <= 127 ? c : 0;
+        const int64_t flags = command.modifierFlags();
+        struct Modifier
+        {
+            int64_t flag;
+            const char* key;
+        };
+        static const Modifier kModifiers[] = {{hk::kKeyModifierAlphaShift, "caps lock"},
+                                              {hk::kKeyModifierShift, "left shift"},
+                                              {hk::kKeyModifierControl, "left ctrl"},
+                                              {hk::kKeyModifierAlternate, "left alt"},
+                                              {hk::kKeyModifierCommand, "left cmd"}};
+        for (const Modifier& m : kModifiers)
+            if ((flags & m.flag) != 0)
+                k = StringToKey(m.key);
+        if ((flags & hk::kKeyModifierNumericPad) != 0)
+        {
+            char name[4] = {'[', char(c), ']', 0};
+            if ((c >= '0' && c <= '9') || c == '*' || c == '+' || c == '-' || c == '.' || c == '/')
+                k = StringToKey(name);
+            else if (c == '=')
+                k = StringToKey("equals");
+            else if (c == '\r')
+                k = StringToKey("enter");
+        }
+        switch (command.special())
+        {
+        case hk::SpecialKeyInput::UpArrow:
+            k = StringToKey("up");
+            break;
+        case hk::SpecialKeyInput::DownArrow:
+            k = StringToKey("down");
+            break;
+        case hk::SpecialKeyInput::RightArrow:
+            k = StringToKey("right");
+            break;
+        case hk::SpecialKeyInput::LeftArrow:
+            k = StringToKey("left");
+            break;
+        case hk::SpecialKeyInput::Escape:
+            k = StringToKey("escape");
+            break;
+        case hk::SpecialKeyInput::None:
+            break;
+        }
+        return k;
+    }
+
+    bool HeldHardwareKeys::press(int32_t code, double now)
+    {
+        auto [at, inserted] = m_LastCommand.try_emplace(code, now);
+        if (!inserted)
+            at->second = now;
+        return inserted;
+    }
+
+    std::vector<int32_t> HeldHardwareKeys::takeReleased(double now)
+    {
+        std::vector<int32_t> released;
+        for (const auto& [code, last] : m_LastCommand)
+            if (now - last > kReleaseSeconds)
+                released.push_back(code);
+        for (int32_t code : released)
+            m_LastCommand.erase(code);
+        return released;
+    }
+} // namespace iphone
+
+int32_t KolviStringToKey(const char* name)
+{
+    return name != nullptr ? StringToKey(name) : 0;
+}
+
+void KolviSendKeyCommand(const hk::KeyCommand&)
+{
+    // The new input system's back end would take the command's text here; this system has none.
+}
+
 void KolviSetKeyboardKeyState(int32_t code, bool down)
 {
     // The new input system's back end would take the key here first; this system has none.

@@ -9,10 +9,39 @@
 // keys held at that moment (Shift 1, Control 2, Alt 4, Command 8, either side).
 //
 // Thread: main thread.
+#include "platform/hostkit/KeyCommand.h"
+
 #include <cstdint>
+#include <map>
+#include <vector>
 
 namespace iphone
 {
+    // The key code of a hardware keyboard's key command: its input's first character (as a
+    // signed byte) when that is in 1-127, else 0; then the last of the modifier flags held
+    // (caps lock, shift, control, alternate, command: "caps lock", "left shift", "left ctrl",
+    // "left alt", "left cmd") in place of it, so a shifted letter gives the shift key; a
+    // numeric-pad command's digit or mark gives its keypad key ("[5]", "[*]", "equals",
+    // "enter" for carriage return); the special inputs give the arrows and "escape".
+    int32_t KeyCodeOfKeyCommand(const hk::KeyCommand& command);
+
+    // Keys of a hardware keyboard held since their first command, by code, each with the time
+    // (seconds) of its last command.
+    class HeldHardwareKeys
+    {
+      public:
+        static constexpr double kReleaseSeconds = 0.5;
+        // True when the key was not held (it goes down now); else only its time is renewed.
+        bool press(int32_t code, double now);
+        // The keys without a command for more than kReleaseSeconds, ascending; removed.
+        std::vector<int32_t> takeReleased(double now);
+        bool empty() const { return m_LastCommand.empty(); }
+        void clear() { m_LastCommand.clear(); }
+
+      private:
+        std::map<int32_t, double> m_LastCommand;
+    };
+
     void SendKeyEvent(int32_t code, bool down);
 
     // A key of the host. While the on-screen keyboard edits, its editor takes the keys: the
@@ -25,3 +54,8 @@ namespace iphone
 // iphone::SendKeyEvent. Keyboard keys and game-controller buttons respectively.
 void KolviSetKeyboardKeyState(int32_t code, bool down);
 void KolviSetKeyState(int32_t code, bool down);
+
+// The key code of a key name of the legacy input (0 for a name it does not know).
+int32_t KolviStringToKey(const char* name);
+// The key command's text for the new input system's back end; this system has none.
+void KolviSendKeyCommand(const hk::KeyCommand& command);

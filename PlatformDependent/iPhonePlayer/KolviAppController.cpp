@@ -448,7 +448,10 @@ void KolviAppController::repaint(bool fromDisplayLink)
     m_InDisplayLinkFrame = fromDisplayLink;
     checkOrientationRequest();
     if (m_View != nullptr)
+    {
         m_View->recreateRenderingSurfaceIfNeeded();
+        m_View->processKeyboard();
+    }
     iphone::ProcessPendingPlatformRequests();
     // A full-screen movie shows while the engine is paused: its frames take the engine's.
     if (!iphone::IsPlayerPaused() || iphone::IsFullScreenMovieShowing())

@@ -12,7 +12,9 @@
 // Ownership: the application controller owns the engine view. Thread: main thread.
 #include "platform/hostkit/View.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class KolviRenderingView : public hk::View
 {
@@ -70,6 +72,17 @@ class KolviView : public KolviRenderingView
     void touchesMoved(const hk::TouchSet& touches, const hk::TouchEvent& event) override;
     void touchesEnded(const hk::TouchSet& touches, const hk::TouchEvent& event) override;
     void touchesCancelled(const hk::TouchSet& touches, const hk::TouchEvent& event) override;
+
+    // The hardware keyboard (KolviView+Keyboard.cpp). keyCommands: none while the on-screen
+    // keyboard edits, else the table createKeyboard builds once for the process. The kit
+    // calls handleCommand for every press and auto-repeat of a command's key; a key goes up
+    // at the first processKeyboard (once a repaint) more than 0.5 s after its last command.
+    const std::vector<hk::KeyCommand>* keyCommands() override;
+    void handleKeyCommand(const hk::KeyCommand& command) override { handleCommand(command); }
+    static const std::vector<hk::KeyCommand>& createKeyboard();
+    static bool isValidCodeForButton(int32_t code) { return code >= 1 && code <= 127; }
+    static void handleCommand(const hk::KeyCommand& command);
+    static void processKeyboard();
 
   private:
     void initImpl(hk::Rect frame, double scale);

@@ -332,9 +332,47 @@ namespace hk
     {
         if (code == 0)
             return;
-        if (m_KeySink)
+        if (m_Config.keyboard == KeyboardDelivery::KeyCommands)
+        {
+            m_CommandModifiers.update(code, down);
+            if (down)
+                sendKeyCommand(code);
+        }
+        else if (m_KeySink)
             m_KeySink(code, down);
         SystemKeyboard::Shared().handleKey(code, down);
+    }
+
+    void Application::injectKeyRepeat(int32_t code)
+    {
+        if (code != 0 && m_Config.keyboard == KeyboardDelivery::KeyCommands)
+            sendKeyCommand(code);
+    }
+
+    void Application::sendKeyCommand(int32_t code)
+    {
+        KeyCommand press(u"", 0);
+        Window* window = Window::KeyWindow();
+        if (window == nullptr || !KeyCommandForPress(code, m_CommandModifiers.flags(), press))
+            return;
+        // Front to back: the last subview is on top.
+        std::vector<View*> pending{window};
+        while (!pending.empty())
+        {
+            View* view = pending.back();
+            pending.pop_back();
+            if (const std::vector<KeyCommand>* commands = view->keyCommands())
+                for (const KeyCommand& command : *commands)
+                    if (command.matches(press))
+                    {
+                        // The action gets the offered command itself.
+                        const KeyCommand offered = command;
+                        view->handleKeyCommand(offered);
+                        return;
+                    }
+            for (View* child : view->subviews())
+                pending.push_back(child);
+        }
     }
 
     void Application::injectText(const std::string& utf8)

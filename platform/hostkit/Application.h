@@ -18,6 +18,7 @@
 // One Application exists at a time (Shared()). Thread: main thread.
 #include "platform/hostkit/DeviceProfile.h"
 #include "platform/hostkit/HostClock.h"
+#include "platform/hostkit/KeyCommand.h"
 #include "platform/hostkit/RunLoop.h"
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/Value.h"
@@ -71,8 +72,18 @@ namespace hk
         virtual void willChangeStatusBarOrientation(Application&, int orientation, double duration) {}
     };
 
+    // How the keyboard's keys reach the program: as presses and releases (the key sink) or,
+    // as a device's hardware keyboard does, only as key commands of the key window's views
+    // (platform/hostkit/KeyCommand.h: one per press and auto-repeat, no releases).
+    enum class KeyboardDelivery
+    {
+        Presses,
+        KeyCommands,
+    };
+
     struct ApplicationConfig
     {
+        KeyboardDelivery keyboard = KeyboardDelivery::Presses;
         ClockMode clock = ClockMode::Virtual;
         DeviceProfile device = DefaultDeviceProfile();
         // Display-link frames to run in run(); 0 runs until quit.
@@ -161,9 +172,13 @@ namespace hk
         // Keys (platform/hostkit/Keys.h codes) go straight to the sink the program set, on
         // the main thread between frames (without a sink they are dropped), and to the
         // system keyboard, which edits with them while a text input is first responder.
+        // With key commands the sink gets nothing: a press (and an auto-repeat of a held key,
+        // injectKeyRepeat) goes to the first view of the key window, front to back, that
+        // offers a command it matches.
         using KeySink = std::function<void(int32_t code, bool down)>;
         void setKeySink(KeySink sink) { m_KeySink = std::move(sink); }
         void injectKey(int32_t code, bool down);
+        void injectKeyRepeat(int32_t code);
         // Typed text (UTF-8): the system keyboard's first responder takes it; nothing
         // happens while no text input is.
         void injectText(const std::string& utf8);
@@ -180,6 +195,7 @@ namespace hk
         void layoutWindows();
         bool pumpInput();
         void rotateTo(int orientation);
+        void sendKeyCommand(int32_t code);
 
         ApplicationConfig m_Config;
         ApplicationDelegate* m_Delegate;
@@ -189,6 +205,7 @@ namespace hk
         std::unique_ptr<X11Host> m_X11;
         std::function<bool(const std::string&)> m_OpenURL;
         KeySink m_KeySink;
+        HeldModifierKeys m_CommandModifiers;
         CloseHandler m_Close;
         ApplicationState m_State = ApplicationState::NotLaunched;
         bool m_EndRequested = false;

@@ -7,6 +7,7 @@
 // Destroying a view removes it from its superview and detaches its subviews.
 // Thread: main thread.
 #include "platform/hostkit/Geometry.h"
+#include "platform/hostkit/KeyCommand.h"
 #include "platform/hostkit/Touch.h"
 
 #include <memory>
@@ -108,6 +109,11 @@ namespace hk
         virtual void touchesMoved(const TouchSet& touches, const TouchEvent& event) {}
         virtual void touchesEnded(const TouchSet& touches, const TouchEvent& event) {}
         virtual void touchesCancelled(const TouchSet& touches, const TouchEvent& event) {}
+
+        // Key commands (platform/hostkit/KeyCommand.h): the table this view offers now
+        // (null: none) and the action the kit calls with the offered command a press matched.
+        virtual const std::vector<KeyCommand>* keyCommands() { return nullptr; }
+        virtual void handleKeyCommand(const KeyCommand& command) {}
 
         // The deepest visible, interaction-enabled view containing `p` (this view's
         // coordinates), or null.

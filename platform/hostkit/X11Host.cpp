@@ -319,12 +319,15 @@ namespace hk
                 }
                 if (e.type == KeyRelease && XPending(dpy) > 0)
                 {
-                    // A held key repeats as a release and a press at the same time: it stays held.
+                    // A held key repeats as a release and a press at the same time: it stays held
+                    // (key commands come again for each repeat).
                     XEvent next;
                     XPeekEvent(dpy, &next);
                     if (next.type == KeyPress && next.xkey.time == e.xkey.time && next.xkey.keycode == e.xkey.keycode)
                     {
                         XNextEvent(dpy, &next);
+                        m_App->injectKeyRepeat(code);
+                        queued = true;
                         break;
                     }
                 }

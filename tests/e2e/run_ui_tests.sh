@@ -135,6 +135,46 @@ if run keys 0 --bundle "$APP" --home "$WORK/home-keys" --screen 400x300@2 --scri
     expect_line "errors=0"
 fi
 
+# Keys as a device's hardware keyboard gives them (--keyboard commands): a key command for
+# each press, none for releases. Three presses of "a" 10 frames apart (under 0.5 s at 1/30 s
+# a frame) are one held key, up at the first frame more than 0.5 s after the last;
+# shift+q holds the shift key and gives no q; ctrl+z has no command (only the ctrl key goes
+# down); keypad 5 is the key "[5]". No on-screen keyboard was ever shown.
+cat >"$WORK/commands.ks" <<SCRIPT
+wait log "[UI] texts ready"
+key a
+wait 10
+key a
+wait 10
+key a
+wait log "up=97"
+key shift+q
+wait log "up=304"
+key ctrl+z
+wait log "up=306"
+key kp5
+wait log "up=261"
+quit
+SCRIPT
+if run commands 0 --bundle "$APP" --home "$WORK/home-commands" --screen 400x300@2 --keyboard commands \
+    --script "$WORK/commands.ks"; then
+    expect_count "down=97 " 1
+    expect_count "up=97" 1
+    downAt=$(grep -oE 'frame=[0-9]+ down=97 ' "$out" | grep -oE '[0-9]+' | head -1)
+    upAt=$(grep -oE 'frame=[0-9]+ up=97( |$)' "$out" | grep -oE '[0-9]+' | head -1)
+    # The last press is 20 frames after the first; 0.5 s is exactly 15 frames, which the
+    # clock's nanosecond ticks may put just before or just past it.
+    [ -n "$downAt" ] && [ -n "$upAt" ] && [ $((upAt - downAt)) -ge 35 ] && [ $((upAt - downAt)) -le 36 ] ||
+        fail "a held from frame ${downAt:-?} to ${upAt:-?}, not 20 + 15 or 16 frames"
+    expect_line "down=304 ctrl=False shift=True"
+    expect_no_line "down=113 "
+    expect_no_line "down=81 "
+    expect_line "down=306 ctrl=True shift=False"
+    expect_no_line "down=122 "
+    expect_line "down=261 "
+    expect_line "errors=0"
+fi
+
 # A wider screen (1200 x 600 pixels): the scaler's factor is the geometric mean of the
 # width and height ratios, sqrt(1.5 * 1) = 1.2247, so the row (300 canvas units wide at
 # (-150, -50) from the centre) spans pixels 232.6..600.0 and its thirds are 122.5 wide.
