@@ -25,6 +25,9 @@ struct PersistentShadowMapEntry
     // Centre xyz, radius squared in w.
     Vector4f splitSpheres[4];
     int32_t cascadeCount = 1;
+    // The texture is a directional light's screen-space mask collected from the map (the
+    // deferred paths keep that for the forward objects drawn after them), not the map.
+    bool screenSpaceMask = false;
 };
 
 class PersistentShadowMaps

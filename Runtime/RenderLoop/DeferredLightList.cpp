@@ -19,6 +19,20 @@ void SetupDeferredLightEntry(DeferredLightEntry& entry, const VisibleLight& ligh
         entry.job = sources.startJob(light, *sources.cullResults, *sources.camera, receiverBounds);
 }
 
+int AssignShadowedLightIndices(VisibleLight* lights, size_t count)
+{
+    int next = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        VisibleLight& light = lights[i];
+        const bool area = light.type == kLightRectangle || light.type == kLightDisc;
+        const bool shadowed =
+            light.light != nullptr && light.light->m_Shadows.m_Type != kShadowNone && light.shadowCandidate && !area;
+        light.shadowIndex = shadowed ? next++ : -1;
+    }
+    return next;
+}
+
 void BuildDeferredLightList(DeferredLightList& list, const DeferredLightSources& sources,
                             const MinMaxAABB& receiverBounds)
 {

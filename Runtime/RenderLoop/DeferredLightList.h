@@ -52,6 +52,11 @@ struct DeferredLightSources
     Camera* camera = nullptr;
 };
 
+// Numbers the lights whose shadows this render draws (a shadow type, a shadow candidate of
+// the culling, not an area light) 0, 1, ... in order; every other light gets -1. Returns the
+// count. Only lights with an index get a shadow-map job.
+int AssignShadowedLightIndices(VisibleLight* lights, size_t count);
+
 // The visible lights other than the main one, in order, then the main light apart.
 void BuildDeferredLightList(DeferredLightList& list, const DeferredLightSources& sources,
                             const MinMaxAABB& receiverBounds);

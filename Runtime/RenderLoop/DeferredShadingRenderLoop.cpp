@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
+#include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
@@ -181,6 +183,8 @@ namespace
         // The lighting settings' lightmaps for this frame, and their decode values.
         LightmapSettingsSharedDataRef lightmaps;
         Vector4f lightmapDecode{1, 1, 0, 0}, dynamicLightmapDecode{1, 1, 0, 0};
+        // The camera's shadow fade at full strength: (0, far / distance, scale, offset).
+        Vector4f shadowFade{0, 0, 0, 1};
     };
 
     void SetupLightmapContext(DeferredFrame& frame)
@@ -191,6 +195,21 @@ namespace
             frame.lightmapDecode = settings->GetLightmapDecodeValues();
             frame.dynamicLightmapDecode = settings->GetRealtimeLightmapDecodeValues();
         }
+    }
+
+    // The shadow fade of the camera for both paths' lights, and its centre for the shaders.
+    void SetupShadowFade(DeferredFrame& frame)
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        ShadowCullData cullData;
+        PrepareShadowCullData(*frame.camera, GetShadowProjectionSetting(),
+                              quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetShadowDistance() : 0.0f,
+                              cullData);
+        Vector4f centerAndType;
+        float distance = 0.0f, fadeEnd = 0.0f;
+        GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
+        frame.shadowFade = CalculateLightShadowFade(cullData.farClip, 1.0f, distance, fadeEnd);
     }
 
     void SortObjects(DeferredFrame& frame, bool byDistance)
@@ -393,6 +412,7 @@ namespace
 
     struct LightStates
     {
+        DeviceStencilState* stencilOff = nullptr;
         DeviceRasterState* cullBack = nullptr;
         DeviceRasterState* cullFront = nullptr;
         DeviceDepthState* lessEqual = nullptr;
@@ -410,6 +430,146 @@ namespace
         RenderTexture* lightBuffer = nullptr;
     };
 
+    // A light's shadow while it draws: the texture its pass samples (the map, or a
+    // directional light's screen-space mask), and whether it was rendered for this light now.
+    struct DeferredLightShadow
+    {
+        RenderTexture* texture = nullptr;
+        bool rendered = false;
+        PersistentShadowMapEntry values;
+    };
+
+    bool DeferredTierUsesCascades()
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+    }
+
+    void SetDeferredShadowMapProperty(ShaderPassContext& passContext, RenderTexture* texture)
+    {
+        static const FastPropertyName s_ShadowMapTexture("_ShadowMapTexture");
+        passContext.properties.SetTextureByID(s_ShadowMapTexture,
+                                              texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0,
+                                              texture != nullptr ? texture->GetDimension() : kTexDim2D, 0);
+    }
+
+    // Renders the light's map (or takes the camera's cached one), collects a directional
+    // map into the screen-space mask, and sets the shadow keywords and values. False when
+    // the light draws unshadowed (its shadow keywords are then clear).
+    bool SetupDeferredLightShadow(DeferredFrame& frame, const DeferredLightEntry& entry, const LightStates& states,
+                                  ShaderPassContext& passContext, DeferredLightShadow& out)
+    {
+        const VisibleLight& visible = *entry.light;
+        const SharedLightData& light = *visible.light;
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const int qualityShadows =
+            quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadows : 0;
+        int shadowType = light.m_Shadows.m_Type;
+        const BuildSettings* build = GetBuildSettingsOrNull();
+        if (light.m_Type != kLightDirectional && build != nullptr && !build->hasLocalLightShadows)
+            shadowType = kShadowNone;
+        if (qualityShadows == 0 || shadowType == kShadowNone || (entry.job == nullptr && entry.cached == nullptr))
+            return false;
+        // Hard shadows only at this quality level.
+        if (qualityShadows == 1)
+            shadowType = kShadowHard;
+        const int splitSpheres = GetShadowProjectionSetting() == kShadowProjectionStableFit ? 1 : 0;
+        passContext.SetLightKeywords(light.m_Type, shadowType, splitSpheres, false, 1);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        device.SetViewMatrix(frame.context->sort.worldToCamera);
+        device.SetStencilState(states.stencilOff, 0);
+
+        RenderTexture* texture = nullptr;
+        if (entry.cached != nullptr)
+        {
+            out.values = *entry.cached;
+            texture = RenderTextureFromInstanceID(out.values.shadowMap);
+        }
+        else
+        {
+            texture = RenderShadowMap(*entry.job, passContext, 0);
+            out.rendered = true;
+            const ShadowMapJobHeader& job = *entry.job;
+            out.values.shadowMap = texture != nullptr ? texture->GetInstanceID() : 0;
+            std::copy(job.worldToShadow, job.worldToShadow + 4, out.values.worldToShadow);
+            std::copy(job.splitDistances, job.splitDistances + 5, out.values.splitDistances);
+            std::copy(job.splitSpheres, job.splitSpheres + 4, out.values.splitSpheres);
+            out.values.cascadeCount = job.cascadeCount;
+        }
+        if (texture == nullptr)
+        {
+            passContext.ClearLightKeywords();
+            return false;
+        }
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        builtins.SetVectorParam(kShaderVecLightShadowData, Vector4f(1.0f - light.m_Shadows.m_Strength, 0, 0, 0));
+        builtins.SetMatrixParam(kShaderMatWorldToShadow, out.values.worldToShadow[0]);
+        if (light.m_Type == kLightPoint)
+        {
+            const Vector3f position = light.GetWorldPosition();
+            const float range = light.m_Range;
+            builtins.SetVectorParam(kShaderVecLightPositionRange,
+                                    Vector4f(position.x, position.y, position.z, 1.0f / range));
+            const float f = range * 1.01f;
+            const float n = std::max(std::min(range * 0.01f, 0.1f), light.m_Shadows.m_NearPlane);
+            builtins.SetVectorParam(kShaderVecLightProjectionParams,
+                                    Vector4f(f / (n - f), f * n / (n - f), light.m_Shadows.m_Bias, 0.97f));
+        }
+        else if (light.m_Type == kLightDirectional)
+        {
+            SetShadowCascadeConstants(out.values.worldToShadow, out.values.cascadeCount, out.values.splitDistances,
+                                      out.values.splitSpheres, passContext);
+            const bool stereo = camera.IsRenderingStereoEyes();
+            if (out.values.screenSpaceMask)
+                passContext.SetLightKeywords(light.m_Type, shadowType, splitSpheres, true, 1);
+            else if (stereo || out.rendered)
+            {
+                RenderTexture* mask = BuildScreenSpaceShadowTexture(&camera, texture, visible, passContext);
+                // Outside stereo the collection gave the map back to the pool.
+                if (!stereo)
+                    out.values.shadowMap = 0;
+                if (mask == nullptr)
+                {
+                    if (stereo)
+                        ReleaseTemporaryTexture(texture);
+                    out.rendered = false;
+                    passContext.ClearLightKeywords();
+                    return false;
+                }
+                texture = mask;
+                out.values.shadowMap = mask->GetInstanceID();
+                out.values.screenSpaceMask = true;
+            }
+        }
+        const float x = 0.5f / float(std::max(1, texture->GetDataWidth()));
+        const float y = 0.5f / float(std::max(1, texture->GetDataHeight()));
+        const Vector4f offsets[4] = {Vector4f(-x, -y, 0, 0), Vector4f(x, -y, 0, 0), Vector4f(-x, y, 0, 0),
+                                     Vector4f(x, y, 0, 0)};
+        for (int i = 0; i < 4; ++i)
+            builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0 + i), offsets[i]);
+        SetDeferredShadowMapProperty(passContext, texture);
+        out.texture = texture;
+        return true;
+    }
+
+    // After the light drew: a map rendered for it goes back to the pool, or into the
+    // camera's cache when forward-drawn receivers will sample it.
+    void FinishDeferredLightShadow(DeferredFrame& frame, const VisibleLight& visible, DeferredLightShadow& shadow)
+    {
+        if (!shadow.rendered || shadow.texture == nullptr)
+            return;
+        Camera& camera = *frame.camera;
+        const bool directional = visible.light->m_Type == kLightDirectional;
+        const bool release = !camera.IsRenderingStereoEyes() &&
+                             ((directional && !DeferredTierUsesCascades()) || !frame.boundsTouchedByForward);
+        if (release)
+            ReleaseTemporaryTexture(shadow.texture);
+        else if (!camera.GetShadowCache().Insert(visible.light->m_OwnerInstanceID, shadow.values) &&
+                 shadow.values.shadowMap != 0)
+            ReleaseTemporaryTextureByID(shadow.values.shadowMap);
+    }
+
     void RenderDeferredLight(DeferredFrame& frame, const DeferredLightEntry& entry, const LightDrawing& drawing,
                              const LightStates& states, ShaderPassContext& passContext)
     {
@@ -421,10 +581,23 @@ namespace
         const int mode = VisibleLightMode(visible);
         const DeferredLightDraw draw =
             ChooseDeferredLightDraw(light.m_Type, mode, visible.intersectsNear, visible.intersectsFar);
-        SetLightKeywords(light, passContext);
-        // Shadows are not drawn by this path yet: the light draws unshadowed.
         passContext.ClearLightKeywords();
+        DeferredLightShadow shadow;
+        if (SetupDeferredLightShadow(frame, entry, states, passContext, shadow) || shadow.rendered)
+        {
+            // The map was drawn into its own target: the light buffer comes back with the
+            // scene's depth and stencil.
+            RenderTexture* buffer = drawing.lightBuffer;
+            RenderSurfaceHandle color = buffer->GetColorSurface();
+            RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+        }
         SetLightKeywords(light, passContext);
+        // Realtime lights fade their shadows out towards the shadow distance.
+        const Vector4f& fade = frame.shadowFade;
+        const float keep = 1.0f - light.m_Shadows.m_Strength;
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(
+            kShaderVecLightShadowData, mode == kDeferredLightRealtime ? Vector4f(keep, fade.y, fade.z, fade.w)
+                                                                      : Vector4f(keep, fade.y, 0.0f, 0.0f));
 
         ShaderPropertySheet& sheet = passContext.properties;
         static const FastPropertyName s_LightAsQuad("_LightAsQuad");
@@ -466,6 +639,7 @@ namespace
         DrawLightQuad(device, camera, channels, rect);
         if (userBackface)
             device.SetForceCullMode(kCullUnknown);
+        FinishDeferredLightShadow(frame, visible, shadow);
     }
 
     void RenderDeferredLighting(DeferredFrame& frame, const DeferredLightList& list, const LightDrawing& drawing,
@@ -481,6 +655,7 @@ namespace
         DeviceStencilState* stencilOff =
             device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0));
         LightStates states;
+        states.stencilOff = stencilOff;
         GfxRasterState raster;
         raster.cullMode = kCullBack;
         states.cullBack = device.CreateRasterState(raster);
@@ -637,6 +812,7 @@ namespace
         if (cullResults == nullptr)
             return lights;
         cullResults->CompleteLightCulling();
+        AssignShadowedLightIndices(cullResults->visibleLights.lights.data(), cullResults->visibleLights.lights.size());
         lights.lights = cullResults->visibleLights.lights.data();
         lights.count = cullResults->visibleLights.lights.size();
         lights.hasMain = cullResults->visibleLights.hasMainLight && lights.count > 0;
@@ -810,6 +986,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
+    SetupShadowFade(frame);
     const int sortMode = camera.GetOpaqueSortMode();
     const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
     SortObjects(frame, byDistance);
@@ -875,6 +1052,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
+    SetupShadowFade(frame);
     const int sortMode = camera.GetOpaqueSortMode();
     SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval));
     const FrameLights lights = GatherLights(context.cullResults);

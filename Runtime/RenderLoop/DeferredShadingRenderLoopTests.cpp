@@ -221,3 +221,44 @@ TEST_F(DeferredLightListTest, NoShadowsInTheQualityLevelStartNoJobButKeepTheLigh
     EXPECT_EQ(4u, StartedJobs().size());
     ReleaseDeferredLightList(list);
 }
+
+TEST_F(DeferredLightListTest, OnlyShadowCastingCandidatesGetShadowedLightIndices)
+{
+    struct Case
+    {
+        int shadowType;
+        bool candidate;
+        int lightType;
+        int expected;
+    };
+    const Case cases[4] = {
+        {kShadowHard, true, kLightDirectional, 0},
+        // No shadows, or culled away from the shadow distance: no index, and the numbering
+        // goes on without a gap.
+        {kShadowNone, true, kLightPoint, -1},
+        {kShadowSoft, false, kLightSpot, -1},
+        {kShadowSoft, true, kLightSpot, 1},
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        m_Data[i]->m_Shadows.m_Type = cases[i].shadowType;
+        m_Lights[i].shadowCandidate = cases[i].candidate;
+        m_Lights[i].type = cases[i].lightType;
+    }
+    EXPECT_EQ(2, AssignShadowedLightIndices(m_Lights, 4));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(cases[i].expected, m_Lights[i].shadowIndex) << "light " << i;
+
+    // An area light casts no shadow here even as a candidate with a shadow type.
+    m_Lights[3].type = kLightRectangle;
+    EXPECT_EQ(1, AssignShadowedLightIndices(m_Lights, 4));
+    EXPECT_EQ(-1, m_Lights[3].shadowIndex);
+
+    // Only the numbered lights start jobs.
+    AssignShadowedLightIndices(m_Lights, 4);
+    DeferredLightList list;
+    BuildDeferredLightList(list, Sources(2), MinMaxAABB());
+    ASSERT_EQ(1u, StartedJobs().size());
+    EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
+    ReleaseDeferredLightList(list);
+}

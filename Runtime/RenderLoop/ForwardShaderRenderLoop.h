@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+class Camera;
 class CullResults;
 class PersistentShadowMaps;
 class RenderTexture;
@@ -54,6 +55,12 @@ struct ForwardPassEntry
     int GetPassIndex() const { return int(flags & kForwardEntryPassIndexMask); }
     int GetPassType() const { return int((flags & kForwardEntryPassTypeMask) >> kForwardEntryPassTypeShift); }
 };
+
+// Collects a directional light's shadow map into a camera-sized screen-space mask (from the
+// camera's depth texture) and sets SHADOWS_SCREEN; outside stereo the map goes back to the
+// pool. Null when the mask cannot be made (no screen-space shadow shader: logged once).
+RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
+                                             ShaderPassContext& passContext);
 
 // The lights that shine shadows on this render's receivers, with their receivers' bounds,
 // and where each light's shadow comes from: the camera's cache or a shadow-map job.

@@ -208,10 +208,23 @@ void ForwardShaderRenderLoop::RenderOrCollectLightShadow(ForwardShadowRecord& re
 
     const bool eyesOneByOne = camera != nullptr && camera->IsRenderingStereoEyes();
     bool mapGivenBack = false;
-    if (TierUsesCascades() && map != nullptr && data.m_Type == kLightDirectional && (eyesOneByOne || !cached))
+    if (cached && values.screenSpaceMask)
+    {
+        // A deferred path collected the mask already; the cache keeps owning it.
+        record.collectedTexture = record.shadowTexture;
+        record.releaseCollectedTexture = false;
+        if (map != nullptr)
+            SetShadowCascadeConstants(values.worldToShadow, values.cascadeCount, values.splitDistances,
+                                      values.splitSpheres, passContext);
+        passContext.ClearLightKeywords();
+    }
+    else if (TierUsesCascades() && map != nullptr && data.m_Type == kLightDirectional && (eyesOneByOne || !cached))
     {
         passContext.SetLightKeywords(kLightDirectional, data.m_Shadows.m_Type,
                                      projection == kShadowProjectionStableFit ? 1 : 0, false, softShadows ? 1 : 0);
+        // The first cascade's matrix too: the collection reads all four, and the last light
+        // drawn may have left its own in the first slot.
+        device.GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToShadow, values.worldToShadow[0]);
         SetShadowCascadeConstants(values.worldToShadow, values.cascadeCount, values.splitDistances, values.splitSpheres,
                                   passContext);
         RenderTexture* mask = CollectScreenSpaceShadows(map, light, passContext);
@@ -246,7 +259,12 @@ RenderTexture* ForwardShaderRenderLoop::CollectScreenSpaceShadows(RenderTexture*
                                                                   ShaderPassContext& passContext)
 {
     RenderLoopProfileScope profile(g_CollectShadowsMarker);
-    Camera* camera = m_Context->camera;
+    return BuildScreenSpaceShadowTexture(m_Context->camera, shadowMap, light, passContext);
+}
+
+RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
+                                             ShaderPassContext& passContext)
+{
     const bool stereo = camera != nullptr && camera->IsRenderingStereoEyes();
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     BuiltinShaderSettings* shaderSettings =

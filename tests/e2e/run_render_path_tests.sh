@@ -9,6 +9,15 @@
 # pictures must match the forward one within 2 per channel at every probe, background
 # included, threaded and direct.
 #
+# The shadowed scene (content/DeferredShadowBundle/ShadowPerspective.scene.json) has the
+# same camera over a white quad 5 x 4 units wide above the centre with a smaller one 2 units
+# before it, both in a grey directional light (0.8, hard shadows) turned 30 degrees about y,
+# so that the front quad's shadow falls 1.15 units to its right on the back one; below, a
+# quad of 2 x 2 units lit by the same light and by a green point light (0.6, range 2.6, hard
+# shadows) 1.5 units before it, with a small quad between them. The light's screen-space
+# mask and the point light's depth cube shade forward (PerspectiveShadowBundle), deferred
+# (DeferredShadowBundle) and legacy deferred (LegacyDeferredShadowBundle) pictures alike.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -22,7 +31,8 @@ WORK=$3
 PNG_PROBE=$4
 COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle; do
+for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
+    PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -35,11 +45,25 @@ for x in 5 30 45 60 75 90 100 110 120 130 140 148 175; do
     done
 done
 
-# same_within A B TOLERANCE: every probe of A within TOLERANCE of B in every channel.
+# And one over the shadowed scene: both quads' shadowed and lit parts, the point light's
+# shadow on the lower quad, the small quads themselves and the background.
+SHADOW_POINTS=()
+for x in 5 30 50 70 88 95 105 112 125 140 155 170; do
+    for y in 5 50 70 88 95 105 112 130 150 175 205 215 225 235 250 300; do
+        SHADOW_POINTS+=("$x" "$y")
+    done
+done
+
+# same_within A B TOLERANCE [POINTS...]: every probe of A within TOLERANCE of B in every
+# channel (the lit scene's grid unless other points are given).
 same_within() {
-    local a b
-    a=$("$PNG_PROBE" "$1" "${POINTS[@]}" 2>&1 | tail -n +2)
-    b=$("$PNG_PROBE" "$2" "${POINTS[@]}" 2>&1 | tail -n +2)
+    local a b first=$1 second=$2 tolerance=$3
+    shift 3
+    local points=("$@")
+    [ ${#points[@]} -gt 0 ] || points=("${POINTS[@]}")
+    set -- "$first" "$second" "$tolerance"
+    a=$("$PNG_PROBE" "$1" "${points[@]}" 2>&1 | tail -n +2)
+    b=$("$PNG_PROBE" "$2" "${points[@]}" 2>&1 | tail -n +2)
     paste -d' ' <(echo "$a" | tr '=' ' ') <(echo "$b" | tr '=' ' ') |
         awk -v t="$3" '{ for (i = 2; i <= 5; ++i) { d = $i - $(i + 5); if (d < 0) d = -d;
                          if (d > t) { print $1 " " $2 " " $3 " " $4 " against " $7 " " $8 " " $9; bad = 1 } } }
@@ -74,6 +98,30 @@ for mode in threaded direct; do
         message=$(same_within "$WORK/legacy-$mode.png" "$WORK/forward-$mode.png" 2) ||
             fail "legacy deferred lighting against forward: $message"
     fi
+    if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
+        --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/shadow-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        # The references: the back quad lit (0.8 x cos 30) and in the front quad's shadow,
+        # the lower quad with the green light added and in the point light's shadow.
+        probe=$("$PNG_PROBE" "$WORK/shadow-forward-$mode.png" 50 70 100 100 105 225 130 215 5 5 2>&1)
+        [ "$probe" = "180x320
+50,70=177 177 177 255
+100,100=0 0 0 255
+105,225=177 255 177 255
+130,215=177 177 177 255
+5,5=0 0 0 255" ] || fail "forward shadowed picture: $probe"
+    fi
+    for path in deferred legacy; do
+        bundle=DeferredShadowBundle
+        [ "$path" = legacy ] && bundle=LegacyDeferredShadowBundle
+        if run "shadow-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-shadow-$path-$mode" \
+            --frames 3 --screen 160x90@2 --screenshot "2:$WORK/shadow-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            message=$(same_within "$WORK/shadow-$path-$mode.png" "$WORK/shadow-forward-$mode.png" 2 \
+                "${SHADOW_POINTS[@]}") || fail "shadowed $path against forward: $message"
+        fi
+    done
     if run "quads-$mode" 0 --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/home-quads-$mode" --frames 3 \
         --screen 160x90@2 --screenshot "2:$WORK/quads-$mode.png" "${extra[@]}"; then
         expect_line "host: frames=3 errors=0 exit=0"

@@ -33,6 +33,26 @@ uniform highp mat4 kolvi_CameraToWorld;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform mediump vec4 _LightColor;
+#if defined(KOLVI_SHADOW_SCREEN) || defined(KOLVI_SHADOW_MAP) || defined(KOLVI_SHADOW_CUBE)
+#define KOLVI_SHADOWED
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 kolvi_ShadowFadeCenterAndType;
+#endif
+#ifdef KOLVI_SHADOW_SCREEN
+uniform mediump sampler2D _ShadowMapTexture;
+#endif
+#ifdef KOLVI_SHADOW_MAP
+uniform highp mat4 kolvi_WorldToShadow0;
+uniform highp sampler2DShadow _ShadowMapTexture;
+#ifdef SOFT_SHADOW_TAPS
+uniform highp vec4 _ShadowOffsets[4];
+#endif
+#endif
+#ifdef KOLVI_SHADOW_CUBE
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+uniform highp samplerCubeShadow _ShadowMapTexture;
+#endif
 in highp vec3 vs_RAY;
 in highp vec4 vs_CLIP;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -53,6 +73,39 @@ void main()
 #endif
     mediump vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+#ifdef KOLVI_SHADOWED
+#ifdef KOLVI_SHADOW_SCREEN
+    // A directional light's map was collected into a screen-space mask, its strength applied.
+    mediump float shadow = texture(_ShadowMapTexture, uv).r;
+#elif defined(KOLVI_SHADOW_MAP)
+    // One view from the light (a spot light's perspective one, a directional light's single
+    // cascade).
+    highp vec4 coord = kolvi_WorldToShadow0 * vec4(world, 1.0);
+    highp vec3 p = coord.xyz / coord.w;
+#ifdef SOFT_SHADOW_TAPS
+    mediump float shadow = 0.25 * (texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[0].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[1].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[2].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[3].xy, 0.0)));
+#else
+    mediump float shadow = texture(_ShadowMapTexture, p);
+#endif
+    shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+#else
+    // A point light's depth cube: the point's depth is its distance along the face's axis
+    // through that face's projection.
+    highp vec3 fromLight = world - _LightPositionRange.xyz;
+    highp vec3 a = abs(fromLight);
+    highp float axis = max(a.x, max(a.y, a.z));
+    highp float faceDepth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
+    mediump float shadow = texture(_ShadowMapTexture, vec4(fromLight, faceDepth));
+    shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+#endif
+    // Past the shadow distance the shadow fades out.
+    highp float sphereDistance = distance(world, kolvi_ShadowFadeCenterAndType.xyz);
+    highp float fadeDistance = mix(view.z, sphereDistance, kolvi_ShadowFadeCenterAndType.w);
+    diffuse *= clamp(shadow + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+#endif
 #ifdef KOLVI_PREPASS
     // The light alone: the objects' final pass brings their colour.
     mediump vec3 light = _LightColor.rgb * diffuse;
