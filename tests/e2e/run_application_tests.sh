@@ -12,9 +12,10 @@ APP=$2/AppBundle.app
 PROBE=$2/ProbeBundle.app
 LANDSCAPE=$2/LandscapeBundle.app
 DIAGNOSTICS=$2/DiagnosticsBundle.app
+ENGINE_API=$2/EngineApiBundle.app
 WORK=$3
 source "$(dirname "$0")/player_test_lib.sh"
-for bundle in "$APP" "$PROBE" "$LANDSCAPE" "$DIAGNOSTICS"; do
+for bundle in "$APP" "$PROBE" "$LANDSCAPE" "$DIAGNOSTICS" "$ENGINE_API"; do
     [ -f "$bundle/Data/level0" ] || { echo "no baked bundle at $bundle"; exit 1; }
 done
 # The whole line, exactly.
@@ -172,6 +173,29 @@ if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --s
         "[Level] LevelOne async isDone=False" "[Level] LevelTwo Awake scene=LevelTwo sceneCount=1" \
         "[Level] LevelTwo Update frame=" " errors=4 exit=0"
     expect_no_line "[Diagnostics] loading level frame=5"
+fi
+
+# The engine API bundle: an assertion throws with raiseExceptions on and is logged (the run's
+# one error) with it off; the player connection counts two subscriptions to one message,
+# drops sends, times out a wait and keeps the other subscription; the snapshot metadata of
+# "probe" and "linux" is 2 x 10 + 12 bytes and its finish callback runs once; the null
+# playable handle is invalid and its type refused by the engine; two tracked references to
+# one address are equal and one to none equals null; the engine's stream callbacks seek,
+# read and measure a script's memory stream and refuse a missing stream and result address;
+# a playable behaviour's clone is its own object with the original's fields.
+printf 'wait log "[EngineApi] clone"
+quit
+' >"$WORK/engine-api.ks"
+if run engine-api 0 --bundle "$ENGINE_API" --home "$WORK/home-engine-api" --script "$WORK/engine-api.ks"; then
+    expect_order "[EngineApi] assert threw: Assertion failure. Values are expected to be equal." \
+        "Expected: 2 == 1" "[EngineApi] assert logged"
+    expect_line "[EngineApi] connection subscriptions=2 connected=False trySend=False waited=False after=1"
+    expect_line "[EngineApi] metadata bytes=32 finished=1"
+    expect_line "[EngineApi] playable null valid=False equal=True type refused=True"
+    expect_line "[EngineApi] tracked equal=True null=True"
+    expect_line "[EngineApi] stream read=4 text=olvi length=5 refused=2"
+    expect_line "[EngineApi] clone count=4 name=walk same=False original=3"
+    expect_line " errors=1 exit=0"
 fi
 
 finish_cases "all application cases passed"

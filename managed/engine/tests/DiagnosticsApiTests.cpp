@@ -110,6 +110,15 @@ namespace DiagnosticsApiTest
         XK_CLASS(ObsoleteWithoutMessage, System::Object)
     };
 
+    class ClonedBehaviour : public KolviEngine::Playables::PlayableBehaviour
+    {
+        XK_CLASS(ClonedBehaviour, KolviEngine::Playables::PlayableBehaviour)
+      public:
+        int32_t count = 0;
+        Ref<System::String> name;
+        double weight = 0;
+    };
+
     void ThrowChain()
     {
         xk::Throw(xk::New<System::InvalidOperationException>(
@@ -144,6 +153,12 @@ XK_BEGIN_CLASS(DiagnosticsApiTest::ObsoleteWithoutTag, "DiagnosticsApiTests.dll"
 XK_END_CLASS()
 XK_BEGIN_CLASS(DiagnosticsApiTest::ObsoleteWithoutMessage, "DiagnosticsApiTests.dll", "Tests", "ObsoleteWithoutMessage", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::ClonedBehaviour, "DiagnosticsApiTests.dll", "Tests", "ClonedBehaviour", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(count, xk::FA_Public)
+    XK_FIELD(name, xk::FA_Public)
+    XK_FIELD(weight, xk::FA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -449,6 +464,31 @@ namespace diagnostics_api_tests
         PlayableAsset::Internal_CreatePlayable(nullptr, {}, nullptr, &made);
         EXPECT_TRUE(made.Equals(Playable::get_Null()));
         EXPECT_TRUE(std::isinf(PlayableBinding::DefaultDuration));
+    }
+
+    // A behaviour's clone is a new object of its own class with its fields copied; changing
+    // one leaves the other as it was. Strings and arrays are not cloned member by member.
+    TEST_F(DiagnosticsApi, APlayableBehaviourClonesMemberByMember)
+    {
+        Ref<ClonedBehaviour> original = xk::New<ClonedBehaviour>();
+        original->count = 7;
+        original->name = u"walk"_s;
+        original->weight = 0.25;
+        Ref<System::Object> copy = original->Clone();
+        Ref<ClonedBehaviour> clone = xk::As<ClonedBehaviour>(copy);
+        ASSERT_TRUE(clone);
+        EXPECT_NE(clone.raw(), original.raw());
+        EXPECT_EQ(clone->count, 7);
+        EXPECT_EQ(clone->name.raw(), original->name.raw());
+        EXPECT_EQ(clone->weight, 0.25);
+        EXPECT_EQ(Utf8(copy->GetType()->get_Name()), "ClonedBehaviour");
+        clone->count = 8;
+        clone->name = u"run"_s;
+        EXPECT_EQ(original->count, 7);
+        EXPECT_EQ(Utf8(original->name), "walk");
+        EXPECT_THROW((u"text"_s)->MemberwiseClone(), xk::Thrown<System::NotSupportedException>);
+        EXPECT_THROW(Ref<System::Object>(xk::Array<int32_t>::New(2))->MemberwiseClone(),
+                     xk::Thrown<System::NotSupportedException>);
     }
 
     // ---- GUIDs and the player connection

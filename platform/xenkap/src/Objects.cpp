@@ -64,6 +64,26 @@ namespace xk
         return mem;
     }
 
+    void* CloneObjectMembers(const System::Object* source)
+    {
+        ClassInfo* klass = source->klass_;
+        if (klass->isArray || klass == CorlibClass("System", "String") || klass->valueType || !klass->rawConstruct)
+            ThrowNotSupported("Only instances of classes are cloned member by member.");
+        void* mem = Allocate(klass->allocSize, true);
+        klass->rawConstruct(mem);
+        // Everything after the object header: the C++ members are the managed fields (plain
+        // values and references), copied as they stand.
+        std::memcpy(static_cast<char*>(mem) + sizeof(System::Object),
+                    reinterpret_cast<const char*>(source) + sizeof(System::Object),
+                    klass->allocSize - sizeof(System::Object));
+        auto* obj = static_cast<System::Object*>(mem);
+        obj->klass_ = klass;
+        obj->monitor_ = nullptr;
+        if (klass->hasFinalizer)
+            GC_register_finalizer_no_order(mem, &FinalizeThunk, nullptr, nullptr, nullptr);
+        return mem;
+    }
+
     void* BoxValue(ClassInfo* klass, const void* data)
     {
         if (!klass->valueType)
@@ -153,6 +173,11 @@ namespace System
     {
         return other.raw() == xk::HeaderOf(this);
     }
+    Ref<Object> Object::MemberwiseClone()
+    {
+        return Ref<Object>::FromRaw(xk::HeaderOf(static_cast<System::Object*>(xk::CloneObjectMembers(this))));
+    }
+
     int32_t Object::GetHashCode()
     {
         return xk::IdentityHash(xk::HeaderOf(this));

@@ -44,6 +44,7 @@ XK_BEGIN_CLASS(KolviEngine::Playables::PlayableBehaviour, "KolviEngine.CoreModul
     XK_METHOD(OnBehaviourPause, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(PrepareFrame, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ProcessFrame, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(Clone, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::Playables::CameraPlayable, "KolviEngine.CoreModule.dll", "KolviEngine.Experimental.Playables", "CameraPlayable", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Handle, xk::FA_Private)

@@ -85,6 +85,8 @@ namespace KolviEngine::Playables
         virtual void OnBehaviourPause(Playable) {}
         virtual void PrepareFrame(Playable) {}
         virtual void ProcessFrame(Playable, Ref<System::Object>) {}
+        // A member-wise copy: the same class, its fields copied (references shared).
+        virtual Ref<System::Object> Clone() { return MemberwiseClone(); }
     };
 } // namespace KolviEngine::Playables
 

@@ -176,6 +176,10 @@ namespace System
 
         void ctor() {}
         xk::Ref<Type> GetType();
+        // A new object of the same class whose fields are copies of this one's (references
+        // copied, not what they refer to); its lock and finalizer are its own. Strings and
+        // arrays are not cloned this way (NotSupportedException).
+        xk::Ref<Object> MemberwiseClone();
     };
 
     // Base of value types; boxed values are raw-constructed as this class (their
