@@ -150,9 +150,19 @@ TEST(VideoPresentationClock, KeepsTimeContinuousAcrossPauseRateAndSeek)
         double time;
     } steps[] = {
         {kNothing, 3.0, 0.0}, // stopped: no time passes
-        {kStart, 0.0, 0.0},   {kNothing, 1.5, 1.5}, {kPause, 1.0, 2.5},   {kNothing, 4.0, 2.5},
-        {kStart, 0.0, 2.5},   {kRate2, 1.0, 3.5},   {kNothing, 1.0, 5.5}, {kRate0, 0.0, 5.5},
-        {kNothing, 7.0, 5.5}, {kSeek5, 0.0, 5.0},   {kStop, 1.0, 0.0},    {kNothing, 1.0, 0.0},
+        {kStart, 0.0, 0.0},
+        {kNothing, 1.5, 1.5},
+        {kPause, 1.0, 2.5},
+        {kNothing, 4.0, 2.5},
+        {kStart, 0.0, 2.5},
+        {kRate2, 1.0, 3.5},
+        {kNothing, 1.0, 5.5},
+        {kRate0, 0.0, 5.5},
+        // A clock at rate 0 reads its held time whatever its state, stopped too.
+        {kNothing, 7.0, 5.5},
+        {kSeek5, 0.0, 5.0},
+        {kStop, 1.0, 5.0},
+        {kNothing, 1.0, 5.0},
     };
     for (size_t i = 0; i < std::size(steps); ++i)
     {
@@ -182,4 +192,93 @@ TEST(VideoPresentationClock, KeepsTimeContinuousAcrossPauseRateAndSeek)
         }
         EXPECT_NEAR(clock.GetTime(), steps[i].time, 1e-9) << "step " << i;
     }
+}
+
+// The clock's own edge cases: a stopped clock reads 0, a paused one the same time on every
+// call, a rate of 0 holds and 1 resumes, a seek at rate 2 anchors the start at half the time.
+TEST(VideoPresentationClock, StoppedPausedHeldAndSeekAtRate)
+{
+    StepClock source;
+    source.now = 100.0;
+    Video::VideoClipPresentationClock clock(&source);
+    EXPECT_EQ(clock.GetTime(), 0.0);
+    clock.Start();
+    source.now += 2.0;
+    clock.Pause();
+    const double paused = clock.GetTime();
+    source.now += 3.0;
+    EXPECT_EQ(clock.GetTime(), paused);
+    EXPECT_EQ(clock.GetTime(), paused);
+    clock.Start();
+    source.now += 1.0;
+    EXPECT_NEAR(clock.GetTime(), 3.0, 1e-9);
+    clock.SetRate(0.0);
+    source.now += 10.0;
+    EXPECT_NEAR(clock.GetTime(), 3.0, 1e-9);
+    clock.SetRate(1.0);
+    source.now += 0.5;
+    EXPECT_NEAR(clock.GetTime(), 3.5, 1e-9);
+    clock.SetRate(2.0);
+    clock.SetTime(5.0);
+    source.now += 0.25;
+    EXPECT_NEAR(clock.GetTime(), 5.5, 1e-9);
+    clock.Stop();
+    EXPECT_EQ(clock.GetTime(), 0.0);
+}
+
+// Drift against a master: none without one, none while held at rate 0 or while a correction
+// runs; across a loop point the shorter way; what the master says stays anchored through
+// pauses and seeks.
+TEST(VideoPresentationClock, DriftAgainstTheMasterTimeline)
+{
+    StepClock source;
+    Video::VideoClipPresentationClock clock(&source);
+    double drift = 0.0;
+    clock.Start();
+    EXPECT_FALSE(clock.ComputeDrift(false, drift, 10.0));
+    clock.Stop();
+
+    // The master is given before playing (as a player prepares); starting anchors it.
+    Video::VideoMasterTime master;
+    master.seconds = 50.0;
+    clock.SetMaster(&master);
+    clock.Start();
+    ASSERT_TRUE(clock.ComputeDrift(false, drift, 10.0));
+    EXPECT_NEAR(drift, 0.0, 1e-9);
+
+    // The master runs on while the playback stalls: positive drift.
+    master.seconds += 2.0;
+    source.now += 1.5;
+    ASSERT_TRUE(clock.ComputeDrift(false, drift, 10.0));
+    EXPECT_NEAR(drift, 0.5, 1e-9);
+    // Past the end, the expected time stops at the duration.
+    master.seconds += 20.0;
+    ASSERT_TRUE(clock.ComputeDrift(false, drift, 10.0));
+    EXPECT_NEAR(drift, 10.0 - 1.5, 1e-9);
+
+    clock.SetCorrectionInProgress(true);
+    EXPECT_FALSE(clock.ComputeDrift(false, drift, 10.0));
+    clock.SetCorrectionInProgress(false);
+
+    // A seek re-anchors the master timeline at the new time.
+    clock.SetTime(9.9);
+    ASSERT_TRUE(clock.ComputeDrift(true, drift, 10.0));
+    EXPECT_NEAR(drift, 0.0, 1e-9);
+    // The playback wrapped to 0.1 while the master still says 9.9 (a seek made during a
+    // correction moves the playback only): -0.2 the short way round the loop point, not 9.8.
+    clock.SetCorrectionInProgress(true);
+    clock.SetTime(0.1);
+    clock.SetCorrectionInProgress(false);
+    ASSERT_TRUE(clock.ComputeDrift(true, drift, 10.0));
+    EXPECT_NEAR(drift, -0.2, 1e-9);
+    // And the other way: the master wrapped ahead.
+    clock.SetTime(0.2);
+    clock.SetCorrectionInProgress(true);
+    clock.SetTime(9.8);
+    clock.SetCorrectionInProgress(false);
+    ASSERT_TRUE(clock.ComputeDrift(true, drift, 10.0));
+    EXPECT_NEAR(drift, 0.4, 1e-9);
+
+    clock.SetRate(0.0);
+    EXPECT_FALSE(clock.ComputeDrift(false, drift, 10.0));
 }

@@ -10,6 +10,7 @@ using KolviEngine::Video::VideoPlayer;
 XK_BEGIN_CLASS(TestBundle::VideoProbe, "Assembly-CSharp.dll", "", "VideoProbe", xk::TA_Public)
     XK_FIELD(seekFrame, xk::FA_Public)
     XK_FIELD(seekSeconds, xk::FA_Public)
+    XK_FIELD(label, xk::FA_Public)
     XK_FIELD(lastFrame, xk::FA_Private)
     XK_FIELD(player, xk::FA_Private)
     XK_CTOR()
@@ -20,6 +21,7 @@ XK_BEGIN_CLASS(TestBundle::VideoProbe, "Assembly-CSharp.dll", "", "VideoProbe", 
     XK_METHOD(OnSeekCompleted, xk::MA_Private)
     XK_METHOD(OnLoopPoint, xk::MA_Private)
     XK_METHOD(OnError, xk::MA_Private)
+    XK_METHOD(OnClockResync, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -33,12 +35,21 @@ namespace TestBundle
         }
     } // namespace
 
+    LogLine VideoProbe::Line(const char* text) const
+    {
+        LogLine line("[Video");
+        if (!System::String::IsNullOrEmpty(label))
+            line.Text(" ").Str(label);
+        line.Text("] ").Text(text);
+        return line;
+    }
+
     void VideoProbe::Start()
     {
         player = GetComponent<VideoPlayer>();
         if (!player)
         {
-            LogLine("[Video] no player").Post();
+            Line("no player").Post();
             return;
         }
         player->add_prepareCompleted(xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnPrepared));
@@ -47,6 +58,7 @@ namespace TestBundle
             xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnSeekCompleted));
         player->add_loopPointReached(xk::MakeDelegate<VideoPlayer::PlayerEventHandler>(this, &VideoProbe::OnLoopPoint));
         player->add_errorReceived(xk::MakeDelegate<VideoPlayer::ErrorHandler>(this, &VideoProbe::OnError));
+        player->add_clockResyncOccurred(xk::MakeDelegate<VideoPlayer::ClockHandler>(this, &VideoProbe::OnClockResync));
     }
 
     void VideoProbe::Update()
@@ -57,18 +69,18 @@ namespace TestBundle
         if (frame != lastFrame)
         {
             lastFrame = frame;
-            LogLine("[Video] frame ").Int(frame).Text(" at=").Int(EngineFrame()).Post();
+            Line("frame ").Int(frame).Text(" at=").Int(EngineFrame()).Post();
         }
         if (seekFrame > 0 && EngineFrame() == seekFrame)
         {
-            LogLine("[Video] seek to=").Fixed(seekSeconds, 2).Text(" at=").Int(EngineFrame()).Post();
+            Line("seek to=").Fixed(seekSeconds, 2).Text(" at=").Int(EngineFrame()).Post();
             player->set_time(seekSeconds);
         }
     }
 
     void VideoProbe::OnPrepared(Ref<VideoPlayer> source)
     {
-        LogLine("[Video] prepared frameCount=")
+        Line("prepared frameCount=")
             .Int(int64_t(source->get_frameCount()))
             .Text(" texture=")
             .Bool(bool(source->get_texture()))
@@ -79,21 +91,26 @@ namespace TestBundle
 
     void VideoProbe::OnStarted(Ref<VideoPlayer>)
     {
-        LogLine("[Video] started at=").Int(EngineFrame()).Post();
+        Line("started at=").Int(EngineFrame()).Post();
     }
 
     void VideoProbe::OnSeekCompleted(Ref<VideoPlayer>)
     {
-        LogLine("[Video] seek completed at=").Int(EngineFrame()).Post();
+        Line("seek completed at=").Int(EngineFrame()).Post();
     }
 
     void VideoProbe::OnLoopPoint(Ref<VideoPlayer> source)
     {
-        LogLine("[Video] loop point at=").Int(EngineFrame()).Text(" playing=").Bool(source->get_isPlaying()).Post();
+        Line("loop point at=").Int(EngineFrame()).Text(" playing=").Bool(source->get_isPlaying()).Post();
     }
 
     void VideoProbe::OnError(Ref<VideoPlayer>, Ref<System::String> message)
     {
-        LogLine("[Video] error ").Str(message).Post();
+        Line("error ").Str(message).Post();
+    }
+
+    void VideoProbe::OnClockResync(Ref<VideoPlayer>, double seconds)
+    {
+        Line("clock resync ").Fixed(seconds, 3).Text(" at=").Int(EngineFrame()).Post();
     }
 } // namespace TestBundle

@@ -10,8 +10,12 @@
 //   [Video] seek completed at=<engine frame>
 //   [Video] loop point at=<engine frame> playing=<bool>
 //   [Video] error <text>
+//   [Video] clock resync <seconds> at=<engine frame>
+// With a `label`, every line starts "[Video <label>]" instead, so two players of one scene
+// can be told apart.
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Video/VideoPlayer.h"
+#include "TestLogText.h"
 
 namespace TestBundle
 {
@@ -23,6 +27,7 @@ namespace TestBundle
       public:
         int32_t seekFrame = 0;
         double seekSeconds = 0.0;
+        Ref<System::String> label;
         int64_t lastFrame = -1;
         Ref<KolviEngine::Video::VideoPlayer> player;
 
@@ -33,5 +38,9 @@ namespace TestBundle
         void OnSeekCompleted(Ref<KolviEngine::Video::VideoPlayer> source);
         void OnLoopPoint(Ref<KolviEngine::Video::VideoPlayer> source);
         void OnError(Ref<KolviEngine::Video::VideoPlayer> source, Ref<System::String> message);
+        void OnClockResync(Ref<KolviEngine::Video::VideoPlayer> source, double seconds);
+
+      private:
+        LogLine Line(const char* text) const;
     };
 } // namespace TestBundle

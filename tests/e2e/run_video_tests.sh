@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle HelpVideoBundle WebCamBundle MovieBundle; do
+for b in VideoBundle VideoColoursBundle VideoClocksBundle HelpVideoBundle WebCamBundle MovieBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -81,6 +81,21 @@ if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WOR
     else
         fail "wav probe: $probe"
     fi
+fi
+
+# Time references (content/VideoClocksBundle): two players of colours.mp4, looping, one on
+# the engine clock, one on its own reference clock, which nothing advances. The engine-clock
+# player keeps the engine's pace and never corrects; the external one is pulled back each time
+# it drifts more than five frames ahead of its master (time 0): at frame 6 it seeks to half
+# the drift, 0.1 s (frame 3), and tells of the resync, again and again.
+if run clocks 0 --bundle "$BUNDLES/VideoClocksBundle.app" --home "$WORK/clocks-home" --frames 40; then
+    expect_line "errors=0"
+    expect_line "[Video engine] frame 35 at=38"
+    expect_no_line "[Video engine] clock resync"
+    expect_order "[Video external] frame 5 at=8" "[Video external] clock resync 0.100 at=9" \
+        "[Video external] frame 3 at=9" "[Video external] clock resync 0.100 at=12"
+    highest=$(sed -n 's/^\[Video external\] frame \([0-9]*\) at=.*/\1/p' "$out" | sort -n | tail -1)
+    [ "${highest:-99}" -le 5 ] || fail "the external-clock player ran ahead to frame $highest"
 fi
 
 # The studio's tutorial panel: the options panel's tutorial button opens it on its second tab

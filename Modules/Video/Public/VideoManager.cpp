@@ -39,8 +39,11 @@ namespace Video
         const double now = time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
         if (m_LastRealTime < 0.0)
             m_LastRealTime = now;
-        m_ClockSeconds += now - m_LastRealTime;
+        const double delta = now - m_LastRealTime;
         m_LastRealTime = now;
+        if (m_Clock.state != VideoMasterTime::kHeld)
+            m_Clock.seconds += delta;
+        SyncVideoPlaybacks();
         // A player may add or remove players while it updates: the length is read each step.
         for (size_t i = 0; i < m_Players.size(); ++i)
             m_Players[i]->UpdatePlayer();

@@ -7,6 +7,8 @@
 //
 // Lifetime: one instance while the video module is initialised (GetVideoManager is null
 // otherwise). Thread: main thread.
+#include "Modules/Video/Public/Base/VideoPresentationClock.h"
+
 #include <vector>
 
 class VideoPlayer;
@@ -25,12 +27,15 @@ namespace Video
         void SetPaused(bool paused);
         void PauseAll(int source);
         const std::vector<VideoPlayer*>& GetPlayers() const { return m_Players; }
-        double GetClockSeconds() const { return m_ClockSeconds; }
+        double GetClockSeconds() const { return m_Clock.seconds; }
+        // The engine clock: advanced by real time each update unless held.
+        const VideoMasterTime& GetClock() const { return m_Clock; }
+        VideoMasterTime& GetClock() { return m_Clock; }
 
       private:
         std::vector<VideoPlayer*> m_Players;
         double m_LastRealTime = -1.0;
-        double m_ClockSeconds = 0.0;
+        VideoMasterTime m_Clock;
         bool m_Paused = false;
     };
 

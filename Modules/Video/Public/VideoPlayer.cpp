@@ -363,6 +363,7 @@ void VideoPlayer::Prepare()
     m_SkipOnDrop = m_Playback->GetSkipOnDrop();
     if (!m_SkipOnDrop && !m_Playback->CanSetSkipOnDrop())
         m_SkipOnDrop = true;
+    SetupTimeReference();
     SetupAudioTracks();
     m_Prepared = false;
     m_FirstFramePresented = false;
@@ -723,6 +724,26 @@ void VideoPlayer::OnPlaybackEnd(void* userData)
     if (!player.m_Looping)
         player.Pause(2);
     player.QueueEvent(Event::kLoopPointReached);
+}
+
+void VideoPlayer::SetupTimeReference()
+{
+    if (m_Playback == nullptr)
+        return;
+    const Video::VideoMasterTime* master = nullptr;
+    if (m_TimeReference == VideoTimeReference::kEngineClock)
+    {
+        Video::VideoManager* manager = Video::GetVideoManager();
+        master = manager != nullptr ? &manager->GetClock() : nullptr;
+    }
+    else if (m_TimeReference == VideoTimeReference::kExternalClock)
+        master = &m_ReferenceClock;
+    m_Playback->SetMasterClock(master, &OnClockResync, this);
+}
+
+void VideoPlayer::OnClockResync(void* userData, double seconds)
+{
+    static_cast<VideoPlayer*>(userData)->QueueEvent(Event::kClockResyncOccurred, 0, seconds);
 }
 
 void VideoPlayer::OnFramesDropped(void* userData, int64_t)

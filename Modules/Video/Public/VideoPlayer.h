@@ -11,6 +11,7 @@
 // withdraw it).
 //
 // Lifetime: registered with the video manager while enabled and active. Thread: main.
+#include "Modules/Video/Public/Base/VideoPresentationClock.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -191,6 +192,7 @@ class VideoPlayer : public Behaviour
     static void OnPlaybackError(void* userData, const char* message);
     static void OnPlaybackEnd(void* userData);
     static void OnFramesDropped(void* userData, int64_t count);
+    static void OnClockResync(void* userData, double seconds);
     static void OnSeekCompleted(void* userData);
 
     bool HasSource() const;
@@ -199,6 +201,9 @@ class VideoPlayer : public Behaviour
     void ApplyPlaybackSettings();
     void ApplyPendingSeek();
     void SetupAudioTracks();
+    // The playback's master: the video manager's engine clock, the player's own reference
+    // clock, or none (its own pace).
+    void SetupTimeReference();
     void AcquireOutputTexture();
     void ReleaseOutputTexture();
     void RestartOutput(bool stopFirst);
@@ -225,6 +230,9 @@ class VideoPlayer : public Behaviour
     int32_t m_BoundRendererID = 0;
     FastPropertyName m_BoundProperty;
     std::vector<QueuedEvent> m_Events;
+    // The master of an external-clock player; nothing here advances it, so such a player is
+    // held near time 0 by its drift correction.
+    Video::VideoMasterTime m_ReferenceClock;
 };
 
 DECLARE_REGISTER_CLASS(VideoPlayer)

@@ -9,6 +9,8 @@
 // 6 bad permissions, 7 device not available, 8 resource not available, 9 network error.
 //
 // Thread: main thread; callbacks run inside Update or UpdateTexture.
+#include "Modules/Video/Public/Base/VideoPresentationClock.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ namespace Video
     typedef void (*PlaybackCallback)(void* userData);
     typedef void (*PlaybackErrorCallback)(void* userData, const char* message);
     typedef void (*PlaybackCountCallback)(void* userData, int64_t count);
+    // After a drift correction: the playback's time once its seek completed.
+    typedef void (*MasterClockCallback)(void* userData, double seconds);
 
     struct PlaybackCallbacks
     {
@@ -99,6 +103,18 @@ namespace Video
         // Once per frame: decoding ahead, end and loop handling, feeding the audio.
         virtual void Update() = 0;
 
+        // The playback's own presentation clock; null when it has none to follow a master.
+        virtual VideoPresentationClock* GetPresentationClock() { return nullptr; }
+        virtual bool CanSyncToMasterClock() const { return false; }
+        // Gives the clock a master timeline (null: none) and the callback run after each
+        // drift correction.
+        void SetMasterClock(const VideoMasterTime* master, MasterClockCallback callback, void* userData);
+        // Once per frame: while playing, a drift beyond five frames from where the master
+        // says playback should be is corrected by a seek (at most twenty frames' worth at a
+        // time; a playback that keeps lagging overshoots more at each step).
+        void SyncToMasterClock();
+        double GetDriftStepFactor() const { return m_DriftStepFactor; }
+
         void SetFrameDroppedCallback(PlaybackCountCallback callback, void* userData)
         {
             m_FrameDropped = callback;
@@ -108,7 +124,12 @@ namespace Video
         int64_t GetCurrentFrame() const { return m_LastPresented; }
 
       protected:
+        static void DriftCorrected(void* userData);
+
         PlaybackCountCallback m_FrameDropped = nullptr;
+        MasterClockCallback m_MasterClockCallback = nullptr;
+        void* m_MasterClockUserData = nullptr;
+        double m_DriftStepFactor = 0.5;
         void* m_FrameDroppedUserData = nullptr;
         int64_t m_LastPresented = -1;
         bool m_AdjustToLinearSpace = true;

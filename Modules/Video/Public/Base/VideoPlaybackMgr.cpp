@@ -119,6 +119,12 @@ namespace Video
         KOLVI_DELETE(playback, kMemVideo);
     }
 
+    void SyncVideoPlaybacks()
+    {
+        for (VideoPlayback* playback : Live())
+            playback->SyncToMasterClock();
+    }
+
     size_t GetVideoPlaybackCount()
     {
         return Live().size();

@@ -24,6 +24,8 @@ namespace Video
                                               PlaybackStatus* status = nullptr);
     // Destroys a playback made above (null is ignored).
     void ReleaseVideoPlayback(VideoPlayback* playback);
+    // Every playback corrects its drift from its master clock (once per frame).
+    void SyncVideoPlaybacks();
     // Playbacks alive (tests, shutdown checks).
     size_t GetVideoPlaybackCount();
     void ReleaseAllVideoPlaybacks();

@@ -235,8 +235,7 @@ namespace Video
 
     void MoviePlayback::SetClockSource(const VideoSourceClock* source)
     {
-        m_Clock = VideoClipPresentationClock(source);
-        m_Clock.SetRate(m_Speed);
+        m_Clock.SetSourceClock(source != nullptr ? source : &VideoRealtimeSourceClock::Shared());
     }
 
     void MoviePlayback::DecodeAhead()

@@ -69,6 +69,9 @@ namespace Video
         void SetAudioTrackOutput(uint16_t track, TrackOutput output, float volume) override;
         uint32_t GetAudioTrackSampleProviderId(uint16_t track) const override;
 
+        VideoPresentationClock* GetPresentationClock() override { return &m_Clock; }
+        bool CanSyncToMasterClock() const override { return true; }
+
         bool UpdateTexture(RenderTexture* texture, int64_t& frameIndex) override;
         void Update() override;
 
