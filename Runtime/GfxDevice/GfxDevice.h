@@ -301,9 +301,11 @@ class GfxDevice
     virtual void WaitOnGPUFence(GfxGPUFence* fence) {}
     virtual void WaitOnGPUFenceStage(GfxGPUFence* fence, int stage) {}
     virtual void WaitOnGPUFences(GfxGPUFence* const* fences, int count) {}
-    virtual void SkinOnGPU(const GpuSkinningRequest& request) {}
-    virtual void ApplyBlendShape(const GpuBlendShapeRequest& request) {}
-    virtual void ReleaseSkinningData(GpuSkinningData* data) {}
+    // Dispatch the built-in skinning and blend-shape kernels through the current device's
+    // compute calls (GpuSkinning.h); every back end and the client share these bodies.
+    virtual void SkinOnGPU(const GpuSkinningRequest& request);
+    virtual void ApplyBlendShape(const GpuBlendShapeRequest& request);
+    virtual void ReleaseSkinningData(GpuSkinningData* data);
 
     // ---- Render surfaces and targets ----
     virtual RenderSurfaceHandle CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples,

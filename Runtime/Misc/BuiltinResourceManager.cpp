@@ -219,6 +219,15 @@ void BuiltinResourceManager::UnloadResource(const Kolvi::Type* type, const char*
         Object::DestroyAndFree(object);
 }
 
+void BuiltinResourceManager::RemoveResource(const Kolvi::Type* type, const char* name)
+{
+    const int32_t key = BuiltinTypeKey(type);
+    m_Resources.erase(std::remove_if(m_Resources.begin(), m_Resources.end(),
+                                     [&](const Resource& r)
+                                     { return BuiltinTypeKey(r.type) == key && std::strcmp(r.name, name) == 0; }),
+                      m_Resources.end());
+}
+
 void BuiltinResourceManager::DestroyAllResources()
 {
     for (const Resource& resource : m_Resources)

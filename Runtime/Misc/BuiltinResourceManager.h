@@ -57,6 +57,8 @@ class BuiltinResourceManager
     int32_t GetResourceInstanceID(const Kolvi::Type* type, const char* name) const;
     // Deletes the entry's object at once when it is loaded.
     void UnloadResource(const Kolvi::Type* type, const char* name);
+    // Drops the entries of that name and type (their objects are left alone).
+    void RemoveResource(const Kolvi::Type* type, const char* name);
     // Deletes every loaded object of the table and empties it.
     void DestroyAllResources();
 

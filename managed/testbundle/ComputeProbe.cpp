@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/RenderTextureDescriptor.h"
+#include "KolviEngine/Resources.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -43,6 +44,18 @@ namespace TestBundle
         {
             LogLine("[Compute] unknown kernel: ArgumentException").Post();
         }
+        // The engine's own kernels load from its resource file and link on this context.
+        auto builtinKernel = [](xk::Ref<System::String> file, xk::Ref<System::String> name, const char* label)
+        {
+            xk::Ref<KolviEngine::ComputeShader> builtin =
+                KolviEngine::Resources::GetBuiltinResource<KolviEngine::ComputeShader>(file);
+            if (!builtin)
+                LogLine("[Compute] no built-in ").Text(label).Post();
+            else
+                LogLine("[Compute] ").Text(label).Text("=").Int(builtin->FindKernel(name)).Post();
+        };
+        builtinKernel(u"Internal-Skinning.compute"_s, u"SkinFourBonesNormalsTangents"_s, "skinning kernel");
+        builtinKernel(u"Internal-BlendShape.compute"_s, u"BlendPositionsNormalsTangents"_s, "blend shape kernel");
         KolviEngine::RenderTextureDescriptor desc(16, 16, KolviEngine::RenderTextureFormat::RGBA32, 0);
         desc.m_Flags |= 0x10; // random write
         m_Target = xk::New<KolviEngine::RenderTexture>(desc);

@@ -7,7 +7,9 @@
 # buffer at BeforeForwardOpaque that binds a 16 x 16 random-write render texture and
 # dispatches 2 x 2 groups of 8 x 8. An orthographic camera (size 5, 100 x 100 pixels: 10 per
 # unit) shows the texture point-filtered on an 8 x 8 quad: 5 pixels per texel from pixel 10,
-# texel row 0 at the bottom. Every probed texel has its exact value.
+# texel row 0 at the bottom. Every probed texel has its exact value. The probe also finds the
+# last kernels of the built-in "Internal-Skinning.compute" (15) and
+# "Internal-BlendShape.compute" (2) among the engine's resources.
 # usage: run_compute_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -40,6 +42,9 @@ for mode in threaded direct; do
         expect_line "[Compute] kernel=0"
         expect_line "Kernel 'NoSuchKernel' not found"
         expect_line "[Compute] unknown kernel: ArgumentException"
+        # The engine's skinning and blend-shape kernels load from its resource file.
+        expect_line "[Compute] skinning kernel=15"
+        expect_line "[Compute] blend shape kernel=2"
         # The one error is the unknown kernel's.
         expect_line "errors=1"
         picture=$("$PNG_PROBE" "$WORK/$mode.png" "${probe_args[@]}" 2>&1)

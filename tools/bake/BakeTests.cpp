@@ -11,6 +11,7 @@
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "tools/bake/Baker.h"
+#include "tools/shaderpack/ShaderPacker.h"
 #include "tools/bake/ScriptChecks.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -1065,7 +1066,11 @@ namespace baketests
         std::map<std::string, int32_t> listed;
         for (const auto& [id, name] : mapper->GetShaders().objectToName)
             listed[name] = id;
-        EXPECT_EQ(listed.size(), ContentShaderFolders().size());
+        // (Compute shaders are found among the resources by file name, not listed.)
+        size_t shaderFolders = 0;
+        for (const std::string& folder : ContentShaderFolders())
+            shaderFolders += IsComputeShaderFolder(folder) ? 0 : 1;
+        EXPECT_EQ(listed.size(), shaderFolders);
         EXPECT_EQ(listed["Hidden/BlitCopy"],
                   GetPersistentManager().PathAndLocalIDToInstanceID("library/kolvi default resources", 20000));
         EXPECT_EQ(listed["Hidden/InternalErrorShader"],

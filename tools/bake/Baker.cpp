@@ -1674,6 +1674,9 @@ namespace
             std::set<int64_t> used;
             for (const std::string& folder : m_ShaderFolders)
             {
+                // Compute shaders are found by name at run time; no bundle refers to them.
+                if (IsComputeShaderFolder(folder))
+                    continue;
                 BuiltinShaderID id;
                 std::string error;
                 if (!ReadBuiltinShaderID(folder, id, error))

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -417,30 +418,30 @@ std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, Seria
 namespace
 {
     // Local IDs of the built-in shaders in the engine's resource table.
-    const std::map<std::string, int64_t> kResourceIDs = {{"Internal-ErrorShader.shader", 17},
-                                                         {"Internal-Clear.shader", 68},
-                                                         {"Internal-Colored.shader", 69},
-                                                         {"Font.shader", 10101}};
+    const std::map<std::string, int64_t> kResourceIDs = {
+        {"Internal-ErrorShader.shader", 17}, {"Internal-Clear.shader", 68},        {"Internal-Colored.shader", 69},
+        {"Internal-Skinning.compute", 300},  {"Internal-BlendShape.compute", 301}, {"Font.shader", 10101}};
 
-    bool ReadShaderJson(const std::string& folder, rapidjson::Document& doc, BuiltinShaderID& id, std::string& error)
+    bool ReadShaderJson(const std::string& folder, rapidjson::Document& doc, BuiltinShaderID& id, std::string& error,
+                        const char* file = "shader.json")
     {
         std::string text;
-        if (!ReadText(folder + "/shader.json", text))
+        const std::string path = folder + "/" + file;
+        if (!ReadText(path, text))
         {
-            error = folder + "/shader.json: cannot be read";
+            error = path + ": cannot be read";
             return false;
         }
         doc.Parse(text.c_str());
         if (doc.HasParseError() || !doc.IsObject())
         {
-            error = folder +
-                    "/shader.json: " + (doc.HasParseError() ? GetParseError_En(doc.GetParseError()) : "not an object");
+            error = path + ": " + (doc.HasParseError() ? GetParseError_En(doc.GetParseError()) : "not an object");
             return false;
         }
         const rapidjson::Value* name = Member(doc, "name");
         if (name == nullptr || !name->IsString() || name->GetStringLength() == 0)
         {
-            error = folder + "/shader.json: \"name\" is missing";
+            error = path + ": \"name\" is missing";
             return false;
         }
         id.name = name->GetString();
@@ -451,7 +452,7 @@ namespace
             auto it = resource->IsString() ? kResourceIDs.find(resource->GetString()) : kResourceIDs.end();
             if (it == kResourceIDs.end())
             {
-                error = folder + "/shader.json: \"resource\" is not in the engine's resource table";
+                error = path + ": \"resource\" is not in the engine's resource table";
                 return false;
             }
             id.localID = it->second;
@@ -460,7 +461,7 @@ namespace
             id.localID = localID->GetInt64();
         else
         {
-            error = folder + "/shader.json: expected \"resource\" or a positive \"localID\"";
+            error = path + ": expected \"resource\" or a positive \"localID\"";
             return false;
         }
         return true;
@@ -471,6 +472,123 @@ bool ReadBuiltinShaderID(const std::string& folder, BuiltinShaderID& out, std::s
 {
     rapidjson::Document doc;
     return ReadShaderJson(folder, doc, out, error);
+}
+
+bool IsComputeShaderFolder(const std::string& folder)
+{
+    std::ifstream in(folder + "/compute.json");
+    return bool(in);
+}
+
+namespace
+{
+    // The group size a kernel declares ("local_size_x = 64"); 1 for an axis it leaves out.
+    uint32_t DeclaredGroupSize(const std::string& code, const char* axis)
+    {
+        const size_t at = code.find(axis);
+        if (at == std::string::npos)
+            return 1;
+        size_t i = code.find('=', at);
+        if (i == std::string::npos)
+            return 1;
+        ++i;
+        while (i < code.size() && code[i] == ' ')
+            ++i;
+        uint32_t value = 0;
+        bool any = false;
+        while (i < code.size() && code[i] >= '0' && code[i] <= '9' && value < 100000)
+        {
+            value = value * 10 + uint32_t(code[i++] - '0');
+            any = true;
+        }
+        return any ? value : 1;
+    }
+} // namespace
+
+bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
+{
+    rapidjson::Document doc;
+    BuiltinShaderID id;
+    if (!ReadShaderJson(folder, doc, id, error, "compute.json"))
+        return false;
+    const std::string path = folder + "/compute.json";
+    const rapidjson::Value* kernels = Member(doc, "kernels");
+    if (kernels == nullptr || !kernels->IsArray() || kernels->Empty())
+    {
+        error = path + ": expected a non-empty \"kernels\" list";
+        return false;
+    }
+    ComputeShaderVariant variant;
+    variant.targetRenderer = int32_t(kGfxRendererOpenGLES3x);
+    variant.targetLevel = 3;
+    // The device reflects every binding and the group size when it links the kernel.
+    variant.resourcesResolved = false;
+    std::set<std::string> names;
+    for (const rapidjson::Value& k : kernels->GetArray())
+    {
+        const rapidjson::Value* name = Member(k, "name");
+        const rapidjson::Value* source = Member(k, "source");
+        if (name == nullptr || !name->IsString() || name->GetStringLength() == 0 || source == nullptr ||
+            !source->IsString())
+        {
+            error = path + ": a kernel needs a \"name\" and a \"source\"";
+            return false;
+        }
+        if (!names.insert(name->GetString()).second)
+        {
+            error = path + ": two kernels are named '" + std::string(name->GetString()) + "'";
+            return false;
+        }
+        std::string text;
+        if (!ReadText(folder + "/" + source->GetString(), text))
+        {
+            error = folder + "/" + source->GetString() + ": cannot be read";
+            return false;
+        }
+        std::string code = "#version 310 es\n";
+        if (const rapidjson::Value* defines = Member(k, "defines"); defines != nullptr)
+        {
+            if (!defines->IsObject())
+            {
+                error = path + ": a kernel's \"defines\" must be an object of numbers";
+                return false;
+            }
+            for (auto it = defines->MemberBegin(); it != defines->MemberEnd(); ++it)
+            {
+                if (!it->value.IsInt())
+                {
+                    error = path + ": define '" + std::string(it->name.GetString()) + "' is not an integer";
+                    return false;
+                }
+                code +=
+                    "#define " + std::string(it->name.GetString()) + " " + std::to_string(it->value.GetInt()) + "\n";
+            }
+        }
+        code += text;
+        ComputeShaderKernel kernel;
+        kernel.name = FastPropertyName(name->GetString());
+        kernel.code.assign(code.begin(), code.end());
+        kernel.threadGroupSize[0] = DeclaredGroupSize(text, "local_size_x");
+        kernel.threadGroupSize[1] = DeclaredGroupSize(text, "local_size_y");
+        kernel.threadGroupSize[2] = DeclaredGroupSize(text, "local_size_z");
+        variant.kernels.push_back(std::move(kernel));
+    }
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    shader->SetName(id.name.c_str());
+    shader->GetVariants().push_back(std::move(variant));
+    out.name = id.name;
+    out.localID = id.localID;
+    out.classID = kComputeShaderClassID;
+    out.bytes.clear();
+    WriteObjectToVector(*shader, out.bytes);
+    Object::DestroyAndFree(shader);
+    return true;
+}
+
+bool PackAnyShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
+{
+    return IsComputeShaderFolder(folder) ? PackComputeShaderFolder(folder, out, error)
+                                         : PackShaderFolder(folder, out, error);
 }
 
 bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
@@ -659,13 +777,22 @@ bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string
             return false;
         }
     SerializedFileWriter writer;
-    Shader* prototype = Object::Produce<Shader>();
-    TypeTree tree;
-    BuildObjectTypeTree(prototype, 0, tree);
-    Object::DestroyAndFree(prototype);
-    int type = writer.AddType(48, &tree);
+    int shaderType = -1, computeType = -1;
     for (const PackedShader& shader : shaders)
+    {
+        const bool compute = shader.classID == kComputeShaderClassID;
+        int& type = compute ? computeType : shaderType;
+        if (type < 0)
+        {
+            Object* prototype = compute ? static_cast<Object*>(Object::Produce<ComputeShader>())
+                                        : static_cast<Object*>(Object::Produce<Shader>());
+            TypeTree tree;
+            BuildObjectTypeTree(prototype, 0, tree);
+            Object::DestroyAndFree(prototype);
+            type = writer.AddType(compute ? kComputeShaderClassID : kShaderClassID, &tree);
+        }
         writer.AddObject(shader.localID, type, shader.bytes);
+    }
     if (!builtinFontFamily.empty())
     {
         if (!used.count(kBuiltinFontShaderID))

@@ -39,11 +39,15 @@
 #include <string>
 #include <vector>
 
+constexpr int32_t kShaderClassID = 48;
+constexpr int32_t kComputeShaderClassID = 72;
+
 struct PackedShader
 {
-    std::string name;           // the shader's name ("Hidden/BlitCopy")
-    int64_t localID = 0;        // where the shader goes in the resource file
-    std::vector<uint8_t> bytes; // the Shader object's stored form (plain writer layout)
+    std::string name;                 // the shader's name ("Hidden/BlitCopy")
+    int64_t localID = 0;              // where the shader goes in the resource file
+    int32_t classID = kShaderClassID; // a Shader or a ComputeShader
+    std::vector<uint8_t> bytes;       // the object's stored form (plain writer layout)
 };
 
 // A built-in shader as other files refer to it: its name and local ID.
@@ -58,6 +62,22 @@ bool ReadBuiltinShaderID(const std::string& folder, BuiltinShaderID& out, std::s
 
 // False with `error` set when the folder or a source cannot be read or is malformed.
 bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error);
+
+// A compute shader's folder holds compute.json instead of shader.json:
+//   { "name": "Internal-Skinning.compute", "resource": "Internal-Skinning.compute",
+//     "kernels": [ {"name": "SkinOneBone", "source": "skinning.comp",
+//                   "defines": {"BONES": 1, "NORMALS": 0}} ] }
+// ("resource" or "localID" as for shaders). Each kernel is stored as GLSL ES 3.10: the
+// "#version 310 es" line, one #define per entry of "defines", then the source; kernels keep
+// the order of the list (their indices). The group size is the one the source declares; the
+// OpenGL ES device reflects the bindings when it links the kernel.
+bool IsComputeShaderFolder(const std::string& folder);
+// False with `error` set when compute.json or a source cannot be read or is malformed (no
+// kernels, a kernel without name or source, two kernels of one name, a define that is not
+// an integer).
+bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::string& error);
+// The one or the other by what the folder holds.
+bool PackAnyShaderFolder(const std::string& folder, PackedShader& out, std::string& error);
 
 // The Shader object's stored form from its parts (a parsed form and one program entry
 // list per platform); used by PackShaderFolder and by tests that build damaged inputs.

@@ -1,6 +1,7 @@
 // kolvi-shaderpack <shader folders...> [--font FAMILY] --out <file>: packs each folder's
-// shader.json and sources into one serialized file of Shader objects (the built-in
-// resource file), with the built-in font holding the installed FAMILY when given.
+// shader.json (or compute.json) and sources into one serialized file of Shader and
+// ComputeShader objects (the built-in resource file), with the built-in font holding the
+// installed FAMILY when given.
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/Sprite.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     {
         PackedShader packed;
         std::string error;
-        if (!PackShaderFolder(folder, packed, error))
+        if (!PackAnyShaderFolder(folder, packed, error))
         {
             std::fprintf(stderr, "kolvi-shaderpack: %s\n", error.c_str());
             return 1;
