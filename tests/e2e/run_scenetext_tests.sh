@@ -6,7 +6,7 @@
 # background, and a right-to-left 3-D text whose second word, in another font chosen by
 # markup and inside a link, draws through a sub-mesh object (its characters volumetric). A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
 # text through its script property, adds a mesh renderer to a second text mesh that had none,
-# and sets the mixed text to one font.
+# and sets the mixed text to one font. Then the 3-D text under an orthographic camera.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -85,6 +85,23 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
             fail "the scene text changed though its text did not"
     else
         fail "missing screenshots"
+    fi
+fi
+
+# The same green 3-D text under an orthographic camera (content/SceneTextOrthoBundle, size 5:
+# 60 pixels a unit): the field's scale is turned into screen pixels there too, so the glyphs
+# are sharp (full green inside them) and the gaps between and inside them keep the
+# background, instead of each character's quad drawn as a blur.
+if run ortho 0 --bundle "$2/SceneTextOrthoBundle.app" --home "$WORK/home-ortho" --screen 400x300@2 --frames 5 \
+    --screenshot "4:$WORK/ortho.png"; then
+    expect_line "errors=0"
+    if [ -s "$WORK/ortho.png" ]; then
+        full=$(count_near "$WORK/ortho.png" 300 200 600 0 255 0)
+        [ "$full" -ge 60 ] || fail "orthographic scene text: only $full pixels at full green"
+        gaps=$(count_near "$WORK/ortho.png" 300 200 600 0 0 64)
+        [ "$gaps" -ge 200 ] || fail "orthographic scene text: only $gaps background pixels across its line"
+    else
+        fail "missing orthographic screenshot"
     fi
 fi
 

@@ -17,11 +17,11 @@ void main()
 {
     gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-    // Canvas text stores screen pixels per atlas texel; text in the 3-D scene stores world
-    // units per texel, made pixels here for a perspective camera.
-    highp float texelScale = in_TEXCOORD1.y;
-    if (glstate_matrix_projection[3][3] == 0.0)
-        texelScale *= 0.5 * _ScreenParams.y * abs(glstate_matrix_projection[1][1]) / gl_Position.w;
+    // The second channel's y holds world units per atlas texel (an overlay canvas's world
+    // units are its pixels); the projection turns them into screen pixels, for perspective
+    // and orthographic cameras alike (w is 1 for the latter, and an overlay canvas's
+    // projection maps one unit to one pixel).
+    highp float texelScale = in_TEXCOORD1.y * 0.5 * _ScreenParams.y * abs(glstate_matrix_projection[1][1]) / gl_Position.w;
     vs_TEXCOORD1 = vec2(in_TEXCOORD1.x, texelScale);
     vs_COLOR0 = in_COLOR0;
     vs_CANVASPOS = in_POSITION0.xy;
