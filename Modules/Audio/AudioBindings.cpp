@@ -1,11 +1,12 @@
 // The native side of the audio module's internal calls: AudioSettings, AudioClip,
-// AudioSource, Microphone and AudioSampleProvider. Instance calls on a missing or destroyed
-// object raise NullReferenceException with an empty message; a required argument that is
-// null raises ArgumentNullException naming it.
+// AudioSource, AudioMixer and its groups and snapshots, Microphone and AudioSampleProvider. Instance calls on a missing
+// or destroyed object raise NullReferenceException with an empty message; a required argument that is null raises
+// ArgumentNullException naming it.
 #include "Modules/Audio/AudioBindings.h"
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -302,6 +303,69 @@ namespace
         return manager != nullptr ? int32_t(manager->GetRecordPosition(deviceID)) : 0;
     }
 
+    // --- AudioSource output group and mixers ---
+
+    ScriptingObjectPtr AudioSource_get_outputAudioMixerGroup(ScriptingObjectPtr self)
+    {
+        return Wrap(Self<AudioSource>(self).GetOutputAudioMixerGroup());
+    }
+
+    void AudioSource_set_outputAudioMixerGroup(ScriptingObjectPtr self, ScriptingObjectPtr group)
+    {
+        Self<AudioSource>(self).SetOutputAudioMixerGroup(Optional<AudioMixerGroup>(group));
+    }
+
+    ScriptingObjectPtr AudioMixer_FindSnapshot(ScriptingObjectPtr self, ScriptingStringPtr name)
+    {
+        AudioMixer& mixer = Self<AudioMixer>(self);
+        if (name == nullptr)
+            Scripting::RaiseArgumentNullException("name");
+        return Wrap(mixer.FindSnapshot(ScriptingStringToCoreString(name).c_str()));
+    }
+
+    int32_t AudioMixer_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+    {
+        AudioMixer& mixer = Self<AudioMixer>(self);
+        if (name == nullptr)
+            Scripting::RaiseArgumentNullException("name");
+        return mixer.SetFloat(ScriptingStringToCoreString(name).c_str(), value) ? 1 : 0;
+    }
+
+    int32_t AudioMixer_GetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float* value)
+    {
+        AudioMixer& mixer = Self<AudioMixer>(self);
+        if (name == nullptr)
+            Scripting::RaiseArgumentNullException("name");
+        float v = 0.0f;
+        const bool found = mixer.GetFloat(ScriptingStringToCoreString(name).c_str(), v);
+        if (value != nullptr)
+            *value = v;
+        return found ? 1 : 0;
+    }
+
+    int32_t AudioMixer_ClearFloat(ScriptingObjectPtr self, ScriptingStringPtr name)
+    {
+        AudioMixer& mixer = Self<AudioMixer>(self);
+        if (name == nullptr)
+            Scripting::RaiseArgumentNullException("name");
+        return mixer.ClearFloat(ScriptingStringToCoreString(name).c_str()) ? 1 : 0;
+    }
+
+    ScriptingObjectPtr AudioMixerGroup_get_audioMixer(ScriptingObjectPtr self)
+    {
+        return Wrap(Self<AudioMixerGroup>(self).GetAudioMixer());
+    }
+
+    ScriptingObjectPtr AudioMixerSnapshot_get_audioMixer(ScriptingObjectPtr self)
+    {
+        return Wrap(Self<AudioMixerSnapshot>(self).GetAudioMixer());
+    }
+
+    void AudioMixerSnapshot_TransitionTo(ScriptingObjectPtr self, float timeToReach)
+    {
+        Self<AudioMixerSnapshot>(self).TransitionTo(timeToReach);
+    }
+
     // --- AudioSampleProvider ---
 
     void AudioSampleProvider_InternalRemove(uint32_t id)
@@ -349,6 +413,20 @@ namespace
         Scripting::RegisterInternalCall("KolviEngine.AudioSource::set_bypassListenerEffects",
                                         &AudioSource_set_bypassListenerEffects);
         Scripting::RegisterInternalCall("KolviEngine.AudioSource::set_mute", &AudioSource_set_mute);
+        Scripting::RegisterInternalCall("KolviEngine.AudioSource::get_outputAudioMixerGroup",
+                                        &AudioSource_get_outputAudioMixerGroup);
+        Scripting::RegisterInternalCall("KolviEngine.AudioSource::set_outputAudioMixerGroup",
+                                        &AudioSource_set_outputAudioMixerGroup);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::FindSnapshot", &AudioMixer_FindSnapshot);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::SetFloat", &AudioMixer_SetFloat);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::GetFloat", &AudioMixer_GetFloat);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::ClearFloat", &AudioMixer_ClearFloat);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixerGroup::get_audioMixer",
+                                        &AudioMixerGroup_get_audioMixer);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixerSnapshot::get_audioMixer",
+                                        &AudioMixerSnapshot_get_audioMixer);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixerSnapshot::TransitionTo",
+                                        &AudioMixerSnapshot_TransitionTo);
         Scripting::RegisterInternalCall("KolviEngine.Microphone::GetMicrophoneDeviceIDFromName",
                                         &Microphone_GetMicrophoneDeviceIDFromName);
         Scripting::RegisterInternalCall("KolviEngine.Microphone::StartRecord", &Microphone_StartRecord);

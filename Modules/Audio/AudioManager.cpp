@@ -3,6 +3,7 @@
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioListener.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/AudioSource.h"
@@ -12,6 +13,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -685,6 +687,8 @@ void AudioManager::CloseFMOD()
     ForEachObject<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilters(); });
     AudioSampleProviderChannel::StopAll();
+    for (AudioMixer* mixer : m_Mixers)
+        mixer->ReleaseMixer();
     ReleaseChannelGroups();
     ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReleaseClipSound(); });
     if (m_SoundManager != nullptr)
@@ -744,6 +748,16 @@ void AudioManager::Update()
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
             source->Update();
+    if (!m_Mixers.empty())
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        const float unscaled = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+        std::vector<AudioMixer*> mixers = m_Mixers;
+        for (AudioMixer* mixer : mixers)
+            if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) != m_Mixers.end())
+                mixer->UpdateMixer(mixer->GetUpdateInUnscaledTime() ? unscaled : delta);
+    }
     g_DSPConfiguration.sampleRate.store(rate, std::memory_order_relaxed);
     uint32_t flags = g_DSPConfiguration.flags.load(std::memory_order_relaxed) & ~3u;
     flags |= 1u | (m_PlayerPause ? 2u : 0u);
@@ -968,6 +982,17 @@ void AudioManager::AddAudioListener(AudioListener* listener)
 void AudioManager::RemoveAudioListener(AudioListener* listener)
 {
     Unlink(m_Listeners, listener);
+}
+
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer* mixer)
+{
+    Unlink(m_Mixers, mixer);
 }
 
 void AudioManager::AddPlatformHook(PlatformHook* hook)

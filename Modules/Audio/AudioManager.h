@@ -28,6 +28,7 @@
 class AudioSource;
 class AudioListener;
 class AudioCustomFilter;
+class AudioMixer;
 class SoundManager;
 class ScriptCallbackBuffers;
 
@@ -118,6 +119,9 @@ class AudioManager : public GlobalGameManager
     void RemoveAudioListener(AudioListener* listener);
     AudioListener* GetFirstListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
     const std::vector<AudioSource*>& GetActiveSources() const { return m_Sources; }
+    void AddMixer(AudioMixer* mixer);
+    void RemoveMixer(AudioMixer* mixer);
+    const std::vector<AudioMixer*>& GetMixers() const { return m_Mixers; }
     void AddPlatformHook(PlatformHook* hook);
     void RemovePlatformHook(PlatformHook* hook);
 
@@ -210,6 +214,7 @@ class AudioManager : public GlobalGameManager
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioSource*> m_PendingSources;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioMixer*> m_Mixers;
     std::map<core::string, int> m_RecordingDeviceMap;
     ScriptCallbackBuffers* m_ScriptBuffers = nullptr;
     SoundManager* m_SoundManager = nullptr;

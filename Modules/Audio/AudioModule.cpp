@@ -5,6 +5,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/Public/IAudio.h"
@@ -318,6 +319,12 @@ namespace AudioModule
             RegisterClass_AudioSource();
         if (!TypeOf<AudioListener>()->IsRegistered())
             RegisterClass_AudioListener();
+        if (!TypeOf<AudioMixer>()->IsRegistered())
+            RegisterClass_AudioMixer();
+        if (!TypeOf<AudioMixerGroup>()->IsRegistered())
+            RegisterClass_AudioMixerGroup();
+        if (!TypeOf<AudioMixerSnapshot>()->IsRegistered())
+            RegisterClass_AudioMixerSnapshot();
     }
 
     void Register()

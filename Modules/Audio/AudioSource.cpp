@@ -4,6 +4,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -276,12 +277,22 @@ void AudioSource::RouteGroups()
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     ak::ChannelGroup* output = nullptr;
-    if (m_BypassListenerEffects)
-        output = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
-                                        : manager->GetChannelGroup_NoFX_UseVolume();
-    else
-        output = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
-                                        : manager->GetChannelGroup_FX_UseVolume();
+    // A mixer group takes the source when its mixer resolves it; otherwise the manager's.
+    AudioMixerGroup* mixerGroup = GetOutputAudioMixerGroup();
+    if (AudioMixer* mixer = mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr)
+    {
+        output = mixer->GetGroupChannelGroup(mixerGroup->GetGUID());
+        mixer->WakeMixer();
+    }
+    if (output == nullptr)
+    {
+        if (m_BypassListenerEffects)
+            output = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
+                                            : manager->GetChannelGroup_NoFX_UseVolume();
+        else
+            output = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
+                                            : manager->GetChannelGroup_FX_UseVolume();
+    }
     if (output == nullptr)
         return;
     ak::ChannelGroup* newParentGroup = m_BypassEffects ? output : m_wetGroup;
@@ -299,6 +310,22 @@ void AudioSource::RouteGroups()
     if (parentGroup != newParentGroup)
         AUDIO_CALL(newParentGroup->addGroup(m_wetGroup));
     ApplyFilters();
+}
+
+AudioMixerGroup* AudioSource::GetOutputAudioMixerGroup() const
+{
+    return dynamic_kolvi_object_cast<AudioMixerGroup>(static_cast<Object*>(m_OutputAudioMixerGroup));
+}
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    m_OutputAudioMixerGroup = PPtr<Object>(static_cast<Object*>(group));
+    RouteToOutput();
+}
+
+void AudioSource::RouteToOutput()
+{
+    RouteGroups();
 }
 
 void AudioSource::ApplyFilters()

@@ -41,6 +41,8 @@ class AudioBehaviour : public Behaviour
     ~AudioBehaviour() override;
 };
 
+class AudioMixerGroup;
+
 class AudioSource : public AudioBehaviour
 {
     DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
@@ -125,6 +127,12 @@ class AudioSource : public AudioBehaviour
     void SetIgnoreListenerPause(bool ignore) { m_IgnoreListenerPause = ignore; }
 
     // --- Module entry points ---
+    // The mixer group the source plays into (null: the manager's groups).
+    AudioMixerGroup* GetOutputAudioMixerGroup() const;
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+    // Routes the source's groups again (its output group's mixer changed).
+    void RouteToOutput();
+
     void AttachExternalChannel(const SoundChannel& channel);
     void DetachExternalChannel(const SoundChannel& channel);
     // Audio manager reload: let go of the kit's objects, then set up again.

@@ -287,6 +287,9 @@ namespace ak
                                       int outChannels);
     // The thread that releases the unit, before it is freed.
     typedef Result (*DSPReleaseCallback)(DSPState* state);
+    // A custom unit's parameters: indices below the description's numParameters.
+    typedef Result (*DSPSetParamFloatCallback)(DSPState* state, int index, float value);
+    typedef Result (*DSPGetParamFloatCallback)(DSPState* state, int index, float* value, char* valueText);
 
     struct DSPDescription
     {
@@ -301,8 +304,8 @@ namespace ak
         void* setPosition = nullptr;
         int numParameters = 0;
         void* parameterDescriptions = nullptr;
-        void* setParameter = nullptr;
-        void* getParameter = nullptr;
+        DSPSetParamFloatCallback setParameter = nullptr;
+        DSPGetParamFloatCallback getParameter = nullptr;
         void* config = nullptr;
         int configWidth = 0, configHeight = 0;
         // Copied with the description: the unit's user data from its creation.

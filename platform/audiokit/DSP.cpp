@@ -189,6 +189,9 @@ namespace ak
             self.cutoff = std::clamp(value, 10.0f, 22000.0f);
         else if (self.kind == UnitKind::Lowpass && index == kLowpassResonance)
             self.resonance = std::clamp(value, 1.0f, 10.0f);
+        else if (self.kind == UnitKind::Custom && index >= 0 && index < self.description.numParameters &&
+                 self.description.setParameter != nullptr)
+            return self.description.setParameter(&self.state, index, value);
         else
             return kErrInvalidParam;
         return kOK;
@@ -202,6 +205,14 @@ namespace ak
             v = self.cutoff;
         else if (self.kind == UnitKind::Lowpass && index == kLowpassResonance)
             v = self.resonance;
+        else if (self.kind == UnitKind::Custom && index >= 0 && index < self.description.numParameters &&
+                 self.description.getParameter != nullptr)
+        {
+            char text[32] = {};
+            const Result result = self.description.getParameter(&self.state, index, &v, text);
+            if (result != kOK)
+                return result;
+        }
         else
             return kErrInvalidParam;
         if (value != nullptr)

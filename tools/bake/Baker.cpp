@@ -1,10 +1,12 @@
 #include "tools/bake/Baker.h"
 
 #include "AnimatorControllerBake.h"
+#include "AudioMixerBake.h"
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/VideoModule.h"
@@ -496,6 +498,7 @@ namespace
                 const bool fontForm = type == TypeOf<TextRendering::Font>() && Member(a, "family") != nullptr;
                 const bool clipForm = type == TypeOf<AnimationClip>();
                 const bool controllerForm = type == TypeOf<AnimatorController>();
+                const bool mixerForm = type == TypeOf<AudioMixer>();
                 if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
@@ -503,6 +506,8 @@ namespace
                               {"name", "class", "fields", "curves", "events", "loop", "resource"});
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
+                else if (mixerForm)
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "mixer", "resource"});
                 else
                     CheckKeys(
                         a, m_BundleFile, path,
@@ -517,6 +522,8 @@ namespace
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
                 if (const Value* sound = Member(a, "sound"))
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
+                if (mixerForm)
+                    AddMixer(static_cast<AudioMixer*>(object), name, a, fields, path);
                 if (const Value* text = Member(a, "text"))
                     AddText(*text, type, fields, JsonPathMember(path, "text"));
                 if (const Value* video = Member(a, "video"))
@@ -726,6 +733,73 @@ namespace
                 bytes.append(buffer, n);
             fclose(f);
             AddField(fields, "m_Script", Value(bytes.data(), rapidjson::SizeType(bytes.size()), m_Alloc));
+        }
+
+        // "mixer": the mixer's constant, and one AudioMixerGroup asset per group and one
+        // AudioMixerSnapshot asset per snapshot, named "MIXER/GROUP" and "MIXER/SNAPSHOT".
+        void AddMixer(AudioMixer* mixer, const std::string& name, const Value& a, Value& fields,
+                      const std::string& path)
+        {
+            const Value* description = Member(a, "mixer");
+            if (description == nullptr)
+                Fail(m_BundleFile, JsonPathMember(path, "mixer"), "an audio mixer needs its \"mixer\"");
+            const BakedMixer baked = BakeAudioMixer(*description, name, m_BundleFile, JsonPathMember(path, "mixer"));
+            for (const char* field :
+                 {"m_MixerConstant", "m_MasterGroup", "m_Snapshots", "m_StartSnapshot", "m_ExposedParameterNames"})
+                if (fields.HasMember(field))
+                    Fail(m_BundleFile, JsonPathMember(path, "fields"),
+                         std::string("\"") + field + "\" comes from the mixer");
+            const auto subAsset = [&](const Kolvi::Type* type, const std::string& part) -> Object*
+            {
+                const std::string assetName = name + "/" + part;
+                if (m_Assets.count(assetName))
+                    Fail(m_BundleFile, JsonPathMember(path, "mixer"), "a second asset named '" + assetName + "'");
+                Object* object = Produce(type, kSharedAssets);
+                m_Assets[assetName] = object;
+                return object;
+            };
+            Value groupRefs(rapidjson::kArrayType);
+            for (const MixerConstant::Group& group : baked.constant.groups)
+            {
+                Object* object = subAsset(TypeOf<AudioMixerGroup>(), group.name);
+                Value groupFields(rapidjson::kObjectType);
+                AddField(groupFields, "m_Name", Value(group.name.c_str(), m_Alloc));
+                AddField(groupFields, "m_AudioMixer", Ref(mixer));
+                Value id(rapidjson::kObjectType);
+                for (int w = 0; w < 4; ++w)
+                {
+                    const std::string key = "data[" + std::to_string(w) + "]";
+                    id.AddMember(Value(key.c_str(), m_Alloc), Value(group.guid.words[w]), m_Alloc);
+                }
+                AddField(groupFields, "m_GroupID", std::move(id));
+                groupRefs.PushBack(Ref(object), m_Alloc);
+                m_Pending.push_back(
+                    {object, std::move(groupFields), m_BundleFile, JsonPathMember(path, "mixer"), nullptr});
+            }
+            Value snapshotRefs(rapidjson::kArrayType);
+            for (size_t s = 0; s < baked.snapshotNames.size(); ++s)
+            {
+                Object* object = subAsset(TypeOf<AudioMixerSnapshot>(), baked.snapshotNames[s]);
+                Value snapshotFields(rapidjson::kObjectType);
+                AddField(snapshotFields, "m_Name", Value(baked.snapshotNames[s].c_str(), m_Alloc));
+                AddField(snapshotFields, "m_AudioMixer", Ref(mixer));
+                AddField(snapshotFields, "m_SnapshotIndex", Value(int32_t(s)));
+                if (int32_t(s) == baked.startSnapshot)
+                    AddField(fields, "m_StartSnapshot", Ref(object));
+                snapshotRefs.PushBack(Ref(object), m_Alloc);
+                m_Pending.push_back(
+                    {object, std::move(snapshotFields), m_BundleFile, JsonPathMember(path, "mixer"), nullptr});
+            }
+            AddField(fields, "m_MasterGroup", Value(groupRefs[0], m_Alloc));
+            AddField(fields, "m_Snapshots", std::move(snapshotRefs));
+            Value exposed(rapidjson::kArrayType);
+            for (const std::string& e : baked.exposedNames)
+                exposed.PushBack(Value(e.c_str(), m_Alloc), m_Alloc);
+            AddField(fields, "m_ExposedParameterNames", std::move(exposed));
+            Value bytes(rapidjson::kArrayType);
+            for (uint8_t b : WriteMixerConstant(baked.constant))
+                bytes.PushBack(Value(unsigned(b)), m_Alloc);
+            AddField(fields, "m_MixerConstant", std::move(bytes));
         }
 
         void AddSound(const Value& sound, const Kolvi::Type* type, Value& fields, const std::string& path)

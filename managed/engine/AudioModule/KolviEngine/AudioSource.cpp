@@ -1,5 +1,6 @@
 #include "KolviEngine/AudioSource.h"
 
+#include "KolviEngine/Audio/AudioMixer.h"
 #include "KolviEngine/Debug.h"
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -34,6 +35,8 @@ XK_BEGIN_CLASS(KolviEngine::AudioSource, "KolviEngine.AudioModule.dll", "KolviEn
     XK_METHOD(set_bypassEffects, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_bypassListenerEffects, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_mute, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_outputAudioMixerGroup, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_outputAudioMixerGroup, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_volume, "KolviEngine.AudioSource::get_volume()", float(Ref<Self>))
     XK_INTERNAL_CALL(set_volume, "KolviEngine.AudioSource::set_volume(System.Single)", void(Ref<Self>, float))
@@ -55,6 +58,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_bypassEffects, "KolviEngine.AudioSource::set_bypassEffects(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(set_bypassListenerEffects, "KolviEngine.AudioSource::set_bypassListenerEffects(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(set_mute, "KolviEngine.AudioSource::set_mute(System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_outputAudioMixerGroup, "KolviEngine.AudioSource::get_outputAudioMixerGroup()", Ref<KolviEngine::Audio::AudioMixerGroup>(Ref<Self>))
+    XK_INTERNAL_CALL(set_outputAudioMixerGroup, "KolviEngine.AudioSource::set_outputAudioMixerGroup(KolviEngine.Audio.AudioMixerGroup)", void(Ref<Self>, Ref<KolviEngine::Audio::AudioMixerGroup>))
 XK_END_CLASS()
 // clang-format on
 
@@ -150,5 +155,13 @@ namespace KolviEngine
     void AudioSource::set_mute(bool value)
     {
         XK_CALL(set_mute)(this, value ? 1 : 0);
+    }
+    Ref<Audio::AudioMixerGroup> AudioSource::get_outputAudioMixerGroup()
+    {
+        return XK_CALL(get_outputAudioMixerGroup)(this);
+    }
+    void AudioSource::set_outputAudioMixerGroup(Ref<Audio::AudioMixerGroup> value)
+    {
+        XK_CALL(set_outputAudioMixerGroup)(this, value);
     }
 } // namespace KolviEngine

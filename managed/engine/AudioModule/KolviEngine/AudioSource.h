@@ -8,6 +8,11 @@
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/Component.h"
 
+namespace KolviEngine::Audio
+{
+    class AudioMixerGroup;
+}
+
 namespace KolviEngine
 {
     using xk::Ref;
@@ -47,5 +52,7 @@ namespace KolviEngine
         void set_bypassEffects(bool value);
         void set_bypassListenerEffects(bool value);
         void set_mute(bool value);
+        Ref<Audio::AudioMixerGroup> get_outputAudioMixerGroup();
+        void set_outputAudioMixerGroup(Ref<Audio::AudioMixerGroup> value);
     };
 } // namespace KolviEngine

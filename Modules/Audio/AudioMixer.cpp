@@ -1,0 +1,339 @@
+#include "Modules/Audio/AudioMixer.h"
+
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include "platform/audiokit/ChannelGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(AudioMixer, "AudioMixer", "Audio", 240, nullptr, nullptr, nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(AudioMixerSnapshot, "AudioMixerSnapshot", "Audio", 272, nullptr, nullptr,
+                                        nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(AudioMixerGroup, "AudioMixerGroup", "Audio", 273, nullptr, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(AudioMixer)
+IMPLEMENT_OBJECT_SERIALIZE(AudioMixerSnapshot)
+IMPLEMENT_OBJECT_SERIALIZE(AudioMixerGroup)
+
+namespace
+{
+    AudioManager* MixerAudioManager()
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
+            return nullptr;
+        return manager;
+    }
+
+    // Whether following output groups from `from` reaches `to` (a mixer routed into its own
+    // tree would feed itself).
+    bool MixerOutputLeadsTo(AudioMixer* from, const AudioMixer* to)
+    {
+        for (int steps = 0; from != nullptr && steps < 256; ++steps)
+        {
+            if (from == to)
+                return true;
+            AudioMixerGroup* output = from->m_OutputGroup;
+            from = output != nullptr ? output->GetAudioMixer() : nullptr;
+        }
+        return from != nullptr;
+    }
+} // namespace
+
+// --- AudioMixerGroup ---
+
+AudioMixerGroup::AudioMixerGroup(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+AudioMixerGroup::~AudioMixerGroup() = default;
+
+template <class TransferFunction> void AudioMixerGroup::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Align();
+    transfer.Transfer(m_AudioMixer, "m_AudioMixer");
+    transfer.Transfer(m_GroupID, "m_GroupID");
+}
+
+AudioMixer* AudioMixerGroup::GetAudioMixer() const
+{
+    return m_AudioMixer;
+}
+
+// --- AudioMixerSnapshot ---
+
+AudioMixerSnapshot::AudioMixerSnapshot(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+AudioMixerSnapshot::~AudioMixerSnapshot() = default;
+
+template <class TransferFunction> void AudioMixerSnapshot::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Align();
+    transfer.Transfer(m_AudioMixer, "m_AudioMixer");
+    transfer.Transfer(m_SnapshotIndex, "m_SnapshotIndex");
+}
+
+AudioMixer* AudioMixerSnapshot::GetAudioMixer() const
+{
+    return m_AudioMixer;
+}
+
+void AudioMixerSnapshot::TransitionTo(float seconds)
+{
+    if (AudioMixer* mixer = GetAudioMixer())
+        mixer->TransitionToSnapshot(*this, seconds);
+}
+
+// --- AudioMixer ---
+
+AudioMixer::AudioMixer(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+AudioMixer::~AudioMixer()
+{
+    if (m_Registered)
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->RemoveMixer(this);
+    m_Runtime.reset();
+}
+
+void AudioMixer::MainThreadCleanup()
+{
+    if (m_Registered)
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->RemoveMixer(this);
+    m_Registered = false;
+    m_Runtime.reset();
+    Super::MainThreadCleanup();
+}
+
+template <class TransferFunction> void AudioMixer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Align();
+    transfer.Transfer(m_OutputGroup, "m_OutputGroup");
+    transfer.Transfer(m_MasterGroup, "m_MasterGroup");
+    transfer.Transfer(m_Snapshots, "m_Snapshots");
+    transfer.Transfer(m_StartSnapshot, "m_StartSnapshot");
+    transfer.Transfer(m_SuspendThreshold, "m_SuspendThreshold");
+    transfer.Transfer(m_EnableSuspend, "m_EnableSuspend");
+    transfer.Align();
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    transfer.Transfer(m_ExposedParameterNames, "m_ExposedParameterNames");
+    transfer.Align();
+    transfer.Transfer(m_MixerConstant, "m_MixerConstant");
+    transfer.Align();
+}
+
+void AudioMixer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_Runtime.reset();
+    std::string error;
+    m_ConstantRead = true;
+    if (!ReadMixerConstant(m_MixerConstant.data(), m_MixerConstant.size(), m_Constant, error))
+        ErrorStringFormat("The AudioMixer '%s' has a damaged mixer constant (%s); it mixes nothing.", GetName(),
+                          error.c_str());
+    else if (!m_Constant.Empty() && m_ExposedParameterNames.size() != m_Constant.exposedParameters.size())
+    {
+        ErrorStringFormat("The AudioMixer '%s' names %zu exposed parameters for %zu; it mixes nothing.", GetName(),
+                          m_ExposedParameterNames.size(), m_Constant.exposedParameters.size());
+        m_Constant = MixerConstant();
+    }
+    if (!m_Registered)
+        if (AudioManager* manager = GetAudioManagerPtr())
+        {
+            manager->AddMixer(this);
+            m_Registered = true;
+        }
+}
+
+bool AudioMixer::EnsureRuntime()
+{
+    AudioManager* manager = MixerAudioManager();
+    if (manager == nullptr)
+        return false;
+    if (m_Runtime != nullptr)
+        return true;
+    if (m_Constant.Empty())
+    {
+        ErrorString("Mixer is not initialized");
+        return false;
+    }
+    int32_t start = 0;
+    if (AudioMixerSnapshot* snapshot = m_StartSnapshot)
+        start = snapshot->m_SnapshotIndex;
+    m_Runtime = AudioMixerRuntime::Create(m_Constant, manager->GetFMODSystem(), start, m_EnableSuspend);
+    if (m_Runtime == nullptr)
+    {
+        ErrorString("Mixer is not initialized");
+        return false;
+    }
+    ApplyGroupMuteAndSolo();
+    m_Runtime->RefreshBypass();
+    return true;
+}
+
+void AudioMixer::ApplyGroupMuteAndSolo()
+{
+    const std::vector<MixerConstant::Group>& groups = m_Constant.groups;
+    bool anySolo = false;
+    for (const MixerConstant::Group& g : groups)
+        anySolo = anySolo || g.solo;
+    // Parents come before children: one pass carries each group's inherited state down.
+    std::vector<bool> muted(groups.size(), false);
+    std::vector<bool> soloed(groups.size(), false);
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        const int32_t parent = groups[g].parent;
+        soloed[g] = groups[g].solo || (parent >= 0 && soloed[size_t(parent)]);
+        muted[g] = groups[g].mute || (parent >= 0 && muted[size_t(parent)]);
+    }
+    for (size_t g = 0; g < groups.size(); ++g)
+        m_Runtime->SetGroupMuted(int32_t(g), anySolo ? !soloed[g] : bool(muted[g]));
+    if (AudioMixerGroup* output = m_OutputGroup)
+        if (AudioMixer* parent = output->GetAudioMixer())
+            if (parent != this)
+                parent->RouteMixer();
+    RouteMixer();
+}
+
+ak::ChannelGroup* AudioMixer::GetGroupChannelGroup(const MixerGroupGUID& guid)
+{
+    if (!EnsureRuntime())
+        return nullptr;
+    return m_Runtime->FindGroup(guid);
+}
+
+void AudioMixer::RouteMixer()
+{
+    AudioManager* manager = MixerAudioManager();
+    if (manager == nullptr || m_Runtime == nullptr || m_Routing)
+        return;
+    m_Routing = true;
+    ak::ChannelGroup* target = manager->GetChannelGroup_FX_UseVolume();
+    AudioMixerGroup* output = m_OutputGroup;
+    if (output != nullptr)
+    {
+        AudioMixer* parent = output->GetAudioMixer();
+        ak::ChannelGroup* group = parent != nullptr && !MixerOutputLeadsTo(parent, this)
+                                      ? parent->GetGroupChannelGroup(output->GetGUID())
+                                      : nullptr;
+        if (group != nullptr)
+            target = group;
+        else
+            ErrorStringFormat("Invalid AudioMixerGroup output for mixer: %s, routing directly to device output.",
+                              GetName());
+    }
+    if (m_Runtime != nullptr)
+        m_Runtime->Attach(target);
+    RouteMixerUsers(this);
+    m_Routing = false;
+}
+
+void AudioMixer::UpdateMixer(float deltaTime)
+{
+    if (MixerAudioManager() == nullptr || !EnsureRuntime())
+        return;
+    // 10^(threshold / 10) through the fast base-2 exponential.
+    const float threshold = m_EnableSuspend ? MixerDSP::FastExp2(3.322996f * m_SuspendThreshold * 0.1f) : 0.0f;
+    m_Runtime->Update(deltaTime, threshold);
+}
+
+void AudioMixer::WakeMixer()
+{
+    if (m_Runtime == nullptr)
+        return;
+    m_Runtime->ClearSuspended();
+    if (AudioMixerGroup* output = m_OutputGroup)
+        if (AudioMixer* parent = output->GetAudioMixer())
+            if (parent != this)
+                parent->WakeMixer();
+}
+
+void AudioMixer::ReleaseMixer()
+{
+    m_Runtime.reset();
+}
+
+void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float seconds)
+{
+    if (!EnsureRuntime())
+        return;
+    m_Runtime->TransitionToSnapshot(snapshot.m_SnapshotIndex, seconds);
+}
+
+void AudioMixer::TransitionToSnapshots(const std::vector<const AudioMixerSnapshot*>& snapshots,
+                                       const std::vector<float>& weights, float seconds)
+{
+    if (!EnsureRuntime())
+        return;
+    std::vector<int32_t> indices;
+    for (const AudioMixerSnapshot* s : snapshots)
+        indices.push_back(s != nullptr && s->GetAudioMixer() == this ? s->m_SnapshotIndex : -1);
+    m_Runtime->TransitionToSnapshots(indices, weights, seconds);
+}
+
+AudioMixerSnapshot* AudioMixer::FindSnapshot(const char* name) const
+{
+    for (const PPtr<AudioMixerSnapshot>& p : m_Snapshots)
+        if (AudioMixerSnapshot* s = p)
+            if (std::strcmp(s->GetName(), name) == 0)
+                return s;
+    return nullptr;
+}
+
+int32_t AudioMixer::ExposedIndex(const char* name) const
+{
+    if (m_Constant.Empty())
+        return -1;
+    for (size_t i = 0; i < m_ExposedParameterNames.size(); ++i)
+        if (m_ExposedParameterNames[i] == name)
+            return int32_t(i);
+    return -1;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    const int32_t index = ExposedIndex(name);
+    if (index < 0 || !EnsureRuntime())
+        return false;
+    m_Runtime->SetExposed(size_t(index), value);
+    return true;
+}
+
+bool AudioMixer::GetFloat(const char* name, float& value)
+{
+    const int32_t index = ExposedIndex(name);
+    if (index < 0 || !EnsureRuntime())
+        return false;
+    value = m_Runtime->GetCurrentValue(m_Constant.exposedParameters[size_t(index)]);
+    return true;
+}
+
+bool AudioMixer::ClearFloat(const char* name)
+{
+    const int32_t index = ExposedIndex(name);
+    if (index < 0 || !EnsureRuntime())
+        return false;
+    m_Runtime->ClearExposed(size_t(index));
+    return true;
+}
+
+void RouteMixerUsers(AudioMixer* mixer)
+{
+    AudioManager* manager = MixerAudioManager();
+    if (manager == nullptr)
+        return;
+    const auto outputsInto = [mixer](AudioMixerGroup* group)
+    { return group != nullptr && (mixer == nullptr || group->GetAudioMixer() == mixer); };
+    std::vector<AudioSource*> sources = manager->GetActiveSources();
+    for (AudioSource* source : sources)
+        if (outputsInto(source->GetOutputAudioMixerGroup()))
+            source->RouteToOutput();
+    std::vector<AudioMixer*> mixers = manager->GetMixers();
+    for (AudioMixer* other : mixers)
+        if (other != mixer && other->GetRuntime() != nullptr && outputsInto(other->m_OutputGroup))
+            other->RouteMixer();
+}
