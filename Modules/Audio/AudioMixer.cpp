@@ -243,13 +243,17 @@ void AudioMixer::UpdateMixer(float deltaTime)
 
 void AudioMixer::WakeMixer()
 {
-    if (m_Runtime == nullptr)
-        return;
-    m_Runtime->ClearSuspended();
-    if (AudioMixerGroup* output = m_OutputGroup)
-        if (AudioMixer* parent = output->GetAudioMixer())
-            if (parent != this)
-                parent->WakeMixer();
+    // Up the output chain; a chain that loops (refused by routing) still ends.
+    AudioMixer* mixer = this;
+    for (int steps = 0; mixer != nullptr && steps < 256; ++steps)
+    {
+        if (mixer->m_Runtime != nullptr)
+            mixer->m_Runtime->ClearSuspended();
+        AudioMixerGroup* output = mixer->m_OutputGroup;
+        mixer = output != nullptr ? output->GetAudioMixer() : nullptr;
+        if (mixer == this)
+            break;
+    }
 }
 
 void AudioMixer::ReleaseMixer()

@@ -10,10 +10,17 @@
 # clip from 1.5 s on (within one block: the start is sample-exact on the DSP clock). A
 # script filter on the listener is handed the mixed blocks (two channels, at most 1,024
 # frames) on the mixer thread and passes them on unchanged.
+#
+# The mixer bundle (content/MixerBundle) plays a looping 440 Hz tone at amplitude 0.5 into
+# the "Music" group of its mixer; its script moves the mixer to the "Quiet" snapshot (Music
+# at -20 dB) at 1 s over half a second and back to "Loud" at once at 2 s; from 2.5 s to
+# 3.5 s a 1 kHz voice plays into the "Voice" group (at -80 dB, so heard only through its
+# send) and ducks the music through the duck on "Music" (threshold -40 dB, ratio 10).
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
 APP=$2/AudioBundle.app
+MIXER=$2/MixerBundle.app
 WORK=$3
 WAV_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -115,6 +122,37 @@ if run damaged-bank 0 --bundle "$WORK/damaged.app" --home "$WORK/home" --frames 
     fi
 fi
 rm -rf "$WORK/damaged.app"
+
+# Mixer snapshots and ducking, heard in the WAV output.
+if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 120 --audio "wav:$WORK/mixer.wav"; then
+    expect_line "[Mixer] music group=Music mixer=Mix playing=True"
+    expect_line "[Mixer] set unknown=False"
+    expect_line "[Mixer] transition to=Quiet at=1.00"
+    expect_line "[Mixer] MusicVolume=-20.0"
+    expect_line "[Mixer] transition to=Loud at=2.00"
+    expect_line "[Mixer] MusicVolume=0.0"
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/mixer.wav" info peak:0.2:0.95 peak:1.24:1.26 peak:1.6:1.95 peak:2.1:2.45 \
+        peak:2.7:3.4 freq:2.7:3.4 peak:3.7:3.95 2>&1); then
+        loud=$(answer_at 2)
+        in_range "$loud" 0.49 0.51 || fail "music before the transition $loud: $probe"
+        # Half way through the transition: -10 dB.
+        half=$(answer_at 3)
+        in_range "$half" 0.14 0.18 || fail "music half way to Quiet $half: $probe"
+        quiet=$(answer_at 4)
+        in_range "$quiet" 0.045 0.055 || fail "music in Quiet $quiet: $probe"
+        back=$(answer_at 5)
+        in_range "$back" 0.49 0.51 || fail "music back in Loud $back: $probe"
+        ducked=$(answer_at 6)
+        in_range "$ducked" 0.0 0.1 || fail "music not ducked by the voice's send $ducked: $probe"
+        tone=$(answer_at 7)
+        in_range "$tone" 430 450 || fail "the ducked sound is not the music ($tone Hz): $probe"
+        after=$(answer_at 8)
+        in_range "$after" 0.49 0.51 || fail "music after the voice $after: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
 
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
