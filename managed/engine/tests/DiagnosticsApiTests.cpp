@@ -6,6 +6,7 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/DebugLogHandler.h"
 #include "KolviEngine/EngineHooks.h"
+#include "KolviEngine/Experimental/Video/VideoClipPlayable.h"
 #include "KolviEngine/KolviLogWriter.h"
 #include "KolviEngine/Networking/PlayerConnectionInternal.h"
 #include "KolviEngine/ObjectStack.h"
@@ -435,6 +436,21 @@ namespace diagnostics_api_tests
     }
 
     // ---- playable handles
+
+    // A video clip playable is its handle: the same node under another version is another
+    // playable.
+    TEST_F(DiagnosticsApi, VideoClipPlayablesAreEqualOnlyWithTheSameVersion)
+    {
+        using KolviEngine::Experimental::Video::VideoClipPlayable;
+        int node = 0, other = 0;
+        const VideoClipPlayable a{{&node, 6}}, same{{&node, 6}}, newer{{&node, 8}}, elsewhere{{&other, 6}};
+        VideoClipPlayable copy = a;
+        EXPECT_TRUE(copy.Equals(same));
+        EXPECT_FALSE(copy.Equals(newer));
+        EXPECT_FALSE(copy.Equals(elsewhere));
+        EXPECT_TRUE(copy.GetHandle() == same.m_Handle);
+        EXPECT_NE(xk::TypeOf<VideoClipPlayable>().raw(), nullptr);
+    }
 
     TEST_F(DiagnosticsApi, PlayableHandlesCompareNodeAndWholeVersion)
     {
