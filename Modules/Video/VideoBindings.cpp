@@ -10,11 +10,14 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <string>
 
@@ -206,6 +209,30 @@ namespace
     {
         return Self<WebCamTexture>(self).DidUpdateThisFrame() ? 1 : 0;
     }
+    // Into the caller's array when it holds exactly width x height colours (else null after
+    // the error), or into a new one; a camera that is not running leaves the colours zero.
+    ScriptingArrayPtr WebCamTexture_GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors)
+    {
+        WebCamTexture& t = Self<WebCamTexture>(self);
+        const int64_t width = t.GetDataWidth(), height = t.GetDataHeight();
+        const int64_t count = width * height;
+        if (colors != nullptr && int64_t(ScriptingArrayLength(colors)) != count)
+        {
+            ErrorString(Format("Input color array length needs to match width * height, but %d != %d * %d",
+                               ScriptingArrayLength(colors), int(width), int(height))
+                            .c_str());
+            return nullptr;
+        }
+        ScriptingArrayPtr array =
+            colors != nullptr ? colors : ScriptingArrayNew(GetCoreScriptingClasses().color32, 4, count);
+        if (array == nullptr)
+            return nullptr;
+        if (count > 0)
+            t.GetPixels32(static_cast<ColorRGBA32*>(ScriptingArrayElementPtr(array, 0, 4)), size_t(count));
+        else
+            t.GetPixels32(nullptr, 0);
+        return array;
+    }
     int32_t WebCamTexture_get_videoRotationAngle(ScriptingObjectPtr self)
     {
         WebCamTexture& t = Self<WebCamTexture>(self);
@@ -257,6 +284,7 @@ void RegisterVideoBindings()
     RegisterInternalCall("KolviEngine.WebCamTexture::get_deviceName", &WebCamTexture_get_deviceName);
     RegisterInternalCall("KolviEngine.WebCamTexture::get_didUpdateThisFrame", &WebCamTexture_get_didUpdateThisFrame);
     RegisterInternalCall("KolviEngine.WebCamTexture::get_videoRotationAngle", &WebCamTexture_get_videoRotationAngle);
+    RegisterInternalCall("KolviEngine.WebCamTexture::GetPixels32", &WebCamTexture_GetPixels32);
     RegisterInternalCall("KolviEngine.WebCamTexture::get_videoVerticallyMirrored",
                          &WebCamTexture_get_videoVerticallyMirrored);
 }

@@ -161,11 +161,17 @@ if run help-video 0 --bundle "$BUNDLES/HelpVideoBundle.app" --home "$WORK/help-h
 fi
 
 # A camera texture of the default camera (the substitute "Test Pattern": eight colour bars
-# over a black band with a moving white square) shown by a full-screen raw image.
+# over a black band with a moving white square) shown by a full-screen raw image. The probe
+# reads the picture back (its middle row's white and red bars), after two refused reads: one
+# before the camera plays, one into an array of the wrong size (the run's two errors).
 if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" --frames 20 \
     --screenshot 10:"$WORK/webcam.png"; then
-    expect_line "errors=0"
+    expect_line "errors=2"
+    expect_line "Cannot get pixels when webcam is not running"
     expect_line "[WebCam] playing device=Test Pattern width=1280 height=720 rotation=0 mirrored=False"
+    expect_line "[WebCam] pixels count=921600 255,255,255 255,0,0"
+    expect_line "Input color array length needs to match width * height, but 3 != 1280 * 720"
+    expect_line "[WebCam] wrong size refused=True"
     probe webcam-bars "$WORK/webcam.png" "47 300=255 255 255" "140 300=255 255 0" "234 300=0 255 255" \
         "328 300=0 255 0" "422 300=255 0 255" "515 300=255 0 0" "609 300=0 0 255" "703 300=0 0 0"
 fi

@@ -1,6 +1,7 @@
 #include "WebCamProbe.h"
 
 #include "TestLogText.h"
+#include "xk/array.h"
 #include "xk/register.h"
 
 // clang-format off
@@ -19,6 +20,8 @@ namespace TestBundle
     void WebCamProbe::Start()
     {
         camera = xk::New<KolviEngine::WebCamTexture>(1280, 720, 30);
+        // Before Play there is no picture to read: an error, and zero colours.
+        camera->GetPixels32();
         camera->Play();
         if (screen)
             screen->set_texture(camera);
@@ -40,5 +43,21 @@ namespace TestBundle
             .Text(" mirrored=")
             .Bool(camera->get_videoVerticallyMirrored())
             .Post();
+        // The picture read back, bottom row first: the middle row's first and sixth bars.
+        Ref<xk::Array<KolviEngine::Color32>> pixels = camera->GetPixels32();
+        const int32_t width = camera->get_width();
+        const int32_t middle = (camera->get_height() / 2) * width;
+        LogLine line("[WebCam] pixels count=");
+        line.Int(pixels ? pixels->get_Length() : -1);
+        if (pixels && pixels->get_Length() >= middle + width)
+            for (int32_t x : {80, 880})
+            {
+                const KolviEngine::Color32 c = (*pixels)[middle + x];
+                line.Text(" ").Int(c.r).Text(",").Int(c.g).Text(",").Int(c.b);
+            }
+        line.Post();
+        // An array of another size is refused.
+        Ref<xk::Array<KolviEngine::Color32>> wrong = camera->GetPixels32(xk::Array<KolviEngine::Color32>::New(3));
+        LogLine("[WebCam] wrong size refused=").Bool(!wrong).Post();
     }
 } // namespace TestBundle

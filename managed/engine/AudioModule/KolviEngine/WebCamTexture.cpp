@@ -15,6 +15,8 @@ XK_BEGIN_CLASS(KolviEngine::WebCamTexture, "KolviEngine.AudioModule.dll", "Kolvi
     XK_METHOD(get_didUpdateThisFrame, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_videoRotationAngle, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_videoVerticallyMirrored, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(GetPixels32, Ref<xk::Array<KolviEngine::Color32>>(Ref<xk::Array<KolviEngine::Color32>>), xk::MA_Public)
+    XK_METHOD_SIG(GetPixels32, Ref<xk::Array<KolviEngine::Color32>>(), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_CreateWebCamTexture, "KolviEngine.WebCamTexture::Internal_CreateWebCamTexture(KolviEngine.WebCamTexture,System.String,System.Int32,System.Int32,System.Int32)", void(Ref<Self>, Ref<System::String>, int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Play, "KolviEngine.WebCamTexture::INTERNAL_CALL_Play(KolviEngine.WebCamTexture)", void(Ref<Self>))
@@ -25,6 +27,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_didUpdateThisFrame, "KolviEngine.WebCamTexture::get_didUpdateThisFrame()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_videoRotationAngle, "KolviEngine.WebCamTexture::get_videoRotationAngle()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_videoVerticallyMirrored, "KolviEngine.WebCamTexture::get_videoVerticallyMirrored()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(GetPixels32, "KolviEngine.WebCamTexture::GetPixels32(KolviEngine.Color32[])", Ref<xk::Array<KolviEngine::Color32>>(Ref<Self>, Ref<xk::Array<KolviEngine::Color32>>))
 XK_END_CLASS()
 // clang-format on
 
@@ -71,5 +74,13 @@ namespace KolviEngine
     bool WebCamTexture::get_videoVerticallyMirrored()
     {
         return XK_CALL(get_videoVerticallyMirrored)(this) != 0;
+    }
+    Ref<xk::Array<Color32>> WebCamTexture::GetPixels32(Ref<xk::Array<Color32>> colors)
+    {
+        return XK_CALL(GetPixels32)(this, colors);
+    }
+    Ref<xk::Array<Color32>> WebCamTexture::GetPixels32()
+    {
+        return GetPixels32(Ref<xk::Array<Color32>>());
     }
 } // namespace KolviEngine

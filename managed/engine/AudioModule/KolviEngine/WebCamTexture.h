@@ -25,5 +25,9 @@ namespace KolviEngine
         bool get_didUpdateThisFrame();
         int32_t get_videoRotationAngle();
         bool get_videoVerticallyMirrored();
+        // The current picture as 32-bit colours, into `colors` when it holds exactly width x
+        // height of them (null after an error otherwise), else into a new array.
+        Ref<xk::Array<Color32>> GetPixels32(Ref<xk::Array<Color32>> colors);
+        Ref<xk::Array<Color32>> GetPixels32();
     };
 } // namespace KolviEngine
