@@ -392,22 +392,9 @@ namespace
         return depth;
     }
 
-    // The light's corners on the plane just past the near plane, their world positions in
-    // the normals, drawn with the full-screen orthographic matrix loaded.
     void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect)
     {
-        const float depth = kQuadDepthScale * camera.GetNear();
-        const Vector2f corners[4] = {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
-                                     Vector2f(rect.x + rect.width, rect.y + rect.height),
-                                     Vector2f(rect.x + rect.width, rect.y)};
-        device.ImmediateBegin(kPrimitiveQuads, channels);
-        for (const Vector2f& corner : corners)
-        {
-            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner.x, corner.y, depth));
-            device.ImmediateNormal(world.x, world.y, world.z);
-            device.ImmediateVertex(corner.x, corner.y, 0.0f);
-        }
-        device.ImmediateEnd();
+        DrawFullScreenLightQuad(device, camera, channels, rect);
     }
 
     struct LightStates
@@ -862,6 +849,22 @@ namespace
         }
     }
 } // namespace
+
+void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect)
+{
+    const float depth = kQuadDepthScale * camera.GetNear();
+    const Vector2f corners[4] = {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
+                                 Vector2f(rect.x + rect.width, rect.y + rect.height),
+                                 Vector2f(rect.x + rect.width, rect.y)};
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    for (const Vector2f& corner : corners)
+    {
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner.x, corner.y, depth));
+        device.ImmediateNormal(world.x, world.y, world.z);
+        device.ImmediateVertex(corner.x, corner.y, 0.0f);
+    }
+    device.ImmediateEnd();
+}
 
 void BuildLightLayerStencilMapping(LightLayerStencilMapping& mapping, uint32_t layerMask)
 {

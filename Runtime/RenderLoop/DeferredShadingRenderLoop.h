@@ -13,12 +13,15 @@
 //
 // Threading: main thread, inside the camera render.
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
 #include <cstdint>
 
+class Camera;
+class GfxDevice;
 class RenderTexture;
 struct RenderNode;
 struct VisibleLight;
@@ -78,6 +81,11 @@ DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool int
 // sorting by distance, then the batching of the nodes.
 bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
                                      const RenderNode& nodeB, bool byDistance);
+
+// A quad over the normalized rectangle of the screen on the plane just past the near plane,
+// each corner's world position in its normal; drawn with the full-screen orthographic matrix
+// loaded and the pass applied (`channels` its vertex channels).
+void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect);
 
 struct DeferredShadingOutputs
 {

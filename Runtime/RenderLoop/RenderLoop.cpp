@@ -9,6 +9,7 @@
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoop/MotionVectorRenderLoop.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
@@ -26,6 +27,7 @@ namespace
 {
     ProfilerMarker g_OpaqueGeometryMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
     ProfilerMarker g_TransparentGeometryMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
+    ProfilerMarker g_MotionVectorsMarker(kProfilerCategoryRender, "Render.MotionVectors");
 
     // The context of this render: the one the camera made, or one for this call alone.
     class ScopedRenderLoopContext
@@ -141,6 +143,10 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     }
     // The camera fires the skybox events around a skybox it draws.
     camera.RenderSkybox();
+    {
+        RenderLoopProfileScope profile(g_MotionVectorsMarker);
+        RenderMotionVectors(context);
+    }
     RenderImageEffectsStep(camera, true);
     {
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);

@@ -18,6 +18,13 @@
 # mask and the point light's depth cube shade forward (PerspectiveShadowBundle), deferred
 # (DeferredShadowBundle) and legacy deferred (LegacyDeferredShadowBundle) pictures alike.
 #
+# MotionVectorBundle: an orthographic camera (size 5, 180 x 320, 5.625 x 10 units) whose
+# script (MotionVectorProbe) asks for depth and motion vectors, blits the motion-vector
+# texture over the screen at AfterEverything and, every update, moves the camera 1.125 units
+# left (a fifth of the view) and one quad 1.125 right and 2 up. The camera's motion moves
+# everything still a fifth of the screen right (51 red), the moving quad two fifths right and
+# a fifth up (102 51), and a still quad that forces no motion stays (0 0).
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -32,7 +39,7 @@ PNG_PROBE=$4
 COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
-    PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle; do
+    PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -122,6 +129,20 @@ for mode in threaded direct; do
                 "${SHADOW_POINTS[@]}") || fail "shadowed $path against forward: $message"
         fi
     done
+    if run "motion-vectors-$mode" 0 --bundle "$BUNDLES/MotionVectorBundle.app" --home "$WORK/home-motion-$mode" \
+        --frames 3 --screen 160x90@2 --screenshot "2:$WORK/motion-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        expect_line "[MotionVectors] depthTextureMode=5"
+        # The background and a still lit quad (its own motion pass), the moving quad (the
+        # built-in pass), the quad that forces no motion.
+        probe=$("$PNG_PROBE" "$WORK/motion-$mode.png" 5 5 42 240 122 160 138 64 175 315 2>&1)
+        [ "$probe" = "180x320
+5,5=51 0 0 255
+42,240=51 0 0 255
+122,160=102 51 0 255
+138,64=0 0 0 255
+175,315=51 0 0 255" ] || fail "motion vectors: $probe"
+    fi
     if run "quads-$mode" 0 --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/home-quads-$mode" --frames 3 \
         --screen 160x90@2 --screenshot "2:$WORK/quads-$mode.png" "${extra[@]}"; then
         expect_line "host: frames=3 errors=0 exit=0"

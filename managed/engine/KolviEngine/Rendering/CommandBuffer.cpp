@@ -12,7 +12,7 @@
 // clang-format off
 XK_BEGIN_ENUM(KolviEngine::Rendering::BuiltinRenderTextureType, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "BuiltinRenderTextureType", xk::TA_Public)
     XK_ENUM_VALUE(PropertyName) XK_ENUM_VALUE(None) XK_ENUM_VALUE(CurrentActive) XK_ENUM_VALUE(CameraTarget)
-    XK_ENUM_VALUE(Depth) XK_ENUM_VALUE(DepthNormals)
+    XK_ENUM_VALUE(Depth) XK_ENUM_VALUE(DepthNormals) XK_ENUM_VALUE(MotionVectors)
 XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::Rendering::CameraEvent, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "CameraEvent", xk::TA_Public)
     XK_ENUM_VALUE(BeforeDepthTexture) XK_ENUM_VALUE(AfterDepthTexture) XK_ENUM_VALUE(BeforeDepthNormalsTexture)

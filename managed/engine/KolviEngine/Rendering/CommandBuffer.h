@@ -40,6 +40,7 @@ namespace KolviEngine::Rendering
         CameraTarget = 2,
         Depth = 3,
         DepthNormals = 4,
+        MotionVectors = 15,
     };
 
     enum class CameraEvent : int32_t

@@ -1,0 +1,109 @@
+#include "Runtime/RenderLoop/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    uint32_t MotionFlags(uint32_t mode, bool lastPosition)
+    {
+        return (mode << kMotionVectorsShift) | (lastPosition ? 1u << 9 : 0u);
+    }
+
+    RenderObjectData MotionObject(uint32_t sortingKey, int16_t queue, float distance, uint32_t instancingKey)
+    {
+        RenderObjectData object = {};
+        object.sortingKey = sortingKey;
+        object.renderQueue = queue;
+        object.sortDistance = distance;
+        object.instancingKey = instancingKey;
+        return object;
+    }
+} // namespace
+
+TEST(MotionVectorLoop, WhichObjectsDrawTheirOwnMotion)
+{
+    Matrix4x4f still;
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(0.5f, 0, 0));
+    Matrix4x4f nudged;
+    nudged.SetTranslate(Vector3f(0.5e-5f, 0, 0));
+    struct Case
+    {
+        uint32_t mode;
+        bool lastPosition;
+        bool changedThisFrame;
+        const Matrix4x4f* world;
+        bool ownPass;
+        bool draws;
+    };
+    const Case cases[] = {
+        // Camera motion only: never, whatever moved or what the shader has.
+        {kMotionVectorsCameraOnly, true, true, &moved, true, false},
+        // Last-position data always draws.
+        {kMotionVectorsPerObject, true, false, &still, false, true},
+        // Moved in this frame.
+        {kMotionVectorsPerObject, false, true, &moved, false, true},
+        // Moved in an earlier frame only: static, the camera pass covers it.
+        {kMotionVectorsPerObject, false, false, &moved, false, false},
+        // A change within 1e-5 is no move.
+        {kMotionVectorsPerObject, false, true, &nudged, false, false},
+        // Static: only a shader with its own pass, or forced no motion.
+        {kMotionVectorsPerObject, false, false, &still, true, true},
+        {kMotionVectorsForceNoMotion, false, false, &still, false, true},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.draws, ObjectDrawsMotionVectors(MotionFlags(c.mode, c.lastPosition), c.changedThisFrame, *c.world,
+                                                    still, c.ownPass))
+            << "case " << i;
+    }
+}
+
+TEST(MotionVectorLoop, RecordsSortBySortingKeyQueueBucketThenNearestAndListOrder)
+{
+    // Each pair: the first goes first.
+    struct Case
+    {
+        RenderObjectData a, b;
+        uint16_t canvasA, canvasB;
+        uint32_t positionA, positionB;
+    };
+    const Case cases[] = {
+        {MotionObject(1, 2000, 5, 0), MotionObject(2, 1000, 5, 0), 0, 0, 9, 1},
+        {MotionObject(1, 1000, 5, 0), MotionObject(1, 2000, 5, 0), 0, 0, 9, 1},
+        // 1 and 1.5 share their top byte: the larger instancing key, then the larger
+        // distance go first; 1 and 4 do not.
+        {MotionObject(1, 2000, 1.0f, 0), MotionObject(1, 2000, 4.0f, 9), 0, 0, 9, 1},
+        {MotionObject(1, 2000, 1.0f, 9), MotionObject(1, 2000, 1.5f, 0), 0, 0, 9, 1},
+        {MotionObject(1, 2000, 1.5f, 3), MotionObject(1, 2000, 1.0f, 3), 0, 0, 9, 1},
+        {MotionObject(1, 2000, 1.0f, 3), MotionObject(1, 2000, 1.0f, 3), 7, 2, 9, 1},
+        {MotionObject(1, 2000, 1.0f, 3), MotionObject(1, 2000, 1.0f, 3), 2, 2, 1, 9},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_TRUE(CompareMotionVectorObjects(c.a, c.b, c.canvasA, c.canvasB, c.positionA, c.positionB))
+            << "case " << i;
+        EXPECT_FALSE(CompareMotionVectorObjects(c.b, c.a, c.canvasB, c.canvasA, c.positionB, c.positionA))
+            << "case " << i;
+    }
+}
+
+TEST(MotionVectorLoop, RecordsGoToOneJobPerWorkerWithAtLeast128Each)
+{
+    struct Case
+    {
+        int records, workers, jobs, perJob;
+    };
+    const Case cases[] = {
+        {0, 8, 0, 0},      {100, 8, 1, 128},  {300, 1, 1, 301},   {300, 8, 3, 128},
+        {1000, 8, 8, 128}, {4000, 8, 8, 501}, {4000, 0, 1, 4001},
+    };
+    for (const Case& c : cases)
+    {
+        const MotionVectorJobSlices slices = SliceMotionVectorJobs(c.records, c.workers);
+        EXPECT_EQ(c.jobs, slices.jobCount) << c.records << " records, " << c.workers << " workers";
+        EXPECT_EQ(c.perJob, slices.perJob) << c.records << " records, " << c.workers << " workers";
+    }
+}
