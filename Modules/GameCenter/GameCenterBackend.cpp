@@ -1,5 +1,7 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 
+#include "Modules/ImageConversion/ImageEncoder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -24,9 +26,25 @@ namespace gamecenter
             bool IsSupported() const override { return false; }
             bool IsAuthenticated() const override { return false; }
             PlayerRecord LocalPlayer() const override { return {}; }
-            void Authenticate(std::function<void(bool, std::string)> done) override
+            void Authenticate(std::function<void(SignInStep)> handler) override
             {
-                done(false, "GameCenter is not supported");
+                handler({false, false, "GameCenter is not supported"});
+            }
+            void LoadPhoto(std::string, std::function<void(ServiceImage)> done) override { done({true, 0, 0, {}}); }
+            void LoadAchievementImage(std::string, std::function<void(ServiceImage)> done) override
+            {
+                done({true, 0, 0, {}});
+            }
+            bool HasServiceScreens() const override { return false; }
+            void WatchServiceScreen(std::function<void()>) override {}
+            void SetSavedGameListener(std::function<void(std::vector<SavedGameRecord>)>,
+                                      std::function<void(SavedGameRecord)>) override
+            {
+            }
+            void ResolveConflicts(std::vector<SavedGameRecord>, std::vector<uint8_t>,
+                                  std::function<void(bool)> done) override
+            {
+                done(false);
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
             void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override { done({}); }
@@ -73,6 +91,46 @@ namespace gamecenter
         }
 
         constexpr const char* kDeviceName = "Kolvi Test Device";
+        constexpr const char* kOtherDeviceName = "Kolvi Other Device";
+        constexpr const char* kOtherDeviceFolder = "other-device";
+
+        void AppendPngBytes(void* user, const void* bytes, size_t count)
+        {
+            auto* out = static_cast<std::vector<uint8_t>*>(user);
+            const auto* b = static_cast<const uint8_t*>(bytes);
+            out->insert(out->end(), b, b + count);
+        }
+
+        // A picture of one colour, as the service would send it.
+        ServiceImage SolidPicture(int32_t size, uint8_t r, uint8_t g, uint8_t b)
+        {
+            std::vector<uint8_t> pixels(size_t(size) * size_t(size) * 4);
+            for (size_t i = 0; i < pixels.size(); i += 4)
+            {
+                pixels[i] = r;
+                pixels[i + 1] = g;
+                pixels[i + 2] = b;
+                pixels[i + 3] = 255;
+            }
+            ServiceImage image{false, size, size, {}};
+            WritePngToCallback(pixels.data(), uint32_t(size), uint32_t(size), size_t(size) * 4, 4, &image.png,
+                               &AppendPngBytes);
+            return image;
+        }
+
+        bool IsRegularFile(const std::string& path)
+        {
+            struct stat st
+            {
+            };
+            return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+
+        bool SameGame(const SavedGameRecord& a, const SavedGameRecord& b)
+        {
+            return a.deviceName == b.deviceName && a.name == b.name &&
+                   std::fabs(a.modificationDate - b.modificationDate) < double(0.01f);
+        }
 
         class FakeBackend final : public GameCenterBackend
         {
@@ -104,16 +162,85 @@ namespace gamecenter
                 return m_Authenticated ? PlayerRecord{"Kolvi Tester", "G:1000", false} : PlayerRecord{};
             }
 
-            void Authenticate(std::function<void(bool, std::string)> done) override
+            void Authenticate(std::function<void(SignInStep)> handler) override
             {
                 Post(
-                    [this, done]
+                    [this, handler]
                     {
+                        bool firstTime;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
-                            m_Authenticated = true;
+                            firstTime = !m_Authenticated && !m_ShownSignInView;
+                            m_ShownSignInView = true;
                         }
-                        done(true, std::string());
+                        if (firstTime)
+                        {
+                            handler({true, false, {}});
+                            // The player answers the sign-in view on a later turn of the service.
+                            Post(
+                                [this, handler]
+                                {
+                                    SignIn();
+                                    handler({false, true, {}});
+                                });
+                            return;
+                        }
+                        SignIn();
+                        handler({false, true, {}});
+                    });
+            }
+            void LoadPhoto(std::string playerID, std::function<void(ServiceImage)> done) override
+            {
+                Post(
+                    [playerID, done]
+                    {
+                        if (playerID == "G:1000")
+                            return done(SolidPicture(48, 224, 96, 32));
+                        if (playerID == "G:1001")
+                            return done(SolidPicture(32, 32, 96, 224));
+                        done({true, 0, 0, {}});
+                    });
+            }
+            void LoadAchievementImage(std::string identifier, std::function<void(ServiceImage)> done) override
+            {
+                Post(
+                    [identifier, done]
+                    {
+                        if (identifier == "first.drawing")
+                            return done(SolidPicture(24, 64, 192, 64));
+                        done({true, 0, 0, {}});
+                    });
+            }
+            bool HasServiceScreens() const override { return true; }
+            void WatchServiceScreen(std::function<void()> closed) override { Post(std::move(closed)); }
+            void SetSavedGameListener(std::function<void(std::vector<SavedGameRecord>)> conflicts,
+                                      std::function<void(SavedGameRecord)> modified) override
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_ConflictsListener = std::move(conflicts);
+                m_ModifiedListener = std::move(modified);
+            }
+            void ResolveConflicts(std::vector<SavedGameRecord> games, std::vector<uint8_t> bytes,
+                                  std::function<void(bool)> done) override
+            {
+                Post(
+                    [this, games, bytes = std::move(bytes), done]
+                    {
+                        if (!IsAuthenticated())
+                            return done(false);
+                        // The versions asked for that are still current become one, with the bytes.
+                        std::vector<std::string> names;
+                        for (const SavedGameRecord& g : games)
+                            if (SafeName(g.name) && SameGame(g, CurrentVersion(g.name, g.deviceName)) &&
+                                std::find(names.begin(), names.end(), g.name) == names.end())
+                                names.push_back(g.name);
+                        bool ok = true;
+                        for (const std::string& name : names)
+                        {
+                            ok = WriteWhole(m_Folder + "/" + name, bytes) && ok;
+                            unlink((m_Folder + "/" + kOtherDeviceFolder + "/" + name).c_str());
+                        }
+                        done(ok);
                     });
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) override
@@ -245,18 +372,11 @@ namespace gamecenter
                         if (!IsAuthenticated())
                             return done(std::nullopt);
                         std::vector<SavedGameRecord> games;
-                        if (DIR* dir = opendir(m_Folder.c_str()))
-                        {
-                            while (dirent* e = readdir(dir))
-                            {
-                                std::string name = e->d_name;
-                                if (SafeName(name))
-                                    games.push_back(RecordOf(name));
-                            }
-                            closedir(dir);
-                        }
+                        ListGames(m_Folder, kDeviceName, games);
+                        ListGames(m_Folder + "/" + kOtherDeviceFolder, kOtherDeviceName, games);
                         std::sort(games.begin(), games.end(),
-                                  [](const SavedGameRecord& a, const SavedGameRecord& b) { return a.name < b.name; });
+                                  [](const SavedGameRecord& a, const SavedGameRecord& b)
+                                  { return a.name != b.name ? a.name < b.name : a.deviceName < b.deviceName; });
                         done(games);
                     });
             }
@@ -268,22 +388,23 @@ namespace gamecenter
                     {
                         if (!IsAuthenticated() || !SafeName(name))
                             return done(std::nullopt);
-                        std::string path = m_Folder + "/" + name;
-                        std::string temp = path + ".saving";
-                        {
-                            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-                            out.write(reinterpret_cast<const char*>(bytes.data()),
-                                      static_cast<std::streamsize>(bytes.size()));
-                            if (!out)
-                            {
-                                unlink(temp.c_str());
-                                return done(std::nullopt);
-                            }
-                        }
-                        // Whole or not at all: the old bytes stay until the new ones are written.
-                        if (std::rename(temp.c_str(), path.c_str()) != 0)
+                        if (!WriteWhole(m_Folder + "/" + name, bytes))
                             return done(std::nullopt);
-                        done(RecordOf(name));
+                        SavedGameRecord saved = RecordOf(name);
+                        done(saved);
+                        std::function<void(std::vector<SavedGameRecord>)> conflicts;
+                        std::function<void(SavedGameRecord)> modified;
+                        {
+                            std::lock_guard<std::mutex> lock(m_Mutex);
+                            conflicts = m_ConflictsListener;
+                            modified = m_ModifiedListener;
+                        }
+                        if (modified)
+                            modified(saved);
+                        // Another device's version of the same name: the two now conflict.
+                        const std::string other = m_Folder + "/" + kOtherDeviceFolder + "/" + name;
+                        if (conflicts && IsRegularFile(other))
+                            conflicts({saved, CurrentVersion(name, kOtherDeviceName)});
                     });
             }
             void LoadGame(SavedGameRecord game, std::function<void(std::optional<std::vector<uint8_t>>)> done) override
@@ -291,12 +412,12 @@ namespace gamecenter
                 Post(
                     [this, game, done]
                     {
-                        if (!IsAuthenticated() || !SafeName(game.name) || game.deviceName != kDeviceName)
+                        if (!IsAuthenticated() || !SafeName(game.name) ||
+                            (game.deviceName != kDeviceName && game.deviceName != kOtherDeviceName))
                             return done(std::nullopt);
-                        SavedGameRecord current = RecordOf(game.name);
-                        if (std::fabs(current.modificationDate - game.modificationDate) >= 0.01)
+                        if (!SameGame(game, CurrentVersion(game.name, game.deviceName)))
                             return done(std::nullopt);
-                        std::ifstream in(m_Folder + "/" + game.name, std::ios::binary);
+                        std::ifstream in(PathOf(game.name, game.deviceName), std::ios::binary);
                         if (!in)
                             return done(std::nullopt);
                         done(
@@ -305,19 +426,81 @@ namespace gamecenter
             }
             void DeleteGame(std::string name, std::function<void(bool)> done) override
             {
-                Post([this, name, done]
-                     { done(IsAuthenticated() && SafeName(name) && unlink((m_Folder + "/" + name).c_str()) == 0); });
+                Post(
+                    [this, name, done]
+                    {
+                        if (!IsAuthenticated() || !SafeName(name))
+                            return done(false);
+                        // Every device's version goes.
+                        bool mine = unlink(PathOf(name, kDeviceName).c_str()) == 0;
+                        bool other = unlink(PathOf(name, kOtherDeviceName).c_str()) == 0;
+                        done(mine || other);
+                    });
             }
 
           private:
-            SavedGameRecord RecordOf(const std::string& name) const
+            void SignIn()
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Authenticated = true;
+            }
+
+            std::string PathOf(const std::string& name, const std::string& device) const
+            {
+                return device == kOtherDeviceName ? m_Folder + "/" + kOtherDeviceFolder + "/" + name
+                                                  : m_Folder + "/" + name;
+            }
+
+            SavedGameRecord CurrentVersion(const std::string& name, const std::string& device) const
             {
                 struct stat st
                 {
                 };
-                stat((m_Folder + "/" + name).c_str(), &st);
+                if (stat(PathOf(name, device).c_str(), &st) != 0)
+                    return {device, name, -1};
                 double when = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
-                return {kDeviceName, name, when};
+                return {device, name, when};
+            }
+
+            SavedGameRecord RecordOf(const std::string& name) const { return CurrentVersion(name, kDeviceName); }
+
+            static void ListGames(const std::string& folder, const char* device, std::vector<SavedGameRecord>& games)
+            {
+                DIR* dir = opendir(folder.c_str());
+                if (dir == nullptr)
+                    return;
+                while (dirent* e = readdir(dir))
+                {
+                    std::string name = e->d_name;
+                    const bool partial = name.size() > 7 && name.compare(name.size() - 7, 7, ".saving") == 0;
+                    if (SafeName(name) && !partial && IsRegularFile(folder + "/" + name))
+                    {
+                        struct stat st
+                        {
+                        };
+                        stat((folder + "/" + name).c_str(), &st);
+                        games.push_back(
+                            {device, name,
+                             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9});
+                    }
+                }
+                closedir(dir);
+            }
+
+            // Whole or not at all: the old bytes stay until the new ones are written.
+            static bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+            {
+                std::string temp = path + ".saving";
+                {
+                    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                    if (!out)
+                    {
+                        unlink(temp.c_str());
+                        return false;
+                    }
+                }
+                return std::rename(temp.c_str(), path.c_str()) == 0;
             }
 
             void Post(std::function<void()> job)
@@ -351,6 +534,9 @@ namespace gamecenter
             std::deque<std::function<void()>> m_Jobs;
             bool m_Stopping = false;
             bool m_Authenticated = false;
+            bool m_ShownSignInView = false;
+            std::function<void(std::vector<SavedGameRecord>)> m_ConflictsListener;
+            std::function<void(SavedGameRecord)> m_ModifiedListener;
             std::vector<AchievementRecord> m_Achievements;
             std::vector<ScoreRecord> m_Scores;
             std::thread m_Worker;

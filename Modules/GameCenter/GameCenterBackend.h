@@ -63,6 +63,25 @@ namespace gamecenter
         double modificationDate = 0;
     };
 
+    // A picture from the service (a player's photo, an achievement's image): its size in points
+    // and PNG bytes, or no bytes. A failed load may still bring a picture.
+    struct ServiceImage
+    {
+        bool failed = false;
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> png;
+    };
+
+    // One call of the sign-in handler. The service first asks for its sign-in view when the
+    // player must sign in, then calls again without it once the player has answered.
+    struct SignInStep
+    {
+        bool showsSignInView = false;
+        bool authenticated = false;
+        std::string error;
+    };
+
     class GameCenterBackend
     {
       public:
@@ -72,8 +91,16 @@ namespace gamecenter
         virtual bool IsAuthenticated() const = 0;
         virtual PlayerRecord LocalPlayer() const = 0;
 
-        // (success, error text; empty on success)
-        virtual void Authenticate(std::function<void(bool, std::string)> done) = 0;
+        // The handler may run several times (see SignInStep), on the service's thread.
+        virtual void Authenticate(std::function<void(SignInStep)> handler) = 0;
+        // The small photo of a player (the local one included).
+        virtual void LoadPhoto(std::string playerID, std::function<void(ServiceImage)> done) = 0;
+        // The image of an achievement's description.
+        virtual void LoadAchievementImage(std::string identifier, std::function<void(ServiceImage)> done) = 0;
+        // Whether the service has its own achievements and leaderboard screens; once one is
+        // shown, `closed` runs (any thread) when the player closes it.
+        virtual bool HasServiceScreens() const = 0;
+        virtual void WatchServiceScreen(std::function<void()> closed) = 0;
         virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
         virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
         virtual void
@@ -91,12 +118,23 @@ namespace gamecenter
                               std::function<void(std::optional<SavedGameRecord>)> done) = 0;
         virtual void LoadGame(SavedGameRecord game, std::function<void(std::optional<std::vector<uint8_t>>)> done) = 0;
         virtual void DeleteGame(std::string name, std::function<void(bool)> done) = 0;
+        // Conflicting versions of one saved game (saved on several devices), and a modified one.
+        virtual void SetSavedGameListener(std::function<void(std::vector<SavedGameRecord>)> conflicts,
+                                          std::function<void(SavedGameRecord)> modified) = 0;
+        // Keeps `bytes` as the one version of the listed games (those of them still current).
+        virtual void ResolveConflicts(std::vector<SavedGameRecord> games, std::vector<uint8_t> bytes,
+                                      std::function<void(bool)> done) = 0;
     };
 
     // No game service: sign-in fails with "GameCenter is not supported"; every other request
     // completes with nothing.
     std::unique_ptr<GameCenterBackend> CreateAbsentBackend();
-    // The in-process service of the tests; saved games are files of `sandboxFolder`.
+    // The in-process service of the tests: the player "Kolvi Tester" (G:1000), who signs in
+    // through the service's sign-in view the first time; friends Ada (G:1001) and Grace
+    // (G:1002); photos for the player and Ada (Grace's fails); two achievements, one with an
+    // image. Saved games are files of `sandboxFolder`; files in its "other-device" folder are
+    // versions saved on another device, and saving a game that has one there reports the two
+    // as conflicting. Its service screens close as soon as they are shown.
     std::unique_ptr<GameCenterBackend> CreateFakeBackend(std::string sandboxFolder);
 
     // The back end the engine uses (the absent one until a test installs another). Main thread.

@@ -1,9 +1,13 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
+#include "Modules/GameCenter/SavedGamesPlugin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -59,16 +63,13 @@ TEST(GameCenterAbsent, SignInIsNotSupportedAndRequestsAnswerEmpty)
     gamecenter::GameCenterBackend& b = gamecenter::Backend();
     EXPECT_FALSE(b.IsSupported());
     EXPECT_FALSE(b.IsAuthenticated());
-    bool ok = true;
-    std::string error;
-    b.Authenticate(
-        [&](bool success, std::string text)
-        {
-            ok = success;
-            error = text;
-        });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, "GameCenter is not supported");
+    std::vector<gamecenter::SignInStep> steps;
+    b.Authenticate([&](gamecenter::SignInStep step) { steps.push_back(step); });
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_FALSE(steps[0].showsSignInView);
+    EXPECT_FALSE(steps[0].authenticated);
+    EXPECT_EQ(steps[0].error, "GameCenter is not supported");
+    EXPECT_FALSE(b.HasServiceScreens());
     bool saved = true;
     b.SaveGame("slot", {1, 2}, [&](std::optional<gamecenter::SavedGameRecord> r) { saved = r.has_value(); });
     EXPECT_FALSE(saved);
@@ -117,14 +118,25 @@ TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
         };
     };
 
+    // The first sign-in shows the service's sign-in view, then answers without it; a later
+    // one answers at once.
     Delivery signIn;
-    bool signedIn = false;
-    b.Authenticate(queued(signIn, [&](bool ok, std::string) { signedIn = ok; }));
-    ASSERT_TRUE(PumpUntil([&] { return signIn.ran; }));
-    EXPECT_TRUE(signedIn);
+    std::vector<gamecenter::SignInStep> steps;
+    b.Authenticate(queued(signIn, [&](gamecenter::SignInStep step) { steps.push_back(step); }));
+    ASSERT_TRUE(PumpUntil([&] { return steps.size() == 2; }));
+    EXPECT_TRUE(steps[0].showsSignInView);
+    EXPECT_FALSE(steps[0].authenticated);
+    EXPECT_FALSE(steps[1].showsSignInView);
+    EXPECT_TRUE(steps[1].authenticated);
     EXPECT_EQ(signIn.ranOn, mainThread);
     EXPECT_NE(signIn.completedOn, mainThread);
     EXPECT_EQ(b.LocalPlayer().alias, "Kolvi Tester");
+    steps.clear();
+    b.Authenticate([&](gamecenter::SignInStep step)
+                   { gamecenter::QueueCallback([&, step] { steps.push_back(step); }); });
+    ASSERT_TRUE(PumpUntil([&] { return steps.size() == 1; }));
+    EXPECT_FALSE(steps[0].showsSignInView);
+    EXPECT_TRUE(steps[0].authenticated);
 
     Delivery report, load;
     bool reported = false;
@@ -161,9 +173,9 @@ TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
 TEST_F(GameCenterFake, SavedGameNamesStayInsideTheSandboxAndStaleRecordsLoadNothing)
 {
     gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    Delivery signIn;
     bool ready = false;
-    b.Authenticate([&](bool, std::string) { gamecenter::QueueCallback([&] { ready = true; }); });
+    b.Authenticate([&](gamecenter::SignInStep step)
+                   { gamecenter::QueueCallback([&, step] { ready = ready || step.authenticated; }); });
     ASSERT_TRUE(PumpUntil([&] { return ready; }));
     for (const char* name : {"../escape", "a/b", "", ".hidden"})
     {
@@ -213,4 +225,170 @@ TEST_F(GameCenterFake, RequestsBeforeSignInFail)
                   });
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_FALSE(ok);
+}
+
+namespace
+{
+    // Runs a request whose completion takes one value and waits for it on this thread.
+    template <class T, class Request> T AwaitFake(Request request)
+    {
+        bool done = false;
+        T value{};
+        request(
+            [&](T result)
+            {
+                gamecenter::QueueCallback(
+                    [&, result]
+                    {
+                        value = result;
+                        done = true;
+                    });
+            });
+        EXPECT_TRUE(PumpUntil([&] { return done; }));
+        return value;
+    }
+
+    void SignInFake()
+    {
+        bool ready = false;
+        gamecenter::Backend().Authenticate(
+            [&](gamecenter::SignInStep step)
+            { gamecenter::QueueCallback([&, step] { ready = ready || step.authenticated; }); });
+        ASSERT_TRUE(PumpUntil([&] { return ready; }));
+    }
+
+    bool IsPng(const std::vector<uint8_t>& bytes)
+    {
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        return bytes.size() > 8 && std::equal(signature, signature + 8, bytes.begin());
+    }
+} // namespace
+
+TEST_F(GameCenterFake, PhotosAndAchievementImagesArriveOrFailWithoutAPicture)
+{
+    struct
+    {
+        bool photo;
+        const char* id;
+        bool failed;
+        int32_t size;
+    } cases[] = {
+        {true, "G:1000", false, 48}, {true, "G:1001", false, 32},         {true, "G:1002", true, 0},
+        {true, "G:9999", true, 0},   {false, "first.drawing", false, 24}, {false, "first.export", true, 0},
+    };
+    gamecenter::GameCenterBackend& b = gamecenter::Backend();
+    for (const auto& c : cases)
+    {
+        gamecenter::ServiceImage image = AwaitFake<gamecenter::ServiceImage>(
+            [&](auto done)
+            {
+                if (c.photo)
+                    b.LoadPhoto(c.id, done);
+                else
+                    b.LoadAchievementImage(c.id, done);
+            });
+        EXPECT_EQ(image.failed, c.failed) << c.id;
+        EXPECT_EQ(image.width, c.size) << c.id;
+        EXPECT_EQ(image.height, c.size) << c.id;
+        EXPECT_EQ(IsPng(image.png), !c.failed) << c.id;
+    }
+}
+
+TEST_F(GameCenterFake, ServiceScreensCloseOnTheServiceThread)
+{
+    gamecenter::GameCenterBackend& b = gamecenter::Backend();
+    ASSERT_TRUE(b.HasServiceScreens());
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id closedOn;
+    bool closed = false;
+    b.WatchServiceScreen(
+        [&]
+        {
+            closedOn = std::this_thread::get_id();
+            gamecenter::QueueCallback([&] { closed = true; });
+        });
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_NE(closedOn, mainThread);
+}
+
+namespace
+{
+    // What the saved-games plug-in's callbacks received (plain function pointers).
+    struct PluginSeen
+    {
+        std::vector<gamecenter::SavedGameRecord> conflicts;
+        std::vector<std::string> modified;
+        bool saved = false;
+        int results = 0;
+        bool lastResult = false;
+    };
+    PluginSeen g_PluginSeen;
+
+    void PluginConflicts(const SavedGameData* records, int32_t count)
+    {
+        g_PluginSeen.conflicts.clear();
+        for (int32_t i = 0; i < count; ++i)
+            g_PluginSeen.conflicts.push_back({records[i].deviceName, records[i].name, records[i].modificationDate});
+    }
+    void PluginModified(const SavedGameData* record)
+    {
+        g_PluginSeen.modified.push_back(record->name);
+    }
+    void PluginSaved(const SavedGameData*)
+    {
+        g_PluginSeen.saved = true;
+    }
+    void PluginResult(bool ok)
+    {
+        g_PluginSeen.lastResult = ok;
+        ++g_PluginSeen.results;
+    }
+
+    bool FileExists(const std::string& path)
+    {
+        return access(path.c_str(), F_OK) == 0;
+    }
+
+    std::vector<uint8_t> FileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+} // namespace
+
+TEST_F(GameCenterFake, AnotherDevicesVersionConflictsAndResolvingKeepsOneVersion)
+{
+    SignInFake();
+    g_PluginSeen = PluginSeen();
+    const std::string other = m_Folder + "/other-device";
+    mkdir(other.c_str(), 0755);
+    std::ofstream(other + "/slot", std::ios::binary) << "old";
+    RegisterSavedGameListener(&PluginConflicts, &PluginModified);
+
+    const uint8_t mine[] = {1, 2, 3};
+    SaveGameData(mine, 3, "slot", &PluginSaved);
+    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.saved && g_PluginSeen.conflicts.size() == 2; }));
+    EXPECT_EQ(g_PluginSeen.modified, std::vector<std::string>({"slot"}));
+    EXPECT_EQ(g_PluginSeen.conflicts[0].deviceName, "Kolvi Test Device");
+    EXPECT_EQ(g_PluginSeen.conflicts[1].deviceName, "Kolvi Other Device");
+
+    // A record that matches no known version adds nothing: the service resolves an empty list,
+    // answers true, and both versions stay.
+    SavedGameData stale{"Kolvi Other Device", "slot", 12.0};
+    const uint8_t ignored[] = {0};
+    ResolveConflictingSavedGames(&stale, 1, ignored, 1, &PluginResult);
+    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 1; }));
+    EXPECT_TRUE(g_PluginSeen.lastResult);
+    EXPECT_TRUE(FileExists(other + "/slot"));
+
+    std::vector<SavedGameData> both;
+    for (const gamecenter::SavedGameRecord& r : g_PluginSeen.conflicts)
+        both.push_back({r.deviceName.c_str(), r.name.c_str(), r.modificationDate});
+    const uint8_t resolved[] = {10, 11, 12, 13};
+    ResolveConflictingSavedGames(both.data(), int32_t(both.size()), resolved, 4, &PluginResult);
+    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 2; }));
+    EXPECT_TRUE(g_PluginSeen.lastResult);
+    EXPECT_FALSE(FileExists(other + "/slot"));
+    EXPECT_EQ(FileBytes(m_Folder + "/slot"), std::vector<uint8_t>({10, 11, 12, 13}));
+    RegisterSavedGameListener(nullptr, nullptr);
 }

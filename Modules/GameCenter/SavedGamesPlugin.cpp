@@ -3,6 +3,9 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,15 +21,47 @@ namespace
         return {d.deviceName ? d.deviceName : "", d.name ? d.name : "", d.modificationDate};
     }
 
-    // The back end's service keeps no conflicts; the listener is kept for when one does.
-    SavedGamesCallback g_Conflicts = nullptr;
-    SavedGameCallback g_Modified = nullptr;
+    // The games of the last fetch (also a failed one: then none) and of the last conflict
+    // notice, the candidates a resolution picks its games from. Main thread.
+    std::vector<gamecenter::SavedGameRecord> g_LastFetchedGames;
+    std::vector<gamecenter::SavedGameRecord> g_LastConflictingGames;
+
+    bool Matches(const SavedGameData& wanted, const gamecenter::SavedGameRecord& game)
+    {
+        return game.deviceName == (wanted.deviceName ? wanted.deviceName : "") &&
+               game.name == (wanted.name ? wanted.name : "") &&
+               std::fabs(game.modificationDate - wanted.modificationDate) < double(0.01f);
+    }
 } // namespace
 
 void RegisterSavedGameListener(SavedGamesCallback conflicts, SavedGameCallback modified)
 {
-    g_Conflicts = conflicts;
-    g_Modified = modified;
+    gamecenter::Backend().SetSavedGameListener(
+        [conflicts](std::vector<gamecenter::SavedGameRecord> games)
+        {
+            gamecenter::QueueCallback(
+                [conflicts, games]
+                {
+                    g_LastConflictingGames = games;
+                    std::vector<SavedGameData> views;
+                    for (const auto& g : games)
+                        views.push_back(View(g));
+                    LogString("Conflicting saved games");
+                    if (conflicts != nullptr)
+                        conflicts(views.data(), static_cast<int32_t>(views.size()));
+                });
+        },
+        [modified](gamecenter::SavedGameRecord game)
+        {
+            gamecenter::QueueCallback(
+                [modified, game]
+                {
+                    SavedGameData view = View(game);
+                    LogString("Modified saved game");
+                    if (modified != nullptr)
+                        modified(&view);
+                });
+        });
 }
 
 void FetchSavedGames(SavedGamesCallback callback)
@@ -37,6 +72,7 @@ void FetchSavedGames(SavedGamesCallback callback)
             gamecenter::QueueCallback(
                 [callback, games]
                 {
+                    g_LastFetchedGames = games ? *games : std::vector<gamecenter::SavedGameRecord>();
                     if (callback == nullptr)
                         return;
                     if (!games)
@@ -52,31 +88,30 @@ void FetchSavedGames(SavedGamesCallback callback)
 void ResolveConflictingSavedGames(const SavedGameData* records, int32_t count, const uint8_t* bytes, int32_t length,
                                   SavedGameResultCallback callback)
 {
-    // Without conflicts to resolve the newest bytes are saved under each named game.
+    // Each asked-for record names the first candidate it matches, the conflicting ones first;
+    // a record without a match adds nothing (the service then resolves what is left, maybe
+    // nothing, and still answers).
+    std::vector<gamecenter::SavedGameRecord> candidates = g_LastConflictingGames;
+    candidates.insert(candidates.end(), g_LastFetchedGames.begin(), g_LastFetchedGames.end());
     std::vector<gamecenter::SavedGameRecord> games;
     for (int32_t i = 0; records != nullptr && i < count; ++i)
-        games.push_back(Copy(records[i]));
-    std::vector<uint8_t> data(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
-    if (games.empty())
-    {
-        gamecenter::QueueCallback(
-            [callback]
+        for (const gamecenter::SavedGameRecord& c : candidates)
+            if (Matches(records[i], c))
             {
-                if (callback)
-                    callback(false);
-            });
-        return;
-    }
-    gamecenter::Backend().SaveGame(games.front().name, data,
-                                   [callback](std::optional<gamecenter::SavedGameRecord> r)
-                                   {
-                                       gamecenter::QueueCallback(
-                                           [callback, ok = r.has_value()]
+                games.push_back(c);
+                break;
+            }
+    std::vector<uint8_t> data(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
+    gamecenter::Backend().ResolveConflicts(games, std::move(data),
+                                           [callback](bool ok)
                                            {
-                                               if (callback)
-                                                   callback(ok);
+                                               gamecenter::QueueCallback(
+                                                   [callback, ok]
+                                                   {
+                                                       if (callback)
+                                                           callback(ok);
+                                                   });
                                            });
-                                   });
 }
 
 void DeleteSavedGame(const char* name, SavedGameResultCallback callback)

@@ -2,38 +2,50 @@
 
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Modules/GameCenter/GameCenterScriptingClasses.h"
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
+#include "platform/hostkit/ViewController.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace
 {
     constexpr const char* kPlatformClass = "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform";
 
-    // A static method of the managed platform class, looked up at every call.
-    ScriptingMethodPtr PlatformMethod(const char* name, int argumentCount)
+    // Calls the static method `method` of the managed platform class now (found by name at
+    // every call, as the table's method slots are not read). Main thread.
+    void InvokeGameCenterCallback(const char* method, int argumentCount,
+                                  const std::function<void(ScriptingArguments&)>& fill)
     {
-        MonoManager* mono = GetMonoManagerPtr();
-        ScriptingClassPtr klass =
-            mono != nullptr ? mono->FindClassInAssembly("KolviEngine.GameCenterModule.dll",
-                                                        "KolviEngine.SocialPlatforms.GameCenter", "GameCenterPlatform")
-                            : nullptr;
-        return klass != nullptr ? ScriptingClassFindMethodByName(klass, name, argumentCount) : nullptr;
+        ScriptingClassPtr klass = GetGameCenterScriptingClasses().gameCenterPlatform;
+        ScriptingMethodPtr m =
+            klass != nullptr ? ScriptingClassFindMethodByName(klass, method, argumentCount) : nullptr;
+        std::string name = std::string(kPlatformClass) + "::" + method;
+        ModuleMethodInvocation call(m, name.c_str());
+        fill(call.Arguments());
+        call.Invoke();
     }
 
-    std::string FullName(const char* method)
+    // The same call, delivered from the queue on a later frame.
+    void QueueGameCenterCallback(const char* method, int argumentCount, std::function<void(ScriptingArguments&)> fill)
     {
-        return std::string(kPlatformClass) + "::" + method;
+        gamecenter::QueueCallback([method, argumentCount, fill = std::move(fill)]
+                                  { InvokeGameCenterCallback(method, argumentCount, fill); });
     }
 
     // Keeps a managed callback object alive until its result has been delivered.
@@ -44,75 +56,14 @@ namespace
         return handle;
     }
 
-    void DeliverAuthentication(bool ok, const std::string& error)
-    {
-        std::string name = FullName("AuthenticateCallbackWrapper");
-        ModuleMethodInvocation call(PlatformMethod("AuthenticateCallbackWrapper", 2), name.c_str());
-        call.Arguments().AddInt(ok ? 1 : 0);
-        if (ok)
-            call.Arguments().AddStringObject(nullptr);
-        else
-            call.Arguments().AddString(error.c_str());
-        call.Invoke();
-    }
-
-    void GameCenterPlatform_Authenticate()
-    {
-        // Every answer, also the back end's immediate one, reaches managed code from the
-        // queue on the main thread.
-        gamecenter::Backend().Authenticate(
-            [](bool ok, std::string error)
-            { gamecenter::QueueCallback([ok, error] { DeliverAuthentication(ok, error); }); });
-    }
-
-    int32_t GameCenterPlatform_GetAuthenticated()
-    {
-        return gamecenter::Backend().IsAuthenticated() ? 1 : 0;
-    }
-
-    ScriptingStringPtr GameCenterPlatform_Internal_UserName()
-    {
-        std::string alias = gamecenter::Backend().LocalPlayer().alias;
-        return ScriptingStringNewLength(alias.data(), alias.size());
-    }
-
-    ScriptingStringPtr GameCenterPlatform_Internal_UserID()
-    {
-        std::string id = gamecenter::Backend().LocalPlayer().playerID;
-        return ScriptingStringNewLength(id.data(), id.size());
-    }
-
-    void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr board, ScriptingObjectPtr callback)
-    {
-        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        std::string category = board != nullptr ? ScriptingStringToCoreString(board).c_str() : std::string();
-        gamecenter::Backend().ReportScore(score, category,
-                                          [held](bool ok)
-                                          {
-                                              gamecenter::QueueCallback(
-                                                  [held, ok]
-                                                  {
-                                                      std::string name = FullName("ScoreCallbackWrapper");
-                                                      ModuleMethodInvocation call(
-                                                          PlatformMethod("ScoreCallbackWrapper", 2), name.c_str());
-                                                      call.Arguments().AddObject(held->Resolve());
-                                                      call.Arguments().AddInt(ok ? 1 : 0);
-                                                      call.Invoke();
-                                                  });
-                                          });
-    }
-
-    ScriptingClassPtr PlatformStruct(const char* name)
-    {
-        MonoManager* mono = GetMonoManagerPtr();
-        return mono != nullptr ? mono->FindClassInAssembly("KolviEngine.GameCenterModule.dll",
-                                                           "KolviEngine.SocialPlatforms.GameCenter", name)
-                               : nullptr;
-    }
-
     ScriptingStringPtr NewString(const std::string& s)
     {
         return ScriptingStringNewLength(s.data(), s.size());
+    }
+
+    std::string Utf8(ScriptingStringPtr s)
+    {
+        return s != nullptr ? std::string(ScriptingStringToCoreString(s).c_str()) : std::string();
     }
 
     // The records of the managed side, field for field.
@@ -135,64 +86,226 @@ namespace
         int32_t rank;
     };
 
-    void InvokeWithCallbackAndInt(const char* method, const std::shared_ptr<ScriptingGCHandle>& held, int32_t value)
+    struct GcAchievementData
     {
-        std::string name = FullName(method);
-        ModuleMethodInvocation call(PlatformMethod(method, 2), name.c_str());
-        call.Arguments().AddObject(held->Resolve());
-        call.Arguments().AddInt(value);
-        call.Invoke();
+        ScriptingStringPtr identifier;
+        double percentCompleted;
+        int32_t completed;
+        int32_t hidden;
+        int32_t lastReportedDate;
+    };
+
+    struct GcAchievementDescriptionData
+    {
+        ScriptingStringPtr identifier;
+        ScriptingStringPtr title;
+        ScriptingObjectPtr image;
+        ScriptingStringPtr achievedDescription;
+        ScriptingStringPtr unachievedDescription;
+        int32_t hidden;
+        int32_t points;
+    };
+
+    // ---- pictures --------------------------------------------------------------------------
+
+    ScriptingObjectPtr NewTexture(int32_t width, int32_t height, const std::vector<uint8_t>* png)
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemBaseObject);
+        texture->Reset();
+        if (texture->InitTexture(width, height, kTexFormatARGB32, kTextureCreationNone, 1, 1) && png != nullptr &&
+            !png->empty())
+            LoadImageAndUpload(*texture, png->data(), png->size(), 0, false);
+        texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return Scripting::GetManagedWrapperForObject(texture);
     }
 
-    void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
+    // A 76 x 76 texture without pixels: the picture of a player who has none.
+    ScriptingObjectPtr CreateGameCenterPlaceholderTexture()
     {
-        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        std::string identifier = id != nullptr ? ScriptingStringToCoreString(id).c_str() : std::string();
-        gamecenter::Backend().ReportProgress(
-            identifier, progress,
-            [held](bool ok) {
-                gamecenter::QueueCallback([held, ok]
-                                          { InvokeWithCallbackAndInt("ProgressCallbackWrapper", held, ok ? 1 : 0); });
-            });
+        return NewTexture(76, 76, nullptr);
     }
 
-    void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
+    // A picture that arrived with an error still counts when it came with an image; an error
+    // without one gives the placeholder.
+    ScriptingObjectPtr GameCenterImageToTexture(const gamecenter::ServiceImage& image)
     {
-        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        std::string category = board != nullptr ? ScriptingStringToCoreString(board).c_str() : std::string();
-        gamecenter::Backend().LoadScores(
-            category,
-            [held](std::vector<gamecenter::ScoreRecord> scores)
-            {
-                gamecenter::QueueCallback(
-                    [held, scores]
-                    {
-                        ScriptingClassPtr klass = PlatformStruct("GcScoreData");
-                        ScriptingArrayPtr array = klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)),
-                                                                                       int64_t(scores.size()))
-                                                                   : nullptr;
-                        for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
-                        {
-                            auto* e = static_cast<GcScoreData*>(
-                                ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
-                            const gamecenter::ScoreRecord& r = scores[i];
-                            ScriptingStoreRef(reinterpret_cast<void**>(&e->category),
-                                              NewString(r.leaderboardIdentifier));
-                            e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
-                            e->valueHigh = int32_t(uint64_t(r.value) >> 32);
-                            e->date = r.date;
-                            ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue),
-                                              NewString(r.formattedValue));
-                            ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
-                            e->rank = r.rank;
-                        }
-                        std::string name = FullName("ScoreLoaderCallbackWrapper");
-                        ModuleMethodInvocation call(PlatformMethod("ScoreLoaderCallbackWrapper", 2), name.c_str());
-                        call.Arguments().AddObject(held->Resolve());
-                        call.Arguments().AddArray(array);
-                        call.Invoke();
-                    });
-            });
+        if (image.failed && image.png.empty())
+            return CreateGameCenterPlaceholderTexture();
+        return NewTexture(image.width, image.height, &image.png);
+    }
+
+    // ---- the local player ------------------------------------------------------------------
+
+    // The local player's picture (a strong handle), the sign-in view while it shows, and the
+    // service screen on show. Main thread.
+    ScriptingGCHandle g_LocalPlayerImage;
+    bool g_PresentedSignInView = false;
+
+    // Stands in for the service's own views (its sign-in view, its achievements and leaderboard
+    // screens): presented over the application, which loses its focus meanwhile.
+    class GameServicesViewController final : public hk::ViewController
+    {
+      public:
+        explicit GameServicesViewController(std::string leaderboard = {}, int32_t timeScope = -1)
+            : m_Leaderboard(std::move(leaderboard)), m_TimeScope(timeScope)
+        {
+        }
+
+      private:
+        std::string m_Leaderboard;
+        int32_t m_TimeScope;
+    };
+    std::unique_ptr<GameServicesViewController> g_SignInView;
+    std::unique_ptr<GameServicesViewController> g_ServiceScreen;
+
+    void Present(GameServicesViewController& controller)
+    {
+        if (hk::ViewController* root = KolviGetRootViewController())
+            root->presentViewController(&controller, true);
+        SetApplicationFocus(false);
+    }
+
+    void Dismiss(std::unique_ptr<GameServicesViewController>& controller)
+    {
+        if (controller != nullptr && controller->presentingViewController() != nullptr)
+            controller->presentingViewController()->dismissViewController(true);
+        controller.reset();
+    }
+
+    void DeliverAuthentication(bool ok, const std::string& error)
+    {
+        InvokeGameCenterCallback("AuthenticateCallbackWrapper", 2,
+                                 [ok, error](ScriptingArguments& a)
+                                 {
+                                     a.AddInt(ok ? 1 : 0);
+                                     if (ok)
+                                         a.AddStringObject(nullptr);
+                                     else
+                                         a.AddString(error.c_str());
+                                 });
+    }
+
+    // One call of the service's sign-in handler, on the main thread.
+    void OnSignInStep(const gamecenter::SignInStep& step)
+    {
+        if (step.showsSignInView)
+        {
+            g_SignInView = std::make_unique<GameServicesViewController>();
+            Present(*g_SignInView);
+            g_PresentedSignInView = true;
+            return;
+        }
+        if (g_PresentedSignInView)
+        {
+            Dismiss(g_SignInView);
+            SetApplicationFocus(true);
+            g_PresentedSignInView = false;
+        }
+        if (!step.authenticated)
+        {
+            gamecenter::QueueCallback([error = step.error] { DeliverAuthentication(false, error); });
+            return;
+        }
+        // Success is told once the player's photo has arrived, with or without a picture.
+        gamecenter::Backend().LoadPhoto(gamecenter::Backend().LocalPlayer().playerID,
+                                        [](gamecenter::ServiceImage photo)
+                                        {
+                                            gamecenter::QueueCallback(
+                                                [photo]
+                                                {
+                                                    g_LocalPlayerImage.AcquireStrong(GameCenterImageToTexture(photo));
+                                                    DeliverAuthentication(true, std::string());
+                                                });
+                                        });
+    }
+
+    void GameCenterPlatform_Authenticate()
+    {
+        gamecenter::GameCenterBackend& backend = gamecenter::Backend();
+        // No service, or a player already signed in: the answer comes at once.
+        if (!backend.IsSupported())
+            return DeliverAuthentication(false, "GameCenter is not supported");
+        if (backend.IsAuthenticated())
+            return DeliverAuthentication(true, std::string());
+        backend.Authenticate([](gamecenter::SignInStep step)
+                             { gamecenter::QueueCallback([step] { OnSignInStep(step); }); });
+    }
+
+    int32_t GameCenterPlatform_GetAuthenticated()
+    {
+        return gamecenter::Backend().IsSupported() && gamecenter::Backend().IsAuthenticated() ? 1 : 0;
+    }
+
+    ScriptingStringPtr GameCenterPlatform_Internal_UserName()
+    {
+        return NewString(gamecenter::Backend().LocalPlayer().alias);
+    }
+
+    ScriptingStringPtr GameCenterPlatform_Internal_UserID()
+    {
+        return NewString(gamecenter::Backend().LocalPlayer().playerID);
+    }
+
+    int32_t GameCenterPlatform_GetIsUnderage()
+    {
+        return gamecenter::Backend().IsSupported() && gamecenter::Backend().IsUnderage() ? 1 : 0;
+    }
+
+    ScriptingObjectPtr GameCenterPlatform_GetUserImage()
+    {
+        if (GameCenterPlatform_GetAuthenticated() != 0 && g_LocalPlayerImage.HasTarget())
+            return g_LocalPlayerImage.Resolve();
+        g_LocalPlayerImage.AcquireStrong(CreateGameCenterPlaceholderTexture());
+        return g_LocalPlayerImage.Resolve();
+    }
+
+    // ---- friends and other players ---------------------------------------------------------
+
+    // Sends one list of players ("ClearFriends"/"SetFriends"/"SetFriendImage" or the users'
+    // three), then asks for every photo; `finished` is queued once the last photo of this
+    // list has arrived (at once for an empty list). Each list counts its own photos.
+    void ProcessUsers(const std::vector<gamecenter::PlayerRecord>& players, bool friends,
+                      std::function<void()> finished)
+    {
+        const int32_t n = int32_t(players.size());
+        InvokeGameCenterCallback(friends ? "ClearFriends" : "ClearUsers", 1,
+                                 [n](ScriptingArguments& a) { a.AddInt(n); });
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GcUserProfileData data{NewString(players[i].alias), NewString(players[i].playerID),
+                                   players[i].isFriend ? 1 : 0, CreateGameCenterPlaceholderTexture()};
+            InvokeGameCenterCallback(friends ? "SetFriends" : "SetUser", 2,
+                                     [&data, i](ScriptingArguments& a)
+                                     {
+                                         a.AddStruct(&data);
+                                         a.AddInt(i);
+                                     });
+        }
+        if (n == 0)
+        {
+            gamecenter::QueueCallback(std::move(finished));
+            return;
+        }
+        auto delivered = std::make_shared<int32_t>(0);
+        for (int32_t i = 0; i < n; ++i)
+            gamecenter::Backend().LoadPhoto(players[i].playerID,
+                                            [friends, i, n, delivered, finished](gamecenter::ServiceImage photo)
+                                            {
+                                                gamecenter::QueueCallback(
+                                                    [friends, i, n, delivered, finished, photo]
+                                                    {
+                                                        ScriptingObjectPtr texture = GameCenterImageToTexture(photo);
+                                                        InvokeGameCenterCallback(
+                                                            friends ? "SetFriendImage" : "SetUserImage", 2,
+                                                            [texture, i](ScriptingArguments& a)
+                                                            {
+                                                                a.AddObject(texture);
+                                                                a.AddInt(i);
+                                                            });
+                                                        if (++*delivered == n)
+                                                            gamecenter::QueueCallback(finished);
+                                                    });
+                                            });
     }
 
     void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
@@ -204,39 +317,118 @@ namespace
                 gamecenter::QueueCallback(
                     [held, friends]
                     {
-                        {
-                            std::string name = FullName("ClearFriends");
-                            ModuleMethodInvocation call(PlatformMethod("ClearFriends", 1), name.c_str());
-                            call.Arguments().AddInt(int32_t(friends.size()));
-                            call.Invoke();
-                        }
-                        for (size_t i = 0; i < friends.size(); ++i)
-                        {
-                            GcUserProfileData data{NewString(friends[i].alias), NewString(friends[i].playerID),
-                                                   friends[i].isFriend ? 1 : 0, nullptr};
-                            std::string name = FullName("SetFriends");
-                            ModuleMethodInvocation call(PlatformMethod("SetFriends", 2), name.c_str());
-                            call.Arguments().AddStruct(&data);
-                            call.Arguments().AddInt(int32_t(i));
-                            call.Invoke();
-                        }
-                        InvokeWithCallbackAndInt("TriggerFriendsCallbackWrapper", held, 1);
+                        ProcessUsers(friends, true,
+                                     [held]
+                                     {
+                                         InvokeGameCenterCallback("TriggerFriendsCallbackWrapper", 2,
+                                                                  [held](ScriptingArguments& a)
+                                                                  {
+                                                                      a.AddObject(held->Resolve());
+                                                                      a.AddInt(1);
+                                                                  });
+                                     });
                     });
             });
     }
 
-    struct GcAchievementData
+    void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr ids, ScriptingObjectPtr callback)
     {
-        ScriptingStringPtr identifier;
-        double percentCompleted;
-        int32_t completed;
-        int32_t hidden;
-        int32_t lastReportedDate;
-    };
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        auto trigger = [held]
+        {
+            InvokeGameCenterCallback("TriggerUsersCallbackWrapper", 1,
+                                     [held](ScriptingArguments& a) { a.AddObject(held->Resolve()); });
+        };
+        std::vector<std::string> wanted;
+        const int32_t n = ids != nullptr ? ScriptingArrayLength(ids) : 0;
+        for (int32_t i = 0; i < n; ++i)
+            wanted.push_back(
+                Utf8(*static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(ids, i, int32_t(sizeof(void*))))));
+        // No identifiers: the trigger comes at once, without a user list.
+        if (wanted.empty())
+        {
+            gamecenter::QueueCallback(trigger);
+            return;
+        }
+        gamecenter::Backend().LoadPlayers(wanted,
+                                          [trigger](std::vector<gamecenter::PlayerRecord> players)
+                                          {
+                                              gamecenter::QueueCallback(
+                                                  [trigger, players]
+                                                  {
+                                                      // A failed lookup: the trigger without a list.
+                                                      if (players.empty())
+                                                          return trigger();
+                                                      ProcessUsers(players, false, trigger);
+                                                  });
+                                          });
+    }
 
-    // Whether the service shows its own banner when an achievement completes (kept for a
-    // service that has one).
-    bool g_ShowCompletionBanner = false;
+    // ---- achievements ----------------------------------------------------------------------
+
+    void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().LoadAchievementDescriptions(
+            [held](std::vector<gamecenter::AchievementDescriptionRecord> list)
+            {
+                gamecenter::QueueCallback(
+                    [held, list]
+                    {
+                        auto trigger = [held]
+                        {
+                            InvokeGameCenterCallback("TriggerAchievementDescriptionCallback", 1,
+                                                     [held](ScriptingArguments& a) { a.AddObject(held->Resolve()); });
+                        };
+                        const int32_t n = int32_t(list.size());
+                        InvokeGameCenterCallback("ClearAchievementDescriptions", 1,
+                                                 [n](ScriptingArguments& a) { a.AddInt(n); });
+                        if (n == 0)
+                            return gamecenter::QueueCallback(trigger);
+                        for (int32_t i = 0; i < n; ++i)
+                        {
+                            const gamecenter::AchievementDescriptionRecord& d = list[size_t(i)];
+                            GcAchievementDescriptionData data{NewString(d.identifier),
+                                                              NewString(d.title),
+                                                              nullptr,
+                                                              NewString(d.achievedDescription),
+                                                              NewString(d.unachievedDescription),
+                                                              d.hidden ? 1 : 0,
+                                                              d.points};
+                            InvokeGameCenterCallback("SetAchievementDescription", 2,
+                                                     [&data, i](ScriptingArguments& a)
+                                                     {
+                                                         a.AddStruct(&data);
+                                                         a.AddInt(i);
+                                                     });
+                        }
+                        auto delivered = std::make_shared<int32_t>(0);
+                        for (int32_t i = 0; i < n; ++i)
+                            gamecenter::Backend().LoadAchievementImage(
+                                list[size_t(i)].identifier,
+                                [i, n, delivered, trigger](gamecenter::ServiceImage image)
+                                {
+                                    gamecenter::QueueCallback(
+                                        [i, n, delivered, trigger, image]
+                                        {
+                                            // A failed image sends nothing but still counts.
+                                            if (!image.failed)
+                                            {
+                                                ScriptingObjectPtr texture = GameCenterImageToTexture(image);
+                                                InvokeGameCenterCallback("SetAchievementDescriptionImage", 2,
+                                                                         [texture, i](ScriptingArguments& a)
+                                                                         {
+                                                                             a.AddObject(texture);
+                                                                             a.AddInt(i);
+                                                                         });
+                                            }
+                                            if (++*delivered == n)
+                                                gamecenter::QueueCallback(trigger);
+                                        });
+                                });
+                    });
+            });
+    }
 
     void GameCenterPlatform_InternalLoadAchievements(ScriptingObjectPtr callback)
     {
@@ -247,7 +439,7 @@ namespace
                 gamecenter::QueueCallback(
                     [held, achievements]
                     {
-                        ScriptingClassPtr klass = PlatformStruct("GcAchievementData");
+                        ScriptingClassPtr klass = GetGameCenterScriptingClasses().gcAchievementData;
                         ScriptingArrayPtr array =
                             klass != nullptr
                                 ? ScriptingArrayNew(klass, int(sizeof(GcAchievementData)), int64_t(achievements.size()))
@@ -263,13 +455,31 @@ namespace
                             e->hidden = a.hidden ? 1 : 0;
                             e->lastReportedDate = a.lastReportedDate;
                         }
-                        std::string name = FullName("AchievementCallbackWrapper");
-                        ModuleMethodInvocation call(PlatformMethod("AchievementCallbackWrapper", 2), name.c_str());
-                        call.Arguments().AddObject(held->Resolve());
-                        call.Arguments().AddArray(array);
-                        call.Invoke();
+                        InvokeGameCenterCallback("AchievementCallbackWrapper", 2,
+                                                 [held, array](ScriptingArguments& a)
+                                                 {
+                                                     a.AddObject(held->Resolve());
+                                                     a.AddArray(array);
+                                                 });
                     });
             });
+    }
+
+    void QueueWithCallbackAndResult(const char* method, const std::shared_ptr<ScriptingGCHandle>& held, bool ok)
+    {
+        QueueGameCenterCallback(method, 2,
+                                [held, ok](ScriptingArguments& a)
+                                {
+                                    a.AddObject(held->Resolve());
+                                    a.AddInt(ok ? 1 : 0);
+                                });
+    }
+
+    void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().ReportProgress(
+            Utf8(id), progress, [held](bool ok) { QueueWithCallbackAndResult("ProgressCallbackWrapper", held, ok); });
     }
 
     void GameCenterPlatform_ResetAllAchievements()
@@ -277,125 +487,112 @@ namespace
         gamecenter::Backend().ResetAchievements(
             [](bool ok)
             {
-                gamecenter::QueueCallback(
-                    [ok]
-                    {
-                        std::string name = FullName("TriggerResetAchievementCallback");
-                        ModuleMethodInvocation call(PlatformMethod("TriggerResetAchievementCallback", 1), name.c_str());
-                        call.Arguments().AddInt(ok ? 1 : 0);
-                        call.Invoke();
-                    });
+                QueueGameCenterCallback("TriggerResetAchievementCallback", 1,
+                                        [ok](ScriptingArguments& a) { a.AddInt(ok ? 1 : 0); });
             });
     }
+
+    // Whether the service shows its own banner when an achievement completes (kept for a
+    // service that has one).
+    bool g_ShowCompletionBanner = false;
 
     void GameCenterPlatform_ShowDefaultAchievementBanner(int32_t value)
     {
         g_ShowCompletionBanner = value != 0;
     }
 
-    int32_t GameCenterPlatform_GetIsUnderage()
-    {
-        return gamecenter::Backend().IsUnderage() ? 1 : 0;
-    }
+    // ---- the service's screens -------------------------------------------------------------
 
-    struct GcAchievementDescriptionData
+    void ShowServiceScreen(std::string leaderboard, int32_t timeScope)
     {
-        ScriptingStringPtr identifier;
-        ScriptingStringPtr title;
-        ScriptingObjectPtr image;
-        ScriptingStringPtr achievedDescription;
-        ScriptingStringPtr unachievedDescription;
-        int32_t hidden;
-        int32_t points;
-    };
-
-    void InvokeWithInt(const char* method, int32_t value)
-    {
-        std::string name = FullName(method);
-        ModuleMethodInvocation call(PlatformMethod(method, 1), name.c_str());
-        call.Arguments().AddInt(value);
-        call.Invoke();
-    }
-
-    void InvokeWithCallback(const char* method, const std::shared_ptr<ScriptingGCHandle>& held)
-    {
-        std::string name = FullName(method);
-        ModuleMethodInvocation call(PlatformMethod(method, 1), name.c_str());
-        call.Arguments().AddObject(held->Resolve());
-        call.Invoke();
-    }
-
-    void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr ids, ScriptingObjectPtr callback)
-    {
-        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        std::vector<std::string> wanted;
-        const int32_t n = ids != nullptr ? ScriptingArrayLength(ids) : 0;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            auto* element = static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(ids, i, int32_t(sizeof(void*))));
-            wanted.push_back(ScriptingStringToCoreString(*element).c_str());
-        }
-        // No identifiers: the trigger comes at once, without a user list.
-        if (wanted.empty())
-        {
-            gamecenter::QueueCallback([held] { InvokeWithCallback("TriggerUsersCallbackWrapper", held); });
+        gamecenter::GameCenterBackend& backend = gamecenter::Backend();
+        if (!backend.HasServiceScreens() || g_ServiceScreen != nullptr)
             return;
-        }
-        gamecenter::Backend().LoadPlayers(
-            wanted,
-            [held](std::vector<gamecenter::PlayerRecord> players)
+        g_ServiceScreen = std::make_unique<GameServicesViewController>(std::move(leaderboard), timeScope);
+        Present(*g_ServiceScreen);
+        // The player closes it: the application has its focus back.
+        backend.WatchServiceScreen(
+            []
             {
                 gamecenter::QueueCallback(
-                    [held, players]
+                    []
                     {
-                        if (!players.empty())
-                        {
-                            InvokeWithInt("ClearUsers", int32_t(players.size()));
-                            for (size_t i = 0; i < players.size(); ++i)
-                            {
-                                GcUserProfileData data{NewString(players[i].alias), NewString(players[i].playerID),
-                                                       players[i].isFriend ? 1 : 0, nullptr};
-                                std::string name = FullName("SetUser");
-                                ModuleMethodInvocation call(PlatformMethod("SetUser", 2), name.c_str());
-                                call.Arguments().AddStruct(&data);
-                                call.Arguments().AddInt(int32_t(i));
-                                call.Invoke();
-                            }
-                        }
-                        InvokeWithCallback("TriggerUsersCallbackWrapper", held);
+                        Dismiss(g_ServiceScreen);
+                        SetApplicationFocus(true);
                     });
             });
     }
 
-    void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
+    void GameCenterPlatform_Internal_ShowAchievementsUI()
+    {
+        ShowServiceScreen(std::string(), -1);
+    }
+
+    void GameCenterPlatform_Internal_ShowLeaderboardUI()
+    {
+        ShowServiceScreen(std::string(), 2);
+    }
+
+    void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr board, int32_t timeScope)
+    {
+        ShowServiceScreen(Utf8(board), timeScope);
+    }
+
+    // ---- scores ----------------------------------------------------------------------------
+
+    void FillScore(GcScoreData* e, const gamecenter::ScoreRecord& r)
+    {
+        ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
+        e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
+        e->valueHigh = int32_t(uint64_t(r.value) >> 32);
+        e->date = r.date;
+        ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue), NewString(r.formattedValue));
+        ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
+        e->rank = r.rank;
+    }
+
+    ScriptingArrayPtr ScoresToManaged(const std::vector<gamecenter::ScoreRecord>& scores)
+    {
+        ScriptingClassPtr klass = GetGameCenterScriptingClasses().gcScoreData;
+        ScriptingArrayPtr array =
+            klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
+        for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
+            FillScore(
+                static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData)))),
+                scores[i]);
+        return array;
+    }
+
+    void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadAchievementDescriptions(
-            [held](std::vector<gamecenter::AchievementDescriptionRecord> list)
-            {
-                gamecenter::QueueCallback(
-                    [held, list]
-                    {
-                        InvokeWithInt("ClearAchievementDescriptions", int32_t(list.size()));
-                        for (size_t i = 0; i < list.size(); ++i)
-                        {
-                            const gamecenter::AchievementDescriptionRecord& d = list[i];
-                            GcAchievementDescriptionData data{NewString(d.identifier),
-                                                              NewString(d.title),
-                                                              nullptr,
-                                                              NewString(d.achievedDescription),
-                                                              NewString(d.unachievedDescription),
-                                                              d.hidden ? 1 : 0,
-                                                              d.points};
-                            std::string name = FullName("SetAchievementDescription");
-                            ModuleMethodInvocation call(PlatformMethod("SetAchievementDescription", 2), name.c_str());
-                            call.Arguments().AddStruct(&data);
-                            call.Arguments().AddInt(int32_t(i));
-                            call.Invoke();
-                        }
-                        InvokeWithCallback("TriggerAchievementDescriptionCallback", held);
-                    });
-            });
+        gamecenter::Backend().ReportScore(
+            score, Utf8(board), [held](bool ok) { QueueWithCallbackAndResult("ScoreCallbackWrapper", held, ok); });
+    }
+
+    void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
+    {
+        std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
+        gamecenter::Backend().LoadScores(Utf8(board),
+                                         [held](std::vector<gamecenter::ScoreRecord> scores)
+                                         {
+                                             gamecenter::QueueCallback(
+                                                 [held, scores]
+                                                 {
+                                                     // The simple load asks for the best score only.
+                                                     std::vector<gamecenter::ScoreRecord> best;
+                                                     for (const gamecenter::ScoreRecord& r : scores)
+                                                         if (r.rank == 1)
+                                                             best.push_back(r);
+                                                     ScriptingArrayPtr array = ScoresToManaged(best);
+                                                     InvokeGameCenterCallback("ScoreLoaderCallbackWrapper", 2,
+                                                                              [held, array](ScriptingArguments& a)
+                                                                              {
+                                                                                  a.AddObject(held->Resolve());
+                                                                                  a.AddArray(array);
+                                                                              });
+                                                 });
+                                         });
     }
 
     // The native side of one managed GcLeaderboard's load. The completion holds the shared
@@ -411,78 +608,72 @@ namespace
         std::shared_ptr<LeaderboardState> state;
     };
 
-    ScriptingArrayPtr ScoresToManaged(const std::vector<gamecenter::ScoreRecord>& scores);
-
-    void InvokeOn(ScriptingObjectPtr target, const char* method, void (*add)(ScriptingArguments&, void*), void* value)
+    void InvokeOnLeaderboard(ScriptingObjectPtr target, const char* method,
+                             const std::function<void(ScriptingArguments&)>& fill)
     {
-        ScriptingClassPtr klass = PlatformStruct("GcLeaderboard");
+        ScriptingClassPtr klass = ScriptingObjectGetClass(target);
         ScriptingMethodPtr m = klass != nullptr ? ScriptingClassFindMethodByName(klass, method, 1) : nullptr;
         std::string name = std::string("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::") + method;
         ModuleMethodInvocation call(target, m, name.c_str());
-        add(call.Arguments(), value);
+        fill(call.Arguments());
         call.Invoke();
     }
 
     void* GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr category, int32_t from,
-                                   int32_t count, ScriptingArrayPtr, int32_t, int32_t, ScriptingObjectPtr callback)
+                                   int32_t count, ScriptingArrayPtr userIDs, int32_t, int32_t,
+                                   ScriptingObjectPtr callback)
     {
         auto* record = new GcLeaderboardRecord{std::make_shared<LeaderboardState>()};
         record->state->leaderboard = Hold(leaderboard);
         std::shared_ptr<LeaderboardState> state = record->state;
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        std::string board = category != nullptr ? ScriptingStringToCoreString(category).c_str() : std::string();
+        std::string board = Utf8(category);
+        std::vector<std::string> players;
+        for (int32_t i = 0; userIDs != nullptr && i < ScriptingArrayLength(userIDs); ++i)
+            players.push_back(
+                Utf8(*static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(userIDs, i, int32_t(sizeof(void*))))));
         gamecenter::Backend().LoadScores(
             board,
-            [state, held, board, from, count](std::vector<gamecenter::ScoreRecord> all)
+            [state, held, board, from, count, players](std::vector<gamecenter::ScoreRecord> all)
             {
                 gamecenter::QueueCallback(
-                    [state, held, board, from, count, all]
+                    [state, held, board, from, count, players, all]
                     {
                         state->loading.store(false);
                         if (state->disposed.load())
                             return;
-                        // Ranks are 1-based; the range names the first rank and how many.
+                        // Ranks are 1-based; the range names the first rank and how many. A
+                        // player filter keeps those players' scores only.
                         std::vector<gamecenter::ScoreRecord> range;
                         for (const gamecenter::ScoreRecord& r : all)
-                            if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count))
+                            if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count) &&
+                                (players.empty() ||
+                                 std::find(players.begin(), players.end(), r.playerID) != players.end()))
                                 range.push_back(r);
                         ScriptingObjectPtr target = state->leaderboard->Resolve();
                         if (target != nullptr)
                         {
                             ScriptingArrayPtr scores = ScoresToManaged(range);
-                            InvokeOn(
-                                target, "SetScores",
-                                [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<ScriptingArrayPtr>(v)); },
-                                scores);
+                            InvokeOnLeaderboard(target, "SetScores",
+                                                [scores](ScriptingArguments& a) { a.AddArray(scores); });
                             const std::string player = gamecenter::Backend().LocalPlayer().playerID;
                             for (const gamecenter::ScoreRecord& r : all)
                                 if (r.playerID == player)
                                 {
-                                    GcScoreData mine{NewString(r.leaderboardIdentifier),
-                                                     uint32_t(uint64_t(r.value) & 0xFFFFFFFFu),
-                                                     int32_t(uint64_t(r.value) >> 32),
-                                                     r.date,
-                                                     NewString(r.formattedValue),
-                                                     NewString(r.playerID),
-                                                     r.rank};
-                                    InvokeOn(
-                                        target, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); },
-                                        &mine);
+                                    GcScoreData mine{};
+                                    FillScore(&mine, r);
+                                    InvokeOnLeaderboard(target, "SetLocalScore",
+                                                        [&mine](ScriptingArguments& a) { a.AddStruct(&mine); });
                                     break;
                                 }
-                            uint32_t total = uint32_t(all.size());
-                            InvokeOn(
-                                target, "SetMaxRange",
-                                [](ScriptingArguments& a, void* v) { a.AddInt(int32_t(*static_cast<uint32_t*>(v))); },
-                                &total);
+                            const int32_t total = int32_t(all.size());
+                            InvokeOnLeaderboard(target, "SetMaxRange",
+                                                [total](ScriptingArguments& a) { a.AddInt(total); });
                             ScriptingStringPtr title = NewString(board);
-                            InvokeOn(
-                                target, "SetTitle",
-                                [](ScriptingArguments& a, void* v)
-                                { a.AddStringObject(static_cast<ScriptingStringPtr>(v)); },
-                                title);
+                            InvokeOnLeaderboard(target, "SetTitle",
+                                                [title](ScriptingArguments& a) { a.AddStringObject(title); });
                         }
-                        InvokeWithCallbackAndInt("LeaderboardCallbackWrapper", held, 1);
+                        QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, true);
                     });
             });
         return record;
@@ -502,86 +693,35 @@ namespace
         delete r;
     }
 
-    ScriptingArrayPtr ScoresToManaged(const std::vector<gamecenter::ScoreRecord>& scores)
-    {
-        ScriptingClassPtr klass = PlatformStruct("GcScoreData");
-        ScriptingArrayPtr array =
-            klass != nullptr ? ScriptingArrayNew(klass, int(sizeof(GcScoreData)), int64_t(scores.size())) : nullptr;
-        for (size_t i = 0; array != nullptr && i < scores.size(); ++i)
-        {
-            auto* e =
-                static_cast<GcScoreData*>(ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcScoreData))));
-            const gamecenter::ScoreRecord& r = scores[i];
-            ScriptingStoreRef(reinterpret_cast<void**>(&e->category), NewString(r.leaderboardIdentifier));
-            e->valueLow = uint32_t(uint64_t(r.value) & 0xFFFFFFFFu);
-            e->valueHigh = int32_t(uint64_t(r.value) >> 32);
-            e->date = r.date;
-            ScriptingStoreRef(reinterpret_cast<void**>(&e->formattedValue), NewString(r.formattedValue));
-            ScriptingStoreRef(reinterpret_cast<void**>(&e->playerID), NewString(r.playerID));
-            e->rank = r.rank;
-        }
-        return array;
-    }
-
-    // No photos arrive from the services of this platform: the managed side makes the
-    // placeholder.
-    ScriptingObjectPtr GameCenterPlatform_GetUserImage()
-    {
-        return nullptr;
-    }
-
-    // This platform has no achievement or leaderboard screens of the service: nothing shows,
-    // and the application keeps its focus.
-    void GameCenterPlatform_Internal_ShowAchievementsUI() {}
-    void GameCenterPlatform_Internal_ShowLeaderboardUI() {}
-    void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr, int32_t) {}
-
     void RegisterGameCenterInternalCalls()
     {
         using Scripting::RegisterInternalCall;
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Authenticate",
-                             &GameCenterPlatform_Authenticate);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetAuthenticated",
-                             &GameCenterPlatform_GetAuthenticated);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName",
-                             &GameCenterPlatform_Internal_UserName);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID",
-                             &GameCenterPlatform_Internal_UserID);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportScore",
-                             &GameCenterPlatform_InternalReportScore);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportProgress",
-                             &GameCenterPlatform_InternalReportProgress);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadScores",
-                             &GameCenterPlatform_InternalLoadScores);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::LoadFriends",
-                             &GameCenterPlatform_LoadFriends);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievements",
-                             &GameCenterPlatform_InternalLoadAchievements);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ResetAllAchievements",
-                             &GameCenterPlatform_ResetAllAchievements);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowDefaultAchievementBanner",
-                             &GameCenterPlatform_ShowDefaultAchievementBanner);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetIsUnderage",
-                             &GameCenterPlatform_GetIsUnderage);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers",
-                             &GameCenterPlatform_Internal_LoadUsers);
-        RegisterInternalCall(
-            "KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalLoadAchievementDescriptions",
-            &GameCenterPlatform_InternalLoadAchievementDescriptions);
+        const std::string p = std::string(kPlatformClass) + "::";
+        auto reg = [&p](const char* name, auto function) { RegisterInternalCall((p + name).c_str(), function); };
+        reg("Authenticate", &GameCenterPlatform_Authenticate);
+        reg("GetAuthenticated", &GameCenterPlatform_GetAuthenticated);
+        reg("Internal_UserName", &GameCenterPlatform_Internal_UserName);
+        reg("Internal_UserID", &GameCenterPlatform_Internal_UserID);
+        reg("InternalReportScore", &GameCenterPlatform_InternalReportScore);
+        reg("InternalReportProgress", &GameCenterPlatform_InternalReportProgress);
+        reg("InternalLoadScores", &GameCenterPlatform_InternalLoadScores);
+        reg("LoadFriends", &GameCenterPlatform_LoadFriends);
+        reg("InternalLoadAchievements", &GameCenterPlatform_InternalLoadAchievements);
+        reg("ResetAllAchievements", &GameCenterPlatform_ResetAllAchievements);
+        reg("ShowDefaultAchievementBanner", &GameCenterPlatform_ShowDefaultAchievementBanner);
+        reg("GetIsUnderage", &GameCenterPlatform_GetIsUnderage);
+        reg("Internal_LoadUsers", &GameCenterPlatform_Internal_LoadUsers);
+        reg("InternalLoadAchievementDescriptions", &GameCenterPlatform_InternalLoadAchievementDescriptions);
+        reg("GetUserImage", &GameCenterPlatform_GetUserImage);
+        reg("Internal_ShowAchievementsUI", &GameCenterPlatform_Internal_ShowAchievementsUI);
+        reg("Internal_ShowLeaderboardUI", &GameCenterPlatform_Internal_ShowLeaderboardUI);
+        reg("ShowSpecificLeaderboardUI", &GameCenterPlatform_ShowSpecificLeaderboardUI);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_LoadScores",
                              &GcLeaderboard_LoadScores);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Loading",
                              &GcLeaderboard_Loading);
         RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GcLeaderboard::GcLeaderboard_Dispose",
                              &GcLeaderboard_Dispose);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::GetUserImage",
-                             &GameCenterPlatform_GetUserImage);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI",
-                             &GameCenterPlatform_Internal_ShowAchievementsUI);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI",
-                             &GameCenterPlatform_Internal_ShowLeaderboardUI);
-        RegisterInternalCall("KolviEngine.SocialPlatforms.GameCenter.GameCenterPlatform::ShowSpecificLeaderboardUI",
-                             &GameCenterPlatform_ShowSpecificLeaderboardUI);
     }
 
     void StepExecuteGameCenterCallbacks()

@@ -6,116 +6,136 @@
 #include "TestLogText.h"
 #include "xk/register.h"
 
+using KolviEngine::SocialPlatforms::Achievement;
+using KolviEngine::SocialPlatforms::AchievementDescription;
+using KolviEngine::SocialPlatforms::Leaderboard;
+using KolviEngine::SocialPlatforms::Score;
+using KolviEngine::SocialPlatforms::UserProfile;
 using KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
 namespace TestBundle
 {
     namespace
     {
-        xk::Ref<KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard> g_Board;
+        template <class T> using ArrayOf = xk::Ref<xk::Array<xk::Ref<T>>>;
+
+        xk::Ref<Leaderboard> g_Board;
+        // Which service screen is open: 0 none, 1 achievements, 2 leaderboard.
+        int g_Screen = 0;
+
+        void Picture(LogLine& line, xk::Ref<KolviEngine::Texture2D> image)
+        {
+            if (!image.raw())
+            {
+                line.Text("none");
+                return;
+            }
+            line.Int(image->get_width()).Text("x").Int(image->get_height());
+        }
 
         void OnBoard(bool ok)
         {
-            auto& b = *g_Board;
+            Leaderboard& b = *g_Board;
             LogLine("[Game] leaderboard ok=")
                 .Bool(ok)
                 .Text(" title=")
-                .Str(b.m_Title)
+                .Str(b.get_title())
                 .Text(" scores=")
-                .Int(b.m_Scores.raw() ? b.m_Scores->get_Length() : -1)
+                .Int(b.get_scores().raw() ? b.get_scores()->get_Length() : -1)
                 .Text(" range=")
-                .Int(b.m_MaxRange)
+                .Int(b.get_maxRange())
                 .Text(" local=")
-                .Int(b.m_LocalScore)
+                .Int(b.get_localUserScore().raw() ? b.get_localUserScore()->get_value() : -1)
                 .Text(" loading=")
-                .Bool(b.Loading())
+                .Bool(b.get_loading())
                 .Post();
-            g_Board->Dispose();
-            g_Board = nullptr;
+            g_Screen = 1;
             GameCenterPlatform::ShowAchievementsUI();
-            GameCenterPlatform::ShowLeaderboardUI(xk::NewStringUtf8("board.main"), 2);
-            auto image = GameCenterPlatform::get_userImage();
-            LogLine("[Game] user image=").Int(image->get_width()).Text("x").Int(image->get_height()).Post();
         }
 
-        void OnUsers(bool ok)
+        void OnUsers(ArrayOf<UserProfile> users)
         {
-            auto users = GameCenterPlatform::get_users();
-            LogLine line("[Game] users ok=");
-            line.Bool(ok).Text(" count=").Int(users.raw() ? users->get_Length() : -1);
+            LogLine line("[Game] users count=");
+            line.Int(users.raw() ? users->get_Length() : -1);
             for (int32_t i = 0; users.raw() && i < users->get_Length(); ++i)
-                line.Text(" ").Str((*users)[i].userName).Text(" friend=").Int((*users)[i].isFriend);
+            {
+                line.Text(" ").Str((*users)[i]->get_userName()).Text(" friend=").Bool((*users)[i]->get_isFriend());
+                line.Text(" image=");
+                Picture(line, (*users)[i]->get_image());
+            }
             line.Post();
-            g_Board = xk::New<KolviEngine::SocialPlatforms::GameCenter::GcLeaderboard>();
-            g_Board->LoadScores(xk::NewStringUtf8("board.main"), 1, 10,
-                                xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
+            g_Board = GameCenterPlatform::CreateLeaderboard();
+            g_Board->set_id(xk::NewStringUtf8("board.main"));
+            g_Board->LoadScores(xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
         }
 
-        void OnDescriptions(bool ok)
+        void OnDescriptions(ArrayOf<AchievementDescription> list)
         {
-            auto list = GameCenterPlatform::get_achievementDescriptions();
-            LogLine line("[Game] descriptions ok=");
-            line.Bool(ok).Text(" count=").Int(list.raw() ? list->get_Length() : -1);
-            if (list.raw() && list->get_Length() > 0)
-                line.Text(" ").Str((*list)[0].m_Title).Text(" points=").Int((*list)[0].m_Points);
+            LogLine line("[Game] descriptions count=");
+            line.Int(list.raw() ? list->get_Length() : -1);
+            for (int32_t i = 0; list.raw() && i < list->get_Length(); ++i)
+            {
+                line.Text(" ").Str((*list)[i]->get_title()).Text(" points=").Int((*list)[i]->get_points());
+                line.Text(" image=");
+                Picture(line, (*list)[i]->get_image());
+            }
             line.Post();
             auto ids = xk::Array<xk::Ref<System::String>>::New(2);
             (*ids)[0] = xk::NewStringUtf8("G:1001");
             (*ids)[1] = xk::NewStringUtf8("G:9999");
-            GameCenterPlatform::LoadUsers(ids, xk::MakeDelegate<System::Action1<bool>>(&OnUsers));
+            GameCenterPlatform::LoadUsers(ids, xk::MakeDelegate<GameCenterPlatform::UsersCallback>(&OnUsers));
         }
 
         void OnReset(bool ok)
         {
             LogLine("[Game] reset ok=").Bool(ok).Post();
-            GameCenterPlatform::LoadAchievementDescriptions(xk::MakeDelegate<System::Action1<bool>>(&OnDescriptions));
+            GameCenterPlatform::LoadAchievementDescriptions(
+                xk::MakeDelegate<GameCenterPlatform::DescriptionsCallback>(&OnDescriptions));
         }
 
-        void OnAchievements(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>> list)
+        void OnAchievements(ArrayOf<Achievement> list)
         {
             LogLine line("[Game] achievements count=");
             line.Int(list.raw() ? list->get_Length() : -1);
             if (list.raw() && list->get_Length() > 0)
                 line.Text(" ")
-                    .Str((*list)[0].m_Identifier)
+                    .Str((*list)[0]->get_id())
                     .Text(" percent=")
-                    .Int(int64_t((*list)[0].m_PercentCompleted));
+                    .Int(int64_t((*list)[0]->get_percentCompleted()));
             line.Post();
             GameCenterPlatform::ResetAllAchievements(xk::MakeDelegate<System::Action1<bool>>(&OnReset));
         }
 
         void OnFriends(bool ok)
         {
-            auto friends = GameCenterPlatform::get_friends();
+            ArrayOf<UserProfile> friends = GameCenterPlatform::get_localUser()->get_friends();
             LogLine line("[Game] friends ok=");
             line.Bool(ok).Text(" count=").Int(friends.raw() ? friends->get_Length() : -1);
             for (int32_t i = 0; friends.raw() && i < friends->get_Length(); ++i)
-                line.Text(" ").Str((*friends)[i].userName);
+            {
+                line.Text(" ").Str((*friends)[i]->get_userName()).Text(" image=");
+                Picture(line, (*friends)[i]->get_image());
+            }
             line.Post();
             GameCenterPlatform::LoadAchievements(
-                xk::MakeDelegate<
-                    System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>>>(
-                    &OnAchievements));
+                xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>(&OnAchievements));
         }
 
-        void OnScores(xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>> scores)
+        void OnScores(ArrayOf<Score> scores)
         {
             LogLine line("[Game] scores count=");
             line.Int(scores.raw() ? scores->get_Length() : -1);
             if (scores.raw() && scores->get_Length() > 0)
-                line.Text(" top=").Int((*scores)[0].value()).Text(" rank=").Int((*scores)[0].m_Rank);
+                line.Text(" top=").Int((*scores)[0]->get_value()).Text(" rank=").Int((*scores)[0]->get_rank());
             line.Post();
-            GameCenterPlatform::LoadFriends(xk::MakeDelegate<System::Action1<bool>>(&OnFriends));
+            GameCenterPlatform::get_localUser()->LoadFriends(xk::MakeDelegate<System::Action1<bool>>(&OnFriends));
         }
 
         void OnProgress(bool ok)
         {
             LogLine("[Game] progress ok=").Bool(ok).Post();
-            GameCenterPlatform::LoadScores(
-                xk::NewStringUtf8("board.main"),
-                xk::MakeDelegate<
-                    System::Action1<xk::Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>>>(
-                    &OnScores));
+            GameCenterPlatform::LoadScores(xk::NewStringUtf8("board.main"),
+                                           xk::MakeDelegate<GameCenterPlatform::ScoresCallback>(&OnScores));
         }
 
         void OnScore(bool ok)
@@ -128,24 +148,50 @@ namespace TestBundle
 
         void OnSignedIn(bool ok, xk::Ref<System::String> error)
         {
+            auto user = GameCenterPlatform::get_localUser();
             LogLine("[Game] signed in ok=")
                 .Bool(ok)
                 .Text(" error=")
                 .Str(error.raw() ? error : xk::Ref<System::String>(xk::NewStringUtf8("none")))
                 .Text(" name=")
-                .Str(GameCenterPlatform::get_userName())
+                .Str(user->get_userName())
                 .Text(" frame=")
                 .Int(KolviEngine::Time::get_frameCount())
                 .Post();
+            LogLine image("[Game] user image=");
+            Picture(image, user->get_image());
+            image.Post();
             if (ok)
-                GameCenterPlatform::ReportScore(1234, xk::NewStringUtf8("board.main"),
-                                                xk::MakeDelegate<System::Action1<bool>>(&OnScore));
+            {
+                auto score = xk::New<Score>(xk::NewStringUtf8("board.main"), int64_t(1234));
+                score->ReportScore(xk::MakeDelegate<System::Action1<bool>>(&OnScore));
+            }
         }
     } // namespace
 
     void GameCenterProbe::Start()
     {
-        GameCenterPlatform::Authenticate(xk::MakeDelegate<System::Action2<bool, xk::Ref<System::String>>>(&OnSignedIn));
+        LogLine("[Game] asked frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        GameCenterPlatform::get_localUser()->Authenticate(
+            xk::MakeDelegate<System::Action2<bool, xk::Ref<System::String>>>(&OnSignedIn));
+    }
+
+    void GameCenterProbe::OnApplicationFocus(bool hasFocus)
+    {
+        LogLine("[Game] focus ").Bool(hasFocus).Post();
+        if (!hasFocus)
+            return;
+        if (g_Screen == 1)
+        {
+            g_Screen = 2;
+            GameCenterPlatform::ShowLeaderboardUI(xk::NewStringUtf8("board.main"),
+                                                  KolviEngine::SocialPlatforms::TimeScope::AllTime);
+        }
+        else if (g_Screen == 2)
+        {
+            g_Screen = 0;
+            LogLine("[Game] screens closed").Post();
+        }
     }
 } // namespace TestBundle
 
@@ -153,5 +199,6 @@ namespace TestBundle
 XK_BEGIN_CLASS(TestBundle::GameCenterProbe, "Assembly-CSharp.dll", "", "GameCenterProbe", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnApplicationFocus, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on

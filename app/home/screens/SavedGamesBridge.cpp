@@ -227,13 +227,55 @@ namespace Studio
         LoadSavedGameData(&record, &OnGameLoaded);
     }
 
+    namespace
+    {
+        // The probe's run: the conflicting versions heard of, and whether the round trip is over
+        // (the conflicts are resolved after it, so the resolution does not change the game it
+        // loads).
+        Ref<xk::Array<Ref<SavedGameRecord>>>& ProbeConflicts()
+        {
+            static auto* games = new Ref<xk::Array<Ref<SavedGameRecord>>>();
+            return *games;
+        }
+        bool g_ProbeRoundTripDone = false;
+
+        void ResolveProbeConflicts()
+        {
+            Ref<xk::Array<Ref<SavedGameRecord>>> games = ProbeConflicts();
+            if (!games || !g_ProbeRoundTripDone)
+                return;
+            ProbeConflicts() = nullptr;
+            Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(4);
+            for (int32_t i = 0; i < 4; ++i)
+                (*bytes)[i] = uint8_t(10 + i);
+            SavedGamesBridge::ResolveConflicts(
+                games, bytes,
+                xk::MakeDelegate<SavedGamesBridge::ResultCallback>(
+                    [](bool ok) { HomeLog(std::string("[Saved] resolved ok=") + (ok ? "True" : "False")); }));
+        }
+    } // namespace
+
     void SavedGamesProbe::Update()
     {
         using KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
         // Waits for the sign-in another behaviour asks for.
-        if (started || !GameCenterPlatform::get_authenticated())
+        if (started || !GameCenterPlatform::get_localUser()->get_authenticated())
             return;
         started = true;
+        SavedGamesBridge::RegisterListener(
+            xk::MakeDelegate<SavedGamesBridge::GamesCallback>(
+                [](Ref<xk::Array<Ref<SavedGameRecord>>> games)
+                {
+                    std::string line = "[Saved] conflicts count=" + std::to_string(games ? games->get_Length() : -1);
+                    for (int32_t i = 0; games && i < games->get_Length(); ++i)
+                        line += " (" + Utf8((*games)[i]->name) + " on " + Utf8((*games)[i]->deviceName) + ")";
+                    HomeLog(line);
+                    ProbeConflicts() = games;
+                    ResolveProbeConflicts();
+                }),
+            xk::MakeDelegate<SavedGamesBridge::GameCallback>(
+                [](Ref<SavedGameRecord> game)
+                { HomeLog("[Saved] modified " + (game ? Utf8(game->name) : std::string("none"))); }));
         Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(3);
         (*bytes)[0] = 7;
         (*bytes)[1] = 8;
@@ -257,6 +299,8 @@ namespace Studio
                                                bool ok = data && data->get_Length() == 3 && (*data)[0] == 7 &&
                                                          (*data)[1] == 8 && (*data)[2] == 9;
                                                HomeLog(std::string("[Saved] round trip ok=") + (ok ? "True" : "False"));
+                                               g_ProbeRoundTripDone = true;
+                                               ResolveProbeConflicts();
                                            }));
                         }));
                 }));

@@ -5,9 +5,11 @@
 // time: a second while one runs is answered at once with null (or false). Every answer comes
 // on the main thread.
 //
-// SavedGamesProbe: a test behaviour that, once the local player is signed in, saves three bytes as "probe slot",
-// fetches the games, loads the slot back and logs "[Saved] ..." lines, ending with
-// "[Saved] round trip ok=<True|False>".
+// SavedGamesProbe: a test behaviour that, once the local player is signed in, listens for
+// conflicts and modifications, saves three bytes as "probe slot", fetches the games, loads the
+// slot back and logs "[Saved] ..." lines, among them "[Saved] round trip ok=<True|False>".
+// Conflicting versions it hears of ("[Saved] conflicts count=<n> (<name> on <device>)...") are
+// resolved after the round trip with four bytes, 10 to 13 ("[Saved] resolved ok=<True|False>").
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/actions.h"
