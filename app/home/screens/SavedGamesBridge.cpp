@@ -84,15 +84,24 @@ namespace Studio
         void OnGameModified(const SavedGameData* record)
         {
             Ref<SavedGamesBridge::GameCallback> cb = State().modified;
-            if (!cb || record == nullptr)
+            if (!cb)
+            {
+                HomeLog("[Saved] a game was modified; nobody listens");
                 return;
-            cb->Invoke(RecordOf(*record));
+            }
+            cb->Invoke(record != nullptr ? RecordOf(*record) : nullptr);
         }
         void OnGameSaved(const SavedGameData* record)
         {
+            HomeLog("[Saved] save finished");
             State().saveBusy = false;
-            if (Ref<SavedGamesBridge::GameCallback> cb = State().save)
-                cb->Invoke(record != nullptr ? RecordOf(*record) : nullptr);
+            Ref<SavedGamesBridge::GameCallback> cb = State().save;
+            if (!cb)
+            {
+                HomeLog("[Saved] a game was saved; nobody waits for it");
+                return;
+            }
+            cb->Invoke(record != nullptr ? RecordOf(*record) : nullptr);
         }
         void OnConflictsResolved(bool ok)
         {

@@ -1,3 +1,4 @@
+#include "KolviEngine/Networking/KolviWebRequest.h"
 #include "KolviEngine/Networking/WebRequestUtils.h"
 
 #include "xk/test/collect.h"
@@ -102,5 +103,32 @@ TEST(WebRequestUtils, DecodeUrlTextDecodesTheUtf8Bytes)
         Ref<System::String> decoded = WebRequestUtils::DecodeUrlText(xk::NewStringUtf8(c.text, std::strlen(c.text)));
         Ref<System::String> expected = xk::NewStringUtf8(c.decoded, std::strlen(c.decoded));
         EXPECT_TRUE(System::String::op_Equality(decoded, expected)) << c.text;
+    }
+}
+
+TEST(WebRequestUtils, EscapeUrlEncodesTheTextsBytesOfItsEncoding)
+{
+    xk::test::EnsureRuntime();
+    using KolviEngine::Networking::KolviWebRequest;
+    auto text = [](const char* s) { return xk::NewStringUtf8(s, std::strlen(s)); };
+    Ref<System::Text::Encoding> utf8 = System::Text::Encoding::get_UTF8();
+    EXPECT_EQ(KolviWebRequest::EscapeURL(nullptr, utf8).raw(), nullptr);
+    EXPECT_EQ(KolviWebRequest::EscapeURL(text("a b"), nullptr).raw(), nullptr);
+    EXPECT_EQ(KolviWebRequest::EscapeURL(text(""), nullptr)->get_Length(), 0);
+    struct
+    {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"a b&c", "a+b%26c"},
+        {"caf\xC3\xA9", "caf%c3%a9"},
+        {"100%", "100%25"},
+        {"safe-_.!", "safe-_.!"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(System::String::op_Equality(KolviWebRequest::EscapeURL(text(c.text), utf8), text(c.escaped)))
+            << c.text;
+        EXPECT_TRUE(System::String::op_Equality(KolviWebRequest::EscapeURL(text(c.text)), text(c.escaped))) << c.text;
     }
 }

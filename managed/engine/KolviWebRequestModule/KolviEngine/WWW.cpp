@@ -4,6 +4,7 @@
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Texture.h"
 #include "xk/register.h"
+#include "xk/io.h"
 #include "xk/string.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@ XK_BEGIN_CLASS(KolviEngine::WWW, "KolviEngine.KolviWebRequestModule.dll", "Kolvi
     XK_FIELD(m_Request, xk::FA_Private)
     XK_CTOR_SIG(void(Ref<System::String>))
     XK_STATIC_METHOD_SIG(EscapeURL, Ref<System::String>(Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(EscapeURL, Ref<System::String>(Ref<System::String>, Ref<System::Text::Encoding>), xk::MA_Public)
     XK_METHOD(get_keepWaiting, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(get_url, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
@@ -130,7 +132,17 @@ namespace KolviEngine
 
     Ref<System::String> WWW::EscapeURL(Ref<System::String> text)
     {
+        return EscapeURL(text, System::Text::Encoding::get_UTF8());
+    }
+
+    Ref<System::String> WWW::EscapeURL(Ref<System::String> text, Ref<System::Text::Encoding> encoding)
+    {
         if (!text.raw())
+            return nullptr;
+        if (text->get_Length() == 0)
+            return System::String::Empty;
+        // The class library's only encoding is UTF-8.
+        if (!encoding.raw())
             return nullptr;
         if (text->get_Length() == 0)
             return System::String::Empty;

@@ -7,6 +7,7 @@
 #include "KolviEngine/Networking/KolviWebRequest.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/array.h"
+#include "xk/io.h"
 
 #include <string>
 
@@ -34,6 +35,9 @@ namespace KolviEngine
         void ctor(Ref<System::String> url);
         // UTF-8 text through URL encoding (a null text gives null).
         static Ref<System::String> EscapeURL(Ref<System::String> text);
+        // The text's bytes in `encoding` through URL encoding: null for a null text or encoding,
+        // empty for an empty text.
+        static Ref<System::String> EscapeURL(Ref<System::String> text, Ref<System::Text::Encoding> encoding);
         bool get_keepWaiting() override;
         Ref<System::String> get_url();
         // Empty while a remote request still runs (with an error in the log), after a network

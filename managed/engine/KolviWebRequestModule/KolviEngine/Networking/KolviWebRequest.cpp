@@ -36,6 +36,7 @@ XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequest, "KolviEngine.KolviWebRe
     XK_FINALIZER()
     XK_STATIC_METHOD_SIG(Get, Ref<KolviEngine::Networking::KolviWebRequest>(Ref<System::String>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(EscapeURL, Ref<System::String>(Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(EscapeURL, Ref<System::String>(Ref<System::String>, Ref<System::Text::Encoding>), xk::MA_Public)
     XK_METHOD(SendWebRequest, xk::MA_Public)
     XK_METHOD(Abort, xk::MA_Public)
     XK_METHOD(Dispose, xk::MA_Public)
@@ -105,6 +106,11 @@ XK_END_CLASS()
     Ref<System::String> KolviWebRequest::EscapeURL(Ref<System::String> text)
     {
         return KolviEngine::WWW::EscapeURL(text);
+    }
+
+    Ref<System::String> KolviWebRequest::EscapeURL(Ref<System::String> text, Ref<System::Text::Encoding> encoding)
+    {
+        return KolviEngine::WWW::EscapeURL(text, encoding);
     }
 
     void KolviWebRequest::RequireModifiable()

@@ -4,6 +4,7 @@
 // sends it (SendWebRequest, a wait object), reports the outcome and disposes the native
 // request with the handlers it owns. Main thread only.
 
+#include "xk/io.h"
 #include "KolviEngine/Networking/DownloadHandler.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/interfaces.h"
@@ -55,6 +56,8 @@ namespace KolviEngine::Networking
         static Ref<KolviWebRequest> Get(Ref<System::String> url);
         // The text's UTF-8 bytes URL-encoded ('+' for a space); null for null.
         static Ref<System::String> EscapeURL(Ref<System::String> text);
+        // Null for a null encoding, even for a text.
+        static Ref<System::String> EscapeURL(Ref<System::String> text, Ref<System::Text::Encoding> encoding);
 
         Ref<KolviWebRequestAsyncOperation> SendWebRequest();
         void Abort();
