@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoClocksBundle HelpVideoBundle WebCamBundle MovieBundle; do
+for b in VideoBundle VideoColoursBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -80,6 +80,26 @@ if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WOR
         awk -v f="$freq" 'BEGIN { exit !(f >= 435 && f <= 445) }' || fail "tone frequency $freq: $probe"
     else
         fail "wav probe: $probe"
+    fi
+fi
+
+# Through an audio source (content/VideoSourceBundle): colours.mp4 with its sound played by
+# the scene's "Speaker" source at volume 0.5, not on the player's own voice: the same tone,
+# starting as soon, at half the direct output's peak.
+if run through-source 0 --bundle "$BUNDLES/VideoSourceBundle.app" --home "$WORK/source-home" --frames 40 \
+    --audio "wav:$WORK/source.wav"; then
+    expect_line "errors=0"
+    expect_no_line "not yet supported"
+    if probe=$("$WAV_PROBE" "$WORK/source.wav" onset:0:0.05 peak:0.2:1.2 2>&1) &&
+        direct=$("$WAV_PROBE" "$WORK/colours.wav" peak:0.2:1.2 2>&1); then
+        onset=$(sed -n 's/^onset=//p' <<<"$probe")
+        peak=$(sed -n 's/^peak=//p' <<<"$probe")
+        full=$(sed -n 's/^peak=//p' <<<"$direct")
+        [ "$onset" -ge 0 ] && [ "$onset" -le 1024 ] || fail "through the source the sound starts at frame $onset"
+        awk -v p="$peak" -v f="$full" 'BEGIN { exit !(f > 0 && p / f > 0.45 && p / f < 0.55) }' ||
+            fail "through the source the peak is $peak against $full directly"
+    else
+        fail "wav probe: $probe $direct"
     fi
 fi
 

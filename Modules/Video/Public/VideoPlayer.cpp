@@ -378,24 +378,26 @@ void VideoPlayer::SetupAudioTracks()
     AudioManager* audio = GetAudioManagerPtr();
     const bool audioOn = audio != nullptr && !audio->IsAudioDisabled();
     const bool samplesOnly = m_AudioOutputMode == VideoAudioOutputMode::kSamplesOnly;
-    int enabledTracks = 0;
     for (uint16_t i = 0; i < m_ControlledAudioTrackCount && i < m_EnabledAudioTracks.size(); ++i)
     {
         const bool enabled = m_EnabledAudioTracks[i];
-        enabledTracks += enabled ? 1 : 0;
         Video::TrackOutput output = Video::TrackOutput::kNone;
         if (enabled && samplesOnly)
             output = Video::TrackOutput::kProviderOnly;
         else if (enabled && audioOn && m_AudioOutputMode == VideoAudioOutputMode::kDirectOutput)
             output = Video::TrackOutput::kDirect;
-        const float volume = i < m_DirectAudioVolumes.size() ? m_DirectAudioVolumes[i] : 1.0f;
-        const bool mute = i < m_DirectAudioMutes.size() && m_DirectAudioMutes[i];
+        else if (enabled && audioOn && m_AudioOutputMode == VideoAudioOutputMode::kThroughAudioSource)
+        {
+            // Without a target the track plays directly, as the direct mode would.
+            AudioSource* source = i < m_TargetAudioSources.size() ? m_TargetAudioSources[i].FindLoaded() : nullptr;
+            output = source != nullptr ? Video::TrackOutput::kAudioSource : Video::TrackOutput::kDirect;
+            m_Playback->SetAudioTrackSource(i, source != nullptr ? source->GetInstanceID() : 0);
+        }
+        const bool throughSource = output == Video::TrackOutput::kAudioSource;
+        const float volume = !throughSource && i < m_DirectAudioVolumes.size() ? m_DirectAudioVolumes[i] : 1.0f;
+        const bool mute = !throughSource && i < m_DirectAudioMutes.size() && m_DirectAudioMutes[i];
         m_Playback->SetAudioTrackOutput(i, output, mute ? 0.0f : volume);
     }
-    // Routing a track through an audio source is not built: its sound is not played.
-    if (m_AudioOutputMode == VideoAudioOutputMode::kThroughAudioSource && enabledTracks > 0 && audioOn)
-        WarningString("Audio source output mode not yet supported for this VideoPlayer backend. Use the Direct output "
-                      "mode instead.");
 }
 
 void VideoPlayer::Play(int source)

@@ -52,6 +52,7 @@ namespace Video
         kNone = 0,
         kDirect = 1,       // the playback plays it on its own voice
         kProviderOnly = 2, // samples for scripts (the track's sample provider) only
+        kAudioSource = 3,  // through an audio source of the scene (SetAudioTrackSource)
     };
 
     class VideoPlayback
@@ -94,6 +95,9 @@ namespace Video
         virtual uint32_t GetAudioSampleRate(uint16_t) const { return 0; }
         // Before Play: how each track's sound leaves (tracks beyond the media's are ignored).
         virtual void SetAudioTrackOutput(uint16_t track, TrackOutput output, float volume) = 0;
+        // Before Play, for kAudioSource: the audio source (by instance ID) the track's sound
+        // plays through, with its volume, mute and routing.
+        virtual void SetAudioTrackSource(uint16_t, int32_t) {}
         // The id of the track's sample provider (0 when it has none).
         virtual uint32_t GetAudioTrackSampleProviderId(uint16_t) const { return 0; }
 

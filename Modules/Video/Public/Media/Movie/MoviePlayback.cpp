@@ -2,8 +2,11 @@
 
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -205,6 +208,12 @@ namespace Video
         }
     }
 
+    void MoviePlayback::SetAudioTrackSource(uint16_t track, int32_t audioSourceID)
+    {
+        if (track == 0)
+            m_TrackSource = audioSourceID;
+    }
+
     uint32_t MoviePlayback::GetAudioTrackSampleProviderId(uint16_t track) const
     {
         return track == 0 ? m_ProviderId : 0;
@@ -220,10 +229,34 @@ namespace Video
             if (m_Channel != nullptr)
                 m_Channel->SetVolume(m_TrackVolume);
         }
+        else if (m_TrackOutput == TrackOutput::kAudioSource && m_Channel == nullptr)
+        {
+            AudioSource* source = PPtr<AudioSource>(m_TrackSource).FindLoaded();
+            if (source == nullptr)
+                return;
+            // A prefab's source is no voice of the scene: nothing would ever hear it.
+            if (source->IsPersistent())
+            {
+                WarningString("Invalid AudioSource for VideoPlayback. Use an instance of an AudioSource in the scene.");
+                return;
+            }
+            m_Channel = AudioSampleProviderChannel::Create(m_ProviderId);
+            if (m_Channel != nullptr && m_Channel->HasSoundChannel())
+            {
+                source->AttachExternalChannel(m_Channel->GetSoundChannel());
+                m_AttachedToSource = true;
+            }
+        }
     }
 
     void MoviePlayback::StopAudio(bool release)
     {
+        if (m_Channel != nullptr && m_AttachedToSource)
+        {
+            if (AudioSource* source = PPtr<AudioSource>(m_TrackSource).FindLoaded())
+                source->DetachExternalChannel(m_Channel->GetSoundChannel());
+        }
+        m_AttachedToSource = false;
         if (m_Channel != nullptr)
             AudioSampleProviderChannel::Destroy(m_Channel);
         if (release && m_ProviderId != 0)

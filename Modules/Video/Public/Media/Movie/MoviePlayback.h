@@ -67,6 +67,7 @@ namespace Video
         uint32_t GetAudioChannelCount(uint16_t track) const override;
         uint32_t GetAudioSampleRate(uint16_t track) const override;
         void SetAudioTrackOutput(uint16_t track, TrackOutput output, float volume) override;
+        void SetAudioTrackSource(uint16_t track, int32_t audioSourceID) override;
         uint32_t GetAudioTrackSampleProviderId(uint16_t track) const override;
 
         VideoPresentationClock* GetPresentationClock() override { return &m_Clock; }
@@ -115,6 +116,10 @@ namespace Video
         float m_TrackVolume = 1.0f;
         uint32_t m_ProviderId = 0;
         AudioSampleProviderChannel* m_Channel = nullptr;
+        // The audio source the track plays through (kAudioSource), by instance ID: the scene
+        // may destroy it while the movie plays.
+        int32_t m_TrackSource = 0;
+        bool m_AttachedToSource = false;
         std::vector<float> m_PendingAudio;
         size_t m_PendingAudioRead = 0;
     };
