@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimatorScriptBindings.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
@@ -62,6 +63,8 @@ namespace AnimationModule
             RegisterClass_AnimatorOverrideController();
         if (!TypeOf<AnimatorController>()->IsRegistered())
             RegisterClass_AnimatorController();
+        if (!TypeOf<Avatar>()->IsRegistered())
+            RegisterClass_Avatar();
         if (!TypeOf<Animator>()->IsRegistered())
             RegisterClass_Animator();
         RegisterAnimationClipFieldRenames();

@@ -272,6 +272,15 @@ namespace ravelon
                                              skeleton::Skeleton* rootMotionSkeleton, int32_t rootMotionIndex,
                                              const xform& rootMotionX, RuntimeBaseAllocator& allocator)
         {
+            return CreateAvatarConstant(skeleton, pose, defaultPose, nullptr, rootMotionSkeleton, rootMotionIndex,
+                                        rootMotionX, allocator);
+        }
+
+        AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose,
+                                             skeleton::SkeletonPose* defaultPose, human::Human* human,
+                                             skeleton::Skeleton* rootMotionSkeleton, int32_t rootMotionIndex,
+                                             const xform& rootMotionX, RuntimeBaseAllocator& allocator)
+        {
             AvatarConstant* constant = New<AvatarConstant>(allocator, 16);
             if (constant == nullptr)
                 return nullptr;
@@ -281,8 +290,29 @@ namespace ravelon
             constant->m_RootMotionSkeleton.Set(rootMotionSkeleton);
             constant->m_RootMotionBoneIndex = rootMotionIndex;
             constant->m_RootMotionBoneX = rootMotionX;
-            if (rootMotionIndex != -1 && rootMotionSkeleton != nullptr && skeleton != nullptr &&
-                rootMotionSkeleton->m_Count != 0)
+            constant->m_Human.Set(human);
+            const skeleton::Skeleton* humanSkeleton = human != nullptr ? human->m_Skeleton.Get() : nullptr;
+            if (humanSkeleton != nullptr && humanSkeleton->m_Count != 0 && skeleton != nullptr &&
+                skeleton->m_Count != 0)
+            {
+                int32_t* toAvatar = NewArray<int32_t>(allocator, humanSkeleton->m_Count, 4);
+                int32_t* toHuman = NewArray<int32_t>(allocator, skeleton->m_Count, 4);
+                if (toAvatar == nullptr || toHuman == nullptr)
+                {
+                    memory::DeallocateIfNotNull(toAvatar, allocator);
+                    memory::DeallocateIfNotNull(toHuman, allocator);
+                    allocator.Deallocate(constant);
+                    return nullptr;
+                }
+                skeleton::SkeletonBuildIndexArray(toAvatar, *humanSkeleton, *skeleton);
+                skeleton::SkeletonBuildReverseIndexArray(toHuman, toAvatar, humanSkeleton->m_Count, *skeleton);
+                constant->m_HumanSkeletonIndexArray.Set(toAvatar);
+                constant->m_HumanSkeletonIndexCount = humanSkeleton->m_Count;
+                constant->m_HumanSkeletonReverseIndexArray.Set(toHuman);
+                constant->m_HumanSkeletonReverseIndexCount = skeleton->m_Count;
+            }
+            else if (rootMotionIndex != -1 && rootMotionSkeleton != nullptr && skeleton != nullptr &&
+                     rootMotionSkeleton->m_Count != 0)
             {
                 int32_t* indices = NewArray<int32_t>(allocator, rootMotionSkeleton->m_Count, 4);
                 if (indices == nullptr)
@@ -306,6 +336,7 @@ namespace ravelon
             skeleton::DestroySkeletonPose(constant->m_DefaultPose.Get(), allocator);
             skeleton::DestroySkeleton(constant->m_RootMotionSkeleton.Get(), allocator);
             skeleton::DestroySkeletonPose(constant->m_RootMotionSkeletonPose.Get(), allocator);
+            human::DestroyHuman(constant->m_Human.Get(), allocator);
             memory::DeallocateIfNotNull(constant->m_HumanSkeletonIndexArray.Get(), allocator);
             memory::DeallocateIfNotNull(constant->m_HumanSkeletonReverseIndexArray.Get(), allocator);
             memory::DeallocateIfNotNull(constant->m_RootMotionSkeletonIndexArray.Get(), allocator);

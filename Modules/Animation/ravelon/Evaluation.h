@@ -14,6 +14,7 @@
 
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 
@@ -30,8 +31,7 @@ namespace ravelon
             OffsetPtr<skeleton::SkeletonPose> m_DefaultPose;
             uint32_t m_SkeletonNameIDCount = 0;
             OffsetPtr<uint32_t> m_SkeletonNameIDArray;
-            // No human runtime: always null here.
-            OffsetPtr<uint8_t> m_Human;
+            OffsetPtr<human::Human> m_Human;
             uint32_t m_HumanSkeletonIndexCount = 0;
             OffsetPtr<int32_t> m_HumanSkeletonIndexArray;
             uint32_t m_HumanSkeletonReverseIndexCount = 0;
@@ -44,6 +44,11 @@ namespace ravelon
             OffsetPtr<int32_t> m_RootMotionSkeletonIndexArray;
 
             bool HasRootMotionNode() const { return m_RootMotionBoneIndex != -1; }
+            bool HasHuman() const
+            {
+                const human::Human* h = m_Human.Get();
+                return h != nullptr && h->m_Skeleton.Get() != nullptr && h->m_Skeleton.Get()->m_Count != 0;
+            }
         };
 
         struct AvatarInput
@@ -122,6 +127,11 @@ namespace ravelon
 
         AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose,
                                              skeleton::SkeletonPose* defaultPose,
+                                             skeleton::Skeleton* rootMotionSkeleton, int32_t rootMotionIndex,
+                                             const xform& rootMotionX, RuntimeBaseAllocator& allocator);
+        // With a human: the human-to-avatar and avatar-to-human node maps are built (by ID).
+        AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose,
+                                             skeleton::SkeletonPose* defaultPose, human::Human* human,
                                              skeleton::Skeleton* rootMotionSkeleton, int32_t rootMotionIndex,
                                              const xform& rootMotionX, RuntimeBaseAllocator& allocator);
         void DestroyAvatarConstant(AvatarConstant* constant, RuntimeBaseAllocator& allocator);

@@ -1,0 +1,415 @@
+#include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace avatar_human_tests
+{
+    using namespace ravelon;
+
+    SkeletonBone HumanoidBone(const char* name, const char* parent, float x, float y, float z)
+    {
+        SkeletonBone b;
+        b.m_Name = name;
+        b.m_ParentName = parent;
+        b.m_Position = Vector3f(x, y, z);
+        return b;
+    }
+
+    // A small stick figure standing on y = 0, facing +z: the required bones and a chest.
+    HumanDescription StickFigure()
+    {
+        HumanDescription d;
+        d.m_Skeleton = {
+            HumanoidBone("Figure", "", 0, 0, 0),           HumanoidBone("Pelvis", "Figure", 0, 1, 0),
+            HumanoidBone("ThighL", "Pelvis", -0.1f, 0, 0), HumanoidBone("ShinL", "ThighL", 0, -0.45f, 0),
+            HumanoidBone("FootL", "ShinL", 0, -0.45f, 0),  HumanoidBone("ThighR", "Pelvis", 0.1f, 0, 0),
+            HumanoidBone("ShinR", "ThighR", 0, -0.45f, 0), HumanoidBone("FootR", "ShinR", 0, -0.45f, 0),
+            HumanoidBone("Back", "Pelvis", 0, 0.1f, 0),    HumanoidBone("Ribs", "Back", 0, 0.2f, 0),
+            HumanoidBone("Skull", "Ribs", 0, 0.3f, 0),     HumanoidBone("ArmL", "Ribs", -0.2f, 0.15f, 0),
+            HumanoidBone("ElbowL", "ArmL", -0.3f, 0, 0),   HumanoidBone("HandL", "ElbowL", -0.25f, 0, 0),
+            HumanoidBone("ArmR", "Ribs", 0.2f, 0.15f, 0),  HumanoidBone("ElbowR", "ArmR", 0.3f, 0, 0),
+            HumanoidBone("HandR", "ElbowR", 0.25f, 0, 0),
+        };
+        const char* const map[][2] = {
+            {"Pelvis", "Hips"},     {"ThighL", "LeftUpperLeg"},  {"ShinL", "LeftLowerLeg"},
+            {"FootL", "LeftFoot"},  {"ThighR", "RightUpperLeg"}, {"ShinR", "RightLowerLeg"},
+            {"FootR", "RightFoot"}, {"Back", "Spine"},           {"Ribs", "Chest"},
+            {"Skull", "Head"},      {"ArmL", "LeftUpperArm"},    {"ElbowL", "LeftLowerArm"},
+            {"HandL", "LeftHand"},  {"ArmR", "RightUpperArm"},   {"ElbowR", "RightLowerArm"},
+            {"HandR", "RightHand"},
+        };
+        for (const auto& m : map)
+        {
+            HumanBone b;
+            b.m_BoneName = m[0];
+            b.m_HumanName = m[1];
+            d.m_Human.push_back(b);
+        }
+        return d;
+    }
+
+    struct BuiltHumanoid
+    {
+        memory::HeapAllocator allocator{kMemAnimation};
+        animation::AvatarConstant* constant = nullptr;
+        std::string error;
+        explicit BuiltHumanoid(const HumanDescription& d)
+        {
+            constant = BuildAvatarConstantFromDescription(d, allocator, error);
+        }
+        ~BuiltHumanoid() { animation::DestroyAvatarConstant(constant, allocator); }
+        const human::Human& Human() const { return *constant->m_Human.Get(); }
+    };
+
+    float AngleBetweenDegrees(const float4& a, const float4& b)
+    {
+        const float d = std::fabs(Dot4(NormalizeOrIdentity(a), NormalizeOrIdentity(b)));
+        return 2.0f * std::acos(std::min(d, 1.0f)) * 57.29578f;
+    }
+
+    TEST(AvatarBuilder, DescriptionRulesNameTheirFirstFailure)
+    {
+        struct Case
+        {
+            const char* name;
+            void (*edit)(HumanDescription&);
+            const char* error;
+        } cases[] = {
+            {"valid", [](HumanDescription&) {}, ""},
+            {"no hips", [](HumanDescription& d) { d.m_Human.erase(d.m_Human.begin()); },
+             "Required human bone 'Hips' not found"},
+            {"two bones on one transform", [](HumanDescription& d) { d.m_Human[8].m_BoneName = "Back"; },
+             "Found duplicate transform 'Back' for human bone 'Chest' and 'Spine'"},
+            {"a bone named twice", [](HumanDescription& d) { d.m_Human[8].m_HumanName = "Spine"; },
+             "Found duplicate human bone 'Spine' with transform 'Ribs' and 'Back'"},
+            {"transform missing", [](HumanDescription& d) { d.m_Human[9].m_BoneName = "Nowhere"; },
+             "Transform 'Nowhere' for human bone 'Head' not found"},
+            {"hips without parent", [](HumanDescription& d) { d.m_Human[0].m_BoneName = "Figure"; },
+             "Hips bone 'Figure' must have a parent"},
+            {"parent not in the skeleton", [](HumanDescription& d) { d.m_Skeleton[10].m_ParentName = "Elsewhere"; },
+             "Transform 'Skull' parent 'Elsewhere' must be included in the HumanDescription Skeleton"},
+            {"limb outside its chain", [](HumanDescription& d) { d.m_Skeleton[13].m_ParentName = "Ribs"; },
+             "Transform 'ElbowL' is not an ancestor of 'HandL'"},
+            {"unknown bone", [](HumanDescription& d) { d.m_Human[8].m_HumanName = "Tail"; },
+             "Unknown human bone 'Tail'"},
+        };
+        for (const Case& c : cases)
+        {
+            HumanDescription d = StickFigure();
+            c.edit(d);
+            BuiltHumanoid built(d);
+            EXPECT_EQ(built.error, c.error) << c.name;
+            EXPECT_EQ(built.constant != nullptr, std::string(c.error).empty()) << c.name;
+        }
+    }
+
+    TEST(AvatarBuilder, HumanSkeletonKeepsTheMappedBonesBehindTheHipsParent)
+    {
+        BuiltHumanoid built(StickFigure());
+        ASSERT_NE(built.constant, nullptr) << built.error;
+        ASSERT_TRUE(built.constant->HasHuman());
+        const human::Human& h = built.Human();
+        const skeleton::Skeleton& hs = *h.m_Skeleton.Get();
+        EXPECT_EQ(hs.m_Count, 17u); // every bone but the figure's root, plus the hips' parent
+        EXPECT_EQ(hs.m_ID[0], 0u);  // the figure root's path is ""
+        for (uint32_t i = 1; i < hs.m_Count; ++i)
+            EXPECT_LT(hs.m_Node[i].m_ParentId, int32_t(i));
+        // Each human node maps to the avatar node with its ID and back.
+        for (uint32_t i = 0; i < built.constant->m_HumanSkeletonIndexCount; ++i)
+        {
+            const int32_t a = built.constant->m_HumanSkeletonIndexArray[i];
+            ASSERT_GE(a, 0);
+            EXPECT_EQ(built.constant->m_AvatarSkeleton->m_ID[a], hs.m_ID[i]);
+            EXPECT_EQ(built.constant->m_HumanSkeletonReverseIndexArray[a], int32_t(i));
+        }
+        EXPECT_EQ(h.m_HumanBoneIndex[human::kUpperChest], -1);
+        EXPECT_EQ(h.m_HumanBoneIndex[human::kNeck], -1);
+        // Neck mass went to the chest through the missing upper chest.
+        EXPECT_EQ(h.m_HumanBoneMass[human::kNeck], 0.0f);
+        EXPECT_GT(h.m_HumanBoneMass[human::kChest], 0.0f);
+        // Scale is the height of the centre of mass; the body frame faces the figure's way.
+        EXPECT_NEAR(h.m_Scale, h.m_RootX.t.y, 1e-6f);
+        EXPECT_GT(h.m_Scale, 0.8f);
+        EXPECT_LT(h.m_Scale, 1.3f);
+        EXPECT_LT(AngleBetweenDegrees(h.m_RootX.q, kQuaternionIdentity), 1e-3f);
+    }
+
+    TEST(HumanMuscles, ConversionsRoundTripWithinTheLimits)
+    {
+        BuiltHumanoid built(StickFigure());
+        ASSERT_NE(built.constant, nullptr) << built.error;
+        const human::Human& h = built.Human();
+        const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+        memory::HeapAllocator heap(kMemAnimation);
+        skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(s, heap);
+        struct Case
+        {
+            int32_t bone;
+            float4 muscles;
+            float4 expected; // what comes back (a zero-limit axis reads 0)
+        } cases[] = {
+            {human::kSpine, {0.3f, -0.2f, 0.5f, 0}, {0.3f, -0.2f, 0.5f, 0}},
+            {human::kLeftUpperArm, {-0.4f, 0.6f, 0.25f, 0}, {-0.4f, 0.6f, 0.25f, 0}},
+            {human::kRightUpperLeg, {0.1f, -0.5f, -0.7f, 0}, {0.1f, -0.5f, -0.7f, 0}},
+            {human::kLeftLowerLeg, {0.2f, 0.9f, -0.6f, 0}, {0.2f, 0.0f, -0.6f, 0}},
+            {human::kRightLowerArm, {0.0f, 0.0f, 1.0f, 0}, {0.0f, 0.0f, 1.0f, 0}},
+            {human::kLeftFoot, {0.5f, 0.4f, -0.3f, 0}, {0.0f, 0.4f, -0.3f, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            const int32_t node = h.m_HumanBoneIndex[c.bone];
+            skeleton::SkeletonMusclesToNode(s, *pose, c.muscles, node);
+            const float4 back = skeleton::SkeletonNodeToMuscles(s, *pose, node);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(back[i], c.expected[i], 1e-4f) << human::HumanBoneName(c.bone) << " axis " << i;
+        }
+        skeleton::DestroySkeletonPose(pose, heap);
+    }
+
+    TEST(HumanMuscles, DefaultAxesReadEulerAngles)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        skeleton::Skeleton* s = skeleton::CreateSkeleton(2, 1, heap);
+        s->m_Node[1].m_ParentId = 0;
+        s->m_Node[1].m_AxesId = 0;
+        skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(*s, heap);
+        const float4 angles(0.3f, -0.2f, 0.4f, 0);
+        skeleton::SkeletonMusclesToNode(*s, *pose, angles, 1);
+        const float4 back = skeleton::SkeletonNodeToMuscles(*s, *pose, 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(back[i], angles[i], 1e-5f);
+        // A half turn (w = 0) converts without dividing by zero on a node without axes.
+        pose->m_X[0].q = float4(1, 0, 0, 0);
+        const float4 m = skeleton::SkeletonNodeToMuscles(*s, *pose, 0);
+        EXPECT_TRUE(std::isfinite(m.x));
+        skeleton::DestroySkeletonPose(pose, heap);
+        skeleton::DestroySkeleton(s, heap);
+    }
+
+    struct RetargetFixture
+    {
+        BuiltHumanoid built{StickFigure()};
+        memory::HeapAllocator heap{kMemAnimation};
+        skeleton::SkeletonPose* local = nullptr;
+        skeleton::SkeletonPose* global = nullptr;
+        skeleton::SkeletonPose* zero = nullptr; // every muscle 0
+        human::HumanPose work;
+        RetargetFixture()
+        {
+            const skeleton::Skeleton& s = *built.Human().m_Skeleton.Get();
+            local = skeleton::CreateSkeletonPose(s, heap);
+            global = skeleton::CreateSkeletonPose(s, heap);
+            zero = skeleton::CreateSkeletonPose(s, heap);
+            Retarget(human::HumanPose());
+            skeleton::SkeletonPoseCopy(*local, *zero);
+        }
+        ~RetargetFixture()
+        {
+            skeleton::DestroySkeletonPose(local, heap);
+            skeleton::DestroySkeletonPose(global, heap);
+            skeleton::DestroySkeletonPose(zero, heap);
+        }
+        void Retarget(const human::HumanPose& pose)
+        {
+            human::HumanRetarget(built.Human(), pose, nullptr, xform(), work, *local, *global);
+        }
+        float TurnOf(int32_t bone, const skeleton::SkeletonPose& from) const
+        {
+            const int32_t node = built.Human().m_HumanBoneIndex[bone];
+            return AngleBetweenDegrees(local->m_X[node].q, from.m_X[node].q);
+        }
+    };
+
+    TEST(HumanRetarget, TheMusclesOfTheRestPoseGiveTheRestPoseBack)
+    {
+        RetargetFixture f;
+        const human::Human& h = f.built.Human();
+        const skeleton::SkeletonPose& rest = *h.m_SkeletonPose.Get();
+        human::HumanPose pose;
+        human::HumanPoseFromSkeleton(h, rest, pose);
+        // The stick figure's straight limbs are not the muscles' middle.
+        EXPECT_GT(pose.m_DoFArray[42], 0.9f); // Left Forearm Stretch: a straight arm is stretched
+        f.Retarget(pose);
+        for (int32_t bone = 1; bone < human::kBodyBoneCount; ++bone)
+            if (h.m_HumanBoneIndex[bone] != -1)
+                EXPECT_LT(f.TurnOf(bone, rest), 2e-2f) << human::HumanBoneName(bone);
+        // An identity root puts the centre of mass on the skeleton's root...
+        const float3 c = human::HumanCenterOfMass(h, *f.global);
+        EXPECT_NEAR(c.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(c.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(c.z, 0.0f, 1e-5f);
+        // ... and a root one human scale up stands the figure where it was modelled.
+        pose.m_RootX.t = float3(0, 1, 0, 0);
+        f.Retarget(pose);
+        EXPECT_NEAR(f.global->m_X[h.m_HumanBoneIndex[human::kLeftFoot]].t.y, 0.1f, 1e-3f);
+        EXPECT_NEAR(f.global->m_X[h.m_HumanBoneIndex[human::kHips]].t.y, 1.0f, 1e-3f);
+    }
+
+    TEST(HumanRetarget, EachMuscleTurnsItsOwnBoneByItsLimit)
+    {
+        struct Case
+        {
+            int32_t muscle;
+            int32_t bone;
+            float value;
+            float degrees;
+        } cases[] = {
+            {42, human::kLeftLowerArm, 1.0f, 80.0f},  // Left Forearm Stretch
+            {42, human::kLeftLowerArm, -0.5f, 40.0f}, // half the negative limit
+            {24, human::kLeftLowerLeg, 1.0f, 80.0f},  // Left Lower Leg Stretch
+            {0, human::kSpine, 1.0f, 40.0f},          // Spine Front-Back
+            {41, human::kLeftUpperArm, -1.0f, 90.0f}, // Left Arm Twist In-Out
+            {53, human::kRightHand, 0.5f, 40.0f},     // Right Hand Down-Up
+            {12, human::kHead, 0.25f, 10.0f},         // Head Nod Down-Up
+        };
+        for (const Case& c : cases)
+        {
+            RetargetFixture f;
+            human::HumanPose pose;
+            pose.m_DoFArray[c.muscle] = c.value;
+            f.Retarget(pose);
+            EXPECT_NEAR(f.TurnOf(c.bone, *f.zero), c.degrees, 0.05f) << human::HumanMuscleName(c.muscle);
+            for (int32_t other = 1; other < human::kBodyBoneCount; ++other)
+                if (other != c.bone && f.built.Human().m_HumanBoneIndex[other] != -1)
+                    EXPECT_LT(f.TurnOf(other, *f.zero), 1e-2f)
+                        << human::HumanMuscleName(c.muscle) << " moved " << human::HumanBoneName(other);
+        }
+    }
+
+    TEST(HumanRetarget, MusclesOfAbsentBonesMoveToTheirNeighbours)
+    {
+        RetargetFixture f;
+        human::HumanPose pose;
+        pose.m_DoFArray[9] = 0.5f; // Neck Nod Down-Up, no neck: the head nods instead
+        f.Retarget(pose);
+        EXPECT_NEAR(f.TurnOf(human::kHead, *f.zero), 20.0f, 0.05f);
+    }
+
+    TEST(HumanIK, AHandGoalPullsTheHandOntoItOrStraightensTheArmTowardsIt)
+    {
+        struct Case
+        {
+            const char* name;
+            float3 offset; // from the shoulder
+            bool reachable;
+        } cases[] = {
+            {"in front", {-0.3f, -0.2f, 0.2f, 0}, true},
+            {"above", {-0.1f, 0.35f, 0.05f, 0}, true},
+            {"close in", {-0.15f, -0.1f, 0.1f, 0}, true},
+            {"out of reach", {-0.5f, -0.4f, 0.3f, 0}, false},
+        };
+        for (const Case& c : cases)
+        {
+            RetargetFixture f;
+            human::HumanPose pose;
+            pose.m_RootX.t = float3(0, 1, 0, 0);
+            f.Retarget(pose);
+            const human::Human& h = f.built.Human();
+            const int32_t top = h.m_HumanBoneIndex[human::kLeftUpperArm];
+            const int32_t hand = h.m_HumanBoneIndex[human::kLeftHand];
+            const int32_t right = h.m_HumanBoneIndex[human::kRightHand];
+            const float3 shoulder = f.global->m_X[top].t;
+            const float3 rightBefore = f.global->m_X[right].t;
+            human::HumanPose goals;
+            goals.m_GoalArray[human::kLeftHandGoal].m_X.t = shoulder + c.offset;
+            goals.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1.0f;
+            ASSERT_TRUE(human::HumanPoseHasActiveGoals(goals));
+            human::HumanSolveIK(h, goals, *f.local, *f.global);
+            skeleton::SkeletonPose* check = skeleton::CreateSkeletonPose(*h.m_Skeleton.Get(), f.heap);
+            skeleton::SkeletonPoseComputeGlobal(*h.m_Skeleton.Get(), *f.local, *check);
+            const float3 toHand = check->m_X[hand].t - shoulder;
+            const float3 toGoal = c.offset;
+            if (c.reachable)
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(toHand[i], toGoal[i], 2e-3f) << c.name << " axis " << i;
+            else
+            {
+                const float3 side = Cross(toHand, toGoal);
+                EXPECT_LT(std::sqrt(Dot3(side, side)), 2e-3f) << c.name; // on the line to the goal
+                EXPECT_LT(Dot3(toHand, toHand), Dot3(toGoal, toGoal)) << c.name;
+            }
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(check->m_X[right].t[i], rightBefore[i], 1e-5f) << c.name << ": the other hand stays";
+            skeleton::DestroySkeletonPose(check, f.heap);
+        }
+        EXPECT_FALSE(human::HumanPoseHasActiveGoals(human::HumanPose()));
+    }
+
+    TEST(HumanPoses, AccumulationAndLayerBlendsWeighTheirSources)
+    {
+        human::HumanPose a, b, sum;
+        a.m_DoFArray[3] = 1.0f;
+        b.m_DoFArray[3] = -1.0f;
+        a.m_RootX.t = float3(2, 0, 0, 0);
+        b.m_RootX.q = NormalizeOrIdentity(float4(0, 1, 0, 1)); // 90 degrees about y
+        human::HumanPoseClear(sum);
+        human::HumanPoseAddMul(sum, a, 0.75f);
+        human::HumanPoseAddMul(sum, b, 0.25f);
+        human::HumanPoseFinishAccumulation(sum, 1.0f);
+        EXPECT_NEAR(sum.m_DoFArray[3], 0.5f, 1e-6f);
+        EXPECT_NEAR(sum.m_RootX.t.x, 1.5f, 1e-6f);
+        EXPECT_NEAR(AngleBetweenDegrees(sum.m_RootX.q, kQuaternionIdentity), 22.5f, 1.5f);
+
+        // A quarter weight in all is pulled three quarters of the way back to the identity.
+        human::HumanPose partial;
+        human::HumanPoseClear(partial);
+        human::HumanPoseAddMul(partial, b, 0.25f);
+        human::HumanPoseFinishAccumulation(partial, 0.25f);
+        EXPECT_NEAR(AngleBetweenDegrees(partial.m_RootX.q, kQuaternionIdentity), 22.5f, 1.5f);
+
+        const HumanPoseMask full = human::HumanPoseMaskFull();
+        struct Case
+        {
+            float weight;
+            float muscle;
+        } blends[] = {{0.0f, 1.0f}, {0.5f, 0.0f}, {1.0f, -1.0f}};
+        for (const Case& c : blends)
+        {
+            human::HumanPose d = a;
+            human::HumanPoseBlendMasked(d, b, full, c.weight);
+            EXPECT_NEAR(d.m_DoFArray[3], c.muscle, 1e-6f) << c.weight;
+        }
+        // Bits clear in the mask keep the destination; an additive layer adds its weight.
+        HumanPoseMask noChest = full;
+        noChest.word0 &= ~(1u << 4); // muscle 3
+        human::HumanPose d = a;
+        human::HumanPoseBlendMasked(d, b, noChest, 1.0f);
+        EXPECT_EQ(d.m_DoFArray[3], 1.0f);
+        human::HumanPoseAddMasked(d, b, full, 0.5f);
+        EXPECT_NEAR(d.m_DoFArray[3], 0.5f, 1e-6f);
+        // Mirroring twice restores the pose.
+        human::HumanPose m = a;
+        m.m_DoFArray[21] = 0.3f;
+        m.m_DoFArray[1] = 0.2f;
+        human::HumanPoseMirror(m);
+        EXPECT_EQ(m.m_DoFArray[29], 0.3f);
+        EXPECT_EQ(m.m_DoFArray[1], -0.2f);
+        human::HumanPoseMirror(m);
+        EXPECT_EQ(m.m_DoFArray[21], 0.3f);
+        EXPECT_EQ(m.m_DoFArray[1], 0.2f);
+    }
+
+    TEST(HumanTables, BonesMusclesAndMassesFollowTheModel)
+    {
+        EXPECT_STREQ(human::HumanBoneName(0), "Hips");
+        EXPECT_STREQ(human::HumanMuscleName(42), "Left Forearm Stretch");
+        EXPECT_EQ(human::HumanBoneParent(26), 25);
+        EXPECT_EQ(human::HumanBoneParent(43), 19);
+        EXPECT_EQ(human::HumanBoneParent(55), -1);
+        EXPECT_FALSE(human::HumanRequiredBone(8));
+        EXPECT_FALSE(human::HumanRequiredBone(25));
+        EXPECT_EQ(human::HumanBoneFromTDoF(21), -1);
+        EXPECT_EQ(FindHumanBoneIndex("Left Thumb Intermediate"), 26);
+        EXPECT_EQ(FindHumanBoneIndex("Right Index Proximal"), 43);
+        float masses[human::kBodyBoneCount] = {};
+        float expected = 0.0f;
+        for (int32_t b = 0; b <= human::kRightToes; ++b)
+            expected += human::HumanBoneDefaultMass(b);
+        EXPECT_NEAR(human::HumanSubtreeMass(human::kHips, masses), expected, 1e-4f);
+    }
+} // namespace avatar_human_tests
