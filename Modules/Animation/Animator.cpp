@@ -1,5 +1,8 @@
 #include "Modules/Animation/Animator.h"
 
+#include "Modules/Animation/AnimatorHuman.h"
+#include "Modules/Animation/Avatar.h"
+
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimatorBindings.h"
@@ -456,6 +459,8 @@ void Animator::ClearBindings()
 void Animator::Unbind()
 {
     m_Initialized = false;
+    DestroyAnimatorHumanState(m_HumanState, m_Allocator);
+    m_HumanState = nullptr;
     m_Clips.clear();
     for (const BoundOutput& bound : m_BoundOutputs)
         if (!GraphGoing(bound))
@@ -505,7 +510,11 @@ bool Animator::BindAnimationData()
 
     m_Bindings = CreateAnimatorBindings(*m_Set, *root, m_Allocator);
     const ravelon::ValueArrayConstant* layout = m_Set->animationSet->valueConstant;
-    m_Output = ravelon::animation::CreateEvaluationOutput(layout, false, 0, m_Allocator);
+    // A humanoid avatar's bones are driven from the human pose the playables blend.
+    const Avatar* avatar = GetAvatar();
+    if (avatar != nullptr && avatar->IsHuman())
+        m_HumanState = CreateAnimatorHumanState(*avatar->GetAvatarConstant(), *root, m_Allocator);
+    m_Output = ravelon::animation::CreateEvaluationOutput(layout, m_HumanState != nullptr, 1, m_Allocator);
     m_RecordMask = ravelon::CreateValueArrayMask(layout, m_Allocator);
     if (m_Bindings == nullptr || m_Output == nullptr || m_RecordMask == nullptr || m_Bindings->defaults == nullptr)
     {
@@ -535,6 +544,130 @@ void Animator::RefreshEvaluationContext()
     m_Context.m_RootScaleIndex = m_Bindings->rootScale;
     m_Context.m_HasRootTransform =
         m_Bindings->rootPosition != -1 || m_Bindings->rootRotation != -1 || m_Bindings->rootScale != -1;
+    if (m_HumanState != nullptr)
+    {
+        m_Context.m_Avatar = m_HumanState->constant;
+        m_Context.m_Human = true;
+    }
+}
+
+// --- Avatar ---
+
+Avatar* Animator::GetAvatar() const
+{
+    return dynamic_kolvi_object_cast<Avatar>(FindObjectByInstanceID(m_Avatar.m_InstanceID));
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    const int32_t id = avatar != nullptr ? avatar->GetInstanceID() : 0;
+    if (id == m_Avatar.m_InstanceID)
+        return;
+    m_Avatar.m_InstanceID = id;
+    if (m_Initialized)
+        Rebind();
+}
+
+float Animator::GetHumanScale() const
+{
+    return m_HumanState != nullptr ? m_HumanState->Human().m_Scale : 1.0f;
+}
+
+Transform* Animator::GetBoneTransform(int32_t bone) const
+{
+    if (m_HumanState == nullptr || bone < 0 || bone >= ravelon::human::kBodyBoneCount)
+        return nullptr;
+    const int32_t node = m_HumanState->Human().m_HumanBoneIndex[bone];
+    if (node < 0 || uint32_t(node) >= m_HumanState->constant->m_HumanSkeletonIndexCount)
+        return nullptr;
+    const int32_t avatarNode = m_HumanState->constant->m_HumanSkeletonIndexArray[node];
+    return avatarNode >= 0 && size_t(avatarNode) < m_HumanState->transforms.size()
+               ? m_HumanState->transforms[size_t(avatarNode)]
+               : nullptr;
+}
+
+namespace
+{
+    // World space to the animator root's (the human skeleton's space).
+    ravelon::float3 AnimatorRootPoint(const Animator& animator, const Vector3f& world)
+    {
+        Transform* root =
+            animator.GetGameObjectPtr() != nullptr ? animator.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        const Vector3f local = root != nullptr ? root->InverseTransformPoint(world) : world;
+        return ravelon::float3(local.x, local.y, local.z, 0.0f);
+    }
+    Vector3f AnimatorWorldPoint(const Animator& animator, const ravelon::float3& local)
+    {
+        Transform* root =
+            animator.GetGameObjectPtr() != nullptr ? animator.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        const Vector3f v(local.x, local.y, local.z);
+        return root != nullptr ? root->TransformPoint(v) : v;
+    }
+    ravelon::float4 AnimatorRootRotation(const Animator& animator, const Quaternionf& world)
+    {
+        Transform* root =
+            animator.GetGameObjectPtr() != nullptr ? animator.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        const Quaternionf r = root != nullptr ? root->GetRotation() : Quaternionf(0, 0, 0, 1);
+        const ravelon::float4 inverse(-r.x, -r.y, -r.z, r.w);
+        return ravelon::NormalizeOrIdentity(
+            ravelon::QuatMul(inverse, ravelon::float4(world.x, world.y, world.z, world.w)));
+    }
+    float AnimatorClampWeight(float w)
+    {
+        return w > 1.0f ? 1.0f : w > 0.0f ? w : 0.0f;
+    }
+} // namespace
+
+void Animator::SetIKPosition(AvatarIKGoal goal, const Vector3f& position)
+{
+    if (m_HumanState != nullptr && goal >= 0 && goal < 4)
+        m_HumanState->goals->m_GoalArray[goal].m_X.t = AnimatorRootPoint(*this, position);
+}
+
+void Animator::SetIKRotation(AvatarIKGoal goal, const Quaternionf& rotation)
+{
+    if (m_HumanState != nullptr && goal >= 0 && goal < 4)
+        m_HumanState->goals->m_GoalArray[goal].m_X.q = AnimatorRootRotation(*this, rotation);
+}
+
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight)
+{
+    if (m_HumanState != nullptr && goal >= 0 && goal < 4)
+        m_HumanState->goals->m_GoalArray[goal].m_WeightT = AnimatorClampWeight(weight);
+}
+
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight)
+{
+    if (m_HumanState != nullptr && goal >= 0 && goal < 4)
+        m_HumanState->goals->m_GoalArray[goal].m_WeightR = AnimatorClampWeight(weight);
+}
+
+Vector3f Animator::GetIKPosition(AvatarIKGoal goal) const
+{
+    if (m_HumanState == nullptr || goal < 0 || goal >= 4)
+        return Vector3f(0, 0, 0);
+    const ravelon::human::HumanGoal& g = m_HumanState->goals->m_GoalArray[goal];
+    if (g.m_WeightT > 0.0f)
+        return AnimatorWorldPoint(*this, g.m_X.t);
+    static const int32_t kGoalBones[4] = {ravelon::human::kLeftFoot, ravelon::human::kRightFoot,
+                                          ravelon::human::kLeftHand, ravelon::human::kRightHand};
+    return AnimatorWorldPoint(*this, GetAnimatorHumanBoneX(*m_HumanState, kGoalBones[goal]).t);
+}
+
+void Animator::SetLookAtPosition(const Vector3f& position)
+{
+    if (m_HumanState != nullptr)
+        m_HumanState->goals->m_LookAtPosition = AnimatorRootPoint(*this, position);
+}
+
+void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight)
+{
+    if (m_HumanState == nullptr)
+        return;
+    const float w = AnimatorClampWeight(weight);
+    m_HumanState->goals->m_LookAtWeight =
+        ravelon::float4(AnimatorClampWeight(clampWeight), w * AnimatorClampWeight(bodyWeight),
+                        w * AnimatorClampWeight(headWeight), w * AnimatorClampWeight(eyesWeight));
 }
 
 void Animator::BindPlayables()
@@ -569,6 +702,13 @@ void Animator::BindPlayables()
 
 bool Animator::Prepare()
 {
+    // An avatar that went (or rebuilt its constant) takes its human with it.
+    if (m_HumanState != nullptr)
+    {
+        const Avatar* avatar = GetAvatar();
+        if (avatar == nullptr || avatar->GetAvatarConstant() != m_HumanState->constant)
+            Rebind(false);
+    }
     if (!m_Initialized)
         Rebind(false);
     if (m_ControllerPlayable != nullptr)

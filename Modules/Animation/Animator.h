@@ -47,7 +47,7 @@ namespace ravelon
     } // namespace animation
 } // namespace ravelon
 
-// "m_Avatar": avatars are not built in this system; the reference is kept as stored.
+// "m_Avatar": the avatar asset (a humanoid's drives the bones through its human).
 struct AvatarReference
 {
     int32_t m_InstanceID = 0;
@@ -65,6 +65,18 @@ struct RootMotionData
     Quaternionf deltaRotation = Quaternionf(0, 0, 0, 1);
     float gravityWeight = 0.0f;
     bool handled = false;
+};
+
+class Avatar;
+struct AnimatorHumanState;
+
+// The four IK goals scripts set in OnAnimatorIK.
+enum AvatarIKGoal : int32_t
+{
+    kAvatarIKLeftFoot = 0,
+    kAvatarIKRightFoot = 1,
+    kAvatarIKLeftHand = 2,
+    kAvatarIKRightHand = 3
 };
 
 class Animator final : public Behaviour, public AnimationOutputTarget
@@ -109,6 +121,25 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+
+    // --- Avatar ---
+    Avatar* GetAvatar() const;
+    // Rebinds with the new avatar.
+    void SetAvatar(Avatar* avatar);
+    // A humanoid avatar drives the bones (once bound).
+    bool IsHuman() const { return m_HumanState != nullptr; }
+    AnimatorHumanState* GetHumanState() const { return m_HumanState; }
+    float GetHumanScale() const;
+    // The transform playing a body bone (0..24), or null.
+    Transform* GetBoneTransform(int32_t bone) const;
+    // IK requests, valid in OnAnimatorIK (world space; weights clamped to 0..1).
+    void SetIKPosition(AvatarIKGoal goal, const Vector3f& position);
+    void SetIKRotation(AvatarIKGoal goal, const Quaternionf& rotation);
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    Vector3f GetIKPosition(AvatarIKGoal goal) const;
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
 
     // --- Root motion ---
     // The root's move of the last evaluation, in world space (what a script's OnAnimatorMove
@@ -258,6 +289,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;
     ravelon::ValueArray* m_SavedControllerValues = nullptr;
+    AnimatorHumanState* m_HumanState = nullptr;
     // Instance IDs of the renderers whose shader properties this animator's curves write (the
     // renderer-wide sheet the values go to is dropped when the animator deactivates).
     std::vector<int32_t> m_AnimatedRenderers;

@@ -1,5 +1,7 @@
 #include "Modules/Animation/AnimatorEvaluation.h"
 
+#include "Modules/Animation/AnimatorHuman.h"
+
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
@@ -29,6 +31,11 @@ static MessageIdentifier kAnimatorMove("OnAnimatorMove",
                                                                   MessageIdentifier::kUseNotificationManager));
 // Native handlers only; its argument is a RootMotionData*.
 static MessageIdentifier kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin");
+// A humanoid's scripts set their IK goals here, once per layer (the layer index).
+static MessageIdentifier kAnimatorIK("OnAnimatorIK",
+                                     MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                                MessageIdentifier::kUseNotificationManager),
+                                     nullptr, "int");
 
 namespace AnimatorEvaluation
 {
@@ -373,7 +380,61 @@ namespace AnimatorEvaluation
             if (result == nullptr)
                 return;
             AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, false);
+            if (result->m_HumanPose != nullptr)
+                result->m_HumanPosesWritten = 0;
             EvaluateSourceEntries(record, *animator, evaluation, *result, false);
+            if (AnimatorHumanState* human = animator->GetHumanState())
+            {
+                // Nothing human evaluated (no clip with muscles): the bones stay as they are.
+                human->posed = false;
+                if (result->m_HumanPose != nullptr && result->m_HumanPosesWritten)
+                    RetargetAnimatorHuman(*human, *result->m_HumanPose);
+            }
+        }
+
+        bool SendBehaviourMessages(Animator& animator, uint32_t mask, int32_t layerFilter);
+
+        // OnAnimatorIK for each layer with its IK pass on (a script then sets goals), each
+        // layer's goals reached before the next layer's call.
+        void RunHumanIK(Record& record)
+        {
+            Animator* animator = Live(record);
+            GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+            if (animator == nullptr || go == nullptr || animator->GetHumanState() == nullptr ||
+                !animator->GetHumanState()->posed)
+                return;
+            const int32_t id = animator->GetInstanceID();
+            const std::vector<AnimatorControllerPlayable*> playables = animator->GetControllerPlayables();
+            int32_t layers = 0;
+            for (AnimatorControllerPlayable* playable : playables)
+                layers = std::max(layers, playable->GetLayerCount());
+            for (int32_t layer = 0; layer < std::max(layers, 1); ++layer)
+            {
+                bool pass = layers == 0;
+                for (AnimatorControllerPlayable* playable : playables)
+                    pass = pass || playable->GetLayerIKPass(layer);
+                if (!pass)
+                    continue;
+                bool handled = false;
+                if (go->WillHandleMessage(kAnimatorIK))
+                {
+                    go->SendMessage(kAnimatorIK, layer, Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Int));
+                    handled = true;
+                }
+                animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(id));
+                if (animator == nullptr || !animator->IsInitialized() || animator->GetHumanState() == nullptr)
+                    return;
+                if (animator->HasStateMachineBehaviours())
+                    handled = SendBehaviourMessages(*animator, 16, layer) || handled;
+                animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(id));
+                if (animator == nullptr || !animator->IsInitialized() || animator->GetHumanState() == nullptr)
+                    return;
+                if (handled)
+                    SolveAnimatorHumanIK(*animator->GetHumanState());
+                go = animator->GetGameObjectPtr();
+                if (go == nullptr)
+                    return;
+            }
         }
 
         // Messages of every controller playable's layers for the mask (1 enter, 2 exit, 4 update).
@@ -573,6 +634,11 @@ namespace AnimatorEvaluation
                 if (Live(record) != nullptr)
                     jobs.push_back(&record);
             ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
+            {
+                ScopedNoImmediateDestruction restriction;
+                for (Record* record : jobs)
+                    RunHumanIK(*record);
+            }
 
             // One write job per hierarchy, the records of one hierarchy in order.
             std::vector<Record*> sorted;
@@ -597,6 +663,8 @@ namespace AnimatorEvaluation
                 r.transformsChanged = WriteAnimatorTransformValues(
                     *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask,
                     animator.GetApplyRootMotion() ? r.root : nullptr, false);
+                if (AnimatorHumanState* human = animator.GetHumanState())
+                    r.transformsChanged = WriteAnimatorHumanBones(*human, r.physicsMask) || r.transformsChanged;
             };
             if (g_UseJobs && groups.size() > 1)
             {
@@ -632,9 +700,14 @@ namespace AnimatorEvaluation
                     continue;
                 animator->SetWritingBack(true);
                 if (record->writeOnMainThread)
+                {
                     record->transformsChanged = WriteAnimatorTransformValues(
                         *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,
                         animator->GetApplyRootMotion() ? record->root : nullptr, false);
+                    if (AnimatorHumanState* human = animator->GetHumanState())
+                        record->transformsChanged =
+                            WriteAnimatorHumanBones(*human, record->physicsMask) || record->transformsChanged;
+                }
                 WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
                 if (record->transformsChanged && record->root != nullptr)
                     record->root->QueueHierarchyForDispatch();

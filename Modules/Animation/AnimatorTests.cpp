@@ -4,6 +4,9 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/AnimatorHuman.h"
+#include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarTestSupport.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
@@ -622,5 +625,143 @@ namespace animator_tests
         ASSERT_GE(animator->GetBindings()->defaults->m_PositionCount, 1u);
         const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
         EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
+    }
+
+    // A humanoid rig below the animator: muscle curves turn the bones through the avatar,
+    // and a script's IK goal pulls a hand.
+    class HumanoidAnimatorFixture : public AnimatorFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            AnimatorFixture::SetUp();
+            const HumanDescription description = avatar_test::StickFigureDescription();
+            avatar = Produce<Avatar>("Stick");
+            avatar->GetHumanDescriptionMember() = description;
+            avatar->BuildConstant();
+            ASSERT_TRUE(avatar->IsHuman());
+            figure = Make("Figure");
+            std::map<std::string, Transform*> made{{"Figure", figure}};
+            for (size_t i = 1; i < description.m_Skeleton.size(); ++i)
+            {
+                const SkeletonBone& bone = description.m_Skeleton[i];
+                Transform* t = Make(bone.m_Name.c_str(), made[bone.m_ParentName.c_str()]);
+                t->SetLocalPosition(bone.m_Position);
+                made[bone.m_Name.c_str()] = t;
+                bones.push_back(t);
+            }
+            bend = Produce<AnimationClip>("Bend");
+            bend->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<Animator>(), "Left Forearm Stretch",
+                                   nullptr);
+            bend->AppendFloatCurve(MakeLinearCurve({{0, 0.5f}, {1, 0.5f}}), "", TypeOf<Animator>(), "Right Arm Down-Up",
+                                   nullptr);
+            bend->GetSettings().m_LoopTime = true;
+            bend->BuildMuscleClip();
+            humanController = MakeController(bend, bend);
+        }
+        void TearDown() override
+        {
+            for (auto it = bones.rbegin(); it != bones.rend(); ++it)
+                Destroy(*it);
+            bones.clear();
+            if (figure != nullptr)
+                Destroy(figure);
+            AnimatorFixture::TearDown();
+        }
+        Transform* Bone(const char* name)
+        {
+            for (Transform* t : bones)
+                if (std::strcmp(t->GetGameObjectPtr()->GetName(), name) == 0)
+                    return t;
+            return nullptr;
+        }
+        // The local rotation a muscle vector gives the bone playing `humanBone`.
+        Quaternionf MuscleRotation(int32_t humanBone, const float4& muscles)
+        {
+            const human::Human& h = *avatar->GetAvatarConstant()->m_Human.Get();
+            memory::HeapAllocator heap(kMemAnimation);
+            skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(*h.m_Skeleton.Get(), heap);
+            skeleton::SkeletonMusclesToNode(*h.m_Skeleton.Get(), *pose, muscles, h.m_HumanBoneIndex[humanBone]);
+            const float4 q = pose->m_X[h.m_HumanBoneIndex[humanBone]].q;
+            skeleton::DestroySkeletonPose(pose, heap);
+            return Quaternionf(q.x, q.y, q.z, q.w);
+        }
+
+        Avatar* avatar = nullptr;
+        Transform* figure = nullptr;
+        std::vector<Transform*> bones;
+        AnimationClip* bend = nullptr;
+        AnimatorController* humanController = nullptr;
+    };
+
+    float DegreesBetween(const Quaternionf& a, const Quaternionf& b)
+    {
+        const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        return 2.0f * std::acos(std::min(d, 1.0f)) * 57.29578f;
+    }
+
+    TEST_F(HumanoidAnimatorFixture, MuscleCurvesTurnTheBonesThroughTheAvatar)
+    {
+        for (bool jobs : {true, false})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "one thread");
+            AnimatorEvaluation::SetUseJobs(jobs);
+            Animator* animator = AddAnimator(*figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(humanController);
+            const Quaternionf straight = MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0));
+            const Quaternionf raised = MuscleRotation(human::kRightUpperArm, float4(0, 0, 0.5f, 0));
+            for (int k = 1; k <= 9; ++k)
+            {
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman()) << k;
+                const float t = 0.1f * float(k);
+                // Left Forearm Stretch t: the elbow turns t times its 80 degree limit.
+                EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 80.0f * t, 0.05f)
+                    << "frame " << k;
+                EXPECT_LT(DegreesBetween(Bone("ArmR")->GetLocalRotation(), raised), 0.05f) << "frame " << k;
+                EXPECT_EQ(animator->GetBoneTransform(human::kLeftLowerArm), Bone("ElbowL"));
+            }
+            // Bones keep their lengths; the figure's own transform is not a bone.
+            EXPECT_NEAR(Bone("ElbowL")->GetLocalPosition().x, -0.3f, 1e-5f);
+            EXPECT_EQ(figure->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    TEST_F(HumanoidAnimatorFixture, WithoutAHumanAvatarMuscleCurvesMoveNothing)
+    {
+        Animator* animator = AddAnimator(*figure, humanController);
+        ASSERT_NE(animator, nullptr);
+        const Quaternionf before = Bone("ElbowL")->GetLocalRotation();
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_FALSE(animator->IsHuman());
+        EXPECT_EQ(Bone("ElbowL")->GetLocalRotation(), before);
+        // An avatar whose description fails its rules builds nothing: still generic.
+        Avatar* broken = Produce<Avatar>("Broken");
+        broken->GetHumanDescriptionMember() = avatar_test::StickFigureDescription();
+        broken->GetHumanDescriptionMember().m_Human.erase(broken->GetHumanDescriptionMember().m_Human.begin());
+        CapturedLog().clear();
+        broken->BuildConstant();
+        EXPECT_FALSE(broken->HasAvatarConstant());
+        ASSERT_EQ(CapturedLog().size(), 1u);
+        EXPECT_NE(CapturedLog()[0].find("Avatar 'Broken': Required human bone 'Hips' not found"), std::string::npos)
+            << CapturedLog()[0];
+        animator->SetAvatar(broken);
+        Frame(0.1f);
+        EXPECT_FALSE(animator->IsHuman());
+        EXPECT_EQ(Bone("ElbowL")->GetLocalRotation(), before);
+        // The avatar going away unbinds the human, and nothing reads its constant.
+        animator->SetAvatar(avatar);
+        Frame(0.1f);
+        EXPECT_TRUE(animator->IsHuman());
+        Forget(avatar);
+        Object::DestroyAndFree(avatar);
+        avatar = nullptr;
+        Frame(0.1f);
+        EXPECT_FALSE(animator->IsHuman());
+        Object::DestroyAndFree(animator);
     }
 } // namespace animator_tests

@@ -1,5 +1,7 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 
+#include "Modules/Animation/ravelon/Human.h"
+
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
@@ -188,6 +190,18 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         EvaluateMotion(context, record, output);
     m_Evaluated = false;
     ravelon::animation::EvaluationOutput* out = output.m_Output;
+    if (out != nullptr && out->m_HumanPose != nullptr && context.m_Human)
+    {
+        // A humanoid's clip drives its muscles; clips without human curves leave the rest pose.
+        if (m_MuscleClip != nullptr && m_ClipOutput != nullptr && record.m_ValuesFlag)
+        {
+            ravelon::human::HumanPoseFromClip(m_MuscleClip->m_IndexArray, m_ClipOutput->m_Values.Get(),
+                                              *out->m_HumanPose);
+            out->m_HumanPosesWritten = 1;
+        }
+        else
+            out->m_HumanPosesWritten = 0;
+    }
     if (out == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr)
         return;
     const ravelon::ValueArray* defaults =
@@ -247,7 +261,8 @@ void AnimationMixerPlayable::AllocateEvaluationMemory(const AnimationEvaluationC
     if (!IsMemoryAllocated())
     {
         m_Weights = ravelon::CreateValueArrayWeight(context.m_Values, m_EvaluationAllocator);
-        m_InputOutput = ravelon::animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+        m_InputOutput =
+            ravelon::animation::CreateEvaluationOutput(context.m_Values, context.m_Human, 1, m_EvaluationAllocator);
         if (m_Weights == nullptr || m_InputOutput == nullptr)
         {
             ReleaseEvaluationMemory();
@@ -298,6 +313,8 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         if (out->m_ValueMask != nullptr)
             ravelon::ValueArrayMaskClear(*out->m_ValueMask);
         ravelon::animation::ResetEvaluationMotion(*out);
+        if constexpr (Values)
+            out->m_HumanPosesWritten = 0;
         return;
     }
     if (m_ActiveInputs.size() == 1 && m_ActiveWeights[0] == 1.0f)
@@ -313,8 +330,15 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         ravelon::ValueArrayWeightFill(*m_Weights, 0.0f);
         ravelon::ValueArrayMaskClear(*out->m_ValueMask);
     }
-    // Root motion is the weighted sum of the inputs that produced any.
+    // Root motion is the weighted sum of the inputs that produced any; so is a human pose.
     float motionWeight = 0.0f;
+    float humanWeight = 0.0f;
+    const bool humanPoses = Values && out->m_HumanPose != nullptr && m_InputOutput->m_HumanPose != nullptr;
+    if (humanPoses)
+    {
+        ravelon::human::HumanPoseClear(*out->m_HumanPose);
+        out->m_HumanPosesWritten = 0;
+    }
     const ravelon::animation::MotionMask rootOnly;
     for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
     {
@@ -322,7 +346,13 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         into.m_Output = m_InputOutput;
         ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);
         ravelon::animation::ResetEvaluationMotion(*m_InputOutput);
+        m_InputOutput->m_HumanPosesWritten = 0;
         pass(*m_ActiveInputs[j], into);
+        if (humanPoses && m_InputOutput->m_HumanPosesWritten)
+        {
+            ravelon::human::HumanPoseAddMul(*out->m_HumanPose, *m_InputOutput->m_HumanPose, m_ActiveWeights[j]);
+            humanWeight += m_ActiveWeights[j];
+        }
         output.m_IKOnFeet |= into.m_IKOnFeet;
         output.m_SecondIK |= into.m_SecondIK;
         if constexpr (Values)
@@ -340,6 +370,13 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
     }
     if (motionWeight > 0.0f)
         ravelon::animation::MotionOutputFinish(*out->m_Motion, false, rootOnly, motionWeight);
+    if (humanPoses && humanWeight > 0.0f)
+    {
+        ravelon::human::HumanPoseFinishAccumulation(*out->m_HumanPose, humanWeight);
+        out->m_HumanPosesWritten = 1;
+    }
+    else if (humanPoses)
+        ravelon::human::HumanPoseReset(*out->m_HumanPose);
     if constexpr (Values)
     {
         const ravelon::ValueArray* defaults = record.m_Additive                      ? nullptr

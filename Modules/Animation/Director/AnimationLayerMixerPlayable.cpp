@@ -1,5 +1,7 @@
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 
+#include "Modules/Animation/ravelon/Human.h"
+
 #include "Modules/Animation/ravelon/ValueBlend.h"
 
 using namespace ravelon;
@@ -63,7 +65,8 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalua
     m_LowerValues = ValueArray::CreateFromConstant(context.m_Values, m_EvaluationAllocator);
     for (size_t i = 0; i < n; ++i)
     {
-        m_LayerOutputs[i] = animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+        m_LayerOutputs[i] =
+            animation::CreateEvaluationOutput(context.m_Values, context.m_Human, 1, m_EvaluationAllocator);
         m_LayerMasks[i] = CreateValueArrayMask(context.m_Values, m_EvaluationAllocator);
         if (m_LayerOutputs[i] == nullptr || m_LayerMasks[i] == nullptr)
             continue;
@@ -159,6 +162,13 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
     if (n == 0 || m_LowerValues == nullptr || defaults == nullptr)
         return;
     ValueArrayCopy(*out->m_Values, *m_LowerValues);
+    // A humanoid's layers blend their poses over the ones below, through their body masks.
+    const bool humanPoses = Values && out->m_HumanPose != nullptr;
+    if (humanPoses)
+    {
+        human::HumanPoseReset(*out->m_HumanPose);
+        out->m_HumanPosesWritten = 0;
+    }
     for (size_t i = 0; i < n; ++i)
     {
         const float w = GetInputWeight(int32_t(i));
@@ -175,7 +185,16 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
         AnimationPassOutput into;
         into.m_Output = layerOutput;
         ValueArrayMaskClear(*layerOutput->m_ValueMask);
+        layerOutput->m_HumanPosesWritten = 0;
         pass(*input, layerRecord, into);
+        if (humanPoses && layerOutput->m_HumanPose != nullptr && layerOutput->m_HumanPosesWritten)
+        {
+            if (m_Layers[i].additive)
+                human::HumanPoseAddMasked(*out->m_HumanPose, *layerOutput->m_HumanPose, m_Layers[i].bodyMask, w);
+            else
+                human::HumanPoseBlendMasked(*out->m_HumanPose, *layerOutput->m_HumanPose, m_Layers[i].bodyMask, w);
+            out->m_HumanPosesWritten = 1;
+        }
         output.m_IKOnFeet |= into.m_IKOnFeet;
         ValueArrayMaskAnd(*m_LayerMasks[i], *layerOutput->m_ValueMask);
         if constexpr (Values)

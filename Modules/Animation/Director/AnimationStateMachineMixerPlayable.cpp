@@ -20,7 +20,7 @@ AnimationPosePlayable::~AnimationPosePlayable()
 void AnimationPosePlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
 {
     if (m_Stored == nullptr)
-        m_Stored = animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+        m_Stored = animation::CreateEvaluationOutput(context.m_Values, context.m_Human, 1, m_EvaluationAllocator);
     m_Captured = false;
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
@@ -40,6 +40,11 @@ void AnimationPosePlayable::PrepareBindings(const AnimationEvaluationContext& co
     {
         ValueArrayCopy(*output.m_Output->m_Values, *m_Stored->m_Values);
         ValueArrayMaskCopy(*output.m_Output->m_ValueMask, *m_Stored->m_ValueMask);
+        if (m_Stored->m_HumanPose != nullptr && output.m_Output->m_HumanPose != nullptr)
+        {
+            *m_Stored->m_HumanPose = *output.m_Output->m_HumanPose;
+            m_Stored->m_HumanPosesWritten = output.m_Output->m_HumanPosesWritten;
+        }
         m_CapturePending = false;
         m_Captured = true;
     }
@@ -67,6 +72,11 @@ void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, co
         return;
     ValueArrayMaskOr(*m_Stored->m_ValueMask, *out->m_ValueMask);
     ValueArrayCopyMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
+    if (m_Stored->m_HumanPose != nullptr && out->m_HumanPose != nullptr && m_Stored->m_HumanPosesWritten)
+    {
+        *out->m_HumanPose = *m_Stored->m_HumanPose;
+        out->m_HumanPosesWritten = 1;
+    }
     output.m_IKOnFeet = output.m_IKOnFeet || m_IKOnFeet;
 }
 

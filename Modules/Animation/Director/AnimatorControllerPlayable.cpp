@@ -438,6 +438,11 @@ int32_t AnimatorControllerPlayable::GetLayerCount() const
     return IsValid() ? int32_t(m_Constant->m_LayerCount) : 0;
 }
 
+bool AnimatorControllerPlayable::GetLayerIKPass(int32_t layer) const
+{
+    return layer >= 0 && layer < GetLayerCount() && m_Constant->m_LayerArray[uint32_t(layer)]->m_IKPass;
+}
+
 bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
 {
     if (layer >= 0 && layer < GetLayerCount())

@@ -98,6 +98,8 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
 
     int32_t GetLayerCount() const;
+    // Whether the layer asks for IK callbacks (a humanoid's OnAnimatorIK).
+    bool GetLayerIKPass(int32_t layer) const;
     bool ValidateLayerIndex(int32_t layer) const;
     bool IsInTransition(int32_t layer) const;
     const ravelon::StateMachineMemory* GetStateMachineMemory(int32_t layer) const;

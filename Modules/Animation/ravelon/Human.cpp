@@ -1219,6 +1219,38 @@ namespace ravelon
             }
         }
 
+        void HumanPoseFromClip(const int32_t* indexArray, const float* values, HumanPose& pose)
+        {
+            pose = HumanPose();
+            auto read = [&](int32_t builtin, float missing)
+            {
+                const int32_t k = indexArray[builtin];
+                return k >= 0 ? values[k] : missing;
+            };
+            auto readX = [&](int32_t start, xform& x)
+            {
+                x.t = float3(read(start, 0.0f), read(start + 1, 0.0f), read(start + 2, 0.0f), 0.0f);
+                x.q = NormalizeOrIdentity(
+                    float4(read(start + 3, 0.0f), read(start + 4, 0.0f), read(start + 5, 0.0f), read(start + 6, 1.0f)));
+            };
+            readX(animation::kRootBindingStart, pose.m_RootX);
+            for (int32_t g = 0; g < kGoalCount; ++g)
+                readX(animation::kHumanBindingStart + g * 7, pose.m_GoalArray[g].m_X);
+            const int32_t muscles = animation::kHumanBindingStart + kGoalCount * 7;
+            for (int32_t i = 0; i < kMuscleCount; ++i)
+                pose.m_DoFArray[i] = read(muscles + i, 0.0f);
+            const int32_t fingers = muscles + kMuscleCount;
+            for (int32_t i = 0; i < kHandDoFCount; ++i)
+            {
+                pose.m_LeftHandPose.m_DoFArray[i] = read(fingers + i, 0.0f);
+                pose.m_RightHandPose.m_DoFArray[i] = read(fingers + kHandDoFCount + i, 0.0f);
+            }
+            const int32_t tdof = fingers + 2 * kHandDoFCount;
+            for (int32_t i = 0; i < kTDoFCount; ++i)
+                pose.m_TDoFArray[i] =
+                    float3(read(tdof + i * 3, 0.0f), read(tdof + i * 3 + 1, 0.0f), read(tdof + i * 3 + 2, 0.0f), 0.0f);
+        }
+
         // --- IK ---
 
         bool HumanPoseHasActiveGoals(const HumanPose& pose)

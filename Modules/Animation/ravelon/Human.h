@@ -207,6 +207,11 @@ namespace ravelon
         // The muscles of the skeleton's present pose (the inverse of the muscle application).
         void HumanPoseFromSkeleton(const Human& human, const skeleton::SkeletonPose& localPose, HumanPose& pose);
 
+        // The pose a sampled muscle clip drives: its root (RootT/RootQ), goals, muscles, finger
+        // muscles and translation offsets from the clip values the index array names; what the
+        // clip does not drive stays at the fresh pose's values.
+        void HumanPoseFromClip(const int32_t* indexArray, const float* values, HumanPose& pose);
+
         // --- IK ---
         bool HumanPoseHasActiveGoals(const HumanPose& pose);
         float4 HumanComputeGoalHint(const Human& human, const skeleton::SkeletonPose& globalPose, int32_t goal);

@@ -1,0 +1,49 @@
+#pragma once
+// What an animator with a humanoid avatar keeps to turn the evaluated human pose into its
+// bones: the human skeleton's local and global poses, the avatar skeleton's pose, the goals
+// scripts set in OnAnimatorIK, and the transform of each avatar node below the animator.
+//
+// Per frame: the pose step retargets the blended human pose onto the human skeleton (a job);
+// the IK callbacks may set goals (main thread), which IK then reaches; the write step puts the
+// human skeleton into the avatar skeleton (the hips placed relative to their real parent) and
+// writes each driven bone's local position and rotation, only where they changed.
+//
+// Goals and look-at positions are kept in the animator root's space (what the skeleton poses
+// are in); the animator converts from world space when a script sets them.
+
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
+
+#include <cstdint>
+#include <vector>
+
+class Transform;
+
+struct AnimatorHumanState
+{
+    const ravelon::animation::AvatarConstant* constant = nullptr;
+    ravelon::skeleton::SkeletonPose* local = nullptr;
+    ravelon::skeleton::SkeletonPose* global = nullptr;
+    ravelon::skeleton::SkeletonPose* avatarLocal = nullptr;
+    ravelon::human::HumanPose* work = nullptr;
+    // The IK request of this frame (goal and look-at weights 0 when none).
+    ravelon::human::HumanPose* goals = nullptr;
+    std::vector<Transform*> transforms; // per avatar node; node 0 is the animator's own
+    bool posed = false;
+
+    const ravelon::human::Human& Human() const { return *constant->m_Human.Get(); }
+};
+
+// Null when the constant has no human or the allocator refuses.
+AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant, Transform& root,
+                                             RuntimeBaseAllocator& allocator);
+void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& allocator);
+
+// Job side: the pose onto the human skeleton (the body frame in the root's space).
+void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::HumanPose& pose);
+// Reaches the frame's goals, then clears them; whether any was active.
+bool SolveAnimatorHumanIK(AnimatorHumanState& state);
+// The human skeleton into the bones; whether a transform changed.
+bool WriteAnimatorHumanBones(AnimatorHumanState& state, uint64_t extraChangeMask);
+// The bone's current global xform in the root's space (after retargeting), or identity.
+ravelon::xform GetAnimatorHumanBoneX(const AnimatorHumanState& state, int32_t bone);
