@@ -5,6 +5,7 @@
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -121,6 +122,52 @@ namespace
         return AnimatorSelf(self).IsInTransition(layer) ? 1 : 0;
     }
 
+    int32_t Animator_get_isHuman(ScriptingObjectPtr self)
+    {
+        return AnimatorSelf(self).IsHuman() ? 1 : 0;
+    }
+    float Animator_get_humanScale(ScriptingObjectPtr self)
+    {
+        return AnimatorSelf(self).GetHumanScale();
+    }
+    ScriptingObjectPtr Animator_GetBoneTransformInternal(ScriptingObjectPtr self, int32_t bone)
+    {
+        return Scripting::GetManagedWrapperForObject(AnimatorSelf(self).GetBoneTransform(bone));
+    }
+    void Animator_SetGoalPosition(ScriptingObjectPtr self, int32_t goal, const Vector3f* position)
+    {
+        if (position != nullptr)
+            AnimatorSelf(self).SetIKPosition(AvatarIKGoal(goal), *position);
+    }
+    void Animator_SetGoalWeightPosition(ScriptingObjectPtr self, int32_t goal, float weight)
+    {
+        AnimatorSelf(self).SetIKPositionWeight(AvatarIKGoal(goal), weight);
+    }
+    void Animator_SetGoalRotation(ScriptingObjectPtr self, int32_t goal, const Quaternionf* rotation)
+    {
+        if (rotation != nullptr)
+            AnimatorSelf(self).SetIKRotation(AvatarIKGoal(goal), *rotation);
+    }
+    void Animator_SetGoalWeightRotation(ScriptingObjectPtr self, int32_t goal, float weight)
+    {
+        AnimatorSelf(self).SetIKRotationWeight(AvatarIKGoal(goal), weight);
+    }
+    void Animator_GetGoalPosition(ScriptingObjectPtr self, int32_t goal, Vector3f* ret)
+    {
+        if (ret != nullptr)
+            *ret = AnimatorSelf(self).GetIKPosition(AvatarIKGoal(goal));
+    }
+    void Animator_SetLookAtPositionInternal(ScriptingObjectPtr self, const Vector3f* position)
+    {
+        if (position != nullptr)
+            AnimatorSelf(self).SetLookAtPosition(*position);
+    }
+    void Animator_SetLookAtWeightInternal(ScriptingObjectPtr self, float weight, float body, float head, float eyes,
+                                          float clamp)
+    {
+        AnimatorSelf(self).SetLookAtWeight(weight, body, head, eyes, clamp);
+    }
+
     void RegisterAnimatorInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -141,6 +188,17 @@ namespace
         RegisterInternalCall("KolviEngine.Animator::GetCurrentAnimatorStateInfo_Injected",
                              &Animator_GetCurrentAnimatorStateInfo_Injected);
         RegisterInternalCall("KolviEngine.Animator::IsInTransition", &Animator_IsInTransition);
+        RegisterInternalCall("KolviEngine.Animator::get_isHuman", &Animator_get_isHuman);
+        RegisterInternalCall("KolviEngine.Animator::get_humanScale", &Animator_get_humanScale);
+        RegisterInternalCall("KolviEngine.Animator::GetBoneTransformInternal", &Animator_GetBoneTransformInternal);
+        RegisterInternalCall("KolviEngine.Animator::SetGoalPosition_Injected", &Animator_SetGoalPosition);
+        RegisterInternalCall("KolviEngine.Animator::SetGoalWeightPosition", &Animator_SetGoalWeightPosition);
+        RegisterInternalCall("KolviEngine.Animator::SetGoalRotation_Injected", &Animator_SetGoalRotation);
+        RegisterInternalCall("KolviEngine.Animator::SetGoalWeightRotation", &Animator_SetGoalWeightRotation);
+        RegisterInternalCall("KolviEngine.Animator::GetGoalPosition_Injected", &Animator_GetGoalPosition);
+        RegisterInternalCall("KolviEngine.Animator::SetLookAtPositionInternal_Injected",
+                             &Animator_SetLookAtPositionInternal);
+        RegisterInternalCall("KolviEngine.Animator::SetLookAtWeightInternal", &Animator_SetLookAtWeightInternal);
     }
 } // namespace
 

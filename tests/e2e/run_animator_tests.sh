@@ -14,7 +14,8 @@
 #
 # Every logged value is compared with a table computed from the curves (within 1e-3): frame 1
 # is time 0, frames 2 and 3 take the start-up steps the player logs, every later frame 1/30 s.
-# "Walker", "Stayer", "Mover" and "Strider" play a clip moving their root (see the root-motion check).
+# "Walker", "Stayer", "Mover" and "Strider" play a clip moving their root (see the root-motion check);
+# "Figure" is a humanoid whose avatar turns its bones from a muscle clip and IK (see its check).
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
 # them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
 # present before the first scripted one).
@@ -133,6 +134,29 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
         }
         END { if (compared != frames) print "compared " compared " frames" }' "$out")
     [ -z "$roots" ] || fail "root motion: $roots"
+
+    # The humanoid "Figure": its avatar maps a stick figure's bones to the human model, and its
+    # clip bends the left forearm from muscle 0 to 1 each looping second, so the elbow turns
+    # 80 degrees (the forearm's limit) times the clip's time; from frame 40 on its script's
+    # OnAnimatorIK (once a frame: one layer) pulls the right hand onto "Reach", out of the
+    # hand's reach before.
+    human=$(awk -v frames="$FRAMES" '
+        function frac(v) { return v - int(v) }
+        function d(a, b) { return a > b ? a - b : b - a }
+        function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"] }
+        /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
+        END {
+            for (k = 1; k <= frames; ++k) {
+                if (k == 1) T = 0; else if (k <= 3) T += dt[k]; else T += 1 / 30
+                turn = 80 * frac(T)
+                if (!(k in elbow) || hu[k] != 1 || d(elbow[k], turn) > 0.05 || ik[k] != k)
+                    print "frame " k ": human=" hu[k] " elbow " elbow[k] " ik " ik[k] ", expected 1 " turn " " k
+                if (k < 40 && !(reach[k] > 0.05)) print "frame " k ": the hand reached the target before IK: " reach[k]
+                if (k >= 40 && !(reach[k] < 1e-3)) print "frame " k ": IK left the hand " reach[k] " from the target"
+            }
+        }' "$out")
+    [ -z "$human" ] || fail "humanoid: $human"
 
     # The pictures: the panel's edges 3 pixels in and out, the icon's colour at its centre, the
     # line (yellow: its material colour's blue is animated to 0) at its edge 3 pixels in and out below

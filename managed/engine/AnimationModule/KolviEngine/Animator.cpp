@@ -29,6 +29,17 @@ XK_BEGIN_STRUCT(KolviEngine::AnimatorStateInfo, "KolviEngine.AnimationModule.dll
     XK_METHOD(get_speed, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_loop, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::AvatarIKGoal, "KolviEngine.AnimationModule.dll", "KolviEngine", "AvatarIKGoal", xk::TA_Public)
+    XK_ENUM_VALUE(LeftFoot) XK_ENUM_VALUE(RightFoot) XK_ENUM_VALUE(LeftHand) XK_ENUM_VALUE(RightHand)
+XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::HumanBodyBones, "KolviEngine.AnimationModule.dll", "KolviEngine", "HumanBodyBones", xk::TA_Public)
+    XK_ENUM_VALUE(Hips) XK_ENUM_VALUE(LeftUpperLeg) XK_ENUM_VALUE(RightUpperLeg) XK_ENUM_VALUE(LeftLowerLeg)
+    XK_ENUM_VALUE(RightLowerLeg) XK_ENUM_VALUE(LeftFoot) XK_ENUM_VALUE(RightFoot) XK_ENUM_VALUE(Spine)
+    XK_ENUM_VALUE(Chest) XK_ENUM_VALUE(UpperChest) XK_ENUM_VALUE(Neck) XK_ENUM_VALUE(Head) XK_ENUM_VALUE(LeftShoulder)
+    XK_ENUM_VALUE(RightShoulder) XK_ENUM_VALUE(LeftUpperArm) XK_ENUM_VALUE(RightUpperArm) XK_ENUM_VALUE(LeftLowerArm)
+    XK_ENUM_VALUE(RightLowerArm) XK_ENUM_VALUE(LeftHand) XK_ENUM_VALUE(RightHand) XK_ENUM_VALUE(LeftToes)
+    XK_ENUM_VALUE(RightToes) XK_ENUM_VALUE(LeftEye) XK_ENUM_VALUE(RightEye) XK_ENUM_VALUE(Jaw)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Animator, "KolviEngine.AnimationModule.dll", "KolviEngine", "Animator", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
     XK_METHOD(SetBool, xk::MA_Public)
@@ -48,6 +59,17 @@ XK_BEGIN_CLASS(KolviEngine::Animator, "KolviEngine.AnimationModule.dll", "KolviE
     XK_METHOD(set_applyRootMotion, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(GetCurrentAnimatorStateInfo, xk::MA_Public)
     XK_METHOD(IsInTransition, xk::MA_Public)
+    XK_METHOD(get_isHuman, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_humanScale, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(GetBoneTransform, xk::MA_Public)
+    XK_METHOD(SetIKPosition, xk::MA_Public)
+    XK_METHOD(SetIKPositionWeight, xk::MA_Public)
+    XK_METHOD(SetIKRotation, xk::MA_Public)
+    XK_METHOD(SetIKRotationWeight, xk::MA_Public)
+    XK_METHOD(GetIKPosition, xk::MA_Public)
+    XK_METHOD(SetLookAtPosition, xk::MA_Public)
+    XK_METHOD_SIG(SetLookAtWeight, void(float), xk::MA_Public)
+    XK_METHOD_SIG(SetLookAtWeight, void(float, float, float, float, float), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetBoolString, "KolviEngine.Animator::SetBoolString(System.String,System.Boolean)", void(Ref<Self>, Ref<System::String>, int32_t))
     XK_INTERNAL_CALL(SetTriggerString, "KolviEngine.Animator::SetTriggerString(System.String)", void(Ref<Self>, Ref<System::String>))
@@ -64,6 +86,16 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_applyRootMotion, "KolviEngine.Animator::set_applyRootMotion(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(GetCurrentAnimatorStateInfo_Injected, "KolviEngine.Animator::GetCurrentAnimatorStateInfo_Injected(System.Int32,KolviEngine.AnimatorStateInfo&)", void(Ref<Self>, int32_t, KolviEngine::AnimatorStateInfo*))
     XK_INTERNAL_CALL(IsInTransition, "KolviEngine.Animator::IsInTransition(System.Int32)", int32_t(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_isHuman, "KolviEngine.Animator::get_isHuman()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_humanScale, "KolviEngine.Animator::get_humanScale()", float(Ref<Self>))
+    XK_INTERNAL_CALL(GetBoneTransformInternal, "KolviEngine.Animator::GetBoneTransformInternal(System.Int32)", Ref<KolviEngine::Transform>(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(SetGoalPosition_Injected, "KolviEngine.Animator::SetGoalPosition_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(SetGoalWeightPosition, "KolviEngine.Animator::SetGoalWeightPosition(KolviEngine.AvatarIKGoal,System.Single)", void(Ref<Self>, int32_t, float))
+    XK_INTERNAL_CALL(SetGoalRotation_Injected, "KolviEngine.Animator::SetGoalRotation_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Quaternion&)", void(Ref<Self>, int32_t, KolviEngine::Quaternion*))
+    XK_INTERNAL_CALL(SetGoalWeightRotation, "KolviEngine.Animator::SetGoalWeightRotation(KolviEngine.AvatarIKGoal,System.Single)", void(Ref<Self>, int32_t, float))
+    XK_INTERNAL_CALL(GetGoalPosition_Injected, "KolviEngine.Animator::GetGoalPosition_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(SetLookAtPositionInternal_Injected, "KolviEngine.Animator::SetLookAtPositionInternal_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(SetLookAtWeightInternal, "KolviEngine.Animator::SetLookAtWeightInternal(System.Single,System.Single,System.Single,System.Single,System.Single)", void(Ref<Self>, float, float, float, float, float))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::StateMachineBehaviour, "KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour", xk::TA_Public | xk::TA_Abstract)
     XK_CTOR()
@@ -104,9 +136,9 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SharedBetweenAnimatorsAttribute, "KolviEngine.AnimationModule.dll", "KolviEngine", "SharedBetweenAnimatorsAttribute", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     bool AnimatorStateInfo::IsName(Ref<System::String> name)
     {
@@ -150,6 +182,53 @@ namespace KolviEngine
     void Animator::Play(int32_t stateNameHash, int32_t layer, float normalizedTime)
     {
         XK_CALL(Play)(this, stateNameHash, layer, normalizedTime);
+    }
+    bool Animator::get_isHuman()
+    {
+        return XK_CALL(get_isHuman)(this) != 0;
+    }
+    float Animator::get_humanScale()
+    {
+        return XK_CALL(get_humanScale)(this);
+    }
+    Ref<Transform> Animator::GetBoneTransform(HumanBodyBones humanBoneId)
+    {
+        return XK_CALL(GetBoneTransformInternal)(this, int32_t(humanBoneId));
+    }
+    void Animator::SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition)
+    {
+        XK_CALL(SetGoalPosition_Injected)(this, int32_t(goal), &goalPosition);
+    }
+    void Animator::SetIKPositionWeight(AvatarIKGoal goal, float value)
+    {
+        XK_CALL(SetGoalWeightPosition)(this, int32_t(goal), value);
+    }
+    void Animator::SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation)
+    {
+        XK_CALL(SetGoalRotation_Injected)(this, int32_t(goal), &goalRotation);
+    }
+    void Animator::SetIKRotationWeight(AvatarIKGoal goal, float value)
+    {
+        XK_CALL(SetGoalWeightRotation)(this, int32_t(goal), value);
+    }
+    Vector3 Animator::GetIKPosition(AvatarIKGoal goal)
+    {
+        Vector3 ret;
+        XK_CALL(GetGoalPosition_Injected)(this, int32_t(goal), &ret);
+        return ret;
+    }
+    void Animator::SetLookAtPosition(Vector3 lookAtPosition)
+    {
+        XK_CALL(SetLookAtPositionInternal_Injected)(this, &lookAtPosition);
+    }
+    void Animator::SetLookAtWeight(float weight)
+    {
+        SetLookAtWeight(weight, 0.0f, 1.0f, 0.0f, 0.5f);
+    }
+    void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight,
+                                   float clampWeight)
+    {
+        XK_CALL(SetLookAtWeightInternal)(this, weight, bodyWeight, headWeight, eyesWeight, clampWeight);
     }
     int32_t Animator::StringToHash(Ref<System::String> name)
     {

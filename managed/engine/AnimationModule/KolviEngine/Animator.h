@@ -12,6 +12,7 @@
 #include "KolviEngine/Quaternion.h"
 #include "KolviEngine/Vector3.h"
 #include "KolviEngine/ScriptableObject.h"
+#include "KolviEngine/Transform.h"
 #include "xk/attributes.h"
 #include "xk/string.h"
 
@@ -51,6 +52,45 @@ namespace KolviEngine
     };
     static_assert(sizeof(AnimatorStateInfo) == 36, "AnimatorStateInfo is 36 bytes");
 
+    // The four IK goals of a humanoid.
+    enum class AvatarIKGoal : int32_t
+    {
+        LeftFoot = 0,
+        RightFoot = 1,
+        LeftHand = 2,
+        RightHand = 3
+    };
+
+    // The body bones of a humanoid avatar, in the human model's order.
+    enum class HumanBodyBones : int32_t
+    {
+        Hips = 0,
+        LeftUpperLeg,
+        RightUpperLeg,
+        LeftLowerLeg,
+        RightLowerLeg,
+        LeftFoot,
+        RightFoot,
+        Spine,
+        Chest,
+        UpperChest,
+        Neck,
+        Head,
+        LeftShoulder,
+        RightShoulder,
+        LeftUpperArm,
+        RightUpperArm,
+        LeftLowerArm,
+        RightLowerArm,
+        LeftHand,
+        RightHand,
+        LeftToes,
+        RightToes,
+        LeftEye,
+        RightEye,
+        Jaw
+    };
+
     class Animator : public Behaviour
     {
         XK_CLASS(Animator, Behaviour)
@@ -73,6 +113,19 @@ namespace KolviEngine
         void set_applyRootMotion(bool value);
         AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
         bool IsInTransition(int32_t layerIndex);
+        // Humanoid avatars: the bones, and the IK goals a script sets in OnAnimatorIK (world
+        // space, weights 0..1; they hold for that IK pass only).
+        bool get_isHuman();
+        float get_humanScale();
+        Ref<Transform> GetBoneTransform(HumanBodyBones humanBoneId);
+        void SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition);
+        void SetIKPositionWeight(AvatarIKGoal goal, float value);
+        void SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation);
+        void SetIKRotationWeight(AvatarIKGoal goal, float value);
+        Vector3 GetIKPosition(AvatarIKGoal goal);
+        void SetLookAtPosition(Vector3 lookAtPosition);
+        void SetLookAtWeight(float weight);
+        void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
     };
 
     class StateMachineBehaviour : public ScriptableObject

@@ -1,0 +1,67 @@
+#include "HumanoidProbe.h"
+
+#include "AnimatorProbe.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+#include <algorithm>
+#include <cmath>
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidProbe", xk::TA_Public)
+    XK_FIELD(figure, xk::FA_Public)
+    XK_FIELD(target, xk::FA_Public)
+    XK_FIELD(ikFrame, xk::FA_Public)
+    XK_FIELD(m_FirstElbow, xk::FA_Private)
+    XK_FIELD(m_HaveFirst, xk::FA_Private)
+    XK_FIELD(m_IKCalls, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(LateUpdate, xk::MA_Private)
+    XK_METHOD(OnAnimatorIK, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    void HumanoidProbe::OnAnimatorIK(int32_t)
+    {
+        ++m_IKCalls;
+        if (!figure || !target || AnimatorProbe::s_Frame < ikFrame)
+            return;
+        figure->SetIKPosition(KolviEngine::AvatarIKGoal::RightHand, target->get_position());
+        figure->SetIKPositionWeight(KolviEngine::AvatarIKGoal::RightHand, 1.0f);
+    }
+
+    void HumanoidProbe::LateUpdate()
+    {
+        if (!figure)
+            return;
+        Ref<KolviEngine::Transform> elbow = figure->GetBoneTransform(KolviEngine::HumanBodyBones::LeftLowerArm);
+        Ref<KolviEngine::Transform> hand = figure->GetBoneTransform(KolviEngine::HumanBodyBones::RightHand);
+        float turned = -1.0f, reach = -1.0f;
+        if (elbow)
+        {
+            const KolviEngine::Quaternion q = elbow->get_localRotation();
+            if (!m_HaveFirst)
+            {
+                m_FirstElbow = q;
+                m_HaveFirst = true;
+            }
+            const float d = std::fabs(KolviEngine::Quaternion::Dot(q, m_FirstElbow));
+            turned = 2.0f * std::acos(std::min(d, 1.0f)) * 57.2957795f;
+        }
+        if (hand && target)
+            reach = KolviEngine::Vector3::Distance(hand->get_position(), target->get_position());
+        LogLine log("[Human] frame=");
+        log.Int(AnimatorProbe::s_Frame)
+            .Text(" human=")
+            .Int(figure->get_isHuman() ? 1 : 0)
+            .Text(" elbow=")
+            .Fixed(turned, 4)
+            .Text(" reach=")
+            .Fixed(reach, 5)
+            .Text(" ik=")
+            .Int(m_IKCalls);
+        log.Post();
+    }
+} // namespace TestBundle

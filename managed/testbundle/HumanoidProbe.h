@@ -1,0 +1,33 @@
+#pragma once
+// HumanoidProbe: on the humanoid figure of the animator bundle (its animator's avatar maps a
+// stick figure's bones to the human model and its clip bends the left forearm from 0 to its
+// full stretch muscle each looping second). Every LateUpdate logs
+//   [Human] frame=<n> human=<1 when the animator drives a human> elbow=<degrees the left
+//           elbow turned since frame 1> reach=<distance of the right hand from the target>
+//           ik=<OnAnimatorIK calls so far>
+// From frame `ikFrame` on, OnAnimatorIK pulls the right hand onto `target` (weight 1).
+
+#include "KolviEngine/Animator.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Transform.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class HumanoidProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(HumanoidProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Animator> figure;
+        Ref<KolviEngine::Transform> target;
+        int32_t ikFrame = 40;
+        void LateUpdate();
+        void OnAnimatorIK(int32_t layerIndex);
+
+      private:
+        KolviEngine::Quaternion m_FirstElbow;
+        bool m_HaveFirst = false;
+        int32_t m_IKCalls = 0;
+    };
+} // namespace TestBundle
