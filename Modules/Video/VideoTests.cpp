@@ -1,5 +1,6 @@
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoPresentationClock.h"
+#include "Modules/Video/Public/VideoCubeUnfolding.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 
 #include <gtest/gtest.h>
@@ -281,4 +282,52 @@ TEST(VideoPresentationClock, DriftAgainstTheMasterTimeline)
 
     clock.SetRate(0.0);
     EXPECT_FALSE(clock.ComputeDrift(false, drift, 10.0));
+}
+
+// A cube-map target takes the layout the picture's aspect ratio asks for, at the bounds too,
+// and every face samples its own grid cell.
+TEST(VideoCubeUnfolding, LayoutsByAspectAndTheCellsOfTheirFaces)
+{
+    using Video::VideoCubeLayout;
+    const struct
+    {
+        float aspect;
+        VideoCubeLayout layout;
+        int columns, rows;
+    } cases[] = {
+        {4.0f / 3.0f, VideoCubeLayout::kHorizontalCross, 4, 3}, {1.0f, VideoCubeLayout::kHorizontalCross, 4, 3},
+        {6.0f, VideoCubeLayout::kHorizontalStrip, 6, 1},        {3.6666667f, VideoCubeLayout::kHorizontalStrip, 6, 1},
+        {3.6f, VideoCubeLayout::kHorizontalCross, 4, 3},        {0.75f, VideoCubeLayout::kVerticalCross, 3, 4},
+        {0.4583333f, VideoCubeLayout::kVerticalStrip, 1, 6},    {0.46f, VideoCubeLayout::kVerticalCross, 3, 4},
+        {1.0f / 6.0f, VideoCubeLayout::kVerticalStrip, 1, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.aspect);
+        const Video::VideoCubeUnfolding u = Video::GetVideoCubeUnfolding(c.aspect);
+        EXPECT_EQ(u.layout, c.layout);
+        EXPECT_EQ(u.columns, c.columns);
+        EXPECT_EQ(u.rows, c.rows);
+        for (const Video::VideoCubeFace& f : u.faces)
+        {
+            EXPECT_NEAR(f.u1 - f.u0, 1.0f / float(c.columns), 1e-6f);
+            EXPECT_NEAR(f.v1 - f.v0, 1.0f / float(c.rows), 1e-6f);
+        }
+    }
+    // The horizontal cross: the faces at their grid cells, every one drawn upside down.
+    const Video::VideoCubeUnfolding cross = Video::GetVideoCubeUnfolding(4.0f / 3.0f);
+    const float cells[6][2] = {{2, 1}, {0, 1}, {1, 2}, {1, 0}, {1, 1}, {3, 1}};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_FLOAT_EQ(cross.faces[i].u0, cells[i][0] / 4.0f) << i;
+        EXPECT_FLOAT_EQ(cross.faces[i].v0, cells[i][1] / 3.0f) << i;
+        EXPECT_EQ(cross.faces[i].y0, 1.0f);
+        EXPECT_EQ(cross.faces[i].y1, 0.0f);
+    }
+    // The vertical cross's top cell is mirrored left to right instead.
+    const Video::VideoCubeUnfolding vertical = Video::GetVideoCubeUnfolding(0.75f);
+    EXPECT_EQ(vertical.faces[5].x0, 1.0f);
+    EXPECT_EQ(vertical.faces[5].x1, 0.0f);
+    EXPECT_EQ(vertical.faces[5].y0, 0.0f);
+    EXPECT_FLOAT_EQ(vertical.faces[2].v0, 3.0f / 4.0f);
 }

@@ -7,6 +7,7 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/VideoCameraPlane.h"
 #include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoCubeUnfolding.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -831,9 +832,41 @@ void VideoPlayer::RenderTargetTexture()
     if (m_RenderMode != VideoRenderMode::kTargetTexture || m_OutputIsTarget)
         return;
     RenderTexture* target = m_TargetTexture;
-    if (target == nullptr || target->GetDimension() != kTexDim2D)
+    if (target == nullptr)
         return;
-    BlitToTargetTexture(*target);
+    if (target->GetDimension() == kTexDimCUBE)
+        UnfoldToCubeTarget(*target);
+    else if (target->GetDimension() == kTexDim2D)
+        BlitToTargetTexture(*target);
+}
+
+void VideoPlayer::UnfoldToCubeTarget(RenderTexture& target)
+{
+    Texture* source = GetTexture();
+    if (source == nullptr || !HasGfxDevice())
+        return;
+    const float height = float(source->GetDataHeight());
+    const Video::VideoCubeUnfolding unfolding =
+        Video::GetVideoCubeUnfolding(height > 0.0f ? float(source->GetDataWidth()) / height : 1.0f);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* previous = RenderTexture::GetActive();
+    if (!target.IsCreated())
+        target.Create();
+    {
+        ScopedDeviceMatrices matrices(device);
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Video::VideoCubeFace& f = unfolding.faces[face];
+            RenderTexture::SetActive(&target, 0, face, 0);
+            DrawVideoQuad(source, f.x0, f.y0, f.x1, f.y1, 0.0f, f.u0, f.v0, f.u1, f.v1);
+        }
+    }
+    target.IncrementUpdateCount();
+    RenderTexture::SetActive(previous);
 }
 
 void VideoPlayer::BlitToTargetTexture(RenderTexture& target)

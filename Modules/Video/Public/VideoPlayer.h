@@ -210,6 +210,8 @@ class VideoPlayer : public Behaviour
     void UpdateCameraHook(VideoRenderMode mode);
     void BindMaterialTexture(VideoRenderMode mode);
     void BlitToTargetTexture(RenderTexture& target);
+    // Each face of a cube-map target takes its cell of the picture's unfolding.
+    void UnfoldToCubeTarget(RenderTexture& target);
     void DrawCameraPlane(Camera& camera);
     void ResizeAudioTrackArrays(uint16_t count);
     void QueueEvent(Event event, int64_t frame = 0, double seconds = 0.0, const char* text = nullptr);
