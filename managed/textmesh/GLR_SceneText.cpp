@@ -582,6 +582,11 @@ namespace Zavazozizu
                 mesh->Clear();
     }
 
+    void GLR_SceneText::ClearMeshesForOverflow(TextOverflowModes mode)
+    {
+        EmptyMeshes(mode == TextOverflowModes::Linked);
+    }
+
     void GLR_SceneText::UpdateGeometry(Ref<KolviEngine::Mesh> mesh, int32_t index)
     {
         if (mesh)

@@ -153,6 +153,15 @@ namespace Zavazozizu
         void OnFontAssetChanged() override;
         void UploadMesh() override;
         void EmptyMeshes() override { EmptyMeshes(true); }
+        // Ellipsis and truncate zero the buffers only, linked clears and uploads; the rebuild
+        // uploads the (empty) buffers after the pass in every mode, so a text that no longer
+        // fits never leaves the previous text showing.
+        void ClearMeshesForOverflow(TextOverflowModes mode) override;
+        void EndOverflowMasking() override
+        {
+            if (m_rectMaskingOn)
+                TurnOffRectMasking();
+        }
         void UpdateMaterialOnRenderer();
         void RecomputeMarginArea() override;
         void UploadBuffer(int32_t index, int32_t flags);

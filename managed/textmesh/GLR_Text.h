@@ -394,6 +394,12 @@ namespace Zavazozizu
         // Hands the laid-out mesh to the renderer (the canvas component).
         virtual void UploadMesh() {}
         virtual void EmptyMeshes() {}
+        // What the layout's overflow handling asks of the component (building a mesh only):
+        // its first line did not fit in a mode that keeps nothing then (ellipsis, truncate,
+        // linked), and an overflow in a mode that shows no masked rectangle (overflow,
+        // ellipsis, truncate, page) ends rectangle masking.
+        virtual void ClearMeshesForOverflow(TextOverflowModes) {}
+        virtual void EndOverflowMasking() {}
     };
 } // namespace Zavazozizu
 

@@ -496,6 +496,10 @@ namespace Zavazozizu
                         result.widthOverflow = true;
                         if (m_enableAutoSizing && size > m_fontSizeMin)
                             return result;
+                        if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
+                                          m_overflowMode == TextOverflowModes::Truncate ||
+                                          m_overflowMode == TextOverflowModes::Ellipsis))
+                            EndOverflowMasking();
                         if (m_overflowMode == TextOverflowModes::Truncate)
                             p.visible = false;
                         else if (m_overflowMode == TextOverflowModes::Ellipsis)
@@ -653,6 +657,8 @@ namespace Zavazozizu
                             result.heightOverflow = true;
                             if (m_firstOverflowCharacterIndex == -1)
                                 m_firstOverflowCharacterIndex = lines[k].first;
+                            if (buildMesh && !(m_enableAutoSizing && size > m_fontSizeMin))
+                                EndOverflowMasking();
                         }
                         start = k;
                         ++page;
@@ -683,6 +689,10 @@ namespace Zavazozizu
                         m_firstOverflowCharacterIndex = lines[fit].first;
                     if (m_enableAutoSizing && size > m_fontSizeMin)
                         return result;
+                    if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
+                                      m_overflowMode == TextOverflowModes::Truncate ||
+                                      m_overflowMode == TextOverflowModes::Ellipsis))
+                        EndOverflowMasking();
                     if (m_overflowMode == TextOverflowModes::Linked)
                         linkedFrom = lines[fit].first;
                     if (m_overflowMode == TextOverflowModes::Truncate ||
@@ -692,6 +702,8 @@ namespace Zavazozizu
                         {
                             placed.clear();
                             lines.clear();
+                            if (buildMesh)
+                                ClearMeshesForOverflow(m_overflowMode);
                             return result;
                         }
                         const int32_t lastKept = lines[fit - 1].last;

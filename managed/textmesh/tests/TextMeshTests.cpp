@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_DefaultControls.h"
@@ -2228,6 +2230,113 @@ namespace textmesh_tests
                 EXPECT_GT(back.z, front.z);
                 EXPECT_EQ(info.colors32->get_Item(4).b, 128);
                 EXPECT_EQ(t->get_mesh()->get_vertexCount(), 16);
+            });
+    }
+
+    // The component's material masks a rectangle only when it has the clip-rectangle property
+    // (a fixture material given that property stands in for the shader's): then turning
+    // masking on and off and the mask modes set the three keywords.
+    TEST_F(SceneTextTest, RectMaskingKeywordsFollowTheClipRectangleProperty)
+    {
+        Run(
+            [&]
+            {
+                if (!m_Asset->material)
+                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+                Ref<GLR_SceneText> t = MakeSceneText("M");
+                t->ForceMeshUpdate();
+                Ref<Material> m = t->m_sharedMaterial;
+                ASSERT_TRUE(m);
+                // Keywords live in a shader's keyword set: a bare shader declaring the three
+                // masking keywords stands in for the distance-field shader.
+                ::Shader* bare = ::Object::Produce<::Shader>();
+                for (const char* keyword : {"MASK_SOFT", "MASK_HARD", "MASK_TEX"})
+                    bare->GetKeywordMaps().Create(keyword);
+                ::Material* native = static_cast<::Material*>(Scripting::GetEngineObjectFromWrapper(m.raw()));
+                native->SetShader(bare);
+                auto keywords = [&]
+                {
+                    std::string k;
+                    for (Ref<System::String> name :
+                         {ShaderUtilities::Keyword_MASK_SOFT, ShaderUtilities::Keyword_MASK_HARD,
+                          ShaderUtilities::Keyword_MASK_TEX})
+                        k += ShaderUtilities::HasKeyword(m, name) ? "1" : "0";
+                    return k;
+                };
+                t->TurnOnRectMasking();
+                EXPECT_EQ(keywords(), "000");
+                EXPECT_FALSE(t->m_rectMaskingOn) << "no clip rectangle: nothing changes";
+
+                m->SetVector(ShaderUtilities::ID(ShaderUtilities::ClipRect), KolviEngine::Vector4(-1, -1, 1, 1));
+                m->EnableKeyword(ShaderUtilities::Keyword_MASK_TEX);
+                t->TurnOnRectMasking();
+                EXPECT_EQ(keywords(), "100");
+                EXPECT_TRUE(t->m_rectMaskingOn);
+                EXPECT_TRUE(ShaderUtilities::IsMaskingEnabled(m));
+                EXPECT_TRUE(t->m_materialInstance) << "masking draws through an instance of its own";
+                t->TurnOffRectMasking();
+                EXPECT_EQ(keywords(), "000");
+                EXPECT_FALSE(t->m_rectMaskingOn);
+
+                struct ModeCase
+                {
+                    int32_t mode;
+                    const char* keywords;
+                };
+                const ModeCase modes[] = {{1, "010"}, {2, "100"}, {3, "100"}, {0, "000"}};
+                for (const ModeCase& c : modes)
+                {
+                    t->set_maskMode(c.mode);
+                    EXPECT_EQ(t->get_maskMode(), c.mode);
+                    EXPECT_EQ(keywords(), c.keywords) << "mode " << c.mode;
+                }
+                native->SetShader(nullptr);
+                ::Object::DestroyAndFree(bare);
+            });
+    }
+
+    // A text whose first line does not fit the rectangle: in ellipsis, truncate and linked
+    // mode nothing is drawn (the main mesh is zeroed, not left with the previous text), and
+    // an overflow in a mode without a masked rectangle ends masking.
+    TEST_F(SceneTextTest, AFirstLineThatDoesNotFitLeavesNoTextAndEndsMasking)
+    {
+        Run(
+            [&]
+            {
+                struct OverflowCase
+                {
+                    TextOverflowModes mode;
+                    bool endsMasking;
+                };
+                const OverflowCase cases[] = {{TextOverflowModes::Ellipsis, true},
+                                              {TextOverflowModes::Truncate, true},
+                                              {TextOverflowModes::Linked, false}};
+                for (const OverflowCase& c : cases)
+                {
+                    SCOPED_TRACE(int(c.mode));
+                    if (!m_Asset->material)
+                        m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+                    Ref<GLR_SceneText> t = MakeSceneText("Hello");
+                    t->set_overflowMode(c.mode);
+                    t->ForceMeshUpdate();
+                    Ref<Material> m = t->m_sharedMaterial;
+                    ASSERT_TRUE(m);
+                    m->SetVector(ShaderUtilities::ID(ShaderUtilities::ClipRect), KolviEngine::Vector4(-1, -1, 1, 1));
+                    ASSERT_EQ(t->get_mesh()->get_vertexCount(), 20);
+                    EXPECT_NE((*t->get_mesh()->get_vertices())[0].x, 0);
+                    t->TurnOnRectMasking();
+                    ASSERT_TRUE(t->m_rectMaskingOn);
+
+                    t->get_rectTransform()->set_sizeDelta(Vector2(20, 0.01f));
+                    t->ForceMeshUpdate();
+                    EXPECT_EQ(t->get_textInfo()->characterCount, 0);
+                    Ref<xk::Array<Vector3>> vertices = t->get_mesh()->get_vertices();
+                    for (int32_t i = 0; vertices.raw() && i < vertices->get_Length(); ++i)
+                        EXPECT_EQ((*vertices)[i], Vector3(0, 0, 0)) << i;
+                    EXPECT_EQ(t->m_rectMaskingOn, !c.endsMasking);
+                    t->TurnOffRectMasking();
+                    KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+                }
             });
     }
 } // namespace textmesh_tests
