@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
@@ -157,7 +158,8 @@ namespace
 
     ak::Result MasterDSPRead(ak::DSPState*, float* in, float* out, unsigned int length, int inChannels, int outChannels)
     {
-        g_DSPConfiguration.mixedClock.fetch_add(length, std::memory_order_relaxed);
+        const uint64_t tick = g_DSPConfiguration.mixedClock.fetch_add(length, std::memory_order_relaxed) + length;
+        AudioPlugins::PublishHostTick(tick);
         std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(std::min(inChannels, outChannels)));
         return ak::kOK;
     }
@@ -402,6 +404,10 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
     m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
     g_DSPConfiguration.bufferLength.store(bufferLength, std::memory_order_relaxed);
     g_DSPConfiguration.mixedClock.store(GetDSPClock(), std::memory_order_relaxed);
+    AudioPlugins::PublishHostTick(GetDSPClock());
+    AudioPlugins::PublishHostSettings(g_DSPConfiguration.flags.load() & 3u, uint32_t(std::max(rate, 0)), bufferLength);
+    AudioPlugins::LoadBundlePlugins();
+    AudioPlugins::RefreshDefinitions();
 
     ak::DSPDescription master;
     std::snprintf(master.name, sizeof(master.name), "MasterDSP");
@@ -762,6 +768,8 @@ void AudioManager::Update()
     uint32_t flags = g_DSPConfiguration.flags.load(std::memory_order_relaxed) & ~3u;
     flags |= 1u | (m_PlayerPause ? 2u : 0u);
     g_DSPConfiguration.flags.store(flags, std::memory_order_relaxed);
+    AudioPlugins::PublishHostSettings(flags & 3u, uint32_t(std::max(rate, 0)),
+                                      g_DSPConfiguration.bufferLength.load(std::memory_order_relaxed));
     AUDIO_CALL(m_FMODSystem->update());
     if (m_ResetRequested)
     {

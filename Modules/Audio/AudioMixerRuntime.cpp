@@ -1,5 +1,6 @@
 #include "Modules/Audio/AudioMixerRuntime.h"
 
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include "platform/audiokit/Channel.h"
@@ -453,11 +454,24 @@ void AudioMixerRuntime::Build(int32_t startSnapshot, bool suspendEnabled)
         if (m_Groups[g].group != nullptr && m_Groups[size_t(c.groups[g].parent)].group != nullptr)
             MIXER_CALL(m_Groups[size_t(c.groups[g].parent)].group->addGroup(m_Groups[g].group));
 
+    // Plug-in effects by the names the constant gives them.
+    std::vector<const AudioPlugins::Effect*> plugins(c.effects.size(), nullptr);
+    for (size_t e = 0; e < c.effects.size(); ++e)
+        if (c.effects[e].type >= int32_t(MixerEffectType::kFirstPlugin))
+            plugins[e] = AudioPlugins::FindEffect(
+                c.effects[size_t(c.effects[e].type - int32_t(MixerEffectType::kFirstPlugin))].name.c_str());
+    const auto sideChainTarget = [&](size_t e)
+    {
+        const int32_t type = c.effects[e].type;
+        return type == int32_t(MixerEffectType::kDuckVolume) || type == int32_t(MixerEffectType::kReceive) ||
+               (plugins[e] != nullptr && plugins[e]->holder &&
+                (plugins[e]->holder->definition.flags & kAudioPluginSideChainTarget) != 0);
+    };
     // Side-chain buffers, one block of every output channel each, for the effects sends feed.
     const size_t bufferLength = size_t(m_BlockLength) * size_t(m_OutputChannels);
     size_t buffers = 0;
-    for (const MixerConstant::Effect& e : c.effects)
-        buffers += e.type == int32_t(MixerEffectType::kDuckVolume) || e.type == int32_t(MixerEffectType::kReceive);
+    for (size_t e = 0; e < c.effects.size(); ++e)
+        buffers += sideChainTarget(e) ? 1 : 0;
     m_SideChainBlock.assign(buffers * bufferLength, 0.0f);
     m_Effects.resize(c.effects.size());
     size_t nextBuffer = 0;
@@ -469,7 +483,7 @@ void AudioMixerRuntime::Build(int32_t startSnapshot, bool suspendEnabled)
         unit.sampleRate = m_SampleRate;
         unit.index = int32_t(e);
         unit.type = c.effects[e].type;
-        if (unit.type == int32_t(MixerEffectType::kDuckVolume) || unit.type == int32_t(MixerEffectType::kReceive))
+        if (sideChainTarget(e))
         {
             unit.sideChain = m_SideChainBlock.data() + nextBuffer * bufferLength;
             unit.sideChainLength = bufferLength;
@@ -530,9 +544,14 @@ void AudioMixerRuntime::Build(int32_t startSnapshot, bool suspendEnabled)
             if (effect.type >= int32_t(MixerEffectType::kFirstPlugin))
             {
                 reportedType = 0;
-                ErrorStringFormat("Audio effect %s could not be found. Check that the project contains the correct "
-                                  "native audio plugin libraries and that the importer settings are set up correctly.",
-                                  c.effects[size_t(effect.type - int32_t(MixerEffectType::kFirstPlugin))].name.c_str());
+                if (plugins[e] != nullptr)
+                    unit.dsp =
+                        AudioPlugins::Instantiate(*plugins[e], m_System, unit.sideChain, unit.sideChainLength, this);
+                if (unit.dsp == nullptr)
+                    ErrorStringFormat(
+                        "Audio effect %s could not be found. Check that the project contains the correct "
+                        "native audio plugin libraries and that the importer settings are set up correctly.",
+                        c.effects[size_t(effect.type - int32_t(MixerEffectType::kFirstPlugin))].name.c_str());
             }
             else if (effect.type >= int32_t(MixerEffectType::kFirstBuiltIn))
             {
@@ -832,6 +851,7 @@ void AudioMixerRuntime::SetGroupMuted(int32_t group, bool muted)
                 m_Effects[e]->stateFlags |= 4u;
             else
                 m_Effects[e]->stateFlags &= ~4u;
+            AudioPlugins::SetMutedFlag(m_Effects[e]->dsp, muted);
         }
 }
 

@@ -3,10 +3,12 @@
 // output, paced by the test's clock, with a capture unit on the kit's master group: snapshot
 // transitions in the mixed level, sends ducking another group, mute and solo, suspension,
 // and a damaged mixer that routes nothing.
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioModuleTestFixture.h"
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Misc/Plugins.h"
 
 #include "platform/audiokit/ChannelGroup.h"
 #include "platform/audiokit/DSP.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio_mixer_tests
@@ -454,6 +457,9 @@ namespace audio_mixer_tests
         std::vector<Object*> m_Objects;
     };
 
+    // The fixture for the plug-in tests below.
+    using MixerFixtureAccess = MixerFixture;
+
     TEST_F(MixerFixture, SnapshotTransitionMovesTheGroupGainInTheMix)
     {
         const MixerConstant constant = MixerTestConstant();
@@ -633,3 +639,229 @@ namespace audio_mixer_tests
         EXPECT_NEAR(Level(0.75, 0.9), 0.75f, 0.005f) << "the child is heard from the device, no longer through Quiet";
     }
 } // namespace audio_mixer_tests
+
+// --- Effect plug-ins ---
+
+namespace audio_plugin_tests
+{
+    using AudioTest::LogCapture;
+
+    // A plug-in of the test's own: "Test Scale" multiplies by its parameter 0 and, as a
+    // side-chain target, adds its side-chain buffer; "Test Other" passes through.
+    struct PluginTestRecord
+    {
+        std::atomic<int> creates{0}, releases{0}, processed{0};
+        std::atomic<uint64_t> lastTick{0};
+        float sideChainSeen = 0.0f;
+    };
+    PluginTestRecord& PluginTestState()
+    {
+        static PluginTestRecord record;
+        return record;
+    }
+
+    int PluginTestCreate(AudioPluginEffectState* state)
+    {
+        ++PluginTestState().creates;
+        state->effectData = new float(1.0f);
+        return 0;
+    }
+    int PluginTestRelease(AudioPluginEffectState* state)
+    {
+        ++PluginTestState().releases;
+        delete static_cast<float*>(state->effectData);
+        return 0;
+    }
+    int PluginTestProcess(AudioPluginEffectState* state, float* in, float* out, unsigned int length, int inChannels,
+                          int)
+    {
+        const float scale = *static_cast<float*>(state->effectData);
+        for (unsigned int i = 0; i < length * unsigned(inChannels); ++i)
+            out[i] = in[i] * scale + (state->sideChainBuffer != nullptr ? state->sideChainBuffer[i] : 0.0f);
+        PluginTestState().sideChainSeen = state->sideChainBuffer != nullptr ? state->sideChainBuffer[0] : 0.0f;
+        PluginTestState().lastTick = state->currentTick;
+        ++PluginTestState().processed;
+        return 0;
+    }
+    int PluginTestSet(AudioPluginEffectState* state, int index, float value)
+    {
+        if (index != 0)
+            return 1;
+        *static_cast<float*>(state->effectData) = value;
+        return 0;
+    }
+
+    AudioPluginParameterDefinition g_PluginTestParameters[1] = {
+        {"Scale", "x", "scale", 0.0f, 10.0f, 2.0f, 1.0f, 1.0f, {}}};
+
+    AudioPluginEffectDefinition PluginTestDefinition(const char* name, uint64_t flags)
+    {
+        AudioPluginEffectDefinition d = {};
+        d.structSize = sizeof(AudioPluginEffectDefinition);
+        d.parameterStructSize = sizeof(AudioPluginParameterDefinition);
+        d.apiVersion = kAudioPluginHostApiVersion;
+        d.parameterCount = 1;
+        d.flags = flags;
+        std::strncpy(d.name, name, sizeof(d.name) - 1);
+        d.create = &PluginTestCreate;
+        d.release = &PluginTestRelease;
+        d.process = &PluginTestProcess;
+        d.parameters = g_PluginTestParameters;
+        d.setFloatParameter = &PluginTestSet;
+        return d;
+    }
+
+    AudioPluginEffectDefinition g_PluginScale = PluginTestDefinition("Test Scale", kAudioPluginSideChainTarget);
+    AudioPluginEffectDefinition g_PluginOther = PluginTestDefinition("Test Other", 0);
+    AudioPluginEffectDefinition g_PluginBroken = []
+    {
+        AudioPluginEffectDefinition d = PluginTestDefinition("Test Broken", 0);
+        d.parameters = nullptr; // one parameter, no definitions
+        return d;
+    }();
+    std::vector<AudioPluginEffectDefinition*> g_PluginExports;
+
+    int PluginTestHook(void* out)
+    {
+        *static_cast<AudioPluginEffectDefinition***>(out) = g_PluginExports.data();
+        return int(g_PluginExports.size());
+    }
+
+    class PluginFixture : public audio_mixer_tests::MixerFixtureAccess
+    {
+      protected:
+        void SetUp() override
+        {
+            g_PluginExports = {&g_PluginScale, &g_PluginOther, &g_PluginBroken};
+            Plugins::ClearPlugins();
+            NativePluginRecord record;
+            record.audioEffectHook = &PluginTestHook;
+            Plugins::AddPlugin(record);
+            AudioPlugins::ClearDefinitions();
+            audio_mixer_tests::MixerFixtureAccess::SetUp();
+        }
+        void TearDown() override
+        {
+            audio_mixer_tests::MixerFixtureAccess::TearDown();
+            AudioPlugins::ClearDefinitions();
+            Plugins::ClearPlugins();
+        }
+    };
+
+    TEST_F(PluginFixture, RefreshKeepsListedEffectsDropsGoneOnesAndLeavesOutBrokenOnes)
+    {
+        LogCapture log;
+        AudioPlugins::ClearDefinitions();
+        const std::vector<AudioPlugins::Effect>& effects = AudioPlugins::RefreshDefinitions();
+        ASSERT_EQ(effects.size(), 2u);
+        EXPECT_EQ(log.Count("The audio effect definition 'Test Broken' does not hold together"), 1);
+        const AudioPlugins::EffectDefinitionHolder* scale = AudioPlugins::FindEffect("Test Scale")->holder.get();
+        AudioPlugins::RefreshDefinitions();
+        EXPECT_EQ(AudioPlugins::GetEffects().size(), 2u) << "a second refresh adds nothing";
+        EXPECT_EQ(AudioPlugins::FindEffect("Test Scale")->holder.get(), scale) << "the listed effect is kept";
+        g_PluginExports = {&g_PluginOther};
+        AudioPlugins::RefreshDefinitions();
+        EXPECT_EQ(AudioPlugins::FindEffect("Test Scale"), nullptr);
+        EXPECT_NE(AudioPlugins::FindEffect("Test Other"), nullptr);
+        std::vector<const AudioPlugins::Effect*> sideChained;
+        g_PluginExports = {&g_PluginScale, &g_PluginOther};
+        AudioPlugins::DefinitionsWithFlags(kAudioPluginSideChainTarget, sideChained);
+        ASSERT_EQ(sideChained.size(), 1u);
+        EXPECT_STREQ(sideChained[0]->holder->definition.name, "Test Scale");
+    }
+
+    TEST_F(PluginFixture, MixerRunsAPluginEffectWithItsParametersAndSends)
+    {
+        AudioPlugins::RefreshDefinitions();
+        MixerConstant c = audio_mixer_tests::MixerTestConstant();
+        // Parameter 11: the plug-in's wet level, 12: its scale; a second send on Voice feeds it.
+        MixerConstant::Effect plugin;
+        plugin.type = int32_t(MixerEffectType::kFirstPlugin) + 2;
+        plugin.group = 1;
+        plugin.name = "Test Scale";
+        plugin.wetParameter = 11;
+        plugin.parameters = {12};
+        MixerConstant::Effect send;
+        send.type = int32_t(MixerEffectType::kSend);
+        send.group = 2;
+        send.sendTarget = 2;
+        send.wetParameter = 13;
+        send.name = "Send";
+        c.effects.push_back(plugin);
+        c.effects.push_back(send);
+        for (MixerConstant::Snapshot& s : c.snapshots)
+            s.values.insert(s.values.end(), {0.0f, 3.0f, -80.0f});
+        c.snapshots[1].values[12] = 0.5f;
+        c.snapshots[1].values[13] = 0.0f;  // the voice's send to the plug-in at full level in Quiet
+        c.snapshots[1].values[3] = -80.0f; // and its send to the duck off
+        c.snapshots[1].values[1] = 0.0f;
+        AudioMixer* mixer = MakeMixer(c);
+        PlayInto(MakeGroup(mixer, c.groups[1].guid), 0.125f);
+        Run(0.3);
+        EXPECT_EQ(PluginTestState().creates.load(), 1);
+        EXPECT_NEAR(Level(0.1, 0.3), 0.375f, 0.003f) << "scaled by the snapshot's 3";
+        EXPECT_GT(PluginTestState().lastTick.load(), 0u) << "the effect state follows the mixer's tick";
+        mixer->TransitionToSnapshot(*mixer->FindSnapshot("Quiet"), 0.0f);
+        PlayInto(MakeGroup(mixer, c.groups[2].guid), 0.25f);
+        Run(0.3);
+        // 0.125 × 0.5 from the plug-in's group, plus the voice through the send into its
+        // side-chain, plus the voice heard from its own group: 0.0625 + 0.25 + 0.25.
+        EXPECT_NEAR(Level(0.45, 0.6), 0.5625f, 0.01f);
+        EXPECT_NEAR(PluginTestState().sideChainSeen, 0.25f, 0.001f);
+        const int releasesBefore = PluginTestState().releases.load();
+        mixer->ReleaseMixer();
+        EXPECT_EQ(PluginTestState().releases.load(), releasesBefore + 1) << "the unit's release runs the plug-in's";
+    }
+
+    TEST_F(PluginFixture, MissingPluginIsNamedOnceAndTheRestOfTheMixerPlays)
+    {
+        AudioPlugins::RefreshDefinitions();
+        MixerConstant c = audio_mixer_tests::MixerTestConstant();
+        MixerConstant::Effect plugin;
+        plugin.type = int32_t(MixerEffectType::kFirstPlugin) + 2;
+        plugin.group = 1;
+        plugin.name = "No Such Effect";
+        c.effects.push_back(plugin);
+        LogCapture log;
+        AudioMixer* mixer = MakeMixer(c);
+        PlayInto(MakeGroup(mixer, c.groups[1].guid), 0.5f);
+        Run(0.3);
+        EXPECT_EQ(log.Count("Audio effect No Such Effect could not be found."), 1);
+        EXPECT_EQ(log.Count("AudioMixer: Instantiation of DSP effect of type 0 failed."), 1);
+        EXPECT_NEAR(Level(0.1, 0.3), 0.5f, 0.005f);
+    }
+
+    TEST(AudioPluginHost, RecordIsNeverReadHalfWritten)
+    {
+        AudioPlugins::PublishHostSettings(0, 0, 0);
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> written{0};
+        std::thread writer(
+            [&]
+            {
+                for (uint32_t k = 1; !stop.load(); ++k)
+                {
+                    AudioPlugins::PublishHostSettings(k & 3u, k, k);
+                    AudioPlugins::PublishHostTick(uint64_t(k) * 1024u);
+                    written.store(k);
+                }
+            });
+        // Reads while the writer runs (at least 20,000 of its records go by).
+        int torn = 0, reads = 0;
+        while (written.load() < 20000 || reads < 1000)
+        {
+            const AudioPluginHostRecord r = AudioPlugins::ReadHostRecord();
+            torn += r.sampleRate != r.bufferSize || (r.sampleRate & 3u) != r.flags;
+            ++reads;
+        }
+        stop = true;
+        writer.join();
+        EXPECT_EQ(torn, 0) << "of " << reads;
+        AudioPlugins::PublishHostSettings(0, 0, 0);
+    }
+
+    TEST(AudioPluginLoader, AFolderWithoutPluginsAddsNone)
+    {
+        EXPECT_EQ(AudioPlugins::LoadPluginFolder("/nonexistent/folder"), 0);
+    }
+} // namespace audio_plugin_tests

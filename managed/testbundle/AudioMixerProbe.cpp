@@ -11,11 +11,13 @@
 XK_BEGIN_CLASS(TestBundle::AudioMixerProbe, "Assembly-CSharp.dll", "", "AudioMixerProbe", xk::TA_Public)
     XK_FIELD(quiet, xk::FA_Public)
     XK_FIELD(loud, xk::FA_Public)
+    XK_FIELD(boosted, xk::FA_Public)
     XK_FIELD(voice, xk::FA_Public)
     XK_FIELD(quietAt, xk::FA_Public)
     XK_FIELD(quietSeconds, xk::FA_Public)
     XK_FIELD(loudAt, xk::FA_Public)
     XK_FIELD(voiceAt, xk::FA_Public)
+    XK_FIELD(boostAt, xk::FA_Public)
     XK_FIELD(exposedName, xk::FA_Public)
     XK_FIELD(m_Step, xk::FA_Private)
     XK_FIELD(m_LogAt, xk::FA_Private)
@@ -105,6 +107,11 @@ namespace TestBundle
         {
             logExposed(loud);
             m_Step = 4;
+        }
+        else if (m_Step == 4 && now >= boostAt)
+        {
+            transition(boosted, 0.0f);
+            m_Step = 5;
         }
     }
 } // namespace TestBundle

@@ -4,7 +4,8 @@
 // (which outputs into the mixer's "Music" group) and a one-second 1 kHz sine for the
 // `voice` source (the "Voice" group, whose send feeds the duck on "Music"), scheduled at
 // `voiceAt`; at `quietAt` seconds it moves the mixer to `quiet` over `quietSeconds`, at
-// `loudAt` back to `loud` at once. Logs:
+// `loudAt` back to `loud` at once, at `boostAt` to `boosted` at once (its plug-in effect on
+// the master group turns the gain up). Logs:
 //   [Mixer] music group=<name> mixer=<name> playing=<bool>
 //   [Mixer] transition to=<snapshot> at=<seconds>
 //   [Mixer] <exposed name>=<dB> (after each transition has had its time, from GetFloat)
@@ -24,11 +25,13 @@ namespace TestBundle
       public:
         Ref<KolviEngine::Audio::AudioMixerSnapshot> quiet;
         Ref<KolviEngine::Audio::AudioMixerSnapshot> loud;
+        Ref<KolviEngine::Audio::AudioMixerSnapshot> boosted;
         Ref<KolviEngine::AudioSource> voice;
         double quietAt = 1.0;
         float quietSeconds = 0.5f;
         double loudAt = 2.0;
         double voiceAt = 2.5;
+        double boostAt = 4.0;
         Ref<System::String> exposedName;
 
         void Start();

@@ -15,7 +15,9 @@
 # the "Music" group of its mixer; its script moves the mixer to the "Quiet" snapshot (Music
 # at -20 dB) at 1 s over half a second and back to "Loud" at once at 2 s; from 2.5 s to
 # 3.5 s a 1 kHz voice plays into the "Voice" group (at -80 dB, so heard only through its
-# send) and ducks the music through the duck on "Music" (threshold -40 dB, ratio 10).
+# send) and ducks the music through the duck on "Music" (threshold -40 dB, ratio 10); at 4 s
+# the "Boosted" snapshot sets the gain of the test plug-in's effect on the master group
+# (tests/plugins, loaded from the bundle's Data/Plugins) to 1.5.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -124,16 +126,17 @@ fi
 rm -rf "$WORK/damaged.app"
 
 # Mixer snapshots and ducking, heard in the WAV output.
-if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 120 --audio "wav:$WORK/mixer.wav"; then
+if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 150 --audio "wav:$WORK/mixer.wav"; then
     expect_line "[Mixer] music group=Music mixer=Mix playing=True"
     expect_line "[Mixer] set unknown=False"
     expect_line "[Mixer] transition to=Quiet at=1.00"
     expect_line "[Mixer] MusicVolume=-20.0"
     expect_line "[Mixer] transition to=Loud at=2.00"
     expect_line "[Mixer] MusicVolume=0.0"
+    expect_line "[Mixer] transition to=Boosted at=4.00"
     expect_line "errors=0"
     if probe=$("$WAV_PROBE" "$WORK/mixer.wav" info peak:0.2:0.95 peak:1.24:1.26 peak:1.6:1.95 peak:2.1:2.45 \
-        peak:2.7:3.4 freq:2.7:3.4 peak:3.7:3.95 2>&1); then
+        peak:2.7:3.4 freq:2.7:3.4 peak:3.7:3.95 peak:4.1:4.95 2>&1); then
         loud=$(answer_at 2)
         in_range "$loud" 0.49 0.51 || fail "music before the transition $loud: $probe"
         # Half way through the transition: -10 dB.
@@ -149,10 +152,31 @@ if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 120 --audio "wav:$
         in_range "$tone" 430 450 || fail "the ducked sound is not the music ($tone Hz): $probe"
         after=$(answer_at 8)
         in_range "$after" 0.49 0.51 || fail "music after the voice $after: $probe"
+        boosted=$(answer_at 9)
+        in_range "$boosted" 0.74 0.76 || fail "music through the plug-in at gain 1.5 $boosted: $probe"
     else
         fail "wav probe: $probe"
     fi
 fi
+
+# Without its plug-in the mixer names the missing effect once and mixes the rest.
+rm -rf "$WORK/noplugin.app"
+cp -r "$MIXER" "$WORK/noplugin.app"
+rm -rf "$WORK/noplugin.app/Data/Plugins"
+if run mixer-without-plugin 0 --bundle "$WORK/noplugin.app" --home "$WORK/home" --frames 150 \
+    --audio "wav:$WORK/noplugin.wav"; then
+    expect_count "Audio effect Kolvi Test Gain could not be found." 1
+    expect_line "[Mixer] transition to=Boosted at=4.00"
+    if probe=$("$WAV_PROBE" "$WORK/noplugin.wav" peak:1.6:1.95 peak:4.1:4.95 2>&1); then
+        quiet=$(answer_at 1)
+        in_range "$quiet" 0.045 0.055 || fail "music in Quiet without the plug-in $quiet: $probe"
+        unboosted=$(answer_at 2)
+        in_range "$unboosted" 0.49 0.51 || fail "music without the plug-in $unboosted: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+rm -rf "$WORK/noplugin.app"
 
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then

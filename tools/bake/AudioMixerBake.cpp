@@ -189,13 +189,30 @@ namespace
             {
                 const std::string at = JsonPathIndex(JsonPathMember(path, "effects"), i);
                 const Value& e = effects[i];
-                CheckKeys(e, at, {"name", "group", "type", "target", "bypass"});
+                CheckKeys(e, at, {"name", "group", "type", "target", "bypass", "plugin", "parameters"});
                 MixerConstant::Effect effect;
                 const MixerEffectKind* kind = nullptr;
                 auto type = e.FindMember("type");
                 if (type == e.MemberEnd())
                     Fail(JsonPathMember(at, "type"), "missing");
-                if (type->value.IsInt() && type->value.GetInt() >= 1 && type->value.GetInt() <= 999)
+                std::string label;
+                const bool plugin = type->value.IsString() && std::strcmp(type->value.GetString(), "plugin") == 0;
+                if (plugin)
+                {
+                    // The constant names a plug-in effect by its definition's name; the first
+                    // effect carrying that name is the one its type points at.
+                    effect.name = String(e, "plugin", at, nullptr);
+                    int32_t first = int32_t(c.effects.size());
+                    for (size_t k = 0; k < c.effects.size(); ++k)
+                        if (c.effects[k].name == effect.name)
+                        {
+                            first = int32_t(k);
+                            break;
+                        }
+                    effect.type = int32_t(MixerEffectType::kFirstPlugin) + first;
+                    label = String(e, "name", at, effect.name.c_str());
+                }
+                else if (type->value.IsInt() && type->value.GetInt() >= 1 && type->value.GetInt() <= 999)
                     effect.type = type->value.GetInt();
                 else
                 {
@@ -203,13 +220,19 @@ namespace
                         if (type->value.IsString() && std::strcmp(k.name, type->value.GetString()) == 0)
                             kind = &k;
                     if (kind == nullptr)
-                        Fail(JsonPathMember(at, "type"),
-                             "expected duck, receive, send, fader, lowpass, highpass, echo or a unit type 1 to 999");
+                        Fail(JsonPathMember(at, "type"), "expected duck, receive, send, fader, lowpass, highpass, "
+                                                         "echo, plugin or a unit type 1 to 999");
                     effect.type = kind->type;
                 }
-                effect.name = String(e, "name", at, kind != nullptr ? kind->defaultName : "Effect");
-                if (effectIndex.count(effect.name))
-                    Fail(JsonPathMember(at, "name"), "a second effect named '" + effect.name + "'");
+                if (!plugin)
+                {
+                    effect.name = String(e, "name", at, kind != nullptr ? kind->defaultName : "Effect");
+                    label = effect.name;
+                    if (e.HasMember("plugin"))
+                        Fail(JsonPathMember(at, "plugin"), "only a plug-in effect names a plug-in");
+                }
+                if (effectIndex.count(label))
+                    Fail(JsonPathMember(at, "name"), "a second effect named '" + label + "'");
                 const std::string group = String(e, "group", at, nullptr);
                 auto found = groupIndex.find(group);
                 if (found == groupIndex.end())
@@ -226,18 +249,38 @@ namespace
                 }
                 const bool hasWet = effect.type == int32_t(MixerEffectType::kSend) || effect.type >= 1;
                 if (hasWet)
-                    effect.wetParameter = AddParameter(effect.name + "/wet", 0.0f);
+                    effect.wetParameter = AddParameter(label + "/wet", 0.0f);
                 const auto addOwn = [&](const MixerEffectParameter* list, size_t count)
                 {
                     for (size_t p = 0; p < count; ++p)
-                        effect.parameters.push_back(
-                            AddParameter(effect.name + "/" + list[p].name, list[p].defaultValue));
+                        effect.parameters.push_back(AddParameter(label + "/" + list[p].name, list[p].defaultValue));
                 };
+                // A plug-in's parameters, in its definition's order: [{"name", "default"}].
+                if (auto own = e.FindMember("parameters"); own != e.MemberEnd())
+                {
+                    const std::string pp = JsonPathMember(at, "parameters");
+                    if (!plugin)
+                        Fail(pp, "only a plug-in effect lists its parameters");
+                    if (!own->value.IsArray())
+                        Fail(pp, "expected an array of {\"name\", \"default\"}");
+                    for (rapidjson::SizeType k = 0; k < own->value.Size(); ++k)
+                    {
+                        const std::string kp = JsonPathIndex(pp, k);
+                        const Value& d = own->value[k];
+                        CheckKeys(d, kp, {"name", "default"});
+                        auto value = d.FindMember("default");
+                        if (value != d.MemberEnd() && !value->value.IsNumber())
+                            Fail(JsonPathMember(kp, "default"), "expected a number");
+                        effect.parameters.push_back(
+                            AddParameter(label + "/" + String(d, "name", kp, nullptr),
+                                         value != d.MemberEnd() ? float(value->value.GetDouble()) : 0.0f));
+                    }
+                }
                 if (effect.type == int32_t(MixerEffectType::kDuckVolume))
                     addOwn(kDuckParameters, sizeof(kDuckParameters) / sizeof(kDuckParameters[0]));
                 else if (effect.type == 3)
                     addOwn(kLowpassParameters, sizeof(kLowpassParameters) / sizeof(kLowpassParameters[0]));
-                effectIndex[effect.name] = int32_t(i);
+                effectIndex[label] = int32_t(i);
                 c.effects.push_back(effect);
             }
             for (size_t i = 0; i < c.effects.size(); ++i)
@@ -249,8 +292,9 @@ namespace
                     Fail(sendTargets[i].second, "no effect '" + sendTargets[i].first + "'");
                 const int32_t targetType = c.effects[size_t(found->second)].type;
                 if (targetType != int32_t(MixerEffectType::kDuckVolume) &&
-                    targetType != int32_t(MixerEffectType::kReceive))
-                    Fail(sendTargets[i].second, "a send feeds a duck or a receive");
+                    targetType != int32_t(MixerEffectType::kReceive) &&
+                    targetType < int32_t(MixerEffectType::kFirstPlugin))
+                    Fail(sendTargets[i].second, "a send feeds a duck, a receive or a plug-in effect");
                 c.effects[i].sendTarget = found->second;
             }
             for (const MixerConstant::Effect& effect : c.effects)

@@ -5,8 +5,10 @@
 //               "mute", "solo", "bypassEffects"}]
 //   "effects": [{"name" (unique; by default the type's name), "group",
 //                "type": "duck" | "receive" | "send" | "fader" | "lowpass" | "highpass" |
-//                        "echo" | built-in unit number 1..999,
-//                "target" (a send: the duck or receive effect it feeds), "bypass"}]
+//                        "echo" | "plugin" | built-in unit number 1..999,
+//                "target" (a send: the duck, receive or plug-in effect it feeds), "bypass",
+//                "plugin" (a plug-in effect: its definition's name; "name" defaults to it),
+//                "parameters" (a plug-in effect: [{"name", "default"}] in its order)}]
 //   "snapshots": [{"name", "curve": "linear" | "smooth" | "squared" | "square root" |
 //                  "step at start" | "step at end", "values": {"PARAMETER": value},
 //                  "curves": {"PARAMETER": curve}}]
@@ -15,7 +17,7 @@
 //
 // Parameters are named "GROUP/volume" (dB, 0), "GROUP/pitch" (1), "EFFECT/wet" (dB, 0; the
 // send level of a send, the wet level of a unit effect) and "EFFECT/NAME" for an effect's
-// own parameters (the duck's "Threshold", "Ratio", "Attack Time", "Release Time",
+// own parameters (a plug-in's as listed; the duck's "Threshold", "Ratio", "Attack Time", "Release Time",
 // "Make-up Gain", "Knee", "Sidechain Mix"; the low-pass's "Cutoff", "Resonance"), each
 // starting at its default; a snapshot sets what it names. Group GUIDs come from the mixer's
 // and the group's names. Unknown names and kinds are bake errors naming the file and path.

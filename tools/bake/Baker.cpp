@@ -258,8 +258,9 @@ namespace
             LoadJsonFile(m_BundleFile, m_Bundle);
             if (!m_Bundle.IsObject())
                 throw BakeError(m_BundleFile + ": /: expected an object");
-            CheckKeys(m_Bundle, m_BundleFile, "",
-                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include", "raw"});
+            CheckKeys(
+                m_Bundle, m_BundleFile, "",
+                {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include", "raw", "plugins"});
 
             m_Files.push_back({"globalgamemanagers", {}});
             m_Files.push_back({"globalgamemanagers.assets", {}});
@@ -303,7 +304,8 @@ namespace
             if (!m_Resource.empty())
                 WriteText((fs::path(partial) / "Data" / kResourceName).string(),
                           std::string(m_Resource.begin(), m_Resource.end()));
-            CopyRawFiles(partial);
+            CopyRawFiles(partial, "raw", "Raw");
+            CopyRawFiles(partial, "plugins", "Plugins");
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -848,25 +850,27 @@ namespace
         }
 
         // "raw": files copied as they are into Data/Raw (the streaming assets), found as video
-        // files are: the bundle's folder first, then the generated media.
-        void CopyRawFiles(const std::string& partial)
+        // files are: the bundle's folder first, then the generated media. "plugins": native
+        // plug-ins the same way into Data/Plugins, where the player loads them.
+        void CopyRawFiles(const std::string& partial, const char* key, const char* folder)
         {
-            const Value* raw = Member(m_Bundle, "raw");
+            const Value* raw = Member(m_Bundle, key);
             if (raw == nullptr)
                 return;
+            const std::string where = std::string("/") + key;
             if (!raw->IsArray())
-                Fail(m_BundleFile, "/raw", "expected an array of file names");
+                Fail(m_BundleFile, where, "expected an array of file names");
             for (rapidjson::SizeType i = 0; i < raw->Size(); ++i)
             {
                 const Value& name = (*raw)[i];
-                const std::string path = JsonPathIndex("/raw", i);
+                const std::string path = JsonPathIndex(where, i);
                 if (!name.IsString() || name.GetStringLength() == 0 ||
                     fs::path(name.GetString()).filename().string() != name.GetString())
                     Fail(m_BundleFile, path, "expected a file name");
                 std::string file = (fs::path(m_Folder) / name.GetString()).string();
                 if (!fs::exists(file) && !g_MediaFolder.empty())
                     file = (fs::path(g_MediaFolder) / name.GetString()).string();
-                const fs::path target = fs::path(partial) / "Data" / "Raw" / name.GetString();
+                const fs::path target = fs::path(partial) / "Data" / folder / name.GetString();
                 std::error_code ec;
                 fs::create_directories(target.parent_path(), ec);
                 if (!fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec))
