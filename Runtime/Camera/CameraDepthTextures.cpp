@@ -219,7 +219,10 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type)
     case 3:
         return RenderTextureFromInstanceID(m_DepthTexture);
     case 4:
-        return RenderTextureFromInstanceID(m_DepthNormalsTexture);
+        // The deferred paths combine theirs into the stack's texture of this type.
+        if (RenderTexture* texture = RenderTextureFromInstanceID(m_DepthNormalsTexture))
+            return texture;
+        break;
     default:
         break;
     }

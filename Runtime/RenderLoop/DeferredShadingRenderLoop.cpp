@@ -35,6 +35,7 @@
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -63,6 +64,7 @@ namespace
     // Built-in render texture types of the camera stack.
     enum DeferredTextureType : int
     {
+        kBuiltinDepthNormals = 4,
         kBuiltinResolvedDepth = 5,
         kBuiltinNormalsSpec = 7,
         kBuiltinLightBuffer = 8,
@@ -719,6 +721,19 @@ namespace
         RenderDepthPassForList(*frame.context, casters);
     }
 
+    ProfilerMarker g_CombineDepthNormalsMarker(kProfilerCategoryRender, "RenderDeferred.CombineDepthNormals");
+    ProfilerMarker g_PrePassCombineDepthNormalsMarker(kProfilerCategoryRender, "RenderPrePass.CombineDepthNormals");
+
+    // The depth-normals texture a camera asks for, from the paths' depth and normals.
+    void CombineIntoDepthNormals(const ProfilerMarker& marker, Camera& camera, DeferredShadingOutputs& outputs,
+                                 ShaderPassContext& passContext)
+    {
+        if ((camera.GetDepthTextureMode() & Camera::kDepthTexDepthNormalsBit) == 0)
+            return;
+        RenderLoopProfileScope profile(marker);
+        outputs.depthNormalsTexture = CombineDepthNormalsTexture(passContext);
+    }
+
     Material* g_LegacyDeferredMaterial = nullptr;
 
     Material* GetLegacyDeferredMaterial()
@@ -1022,6 +1037,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     drawing.lightBuffer = frame.gbuffer[3];
     RenderDeferredLighting(frame, list, drawing, frame.gbuffer[2], passContext);
     RenderDeferredFinalPass(frame, *material, passContext);
+    CombineIntoDepthNormals(g_CombineDepthNormalsMarker, camera, outputs, passContext);
 
     RenderTexture::SetActive(target);
     device.SetViewMatrix(context.sort.worldToCamera);
@@ -1111,6 +1127,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
         }
     }
     RenderPrePassFinalGeometry(frame, lightBuffer, passContext);
+    CombineIntoDepthNormals(g_PrePassCombineDepthNormalsMarker, camera, outputs, passContext);
 
     RenderTexture::SetActive(target);
     device.SetViewMatrix(context.sort.worldToCamera);
@@ -1118,4 +1135,39 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     ReleaseDeferredLightList(list);
     passContext.keywords = savedKeywords;
     return true;
+}
+
+namespace
+{
+    int32_t g_CombineDepthNormalsMaterial = 0;
+} // namespace
+
+RenderTexture* CombineDepthNormalsTexture(ShaderPassContext& passContext)
+{
+    Material* material = nullptr;
+    if (Object* object = Object::IDToPointer(g_CombineDepthNormalsMaterial))
+        material = object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
+    if (material == nullptr)
+    {
+        // Looked up again at the next call while the shader is missing.
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+        if (shader == nullptr)
+            return nullptr;
+        material = Material::CreateMaterialFromShader(shader, 61);
+        if (material == nullptr)
+            return nullptr;
+        g_CombineDepthNormalsMaterial = material->GetInstanceID();
+    }
+    RenderTexture* texture =
+        GetNamedBuiltinTexture(kBuiltinDepthNormals, 0, kFormatRGBA8_UNorm, 0, "Camera DepthNormals");
+    if (texture == nullptr)
+        return nullptr;
+    RenderTexture::SetActive(texture);
+    GetGfxDevice().Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    ImageFilters::BlitWithMaterial(passContext, nullptr, texture, 0, material, -1, 0, -1, Vector2f(1, 1),
+                                   Vector2f(0, 0));
+    SetSheetTexture(passContext, "_CameraDepthNormalsTexture", texture);
+    SetSheetTexture(passContext, "_LastCameraDepthNormalsTexture", texture);
+    return texture;
 }

@@ -24,6 +24,7 @@ class Camera;
 class GfxDevice;
 class RenderTexture;
 struct RenderNode;
+struct ShaderPassContext;
 struct VisibleLight;
 
 // Stencil bits the geometry pass writes and the lights read.
@@ -86,6 +87,11 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
 // each corner's world position in its normal; drawn with the full-screen orthographic matrix
 // loaded and the pass applied (`channels` its vertex channels).
 void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect);
+
+// The camera's depth-normals texture built from the deferred paths' depth and normals
+// ("_CameraDepthTexture", "_CameraNormalsTexture") and published to shaders; null when the
+// combine shader is missing.
+RenderTexture* CombineDepthNormalsTexture(ShaderPassContext& passContext);
 
 struct DeferredShadingOutputs
 {

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoop/DepthPasses.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoop/MotionVectorRenderLoop.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -75,35 +76,6 @@ namespace
         BuildRenderObjectLists(context, replacement, cullResults.replacementTagID);
     }
 
-    // Draws the passes of each object's chosen sub-shader that `wantPass` accepts.
-    template <class WantPass>
-    void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                          BatchRenderer& batcher, ShaderPassContext& passContext, WantPass wantPass)
-    {
-        RenderNodeQueue& queue = *context.nodeQueue;
-        for (const RenderObjectData& object : objects)
-        {
-            const RenderNode& node = queue.GetNode(object.nodeIndex);
-            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
-            const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
-            if (impl == nullptr || impl->GetSubShaderCount() == 0 || material == nullptr)
-                continue;
-            const SubShader& sub = object.subShaderIndex >= 0 && object.subShaderIndex < impl->GetSubShaderCount()
-                                       ? impl->GetSubShader(object.subShaderIndex)
-                                       : impl->GetActiveSubShader();
-            for (int p = 0; p < sub.GetPassCount(); ++p)
-            {
-                ShaderPass* pass = sub.GetPass(p);
-                if (!wantPass(*pass))
-                    continue;
-                batcher.Flush();
-                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
-                                        false);
-                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
-            }
-        }
-        batcher.Flush();
-    }
     // Deferred paths leave what they cannot light to the forward loop, drawn over their
     // result without clearing it.
     void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath)
@@ -163,24 +135,12 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
     ScopedRenderLoopContext scoped(camera, cullResults);
     RenderLoopContext& context = scoped.Get();
     PrepareContext(context, cullResults);
-    ShaderPassContext& passContext = GetDefaultPassContext();
-    // The caster passes draw the camera's own depth: no light's shadow bias moves it (the
-    // last shadow map drawn left its bias set).
-    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0, 0, 0, 0));
-    BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
-    DrawObjectPasses(context, context.opaque, batcher, passContext,
-                     [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });
+    RenderDepthPassItems(context, context.opaque, nullptr);
 }
 
 void RenderDepthPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects)
 {
-    if (!HasGfxDevice() || objects.empty())
-        return;
-    ShaderPassContext& passContext = GetDefaultPassContext();
-    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0, 0, 0, 0));
-    BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
-    DrawObjectPasses(context, objects, batcher, passContext,
-                     [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });
+    RenderDepthPassItems(context, objects, nullptr);
 }
 
 void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement, const char* tag)
@@ -191,9 +151,5 @@ void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader
     RenderLoopContext& context = scoped.Get();
     SetupRenderLoopContext(context, true);
     BuildRenderObjectLists(context, replacement, tag != nullptr ? GetShaderTagID(tag) : 0);
-    ShaderPassContext& passContext = GetDefaultPassContext();
-    BatchRenderer batcher(passContext, *context.nodeQueue, false, false, false);
-    auto everyPass = [](const ShaderPass&) { return true; };
-    DrawObjectPasses(context, context.opaque, batcher, passContext, everyPass);
-    DrawObjectPasses(context, context.transparent, batcher, passContext, everyPass);
+    RenderReplacementPassItems(context, replacement);
 }

@@ -25,6 +25,15 @@
 # everything still a fifth of the screen right (51 red), the moving quad two fifths right and
 # a fifth up (102 51), and a still quad that forces no motion stays (0 0).
 #
+# DepthNormalsBundle: the lit scene's camera before a white quad facing it at (-1.2, 2) and
+# one turned 45 degrees about y at (1.2, -2); its script (BuiltinTextureProbe) asks for the
+# depth-normals texture and blits it over the screen. The forward render draws it with the
+# built-in depth-normals shader, the deferred paths (DeferredDepthNormalsBundle,
+# LegacyDepthNormalsBundle) combine it from their depth and normals: the facing quad is the
+# normal (0, 0, 1) projected to (128, 128) and the depth 10 / 1000 packed into (2, 140); the
+# turned one's normal is (98, 128) and its depth runs across it; the background keeps the
+# cleared (128, 128, 255, 255).
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -39,7 +48,8 @@ PNG_PROBE=$4
 COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
-    PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle; do
+    PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
+    DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -62,15 +72,22 @@ for x in 5 30 50 70 88 95 105 112 125 140 155 170; do
 done
 
 # same_within A B TOLERANCE [POINTS...]: every probe of A within TOLERANCE of B in every
-# channel (the lit scene's grid unless other points are given).
+# channel (the lit scene's grid unless other points are given; "raw": A and B are probe
+# outputs already).
 same_within() {
     local a b first=$1 second=$2 tolerance=$3
     shift 3
     local points=("$@")
     [ ${#points[@]} -gt 0 ] || points=("${POINTS[@]}")
     set -- "$first" "$second" "$tolerance"
-    a=$("$PNG_PROBE" "$1" "${points[@]}" 2>&1 | tail -n +2)
-    b=$("$PNG_PROBE" "$2" "${points[@]}" 2>&1 | tail -n +2)
+    if [ "${points[0]:-}" = raw ]; then
+        # Probe outputs already made.
+        a=$(tail -n +2 "$1")
+        b=$(tail -n +2 "$2")
+    else
+        a=$("$PNG_PROBE" "$1" "${points[@]}" 2>&1 | tail -n +2)
+        b=$("$PNG_PROBE" "$2" "${points[@]}" 2>&1 | tail -n +2)
+    fi
     paste -d' ' <(echo "$a" | tr '=' ' ') <(echo "$b" | tr '=' ' ') |
         awk -v t="$3" '{ for (i = 2; i <= 5; ++i) { d = $i - $(i + 5); if (d < 0) d = -d;
                          if (d > t) { print $1 " " $2 " " $3 " " $4 " against " $7 " " $8 " " $9; bad = 1 } } }
@@ -143,6 +160,29 @@ for mode in threaded direct; do
 138,64=0 0 0 255
 175,315=51 0 0 255" ] || fail "motion vectors: $probe"
     fi
+    for path in forward deferred legacy; do
+        bundle=DepthNormalsBundle
+        [ "$path" = deferred ] && bundle=DeferredDepthNormalsBundle
+        [ "$path" = legacy ] && bundle=LegacyDepthNormalsBundle
+        if run "depth-normals-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" \
+            --home "$WORK/home-depth-normals-$path-$mode" --frames 3 --screen 160x90@2 \
+            --screenshot "2:$WORK/depth-normals-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            expect_line "[BuiltinTexture] depthTextureMode=2 texture=4"
+            probe=$("$PNG_PROBE" "$WORK/depth-normals-$path-$mode.png" 5 5 60 100 2>&1)
+            [ "$probe" = "180x320
+5,5=128 128 255 255
+60,100=128 128 2 140" ] || fail "$path depth-normals: $probe"
+            # Over the whole grid the normal and the coarse depth match forward's; the fine
+            # depth byte wraps across the turned quad and is left out.
+            if [ "$path" != forward ]; then
+                message=$(same_within <("$PNG_PROBE" "$WORK/depth-normals-$path-$mode.png" "${POINTS[@]}" 2>&1 |
+                                       sed 's/ [0-9]*$/ 0/') \
+                    <("$PNG_PROBE" "$WORK/depth-normals-forward-$mode.png" "${POINTS[@]}" 2>&1 | sed 's/ [0-9]*$/ 0/') \
+                    2 raw) || fail "$path depth-normals against forward: $message"
+            fi
+        fi
+    done
     if run "quads-$mode" 0 --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/home-quads-$mode" --frames 3 \
         --screen 160x90@2 --screenshot "2:$WORK/quads-$mode.png" "${extra[@]}"; then
         expect_line "host: frames=3 errors=0 exit=0"

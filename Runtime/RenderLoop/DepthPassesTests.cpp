@@ -1,0 +1,59 @@
+#include "Runtime/RenderLoop/DepthPasses.h"
+#include <gtest/gtest.h>
+
+TEST(DepthPasses, SortKeyFieldsFromTheTopBitDown)
+{
+    struct Case
+    {
+        int subShader;
+        bool staticBatched;
+        uint32_t batch;
+        float depth;
+        int32_t material;
+        uint32_t firstSubMesh;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        // Not statically batched: all ones in the 14 batching bits; -2.0f is 0xC0000000, whose
+        // top 10 bits 0x300 fill bits 32-41.
+        {0, false, 0, -2.0f, 0, 0, 0x00FFFF0000000000ull},
+        // Sub-shader and material (halved) keep their low 8 bits, the batching identifier
+        // its low 14 and 16.
+        {0x1FF, true, 0x12345, -2.0f, 0x3FE, 0x1AB, 0xFF8D1700FFAB2345ull},
+        {1, true, 0, 1.0f, 2, 3, 0x010000FE01030000ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.key,
+                  MakeDepthPassSortKey(c.subShader, c.staticBatched, c.batch, c.depth, c.material, c.firstSubMesh))
+            << std::hex << c.key;
+
+    // In front of the camera (negative z) the farther item has the larger key.
+    EXPECT_LT(MakeDepthPassSortKey(0, false, 0, -2.0f, 0, 0), MakeDepthPassSortKey(0, false, 0, -8.0f, 0, 0));
+    // The sub-shader outranks everything below it.
+    EXPECT_LT(MakeDepthPassSortKey(0, true, 0x3FFF, -1e30f, 0xFF, 0xFF), MakeDepthPassSortKey(1, true, 0, -1.0f, 0, 0));
+}
+
+TEST(DepthPasses, ItemsGoToAtMostOneJobPer256AndNoMoreThanTheDeviceRuns)
+{
+    struct Case
+    {
+        int items, deviceJobs, jobs, perJob;
+    };
+    const Case cases[] = {
+        {0, 8, 0, 0}, {300, 8, 2, 150}, {100, 8, 1, 100}, {1000, 1, 1, 1000}, {1000, 8, 4, 250}, {1000, 0, 1, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        const DepthPassJobSlices slices = SliceDepthPassJobs(c.items, c.deviceJobs);
+        EXPECT_EQ(c.jobs, slices.jobCount) << c.items << " items, " << c.deviceJobs << " jobs";
+        EXPECT_EQ(c.perJob, slices.perJob) << c.items << " items, " << c.deviceJobs << " jobs";
+    }
+}
+
+TEST(DepthPasses, TransparentQueuesAndMissingShadersStayOutOfTheDepthPass)
+{
+    // A custom queue of 2501 leaves the slot out whatever its shader is.
+    EXPECT_FALSE(ChooseDepthPassItem(2501, nullptr, 0).drawn);
+    EXPECT_FALSE(ChooseDepthPassItem(2000, nullptr, 0).drawn);
+    EXPECT_EQ(-1, ChooseDepthPassItem(2000, nullptr, -1).subShaderIndex);
+}
