@@ -371,6 +371,37 @@ namespace DrawUtil
                            strides, buffers.vertexBufferCount, &range, 1, declaration);
     }
 
+    void DrawSubMeshIndirect(uint32_t channelMask, Mesh& mesh, int subMesh, GfxBuffer* argumentBuffer,
+                             uint32_t argumentOffset)
+    {
+        if (!HasGfxDevice() || argumentBuffer == nullptr)
+            return;
+        if (!SupportsInstancing() || !GetGraphicsCaps().hasIndirectDraw)
+        {
+            DrawUtilError("Can't do indirect Graphics.DrawMeshInstancedIndirect", __LINE__);
+            return;
+        }
+        GfxDevice& device = GetGfxDevice();
+        MeshDrawBuffers buffers;
+        // The layout uploads what is pending (and makes the vertex format of a new mesh).
+        if (!mesh.GetVertexStreamLayout(buffers, nullptr) || mesh.GetVertexFormat() == nullptr ||
+            buffers.indexBuffer == nullptr || mesh.GetSubMeshCount() == 0)
+            return;
+        const uint32_t available = mesh.GetVertexFormat()->GetAvailableChannels();
+        AppendDefaultVertexStream(device, buffers, mesh.GetVertexCount(), channelMask, available);
+        VertexDeclaration* declaration = mesh.GetVertexFormat()->GetVertexDeclaration(device, channelMask, nullptr);
+        const uint32_t index = uint32_t(std::min<int64_t>(std::max(subMesh, 0), int64_t(mesh.GetSubMeshCount()) - 1));
+        // The arguments name the index range; the sub-mesh gives the topology.
+        int topology = mesh.GetSubMesh(index).topology;
+        if (topology == kPrimitiveQuads)
+            topology = kPrimitiveTriangles;
+        uint32_t strides[MeshDrawBuffers::kMaxVertexBuffers] = {};
+        for (int i = 0; i < buffers.vertexBufferCount; ++i)
+            strides[i] = buffers.vertexBuffers[i] != nullptr ? buffers.vertexBuffers[i]->GetStride() : 0;
+        device.DrawBuffersIndirect(buffers.indexBuffer, buffers.vertexBuffers, strides, buffers.vertexBufferCount,
+                                   topology, argumentBuffer, argumentOffset, declaration);
+    }
+
     void ApplyCustomPropertiesForSubMesh(GfxDevice& device, const RenderNode& node, int materialIndex)
     {
         if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))

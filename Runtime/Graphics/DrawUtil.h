@@ -54,6 +54,10 @@ namespace DrawUtil
     void DrawMesh(uint32_t channelMask, Mesh& mesh, int subMesh, const Matrix4x4f& matrix, int transformType);
     void DrawMeshWithMatrix(uint32_t channelMask, Mesh& mesh, const Matrix4x4f& matrix, int subMesh);
     void DrawSubMesh(uint32_t channelMask, Mesh& mesh, int subMesh, Mesh* additionalStreams = nullptr);
+    // The sub-mesh's buffers drawn instanced with the index count, instance count, first
+    // index, base vertex and first instance read by the device from the arguments buffer.
+    void DrawSubMeshIndirect(uint32_t channelMask, Mesh& mesh, int subMesh, GfxBuffer* argumentBuffer,
+                             uint32_t argumentOffset);
 
     // Render-node draws.
     // Hands the node's property block of slot `materialIndex` (the node's single block when it

@@ -6,8 +6,16 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <unordered_map>
+
 namespace
 {
+    std::unordered_map<uint32_t, ComputeBuffer*>& LiveComputeBuffers()
+    {
+        static std::unordered_map<uint32_t, ComputeBuffer*> s_LiveComputeBuffers;
+        return s_LiveComputeBuffers;
+    }
+
     bool ComputeSupported()
     {
         return (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
@@ -25,10 +33,35 @@ ComputeBuffer::ComputeBuffer(uint64_t count, uint64_t stride, uint32_t type, uin
     : m_Count(count), m_Stride(stride), m_Type(type), m_Usage(usage)
 {
     CreateGpuBuffer();
+    if (m_ID != 0)
+        LiveComputeBuffers()[m_ID] = this;
+}
+
+ComputeBuffer* ComputeBuffer::FindByID(uint32_t id)
+{
+    if (id == 0)
+        return nullptr;
+    auto it = LiveComputeBuffers().find(id);
+    return it != LiveComputeBuffers().end() ? it->second : nullptr;
+}
+
+bool ComputeBuffer::GetData(void* destination, uint32_t byteCount, uint32_t byteOffset) const
+{
+    if (destination == nullptr || m_Buffer == nullptr || m_ID == 0 || !HasGfxDevice())
+        return false;
+    if (uint64_t(byteOffset) + byteCount > m_Count * m_Stride)
+    {
+        ErrorString("ComputeBuffer read lies past the end of the buffer; nothing was read");
+        return false;
+    }
+    GetGfxDevice().GetComputeBufferData(m_Buffer, destination, byteCount, byteOffset);
+    return true;
 }
 
 ComputeBuffer::~ComputeBuffer()
 {
+    if (m_ID != 0)
+        LiveComputeBuffers().erase(m_ID);
     if (m_Buffer != nullptr && HasGfxDevice())
         GetGfxDevice().DeleteBuffer(m_Buffer);
     m_Buffer = nullptr;

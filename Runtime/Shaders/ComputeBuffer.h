@@ -41,6 +41,13 @@ class ComputeBuffer
     // Copies source's counter into destination at the offset (a multiple of 4).
     static void CopyCount(ComputeBuffer* source, ComputeBuffer* destination, uint32_t destinationOffset);
 
+    // Reads bytes back from the device buffer; false (nothing read) past the end or without one.
+    bool GetData(void* destination, uint32_t byteCount, uint32_t byteOffset) const;
+
+    // The live buffer of an ID (command buffers and kernels name buffers by ID); null when
+    // none has it. Main thread.
+    static ComputeBuffer* FindByID(uint32_t id);
+
     uint64_t GetCount() const { return m_Count; }
     uint64_t GetStride() const { return m_Stride; }
     uint32_t GetID() const { return m_ID; }

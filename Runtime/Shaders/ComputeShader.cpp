@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/ComputeShader.h"
 
 #include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/ComputeBufferBindings.h"
+
+#include "Runtime/Shaders/ComputeBuffer.h"
 
 #include "Runtime/GfxDevice/GfxComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
@@ -786,6 +789,27 @@ bool ComputeShader::Dispatch(uint32_t kernel, int x, int y, int z, ShaderPassCon
     return true;
 }
 
+bool ComputeShader::DispatchIndirect(uint32_t kernel, const ComputeBuffer& arguments, uint32_t offset,
+                                     ShaderPassContext* context)
+{
+    // Three group counts are read at the offset: never past the buffer.
+    if (arguments.GetBuffer() == nullptr || offset % 4 != 0 ||
+        uint64_t(offset) + 12 > arguments.GetCount() * arguments.GetStride())
+    {
+        ComputeError(*this, Format("Indirect dispatch arguments at offset %u lie outside their buffer (%u bytes)",
+                                   offset, uint32_t(arguments.GetCount() * arguments.GetStride())));
+        return false;
+    }
+    if (!PrepareKernel(kernel, context))
+        return false;
+    KernelRuntime& runtime = m_Kernels[kernel];
+    GetGfxDevice().DispatchComputeProgramIndirect(runtime.program, arguments.GetBuffer(), offset);
+    for (int i = 0; i < kMaxConstantBuffers; ++i)
+        if (runtime.cbBindPoints[i] >= 0)
+            m_DirtyMask &= ~(1u << i);
+    return true;
+}
+
 namespace
 {
     int32_t ComputeShader_FindKernel(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -818,6 +842,7 @@ void RegisterComputeShaderClass()
     s_Registered = true;
     RegisterClass_ComputeShader();
     AddInternalCallRegistrar(&RegisterComputeShaderInternalCalls);
+    RegisterComputeBufferBindings();
     InstallComputeBufferSetData();
     GetGfxDeviceCallbacks().beforeDeviceDestroyed.Register(&ComputeShader::ReleaseAllGpuResources);
 }

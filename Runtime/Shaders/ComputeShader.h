@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+class ComputeBuffer;
 struct GfxComputeProgram;
 struct ShaderPassContext;
 struct ComputeProgramResources;
@@ -146,6 +147,9 @@ class ComputeShader : public NamedObject
                     bool fromSheet, bool lacksRandomWrite);
     bool SetBuffer(uint32_t kernel, FastPropertyName name, int32_t bufferID, bool fromSheet);
     bool Dispatch(uint32_t kernel, int x, int y, int z, ShaderPassContext* context);
+    // The group counts are three 32-bit values of `arguments` at `offset` (a multiple of 4,
+    // inside the buffer: else an error and no dispatch).
+    bool DispatchIndirect(uint32_t kernel, const ComputeBuffer& arguments, uint32_t offset, ShaderPassContext* context);
     // The constant-buffer block (tests).
     const std::vector<uint8_t>& GetConstantBufferBlock() const { return m_Block; }
     uint32_t GetDirtyMask() const { return m_DirtyMask; }

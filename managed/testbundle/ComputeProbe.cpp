@@ -11,8 +11,10 @@ XK_BEGIN_CLASS(TestBundle::ComputeProbe, "Assembly-CSharp.dll", "", "ComputeProb
     XK_FIELD(shader, xk::FA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(kernelName, xk::FA_Public)
+    XK_FIELD(rightKernelName, xk::FA_Public)
     XK_FIELD(m_Target, xk::FA_Private)
     XK_FIELD(m_Buffer, xk::FA_Private)
+    XK_FIELD(m_Arguments, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
 XK_END_CLASS()
@@ -63,9 +65,21 @@ namespace TestBundle
         material->SetTexture(u"_MainTex"_s, m_Target);
         m_Buffer = xk::New<CommandBuffer>();
         m_Buffer->set_name(u"Probe Dispatch"_s);
-        m_Buffer->SetComputeTextureParam(shader, kernel, KolviEngine::Shader::PropertyToID(u"Result"_s),
+        const int32_t result = KolviEngine::Shader::PropertyToID(u"Result"_s);
+        m_Buffer->SetComputeTextureParam(shader, kernel, result,
                                          RenderTargetIdentifier(xk::Ref<KolviEngine::Texture>(m_Target)));
-        m_Buffer->DispatchCompute(shader, kernel, 2, 2, 1);
+        m_Buffer->DispatchCompute(shader, kernel, 1, 2, 1);
+        // The right half from group counts the buffer holds when the command runs.
+        const int32_t right = shader->FindKernel(rightKernelName);
+        m_Arguments = xk::New<KolviEngine::ComputeBuffer>(3, 4, KolviEngine::ComputeBufferType::IndirectArguments);
+        xk::Ref<xk::Array<int32_t>> groups = xk::Array<int32_t>::New(3);
+        (*groups)[0] = 1;
+        (*groups)[1] = 2;
+        (*groups)[2] = 1;
+        m_Arguments->SetData(groups);
+        m_Buffer->SetComputeTextureParam(shader, right, result,
+                                         RenderTargetIdentifier(xk::Ref<KolviEngine::Texture>(m_Target)));
+        m_Buffer->DispatchCompute(shader, right, m_Arguments, 0);
         camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, m_Buffer);
     }
 } // namespace TestBundle

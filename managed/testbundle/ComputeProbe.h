@@ -4,9 +4,15 @@
 // and, for a name no kernel has, the ArgumentException it raises:
 //   [Compute] unknown kernel: ArgumentException
 // then makes a 16 x 16 random-write render texture, shows it through `material` (point
-// filtered) and attaches "Probe Dispatch" at BeforeForwardOpaque: the kernel writes the
-// texture ("Result") in 2 x 2 groups every frame.
+// filtered) and attaches "Probe Dispatch" at BeforeForwardOpaque: every frame the kernel
+// writes the texture's left half ("Result") in 1 x 2 groups, and `rightKernelName` (which
+// writes 8 texels further right) its right half in the 1 x 2 groups an indirect-arguments
+// compute buffer holds. It also finds the last kernels of the engine's skinning and blend
+// shape compute shaders:
+//   [Compute] skinning kernel=<index>
+//   [Compute] blend shape kernel=<index>
 
+#include "KolviEngine/ComputeBuffer.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
@@ -22,8 +28,10 @@ namespace TestBundle
         xk::Ref<KolviEngine::ComputeShader> shader;
         xk::Ref<KolviEngine::Material> material;
         xk::Ref<System::String> kernelName;
+        xk::Ref<System::String> rightKernelName;
         xk::Ref<KolviEngine::RenderTexture> m_Target;
         xk::Ref<KolviEngine::Rendering::CommandBuffer> m_Buffer;
+        xk::Ref<KolviEngine::ComputeBuffer> m_Arguments;
         void Start();
     };
 } // namespace TestBundle

@@ -5,7 +5,8 @@
 # image. The ComputeProbe finds the kernel (index 0; an unknown name raises
 # ArgumentException after the engine's "Kernel ... not found" error) and attaches a command
 # buffer at BeforeForwardOpaque that binds a 16 x 16 random-write render texture and
-# dispatches 2 x 2 groups of 8 x 8. An orthographic camera (size 5, 100 x 100 pixels: 10 per
+# dispatches the left half in 1 x 2 groups of 8 x 8 and, from an indirect-arguments compute
+# buffer holding (1, 2, 1), a second kernel that writes 8 texels further right. An orthographic camera (size 5, 100 x 100 pixels: 10 per
 # unit) shows the texture point-filtered on an 8 x 8 quad: 5 pixels per texel from pixel 10,
 # texel row 0 at the bottom. Every probed texel has its exact value. The probe also finds the
 # last kernels of the built-in "Internal-Skinning.compute" (15) and

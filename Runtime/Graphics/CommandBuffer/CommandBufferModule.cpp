@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ComputeBufferBindings.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -185,6 +186,37 @@ namespace
     {
         Buffer(pointer).AddDispatchCompute(shader, kernel, x, y, z);
     }
+    // A released script buffer (or none) names no buffer: the record is made and skipped when it runs.
+    int32_t ScriptBufferHandle(void* computeBuffer)
+    {
+        return int32_t(GetScriptComputeBufferID(computeBuffer));
+    }
+    void CommandBuffer_DispatchComputeIndirect(void* pointer, int32_t shader, int32_t kernel, void* arguments,
+                                               uint32_t offset)
+    {
+        Buffer(pointer).AddDispatchComputeIndirect(shader, kernel, ScriptBufferHandle(arguments), offset);
+    }
+    void CommandBuffer_SetComputeBufferParam(void* pointer, int32_t shader, int32_t kernel, int32_t nameID,
+                                             void* computeBuffer)
+    {
+        Buffer(pointer).AddSetComputeBufferParam(shader, kernel, nameID, ScriptBufferHandle(computeBuffer));
+    }
+    void CommandBuffer_DrawProceduralIndirect(void* pointer, const Matrix4x4f* matrix, int32_t material, int32_t pass,
+                                              int32_t topology, void* arguments, int32_t offset)
+    {
+        if (offset < 0)
+            Scripting::RaiseArgumentException("argsOffset must not be negative (%d)", offset);
+        Buffer(pointer).AddDrawProceduralIndirect(*matrix, material, pass, topology, ScriptBufferHandle(arguments),
+                                                  uint32_t(offset), nullptr);
+    }
+    void CommandBuffer_DrawMeshInstancedIndirect(void* pointer, int32_t mesh, int32_t subMesh, int32_t material,
+                                                 int32_t pass, void* arguments, int32_t offset)
+    {
+        if (offset < 0)
+            Scripting::RaiseArgumentException("argsOffset must not be negative (%d)", offset);
+        Buffer(pointer).AddDrawMeshInstancedIndirect(mesh, subMesh, material, pass, ScriptBufferHandle(arguments),
+                                                     uint32_t(offset), nullptr);
+    }
 
     Camera& SelfCamera(ScriptingObjectPtr self)
     {
@@ -282,6 +314,14 @@ void RegisterCommandBufferInternalCalls()
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetComputeTextureParam_Injected",
                          &CommandBuffer_SetComputeTextureParam);
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::DispatchComputeImpl", &CommandBuffer_DispatchCompute);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::DispatchComputeIndirectImpl",
+                         &CommandBuffer_DispatchComputeIndirect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetComputeBufferParamImpl",
+                         &CommandBuffer_SetComputeBufferParam);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndirect_Injected",
+                         &CommandBuffer_DrawProceduralIndirect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstancedIndirect",
+                         &CommandBuffer_DrawMeshInstancedIndirect);
     RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);
     RegisterInternalCall("KolviEngine.Camera::RemoveCommandBufferImpl", &Camera_RemoveCommandBuffer);
     RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);

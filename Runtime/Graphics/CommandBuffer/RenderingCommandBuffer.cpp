@@ -333,6 +333,54 @@ void RenderingCommandBuffer::AddDispatchCompute(int32_t computeShaderID, int ker
     Put(at, int32_t(0));
 }
 
+void RenderingCommandBuffer::AddDispatchComputeIndirect(int32_t computeShaderID, int kernel, int32_t argumentsHandle,
+                                                        uint32_t argumentsOffset)
+{
+    uint8_t* at = BeginRecord(kRenderCommandDispatchCompute, 28);
+    Put(at, computeShaderID);
+    Put(at, int32_t(kernel));
+    Put(at, int32_t(0));
+    Put(at, int32_t(0));
+    Put(at, int32_t(0));
+    Put(at, argumentsHandle);
+    Put(at, int32_t(argumentsOffset));
+}
+
+void RenderingCommandBuffer::AddDrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int pass,
+                                                       int topology, int32_t argumentsHandle, uint32_t argumentsOffset,
+                                                       ShaderPropertySheet* properties)
+{
+    const int32_t material = AddMaterialSlot(materialID);
+    const int32_t sheet = AddSheet(properties);
+    uint8_t* at = BeginRecord(kRenderCommandDrawProceduralIndirect, 88);
+    Put(at, matrix);
+    Put(at, material);
+    Put(at, int32_t(pass));
+    Put(at, int32_t(topology));
+    Put(at, argumentsHandle);
+    Put(at, int32_t(argumentsOffset));
+    Put(at, sheet);
+}
+
+void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(int32_t meshID, int subMesh, int32_t materialID, int pass,
+                                                          int32_t argumentsHandle, uint32_t argumentsOffset,
+                                                          ShaderPropertySheet* properties)
+{
+    DrawNodeEntry entry;
+    entry.meshID = meshID;
+    entry.materialSlot = AddMaterialSlot(materialID);
+    const int32_t node = AddDrawNode(entry);
+    const int32_t sheet = AddSheet(properties);
+    uint8_t* at = BeginRecord(kRenderCommandDrawMeshInstancedIndirect, 24);
+    Put(at, entry.materialSlot);
+    Put(at, int16_t(subMesh));
+    Put(at, int16_t(pass));
+    Put(at, argumentsHandle);
+    Put(at, int32_t(argumentsOffset));
+    Put(at, sheet);
+    Put(at, node);
+}
+
 void RenderingCommandBuffer::AddSetRenderTarget(const RenderTargetIdentifier& target, int mipLevel, int cubeFace,
                                                 int depthSlice)
 {

@@ -208,6 +208,14 @@ class RenderingCommandBuffer
                                    const RenderTargetIdentifier& texture, int mipLevel);
     void AddSetComputeBufferParam(int32_t computeShaderID, int kernel, int32_t nameID, int32_t bufferHandle);
     void AddDispatchCompute(int32_t computeShaderID, int kernel, int groupsX, int groupsY, int groupsZ);
+    // Arguments handles are compute buffer IDs; the executor looks each buffer up when it runs.
+    void AddDispatchComputeIndirect(int32_t computeShaderID, int kernel, int32_t argumentsHandle,
+                                    uint32_t argumentsOffset);
+    void AddDrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int pass, int topology,
+                                   int32_t argumentsHandle, uint32_t argumentsOffset, ShaderPropertySheet* properties);
+    void AddDrawMeshInstancedIndirect(int32_t meshID, int subMesh, int32_t materialID, int pass,
+                                      int32_t argumentsHandle, uint32_t argumentsOffset,
+                                      ShaderPropertySheet* properties);
     void AddSetRenderTarget(const RenderTargetIdentifier& target, int mipLevel, int cubeFace, int depthSlice);
     void AddClearRandomWriteTargets();
     void AddSetViewport(int x, int y, int width, int height);

@@ -6,6 +6,8 @@
 // the record with a message (both once per text). Pointer-bearing records (index buffers,
 // fences, plug-in callbacks, read-back callbacks) are never dereferenced: no recording
 // call writes them, so a stream holding one did not come from this process's recorder.
+// Arguments buffers are named by compute buffer ID and looked up when the record runs; their
+// arguments must lie inside the buffer.
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 #include "Runtime/Camera/ImageFilters.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialTextures.h"
@@ -188,7 +191,13 @@ class RenderingCommandBufferExecutor
 
     // Applies the material's passes for a draw; calls draw(passResult) for each applied one.
     template <class Draw>
-    void ForEachPass(int materialSlot, int pass, const char* commandName, ShaderPropertySheet* sheet, Draw draw);
+    void ForEachPass(int materialSlot, int pass, const char* commandName, ShaderPropertySheet* sheet, Draw draw,
+                     int extraKeyword = -1);
+    // The buffer of an arguments handle with room for `bytes` at `offset`; null (after a
+    // message) otherwise.
+    ComputeBuffer* ArgumentsBuffer(int32_t handle, int32_t offset, uint32_t bytes);
+    void DrawProceduralIndirect(PayloadReader& r);
+    void DrawMeshInstancedIndirect(PayloadReader& r);
 
     void DrawRenderer(PayloadReader& r);
     void DrawMesh(PayloadReader& r);
@@ -349,8 +358,17 @@ void RenderingCommandBufferExecutor::Run(uint32_t flags)
 
 template <class Draw>
 void RenderingCommandBufferExecutor::ForEachPass(int materialSlot, int pass, const char* commandName,
-                                                 ShaderPropertySheet* sheet, Draw draw)
+                                                 ShaderPropertySheet* sheet, Draw draw, int extraKeyword)
 {
+    // A keyword the command adds on top of the material's, for its passes only.
+    struct KeywordScope
+    {
+        ShaderPassContext& context;
+        ShaderKeywordSet saved;
+        ~KeywordScope() { context.keywords = saved; }
+    } keywordScope{m_Context, m_Context.keywords};
+    if (extraKeyword >= 0)
+        m_Context.keywords.Enable(extraKeyword);
     SharedMaterialData* material = m_State.GetSharedMaterialData(materialSlot);
     Shader* shader = m_State.GetShader(materialSlot);
     const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
@@ -444,6 +462,84 @@ void RenderingCommandBufferExecutor::DrawProcedural(PayloadReader& r, bool index
     SetDeviceWorldMatrixAndType(matrix, 1);
     ForEachPass(materialSlot, pass, indexed ? "DrawProceduralIndexed" : "DrawProcedural", sheet,
                 [&](int) { DrawUtil::DrawProcedural(GfxPrimitiveType(topology), count, instances); });
+}
+
+ComputeBuffer* RenderingCommandBufferExecutor::ArgumentsBuffer(int32_t handle, int32_t offset, uint32_t bytes)
+{
+    ComputeBuffer* buffer = ComputeBuffer::FindByID(uint32_t(handle));
+    if (buffer == nullptr || buffer->GetBuffer() == nullptr)
+    {
+        LogOnce(Format("RenderingCommandBuffer: %s of '%s' names arguments buffer %d, which does not exist; the "
+                       "command was skipped",
+                       GetRenderCommandName(m_Type), m_Buffer.GetName().c_str(), handle),
+                kLogMessageFlagScriptingWarning);
+        return nullptr;
+    }
+    const uint64_t size = buffer->GetCount() * buffer->GetStride();
+    if (offset < 0 || offset % 4 != 0 || uint64_t(offset) + bytes > size)
+    {
+        LogOnce(Format("RenderingCommandBuffer: the arguments of %s in '%s' at offset %d lie outside their buffer "
+                       "(%u bytes); the command was skipped",
+                       GetRenderCommandName(m_Type), m_Buffer.GetName().c_str(), offset, uint32_t(size)));
+        return nullptr;
+    }
+    return buffer;
+}
+
+void RenderingCommandBufferExecutor::DrawProceduralIndirect(PayloadReader& r)
+{
+    const Matrix4x4f matrix = r.Read<Matrix4x4f>();
+    const int32_t materialSlot = r.Read<int32_t>();
+    const int pass = r.Read<int32_t>();
+    const int topology = r.Read<int32_t>();
+    const int32_t arguments = r.Read<int32_t>();
+    const int32_t offset = r.Read<int32_t>();
+    const int32_t sheetIndex = r.Read<int32_t>();
+    ShaderPropertySheet* sheet = nullptr;
+    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet) ||
+        m_State.GetMaterial(materialSlot) == nullptr)
+        return;
+    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
+    {
+        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
+                       GetRenderCommandName(m_Type)));
+        return;
+    }
+    // Vertex count, instance count, first vertex, first instance.
+    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 16);
+    if (buffer == nullptr)
+        return;
+    SetDeviceWorldMatrixAndType(matrix, 1);
+    ForEachPass(materialSlot, pass, "DrawProceduralIndirect", sheet,
+                [&](int) {
+                    DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(topology), buffer->GetBuffer(), uint32_t(offset));
+                });
+}
+
+void RenderingCommandBufferExecutor::DrawMeshInstancedIndirect(PayloadReader& r)
+{
+    const int32_t materialSlot = r.Read<int32_t>();
+    const int subMesh = r.Read<int16_t>();
+    const int pass = r.Read<int16_t>();
+    const int32_t arguments = r.Read<int32_t>();
+    const int32_t offset = r.Read<int32_t>();
+    const int32_t sheetIndex = r.Read<int32_t>();
+    const int32_t entry = r.Read<int32_t>();
+    ShaderPropertySheet* sheet = nullptr;
+    if (!CheckEntry(entry) || !CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet))
+        return;
+    Mesh* mesh = m_State.GetEntryMesh(entry);
+    if (m_State.GetNodeIndex(entry) < 0 || mesh == nullptr)
+        return;
+    // Index count, instance count, first index, base vertex, first instance.
+    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 20);
+    if (buffer == nullptr)
+        return;
+    ForEachPass(
+        materialSlot, pass, "DrawMeshInstancedIndirect", sheet,
+        [&](int applied)
+        { DrawUtil::DrawSubMeshIndirect(uint32_t(applied), *mesh, subMesh, buffer->GetBuffer(), uint32_t(offset)); },
+        kKeywordProceduralInstancingOn);
 }
 
 void RenderingCommandBufferExecutor::SetRenderTarget(PayloadReader& r)
@@ -829,10 +925,11 @@ void RenderingCommandBufferExecutor::Compute(PayloadReader& r)
         const int32_t kernel = r.Read<int32_t>();
         const int x = r.Read<int32_t>(), y = r.Read<int32_t>(), z = r.Read<int32_t>();
         const int32_t arguments = r.Read<int32_t>();
-        if (arguments != 0)
-            NotAvailable();
-        else
+        const int32_t offset = r.Read<int32_t>();
+        if (arguments == 0)
             shader->Dispatch(uint32_t(kernel), x, y, z, &m_Context);
+        else if (ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 12))
+            shader->DispatchIndirect(uint32_t(kernel), *buffer, uint32_t(offset), &m_Context);
         break;
     }
     default:
@@ -863,6 +960,12 @@ void RenderingCommandBufferExecutor::Perform(PayloadReader& r)
             DrawProcedural(r, true);
         break;
     }
+    case kRenderCommandDrawProceduralIndirect:
+        DrawProceduralIndirect(r);
+        break;
+    case kRenderCommandDrawMeshInstancedIndirect:
+        DrawMeshInstancedIndirect(r);
+        break;
     case kRenderCommandDrawOcclusionMesh:
         break; // no VR device here
     case kRenderCommandSetComputeValueParam:

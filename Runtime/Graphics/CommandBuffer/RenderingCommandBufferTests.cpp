@@ -19,6 +19,8 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -687,4 +689,92 @@ TEST(RenderStateBlockTest, TheMaskChoosesTheStatesThatReplaceThePass)
         EXPECT_EQ(states.stencil.readMask, row.stencil ? 0x0F : 0xFF) << row.mask;
         EXPECT_EQ(reference, row.stencil ? 7 : 3) << row.mask;
     }
+}
+
+// Indirect draws and dispatches read their arguments from the compute buffer the record names
+// by ID when it runs; a buffer that is gone, or arguments that do not fit inside it, skip the
+// record with a message.
+TEST_F(CommandBufferTest, IndirectRecordsTakeTheirArgumentsBufferWhenTheyRun)
+{
+    const uint32_t savedShaderCaps = GetGraphicsCaps().shaderCaps;
+    const bool savedIndirect = GetGraphicsCaps().hasIndirectDraw;
+    GetGraphicsCaps().shaderCaps |= 1u << 14;
+    GetGraphicsCaps().hasIndirectDraw = true;
+    InstancingCapabilities instancing;
+    instancing.flags = kInstancingSupported;
+    const InstancingCapabilities savedInstancing = SetInstancingCapabilities(instancing);
+    {
+        // Room for exactly one set of five arguments.
+        ComputeBuffer arguments(5, 4, kComputeBufferIndirectArguments, 0);
+        ASSERT_NE(arguments.GetBuffer(), nullptr);
+        const int32_t handle = int32_t(arguments.GetID());
+        EXPECT_EQ(ComputeBuffer::FindByID(arguments.GetID()), &arguments);
+        const int32_t material = m_Material->GetInstanceID();
+        const int32_t quad = m_Quad->GetInstanceID();
+        struct Case
+        {
+            const char* name;
+            std::function<void(RenderingCommandBuffer&)> record;
+            const char* operation; // the device call the record makes, null: none
+            const char* message;   // null: no message
+        };
+        const Case cases[] = {
+            {"procedural indirect",
+             [&](RenderingCommandBuffer& b) {
+                 b.AddDrawProceduralIndirect(Matrix4x4f::identity, material, 0, kPrimitiveTriangles, handle, 4,
+                                             nullptr);
+             },
+             "DrawNullGeometryIndirect", nullptr},
+            {"mesh instanced indirect",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawMeshInstancedIndirect(quad, 0, material, 0, handle, 0, nullptr); },
+             "DrawBuffersIndirect", nullptr},
+            {"arguments gone",
+             [&](RenderingCommandBuffer& b) {
+                 b.AddDrawProceduralIndirect(Matrix4x4f::identity, material, 0, kPrimitiveTriangles, 987654, 0,
+                                             nullptr);
+             },
+             nullptr, "DrawProceduralIndirect of 'arguments gone' names arguments buffer 987654, which does not exist"},
+            {"arguments past the end",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawMeshInstancedIndirect(quad, 0, material, 0, handle, 4, nullptr); },
+             nullptr,
+             "the arguments of DrawMeshInstancedIndirect in 'arguments past the end' at offset 4 lie outside their "
+             "buffer (20 bytes)"},
+            {"arguments misaligned",
+             [&](RenderingCommandBuffer& b) {
+                 b.AddDrawProceduralIndirect(Matrix4x4f::identity, material, 0, kPrimitiveTriangles, handle, 2,
+                                             nullptr);
+             },
+             nullptr, "at offset 2 lie outside their buffer"},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string bufferName = UniqueName(c.name);
+            BufferRef buffer(bufferName);
+            c.record(*buffer);
+            m_Log.Clear();
+            m_Device.ClearLog();
+            Run(*buffer, kCommandBufferExecuteNoRestore);
+            if (c.operation != nullptr)
+                EXPECT_TRUE(AnyOperationStartsWith(c.operation)) << c.name;
+            EXPECT_FALSE(c.operation == nullptr && AnyOperationStartsWith("DrawNullGeometryIndirect")) << c.name;
+            EXPECT_FALSE(c.operation == nullptr && AnyOperationStartsWith("DrawBuffersIndirect")) << c.name;
+            if (c.message != nullptr)
+            {
+                std::string message = c.message;
+                const size_t at = message.find(c.name);
+                if (at != std::string::npos)
+                    message.replace(at, std::strlen(c.name), bufferName);
+                EXPECT_EQ(m_Log.Count(message), 1) << c.name;
+            }
+            else
+                EXPECT_TRUE(m_Log.Messages().empty())
+                    << c.name << ": " << (m_Log.Messages().empty() ? "" : m_Log.Messages()[0]);
+        }
+    }
+    EXPECT_EQ(ComputeBuffer::FindByID(0), nullptr);
+    SetInstancingCapabilities(savedInstancing);
+    GetGraphicsCaps().hasIndirectDraw = savedIndirect;
+    GetGraphicsCaps().shaderCaps = savedShaderCaps;
 }

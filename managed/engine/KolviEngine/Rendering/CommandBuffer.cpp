@@ -1,5 +1,6 @@
 #include "KolviEngine/Rendering/CommandBuffer.h"
 
+#include "KolviEngine/ComputeBuffer.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Shader.h"
@@ -67,7 +68,11 @@ XK_BEGIN_CLASS(KolviEngine::Rendering::CommandBuffer, "KolviEngine.CoreModule.dl
     XK_METHOD(SetComputeIntParam, xk::MA_Public)
     XK_METHOD(SetComputeVectorParam, xk::MA_Public)
     XK_METHOD(SetComputeTextureParam, xk::MA_Public)
-    XK_METHOD(DispatchCompute, xk::MA_Public)
+    XK_METHOD_SIG(DispatchCompute, void(Ref<KolviEngine::ComputeShader>, int32_t, int32_t, int32_t, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(DispatchCompute, void(Ref<KolviEngine::ComputeShader>, int32_t, Ref<KolviEngine::ComputeBuffer>, uint32_t), xk::MA_Public)
+    XK_METHOD(SetComputeBufferParam, xk::MA_Public)
+    XK_METHOD(DrawProceduralIndirect, xk::MA_Public)
+    XK_METHOD(DrawMeshInstancedIndirect, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InitBuffer, "KolviEngine.Rendering.CommandBuffer::InitBuffer()", void*())
     XK_INTERNAL_CALL(ReleaseBuffer, "KolviEngine.Rendering.CommandBuffer::ReleaseBuffer(System.IntPtr)", void(void*))
@@ -94,6 +99,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetComputeValueParam, "KolviEngine.Rendering.CommandBuffer::SetComputeValueParam(System.IntPtr,System.Int32,System.Int32,KolviEngine.Vector4&,System.Int32)", void(void*, int32_t, int32_t, const KolviEngine::Vector4*, int32_t))
     XK_INTERNAL_CALL(SetComputeTextureParam_Injected, "KolviEngine.Rendering.CommandBuffer::SetComputeTextureParam_Injected(System.IntPtr,System.Int32,System.Int32,System.Int32,KolviEngine.Rendering.RenderTargetIdentifier&)", void(void*, int32_t, int32_t, int32_t, const KolviEngine::Rendering::RenderTargetIdentifier*))
     XK_INTERNAL_CALL(DispatchComputeImpl, "KolviEngine.Rendering.CommandBuffer::DispatchComputeImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)", void(void*, int32_t, int32_t, int32_t, int32_t, int32_t))
+    XK_INTERNAL_CALL(DispatchComputeIndirectImpl, "KolviEngine.Rendering.CommandBuffer::DispatchComputeIndirectImpl(System.IntPtr,System.Int32,System.Int32,System.IntPtr,System.UInt32)", void(void*, int32_t, int32_t, void*, uint32_t))
+    XK_INTERNAL_CALL(SetComputeBufferParamImpl, "KolviEngine.Rendering.CommandBuffer::SetComputeBufferParamImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.IntPtr)", void(void*, int32_t, int32_t, int32_t, void*))
+    XK_INTERNAL_CALL(Internal_DrawProceduralIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndirect_Injected(System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, void*, int32_t))
+    XK_INTERNAL_CALL(Internal_DrawMeshInstancedIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstancedIndirect(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, int32_t, int32_t, int32_t, int32_t, void*, int32_t))
 XK_END_CLASS()
     // clang-format on
 
@@ -325,5 +334,42 @@ XK_END_CLASS()
         RequireNotNull(computeShader, "computeShader");
         XK_CALL(DispatchComputeImpl)
         (Native(), IDOf(computeShader), kernelIndex, threadGroupsX, threadGroupsY, threadGroupsZ);
+    }
+
+    void CommandBuffer::DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex,
+                                        Ref<ComputeBuffer> indirectBuffer, uint32_t argsOffset)
+    {
+        RequireNotNull(computeShader, "computeShader");
+        RequireNotNull(indirectBuffer, "indirectBuffer");
+        XK_CALL(DispatchComputeIndirectImpl)
+        (Native(), IDOf(computeShader), kernelIndex, indirectBuffer->m_Ptr, argsOffset);
+    }
+
+    void CommandBuffer::SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                              Ref<ComputeBuffer> buffer)
+    {
+        RequireNotNull(computeShader, "computeShader");
+        RequireNotNull(buffer, "buffer");
+        XK_CALL(SetComputeBufferParamImpl)(Native(), IDOf(computeShader), kernelIndex, nameID, buffer->m_Ptr);
+    }
+
+    void CommandBuffer::DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass,
+                                               int32_t topology, Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+    {
+        RequireNotNull(material, "material");
+        RequireNotNull(bufferWithArgs, "bufferWithArgs");
+        XK_CALL(Internal_DrawProceduralIndirect)
+        (Native(), &matrix, IDOf(material), shaderPass, topology, bufferWithArgs->m_Ptr, argsOffset);
+    }
+
+    void CommandBuffer::DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material,
+                                                  int32_t shaderPass, Ref<ComputeBuffer> bufferWithArgs,
+                                                  int32_t argsOffset)
+    {
+        RequireNotNull(mesh, "mesh");
+        RequireNotNull(material, "material");
+        RequireNotNull(bufferWithArgs, "bufferWithArgs");
+        XK_CALL(Internal_DrawMeshInstancedIndirect)
+        (Native(), IDOf(mesh), submeshIndex, IDOf(material), shaderPass, bufferWithArgs->m_Ptr, argsOffset);
     }
 } // namespace KolviEngine::Rendering

@@ -21,6 +21,7 @@
 
 namespace KolviEngine
 {
+    class ComputeBuffer;
     class ComputeShader;
     class Material;
     class Mesh;
@@ -144,6 +145,18 @@ namespace KolviEngine::Rendering
                                     RenderTargetIdentifier rt);
         void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t threadGroupsX,
                              int32_t threadGroupsY, int32_t threadGroupsZ);
+        // The group counts are three uints of `indirectBuffer` at `argsOffset` when it runs.
+        void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, Ref<ComputeBuffer> indirectBuffer,
+                             uint32_t argsOffset);
+        void SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                   Ref<ComputeBuffer> buffer);
+        // Vertex count, instance count, first vertex and first instance from the buffer.
+        void DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                    Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset);
+        // Index count, instance count, first index, base vertex and first instance from the
+        // buffer; the material's shader reads its instances' data itself (PROCEDURAL_INSTANCING_ON).
+        void DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                       Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset);
 
       private:
         void* Native();
