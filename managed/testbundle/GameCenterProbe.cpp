@@ -6,11 +6,12 @@
 #include "TestLogText.h"
 #include "xk/register.h"
 
-using KolviEngine::SocialPlatforms::Achievement;
-using KolviEngine::SocialPlatforms::AchievementDescription;
-using KolviEngine::SocialPlatforms::Leaderboard;
+using KolviEngine::SocialPlatforms::IAchievement;
+using KolviEngine::SocialPlatforms::IAchievementDescription;
+using KolviEngine::SocialPlatforms::ILeaderboard;
+using KolviEngine::SocialPlatforms::IScore;
+using KolviEngine::SocialPlatforms::IUserProfile;
 using KolviEngine::SocialPlatforms::Score;
-using KolviEngine::SocialPlatforms::UserProfile;
 using KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
 namespace TestBundle
@@ -19,7 +20,7 @@ namespace TestBundle
     {
         template <class T> using ArrayOf = xk::Ref<xk::Array<xk::Ref<T>>>;
 
-        xk::Ref<Leaderboard> g_Board;
+        xk::Ref<ILeaderboard> g_Board;
         // Which service screen is open: 0 none, 1 achievements, 2 leaderboard.
         int g_Screen = 0;
 
@@ -35,7 +36,7 @@ namespace TestBundle
 
         void OnBoard(bool ok)
         {
-            Leaderboard& b = *g_Board;
+            ILeaderboard& b = *g_Board;
             LogLine("[Game] leaderboard ok=")
                 .Bool(ok)
                 .Text(" title=")
@@ -53,7 +54,7 @@ namespace TestBundle
             GameCenterPlatform::ShowAchievementsUI();
         }
 
-        void OnUsers(ArrayOf<UserProfile> users)
+        void OnUsers(ArrayOf<IUserProfile> users)
         {
             LogLine line("[Game] users count=");
             line.Int(users.raw() ? users->get_Length() : -1);
@@ -69,7 +70,7 @@ namespace TestBundle
             g_Board->LoadScores(xk::MakeDelegate<System::Action1<bool>>(&OnBoard));
         }
 
-        void OnDescriptions(ArrayOf<AchievementDescription> list)
+        void OnDescriptions(ArrayOf<IAchievementDescription> list)
         {
             LogLine line("[Game] descriptions count=");
             line.Int(list.raw() ? list->get_Length() : -1);
@@ -93,7 +94,7 @@ namespace TestBundle
                 xk::MakeDelegate<GameCenterPlatform::DescriptionsCallback>(&OnDescriptions));
         }
 
-        void OnAchievements(ArrayOf<Achievement> list)
+        void OnAchievements(ArrayOf<IAchievement> list)
         {
             LogLine line("[Game] achievements count=");
             line.Int(list.raw() ? list->get_Length() : -1);
@@ -108,7 +109,7 @@ namespace TestBundle
 
         void OnFriends(bool ok)
         {
-            ArrayOf<UserProfile> friends = GameCenterPlatform::get_localUser()->get_friends();
+            ArrayOf<IUserProfile> friends = GameCenterPlatform::get_localUser()->get_friends();
             LogLine line("[Game] friends ok=");
             line.Bool(ok).Text(" count=").Int(friends.raw() ? friends->get_Length() : -1);
             for (int32_t i = 0; friends.raw() && i < friends->get_Length(); ++i)
@@ -121,7 +122,7 @@ namespace TestBundle
                 xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>(&OnAchievements));
         }
 
-        void OnScores(ArrayOf<Score> scores)
+        void OnScores(ArrayOf<IScore> scores)
         {
             LogLine line("[Game] scores count=");
             line.Int(scores.raw() ? scores->get_Length() : -1);

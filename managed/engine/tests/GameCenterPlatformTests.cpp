@@ -119,7 +119,7 @@ namespace game_center_platform_tests
         Ref<LocalUser> user = Bare<LocalUser>();
         user->SetUserName(xk::NewStringUtf8(kPlaceholderUserName));
         user->SetUserID(xk::NewStringUtf8(kPlaceholderID));
-        user->SetFriends(xk::Array<Ref<UserProfile>>::New(0));
+        user->SetFriends(xk::Array<Ref<IUserProfile>>::New(0));
         return user;
     }
 
@@ -169,7 +169,7 @@ namespace game_center_platform_tests
     {
         int32_t calls = 0, length = -1;
         GameCenterPlatform::LoadAchievements(xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>(
-            [&](Ref<xk::Array<Ref<Achievement>>> list)
+            [&](Ref<xk::Array<Ref<IAchievement>>> list)
             {
                 ++calls;
                 length = list.raw() ? list->get_Length() : -1;
@@ -181,7 +181,7 @@ namespace game_center_platform_tests
 
         SignIn();
         GameCenterPlatform::LoadAchievements(
-            xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>([](Ref<xk::Array<Ref<Achievement>>>) {}));
+            xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>([](Ref<xk::Array<Ref<IAchievement>>>) {}));
         EXPECT_EQ(g_Engine.loadsAchievements, 1);
     }
 
@@ -210,7 +210,7 @@ namespace game_center_platform_tests
 
     TEST_F(GameCenterPlatformApi, TheLocalUserIsFilledOnceSignedIn)
     {
-        Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+        Ref<ILocalUser> user = GameCenterPlatform::get_localUser();
         EXPECT_EQ(Text(user->get_id()), "0");
         EXPECT_EQ(Text(user->get_userName()), "Uninitialized");
         g_Engine.authenticated = 1;
@@ -225,7 +225,7 @@ namespace game_center_platform_tests
     {
         SignIn();
         GameCenterPlatform::ClearFriends(2);
-        Ref<xk::Array<Ref<UserProfile>>> first = GameCenterPlatform::s_friends;
+        Ref<xk::Array<Ref<IUserProfile>>> first = GameCenterPlatform::s_friends;
         GcUserProfileData ada{xk::NewStringUtf8("Ada"), xk::NewStringUtf8("G:1001"), 1, nullptr};
         GameCenterPlatform::SetFriends(ada, 0);
         // The same length keeps the array and its entries.
@@ -281,7 +281,7 @@ namespace game_center_platform_tests
         GameCenterPlatform::ScoreLoaderCallbackWrapper(nullptr, xk::Array<GcScoreData>::New(1));
         int32_t length = -1;
         GameCenterPlatform::ScoreLoaderCallbackWrapper(
-            xk::MakeDelegate<GameCenterPlatform::ScoresCallback>([&](Ref<xk::Array<Ref<Score>>> scores)
+            xk::MakeDelegate<GameCenterPlatform::ScoresCallback>([&](Ref<xk::Array<Ref<IScore>>> scores)
                                                                  { length = scores->get_Length(); })
                 .get(),
             xk::Array<GcScoreData>::New(0));
@@ -291,8 +291,8 @@ namespace game_center_platform_tests
     TEST_F(GameCenterPlatformApi, ALeaderboardWithAnEmptyFilterLoadsForEveryPlayer)
     {
         SignIn();
-        Ref<Leaderboard> board = GameCenterPlatform::CreateLeaderboard();
-        EXPECT_EQ(Text(board->ToString()), "Invalid - Invalid - False - 1,10 - 0 - 0 - 0 - 2 - 0");
+        Ref<ILeaderboard> board = GameCenterPlatform::CreateLeaderboard();
+        EXPECT_EQ(Text(xk::As<Leaderboard>(board)->ToString()), "Invalid - Invalid - False - 1,10 - 0 - 0 - 0 - 2 - 0");
         board->LoadScores(xk::MakeDelegate<System::Action1<bool>>([](bool) {}));
         EXPECT_EQ(g_Engine.scoreLoads, 1);
         EXPECT_TRUE(g_Engine.filterWasNull);

@@ -3,6 +3,7 @@
 // progress on one achievement, and the service's description of one (title, texts, picture,
 // points). Main thread.
 
+#include "KolviEngine/SocialPlatforms/SocialInterfaces.h"
 #include "xk/actions.h"
 #include "xk/corlib.h"
 #include "xk/object.h"
@@ -29,7 +30,7 @@ namespace KolviEngine::SocialPlatforms
     // "yyyy-MM-dd HH:mm:ss" (the text forms' date).
     Ref<System::String> DateText(System::DateTime date);
 
-    class Achievement : public System::Object
+    class Achievement : public System::Object, public IAchievement
     {
         XK_CLASS(Achievement, System::Object)
       public:
@@ -46,20 +47,20 @@ namespace KolviEngine::SocialPlatforms
         void ctor();
 
         // Through the game-services platform.
-        void ReportProgress(Ref<System::Action1<bool>> callback);
+        void ReportProgress(Ref<System::Action1<bool>> callback) override;
 
-        Ref<System::String> get_id() { return m_ID; }
-        void set_id(Ref<System::String> id) { m_ID = id; }
-        double get_percentCompleted() { return m_PercentCompleted; }
-        void set_percentCompleted(double value) { m_PercentCompleted = value; }
-        bool get_completed() { return m_Completed; }
-        bool get_hidden() { return m_Hidden; }
-        System::DateTime get_lastReportedDate() { return m_LastReportedDate; }
+        Ref<System::String> get_id() override { return m_ID; }
+        void set_id(Ref<System::String> id) override { m_ID = id; }
+        double get_percentCompleted() override { return m_PercentCompleted; }
+        void set_percentCompleted(double value) override { m_PercentCompleted = value; }
+        bool get_completed() override { return m_Completed; }
+        bool get_hidden() override { return m_Hidden; }
+        System::DateTime get_lastReportedDate() override { return m_LastReportedDate; }
         // "ID - percent - completed - hidden - date".
         Ref<System::String> ToString() override;
     };
 
-    class AchievementDescription : public System::Object
+    class AchievementDescription : public System::Object, public IAchievementDescription
     {
         XK_CLASS(AchievementDescription, System::Object)
       public:
@@ -76,13 +77,13 @@ namespace KolviEngine::SocialPlatforms
                   int32_t points);
 
         void SetImage(Ref<KolviEngine::Texture2D> image) { m_Image = image; }
-        Ref<System::String> get_id() { return m_ID; }
-        Ref<System::String> get_title() { return m_Title; }
-        Ref<KolviEngine::Texture2D> get_image() { return m_Image; }
-        Ref<System::String> get_achievedDescription() { return m_AchievedDescription; }
-        Ref<System::String> get_unachievedDescription() { return m_UnachievedDescription; }
-        bool get_hidden() { return m_Hidden; }
-        int32_t get_points() { return m_Points; }
+        Ref<System::String> get_id() override { return m_ID; }
+        Ref<System::String> get_title() override { return m_Title; }
+        Ref<KolviEngine::Texture2D> get_image() override { return m_Image; }
+        Ref<System::String> get_achievedDescription() override { return m_AchievedDescription; }
+        Ref<System::String> get_unachievedDescription() override { return m_UnachievedDescription; }
+        bool get_hidden() override { return m_Hidden; }
+        int32_t get_points() override { return m_Points; }
         // "ID - title - achieved text - unachieved text - points - hidden".
         Ref<System::String> ToString() override;
     };

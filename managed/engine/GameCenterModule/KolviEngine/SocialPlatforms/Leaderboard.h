@@ -3,6 +3,7 @@
 // leaderboard as scripts load it (which players, which ranks, which time span; then its title,
 // scores, size and the local player's score). Main thread.
 
+#include "KolviEngine/SocialPlatforms/SocialInterfaces.h"
 #include "xk/actions.h"
 #include "xk/array.h"
 #include "xk/corlib.h"
@@ -17,28 +18,7 @@ namespace KolviEngine::SocialPlatforms
 
     inline constexpr const char* kPlaceholderLeaderboardID = "Invalid";
 
-    enum class UserScope : int32_t
-    {
-        Global = 0,
-        FriendsOnly = 1,
-    };
-
-    enum class TimeScope : int32_t
-    {
-        Today = 0,
-        Week = 1,
-        AllTime = 2,
-    };
-
-    // Ranks `from` (1 is the best) onwards, `count` of them.
-    struct Range
-    {
-        XK_STRUCT(Range)
-        int32_t from = 0;
-        int32_t count = 0;
-    };
-
-    class Score : public System::Object
+    class Score : public System::Object, public IScore
     {
         XK_CLASS(Score, System::Object)
       public:
@@ -57,28 +37,28 @@ namespace KolviEngine::SocialPlatforms
         void ctor();
 
         // Through the game-services platform.
-        void ReportScore(Ref<System::Action1<bool>> callback);
+        void ReportScore(Ref<System::Action1<bool>> callback) override;
 
-        Ref<System::String> get_leaderboardID() { return m_LeaderboardID; }
-        void set_leaderboardID(Ref<System::String> id) { m_LeaderboardID = id; }
-        int64_t get_value() { return m_Value; }
-        void set_value(int64_t value) { m_Value = value; }
-        System::DateTime get_date() { return m_Date; }
-        Ref<System::String> get_formattedValue() { return m_FormattedValue; }
-        Ref<System::String> get_userID() { return m_UserID; }
-        int32_t get_rank() { return m_Rank; }
+        Ref<System::String> get_leaderboardID() override { return m_LeaderboardID; }
+        void set_leaderboardID(Ref<System::String> id) override { m_LeaderboardID = id; }
+        int64_t get_value() override { return m_Value; }
+        void set_value(int64_t value) override { m_Value = value; }
+        System::DateTime get_date() override { return m_Date; }
+        Ref<System::String> get_formattedValue() override { return m_FormattedValue; }
+        Ref<System::String> get_userID() override { return m_UserID; }
+        int32_t get_rank() override { return m_Rank; }
         // "rank - value - leaderboard ID - user ID - date".
         Ref<System::String> ToString() override;
     };
 
-    class Leaderboard : public System::Object
+    class Leaderboard : public System::Object, public ILeaderboard
     {
         XK_CLASS(Leaderboard, System::Object)
       public:
         bool m_Loading = false;
-        Ref<Score> m_LocalUserScore;
+        Ref<IScore> m_LocalUserScore;
         uint32_t m_MaxRange = 0;
-        Ref<xk::Array<Ref<Score>>> m_Scores;
+        Ref<xk::Array<Ref<IScore>>> m_Scores;
         Ref<System::String> m_Title;
         Ref<xk::Array<Ref<System::String>>> m_UserIDs;
         Ref<System::String> m_ID;
@@ -89,33 +69,30 @@ namespace KolviEngine::SocialPlatforms
         // The placeholder ID and title, global, ranks 1..10, all time, nothing loaded.
         void ctor();
 
-        void SetUserFilter(Ref<xk::Array<Ref<System::String>>> userIDs) { m_UserIDs = userIDs; }
+        void SetUserFilter(Ref<xk::Array<Ref<System::String>>> userIDs) override { m_UserIDs = userIDs; }
         // Through the game-services platform; `loading` asks it too.
-        void LoadScores(Ref<System::Action1<bool>> callback);
-        bool get_loading();
+        void LoadScores(Ref<System::Action1<bool>> callback) override;
+        bool get_loading() override;
 
-        Ref<System::String> get_id() { return m_ID; }
-        void set_id(Ref<System::String> id) { m_ID = id; }
-        UserScope get_userScope() { return m_UserScope; }
-        void set_userScope(UserScope scope) { m_UserScope = scope; }
-        Range get_range() { return m_Range; }
-        void set_range(Range range) { m_Range = range; }
-        TimeScope get_timeScope() { return m_TimeScope; }
-        void set_timeScope(TimeScope scope) { m_TimeScope = scope; }
-        Ref<Score> get_localUserScore() { return m_LocalUserScore; }
-        uint32_t get_maxRange() { return m_MaxRange; }
-        Ref<xk::Array<Ref<Score>>> get_scores() { return m_Scores; }
-        Ref<System::String> get_title() { return m_Title; }
+        Ref<System::String> get_id() override { return m_ID; }
+        void set_id(Ref<System::String> id) override { m_ID = id; }
+        UserScope get_userScope() override { return m_UserScope; }
+        void set_userScope(UserScope scope) override { m_UserScope = scope; }
+        Range get_range() override { return m_Range; }
+        void set_range(Range range) override { m_Range = range; }
+        TimeScope get_timeScope() override { return m_TimeScope; }
+        void set_timeScope(TimeScope scope) override { m_TimeScope = scope; }
+        Ref<IScore> get_localUserScore() override { return m_LocalUserScore; }
+        uint32_t get_maxRange() override { return m_MaxRange; }
+        Ref<xk::Array<Ref<IScore>>> get_scores() override { return m_Scores; }
+        Ref<System::String> get_title() override { return m_Title; }
         Ref<xk::Array<Ref<System::String>>> GetUserFilter() { return m_UserIDs; }
 
-        void SetLocalUserScore(Ref<Score> score) { m_LocalUserScore = score; }
+        void SetLocalUserScore(Ref<IScore> score) { m_LocalUserScore = score; }
         void SetMaxRange(uint32_t range) { m_MaxRange = range; }
-        void SetScores(Ref<xk::Array<Ref<Score>>> scores) { m_Scores = scores; }
+        void SetScores(Ref<xk::Array<Ref<IScore>>> scores) { m_Scores = scores; }
         void SetTitle(Ref<System::String> title) { m_Title = title; }
         // "ID - title - loading - from,count - maximum range - scores - user scope - time scope - user IDs".
         Ref<System::String> ToString() override;
     };
 } // namespace KolviEngine::SocialPlatforms
-
-XK_ENUM_DECL(KolviEngine::SocialPlatforms::UserScope)
-XK_ENUM_DECL(KolviEngine::SocialPlatforms::TimeScope)

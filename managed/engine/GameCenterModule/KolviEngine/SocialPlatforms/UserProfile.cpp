@@ -10,10 +10,8 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_ENUM(KolviEngine::SocialPlatforms::UserState, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "UserState", xk::TA_Public)
-    XK_ENUM_VALUE(Online) XK_ENUM_VALUE(OnlineAndAway) XK_ENUM_VALUE(OnlineAndBusy) XK_ENUM_VALUE(Offline) XK_ENUM_VALUE(Playing)
-XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::UserProfile, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "UserProfile", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::SocialPlatforms::IUserProfile)
     XK_FIELD(m_UserName, xk::FA_Family)
     XK_FIELD(m_ID, xk::FA_Family)
     XK_FIELD(m_IsFriend, xk::FA_Family)
@@ -21,11 +19,11 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::UserProfile, "KolviEngine.GameCente
     XK_FIELD(m_Image, xk::FA_Family)
     XK_CTOR_SIG(void())
     XK_CTOR_SIG(void(Ref<System::String>, Ref<System::String>, bool, KolviEngine::SocialPlatforms::UserState, Ref<KolviEngine::Texture2D>))
-    XK_METHOD(get_userName, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_id, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_isFriend, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_state, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_image, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_userName, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_id, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_isFriend, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_state, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_image, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(SetUserName, xk::MA_Public)
     XK_METHOD(SetUserID, xk::MA_Public)
     XK_METHOD(SetImage, xk::MA_Public)
@@ -34,6 +32,7 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::UserProfile, "KolviEngine.GameCente
     XK_METHOD(ToString, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::LocalUser, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "LocalUser", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::SocialPlatforms::ILocalUser)
     XK_FIELD(m_Friends, xk::FA_Private)
     XK_FIELD(m_Authenticated, xk::FA_Private)
     XK_FIELD(m_Underage, xk::FA_Private)
@@ -47,6 +46,29 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::LocalUser, "KolviEngine.GameCenterM
     XK_METHOD(SetFriends, xk::MA_Public)
     XK_METHOD(SetAuthenticated, xk::MA_Public)
     XK_METHOD(SetUnderage, xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::SocialPlatforms::UserState, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "UserState", xk::TA_Public)
+    XK_ENUM_VALUE(Online) XK_ENUM_VALUE(OnlineAndAway) XK_ENUM_VALUE(OnlineAndBusy) XK_ENUM_VALUE(Offline) XK_ENUM_VALUE(Playing)
+XK_END_CLASS()
+XK_BEGIN_INTERFACE(KolviEngine::SocialPlatforms::IUserProfile, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "IUserProfile", xk::TA_Public)
+    XK_METHOD(get_userName, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_id, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_isFriend, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_state, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_image, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_INTERFACE(KolviEngine::SocialPlatforms::ILocalUser, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "ILocalUser", xk::TA_Public)
+    XK_METHOD(get_userName, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_id, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_isFriend, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_state, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_image, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD_SIG(Authenticate, void(Ref<System::Action1<bool>>), xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
+    XK_METHOD_SIG(Authenticate, void(Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
+    XK_METHOD(LoadFriends, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
+    XK_METHOD(get_friends, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_authenticated, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
+    XK_METHOD(get_underage, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract | xk::MA_SpecialName)
 XK_END_CLASS()
     // clang-format on
 
@@ -83,7 +105,7 @@ XK_END_CLASS()
     void LocalUser::ctor()
     {
         UserProfile::ctor();
-        m_Friends = xk::Array<Ref<UserProfile>>::New(0);
+        m_Friends = xk::Array<Ref<IUserProfile>>::New(0);
         m_Authenticated = false;
         m_Underage = false;
     }

@@ -4,6 +4,7 @@
 // player with its friends and sign-in flags. The platform fills them through the setters.
 // Main thread.
 
+#include "KolviEngine/SocialPlatforms/SocialInterfaces.h"
 #include "xk/actions.h"
 #include "xk/array.h"
 #include "xk/object.h"
@@ -20,20 +21,11 @@ namespace KolviEngine::SocialPlatforms
 {
     using xk::Ref;
 
-    enum class UserState : int32_t
-    {
-        Online = 0,
-        OnlineAndAway = 1,
-        OnlineAndBusy = 2,
-        Offline = 3,
-        Playing = 4,
-    };
-
     // The texts a profile has before the platform fills it.
     inline constexpr const char* kPlaceholderUserName = "Uninitialized";
     inline constexpr const char* kPlaceholderID = "0";
 
-    class UserProfile : public System::Object
+    class UserProfile : public System::Object, public IUserProfile
     {
         XK_CLASS(UserProfile, System::Object)
       public:
@@ -48,11 +40,11 @@ namespace KolviEngine::SocialPlatforms
         void ctor(Ref<System::String> name, Ref<System::String> id, bool isFriend, UserState state,
                   Ref<KolviEngine::Texture2D> image);
 
-        Ref<System::String> get_userName() { return m_UserName; }
-        Ref<System::String> get_id() { return m_ID; }
-        bool get_isFriend() { return m_IsFriend; }
-        UserState get_state() { return m_State; }
-        Ref<KolviEngine::Texture2D> get_image() { return m_Image; }
+        Ref<System::String> get_userName() override { return m_UserName; }
+        Ref<System::String> get_id() override { return m_ID; }
+        bool get_isFriend() override { return m_IsFriend; }
+        UserState get_state() override { return m_State; }
+        Ref<KolviEngine::Texture2D> get_image() override { return m_Image; }
         void SetUserName(Ref<System::String> name) { m_UserName = name; }
         void SetUserID(Ref<System::String> id) { m_ID = id; }
         void SetImage(Ref<KolviEngine::Texture2D> image) { m_Image = image; }
@@ -62,28 +54,32 @@ namespace KolviEngine::SocialPlatforms
         Ref<System::String> ToString() override;
     };
 
-    class LocalUser : public UserProfile
+    class LocalUser : public UserProfile, public ILocalUser
     {
         XK_CLASS(LocalUser, UserProfile)
       public:
-        Ref<xk::Array<Ref<UserProfile>>> m_Friends;
+        Ref<xk::Array<Ref<IUserProfile>>> m_Friends;
         bool m_Authenticated = false;
         bool m_Underage = false;
 
         void ctor();
 
-        // Through the game-services platform (GameCenterPlatform).
-        void Authenticate(Ref<System::Action1<bool>> callback);
-        void Authenticate(Ref<System::Action2<bool, Ref<System::String>>> callback);
-        void LoadFriends(Ref<System::Action1<bool>> callback);
+        Ref<System::String> get_userName() override { return UserProfile::get_userName(); }
+        Ref<System::String> get_id() override { return UserProfile::get_id(); }
+        bool get_isFriend() override { return UserProfile::get_isFriend(); }
+        UserState get_state() override { return UserProfile::get_state(); }
+        Ref<KolviEngine::Texture2D> get_image() override { return UserProfile::get_image(); }
 
-        Ref<xk::Array<Ref<UserProfile>>> get_friends() { return m_Friends; }
-        bool get_authenticated() { return m_Authenticated; }
-        bool get_underage() { return m_Underage; }
-        void SetFriends(Ref<xk::Array<Ref<UserProfile>>> friends) { m_Friends = friends; }
+        // Through the game-services platform (GameCenterPlatform).
+        void Authenticate(Ref<System::Action1<bool>> callback) override;
+        void Authenticate(Ref<System::Action2<bool, Ref<System::String>>> callback) override;
+        void LoadFriends(Ref<System::Action1<bool>> callback) override;
+
+        Ref<xk::Array<Ref<IUserProfile>>> get_friends() override { return m_Friends; }
+        bool get_authenticated() override { return m_Authenticated; }
+        bool get_underage() override { return m_Underage; }
+        void SetFriends(Ref<xk::Array<Ref<IUserProfile>>> friends) { m_Friends = friends; }
         void SetAuthenticated(bool value) { m_Authenticated = value; }
         void SetUnderage(bool value) { m_Underage = value; }
     };
 } // namespace KolviEngine::SocialPlatforms
-
-XK_ENUM_DECL(KolviEngine::SocialPlatforms::UserState)

@@ -73,23 +73,23 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_FIELD(m_LocalUser, xk::FA_Private)
     XK_STATIC_FIELD(m_GcBoards, xk::FA_Private)
     XK_CTOR()
-    XK_STATIC_METHOD_SIG(Authenticate, void(Ref<KolviEngine::SocialPlatforms::LocalUser>, Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(Authenticate, void(Ref<KolviEngine::SocialPlatforms::LocalUser>, Ref<System::Action1<bool>>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(get_localUser, Ref<KolviEngine::SocialPlatforms::LocalUser>(), xk::MA_Public | xk::MA_SpecialName)
-    XK_STATIC_METHOD_SIG(LoadFriends, void(Ref<KolviEngine::SocialPlatforms::LocalUser>, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Authenticate, void(Ref<KolviEngine::SocialPlatforms::ILocalUser>, Ref<System::Action2<bool, Ref<System::String>>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Authenticate, void(Ref<KolviEngine::SocialPlatforms::ILocalUser>, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(get_localUser, Ref<KolviEngine::SocialPlatforms::ILocalUser>(), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(LoadFriends, void(Ref<KolviEngine::SocialPlatforms::ILocalUser>, Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(LoadAchievementDescriptions, void(Ref<Self::DescriptionsCallback>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ReportProgress, void(Ref<System::String>, double, Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(LoadAchievements, void(Ref<Self::AchievementsCallback>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ReportScore, void(int64_t, Ref<System::String>, Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(LoadScores, void(Ref<System::String>, Ref<Self::ScoresCallback>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(LoadScores, void(Ref<KolviEngine::SocialPlatforms::Leaderboard>, Ref<System::Action1<bool>>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(GetLoading, bool(Ref<KolviEngine::SocialPlatforms::Leaderboard>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LoadScores, void(Ref<KolviEngine::SocialPlatforms::ILeaderboard>, Ref<System::Action1<bool>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetLoading, bool(Ref<KolviEngine::SocialPlatforms::ILeaderboard>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ShowAchievementsUI, void(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ShowLeaderboardUI, void(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ShowLeaderboardUI, void(Ref<System::String>, KolviEngine::SocialPlatforms::TimeScope), xk::MA_Public)
     XK_STATIC_METHOD_SIG(LoadUsers, void(Ref<xk::Array<Ref<System::String>>>, Ref<Self::UsersCallback>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(CreateLeaderboard, Ref<KolviEngine::SocialPlatforms::Leaderboard>(), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(CreateAchievement, Ref<KolviEngine::SocialPlatforms::Achievement>(), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CreateLeaderboard, Ref<KolviEngine::SocialPlatforms::ILeaderboard>(), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CreateAchievement, Ref<KolviEngine::SocialPlatforms::IAchievement>(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ResetAllAchievements, void(Ref<System::Action1<bool>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(ShowDefaultAchievementCompletionBanner, void(bool), xk::MA_Public)
     XK_STATIC_METHOD_SIG(AchievementCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcAchievementData>>), xk::MA_Private)
@@ -100,7 +100,7 @@ XK_BEGIN_CLASS(KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "Ko
     XK_STATIC_METHOD_SIG(LeaderboardCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(PopulateLocalUser, void(), xk::MA_Private)
     XK_STATIC_METHOD_SIG(ProgressCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
-    XK_STATIC_METHOD_SIG(SafeSetUserImage, void(Ref<xk::Array<Ref<KolviEngine::SocialPlatforms::UserProfile>>>, Ref<KolviEngine::Texture2D>, int32_t), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(SafeSetUserImage, void(Ref<xk::Array<Ref<KolviEngine::SocialPlatforms::IUserProfile>>>, Ref<KolviEngine::Texture2D>, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(ScoreCallbackWrapper, void(Ref<System::Object>, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(ScoreLoaderCallbackWrapper, void(Ref<System::Object>, Ref<xk::Array<KolviEngine::SocialPlatforms::GameCenter::GcScoreData>>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(SetAchievementDescription, void(KolviEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, int32_t), xk::MA_Private)
@@ -149,6 +149,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         {
             return xk::Array<Ref<T>>::New(0);
         }
+
     } // namespace
 
     // --- records ---------------------------------------------------------------------------
@@ -158,7 +159,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         return xk::New<UserProfile>(userName, userID, isFriend == 1, UserState::Offline, image);
     }
 
-    void GcUserProfileData::AddToArray(Ref<xk::Array<Ref<UserProfile>>> array, int32_t index)
+    void GcUserProfileData::AddToArray(Ref<xk::Array<Ref<IUserProfile>>> array, int32_t index)
     {
         if (!array.raw() || index < 0 || index >= array->get_Length())
         {
@@ -212,7 +213,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!m_GenericLeaderboard.raw())
             return;
         const int32_t n = scores.raw() ? scores->get_Length() : 0;
-        Ref<xk::Array<Ref<Score>>> converted = xk::Array<Ref<Score>>::New(n);
+        Ref<xk::Array<Ref<IScore>>> converted = xk::Array<Ref<IScore>>::New(n);
         for (int32_t i = 0; i < n; ++i)
             (*converted)[i] = (*scores)[i].ToScore();
         m_GenericLeaderboard->SetScores(converted);
@@ -241,22 +242,22 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     void GameCenterPlatform::EnsureState()
     {
         if (!s_adCache.raw())
-            s_adCache = EmptyOf<AchievementDescription>();
+            s_adCache = EmptyOf<IAchievementDescription>();
         if (!s_friends.raw())
-            s_friends = EmptyOf<UserProfile>();
+            s_friends = EmptyOf<IUserProfile>();
         if (!s_users.raw())
-            s_users = EmptyOf<UserProfile>();
+            s_users = EmptyOf<IUserProfile>();
         if (!m_GcBoards.raw())
             m_GcBoards = xk::New<xk::List<Ref<GcLeaderboard>>>();
     }
 
-    void GameCenterPlatform::Authenticate(Ref<LocalUser>, Ref<AuthenticateCallback> callback)
+    void GameCenterPlatform::Authenticate(Ref<ILocalUser>, Ref<AuthenticateCallback> callback)
     {
         s_AuthenticateCallback = callback;
         XK_CALL(Internal_Authenticate)();
     }
 
-    void GameCenterPlatform::Authenticate(Ref<LocalUser> user, Ref<BoolCallback> callback)
+    void GameCenterPlatform::Authenticate(Ref<ILocalUser> user, Ref<BoolCallback> callback)
     {
         Ref<AuthenticateCallback> wrapped = xk::MakeDelegate<AuthenticateCallback>(
             [callback](bool ok, Ref<System::String>)
@@ -267,14 +268,14 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         Authenticate(user, wrapped);
     }
 
-    Ref<LocalUser> GameCenterPlatform::get_localUser()
+    Ref<ILocalUser> GameCenterPlatform::get_localUser()
     {
         EnsureState();
         if (!m_LocalUser.raw())
             m_LocalUser = xk::New<LocalUser>();
         if (XK_CALL(GetAuthenticated)() != 0 && SocialUtf8(m_LocalUser->get_id()) == kPlaceholderID)
             PopulateLocalUser();
-        return m_LocalUser;
+        return Ref<ILocalUser>(m_LocalUser);
     }
 
     void GameCenterPlatform::PopulateLocalUser()
@@ -298,7 +299,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         return true;
     }
 
-    void GameCenterPlatform::LoadFriends(Ref<LocalUser>, Ref<BoolCallback> callback)
+    void GameCenterPlatform::LoadFriends(Ref<ILocalUser>, Ref<BoolCallback> callback)
     {
         if (!VerifyAuthentication())
         {
@@ -314,7 +315,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!VerifyAuthentication())
         {
             if (callback.raw())
-                callback->Invoke(EmptyOf<AchievementDescription>());
+                callback->Invoke(EmptyOf<IAchievementDescription>());
             return;
         }
         XK_CALL(InternalLoadAchievementDescriptions)(Ref<System::Object>(callback));
@@ -336,7 +337,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!VerifyAuthentication())
         {
             if (callback.raw())
-                callback->Invoke(EmptyOf<Achievement>());
+                callback->Invoke(EmptyOf<IAchievement>());
             return;
         }
         XK_CALL(InternalLoadAchievements)(Ref<System::Object>(callback));
@@ -358,13 +359,13 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!VerifyAuthentication())
         {
             if (callback.raw())
-                callback->Invoke(EmptyOf<Score>());
+                callback->Invoke(EmptyOf<IScore>());
             return;
         }
         XK_CALL(InternalLoadScores)(category, Ref<System::Object>(callback));
     }
 
-    void GameCenterPlatform::LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> callback)
+    void GameCenterPlatform::LoadScores(Ref<ILeaderboard> generic, Ref<BoolCallback> callback)
     {
         if (!VerifyAuthentication())
         {
@@ -372,6 +373,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
                 callback->Invoke(false);
             return;
         }
+        Ref<Leaderboard> board = xk::As<Leaderboard>(generic);
         if (!board.raw())
             xk::Throw(xk::New<System::InvalidCastException>());
         EnsureState();
@@ -386,7 +388,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
                                   int32_t(board->get_timeScope()), Ref<System::Object>(callback));
     }
 
-    bool GameCenterPlatform::GetLoading(Ref<Leaderboard> board)
+    bool GameCenterPlatform::GetLoading(Ref<ILeaderboard> board)
     {
         if (!VerifyAuthentication())
             return false;
@@ -424,20 +426,20 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!VerifyAuthentication())
         {
             if (callback.raw())
-                callback->Invoke(EmptyOf<UserProfile>());
+                callback->Invoke(EmptyOf<IUserProfile>());
             return;
         }
         XK_CALL(Internal_LoadUsers)(userIDs, Ref<System::Object>(callback));
     }
 
-    Ref<Leaderboard> GameCenterPlatform::CreateLeaderboard()
+    Ref<ILeaderboard> GameCenterPlatform::CreateLeaderboard()
     {
-        return xk::New<Leaderboard>();
+        return Ref<ILeaderboard>(xk::New<Leaderboard>());
     }
 
-    Ref<Achievement> GameCenterPlatform::CreateAchievement()
+    Ref<IAchievement> GameCenterPlatform::CreateAchievement()
     {
-        return xk::New<Achievement>();
+        return Ref<IAchievement>(xk::New<Achievement>());
     }
 
     void GameCenterPlatform::ResetAllAchievements(Ref<BoolCallback> callback)
@@ -467,7 +469,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     {
         EnsureState();
         if (s_friends->get_Length() != size)
-            s_friends = xk::Array<Ref<UserProfile>>::New(size < 0 ? 0 : size);
+            s_friends = xk::Array<Ref<IUserProfile>>::New(size < 0 ? 0 : size);
     }
 
     void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index)
@@ -476,7 +478,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         data.AddToArray(s_friends, index);
     }
 
-    void GameCenterPlatform::SafeSetUserImage(Ref<xk::Array<Ref<UserProfile>>> array,
+    void GameCenterPlatform::SafeSetUserImage(Ref<xk::Array<Ref<IUserProfile>>> array,
                                               Ref<KolviEngine::Texture2D> texture, int32_t index)
     {
         if (!array.raw() || index < 0 || index >= array->get_Length())
@@ -485,7 +487,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
             GameCenterLog("Game services: the picture is not stored");
             return;
         }
-        if (Ref<UserProfile> profile = (*array)[index]; profile.raw())
+        if (Ref<UserProfile> profile = xk::As<UserProfile>((*array)[index]); profile.raw())
             profile->SetImage(texture);
     }
 
@@ -497,8 +499,9 @@ namespace KolviEngine::SocialPlatforms::GameCenter
 
     void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result)
     {
+        get_localUser();
         if (s_friends.raw())
-            get_localUser()->SetFriends(s_friends);
+            m_LocalUser->SetFriends(s_friends);
         if (Ref<BoolCallback> action = xk::As<BoolCallback>(callback); action.raw())
             action->Invoke(result == 1);
     }
@@ -507,7 +510,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     {
         EnsureState();
         if (s_users->get_Length() != size)
-            s_users = xk::Array<Ref<UserProfile>>::New(size < 0 ? 0 : size);
+            s_users = xk::Array<Ref<IUserProfile>>::New(size < 0 ? 0 : size);
     }
 
     void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index)
@@ -533,7 +536,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
     {
         EnsureState();
         if (s_adCache->get_Length() != size)
-            s_adCache = xk::Array<Ref<AchievementDescription>>::New(size < 0 ? 0 : size);
+            s_adCache = xk::Array<Ref<IAchievementDescription>>::New(size < 0 ? 0 : size);
     }
 
     void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index)
@@ -550,7 +553,8 @@ namespace KolviEngine::SocialPlatforms::GameCenter
             GameCenterLog("Game services: an achievement's image arrived for an index outside the list");
             return;
         }
-        if (Ref<AchievementDescription> description = (*s_adCache)[index]; description.raw())
+        if (Ref<AchievementDescription> description = xk::As<AchievementDescription>((*s_adCache)[index]);
+            description.raw())
             description->SetImage(texture);
     }
 
@@ -573,7 +577,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         const int32_t n = result.raw() ? result->get_Length() : 0;
         if (n == 0)
             GameCenterLog("Game services: no achievements");
-        Ref<xk::Array<Ref<Achievement>>> list = xk::Array<Ref<Achievement>>::New(n);
+        Ref<xk::Array<Ref<IAchievement>>> list = xk::Array<Ref<IAchievement>>::New(n);
         for (int32_t i = 0; i < n; ++i)
             (*list)[i] = (*result)[i].ToAchievement();
         action->Invoke(list);
@@ -598,7 +602,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         if (!action.raw())
             return;
         const int32_t n = result.raw() ? result->get_Length() : 0;
-        Ref<xk::Array<Ref<Score>>> list = xk::Array<Ref<Score>>::New(n);
+        Ref<xk::Array<Ref<IScore>>> list = xk::Array<Ref<IScore>>::New(n);
         for (int32_t i = 0; i < n; ++i)
             (*list)[i] = (*result)[i].ToScore();
         action->Invoke(list);

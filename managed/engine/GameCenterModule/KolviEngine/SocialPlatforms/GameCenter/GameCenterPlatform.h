@@ -41,7 +41,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
 
         Ref<UserProfile> ToUserProfile();
         // Stores the profile at `index`; an index outside the array is logged and ignored.
-        void AddToArray(Ref<xk::Array<Ref<UserProfile>>> array, int32_t index);
+        void AddToArray(Ref<xk::Array<Ref<IUserProfile>>> array, int32_t index);
     };
 
     struct GcScoreData
@@ -95,7 +95,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         Ref<Leaderboard> m_GenericLeaderboard;
 
         void ctor(Ref<Leaderboard> board) { m_GenericLeaderboard = board; }
-        bool Contains(Ref<Leaderboard> board) { return board.raw() == m_GenericLeaderboard.raw(); }
+        bool Contains(Ref<ILeaderboard> board) { return board.raw() == m_GenericLeaderboard.raw(); }
         void Internal_LoadScores(Ref<System::String> category, int32_t from, int32_t count,
                                  Ref<xk::Array<Ref<System::String>>> userIDs, int32_t playerScope, int32_t timeScope,
                                  Ref<System::Object> callback);
@@ -116,39 +116,40 @@ namespace KolviEngine::SocialPlatforms::GameCenter
       public:
         using AuthenticateCallback = System::Action2<bool, Ref<System::String>>;
         using BoolCallback = System::Action1<bool>;
-        using DescriptionsCallback = System::Action1<Ref<xk::Array<Ref<AchievementDescription>>>>;
-        using AchievementsCallback = System::Action1<Ref<xk::Array<Ref<Achievement>>>>;
-        using ScoresCallback = System::Action1<Ref<xk::Array<Ref<Score>>>>;
-        using UsersCallback = System::Action1<Ref<xk::Array<Ref<UserProfile>>>>;
+        using DescriptionsCallback = System::Action1<Ref<xk::Array<Ref<IAchievementDescription>>>>;
+        using AchievementsCallback = System::Action1<Ref<xk::Array<Ref<IAchievement>>>>;
+        using ScoresCallback = System::Action1<Ref<xk::Array<Ref<IScore>>>>;
+        using UsersCallback = System::Action1<Ref<xk::Array<Ref<IUserProfile>>>>;
 
         static inline Ref<AuthenticateCallback> s_AuthenticateCallback;
-        static inline Ref<xk::Array<Ref<AchievementDescription>>> s_adCache;
-        static inline Ref<xk::Array<Ref<UserProfile>>> s_friends;
-        static inline Ref<xk::Array<Ref<UserProfile>>> s_users;
+        static inline Ref<xk::Array<Ref<IAchievementDescription>>> s_adCache;
+        static inline Ref<xk::Array<Ref<IUserProfile>>> s_friends;
+        static inline Ref<xk::Array<Ref<IUserProfile>>> s_users;
         static inline Ref<BoolCallback> s_ResetAchievements;
         static inline Ref<LocalUser> m_LocalUser;
         static inline Ref<xk::List<Ref<GcLeaderboard>>> m_GcBoards;
 
-        static void Authenticate(Ref<LocalUser> user, Ref<AuthenticateCallback> callback);
-        static void Authenticate(Ref<LocalUser> user, Ref<BoolCallback> callback);
+        static void Authenticate(Ref<ILocalUser> user, Ref<AuthenticateCallback> callback);
+        static void Authenticate(Ref<ILocalUser> user, Ref<BoolCallback> callback);
         // Made once; refreshed while signed in and still holding the placeholder ID.
-        static Ref<LocalUser> get_localUser();
-        static void LoadFriends(Ref<LocalUser> user, Ref<BoolCallback> callback);
+        static Ref<ILocalUser> get_localUser();
+        static void LoadFriends(Ref<ILocalUser> user, Ref<BoolCallback> callback);
         static void LoadAchievementDescriptions(Ref<DescriptionsCallback> callback);
         // Only increases are reported; the answer is false for anything else.
         static void ReportProgress(Ref<System::String> id, double progress, Ref<BoolCallback> callback);
         static void LoadAchievements(Ref<AchievementsCallback> callback);
         static void ReportScore(int64_t score, Ref<System::String> board, Ref<BoolCallback> callback);
         static void LoadScores(Ref<System::String> category, Ref<ScoresCallback> callback);
-        static void LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> callback);
-        static bool GetLoading(Ref<Leaderboard> board);
+        // InvalidCastException for a leaderboard that is not a Leaderboard.
+        static void LoadScores(Ref<ILeaderboard> board, Ref<BoolCallback> callback);
+        static bool GetLoading(Ref<ILeaderboard> board);
         // The service's own screens: the application loses focus while one shows.
         static void ShowAchievementsUI();
         static void ShowLeaderboardUI();
         static void ShowLeaderboardUI(Ref<System::String> leaderboardID, TimeScope timeScope);
         static void LoadUsers(Ref<xk::Array<Ref<System::String>>> userIDs, Ref<UsersCallback> callback);
-        static Ref<Leaderboard> CreateLeaderboard();
-        static Ref<Achievement> CreateAchievement();
+        static Ref<ILeaderboard> CreateLeaderboard();
+        static Ref<IAchievement> CreateAchievement();
         static void ResetAllAchievements(Ref<BoolCallback> callback);
         static void ShowDefaultAchievementCompletionBanner(bool value);
 
@@ -175,7 +176,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
 
         static void PopulateLocalUser();
         // Stores the picture into entry `index` of `array`; outside the array it logs and stores nothing.
-        static void SafeSetUserImage(Ref<xk::Array<Ref<UserProfile>>> array, Ref<KolviEngine::Texture2D> texture,
+        static void SafeSetUserImage(Ref<xk::Array<Ref<IUserProfile>>> array, Ref<KolviEngine::Texture2D> texture,
                                      int32_t index);
         static bool VerifyAuthentication();
 
