@@ -125,6 +125,20 @@ namespace iphone
             g_Showing->ended = true;
     }
 
+    void PauseFullScreenMovie()
+    {
+        if (g_Showing != nullptr && g_Showing->playback->IsPlaying())
+            g_Showing->playback->Pause();
+    }
+
+    void TryResumeFullScreenMovie()
+    {
+        if (g_Showing == nullptr || g_Showing->playback->IsPlaying())
+            return;
+        g_Showing->playback->Play();
+        LogString("[Movie] full-screen movie resumed");
+    }
+
     void DrawFullScreenMovieFrame()
     {
         if (g_Showing == nullptr || !HasGfxDevice())

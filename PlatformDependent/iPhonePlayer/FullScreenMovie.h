@@ -18,5 +18,11 @@ namespace iphone
     void DrawFullScreenMovieFrame();
     // A touch began on the screen.
     void FullScreenMovieTouched();
+    // The application left the foreground: the system pauses the movie's playback (its
+    // showing stays).
+    void PauseFullScreenMovie();
+    // The application became active again: a paused movie plays on (logs "[Movie] full-screen
+    // movie resumed"); a playing one is left alone.
+    void TryResumeFullScreenMovie();
     void InstallFullScreenMovie();
 } // namespace iphone

@@ -185,6 +185,8 @@ void KolviAppController::didBecomeActive(hk::Application& app)
             iphone::QueueResumeMessage();
             KolviPause(0);
         }
+        if (m_PausedBeforeResign && iphone::IsFullScreenMovieShowing())
+            iphone::TryResumeFullScreenMovie();
         iphone::SetFocus(1);
     }
     else if (!m_StartScheduled)
@@ -233,6 +235,7 @@ void KolviAppController::willResignActive(hk::Application& app)
         if (!m_ResignedSinceActive)
             m_PausedBeforeResign = iphone::IsPlayerPaused();
         m_ResignedSinceActive = true;
+        iphone::PauseFullScreenMovie();
         if (!iphone::IsPlayerPaused() && !iphone::UseCustomAppBackgroundBehavior())
         {
             iphone::QueuePauseMessage();

@@ -220,4 +220,31 @@ if run full-screen-movie 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/mov
     probe movie-letterbox "$WORK/movie25.png" "375 100=0 0 0"
 fi
 
+# The application leaves the foreground while the full-screen movie plays: the movie pauses
+# with it (still red 25 frames later, where it would have run on into blue) and plays on
+# when the application is active again (green 20 frames after that), then ends as before.
+cat >"$WORK/movie-resign.txt" <<SCRIPT
+wait log "[Movie] full-screen movie playing" max 100
+wait 5
+resign
+wait 25
+screenshot $WORK/movie-resigned.png
+activate
+wait 20
+screenshot $WORK/movie-resumed.png
+wait log "[Movie] full-screen movie ended" max 300
+wait 5
+quit
+SCRIPT
+if run full-screen-movie-resign 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/movie-resign-home" \
+    --script "$WORK/movie-resign.txt"; then
+    expect_line "errors=0"
+    expect_order "[Movie] full-screen movie playing colours.mp4" "[Movie] full-screen movie resumed" \
+        "[Movie] full-screen movie ended" "[Movie] engine resumed"
+    for shot in resigned:red resumed:green; do
+        got=$(colour_at "$WORK/movie-${shot%%:*}.png")
+        [ "$got" = "${shot#*:}" ] || fail "full-screen movie ${shot%%:*}: the screen centre is $got, expected ${shot#*:}"
+    done
+fi
+
 finish_cases "video: all cases passed"
