@@ -122,6 +122,18 @@ namespace TestBundle
                 xk::MakeDelegate<GameCenterPlatform::AchievementsCallback>(&OnAchievements));
         }
 
+        void OnUsersAlongside(ArrayOf<IUserProfile> users)
+        {
+            LogLine line("[Game] users alongside count=");
+            line.Int(users.raw() ? users->get_Length() : -1);
+            for (int32_t i = 0; users.raw() && i < users->get_Length(); ++i)
+            {
+                line.Text(" ").Str((*users)[i]->get_userName()).Text(" image=");
+                Picture(line, (*users)[i]->get_image());
+            }
+            line.Post();
+        }
+
         void OnScores(ArrayOf<IScore> scores)
         {
             LogLine line("[Game] scores count=");
@@ -129,7 +141,12 @@ namespace TestBundle
             if (scores.raw() && scores->get_Length() > 0)
                 line.Text(" top=").Int((*scores)[0]->get_value()).Text(" rank=").Int((*scores)[0]->get_rank());
             line.Post();
+            // Two player lists load their photos at the same time; each answers once its own
+            // photos are in.
             GameCenterPlatform::get_localUser()->LoadFriends(xk::MakeDelegate<System::Action1<bool>>(&OnFriends));
+            auto ids = xk::Array<xk::Ref<System::String>>::New(1);
+            (*ids)[0] = xk::NewStringUtf8("G:1001");
+            GameCenterPlatform::LoadUsers(ids, xk::MakeDelegate<GameCenterPlatform::UsersCallback>(&OnUsersAlongside));
         }
 
         void OnProgress(bool ok)

@@ -8,6 +8,7 @@
 //   [Game] progress ok=<True|False>
 //   [Game] scores count=<n> top=<value> rank=<rank>
 //   [Game] friends ok=<True|False> count=<n> (<alias> image=<w>x<h>)...
+//   [Game] users alongside count=<n> (<alias> image=<w>x<h>)... (loaded together with the friends)
 //   [Game] achievements count=<n> <first id> percent=<its percent>
 //   [Game] reset ok=<True|False>
 //   [Game] descriptions count=<n> (<title> points=<n> image=<w>x<h or none>)...

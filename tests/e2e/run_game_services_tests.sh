@@ -46,6 +46,8 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] progress ok=True"
     expect_line "[Game] scores count=1 top=1234 rank=1"
     expect_line "[Game] friends ok=True count=2 Ada image=32x32 Grace image=76x76"
+    # Loaded while the friends load: each list waits for its own photos only.
+    expect_line "[Game] users alongside count=1 Ada image=32x32"
     expect_line "[Game] achievements count=1 first.drawing percent=50"
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
