@@ -15,6 +15,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
@@ -399,9 +404,60 @@ namespace
         DrawFullScreenLightQuad(device, camera, channels, rect);
     }
 
+    // The built-in meshes local lights are drawn with, by name; looked up again once the
+    // object they named is gone.
+    enum LightVolumeMesh
+    {
+        kLightVolumeIcosphere,
+        kLightVolumeIcosahedron,
+        kLightVolumePyramid,
+        kLightVolumeCount
+    };
+    int32_t g_LightVolumeMeshes[kLightVolumeCount] = {};
+
+    Mesh* LightVolumeMeshOf(LightVolumeMesh which)
+    {
+        Object* object = Object::IDToPointer(g_LightVolumeMeshes[which]);
+        return object != nullptr && object->IsDerivedFrom<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+    }
+
+    void LoadLightVolumeMeshes()
+    {
+        static const char* const kNames[kLightVolumeCount] = {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"};
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        for (int i = 0; i < kLightVolumeCount; ++i)
+        {
+            if (LightVolumeMeshOf(LightVolumeMesh(i)) != nullptr)
+                continue;
+            const bool allowAll = resources.GetAllowAll();
+            resources.SetAllowAll(true);
+            Object* mesh = resources.GetResource(TypeOf<Mesh>(), kNames[i]);
+            resources.SetAllowAll(allowAll);
+            g_LightVolumeMeshes[i] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+        }
+    }
+
+    // The stencil-write material of the volume marking, made once.
+    int32_t g_StencilWriteMaterial = 0;
+
+    Material* GetStencilWriteMaterial()
+    {
+        if (Object* object = Object::IDToPointer(g_StencilWriteMaterial))
+            if (object->IsDerivedFrom<Material>())
+                return static_cast<Material*>(object);
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+        if (shader == nullptr)
+            shader = Shader::GetDefault();
+        Material* material = shader != nullptr ? Material::CreateMaterialFromShader(shader, 61) : nullptr;
+        g_StencilWriteMaterial = material != nullptr ? material->GetInstanceID() : 0;
+        return material;
+    }
+
     struct LightStates
     {
         DeviceStencilState* stencilOff = nullptr;
+        DeviceRasterState* cullOff = nullptr;
         DeviceRasterState* cullBack = nullptr;
         DeviceRasterState* cullFront = nullptr;
         DeviceDepthState* lessEqual = nullptr;
@@ -418,6 +474,70 @@ namespace
         bool hdr = false;
         RenderTexture* lightBuffer = nullptr;
     };
+
+    // "_LightTexture0": the light's cookie, else the scene's spot cookie for spot lights.
+    void SetDeferredLightCookie(const SharedLightData& light, Material& material)
+    {
+        static const FastPropertyName s_LightTexture0("_LightTexture0");
+        Texture* cookie = light.m_Cookie.Dereference();
+        if (cookie == nullptr && light.m_Type == kLightSpot)
+            if (RenderSettings* settings = GetRenderSettingsPtr())
+                cookie = settings->GetSpotCookie();
+        if (cookie != nullptr)
+            material.SetTexture(s_LightTexture0, cookie->GetInstanceID());
+    }
+
+    // The marking pass: the stencil-write material's pass with colour writes off, no culling,
+    // the depth test and bit 0x10 inverted where the volume's surface fails it. Returns the
+    // pass's vertex channels (-1: not applied).
+    int SetupLightVolumeStencilPass(GfxDevice& device, ShaderPassContext& passContext, const LightStates& states,
+                                    uint32_t layerBits, uint32_t baseBits)
+    {
+        Material* material = GetStencilWriteMaterial();
+        if (material == nullptr)
+            return -1;
+        const int channels = material->SetPass(0, passContext);
+        device.SetRasterState(states.cullOff);
+        device.SetDepthState(states.lessEqual);
+        DeviceStencilState* stencil = device.CreateStencilState(
+            MakeStencil(true, 0xFF, kDeferredStencilVolumeMark, layerBits != 0 ? kFuncNotEqual : kFuncAlways,
+                        kStencilKeep, kStencilKeep, kStencilInvert));
+        device.SetStencilState(stencil, int(baseBits | layerBits));
+        return channels;
+    }
+
+    // A local light's volume (a sphere of its range, the pyramid around its cone) in world
+    // space, or its screen rectangle as a quad with the orthographic matrix loaded.
+    void DrawLightVolume(GfxDevice& device, Camera& camera, const VisibleLight& visible, bool asQuad, uint32_t channels)
+    {
+        const SharedLightData& light = *visible.light;
+        if (asQuad)
+        {
+            const Rectf rect = light.m_Type == kLightDirectional ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
+            DrawLightQuad(device, camera, channels, rect);
+            return;
+        }
+        Matrix4x4f model;
+        Mesh* mesh = nullptr;
+        if (light.m_Type == kLightPoint)
+        {
+            const Vector3f position = light.GetWorldPosition();
+            model.SetTranslate(position);
+            model.Get(0, 0) = model.Get(1, 1) = model.Get(2, 2) = light.m_Range;
+            mesh = LightVolumeMeshOf(visible.screenRects[0].height > 0.25f ? kLightVolumeIcosphere
+                                                                           : kLightVolumeIcosahedron);
+        }
+        else
+        {
+            const float side = light.m_Range / std::max(light.m_CotanHalfSpotAngle, 1e-5f);
+            Matrix4x4f scale;
+            scale.SetScale(Vector3f(side, side, light.m_Range));
+            model = light.m_LightToWorld * scale;
+            mesh = LightVolumeMeshOf(kLightVolumePyramid);
+        }
+        if (mesh != nullptr)
+            DrawUtil::DrawMesh(channels, *mesh, -1, model, kNonUniformScaleTransform);
+    }
 
     // A light's shadow while it draws: the texture its pass samples (the map, or a
     // directional light's screen-space mask), and whether it was rendered for this light now.
@@ -595,9 +715,12 @@ namespace
         static const FastPropertyName s_LightColor("_LightColor");
         static const FastPropertyName s_SrcBlend("_SrcBlend");
         static const FastPropertyName s_DstBlend("_DstBlend");
-        // Volumes are not drawn by this path yet: every light covers its screen rectangle as
-        // a quad, and the light's shader leaves out what lies past its range.
-        sheet.SetFloat(s_LightAsQuad, 1.0f);
+        sheet.SetFloat(s_LightAsQuad, draw.asQuad ? 1.0f : 0.0f);
+        static const FastPropertyName s_LightmapFade("kolvi_LightmapFade");
+        sheet.SetVector(s_LightmapFade, mode == kDeferredLightRealtime ? Vector4f(fade.x, fade.y, 0.0f, 0.0f) : fade);
+        Matrix4x4f worldToLight = light.m_WorldToLight;
+        ComputeWorldToLightMatrix(light, worldToLight);
+        device.GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToLight, worldToLight);
         const Vector3f position = light.GetWorldPosition();
         const float range = std::max(light.m_Range, 1e-5f);
         sheet.SetVector(s_LightPos, Vector4f(position.x, position.y, position.z, 1.0f / (range * range)));
@@ -606,6 +729,7 @@ namespace
         const ColorRGBAf& color = light.m_ShaderRecord.color;
         sheet.SetVector(s_LightColor, Vector4f(color.r, color.g, color.b, color.a));
         Material& material = *drawing.material;
+        SetDeferredLightCookie(light, material);
         if (drawing.blendFromMaterial)
         {
             material.SetFloat(s_SrcBlend, drawing.hdr ? 1.0f : 2.0f);
@@ -614,18 +738,29 @@ namespace
 
         const uint32_t layerBits = GetLightStencilExcludeBits(visible.cullingMask, frame.layers);
         ScopedDeviceMatrices matrices(device);
-        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
-        const uint32_t channels = uint32_t(material.SetPass(drawing.pass, passContext));
-        DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
-            true, uint8_t(draw.baseBits | layerBits), 0xFF, kFuncEqual, kStencilKeep, kStencilKeep, kStencilKeep));
-        device.SetStencilState(stencil, int(draw.baseBits));
-        device.SetRasterState(draw.cullFront ? states.cullFront : states.cullBack);
-        device.SetDepthState(states.lessEqual);
-        const bool userBackface = device.GetUserBackfaceMode();
+        const bool userBackface = draw.asQuad && device.GetUserBackfaceMode();
         if (userBackface)
             device.SetForceCullMode(kCullOff);
-        const Rectf rect = light.m_Type == kLightDirectional ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
-        DrawLightQuad(device, camera, channels, rect);
+        if (draw.asQuad)
+            LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        if (draw.marking)
+        {
+            // Bit 0x10 ends up set exactly where the scene lies inside the volume.
+            const int markPass = SetupLightVolumeStencilPass(device, passContext, states, layerBits, draw.baseBits);
+            if (markPass != -1)
+                DrawLightVolume(device, camera, visible, draw.asQuad, uint32_t(markPass));
+        }
+        const uint32_t channels = uint32_t(material.SetPass(drawing.pass, passContext));
+        const uint32_t readMask = draw.baseBits | layerBits | (draw.marking ? kDeferredStencilVolumeMark : 0u);
+        DeviceStencilState* stencil =
+            draw.marking ? device.CreateStencilState(MakeStencil(true, uint8_t(readMask), kDeferredStencilVolumeMark,
+                                                                 kFuncEqual, kStencilZero, kStencilZero, kStencilZero))
+                         : device.CreateStencilState(MakeStencil(true, uint8_t(readMask), 0xFF, kFuncEqual,
+                                                                 kStencilKeep, kStencilKeep, kStencilKeep));
+        device.SetStencilState(stencil, int(draw.baseBits | (draw.marking ? kDeferredStencilVolumeMark : 0u)));
+        device.SetRasterState(draw.cullFront ? states.cullFront : states.cullBack);
+        device.SetDepthState(draw.cullFront ? states.greater : states.lessEqual);
+        DrawLightVolume(device, camera, visible, draw.asQuad, channels);
         if (userBackface)
             device.SetForceCullMode(kCullUnknown);
         FinishDeferredLightShadow(frame, visible, shadow);
@@ -643,9 +778,12 @@ namespace
         device.SetWireframe(false);
         DeviceStencilState* stencilOff =
             device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0));
+        LoadLightVolumeMeshes();
         LightStates states;
         states.stencilOff = stencilOff;
         GfxRasterState raster;
+        raster.cullMode = kCullOff;
+        states.cullOff = device.CreateRasterState(raster);
         raster.cullMode = kCullBack;
         states.cullBack = device.CreateRasterState(raster);
         raster.cullMode = kCullFront;

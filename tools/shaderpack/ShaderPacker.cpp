@@ -2,6 +2,7 @@
 
 #include "tools/shaderpack/BuiltinFont.h"
 #include "tools/shaderpack/BuiltinSkin.h"
+#include "tools/shaderpack/BuiltinLightVolumes.h"
 #include "tools/shaderpack/BuiltinSplash.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -807,6 +808,9 @@ bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string
             return false;
         // And the default GUI skin's textures.
         if (!AddBuiltinSkinTextures(writer, error))
+            return false;
+        // And the deferred lights' volumes.
+        if (!AddBuiltinLightVolumes(writer, error))
             return false;
     }
     // A build tool writes with the C library: the engine's file system is not started here.

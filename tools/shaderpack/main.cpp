@@ -4,6 +4,7 @@
 // installed FAMILY when given.
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     RegisterShaderClasses();
     RegisterTextureClasses();
     RegisterSpriteClass();
+    RegisterMeshClass();
     TextRenderingModule::RegisterClasses();
     // The default skin object is a script-backed object.
     RegisterMonoScriptClass();

@@ -1,0 +1,36 @@
+#pragma once
+// The light volumes the deferred paths draw local lights with, in the resource file:
+// "icosahedron.fbx" (10212) and "icosphere.fbx" (10211, the icosahedron split once) hold the
+// unit sphere (their faces touch it from outside, so a volume scaled by a light's range
+// covers the whole range), and "pyramid.fbx" (10213) has its apex at the origin and its base
+// at z = 1 with corners (+-1, +-1, 1), the bounds of a spot light's cone scaled by
+// (range / cot, range / cot, range).
+
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum BuiltinLightVolumeIDs : int64_t
+{
+    kBuiltinIcosphereID = 10211,
+    kBuiltinIcosahedronID = 10212,
+    kBuiltinPyramidID = 10213,
+};
+
+struct LightVolumeGeometry
+{
+    std::vector<Vector3f> vertices;
+    // Triangles, counter-clockwise seen from outside.
+    std::vector<uint32_t> indices;
+};
+
+// The three volumes' geometry (subdivisions 0 and 1 of the sphere; the pyramid).
+LightVolumeGeometry MakeLightSphereGeometry(int subdivisions);
+LightVolumeGeometry MakeLightPyramidGeometry();
+
+class SerializedFileWriter;
+// Adds the three meshes to a resource file being written. False with `error` set when the
+// mesh class is not registered.
+bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error);

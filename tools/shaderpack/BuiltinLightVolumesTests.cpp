@@ -1,0 +1,58 @@
+#include "tools/shaderpack/BuiltinLightVolumes.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    // Every face turns outward (its cross product points away from the centre, the front
+    // face of the engine's cull state) and its plane lies at least `reach` from the origin.
+    void ExpectOutwardFacesBeyond(const LightVolumeGeometry& g, const Vector3f& centre, float reach)
+    {
+        ASSERT_EQ(0u, g.indices.size() % 3);
+        for (size_t i = 0; i < g.indices.size(); i += 3)
+        {
+            ASSERT_LT(g.indices[i + 2], g.vertices.size());
+            const Vector3f& a = g.vertices[g.indices[i]];
+            const Vector3f n = Normalize(Cross(g.vertices[g.indices[i + 1]] - a, g.vertices[g.indices[i + 2]] - a));
+            EXPECT_GT(Dot(n, a - centre), 0.0f) << "face " << i / 3;
+            EXPECT_GE(Dot(n, a) + 1e-5f, reach) << "face " << i / 3;
+        }
+    }
+} // namespace
+
+TEST(BuiltinLightVolumes, SpheresHoldTheUnitSphereWithTheirFacesTouchingIt)
+{
+    const LightVolumeGeometry ico = MakeLightSphereGeometry(0);
+    EXPECT_EQ(12u, ico.vertices.size());
+    EXPECT_EQ(60u, ico.indices.size());
+    ExpectOutwardFacesBeyond(ico, Vector3f(0, 0, 0), 1.0f);
+    const LightVolumeGeometry sphere = MakeLightSphereGeometry(1);
+    EXPECT_EQ(42u, sphere.vertices.size());
+    EXPECT_EQ(240u, sphere.indices.size());
+    ExpectOutwardFacesBeyond(sphere, Vector3f(0, 0, 0), 1.0f);
+    // Touching, not far beyond: the nearest face plane is at 1.
+    float nearest = 10.0f;
+    for (size_t i = 0; i < sphere.indices.size(); i += 3)
+    {
+        const Vector3f& a = sphere.vertices[sphere.indices[i]];
+        const Vector3f n =
+            Normalize(Cross(sphere.vertices[sphere.indices[i + 1]] - a, sphere.vertices[sphere.indices[i + 2]] - a));
+        nearest = std::min(nearest, Dot(n, a));
+    }
+    EXPECT_NEAR(1.0f, nearest, 1e-4f);
+}
+
+TEST(BuiltinLightVolumes, ThePyramidOpensFromItsApexToTheUnitSquareAtDepthOne)
+{
+    const LightVolumeGeometry pyramid = MakeLightPyramidGeometry();
+    ASSERT_EQ(5u, pyramid.vertices.size());
+    EXPECT_EQ(18u, pyramid.indices.size());
+    ExpectOutwardFacesBeyond(pyramid, Vector3f(0, 0, 0.75f), 0.0f);
+    for (size_t i = 1; i < 5; ++i)
+    {
+        EXPECT_EQ(1.0f, pyramid.vertices[i].z);
+        EXPECT_EQ(1.0f, std::fabs(pyramid.vertices[i].x));
+        EXPECT_EQ(1.0f, std::fabs(pyramid.vertices[i].y));
+    }
+}
