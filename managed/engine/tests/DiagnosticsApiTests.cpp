@@ -480,6 +480,29 @@ namespace diagnostics_api_tests
         PlayableAsset::Internal_CreatePlayable(nullptr, {}, nullptr, &made);
         EXPECT_TRUE(made.Equals(Playable::get_Null()));
         EXPECT_TRUE(std::isinf(PlayableBinding::DefaultDuration));
+
+        // An output maker with two subscribers runs both in order; the last one's output counts.
+        static std::vector<std::string> s_Made;
+        s_Made.clear();
+        using Maker = PlayableBinding::CreateOutputMethod;
+        Ref<Maker> first = xk::MakeDelegate<Maker>(
+            [](KolviEngine::Playables::PlayableGraph, Ref<System::String> name)
+            {
+                s_Made.push_back("first " + Utf8(name));
+                return KolviEngine::Playables::PlayableOutput();
+            });
+        Ref<Maker> second = xk::MakeDelegate<Maker>(
+            [](KolviEngine::Playables::PlayableGraph, Ref<System::String> name)
+            {
+                s_Made.push_back("second " + Utf8(name));
+                KolviEngine::Playables::PlayableOutput out;
+                out.m_Handle = PlayableOutputHandle{nullptr, 9};
+                return out;
+            });
+        Ref<Maker> both = xk::Cast<Maker>(System::Delegate::Combine(first, second));
+        const KolviEngine::Playables::PlayableOutput output = both->Invoke({}, u"track"_s);
+        EXPECT_EQ(s_Made, (std::vector<std::string>{"first track", "second track"}));
+        EXPECT_EQ(output.m_Handle.m_Version, 9u);
     }
 
     // A behaviour's clone is a new object of its own class with its fields copied; changing

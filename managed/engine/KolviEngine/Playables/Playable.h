@@ -11,6 +11,7 @@
 #include "KolviEngine/Playables/PlayableHandle.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/array.h"
+#include "xk/delegate.h"
 
 #include <limits>
 
@@ -49,6 +50,13 @@ namespace KolviEngine::Playables
     struct PlayableBinding
     {
         XK_STRUCT(PlayableBinding)
+        // Makes an output of a binding for a graph under a name; invoking it runs each
+        // subscribed function in subscription order.
+        class CreateOutputMethod : public xk::DelegateOf<PlayableOutput(PlayableGraph, Ref<System::String>)>
+        {
+            XK_CLASS(CreateOutputMethod, xk::DelegateOf<PlayableOutput(PlayableGraph, Ref<System::String>)>)
+        };
+
         Ref<System::String> m_StreamName;
         Ref<KolviEngine::Object> m_SourceObject;
 
