@@ -34,4 +34,27 @@ namespace ManagedImagesTest
             EXPECT_EQ(names.count(expected), 1u) << expected;
         EXPECT_GT(checked, 100);
     }
+
+    // A name of the core module is one class: a marker left in CoreMarkers.def when the real
+    // class was written would answer the engine's lookups by name while scripts use the
+    // real one, so the two would never be the same type. (The bridge's test images stand in
+    // for classes of other modules under their names on purpose.)
+    TEST(ManagedImages, TheCoreModuleDefinesNoClassNameTwice)
+    {
+        xk::test::EnsureRuntime();
+        xk::ImageInfo* core = xk_assembly_get_image(xk_assembly_open(nullptr, "KolviEngine.CoreModule.dll"));
+        ASSERT_NE(core, nullptr);
+        std::set<std::string> seen;
+        for (int32_t i = 0; i < xk_image_get_class_count(core); ++i)
+        {
+            xk::ClassInfo* klass = xk_image_get_class(core, i);
+            std::string name = xk_class_get_name(klass);
+            for (xk::ClassInfo* outer = xk_class_get_declaring_type(klass); outer != nullptr;
+                 outer = xk_class_get_declaring_type(outer))
+                name = std::string(xk_class_get_name(outer)) + "/" + name;
+            name = std::string(xk_class_get_namespace(klass)) + "." + name;
+            EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+        }
+        EXPECT_GT(seen.size(), 100u);
+    }
 } // namespace ManagedImagesTest
