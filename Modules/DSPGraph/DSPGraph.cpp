@@ -1,0 +1,1084 @@
+#include "Modules/DSPGraph/DSPGraph.h"
+
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/AtomicQueue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+// --- Handles ---
+
+DSPHandleFreeList::DSPHandleFreeList(int preallocated)
+{
+    for (int i = 0; i < preallocated; ++i)
+    {
+        m_All.push_back(std::make_unique<DSPHandleRecord>());
+        m_Free.push_back(m_All.back().get());
+    }
+}
+
+DSPHandleFreeList::~DSPHandleFreeList() = default;
+
+DSPHandle DSPHandleFreeList::Allocate()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Free.empty())
+    {
+        m_All.push_back(std::make_unique<DSPHandleRecord>());
+        m_Free.push_back(m_All.back().get());
+    }
+    DSPHandleRecord* record = m_Free.back();
+    m_Free.pop_back();
+    return DSPHandle{record, record->version.load()};
+}
+
+void DSPHandleFreeList::Release(DSPHandleRecord* record)
+{
+    if (record == nullptr)
+        return;
+    record->index.store(-1);
+    record->version.fetch_add(1);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Free.push_back(record);
+}
+
+// --- Tables ---
+
+namespace
+{
+    // The record free slots point to (index -1, version 0), as a stale handle would find it.
+    DSPHandleRecord g_DSPEmptyHandleRecord;
+    constexpr MemLabelId kDSPGraphLabel = kMemAudio;
+} // namespace
+
+struct DSPGraph::Node
+{
+    DSPHandleRecord* handle = &g_DSPEmptyHandleRecord;
+    const DSPKernelType* kernel = nullptr;
+    void* jobData = nullptr;
+    std::vector<DSPPortFormat> inputs, outputs;
+    std::vector<uint32_t> outputValues;
+    int32_t inputHead = -1, outputHead = -1;
+    std::vector<DSPParameterDescriptor> descriptors;
+    std::vector<DSPParameter> parameters;
+    std::vector<std::vector<AudioSampleProvider*>> providers;
+    // The mix's buffers: one per output port, and the parameter curves of a block.
+    std::vector<std::vector<float>> outputBuffers;
+    std::vector<std::vector<float>> parameterCurves;
+
+    bool Free() const { return handle == &g_DSPEmptyHandleRecord; }
+};
+
+struct DSPGraph::Connection
+{
+    DSPHandleRecord* handle = &g_DSPEmptyHandleRecord;
+    DSPParameter attenuation = {{1, 1, 1, 1}, -1};
+    int32_t output = 0, input = 0;
+    uint32_t outputPort = 0, inputPort = 0;
+    int32_t nextOfOutput = -1, nextOfInput = -1;
+
+    bool Free() const { return handle == &g_DSPEmptyHandleRecord; }
+};
+
+struct DSPGraph::Command
+{
+    DSPCommandKind kind = DSPCommandKind::kNoOperation;
+    DSPHandle first, second, third;
+    const DSPKernelType* kernel = nullptr;
+    void* data = nullptr;
+    const DSPUpdateType* update = nullptr;
+    uint32_t portA = 0, portB = 0, length = 0;
+    int32_t slot = 0, item = 0;
+    uint64_t clock = 0;
+    float value[4] = {0, 0, 0, 0};
+    bool flagA = false, flagB = false;
+    DSPPortFormat format;
+    std::vector<DSPParameterDescriptor> descriptors;
+    std::vector<std::pair<bool, int32_t>> slots;
+    AudioSampleProvider* provider = nullptr; // a counted reference while the command lives
+};
+
+struct DSPGraph::Event
+{
+    enum Kind
+    {
+        kDisposeKernel,
+        kReleaseAcknowledged,
+        kNodeEvent,
+        kUpdateFinished,
+    } kind;
+    const DSPKernelType* kernel = nullptr;
+    void* data = nullptr;
+    const DSPUpdateType* update = nullptr;
+    DSPHandle handle;
+    uint64_t key = 0;
+    std::vector<uint8_t> payload;
+    bool failed = false;
+};
+
+DSPGraph::DSPGraph(DSPHandle handle, uint32_t channels, uint32_t sampleRate)
+    : m_Handle(handle), m_Channels(std::max(channels, 1u)), m_SampleRate(sampleRate)
+{
+    m_Commands = AtomicQueue::Create(kDSPGraphLabel);
+    m_Events = AtomicQueue::Create(kDSPGraphLabel);
+    // The root: one input port of the graph's channels, mixed to the graph's output.
+    m_RootHandle = m_Handles.Allocate();
+    Node root;
+    root.handle = m_RootHandle.record;
+    root.inputs.push_back(DSPPortFormat{m_Channels, 0});
+    m_RootHandle.record->index.store(0);
+    m_Nodes.push_back(std::move(root));
+}
+
+DSPGraph::~DSPGraph()
+{
+    ExecuteCommands();
+    DrainEvents(false);
+    ExecuteCommands();
+    for (size_t i = 1; i < m_Nodes.size(); ++i)
+        if (!m_Nodes[i].Free())
+            DestroyNodeAt(i);
+    DrainEvents(true);
+    while (AtomicNode* node = m_Commands->Dequeue())
+    {
+        delete static_cast<std::vector<Command>*>(node->data[0]);
+        KOLVI_DELETE(node, kDSPGraphLabel);
+    }
+    while (AtomicNode* node = m_Events->Dequeue())
+    {
+        delete static_cast<Event*>(node->data[0]);
+        KOLVI_DELETE(node, kDSPGraphLabel);
+    }
+    AtomicQueue::Destroy(m_Commands, kDSPGraphLabel);
+    AtomicQueue::Destroy(m_Events, kDSPGraphLabel);
+    for (auto& [record, commands] : m_Blocks)
+        for (Command& c : commands)
+            if (c.provider != nullptr)
+                c.provider->Release();
+}
+
+// --- Command side ---
+
+DSPHandle DSPGraph::CreateBlock()
+{
+    DSPHandle block = m_Handles.Allocate();
+    block.record->index.store(int32_t(m_Blocks.size()));
+    m_Blocks[block.record].reserve(8);
+    return block;
+}
+
+bool DSPGraph::Append(DSPHandle block, Command command)
+{
+    auto found = block.Valid() ? m_Blocks.find(block.record) : m_Blocks.end();
+    if (found == m_Blocks.end())
+    {
+        if (command.provider != nullptr)
+            command.provider->Release();
+        return false;
+    }
+    found->second.push_back(std::move(command));
+    return true;
+}
+
+bool DSPGraph::CreateNode(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, void* jobData,
+                          std::vector<DSPParameterDescriptor> parameters,
+                          std::vector<std::pair<bool, int32_t>> providerSlots)
+{
+    Command c;
+    c.kind = DSPCommandKind::kCreateNode;
+    c.first = node;
+    c.kernel = kernel;
+    c.data = jobData;
+    c.descriptors = std::move(parameters);
+    c.slots = std::move(providerSlots);
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::SetParameter(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
+                            float value, uint32_t interpolationLength)
+{
+    Command c;
+    c.kind = DSPCommandKind::kSetParameter;
+    c.first = node;
+    c.kernel = kernel;
+    c.portA = parameter;
+    std::fill(c.value, c.value + 4, value);
+    c.length = interpolationLength;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::AddParameterKey(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
+                               uint64_t clock, float value, bool sustain)
+{
+    Command c;
+    c.kind = DSPCommandKind::kAddParameterKey;
+    c.first = node;
+    c.kernel = kernel;
+    c.portA = parameter;
+    c.clock = clock;
+    std::fill(c.value, c.value + 4, value);
+    c.flagA = sustain;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, const DSPUpdateType* update,
+                         void* updateData, const DSPKernelType* expected)
+{
+    Command c;
+    c.kind = DSPCommandKind::kUpdateJob;
+    c.first = node;
+    c.second = request;
+    c.update = update;
+    c.data = updateData;
+    c.kernel = expected;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::Connect(DSPHandle block, DSPHandle connection, DSPHandle output, uint32_t outputPort, DSPHandle input,
+                       uint32_t inputPort)
+{
+    Command c;
+    c.kind = DSPCommandKind::kConnect;
+    c.first = connection;
+    c.second = output;
+    c.third = input;
+    c.portA = outputPort;
+    c.portB = inputPort;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::Disconnect(DSPHandle block, DSPHandle connection)
+{
+    Command c;
+    c.kind = DSPCommandKind::kDisconnect;
+    c.first = connection;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::DisconnectNodes(DSPHandle block, DSPHandle output, uint32_t outputPort, DSPHandle input,
+                               uint32_t inputPort)
+{
+    Command c;
+    c.kind = DSPCommandKind::kDisconnectNodes;
+    c.second = output;
+    c.third = input;
+    c.portA = outputPort;
+    c.portB = inputPort;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::SetAttenuation(DSPHandle block, DSPHandle connection, const float value[4],
+                              uint32_t interpolationLength)
+{
+    Command c;
+    c.kind = DSPCommandKind::kSetAttenuation;
+    c.first = connection;
+    std::memcpy(c.value, value, sizeof(c.value));
+    c.length = interpolationLength;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::AddAttenuationKey(DSPHandle block, DSPHandle connection, uint64_t clock, const float value[4],
+                                 bool sustain)
+{
+    Command c;
+    c.kind = DSPCommandKind::kAddAttenuationKey;
+    c.first = connection;
+    c.clock = clock;
+    std::memcpy(c.value, value, sizeof(c.value));
+    c.flagA = sustain;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::DestroyNode(DSPHandle block, DSPHandle node)
+{
+    Command c;
+    c.kind = DSPCommandKind::kDestroyNode;
+    c.first = node;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::AddPort(DSPHandle block, DSPHandle node, DSPPortFormat format, bool input)
+{
+    Command c;
+    c.kind = DSPCommandKind::kAddPort;
+    c.first = node;
+    c.format = format;
+    c.flagA = input;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::SetSampleProvider(DSPHandle block, DSPHandle node, AudioSampleProvider* provider, int32_t slot,
+                                 int32_t item, bool insert, bool transferOwnership)
+{
+    Command c;
+    c.kind = DSPCommandKind::kSetSampleProvider;
+    c.first = node;
+    c.provider = provider;
+    if (provider != nullptr)
+        provider->Retain();
+    c.slot = slot;
+    c.item = item;
+    c.flagA = insert;
+    c.flagB = transferOwnership;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::RemoveSampleProvider(DSPHandle block, DSPHandle node, int32_t slot, int32_t item)
+{
+    Command c;
+    c.kind = DSPCommandKind::kRemoveSampleProvider;
+    c.first = node;
+    c.slot = slot;
+    c.item = item;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::NoOperation(DSPHandle block)
+{
+    return Append(block, Command());
+}
+
+bool DSPGraph::ReleaseRequest(DSPHandle block)
+{
+    Command c;
+    c.kind = DSPCommandKind::kReleaseRequest;
+    return Append(block, std::move(c));
+}
+
+bool DSPGraph::Submit(DSPHandle block)
+{
+    auto found = block.Valid() ? m_Blocks.find(block.record) : m_Blocks.end();
+    if (found == m_Blocks.end())
+        return false;
+    auto* commands = new std::vector<Command>(std::move(found->second));
+    m_Blocks.erase(found);
+    m_Handles.Release(block.record);
+    AtomicNode* node = KOLVI_NEW(AtomicNode, kDSPGraphLabel)();
+    node->data[0] = commands;
+    m_Commands->Enqueue(node);
+    return true;
+}
+
+DSPHandle DSPGraph::CreateUpdateRequest(std::function<void(DSPHandle, void*, bool)> finished)
+{
+    DSPHandle request = m_Handles.Allocate();
+    request.record->index.store(0);
+    m_Requests[request.record].finished = std::move(finished);
+    return request;
+}
+
+void DSPGraph::AddEventHandler(uint64_t key, std::function<void(DSPHandle, const void*, size_t)> handler)
+{
+    m_Handlers.emplace(key, std::move(handler));
+}
+
+void DSPGraph::ClearEventHandlers()
+{
+    m_Handlers.clear();
+}
+
+void DSPGraph::PostEvent(Event* event)
+{
+    AtomicNode* node = KOLVI_NEW(AtomicNode, kDSPGraphLabel)();
+    node->data[0] = event;
+    m_Events->Enqueue(node);
+}
+
+void DSPGraph::DrainEvents(bool clearing)
+{
+    int ignored = 0;
+    while (AtomicNode* node = m_Events->Dequeue())
+    {
+        std::unique_ptr<Event> event(static_cast<Event*>(node->data[0]));
+        KOLVI_DELETE(node, kDSPGraphLabel);
+        switch (event->kind)
+        {
+        case Event::kDisposeKernel:
+            if (event->kernel != nullptr && event->kernel->dispose != nullptr)
+                event->kernel->dispose(event->data);
+            break;
+        case Event::kReleaseAcknowledged:
+            if (!clearing)
+            {
+                m_Handlers.clear();
+                DSPHandle block = CreateBlock();
+                Command sweep;
+                sweep.kind = DSPCommandKind::kLeakSweep;
+                Append(block, std::move(sweep));
+                Submit(block);
+            }
+            break;
+        case Event::kNodeEvent:
+            if (clearing)
+                ++ignored;
+            else if (event->handle.Valid())
+            {
+                auto range = m_Handlers.equal_range(event->key);
+                for (auto it = range.first; it != range.second; ++it)
+                    if (it->second)
+                        it->second(event->handle, event->payload.data(), event->payload.size());
+            }
+            break;
+        case Event::kUpdateFinished:
+        {
+            auto found = event->handle.Valid() ? m_Requests.find(event->handle.record) : m_Requests.end();
+            if (clearing)
+                ++ignored;
+            if (found == m_Requests.end() || clearing)
+            {
+                if (event->update != nullptr && event->update->dispose != nullptr)
+                    event->update->dispose(event->data);
+                if (found != m_Requests.end())
+                {
+                    m_Requests.erase(found);
+                    m_Handles.Release(event->handle.record);
+                }
+                break;
+            }
+            UpdateRequest& request = found->second;
+            request.data = event->data;
+            request.type = event->update;
+            request.failed = event->failed;
+            request.done = true;
+            if (request.finished)
+                request.finished(event->handle, request.data, request.failed);
+            if (request.type != nullptr && request.type->dispose != nullptr)
+                request.type->dispose(request.data);
+            m_Requests.erase(found);
+            m_Handles.Release(event->handle.record);
+            break;
+        }
+        }
+    }
+    if (clearing && ignored >= 1)
+        WarningStringFormat("DSPGraph ignored %d node events while clearing.", ignored);
+}
+
+void DSPGraph::Clear()
+{
+    m_Handlers.clear();
+    DSPHandle block = CreateBlock();
+    Command sweep;
+    sweep.kind = DSPCommandKind::kLeakSweep;
+    Append(block, std::move(sweep));
+    Submit(block);
+    ExecuteCommands();
+    DrainEvents(true);
+}
+
+// --- Mixing side ---
+
+void DSPGraph::ExecuteCommands()
+{
+    while (AtomicNode* node = m_Commands->Dequeue())
+    {
+        std::unique_ptr<std::vector<Command>> commands(static_cast<std::vector<Command>*>(node->data[0]));
+        KOLVI_DELETE(node, kDSPGraphLabel);
+        for (Command& command : *commands)
+        {
+            Apply(command);
+            if (command.provider != nullptr)
+                command.provider->Release();
+            command.provider = nullptr;
+        }
+    }
+}
+
+DSPGraph::Node* DSPGraph::LiveNode(DSPHandle handle, const char* message)
+{
+    const int32_t index = handle.Index();
+    if (index < 0 || size_t(index) >= m_Nodes.size() || m_Nodes[size_t(index)].handle != handle.record)
+    {
+        if (message != nullptr)
+            ErrorString(message);
+        return nullptr;
+    }
+    return &m_Nodes[size_t(index)];
+}
+
+void DSPGraph::Apply(Command& c)
+{
+    switch (c.kind)
+    {
+    case DSPCommandKind::kCreateNode:
+    {
+        if (c.first.record == nullptr)
+            break;
+        auto slot = std::find_if(m_Nodes.begin(), m_Nodes.end(), [](const Node& n) { return n.Free(); });
+        size_t index = size_t(slot - m_Nodes.begin());
+        if (slot == m_Nodes.end())
+        {
+            index = m_Nodes.size();
+            m_Nodes.resize(m_Nodes.size() + 64);
+        }
+        Node& node = m_Nodes[index];
+        node = Node();
+        node.handle = c.first.record;
+        c.first.record->index.store(int32_t(index));
+        node.kernel = c.kernel;
+        node.jobData = c.data;
+        node.descriptors = c.descriptors;
+        node.parameters.resize(node.descriptors.size());
+        for (size_t p = 0; p < node.descriptors.size(); ++p)
+            std::fill(node.parameters[p].value, node.parameters[p].value + 4, node.descriptors[p].defaultValue);
+        for (const auto& [isArray, size] : c.slots)
+            node.providers.emplace_back(isArray && size >= 1 ? size_t(size) : 1u, nullptr);
+        break;
+    }
+    case DSPCommandKind::kSetParameter:
+    case DSPCommandKind::kAddParameterKey:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP node handle when updating DSPNode parameter keys");
+        if (node == nullptr)
+            break;
+        if (node->kernel != c.kernel)
+        {
+            ErrorString("Using incorrect DSPNode for given IAudioJob implementation.");
+            break;
+        }
+        if (c.portA >= node->parameters.size())
+            break;
+        DSPParameter& parameter = node->parameters[c.portA];
+        if (c.kind == DSPCommandKind::kSetParameter)
+            DSPParameters::Set(parameter, m_Keys, c.value, c.length, m_Clock.load());
+        else
+            DSPParameters::AddKey(parameter, m_Keys, c.clock, c.value, c.flagA, m_Clock.load());
+        break;
+    }
+    case DSPCommandKind::kUpdateJob:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP node handle when updating DSPNode job");
+        bool failed = node == nullptr;
+        if (node != nullptr && node->kernel != c.kernel)
+        {
+            ErrorString("DSPNode passed to UpdateAudioJob does not match generic signature of method");
+            failed = true;
+        }
+        if (!failed && c.update != nullptr && c.update->run != nullptr)
+            c.update->run(c.data, node->jobData);
+        if (c.second.Valid())
+        {
+            Event* event = new Event{Event::kUpdateFinished};
+            event->handle = c.second;
+            event->data = c.data;
+            event->update = c.update;
+            event->failed = failed;
+            PostEvent(event);
+        }
+        else if (c.update != nullptr && c.update->dispose != nullptr)
+            c.update->dispose(c.data);
+        break;
+    }
+    case DSPCommandKind::kConnect:
+    {
+        const int32_t d = c.second.Index(), f = c.third.Index();
+        if (d < 0 || f < 0 || size_t(d) >= m_Nodes.size() || size_t(f) >= m_Nodes.size() || c.first.record == nullptr)
+            break;
+        Node& out = m_Nodes[size_t(d)];
+        Node& in = m_Nodes[size_t(f)];
+        if (c.portA >= out.outputs.size())
+        {
+            ErrorStringFormat("Invalid output port %u on node %u", c.portA, unsigned(d));
+            break;
+        }
+        if (c.portB >= in.inputs.size())
+        {
+            ErrorStringFormat("Invalid input port %u on node %u", c.portB, unsigned(f));
+            break;
+        }
+        const DSPPortFormat& a = in.inputs[c.portB];
+        const DSPPortFormat& b = out.outputs[c.portA];
+        if (!(a == b))
+        {
+            ErrorStringFormat("Trying to connect incompatible DSP ports together, aborting!\n\nInput: %d channel%s, "
+                              "format=%d.\nOutput: %d channel%s, format=%d.\n",
+                              int(a.channels), a.channels == 1 ? "" : "s", int(a.format), int(b.channels),
+                              b.channels == 1 ? "" : "s", int(b.format));
+            break;
+        }
+        if (FindConnection(d, c.portA, f, c.portB) != -1)
+        {
+            ErrorString("Trying to make DSPNode connection that already exists, aborting!");
+            break;
+        }
+        if (Reaches(f, d))
+        {
+            ErrorString("Trying to connect two nodes that would result in a DSP cycle, aborting!");
+            break;
+        }
+        auto slot =
+            std::find_if(m_Connections.begin(), m_Connections.end(), [](const Connection& n) { return n.Free(); });
+        size_t index = size_t(slot - m_Connections.begin());
+        if (slot == m_Connections.end())
+        {
+            index = m_Connections.size();
+            m_Connections.resize(m_Connections.size() + 128);
+        }
+        Connection& connection = m_Connections[index];
+        connection = Connection();
+        connection.handle = c.first.record;
+        c.first.record->index.store(int32_t(index));
+        connection.output = d;
+        connection.outputPort = c.portA;
+        connection.input = f;
+        connection.inputPort = c.portB;
+        connection.nextOfInput = in.inputHead;
+        in.inputHead = int32_t(index);
+        connection.nextOfOutput = out.outputHead;
+        out.outputHead = int32_t(index);
+        m_TopologyCached = false;
+        break;
+    }
+    case DSPCommandKind::kDisconnect:
+    {
+        const int32_t index = c.first.Index();
+        if (index >= 0 && size_t(index) < m_Connections.size() &&
+            m_Connections[size_t(index)].handle == c.first.record)
+            RemoveConnectionAt(index);
+        m_TopologyCached = false;
+        break;
+    }
+    case DSPCommandKind::kDisconnectNodes:
+    {
+        // Stale node handles name no live node: nothing to follow.
+        const int32_t d = c.second.Index(), f = c.third.Index();
+        const bool live = d >= 0 && f >= 0 && size_t(d) < m_Nodes.size() && size_t(f) < m_Nodes.size() &&
+                          m_Nodes[size_t(d)].handle == c.second.record && m_Nodes[size_t(f)].handle == c.third.record;
+        const int32_t index = live ? FindConnection(d, c.portA, f, c.portB) : -1;
+        if (index == -1)
+            ErrorString("DisconnectNodes failed to do disconnection");
+        else
+            RemoveConnectionAt(index);
+        m_TopologyCached = false;
+        break;
+    }
+    case DSPCommandKind::kSetAttenuation:
+    case DSPCommandKind::kAddAttenuationKey:
+    {
+        const int32_t index = c.first.Index();
+        if (index < 0 || size_t(index) >= m_Connections.size() ||
+            m_Connections[size_t(index)].handle != c.first.record)
+        {
+            ErrorString(c.kind == DSPCommandKind::kSetAttenuation
+                            ? "Invalid DSP connection handle when updating attenuation"
+                            : "Invalid DSP connection handle when updating attenuation keys");
+            break;
+        }
+        DSPParameter& attenuation = m_Connections[size_t(index)].attenuation;
+        if (c.kind == DSPCommandKind::kSetAttenuation)
+            DSPParameters::Set(attenuation, m_Keys, c.value, c.length, m_Clock.load());
+        else
+            DSPParameters::AddKey(attenuation, m_Keys, c.clock, c.value, c.flagA, m_Clock.load());
+        break;
+    }
+    case DSPCommandKind::kDestroyNode:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP node handle when trying to destroy it");
+        if (node == nullptr || node == &m_Nodes[0])
+            break;
+        DestroyNodeAt(size_t(node - m_Nodes.data()));
+        m_TopologyCached = false;
+        break;
+    }
+    case DSPCommandKind::kAddPort:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP node handle trying to add ports");
+        if (node == nullptr)
+            break;
+        if (c.flagA)
+            node->inputs.push_back(c.format);
+        else
+        {
+            node->outputs.push_back(c.format);
+            node->outputValues.push_back(0);
+        }
+        break;
+    }
+    case DSPCommandKind::kSetSampleProvider:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP node handle when adding sample provider");
+        if (node == nullptr || c.slot < 0 || size_t(c.slot) >= node->providers.size())
+            break;
+        std::vector<AudioSampleProvider*>& slot = node->providers[size_t(c.slot)];
+        if (c.flagA)
+        {
+            if (c.item < 0)
+            {
+                slot.push_back(nullptr);
+                AssignProvider(slot, slot.size() - 1, c.provider);
+            }
+            else if (size_t(c.item) < slot.size())
+            {
+                slot.insert(slot.begin() + c.item, nullptr);
+                AssignProvider(slot, size_t(c.item), c.provider);
+            }
+            else
+            {
+                ErrorStringFormat("Trying to insert provider at index %d in array of size %d", int(c.item),
+                                  int(slot.size()));
+                break;
+            }
+        }
+        else if (c.item < 0 || size_t(c.item) >= slot.size())
+        {
+            ErrorStringFormat("Trying to set provider at index %d in array of size %d", int(c.item), int(slot.size()));
+            break;
+        }
+        else
+            AssignProvider(slot, size_t(c.item), c.provider);
+        if (c.flagB && c.provider != nullptr)
+            m_OwnedProviders.insert(c.provider->GetId());
+        break;
+    }
+    case DSPCommandKind::kNoOperation:
+        break;
+    case DSPCommandKind::kRemoveSampleProvider:
+    {
+        Node* node = LiveNode(c.first, "Invalid DSP sample provider handle when trying to destroy it");
+        if (node == nullptr)
+            break;
+        // A slot or item the node does not have (or an empty entry) names nothing to remove.
+        if (c.slot < 0 || size_t(c.slot) >= node->providers.size())
+        {
+            ErrorString("Invalid DSP sample provider handle when trying to destroy it");
+            break;
+        }
+        std::vector<AudioSampleProvider*>& slot = node->providers[size_t(c.slot)];
+        if (c.item < 0)
+        {
+            while (!slot.empty())
+                RemoveProvider(slot, slot.size() - 1);
+        }
+        else if (size_t(c.item) >= slot.size() || slot[size_t(c.item)] == nullptr)
+            ErrorString("Invalid DSP sample provider handle when trying to destroy it");
+        else
+            RemoveProvider(slot, size_t(c.item));
+        break;
+    }
+    case DSPCommandKind::kLeakSweep:
+    {
+        int destroyed = 0;
+        for (size_t i = 1; i < m_Nodes.size(); ++i)
+            if (!m_Nodes[i].Free())
+            {
+                DestroyNodeAt(i);
+                ++destroyed;
+            }
+        if (destroyed >= 1)
+            WarningStringFormat("Destroyed %d DSPNodes that were not cleaned up. Memory leak may result.", destroyed);
+        m_TopologyCached = false;
+        break;
+    }
+    case DSPCommandKind::kReleaseRequest:
+        PostEvent(new Event{Event::kReleaseAcknowledged});
+        break;
+    }
+}
+
+void DSPGraph::AssignProvider(std::vector<AudioSampleProvider*>& slot, size_t item, AudioSampleProvider* provider)
+{
+    if (slot[item] != nullptr)
+    {
+        // Put the old one out as removal does, keeping the entry.
+        AudioSampleProvider* old = slot[item];
+        if (m_OwnedProviders.erase(old->GetId()) != 0)
+            AudioSampleProvider::Destroy(old->GetId());
+        old->SetConnected(false);
+        old->Release();
+        slot[item] = nullptr;
+    }
+    if (provider != nullptr)
+    {
+        provider->Retain();
+        provider->SetConnected(true);
+    }
+    slot[item] = provider;
+}
+
+void DSPGraph::RemoveProvider(std::vector<AudioSampleProvider*>& slot, size_t item)
+{
+    if (AudioSampleProvider* provider = slot[item])
+    {
+        if (m_OwnedProviders.erase(provider->GetId()) != 0)
+            AudioSampleProvider::Destroy(provider->GetId());
+        provider->SetConnected(false);
+        provider->Release();
+    }
+    slot.erase(slot.begin() + std::ptrdiff_t(item));
+}
+
+int32_t DSPGraph::FindConnection(int32_t output, uint32_t outputPort, int32_t input, uint32_t inputPort) const
+{
+    for (int32_t c = m_Nodes[size_t(output)].outputHead; c != -1; c = m_Connections[size_t(c)].nextOfOutput)
+    {
+        const Connection& k = m_Connections[size_t(c)];
+        if (k.output == output && k.outputPort == outputPort && k.input == input && k.inputPort == inputPort)
+            return c;
+    }
+    return -1;
+}
+
+bool DSPGraph::Reaches(int32_t from, int32_t target) const
+{
+    std::vector<int32_t> stack{from};
+    std::vector<uint8_t> seen(m_Nodes.size(), 0);
+    while (!stack.empty())
+    {
+        const int32_t n = stack.back();
+        stack.pop_back();
+        if (n == target)
+            return true;
+        if (seen[size_t(n)])
+            continue;
+        seen[size_t(n)] = 1;
+        for (int32_t c = m_Nodes[size_t(n)].outputHead; c != -1; c = m_Connections[size_t(c)].nextOfOutput)
+            stack.push_back(m_Connections[size_t(c)].input);
+    }
+    return false;
+}
+
+void DSPGraph::RemoveConnectionAt(int32_t index)
+{
+    Connection& k = m_Connections[size_t(index)];
+    const auto unlink = [&](int32_t& head, int32_t Connection::*next)
+    {
+        for (int32_t* at = &head; *at != -1; at = &(m_Connections[size_t(*at)].*next))
+            if (*at == index)
+            {
+                *at = k.*next;
+                return;
+            }
+    };
+    unlink(m_Nodes[size_t(k.input)].inputHead, &Connection::nextOfInput);
+    unlink(m_Nodes[size_t(k.output)].outputHead, &Connection::nextOfOutput);
+    DSPParameters::DropKeysUpTo(k.attenuation, m_Keys, std::numeric_limits<uint64_t>::max());
+    m_Handles.Release(k.handle);
+    k = Connection();
+    k.output = k.input = 0;
+}
+
+void DSPGraph::DestroyNodeAt(size_t index)
+{
+    Node& node = m_Nodes[index];
+    Event* dispose = new Event{Event::kDisposeKernel};
+    dispose->kernel = node.kernel;
+    dispose->data = node.jobData;
+    PostEvent(dispose);
+    while (node.outputHead != -1)
+        RemoveConnectionAt(node.outputHead);
+    while (node.inputHead != -1)
+        RemoveConnectionAt(node.inputHead);
+    for (DSPParameter& p : node.parameters)
+        DSPParameters::DropKeysUpTo(p, m_Keys, std::numeric_limits<uint64_t>::max());
+    for (std::vector<AudioSampleProvider*>& slot : node.providers)
+        while (!slot.empty())
+            RemoveProvider(slot, slot.size() - 1);
+    DSPHandleRecord* handle = node.handle;
+    node = Node();
+    m_Handles.Release(handle);
+}
+
+void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>& visited)
+{
+    if (visited[size_t(index)])
+        return;
+    visited[size_t(index)] = 1;
+    Node& node = m_Nodes[size_t(index)];
+    for (int32_t c = node.inputHead; c != -1; c = m_Connections[size_t(c)].nextOfInput)
+        ProcessNode(m_Connections[size_t(c)].output, frames, visited);
+    const uint64_t clock = m_Clock.load();
+    // Inputs: the connected outputs, each times its attenuation as it moves.
+    std::vector<std::vector<float>> inputs(node.inputs.size());
+    std::vector<float> curve(frames);
+    for (size_t p = 0; p < node.inputs.size(); ++p)
+        inputs[p].assign(size_t(frames) * node.inputs[p].channels, 0.0f);
+    for (int32_t c = node.inputHead; c != -1; c = m_Connections[size_t(c)].nextOfInput)
+    {
+        Connection& k = m_Connections[size_t(c)];
+        DSPParameters::Advance(k.attenuation, m_Keys, clock, frames, curve.data());
+        const std::vector<float>& from = m_Nodes[size_t(k.output)].outputBuffers[k.outputPort];
+        std::vector<float>& to = inputs[k.inputPort];
+        const uint32_t channels = node.inputs[k.inputPort].channels;
+        for (uint32_t f = 0; f < frames; ++f)
+            for (uint32_t ch = 0; ch < channels; ++ch)
+                to[size_t(f) * channels + ch] += from[size_t(f) * channels + ch] * curve[f];
+    }
+    node.outputBuffers.resize(node.outputs.size());
+    for (size_t p = 0; p < node.outputs.size(); ++p)
+        node.outputBuffers[p].assign(size_t(frames) * node.outputs[p].channels, 0.0f);
+    node.parameterCurves.resize(node.parameters.size());
+    for (size_t p = 0; p < node.parameters.size(); ++p)
+    {
+        node.parameterCurves[p].resize(frames);
+        DSPParameters::Advance(node.parameters[p], m_Keys, clock, frames, node.parameterCurves[p].data());
+    }
+    if (index == 0)
+    {
+        node.outputBuffers.assign(1, inputs.empty() ? std::vector<float>() : inputs[0]);
+        return;
+    }
+    if (node.kernel == nullptr || node.kernel->execute == nullptr)
+        return;
+    DSPKernelContext context;
+    context.frames = frames;
+    context.sampleRate = m_SampleRate;
+    context.clock = clock;
+    for (size_t p = 0; p < inputs.size(); ++p)
+    {
+        context.inputs.push_back(inputs[p].data());
+        context.inputChannels.push_back(node.inputs[p].channels);
+    }
+    for (size_t p = 0; p < node.outputBuffers.size(); ++p)
+    {
+        context.outputs.push_back(node.outputBuffers[p].data());
+        context.outputChannels.push_back(node.outputs[p].channels);
+    }
+    for (const std::vector<float>& p : node.parameterCurves)
+        context.parameters.push_back(p.data());
+    context.providers = node.providers;
+    const DSPHandle handle{node.handle, node.handle->version.load()};
+    context.postEvent = [this, handle](uint64_t key, const void* payload, size_t size)
+    {
+        Event* event = new Event{Event::kNodeEvent};
+        event->handle = handle;
+        event->key = key;
+        event->payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
+        PostEvent(event);
+    };
+    node.kernel->execute(context, node.jobData);
+}
+
+void DSPGraph::Mix(float* out, uint32_t frames)
+{
+    std::vector<uint8_t> visited(m_Nodes.size(), 0);
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        visited[i] = m_Nodes[i].Free() ? 1 : 0;
+    ProcessNode(0, frames, visited);
+    const std::vector<float>& mixed = m_Nodes[0].outputBuffers[0];
+    if (out != nullptr)
+    {
+        if (mixed.size() >= size_t(frames) * m_Channels)
+            std::memcpy(out, mixed.data(), sizeof(float) * size_t(frames) * m_Channels);
+        else
+            std::fill(out, out + size_t(frames) * m_Channels, 0.0f);
+    }
+    m_Clock.fetch_add(frames);
+}
+
+size_t DSPGraph::GetNodeSlotCount() const
+{
+    return m_Nodes.size();
+}
+
+size_t DSPGraph::GetLiveNodeCount() const
+{
+    return size_t(std::count_if(m_Nodes.begin(), m_Nodes.end(), [](const Node& n) { return !n.Free(); }));
+}
+
+size_t DSPGraph::GetLiveConnectionCount() const
+{
+    return size_t(std::count_if(m_Connections.begin(), m_Connections.end(), [](const Connection& n) { return !n.Free(); }));
+}
+
+const DSPParameter* DSPGraph::GetParameter(DSPHandle node, uint32_t parameter) const
+{
+    const int32_t index = node.Index();
+    if (index < 0 || size_t(index) >= m_Nodes.size() || m_Nodes[size_t(index)].handle != node.record ||
+        parameter >= m_Nodes[size_t(index)].parameters.size())
+        return nullptr;
+    return &m_Nodes[size_t(index)].parameters[parameter];
+}
+
+const DSPParameter* DSPGraph::GetAttenuation(DSPHandle connection) const
+{
+    const int32_t index = connection.Index();
+    if (index < 0 || size_t(index) >= m_Connections.size() || m_Connections[size_t(index)].handle != connection.record)
+        return nullptr;
+    return &m_Connections[size_t(index)].attenuation;
+}
+
+size_t DSPGraph::GetProviderCount(DSPHandle node, uint32_t slot) const
+{
+    const int32_t index = node.Index();
+    if (index < 0 || size_t(index) >= m_Nodes.size() || slot >= m_Nodes[size_t(index)].providers.size())
+        return 0;
+    return m_Nodes[size_t(index)].providers[slot].size();
+}
+
+AudioSampleProvider* DSPGraph::GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const
+{
+    const int32_t index = node.Index();
+    if (index < 0 || size_t(index) >= m_Nodes.size() || slot >= m_Nodes[size_t(index)].providers.size() ||
+        item >= m_Nodes[size_t(index)].providers[slot].size())
+        return nullptr;
+    return m_Nodes[size_t(index)].providers[slot][item];
+}
+
+// --- Factory ---
+
+DSPGraphFactory& DSPGraphFactory::Get()
+{
+    static DSPGraphFactory factory;
+    return factory;
+}
+
+DSPHandle DSPGraphFactory::Create(uint32_t channels, uint32_t sampleRate)
+{
+    DSPHandle handle = m_Handles.Allocate();
+    auto slot = std::find(m_Graphs.begin(), m_Graphs.end(), nullptr);
+    size_t index = size_t(slot - m_Graphs.begin());
+    if (slot == m_Graphs.end())
+        m_Graphs.emplace_back();
+    handle.record->index.store(int32_t(index));
+    m_Graphs[index] = std::make_unique<DSPGraph>(handle, channels, sampleRate);
+    return handle;
+}
+
+DSPGraph* DSPGraphFactory::Find(DSPHandle graph) const
+{
+    const int32_t index = graph.Index();
+    return index >= 0 && size_t(index) < m_Graphs.size() ? m_Graphs[size_t(index)].get() : nullptr;
+}
+
+bool DSPGraphFactory::Destroy(DSPHandle graph)
+{
+    const int32_t index = graph.Index();
+    if (index < 0 || size_t(index) >= m_Graphs.size() || m_Graphs[size_t(index)] == nullptr)
+        return false;
+    m_Graphs[size_t(index)]->Clear();
+    m_Graphs[size_t(index)].reset();
+    m_Handles.Release(graph.record);
+    return true;
+}
+
+void DSPGraphFactory::ClearAll()
+{
+    for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
+        if (graph != nullptr)
+            graph->Clear();
+}
+
+void DSPGraphFactory::Shutdown()
+{
+    int destroyed = 0;
+    for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
+        if (graph != nullptr)
+        {
+            const DSPHandle handle = graph->GetHandle();
+            graph->Clear();
+            graph.reset();
+            m_Handles.Release(handle.record);
+            ++destroyed;
+        }
+    if (destroyed >= 1)
+        ErrorString("One or more DSPGraph's still exists on shutdown, destroy all graphs before program shutdown");
+}
+
+size_t DSPGraphFactory::GetGraphCount() const
+{
+    return size_t(std::count_if(m_Graphs.begin(), m_Graphs.end(), [](const auto& g) { return g != nullptr; }));
+}

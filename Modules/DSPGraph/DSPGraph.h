@@ -1,0 +1,277 @@
+#pragma once
+// The DSP graph: audio processing nodes whose kernels run on the mixing side. The main
+// thread never touches the node tables: it records commands into command blocks and submits
+// each block as one message on a lock-free queue; the mixing side applies a block's commands
+// together and in order, then mixes. What concerns the main thread (kernels to dispose, node
+// events, finished update requests) comes back on a second queue and is handled by
+// DrainEvents. Every object a caller names (graph, node, connection, block, update request)
+// is a versioned handle: destroying an object bumps its record's version, so stale handles
+// fail their test with the command's message and change nothing.
+//
+// Kernels are DSPKernelType records (their identity is the record's address): an execute
+// function run per block with the node's inputs, outputs and parameters, and a dispose run
+// on the main thread when the node goes. Parameters are four-float values scheduled on the
+// graph's sample clock as lists of keys (DSPGraphParameters.h); connections carry a
+// four-float attenuation the same way.
+//
+// The mix: from the root (node 0) the graph is walked depth first through input
+// connections; each node runs once per block after the nodes that feed it; an input port is
+// the sum of the output ports connected to it, each times its connection's attenuation
+// (component 0). Parameters move linearly to their next key across the block and reach its
+// value at its clock.
+//
+// Threads: the command side (CreateBlock .. Submit, DrainEvents, Clear) on the main thread;
+// ExecuteCommands and Mix on the mixing side (one thread at a time).
+#include "Modules/DSPGraph/DSPGraphParameters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class AtomicQueue;
+class AudioSampleProvider;
+
+struct DSPHandleRecord
+{
+    void* link = nullptr; // the free list's
+    std::atomic<int32_t> index{-1};
+    std::atomic<int32_t> version{0};
+};
+
+struct DSPHandle
+{
+    DSPHandleRecord* record = nullptr;
+    int32_t version = 0;
+
+    bool Valid() const { return record != nullptr && record->version.load() == version; }
+    // The object's slot, -1 when the handle is not valid.
+    int32_t Index() const { return Valid() ? record->index.load() : -1; }
+    bool operator==(const DSPHandle& o) const { return record == o.record && version == o.version; }
+};
+
+// Handle records: preallocated, recycled, freed with the list.
+class DSPHandleFreeList
+{
+  public:
+    explicit DSPHandleFreeList(int preallocated);
+    ~DSPHandleFreeList();
+    DSPHandleFreeList(const DSPHandleFreeList&) = delete;
+    DSPHandleFreeList& operator=(const DSPHandleFreeList&) = delete;
+
+    DSPHandle Allocate();
+    // Invalidates the handle (index -1, version + 1) and recycles its record.
+    void Release(DSPHandleRecord* record);
+
+  private:
+    std::mutex m_Lock;
+    std::vector<DSPHandleRecord*> m_Free;
+    std::vector<std::unique_ptr<DSPHandleRecord>> m_All;
+};
+
+// What a kernel sees of its node for one block.
+struct DSPKernelContext
+{
+    uint32_t frames = 0;
+    uint32_t sampleRate = 48000;
+    uint64_t clock = 0; // the block's first sample on the graph's clock
+    // Per port: channels × frames interleaved floats.
+    std::vector<const float*> inputs;
+    std::vector<uint32_t> inputChannels;
+    std::vector<float*> outputs;
+    std::vector<uint32_t> outputChannels;
+    // Parameter values over the block: parameter p at frame f is parameters[p][f].
+    std::vector<const float*> parameters;
+    // The providers of each slot (null entries are empty).
+    std::vector<std::vector<AudioSampleProvider*>> providers;
+    // Posts a node event (type key, payload bytes) to the main thread.
+    std::function<void(uint64_t, const void*, size_t)> postEvent;
+};
+
+struct DSPKernelType
+{
+    const char* name;
+    void (*execute)(DSPKernelContext& context, void* jobData);
+    // Main thread, when the node goes (may be null).
+    void (*dispose)(void* jobData);
+};
+
+struct DSPParameterDescriptor
+{
+    float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
+};
+
+struct DSPPortFormat
+{
+    uint32_t channels = 2;
+    uint32_t format = 0;
+    bool operator==(const DSPPortFormat& o) const { return channels == o.channels && format == o.format; }
+};
+
+// The update job of an update request: runs at once on the mixing side with the node's
+// kernel data; `failed` reports a mismatch.
+struct DSPUpdateType
+{
+    void (*run)(void* updateData, void* kernelData);
+    void (*dispose)(void* updateData);
+};
+
+enum class DSPCommandKind : int32_t
+{
+    kCreateNode = 0,
+    kSetParameter = 1,
+    kAddParameterKey = 2,
+    kUpdateJob = 3,
+    kConnect = 4,
+    kDisconnect = 5,
+    kDisconnectNodes = 6,
+    kSetAttenuation = 7,
+    kAddAttenuationKey = 8,
+    kDestroyNode = 9,
+    kAddPort = 10,
+    kSetSampleProvider = 11,
+    kNoOperation = 12,
+    kRemoveSampleProvider = 13,
+    kLeakSweep = 14,
+    kReleaseRequest = 15,
+};
+
+class DSPGraph
+{
+  public:
+    // `handle` is the graph's own (the factory's); the root node is made at once.
+    DSPGraph(DSPHandle handle, uint32_t channels, uint32_t sampleRate);
+    ~DSPGraph();
+    DSPGraph(const DSPGraph&) = delete;
+    DSPGraph& operator=(const DSPGraph&) = delete;
+
+    DSPHandle GetHandle() const { return m_Handle; }
+    DSPHandle GetRootNode() const { return m_RootHandle; }
+    uint32_t GetChannels() const { return m_Channels; }
+
+    // --- Command side (main thread) ---
+    DSPHandle CreateBlock();
+    // Fresh handles for objects a block will make (their records stay unused until then).
+    DSPHandle AllocateHandle() { return m_Handles.Allocate(); }
+    // The block's commands, each validated when it runs (false: no such block).
+    bool CreateNode(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, void* jobData,
+                    std::vector<DSPParameterDescriptor> parameters, std::vector<std::pair<bool, int32_t>> providerSlots);
+    bool SetParameter(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter, float value,
+                      uint32_t interpolationLength);
+    bool AddParameterKey(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
+                         uint64_t clock, float value, bool sustain);
+    bool UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, const DSPUpdateType* update, void* updateData,
+                   const DSPKernelType* expected);
+    bool Connect(DSPHandle block, DSPHandle connection, DSPHandle output, uint32_t outputPort, DSPHandle input,
+                 uint32_t inputPort);
+    bool Disconnect(DSPHandle block, DSPHandle connection);
+    bool DisconnectNodes(DSPHandle block, DSPHandle output, uint32_t outputPort, DSPHandle input, uint32_t inputPort);
+    bool SetAttenuation(DSPHandle block, DSPHandle connection, const float value[4], uint32_t interpolationLength);
+    bool AddAttenuationKey(DSPHandle block, DSPHandle connection, uint64_t clock, const float value[4], bool sustain);
+    bool DestroyNode(DSPHandle block, DSPHandle node);
+    bool AddPort(DSPHandle block, DSPHandle node, DSPPortFormat format, bool input);
+    bool SetSampleProvider(DSPHandle block, DSPHandle node, AudioSampleProvider* provider, int32_t slot, int32_t item,
+                           bool insert, bool transferOwnership);
+    bool RemoveSampleProvider(DSPHandle block, DSPHandle node, int32_t slot, int32_t item);
+    bool NoOperation(DSPHandle block);
+    bool ReleaseRequest(DSPHandle block);
+    // Sends the block's commands as one message; the block handle is spent.
+    bool Submit(DSPHandle block);
+
+    // Update requests: the handle's result after DrainEvents (null data until then).
+    DSPHandle CreateUpdateRequest(std::function<void(DSPHandle request, void* data, bool failed)> finished);
+    // Node events of a type key, handled by DrainEvents.
+    void AddEventHandler(uint64_t key, std::function<void(DSPHandle node, const void* payload, size_t size)> handler);
+    void ClearEventHandlers();
+
+    // Handles the events the mixing side sent back; `clearing` drops node events and update
+    // results (counted and reported once) but still disposes kernels.
+    void DrainEvents(bool clearing = false);
+    // Empties the event handlers, sweeps every node but the root (run here), then drains.
+    void Clear();
+
+    // --- Mixing side ---
+    void ExecuteCommands();
+    // Mixes one block into `out` (frames × channels); nothing but silence without inputs.
+    void Mix(float* out, uint32_t frames);
+    uint64_t GetDSPClock() const { return m_Clock.load(); }
+
+    // Introspection for tests and the mix (mixing side).
+    size_t GetNodeSlotCount() const;
+    size_t GetLiveNodeCount() const;
+    size_t GetLiveConnectionCount() const;
+    const DSPParameter* GetParameter(DSPHandle node, uint32_t parameter) const;
+    const DSPParameter* GetAttenuation(DSPHandle connection) const;
+    const DSPParameterKeyPool& GetKeyPool() const { return m_Keys; }
+    size_t GetProviderCount(DSPHandle node, uint32_t slot) const;
+    AudioSampleProvider* GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const;
+    size_t GetOwnedProviderCount() const { return m_OwnedProviders.size(); }
+
+    struct Command;
+
+  private:
+    struct Node;
+    struct Connection;
+    struct Event;
+    struct UpdateRequest
+    {
+        std::function<void(DSPHandle, void*, bool)> finished;
+        void* data = nullptr;
+        const DSPUpdateType* type = nullptr;
+        bool failed = false;
+        bool done = false;
+    };
+
+    bool Append(DSPHandle block, Command command);
+    void Apply(Command& command);
+    void PostEvent(Event* event);
+    Node* LiveNode(DSPHandle handle, const char* message);
+    void DestroyNodeAt(size_t index);
+    void RemoveConnectionAt(int32_t index);
+    int32_t FindConnection(int32_t output, uint32_t outputPort, int32_t input, uint32_t inputPort) const;
+    bool Reaches(int32_t from, int32_t target) const;
+    void ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>& visited);
+    void AssignProvider(std::vector<AudioSampleProvider*>& slot, size_t item, AudioSampleProvider* provider);
+    void RemoveProvider(std::vector<AudioSampleProvider*>& slot, size_t item);
+
+    DSPHandle m_Handle;
+    DSPHandleFreeList m_Handles{128};
+    uint32_t m_Channels;
+    uint32_t m_SampleRate;
+    AtomicQueue* m_Commands = nullptr;
+    AtomicQueue* m_Events = nullptr;
+    std::vector<Node> m_Nodes;
+    std::vector<Connection> m_Connections;
+    DSPParameterKeyPool m_Keys;
+    std::map<DSPHandleRecord*, std::vector<Command>> m_Blocks;
+    std::map<DSPHandleRecord*, UpdateRequest> m_Requests;
+    std::multimap<uint64_t, std::function<void(DSPHandle, const void*, size_t)>> m_Handlers;
+    std::set<uint32_t> m_OwnedProviders;
+    std::atomic<uint64_t> m_Clock{0};
+    DSPHandle m_RootHandle;
+    bool m_TopologyCached = false;
+};
+
+// All graphs of the engine, by handle; graphs still alive at shutdown are destroyed with one
+// error.
+class DSPGraphFactory
+{
+  public:
+    static DSPGraphFactory& Get();
+    DSPHandle Create(uint32_t channels, uint32_t sampleRate);
+    DSPGraph* Find(DSPHandle graph) const;
+    bool Destroy(DSPHandle graph);
+    // Clears every graph (the output hooks' sweep).
+    void ClearAll();
+    void Shutdown();
+    size_t GetGraphCount() const;
+
+  private:
+    DSPHandleFreeList m_Handles{128};
+    std::vector<std::unique_ptr<DSPGraph>> m_Graphs;
+};

@@ -1,0 +1,469 @@
+// The DSP graph's command protocol against its tables: blocks applied whole and in order,
+// the connect checks and their messages, stale handles refused with the command's message,
+// the leak sweep, events dropped while clearing, parameter keys on the sample clock, sample
+// provider slots, the mix itself; and the output-hook table.
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/AudioTestSupport.h"
+#include "Modules/DSPGraph/AudioOutputHookManager.h"
+#include "Modules/DSPGraph/DSPGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dsp_graph_tests
+{
+    using AudioTest::LogCapture;
+
+    // A kernel that writes its parameter 0 into every output sample, plus its input 0.
+    void ConstantKernelExecute(DSPKernelContext& context, void* jobData)
+    {
+        if (jobData != nullptr)
+            ++*static_cast<int*>(jobData);
+        for (size_t port = 0; port < context.outputs.size(); ++port)
+            for (uint32_t f = 0; f < context.frames; ++f)
+                for (uint32_t c = 0; c < context.outputChannels[port]; ++c)
+                {
+                    float v = context.parameters.empty() ? 0.0f : context.parameters[0][f];
+                    if (!context.inputs.empty() && context.inputChannels[0] == context.outputChannels[port])
+                        v += context.inputs[0][f * context.inputChannels[0] + c];
+                    context.outputs[port][f * context.outputChannels[port] + c] = v;
+                }
+        if (context.frames > 0 && context.postEvent)
+        {
+            const uint32_t frames = context.frames;
+            context.postEvent(7, &frames, sizeof(frames));
+        }
+    }
+    int g_DisposedKernels = 0;
+    void ConstantKernelDispose(void*)
+    {
+        ++g_DisposedKernels;
+    }
+    const DSPKernelType kConstantKernel = {"Constant", &ConstantKernelExecute, &ConstantKernelDispose};
+    const DSPKernelType kOtherKernel = {"Other", &ConstantKernelExecute, nullptr};
+
+    class DSPGraphFixture : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_DisposedKernels = 0;
+            handle = DSPGraphFactory::Get().Create(2, 48000);
+            graph = DSPGraphFactory::Get().Find(handle);
+            ASSERT_NE(graph, nullptr);
+        }
+        void TearDown() override { DSPGraphFactory::Get().Destroy(handle); }
+
+        // A node of the constant kernel with one stereo output (and input), value `value`.
+        DSPHandle MakeNode(float value, DSPHandle block = {}, uint32_t channels = 2)
+        {
+            const bool own = block.record == nullptr;
+            if (own)
+                block = graph->CreateBlock();
+            DSPHandle node = graph->AllocateHandle();
+            EXPECT_TRUE(graph->CreateNode(block, node, &kConstantKernel, nullptr, {{-10, 10, value}}, {{true, 2}}));
+            graph->AddPort(block, node, DSPPortFormat{channels, 0}, true);
+            graph->AddPort(block, node, DSPPortFormat{channels, 0}, false);
+            if (own)
+                Run(block);
+            return node;
+        }
+        DSPHandle ConnectTo(DSPHandle output, DSPHandle input, DSPHandle block = {})
+        {
+            const bool own = block.record == nullptr;
+            if (own)
+                block = graph->CreateBlock();
+            DSPHandle connection = graph->AllocateHandle();
+            graph->Connect(block, connection, output, 0, input, 0);
+            if (own)
+                Run(block);
+            return connection;
+        }
+        void Run(DSPHandle block)
+        {
+            ASSERT_TRUE(graph->Submit(block));
+            graph->ExecuteCommands();
+        }
+        std::vector<float> Mix(uint32_t frames)
+        {
+            std::vector<float> out(size_t(frames) * 2);
+            graph->Mix(out.data(), frames);
+            return out;
+        }
+
+        DSPHandle handle;
+        DSPGraph* graph = nullptr;
+    };
+
+    TEST_F(DSPGraphFixture, BlockAppliesAllItsCommandsInOrderAndAnEmptyOneNothing)
+    {
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kConstantKernel, nullptr, {{-10, 10, 0}}, {});
+        graph->AddPort(block, node, DSPPortFormat{2, 0}, false);
+        // Ten settings of the same parameter: the last one stays.
+        for (int i = 1; i <= 10; ++i)
+            graph->SetParameter(block, node, &kConstantKernel, 0, float(i), 0);
+        EXPECT_EQ(graph->GetLiveNodeCount(), 1u) << "nothing applies before the block is submitted";
+        Run(block);
+        ASSERT_NE(graph->GetParameter(node, 0), nullptr);
+        EXPECT_EQ(graph->GetParameter(node, 0)->value[0], 10.0f);
+        EXPECT_FALSE(graph->Submit(block)) << "a submitted block's handle is spent";
+        EXPECT_FALSE(graph->NoOperation(block));
+        const size_t nodes = graph->GetLiveNodeCount();
+        Run(graph->CreateBlock());
+        EXPECT_EQ(graph->GetLiveNodeCount(), nodes);
+    }
+
+    TEST_F(DSPGraphFixture, ConnectRefusesCyclesDuplicatesBadPortsAndMismatchedFormats)
+    {
+        DSPHandle a = MakeNode(1.0f);
+        DSPHandle b = MakeNode(1.0f);
+        DSPHandle mono = MakeNode(1.0f, {}, 1);
+        ConnectTo(a, b);
+        const struct
+        {
+            const char* what;
+            DSPHandle output;
+            uint32_t outputPort;
+            DSPHandle input;
+            const char* message;
+        } cases[] = {
+            {"self", a, 0, a, "Trying to connect two nodes that would result in a DSP cycle, aborting!"},
+            {"cycle", b, 0, a, "Trying to connect two nodes that would result in a DSP cycle, aborting!"},
+            {"duplicate", a, 0, b, "Trying to make DSPNode connection that already exists, aborting!"},
+            {"output port", a, 3, b, "Invalid output port 3 on node"},
+            {"formats", mono, 0, a,
+             "Input: 2 channels, format=0.\nOutput: 1 channel, format=0."},
+        };
+        for (const auto& c : cases)
+        {
+            LogCapture log;
+            const size_t connections = graph->GetLiveConnectionCount();
+            DSPHandle block = graph->CreateBlock();
+            DSPHandle connection = graph->AllocateHandle();
+            graph->Connect(block, connection, c.output, c.outputPort, c.input, 0);
+            Run(block);
+            EXPECT_EQ(log.Count(c.message), 1) << c.what;
+            EXPECT_EQ(graph->GetLiveConnectionCount(), connections) << c.what;
+            EXPECT_EQ(connection.Index(), -1) << c.what << ": the refused connection names nothing";
+        }
+    }
+
+    TEST_F(DSPGraphFixture, StaleHandlesFailTheirTestWithTheCommandsMessage)
+    {
+        DSPHandle node = MakeNode(1.0f);
+        DSPHandle other = MakeNode(1.0f);
+        DSPHandle connection = ConnectTo(node, other);
+        DSPHandle block = graph->CreateBlock();
+        graph->DestroyNode(block, node);
+        Run(block);
+        EXPECT_FALSE(node.Valid());
+        EXPECT_FALSE(connection.Valid()) << "the node's connections went with it";
+        EXPECT_EQ(g_DisposedKernels, 0) << "disposing waits for the main thread";
+        graph->DrainEvents();
+        EXPECT_EQ(g_DisposedKernels, 1);
+        const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        const struct
+        {
+            const char* message;
+            void (*record)(DSPGraph&, DSPHandle block, DSPHandle node, DSPHandle connection, const float* value);
+        } cases[] = {
+            {"Invalid DSP node handle when updating DSPNode parameter keys",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.SetParameter(b, n, &kConstantKernel, 0, 2.0f, 0); }},
+            {"Invalid DSP node handle when updating DSPNode parameter keys",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.AddParameterKey(b, n, &kConstantKernel, 0, 100, 2.0f, false); }},
+            {"Invalid DSP node handle when trying to destroy it",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DestroyNode(b, n); }},
+            {"Invalid DSP node handle trying to add ports",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.AddPort(b, n, DSPPortFormat{2, 0}, true); }},
+            {"Invalid DSP node handle when adding sample provider",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.SetSampleProvider(b, n, nullptr, 0, 0, false, false); }},
+            {"Invalid DSP sample provider handle when trying to destroy it",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.RemoveSampleProvider(b, n, 0, 0); }},
+            {"Invalid DSP connection handle when updating attenuation",
+             [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v) { g.SetAttenuation(b, c, v, 0); }},
+            {"Invalid DSP connection handle when updating attenuation keys",
+             [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v)
+             { g.AddAttenuationKey(b, c, 10, v, false); }},
+            {"DisconnectNodes failed to do disconnection",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DisconnectNodes(b, n, 0, n, 0); }},
+            {"Invalid DSP node handle when updating DSPNode job",
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.UpdateJob(b, n, DSPHandle{}, nullptr, nullptr, &kConstantKernel); }},
+        };
+        for (const auto& c : cases)
+        {
+            LogCapture log;
+            const size_t nodes = graph->GetLiveNodeCount(), connections = graph->GetLiveConnectionCount();
+            DSPHandle b = graph->CreateBlock();
+            c.record(*graph, b, node, connection, quarter);
+            Run(b);
+            EXPECT_EQ(log.Count(c.message), 1) << c.message;
+            EXPECT_EQ(graph->GetLiveNodeCount(), nodes) << c.message;
+            EXPECT_EQ(graph->GetLiveConnectionCount(), connections) << c.message;
+        }
+        // A live node of another kernel type refuses the parameter command.
+        LogCapture log;
+        DSPHandle b = graph->CreateBlock();
+        graph->SetParameter(b, other, &kOtherKernel, 0, 3.0f, 0);
+        Run(b);
+        EXPECT_EQ(log.Count("Using incorrect DSPNode for given IAudioJob implementation."), 1);
+        EXPECT_EQ(graph->GetParameter(other, 0)->value[0], 1.0f);
+    }
+
+    TEST_F(DSPGraphFixture, LeakSweepSparesTheRootAndReportsOnlyWhatItDestroyed)
+    {
+        {
+            LogCapture log;
+            graph->Clear();
+            EXPECT_EQ(log.Count("DSPNodes that were not cleaned up"), 0) << "nothing to sweep";
+        }
+        MakeNode(1.0f);
+        MakeNode(2.0f);
+        LogCapture log;
+        graph->Clear();
+        EXPECT_EQ(log.Count("Destroyed 2 DSPNodes that were not cleaned up. Memory leak may result."), 1);
+        EXPECT_EQ(graph->GetLiveNodeCount(), 1u);
+        EXPECT_TRUE(graph->GetRootNode().Valid());
+        EXPECT_EQ(g_DisposedKernels, 2) << "their kernels are disposed while clearing too";
+    }
+
+    TEST_F(DSPGraphFixture, EventsArrivingWhileClearingAreCountedNotDispatched)
+    {
+        DSPHandle node = MakeNode(0.5f);
+        ConnectTo(node, graph->GetRootNode());
+        int handled = 0;
+        graph->AddEventHandler(7, [&](DSPHandle, const void*, size_t) { ++handled; });
+        Mix(64);
+        graph->DrainEvents();
+        EXPECT_EQ(handled, 1);
+        Mix(64);
+        Mix(64);
+        LogCapture log;
+        graph->DrainEvents(true);
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(log.Count("DSPGraph ignored 2 node events while clearing."), 1);
+    }
+
+    TEST_F(DSPGraphFixture, UpdateRequestsFinishOnTheMainThreadAndReportAMismatch)
+    {
+        int kernelRuns = 0;
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kConstantKernel, &kernelRuns, {}, {});
+        Run(block);
+        static const DSPUpdateType kAddTen = {[](void* update, void* kernel) { *static_cast<int*>(kernel) += *static_cast<int*>(update); },
+                                              nullptr};
+        int ten = 10;
+        std::vector<bool> finished;
+        DSPHandle request = graph->CreateUpdateRequest([&](DSPHandle, void*, bool failed) { finished.push_back(failed); });
+        block = graph->CreateBlock();
+        graph->UpdateJob(block, node, request, &kAddTen, &ten, &kConstantKernel);
+        Run(block);
+        EXPECT_EQ(kernelRuns, 10) << "the update job ran at once on the executing side";
+        EXPECT_TRUE(finished.empty());
+        graph->DrainEvents();
+        EXPECT_EQ(finished, std::vector<bool>{false});
+        LogCapture log;
+        request = graph->CreateUpdateRequest([&](DSPHandle, void*, bool failed) { finished.push_back(failed); });
+        block = graph->CreateBlock();
+        graph->UpdateJob(block, node, request, &kAddTen, &ten, &kOtherKernel);
+        Run(block);
+        graph->DrainEvents();
+        EXPECT_EQ(log.Count("DSPNode passed to UpdateAudioJob does not match generic signature of method"), 1);
+        EXPECT_EQ(finished, (std::vector<bool>{false, true}));
+        EXPECT_EQ(kernelRuns, 10);
+    }
+
+    TEST_F(DSPGraphFixture, MixSumsConnectedOutputsTimesTheirMovingAttenuation)
+    {
+        DSPHandle a = MakeNode(0.25f);
+        DSPHandle b = MakeNode(0.5f);
+        DSPHandle ab = ConnectTo(a, b);
+        ConnectTo(b, graph->GetRootNode());
+        std::vector<float> out = Mix(4);
+        EXPECT_EQ(out, std::vector<float>(8, 0.75f)) << "b adds a's output to its own value";
+        // The connection's attenuation falls to 0 over 4 samples, reached at the key's clock.
+        const float zero[4] = {0, 0, 0, 0};
+        DSPHandle block = graph->CreateBlock();
+        graph->SetAttenuation(block, ab, zero, 4);
+        Run(block);
+        out = Mix(4);
+        const float expected[4] = {0.5f + 0.25f * 0.75f, 0.5f + 0.25f * 0.5f, 0.5f + 0.25f * 0.25f, 0.5f};
+        for (int f = 0; f < 4; ++f)
+            EXPECT_NEAR(out[size_t(f) * 2], expected[f], 1e-6f) << f;
+        EXPECT_EQ(graph->GetDSPClock(), 8u);
+        // A parameter key at clock 10 from the current value 0.5: reached at frame 10.
+        block = graph->CreateBlock();
+        graph->AddParameterKey(block, b, &kConstantKernel, 0, 10, 1.5f, false);
+        Run(block);
+        out = Mix(4);
+        EXPECT_NEAR(out[2 * 2], 1.5f, 1e-5f) << "frame 10";
+        EXPECT_NEAR(out[3 * 2], 1.5f, 1e-5f);
+    }
+
+    TEST(DSPParameterKeys, SetAndAddKeyOnTheSampleClock)
+    {
+        DSPParameterKeyPool pool;
+        DSPParameter p;
+        const float one[4] = {1, 1, 1, 1}, two[4] = {2, 2, 2, 2}, zero[4] = {0, 0, 0, 0};
+        // Set with the current value and a length cancels pending keys and schedules nothing.
+        ASSERT_TRUE(DSPParameters::AddKey(p, pool, 50, one, false, 10));
+        DSPParameters::Set(p, pool, zero, 16, 10);
+        EXPECT_EQ(DSPParameters::PendingKeys(p, pool), 0);
+        // Length 1 schedules the key at the current clock itself.
+        DSPParameters::Set(p, pool, one, 1, 10);
+        ASSERT_EQ(DSPParameters::PendingKeys(p, pool), 1);
+        EXPECT_EQ(pool[p.keyHead].clock, 10u);
+        // Length 0 applies at once.
+        DSPParameters::Set(p, pool, two, 0, 10);
+        EXPECT_EQ(p.value[0], 2.0f);
+        EXPECT_EQ(DSPParameters::PendingKeys(p, pool), 0);
+        LogCapture log;
+        EXPECT_FALSE(DSPParameters::AddKey(p, pool, 9, one, false, 10));
+        EXPECT_EQ(log.Count("Scheduling float key for DSP clock in the past"), 1);
+        EXPECT_TRUE(DSPParameters::AddKey(p, pool, 10, one, false, 10)) << "a key at the current clock is accepted";
+        EXPECT_FALSE(DSPParameters::AddKey(p, pool, 10, two, false, 10));
+        EXPECT_EQ(log.Count("Adding non-consecutive change key to parameter, aborting."), 1);
+        // A sustain key holds the last pending value; without pending keys, the current one.
+        ASSERT_TRUE(DSPParameters::AddKey(p, pool, 20, zero, true, 10));
+        EXPECT_EQ(pool[pool[p.keyHead].next].value[0], 1.0f);
+        DSPParameter q;
+        q.value[0] = 7.0f;
+        ASSERT_TRUE(DSPParameters::AddKey(q, pool, 30, zero, true, 10));
+        EXPECT_EQ(pool[q.keyHead].value[0], 7.0f);
+        // Keys are returned to the pool when dropped.
+        DSPParameters::DropKeysUpTo(p, pool, ~uint64_t(0));
+        DSPParameters::DropKeysUpTo(q, pool, ~uint64_t(0));
+        EXPECT_EQ(pool.InUse(), 0u);
+        EXPECT_EQ(pool.Size(), 128u) << "one growth of 128 records";
+    }
+
+    TEST_F(DSPGraphFixture, ProviderSlotsInsertSetAndRemove)
+    {
+        DSPHandle node = MakeNode(0.0f);
+        const uint32_t owned = AudioSampleProvider::Create(2, 48000, 1024);
+        const uint32_t kept = AudioSampleProvider::Create(2, 48000, 1024);
+        AudioSampleProvider* ownedProvider = nullptr;
+        AudioSampleProvider* keptProvider = nullptr;
+        ASSERT_TRUE(AudioSampleProvider::Acquire(owned, &ownedProvider));
+        ASSERT_TRUE(AudioSampleProvider::Acquire(kept, &keptProvider));
+        // Slot 0 is an array of 2; an insert at -1 appends, one at the size is refused.
+        DSPHandle block = graph->CreateBlock();
+        graph->SetSampleProvider(block, node, ownedProvider, 0, 0, false, true);
+        graph->SetSampleProvider(block, node, keptProvider, 0, -1, true, false);
+        Run(block);
+        EXPECT_EQ(graph->GetProviderCount(node, 0), 3u);
+        EXPECT_TRUE(ownedProvider->IsConnected());
+        EXPECT_EQ(graph->GetOwnedProviderCount(), 1u);
+        const struct
+        {
+            int32_t item;
+            bool insert;
+            const char* message;
+        } refused[] = {
+            {3, true, "Trying to insert provider at index 3 in array of size 3"},
+            {5, false, "Trying to set provider at index 5 in array of size 3"},
+        };
+        for (const auto& r : refused)
+        {
+            LogCapture log;
+            block = graph->CreateBlock();
+            graph->SetSampleProvider(block, node, keptProvider, 0, r.item, r.insert, false);
+            Run(block);
+            EXPECT_EQ(log.Count(r.message), 1) << r.message;
+            EXPECT_EQ(graph->GetProviderCount(node, 0), 3u);
+        }
+        // Removing the owned provider destroys it; the other is only let go.
+        block = graph->CreateBlock();
+        graph->RemoveSampleProvider(block, node, 0, 0);
+        Run(block);
+        EXPECT_FALSE(AudioSampleProvider::Exists(owned));
+        block = graph->CreateBlock();
+        graph->RemoveSampleProvider(block, node, 0, -1);
+        Run(block);
+        EXPECT_EQ(graph->GetProviderCount(node, 0), 0u);
+        EXPECT_TRUE(AudioSampleProvider::Exists(kept));
+        EXPECT_FALSE(keptProvider->IsConnected());
+        ownedProvider->Release();
+        keptProvider->Release();
+        AudioSampleProvider::Destroy(kept);
+    }
+
+    TEST(DSPGraphFactoryShutdown, GraphsLeftAtShutdownAreDestroyedWithOneError)
+    {
+        DSPGraphFactory& factory = DSPGraphFactory::Get();
+        const size_t before = factory.GetGraphCount();
+        DSPHandle a = factory.Create(2, 48000);
+        factory.Create(1, 44100);
+        EXPECT_EQ(factory.GetGraphCount(), before + 2);
+        LogCapture log;
+        factory.Shutdown();
+        EXPECT_EQ(log.Count("One or more DSPGraph's still exists on shutdown"), 1);
+        EXPECT_EQ(factory.GetGraphCount(), 0u);
+        EXPECT_EQ(factory.Find(a), nullptr);
+        EXPECT_FALSE(factory.Destroy(a)) << "a stale graph handle names nothing";
+    }
+
+    // --- Output hooks ---
+
+    struct HookJobRecord
+    {
+        int initialized = 0, executed = 0, disposed = 0;
+        float add = 0.0f;
+    };
+    const AudioOutputJobType kHookJob = {
+        "Test job", [](void* d, const AudioOutputDescription&) { ++static_cast<HookJobRecord*>(d)->initialized; },
+        [](void* d, float* buffer, uint32_t frames, uint32_t channels)
+        {
+            HookJobRecord* r = static_cast<HookJobRecord*>(d);
+            ++r->executed;
+            for (uint32_t i = 0; i < frames * channels; ++i)
+                buffer[i] += r->add;
+        },
+        [](void* d) { ++static_cast<HookJobRecord*>(d)->disposed; }};
+
+    TEST(AudioOutputHooks, JobsJoinLeaveAndFlushThroughTheirCommands)
+    {
+        AudioOutputHookManager hooks;
+        HookJobRecord first, second;
+        first.add = 0.25f;
+        DSPHandle a = hooks.AddJob(&kHookJob, &first);
+        EXPECT_EQ(hooks.GetJobCount(), 0u) << "nothing before processing";
+        hooks.ProcessCommands();
+        EXPECT_EQ(hooks.GetSlotCount(), 4u) << "the table grows by exactly 4";
+        EXPECT_EQ(first.initialized, 1);
+        float buffer[4] = {};
+        hooks.Mix(buffer, 2, 2);
+        EXPECT_EQ(buffer[3], 0.25f);
+        // Removing twice: the second fails its handle test.
+        LogCapture log;
+        hooks.RemoveJob(a);
+        hooks.RemoveJob(a);
+        hooks.ProcessCommands();
+        EXPECT_EQ(log.Count("Invalid handle passed to AudioOutputHookManager::RemoveJobInternal"), 1);
+        EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
+        EXPECT_EQ(first.disposed, 1);
+        // Adding with a stale handle: refused, the table unchanged.
+        hooks.AddJobWithHandle(a, &kHookJob, &second);
+        hooks.ProcessCommands();
+        EXPECT_EQ(log.Count("Invalid handle passed to AudioOutputHookManager::AddJobInternal"), 1);
+        EXPECT_EQ(hooks.GetJobCount(), 0u);
+        hooks.AddJob(&kHookJob, &second);
+        hooks.ProcessCommands();
+        EXPECT_EQ(hooks.GetJobCount(), 1u);
+        hooks.FlushAll();
+        EXPECT_EQ(hooks.GetJobCount(), 0u) << "a flush retires every job";
+        EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
+        hooks.FlushAll(); // an empty table still returns
+        EXPECT_EQ(hooks.GetSlotCount(), 4u);
+    }
+} // namespace dsp_graph_tests
