@@ -10,6 +10,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/AudioTypes.h"
 #include "Modules/Audio/SoundManager.h"
+#include "Modules/DSPGraph/AudioOutputHookManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -161,6 +162,17 @@ namespace
         const uint64_t tick = g_DSPConfiguration.mixedClock.fetch_add(length, std::memory_order_relaxed) + length;
         AudioPlugins::PublishHostTick(tick);
         std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(std::min(inChannels, outChannels)));
+        return ak::kOK;
+    }
+
+    // The output jobs' unit at the end of the master group: they see (and may change) the
+    // final mix of every block.
+    ak::Result OutputHookRead(ak::DSPState*, float* in, float* out, unsigned int length, int inChannels,
+                              int outChannels)
+    {
+        const int channels = std::min(inChannels, outChannels);
+        std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(channels));
+        AudioOutputHookManager::Get().Mix(out, length, uint32_t(channels));
         return ak::kOK;
     }
 
@@ -415,6 +427,14 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
     AUDIO_CALL(m_FMODSystem->createDSP(&master, &m_MasterDSP));
     if (m_MasterDSP != nullptr)
         AUDIO_CALL(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr));
+    ak::DSPDescription hook;
+    std::snprintf(hook.name, sizeof(hook.name), "AudioOutputHook");
+    hook.read = &OutputHookRead;
+    AUDIO_CALL(m_FMODSystem->createDSP(&hook, &m_OutputHookDSP));
+    if (m_OutputHookDSP != nullptr)
+        AUDIO_CALL(m_ChannelGroup_FMODMaster->addDSP(m_OutputHookDSP, nullptr));
+    AudioOutputHookManager::Get().SetOutputDescription(
+        AudioOutputDescription{uint32_t(std::max(rate, 0)), uint32_t(std::max(outputChannels, 0)), bufferLength});
 
     const bool groups = m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVol) == ak::kOK &&
                         m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVol) == ak::kOK &&
@@ -669,6 +689,9 @@ void AudioManager::ReleaseChannelGroups()
     if (m_MasterDSP != nullptr)
         AUDIO_CALL(m_MasterDSP->release());
     m_MasterDSP = nullptr;
+    if (m_OutputHookDSP != nullptr)
+        AUDIO_CALL(m_OutputHookDSP->release());
+    m_OutputHookDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
 }
 
@@ -770,7 +793,11 @@ void AudioManager::Update()
     g_DSPConfiguration.flags.store(flags, std::memory_order_relaxed);
     AudioPlugins::PublishHostSettings(flags & 3u, uint32_t(std::max(rate, 0)),
                                       g_DSPConfiguration.bufferLength.load(std::memory_order_relaxed));
+    // Output jobs join and leave before this frame's mix; graphs answer their events after.
+    AudioOutputHookManager::Get().ProcessCommands();
+    AudioOutputHookManager::Get().DisposeRetiredJobs();
     AUDIO_CALL(m_FMODSystem->update());
+    DSPGraphFactory::Get().DrainAll();
     if (m_ResetRequested)
     {
         m_ResetRequested = false;

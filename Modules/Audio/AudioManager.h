@@ -181,6 +181,7 @@ class AudioManager : public GlobalGameManager
     ak::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol = nullptr;
     ak::ChannelGroup* m_ChannelGroup_NoFX_UseVol = nullptr;
     ak::DSP* m_MasterDSP = nullptr;
+    ak::DSP* m_OutputHookDSP = nullptr;
     ak::OutputInstance* m_RecordingOutput = nullptr;
     float m_AppliedVolume = 1.0f;
 

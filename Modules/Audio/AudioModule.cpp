@@ -10,6 +10,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/Public/IAudio.h"
 #include "Modules/Audio/SoundManager.h"
+#include "Modules/DSPGraph/DSPGraphBindings.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -334,6 +335,7 @@ namespace AudioModule
             return;
         g_Registered = true;
         RegisterAudioBindings();
+        RegisterDSPGraphBindings();
     }
 
     void Initialize()

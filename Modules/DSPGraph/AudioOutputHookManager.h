@@ -26,15 +26,18 @@ struct AudioOutputDescription
     uint32_t bufferLength = 0;
 };
 
+typedef void (*AudioOutputJobInitialize)(void* data, const AudioOutputDescription& output);
+typedef void (*AudioOutputJobExecute)(void* data, float* buffer, uint32_t frames, uint32_t channels);
+typedef void (*AudioOutputJobDispose)(void* data);
 struct AudioOutputJobType
 {
     const char* name;
     // Once, when the job joins the table (mixing side).
-    void (*initialize)(void* data, const AudioOutputDescription& output);
+    AudioOutputJobInitialize initialize;
     // Each block: `buffer` holds frames × channels of the final mix, changed in place.
-    void (*execute)(void* data, float* buffer, uint32_t frames, uint32_t channels);
+    AudioOutputJobExecute execute;
     // Main thread, once retired.
-    void (*dispose)(void* data);
+    AudioOutputJobDispose dispose;
 };
 
 class AudioOutputHookManager

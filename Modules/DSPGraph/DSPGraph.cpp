@@ -270,8 +270,7 @@ bool DSPGraph::DisconnectNodes(DSPHandle block, DSPHandle output, uint32_t outpu
     return Append(block, std::move(c));
 }
 
-bool DSPGraph::SetAttenuation(DSPHandle block, DSPHandle connection, const float value[4],
-                              uint32_t interpolationLength)
+bool DSPGraph::SetAttenuation(DSPHandle block, DSPHandle connection, const float value[4], uint32_t interpolationLength)
 {
     Command c;
     c.kind = DSPCommandKind::kSetAttenuation;
@@ -636,8 +635,7 @@ void DSPGraph::Apply(Command& c)
     case DSPCommandKind::kDisconnect:
     {
         const int32_t index = c.first.Index();
-        if (index >= 0 && size_t(index) < m_Connections.size() &&
-            m_Connections[size_t(index)].handle == c.first.record)
+        if (index >= 0 && size_t(index) < m_Connections.size() && m_Connections[size_t(index)].handle == c.first.record)
             RemoveConnectionAt(index);
         m_TopologyCached = false;
         break;
@@ -660,8 +658,7 @@ void DSPGraph::Apply(Command& c)
     case DSPCommandKind::kAddAttenuationKey:
     {
         const int32_t index = c.first.Index();
-        if (index < 0 || size_t(index) >= m_Connections.size() ||
-            m_Connections[size_t(index)].handle != c.first.record)
+        if (index < 0 || size_t(index) >= m_Connections.size() || m_Connections[size_t(index)].handle != c.first.record)
         {
             ErrorString(c.kind == DSPCommandKind::kSetAttenuation
                             ? "Invalid DSP connection handle when updating attenuation"
@@ -923,31 +920,59 @@ void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>&
     }
     if (node.kernel == nullptr || node.kernel->execute == nullptr)
         return;
-    DSPKernelContext context;
+    std::vector<const float*> inputPointers;
+    std::vector<uint32_t> inputChannels;
+    for (size_t p = 0; p < inputs.size(); ++p)
+    {
+        inputPointers.push_back(inputs[p].data());
+        inputChannels.push_back(node.inputs[p].channels);
+    }
+    std::vector<float*> outputPointers;
+    std::vector<uint32_t> outputChannels;
+    for (size_t p = 0; p < node.outputBuffers.size(); ++p)
+    {
+        outputPointers.push_back(node.outputBuffers[p].data());
+        outputChannels.push_back(node.outputs[p].channels);
+    }
+    std::vector<const float*> parameterPointers;
+    for (const std::vector<float>& p : node.parameterCurves)
+        parameterPointers.push_back(p.data());
+    std::vector<AudioSampleProvider* const*> providerPointers;
+    std::vector<uint32_t> providerCounts;
+    for (const std::vector<AudioSampleProvider*>& slot : node.providers)
+    {
+        providerPointers.push_back(slot.data());
+        providerCounts.push_back(uint32_t(slot.size()));
+    }
+    struct EventTarget
+    {
+        DSPGraph* graph;
+        DSPHandle node;
+    } target{this, DSPHandle{node.handle, node.handle->version.load()}};
+    DSPKernelContext context = {};
     context.frames = frames;
     context.sampleRate = m_SampleRate;
     context.clock = clock;
-    for (size_t p = 0; p < inputs.size(); ++p)
+    context.inputCount = uint32_t(inputPointers.size());
+    context.inputs = inputPointers.data();
+    context.inputChannels = inputChannels.data();
+    context.outputCount = uint32_t(outputPointers.size());
+    context.outputs = outputPointers.data();
+    context.outputChannels = outputChannels.data();
+    context.parameterCount = uint32_t(parameterPointers.size());
+    context.parameters = parameterPointers.data();
+    context.providerSlotCount = uint32_t(providerPointers.size());
+    context.providers = providerPointers.data();
+    context.providerCounts = providerCounts.data();
+    context.eventTarget = &target;
+    context.postEvent = [](const DSPKernelContext* c, uint64_t key, const void* payload, size_t size)
     {
-        context.inputs.push_back(inputs[p].data());
-        context.inputChannels.push_back(node.inputs[p].channels);
-    }
-    for (size_t p = 0; p < node.outputBuffers.size(); ++p)
-    {
-        context.outputs.push_back(node.outputBuffers[p].data());
-        context.outputChannels.push_back(node.outputs[p].channels);
-    }
-    for (const std::vector<float>& p : node.parameterCurves)
-        context.parameters.push_back(p.data());
-    context.providers = node.providers;
-    const DSPHandle handle{node.handle, node.handle->version.load()};
-    context.postEvent = [this, handle](uint64_t key, const void* payload, size_t size)
-    {
+        const EventTarget* t = static_cast<const EventTarget*>(c->eventTarget);
         Event* event = new Event{Event::kNodeEvent};
-        event->handle = handle;
+        event->handle = t->node;
         event->key = key;
         event->payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
-        PostEvent(event);
+        t->graph->PostEvent(event);
     };
     node.kernel->execute(context, node.jobData);
 }
@@ -981,7 +1006,8 @@ size_t DSPGraph::GetLiveNodeCount() const
 
 size_t DSPGraph::GetLiveConnectionCount() const
 {
-    return size_t(std::count_if(m_Connections.begin(), m_Connections.end(), [](const Connection& n) { return !n.Free(); }));
+    return size_t(
+        std::count_if(m_Connections.begin(), m_Connections.end(), [](const Connection& n) { return !n.Free(); }));
 }
 
 const DSPParameter* DSPGraph::GetParameter(DSPHandle node, uint32_t parameter) const
@@ -1028,6 +1054,7 @@ DSPGraphFactory& DSPGraphFactory::Get()
 
 DSPHandle DSPGraphFactory::Create(uint32_t channels, uint32_t sampleRate)
 {
+    std::lock_guard<std::mutex> guard(m_MixLock);
     DSPHandle handle = m_Handles.Allocate();
     auto slot = std::find(m_Graphs.begin(), m_Graphs.end(), nullptr);
     size_t index = size_t(slot - m_Graphs.begin());
@@ -1038,14 +1065,21 @@ DSPHandle DSPGraphFactory::Create(uint32_t channels, uint32_t sampleRate)
     return handle;
 }
 
-DSPGraph* DSPGraphFactory::Find(DSPHandle graph) const
+DSPGraph* DSPGraphFactory::FindLocked(DSPHandle graph) const
 {
     const int32_t index = graph.Index();
     return index >= 0 && size_t(index) < m_Graphs.size() ? m_Graphs[size_t(index)].get() : nullptr;
 }
 
+DSPGraph* DSPGraphFactory::Find(DSPHandle graph) const
+{
+    std::lock_guard<std::mutex> guard(m_MixLock);
+    return FindLocked(graph);
+}
+
 bool DSPGraphFactory::Destroy(DSPHandle graph)
 {
+    std::lock_guard<std::mutex> guard(m_MixLock);
     const int32_t index = graph.Index();
     if (index < 0 || size_t(index) >= m_Graphs.size() || m_Graphs[size_t(index)] == nullptr)
         return false;
@@ -1057,13 +1091,29 @@ bool DSPGraphFactory::Destroy(DSPHandle graph)
 
 void DSPGraphFactory::ClearAll()
 {
+    std::lock_guard<std::mutex> guard(m_MixLock);
     for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
         if (graph != nullptr)
             graph->Clear();
 }
 
+void DSPGraphFactory::DrainAll()
+{
+    std::vector<DSPGraph*> graphs;
+    {
+        std::lock_guard<std::mutex> guard(m_MixLock);
+        for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
+            if (graph != nullptr)
+                graphs.push_back(graph.get());
+    }
+    // Handlers run unlocked (they may record commands); graphs go only on this thread.
+    for (DSPGraph* graph : graphs)
+        graph->DrainEvents();
+}
+
 void DSPGraphFactory::Shutdown()
 {
+    std::lock_guard<std::mutex> guard(m_MixLock);
     int destroyed = 0;
     for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
         if (graph != nullptr)
@@ -1080,5 +1130,6 @@ void DSPGraphFactory::Shutdown()
 
 size_t DSPGraphFactory::GetGraphCount() const
 {
+    std::lock_guard<std::mutex> guard(m_MixLock);
     return size_t(std::count_if(m_Graphs.begin(), m_Graphs.end(), [](const auto& g) { return g != nullptr; }));
 }

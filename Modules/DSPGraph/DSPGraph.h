@@ -23,6 +23,7 @@
 // Threads: the command side (CreateBlock .. Submit, DrainEvents, Clear) on the main thread;
 // ExecuteCommands and Mix on the mixing side (one thread at a time).
 #include "Modules/DSPGraph/DSPGraphParameters.h"
+#include "Modules/DSPGraph/Public/DSPKernel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,33 +75,6 @@ class DSPHandleFreeList
     std::vector<std::unique_ptr<DSPHandleRecord>> m_All;
 };
 
-// What a kernel sees of its node for one block.
-struct DSPKernelContext
-{
-    uint32_t frames = 0;
-    uint32_t sampleRate = 48000;
-    uint64_t clock = 0; // the block's first sample on the graph's clock
-    // Per port: channels × frames interleaved floats.
-    std::vector<const float*> inputs;
-    std::vector<uint32_t> inputChannels;
-    std::vector<float*> outputs;
-    std::vector<uint32_t> outputChannels;
-    // Parameter values over the block: parameter p at frame f is parameters[p][f].
-    std::vector<const float*> parameters;
-    // The providers of each slot (null entries are empty).
-    std::vector<std::vector<AudioSampleProvider*>> providers;
-    // Posts a node event (type key, payload bytes) to the main thread.
-    std::function<void(uint64_t, const void*, size_t)> postEvent;
-};
-
-struct DSPKernelType
-{
-    const char* name;
-    void (*execute)(DSPKernelContext& context, void* jobData);
-    // Main thread, when the node goes (may be null).
-    void (*dispose)(void* jobData);
-};
-
 struct DSPParameterDescriptor
 {
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
@@ -115,10 +89,12 @@ struct DSPPortFormat
 
 // The update job of an update request: runs at once on the mixing side with the node's
 // kernel data; `failed` reports a mismatch.
+typedef void (*DSPUpdateRun)(void* updateData, void* kernelData);
+typedef void (*DSPUpdateDispose)(void* updateData);
 struct DSPUpdateType
 {
-    void (*run)(void* updateData, void* kernelData);
-    void (*dispose)(void* updateData);
+    DSPUpdateRun run;
+    DSPUpdateDispose dispose;
 };
 
 enum class DSPCommandKind : int32_t
@@ -160,7 +136,8 @@ class DSPGraph
     DSPHandle AllocateHandle() { return m_Handles.Allocate(); }
     // The block's commands, each validated when it runs (false: no such block).
     bool CreateNode(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, void* jobData,
-                    std::vector<DSPParameterDescriptor> parameters, std::vector<std::pair<bool, int32_t>> providerSlots);
+                    std::vector<DSPParameterDescriptor> parameters,
+                    std::vector<std::pair<bool, int32_t>> providerSlots);
     bool SetParameter(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter, float value,
                       uint32_t interpolationLength);
     bool AddParameterKey(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
@@ -268,10 +245,26 @@ class DSPGraphFactory
     bool Destroy(DSPHandle graph);
     // Clears every graph (the output hooks' sweep).
     void ClearAll();
+    // Drains every graph's events (the main thread's audio update).
+    void DrainAll();
     void Shutdown();
     size_t GetGraphCount() const;
+    // Mixing side: runs `mix` with the graph while no main-thread call can destroy or clear
+    // it (false when the handle names no graph).
+    template <class F> bool WithGraph(DSPHandle graph, F mix)
+    {
+        std::lock_guard<std::mutex> guard(m_MixLock);
+        DSPGraph* g = FindLocked(graph);
+        if (g == nullptr)
+            return false;
+        mix(*g);
+        return true;
+    }
 
   private:
+    DSPGraph* FindLocked(DSPHandle graph) const;
+
+    mutable std::mutex m_MixLock;
     DSPHandleFreeList m_Handles{128};
     std::vector<std::unique_ptr<DSPGraph>> m_Graphs;
 };

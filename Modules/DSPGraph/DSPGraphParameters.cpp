@@ -60,8 +60,8 @@ namespace DSPParameters
         parameter.keyHead = pool.Take(end == 0 ? 0 : end - 1, value);
     }
 
-    bool AddKey(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock, const float value[4],
-                bool sustain, uint64_t currentClock)
+    bool AddKey(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock, const float value[4], bool sustain,
+                uint64_t currentClock)
     {
         if (clock < currentClock)
         {

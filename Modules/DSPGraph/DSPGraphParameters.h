@@ -49,8 +49,8 @@ namespace DSPParameters
     void Set(DSPParameter& parameter, DSPParameterKeyPool& pool, const float value[4], uint32_t length,
              uint64_t currentClock);
     // False (with the error logged) when refused.
-    bool AddKey(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock, const float value[4],
-                bool sustain, uint64_t currentClock);
+    bool AddKey(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock, const float value[4], bool sustain,
+                uint64_t currentClock);
     void DropKeysUpTo(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock);
     // Fills `out` with component 0 over `frames` frames from `clock` on and moves the value on.
     void Advance(DSPParameter& parameter, DSPParameterKeyPool& pool, uint64_t clock, uint32_t frames, float* out);

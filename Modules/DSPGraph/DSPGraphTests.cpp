@@ -22,19 +22,19 @@ namespace dsp_graph_tests
     {
         if (jobData != nullptr)
             ++*static_cast<int*>(jobData);
-        for (size_t port = 0; port < context.outputs.size(); ++port)
+        for (size_t port = 0; port < context.outputCount; ++port)
             for (uint32_t f = 0; f < context.frames; ++f)
                 for (uint32_t c = 0; c < context.outputChannels[port]; ++c)
                 {
-                    float v = context.parameters.empty() ? 0.0f : context.parameters[0][f];
-                    if (!context.inputs.empty() && context.inputChannels[0] == context.outputChannels[port])
+                    float v = context.parameterCount == 0 ? 0.0f : context.parameters[0][f];
+                    if (context.inputCount > 0 && context.inputChannels[0] == context.outputChannels[port])
                         v += context.inputs[0][f * context.inputChannels[0] + c];
                     context.outputs[port][f * context.outputChannels[port] + c] = v;
                 }
-        if (context.frames > 0 && context.postEvent)
+        if (context.frames > 0 && context.postEvent != nullptr)
         {
             const uint32_t frames = context.frames;
-            context.postEvent(7, &frames, sizeof(frames));
+            context.postEvent(&context, 7, &frames, sizeof(frames));
         }
     }
     int g_DisposedKernels = 0;
@@ -136,8 +136,7 @@ namespace dsp_graph_tests
             {"cycle", b, 0, a, "Trying to connect two nodes that would result in a DSP cycle, aborting!"},
             {"duplicate", a, 0, b, "Trying to make DSPNode connection that already exists, aborting!"},
             {"output port", a, 3, b, "Invalid output port 3 on node"},
-            {"formats", mono, 0, a,
-             "Input: 2 channels, format=0.\nOutput: 1 channel, format=0."},
+            {"formats", mono, 0, a, "Input: 2 channels, format=0.\nOutput: 1 channel, format=0."},
         };
         for (const auto& c : cases)
         {
@@ -181,13 +180,15 @@ namespace dsp_graph_tests
             {"Invalid DSP node handle when trying to destroy it",
              [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DestroyNode(b, n); }},
             {"Invalid DSP node handle trying to add ports",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.AddPort(b, n, DSPPortFormat{2, 0}, true); }},
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) {
+                 g.AddPort(b, n, DSPPortFormat{2, 0}, true);
+             }},
             {"Invalid DSP node handle when adding sample provider",
              [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
              { g.SetSampleProvider(b, n, nullptr, 0, 0, false, false); }},
             {"Invalid DSP sample provider handle when trying to destroy it",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.RemoveSampleProvider(b, n, 0, 0); }},
+             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+             { g.RemoveSampleProvider(b, n, 0, 0); }},
             {"Invalid DSP connection handle when updating attenuation",
              [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v) { g.SetAttenuation(b, c, v, 0); }},
             {"Invalid DSP connection handle when updating attenuation keys",
@@ -260,11 +261,12 @@ namespace dsp_graph_tests
         DSPHandle node = graph->AllocateHandle();
         graph->CreateNode(block, node, &kConstantKernel, &kernelRuns, {}, {});
         Run(block);
-        static const DSPUpdateType kAddTen = {[](void* update, void* kernel) { *static_cast<int*>(kernel) += *static_cast<int*>(update); },
-                                              nullptr};
+        static const DSPUpdateType kAddTen = {
+            [](void* update, void* kernel) { *static_cast<int*>(kernel) += *static_cast<int*>(update); }, nullptr};
         int ten = 10;
         std::vector<bool> finished;
-        DSPHandle request = graph->CreateUpdateRequest([&](DSPHandle, void*, bool failed) { finished.push_back(failed); });
+        DSPHandle request =
+            graph->CreateUpdateRequest([&](DSPHandle, void*, bool failed) { finished.push_back(failed); });
         block = graph->CreateBlock();
         graph->UpdateJob(block, node, request, &kAddTen, &ten, &kConstantKernel);
         Run(block);

@@ -18,11 +18,16 @@
 # send) and ducks the music through the duck on "Music" (threshold -40 dB, ratio 10); at 4 s
 # the "Boosted" snapshot sets the gain of the test plug-in's effect on the master group
 # (tests/plugins, loaded from the bundle's Data/Plugins) to 1.5.
+#
+# The DSP graph bundle (content/DSPGraphBundle): a script's graph on the device output, one
+# sine node (440 Hz at 0.25) into the root; 880 Hz from 1 s (a parameter set at once), its
+# connection faded out over 0.1 s from 1.5 s.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
 APP=$2/AudioBundle.app
 MIXER=$2/MixerBundle.app
+GRAPH=$2/DSPGraphBundle.app
 WORK=$3
 WAV_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -177,6 +182,29 @@ if run mixer-without-plugin 0 --bundle "$WORK/noplugin.app" --home "$WORK/home" 
     fi
 fi
 rm -rf "$WORK/noplugin.app"
+
+# A script's DSP graph heard in the WAV output.
+if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 60 --audio "wav:$WORK/graph.wav"; then
+    expect_line "[DSPGraph] attached=True root=True block=True"
+    expect_line "[DSPGraph] step at=1.00 clock=48000"
+    expect_line "[DSPGraph] fade at=1.50"
+    # The graph is disposed at the end with its sine node still in it: the sweep says so.
+    expect_count "Destroyed 1 DSPNodes that were not cleaned up. Memory leak may result." 1
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/graph.wav" freq:0.2:0.95 peak:0.2:0.95 freq:1.1:1.45 peak:1.1:1.45 \
+        peak:1.65:1.95 2>&1); then
+        low=$(answer_at 1)
+        in_range "$low" 435 445 || fail "graph tone before the step $low Hz: $probe"
+        level=$(answer_at 2)
+        in_range "$level" 0.245 0.255 || fail "graph tone level $level: $probe"
+        high=$(answer_at 3)
+        in_range "$high" 870 890 || fail "graph tone after the step $high Hz: $probe"
+        faded=$(answer_at 5)
+        [ "$faded" = "0.000" ] || fail "the faded connection is still heard: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
 
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then

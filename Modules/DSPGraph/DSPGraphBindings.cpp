@@ -1,0 +1,255 @@
+#include "Modules/DSPGraph/DSPGraphBindings.h"
+
+#include "Modules/DSPGraph/AudioOutputHookManager.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The output job of a graph attached to the device output: the graph runs its commands
+    // and mixes one block, added into the final mix (a mono graph into every channel).
+    struct GraphOutputJob
+    {
+        DSPHandle graph;
+        std::vector<float> scratch;
+    };
+
+    void GraphOutputExecute(void* data, float* buffer, uint32_t frames, uint32_t channels)
+    {
+        GraphOutputJob& job = *static_cast<GraphOutputJob*>(data);
+        DSPGraphFactory::Get().WithGraph(job.graph,
+                                         [&](DSPGraph& graph)
+                                         {
+                                             graph.ExecuteCommands();
+                                             const uint32_t own = graph.GetChannels();
+                                             job.scratch.resize(size_t(frames) * own);
+                                             graph.Mix(job.scratch.data(), frames);
+                                             for (uint32_t f = 0; f < frames; ++f)
+                                                 for (uint32_t c = 0; c < channels; ++c)
+                                                 {
+                                                     const uint32_t from = own == 1 ? 0 : c;
+                                                     if (from < own)
+                                                         buffer[size_t(f) * channels + c] +=
+                                                             job.scratch[size_t(f) * own + from];
+                                                 }
+                                         });
+    }
+
+    void GraphOutputDispose(void* data)
+    {
+        delete static_cast<GraphOutputJob*>(data);
+    }
+
+    const AudioOutputJobType kGraphOutputJob = {"DSPGraph output", nullptr, &GraphOutputExecute, &GraphOutputDispose};
+
+    // The output jobs of attached graphs (main thread), removed when their graph goes.
+    std::vector<std::pair<DSPHandle, DSPHandle>>& AttachedGraphJobs()
+    {
+        static std::vector<std::pair<DSPHandle, DSPHandle>> jobs;
+        return jobs;
+    }
+
+    DSPHandle DSPBindingHandle(intptr_t record, int32_t version)
+    {
+        return DSPHandle{reinterpret_cast<DSPHandleRecord*>(record), version};
+    }
+    void DSPBindingOut(DSPHandle handle, intptr_t* record, int32_t* version)
+    {
+        if (record != nullptr)
+            *record = reinterpret_cast<intptr_t>(handle.record);
+        if (version != nullptr)
+            *version = handle.version;
+    }
+    // A graph's handle is checked against the factory before anything reads its record.
+    DSPGraph* DSPBindingGraph(intptr_t record, int32_t version)
+    {
+        return record != 0 ? DSPGraphFactory::Get().Find(DSPBindingHandle(record, version)) : nullptr;
+    }
+
+    void DSPGraph_Internal_Create(int32_t channels, int32_t sampleRate, intptr_t* record, int32_t* version)
+    {
+        const uint32_t c = uint32_t(std::clamp(channels, 1, 8));
+        const uint32_t r = uint32_t(std::clamp(sampleRate, 8000, 192000));
+        DSPBindingOut(DSPGraphFactory::Get().Create(c, r), record, version);
+    }
+
+    int32_t DSPGraph_Internal_Dispose(intptr_t record, int32_t version)
+    {
+        const DSPHandle graph = DSPBindingHandle(record, version);
+        std::vector<std::pair<DSPHandle, DSPHandle>>& jobs = AttachedGraphJobs();
+        for (size_t i = 0; i < jobs.size();)
+            if (jobs[i].first == graph)
+            {
+                AudioOutputHookManager::Get().RemoveJob(jobs[i].second);
+                jobs.erase(jobs.begin() + std::ptrdiff_t(i));
+            }
+            else
+                ++i;
+        return DSPGraphFactory::Get().Destroy(graph) ? 1 : 0;
+    }
+
+    int32_t DSPGraph_Internal_AttachToDefaultOutput(intptr_t record, int32_t version)
+    {
+        if (DSPBindingGraph(record, version) == nullptr)
+            return 0;
+        AttachDSPGraphToDefaultOutput(DSPBindingHandle(record, version));
+        return 1;
+    }
+
+    void DSPGraph_Internal_Update(intptr_t record, int32_t version)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(record, version))
+            graph->DrainEvents();
+    }
+
+    void DSPGraph_Internal_GetRoot(intptr_t record, int32_t version, intptr_t* node, int32_t* nodeVersion)
+    {
+        DSPGraph* graph = DSPBindingGraph(record, version);
+        DSPBindingOut(graph != nullptr ? graph->GetRootNode() : DSPHandle{}, node, nodeVersion);
+    }
+
+    uint64_t DSPGraph_Internal_GetDSPClock(intptr_t record, int32_t version)
+    {
+        DSPGraph* graph = DSPBindingGraph(record, version);
+        return graph != nullptr ? graph->GetDSPClock() : 0;
+    }
+
+    void DSPGraph_Internal_CreateCommandBlock(intptr_t record, int32_t version, intptr_t* block, int32_t* blockVersion)
+    {
+        DSPGraph* graph = DSPBindingGraph(record, version);
+        DSPBindingOut(graph != nullptr ? graph->CreateBlock() : DSPHandle{}, block, blockVersion);
+    }
+
+    void DSPCommandBlock_Internal_CreateDSPNode(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t kernel,
+                                                intptr_t jobData, int32_t parameterCount, intptr_t* node,
+                                                int32_t* nodeVersion)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        DSPHandle handle;
+        if (graph != nullptr && kernel != 0)
+        {
+            handle = graph->AllocateHandle();
+            std::vector<DSPParameterDescriptor> parameters(size_t(std::clamp(parameterCount, 0, 64)));
+            if (!graph->CreateNode(DSPBindingHandle(b, bv), handle, reinterpret_cast<const DSPKernelType*>(kernel),
+                                   reinterpret_cast<void*>(jobData), std::move(parameters), {}))
+                handle = DSPHandle{};
+        }
+        DSPBindingOut(handle, node, nodeVersion);
+    }
+
+    void DSPCommandBlock_Internal_AddPort(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n, int32_t nv,
+                                          int32_t channels, int32_t input)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->AddPort(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv),
+                           DSPPortFormat{uint32_t(std::clamp(channels, 1, 8)), 0}, input != 0);
+    }
+
+    void DSPCommandBlock_Internal_Connect(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t o, int32_t ov,
+                                          int32_t outputPort, intptr_t i, int32_t iv, int32_t inputPort,
+                                          intptr_t* connection, int32_t* connectionVersion)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        DSPHandle handle;
+        if (graph != nullptr && outputPort >= 0 && inputPort >= 0)
+        {
+            handle = graph->AllocateHandle();
+            graph->Connect(DSPBindingHandle(b, bv), handle, DSPBindingHandle(o, ov), uint32_t(outputPort),
+                           DSPBindingHandle(i, iv), uint32_t(inputPort));
+        }
+        DSPBindingOut(handle, connection, connectionVersion);
+    }
+
+    void DSPCommandBlock_Internal_SetFloat(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n, int32_t nv,
+                                           intptr_t kernel, int32_t index, float value, int32_t interpolation)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->SetParameter(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv),
+                                reinterpret_cast<const DSPKernelType*>(kernel), uint32_t(std::max(index, 0)), value,
+                                uint32_t(std::max(interpolation, 0)));
+    }
+
+    void DSPCommandBlock_Internal_AddFloatKey(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n, int32_t nv,
+                                              intptr_t kernel, int32_t index, uint64_t clock, float value)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->AddParameterKey(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv),
+                                   reinterpret_cast<const DSPKernelType*>(kernel), uint32_t(std::max(index, 0)), clock,
+                                   value, false);
+    }
+
+    void DSPCommandBlock_Internal_SetAttenuation(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t c, int32_t cv,
+                                                 float value, int32_t interpolation)
+    {
+        const float values[4] = {value, value, value, value};
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->SetAttenuation(DSPBindingHandle(b, bv), DSPBindingHandle(c, cv), values,
+                                  uint32_t(std::max(interpolation, 0)));
+    }
+
+    void DSPCommandBlock_Internal_ReleaseDSPNode(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n, int32_t nv)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->DestroyNode(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv));
+    }
+
+    int32_t DSPCommandBlock_Internal_Complete(intptr_t g, int32_t gv, intptr_t b, int32_t bv)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        return graph != nullptr && graph->Submit(DSPBindingHandle(b, bv)) ? 1 : 0;
+    }
+
+    void RegisterGraphCalls()
+    {
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_Create",
+                                        &DSPGraph_Internal_Create);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_Dispose",
+                                        &DSPGraph_Internal_Dispose);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_AttachToDefaultOutput",
+                                        &DSPGraph_Internal_AttachToDefaultOutput);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_Update",
+                                        &DSPGraph_Internal_Update);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_GetRoot",
+                                        &DSPGraph_Internal_GetRoot);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_GetDSPClock",
+                                        &DSPGraph_Internal_GetDSPClock);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_CreateCommandBlock",
+                                        &DSPGraph_Internal_CreateCommandBlock);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_CreateDSPNode",
+                                        &DSPCommandBlock_Internal_CreateDSPNode);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddPort",
+                                        &DSPCommandBlock_Internal_AddPort);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Connect",
+                                        &DSPCommandBlock_Internal_Connect);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetFloat",
+                                        &DSPCommandBlock_Internal_SetFloat);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddFloatKey",
+                                        &DSPCommandBlock_Internal_AddFloatKey);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetAttenuation",
+                                        &DSPCommandBlock_Internal_SetAttenuation);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_ReleaseDSPNode",
+                                        &DSPCommandBlock_Internal_ReleaseDSPNode);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Complete",
+                                        &DSPCommandBlock_Internal_Complete);
+    }
+} // namespace
+
+DSPHandle AttachDSPGraphToDefaultOutput(DSPHandle graph)
+{
+    const DSPHandle job = AudioOutputHookManager::Get().AddJob(&kGraphOutputJob, new GraphOutputJob{graph, {}});
+    AttachedGraphJobs().emplace_back(graph, job);
+    return job;
+}
+
+void RegisterDSPGraphBindings()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    AddInternalCallRegistrar(&RegisterGraphCalls);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// KolviEngine.Experimental.Audio.DSPGraph, DSPCommandBlock, DSPNode and DSPConnection (image
+// "KolviEngine.AudioModule.dll"): a script's DSP graph. The graph makes command blocks; a
+// block records node creation, ports, connections, parameter values and keys on the graph's
+// sample clock, attenuations and node releases, and Complete sends them to the mixing side
+// as one. Kernels are native kernel records (their address); AttachToDefaultOutput plays the
+// graph's root into the device output; Update handles what the mixing side sent back;
+// Dispose destroys the graph (a second Dispose does nothing). Nodes and connections are
+// versioned handles: one that was released or refused names nothing. Main thread.
+
+#include "KolviEngine/Object.h"
+#include "xk/interfaces.h"
+
+namespace KolviEngine::Experimental::Audio
+{
+    using xk::Ref;
+
+    class DSPNode : public System::Object
+    {
+        XK_CLASS(DSPNode, System::Object)
+      public:
+        intptr_t m_Record = 0;
+        int32_t m_Version = 0;
+    };
+
+    class DSPConnection : public System::Object
+    {
+        XK_CLASS(DSPConnection, System::Object)
+      public:
+        intptr_t m_Record = 0;
+        int32_t m_Version = 0;
+    };
+
+    class DSPCommandBlock;
+
+    class DSPGraph : public System::Object, public System::IDisposable
+    {
+        XK_CLASS(DSPGraph, System::Object)
+      public:
+        intptr_t m_Record = 0;
+        int32_t m_Version = 0;
+
+        static Ref<DSPGraph> Create(int32_t channels, int32_t sampleRate);
+        Ref<DSPCommandBlock> CreateCommandBlock();
+        bool AttachToDefaultOutput();
+        Ref<DSPNode> get_RootDSP();
+        uint64_t get_DSPClock();
+        void Update();
+        void Dispose() override;
+    };
+
+    class DSPCommandBlock : public System::Object
+    {
+        XK_CLASS(DSPCommandBlock, System::Object)
+      public:
+        Ref<DSPGraph> m_Graph;
+        intptr_t m_Record = 0;
+        int32_t m_Version = 0;
+
+        Ref<DSPNode> CreateDSPNode(intptr_t kernel, intptr_t jobData, int32_t parameterCount);
+        void AddInletPort(Ref<DSPNode> node, int32_t channels);
+        void AddOutletPort(Ref<DSPNode> node, int32_t channels);
+        Ref<DSPConnection> Connect(Ref<DSPNode> output, int32_t outputPort, Ref<DSPNode> input, int32_t inputPort);
+        void SetFloat(Ref<DSPNode> node, intptr_t kernel, int32_t parameter, float value, int32_t interpolationLength);
+        void AddFloatKey(Ref<DSPNode> node, intptr_t kernel, int32_t parameter, uint64_t dspClock, float value);
+        void SetAttenuation(Ref<DSPConnection> connection, float value, int32_t interpolationLength);
+        void ReleaseDSPNode(Ref<DSPNode> node);
+        bool Complete();
+    };
+} // namespace KolviEngine::Experimental::Audio
