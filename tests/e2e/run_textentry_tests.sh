@@ -367,4 +367,31 @@ else
     echo "skipped: window (no xvfb-run or xdotool)"
 fi
 
+# Keys as a device's hardware keyboard gives them (--keyboard commands): the engine gets
+# them before any on-screen keyboard was opened; while one edits, its editor takes them
+# (no key goes down in the engine, Return is its Done); after it closed they reach the
+# engine again.
+cat >"$WORK/commands.ks" <<SCRIPT
+wait log "[Entry] ready"
+key a
+wait log "up=97"
+tap-object "Canvas/Name"
+wait log "[Entry] keyboard status=0"
+key b
+type "X"
+wait log "[Entry] Name value=hi thereX"
+key return
+wait log "[Entry] Name end=hi thereX"
+key c
+wait log "up=99"
+quit
+SCRIPT
+if run commands 0 --bundle "$APP" --home "$WORK/home-commands" --screen 400x300@2 --keyboard commands \
+    --script "$WORK/commands.ks"; then
+    expect_order "down=97 " "up=97" "[Entry] keyboard status=0" "[Entry] Name end=hi thereX" "down=99 "
+    expect_no_line "down=98 "
+    expect_no_line "down=13 "
+    expect_line "errors=0"
+fi
+
 finish_cases "all text entry cases passed"
