@@ -192,6 +192,8 @@ namespace
         Vector4f lightmapDecode{1, 1, 0, 0}, dynamicLightmapDecode{1, 1, 0, 0};
         // The camera's shadow fade at full strength: (0, far / distance, scale, offset).
         Vector4f shadowFade{0, 0, 0, 1};
+        // A high dynamic range target: the lights add into it, no final pass decodes them.
+        bool hdr = false;
     };
 
     void SetupLightmapContext(DeferredFrame& frame)
@@ -363,15 +365,33 @@ namespace
         RenderSurfaceHandle colors[kGBufferCount];
         for (int i = 0; i < kGBufferCount; ++i)
         {
-            frame.gbuffer[i] = GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0, "Deferred GBuffer");
+            // In high dynamic range the camera's target is the light buffer.
+            frame.gbuffer[i] = i == 3 && frame.hdr
+                                   ? frame.target
+                                   : GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0, "Deferred GBuffer");
             if (frame.gbuffer[i] == nullptr)
                 return;
             colors[i] = frame.gbuffer[i]->GetColorSurface();
         }
         const bool keepDepth = camera.GetClearFlags() == 4;
-        RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0, -1,
-                                         0, 0);
-        device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        if (frame.hdr)
+        {
+            // The camera's own clear gives the target its background; the other targets are
+            // cleared to nothing, then all four are bound.
+            RenderTexture::SetActive(frame.target);
+            camera.Clear();
+            RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.target->GetDepthSurface(), frame.gbuffer,
+                                             0, -1, 0, 0);
+            device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0,
+                                             -1, 0, 0);
+        }
+        else
+        {
+            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0,
+                                             -1, 0, 0);
+            device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
 
@@ -1146,6 +1166,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     const int sortMode = camera.GetOpaqueSortMode();
     const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
     SortObjects(frame, byDistance);
+    // High dynamic range as the camera's target has it (the camera's flag alone is a wish
+    // the tier settings may refuse).
+    frame.hdr = camera.GetHDR() && camera.IsCurrentTargetHDR();
 
     const FrameLights lights = GatherLights(context.cullResults);
     frame.mainLightSubtractive = lights.hasMain && VisibleLightMode(lights.lights[0]) == kDeferredLightMixedSubtractive;
@@ -1171,10 +1194,16 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
 
     LightDrawing drawing;
     drawing.material = material;
-    drawing.hdr = frame.gbuffer[3] == target;
+    drawing.hdr = frame.hdr;
     drawing.lightBuffer = frame.gbuffer[3];
     RenderDeferredLighting(frame, list, drawing, frame.gbuffer[2], passContext);
-    RenderDeferredFinalPass(frame, *material, passContext);
+    if (frame.hdr)
+    {
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+    }
+    else
+        RenderDeferredFinalPass(frame, *material, passContext);
     CombineIntoDepthNormals(g_CombineDepthNormalsMarker, camera, outputs, passContext);
 
     RenderTexture::SetActive(target);

@@ -9,6 +9,11 @@
 # pictures must match the forward one within 2 per channel at every probe, background
 # included, threaded and direct.
 #
+# The same lit scene in high dynamic range (the tiers' useHDR with 16-bit float targets):
+# PerspectiveLitHDRBundle forward, DeferredHDRBundle with the camera's target as its light
+# buffer and no final pass, LegacyDeferredHDRBundle with a float light buffer; both deferred
+# pictures match the forward one within 2 at every probe.
+#
 # The shadowed scene (content/DeferredShadowBundle/ShadowPerspective.scene.json) has the
 # same camera over a white quad 5 x 4 units wide above the centre with a smaller one 2 units
 # before it, both in a grey directional light (0.8, hard shadows) turned 30 degrees about y,
@@ -49,7 +54,8 @@ COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
     PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
-    DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle; do
+    DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
+    LegacyDeferredHDRBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -122,6 +128,25 @@ for mode in threaded direct; do
         message=$(same_within "$WORK/legacy-$mode.png" "$WORK/forward-$mode.png" 2) ||
             fail "legacy deferred lighting against forward: $message"
     fi
+    if run "hdr-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveLitHDRBundle.app" --home "$WORK/home-hdr-forward-$mode" \
+        --frames 3 --screen 160x90@2 --screenshot "2:$WORK/hdr-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        probe=$("$PNG_PROBE" "$WORK/hdr-forward-$mode.png" 60 100 120 215 5 5 2>&1)
+        [ "$probe" = "180x320
+60,100=204 51 0 255
+120,215=204 178 0 255
+5,5=0 0 0 255" ] || fail "forward high dynamic range picture: $probe"
+    fi
+    for path in deferred legacy; do
+        bundle=DeferredHDRBundle
+        [ "$path" = legacy ] && bundle=LegacyDeferredHDRBundle
+        if run "hdr-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-hdr-$path-$mode" \
+            --frames 3 --screen 160x90@2 --screenshot "2:$WORK/hdr-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            message=$(same_within "$WORK/hdr-$path-$mode.png" "$WORK/hdr-forward-$mode.png" 2) ||
+                fail "high dynamic range $path against forward: $message"
+        fi
+    done
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
         --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \
         --screenshot "2:$WORK/shadow-forward-$mode.png" "${extra[@]}"; then

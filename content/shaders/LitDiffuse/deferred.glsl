@@ -33,6 +33,11 @@ void main()
     SV_Target2 = vec4(n.xyz * 0.5 + 0.5, 1.0);
     // The light buffer starts with the ambient light; a low dynamic range buffer holds
     // 2^-light, which the lights multiply into and the final pass decodes.
+#ifdef KOLVI_HDR
+    // A high dynamic range light buffer (the camera's target) holds the light itself.
+    SV_Target3 = vec4(_Color.rgb * ambient, 1.0);
+#else
     SV_Target3 = vec4(exp2(-(_Color.rgb * ambient)), 1.0);
+#endif
 }
 #endif

@@ -28,9 +28,14 @@ void main()
 {
     vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
     vec3 ambient = max(vec3(dot(kolvi_SHAr, n), dot(kolvi_SHAg, n), dot(kolvi_SHAb, n)), vec3(0.0));
-    // The lights gathered at this pixel, 2^-light in a low dynamic range buffer.
+    // The lights gathered at this pixel: the light itself in a high dynamic range buffer,
+    // 2^-light in a low dynamic range one.
     highp vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
+#ifdef KOLVI_HDR
+    vec3 light = texture(_LightBuffer, uv).rgb;
+#else
     vec3 light = -log2(texture(_LightBuffer, uv).rgb);
+#endif
     SV_Target0 = vec4(_Color.rgb * (ambient + light), _Color.a);
 }
 #endif
