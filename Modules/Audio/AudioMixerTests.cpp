@@ -249,7 +249,9 @@ namespace audio_mixer_tests
         {
             const std::string path = folder + "/" + name;
             if (write != nullptr && write[0] == '1')
+            {
                 ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, bytes.data(), bytes.size())) << path;
+            }
             EXPECT_EQ(FuzzCorpusFiles::ReadFile(path), bytes) << path;
         }
     }
