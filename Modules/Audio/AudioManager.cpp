@@ -5,6 +5,7 @@
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioMixer.h"
+#include "Modules/Audio/AudioPlayables.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/AudioSource.h"
@@ -718,6 +719,8 @@ void AudioManager::CloseFMOD()
     AudioSampleProviderChannel::StopAll();
     for (AudioMixer* mixer : m_Mixers)
         mixer->ReleaseMixer();
+    ak::System* system = m_FMODSystem;
+    ForEachAudioPlayableOutput([system](AudioPlayableOutput& output) { ReleaseAudioPlayableOutput(output, system); });
     ReleaseChannelGroups();
     ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReleaseClipSound(); });
     if (m_SoundManager != nullptr)
