@@ -521,6 +521,9 @@ namespace AnimatorEvaluation
                                        motion.m_DeltaRotation.w);
                 if (SqrMagnitude(rotation) <= 1e-30f)
                     rotation = Quaternionf(0, 0, 0, 1);
+                // A humanoid's clips move in units of its human scale.
+                if (animator->IsHuman())
+                    position *= animator->GetHumanScale();
             }
             animator->SetRootMotion(*root, position, rotation);
             bool scripted = false;

@@ -730,6 +730,50 @@ namespace animator_tests
         }
     }
 
+    // The body's curves move a humanoid with root motion on by its human scale, and the body
+    // stays where the clip puts it relative to the moving root; without root motion the body
+    // moves inside a standing root.
+    TEST_F(HumanoidAnimatorFixture, BodyCurvesMoveTheRootByTheHumanScale)
+    {
+        AnimationClip* run = Produce<AnimationClip>("Run");
+        run->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", TypeOf<Animator>(), "RootT.y", nullptr);
+        run->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<Animator>(), "RootT.z", nullptr);
+        run->GetSettings().m_LoopTime = true;
+        run->BuildMuscleClip();
+        AnimatorController* running = MakeController(run, run);
+        for (bool applied : {true, false})
+        {
+            SCOPED_TRACE(applied ? "root motion" : "in place");
+            figure->SetLocalPosition(Vector3f(0, 0, 0));
+            Animator* animator = AddAnimator(*figure, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetApplyRootMotion(applied);
+            animator->SetRuntimeAnimatorController(running);
+            float hipsZ = 0.0f;
+            for (int k = 1; k <= 15; ++k)
+            {
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman());
+                const float t = 0.1f * float(k);
+                const float scale = animator->GetHumanScale();
+                const float z = Bone("Pelvis")->GetLocalPosition().z;
+                if (k == 1)
+                    hipsZ = z - (applied ? 0.0f : scale * t);
+                if (applied)
+                {
+                    EXPECT_NEAR(figure->GetLocalPosition().z, scale * t, 1e-4f) << "frame " << k;
+                    EXPECT_NEAR(z, hipsZ, 1e-4f) << "frame " << k;
+                }
+                else
+                {
+                    EXPECT_EQ(figure->GetLocalPosition().z, 0.0f) << "frame " << k;
+                    EXPECT_NEAR(z, hipsZ + scale * (t - std::floor(t)), 1e-4f) << "frame " << k;
+                }
+            }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     TEST_F(HumanoidAnimatorFixture, WithoutAHumanAvatarMuscleCurvesMoveNothing)
     {
         Animator* animator = AddAnimator(*figure, humanController);

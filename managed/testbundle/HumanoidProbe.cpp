@@ -11,6 +11,8 @@
 XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidProbe", xk::TA_Public)
     XK_FIELD(figure, xk::FA_Public)
     XK_FIELD(target, xk::FA_Public)
+    XK_FIELD(runner, xk::FA_Public)
+    XK_FIELD(runnerHips, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
@@ -61,7 +63,13 @@ namespace TestBundle
             .Text(" reach=")
             .Fixed(reach, 5)
             .Text(" ik=")
-            .Int(m_IKCalls);
+            .Int(m_IKCalls)
+            .Text(" scale=")
+            .Fixed(figure->get_humanScale(), 5);
+        if (runner)
+            log.Text(" run=").Fixed(runner->get_localPosition().z, 5);
+        if (runnerHips)
+            log.Text(" hipz=").Fixed(runnerHips->get_localPosition().z, 5);
         log.Post();
     }
 } // namespace TestBundle

@@ -4,8 +4,11 @@
 // full stretch muscle each looping second). Every LateUpdate logs
 //   [Human] frame=<n> human=<1 when the animator drives a human> elbow=<degrees the left
 //           elbow turned since frame 1> reach=<distance of the right hand from the target>
-//           ik=<OnAnimatorIK calls so far>
-// From frame `ikFrame` on, OnAnimatorIK pulls the right hand onto `target` (weight 1).
+//           ik=<OnAnimatorIK calls so far> scale=<the figure's human scale> run=<z of the runner>
+//           hipz=<z of the runner's hips in the runner>
+// From frame `ikFrame` on, OnAnimatorIK pulls the right hand onto `target` (weight 1). The
+// runner (same avatar, root motion on) plays a clip whose body moves 1 (a human scale) along z
+// each looping second.
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -21,6 +24,8 @@ namespace TestBundle
       public:
         Ref<KolviEngine::Animator> figure;
         Ref<KolviEngine::Transform> target;
+        Ref<KolviEngine::Transform> runner;
+        Ref<KolviEngine::Transform> runnerHips;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);

@@ -139,12 +139,14 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # clip bends the left forearm from muscle 0 to 1 each looping second, so the elbow turns
     # 80 degrees (the forearm's limit) times the clip's time; from frame 40 on its script's
     # OnAnimatorIK (once a frame: one layer) pulls the right hand onto "Reach", out of the
-    # hand's reach before.
+    # hand's reach before. The "Runner" (same avatar, root motion on) plays a clip whose body
+    # moves one human scale along z each looping second: the runner advances by the scale times
+    # the time, loop after loop, and its hips stay where they are within it.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -154,6 +156,8 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                     print "frame " k ": human=" hu[k] " elbow " elbow[k] " ik " ik[k] ", expected 1 " turn " " k
                 if (k < 40 && !(reach[k] > 0.05)) print "frame " k ": the hand reached the target before IK: " reach[k]
                 if (k >= 40 && !(reach[k] < 1e-3)) print "frame " k ": IK left the hand " reach[k] " from the target"
+                if (!(scale[k] > 0.5) || run[k] == "" || d(run[k], scale[k] * T) > 1e-3 || d(hipz[k], hipz[1]) > 1e-4)
+                    print "frame " k ": runner at " run[k] " hips " hipz[k] ", expected " scale[k] * T " " hipz[1]
             }
         }' "$out")
     [ -z "$human" ] || fail "humanoid: $human"

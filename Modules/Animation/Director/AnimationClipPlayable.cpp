@@ -151,6 +151,8 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
     input.m_Speed = m_Direction;
     input.m_CycleOffset = m_CycleOffset;
+    input.m_FrameRate = m_SampleFrameRate;
+    m_RootMotionEvaluated = false;
     m_NormalizedLocalTime =
         ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
     ravelon::animation::EvaluationOutput* out = output.m_Output;
@@ -173,6 +175,7 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
                                                   m_ClipOutput->m_Values.Get(), *out->m_Motion, m_RootMotionState,
                                                   m_LoopTime ? 1u << ravelon::animation::kRootMotionLoopShift : 0u);
         out->m_MotionWritten = 1;
+        m_RootMotionEvaluated = true;
         return;
     }
     ravelon::animation::RootXforms root;
@@ -197,6 +200,10 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         {
             ravelon::human::HumanPoseFromClip(m_MuscleClip->m_IndexArray, m_ClipOutput->m_Values.Get(),
                                               *out->m_HumanPose);
+            // The root moves the animator by this frame's delta: the body stays where the
+            // clip puts it relative to its motion frame, or it would move twice.
+            if (m_RootMotionEvaluated)
+                out->m_HumanPose->m_RootX = m_RootMotionState.m_RootInMotion;
             out->m_HumanPosesWritten = 1;
         }
         else

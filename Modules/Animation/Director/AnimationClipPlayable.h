@@ -57,6 +57,9 @@ class AnimationClipPlayable : public AnimationPlayable
     // its cycle.
     float m_Direction = 1.0f;
     float m_CycleOffset = 0.0f;
+    // Above 0: the clip is sampled at whole frames of this rate (the clip time rounded to
+    // 1 / rate), for a stepped look; -1 samples continuously.
+    float m_SampleFrameRate = -1.0f;
 
     bool HasMuscleClip() const { return m_MuscleClip != nullptr; }
     float GetNormalizedLocalTime() const { return m_NormalizedLocalTime; }
@@ -78,6 +81,9 @@ class AnimationClipPlayable : public AnimationPlayable
     bool m_MotionCurves = false;
     ravelon::animation::RootMotionState m_RootMotionState;
     float m_NormalizedLocalTime = 0.0f;
+    // This frame's motion came from the clip's root or motion curves (m_RootMotionState holds
+    // the root relative to the motion frame).
+    bool m_RootMotionEvaluated = false;
     float m_PreviousEventWeight = 0.0f;
     bool m_Evaluated = false;
     bool m_LoopTime = false;

@@ -164,6 +164,28 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // A sample frame rate steps the clip: its time is rounded to whole frames of the rate.
+    TEST_F(ClipMixerFixture, ASampleFrameRateSamplesTheClipAtWholeFrames)
+    {
+        struct Case
+        {
+            float rate;
+            double time;
+            float level; // A's float runs from 0 to 1 over its second
+        };
+        const Case cases[] = {
+            {-1.0f, 0.37, 0.37f}, {0.0f, 0.37, 0.37f}, {10.0f, 0.37, 0.4f}, {10.0f, 0.34, 0.3f},
+            {4.0f, 0.37, 0.25f},  {4.0f, 0.9, 1.0f},   {30.0f, 0.5, 0.5f},
+        };
+        for (const Case& c : cases)
+        {
+            playA->m_SampleFrameRate = c.rate;
+            playA->SetTime(c.time);
+            playA->EvaluateValues(context, record, output);
+            EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], c.level, 1e-4f) << c.rate << " " << c.time;
+        }
+    }
+
     // "Ball" as the target's root: with root motion asked for, the clip's move of it between
     // the previous and the current time is the motion record, carried across loop wraps.
     TEST_F(ClipMixerFixture, RootCurvesBecomeTheMotionBetweenThePreviousAndTheCurrentTime)
