@@ -135,6 +135,8 @@ void Animator::MainThreadCleanup()
     ClearBindings();
     DestroyControllerPlayable();
     DestroyAnimatorGraph();
+    ravelon::DestroyValueArray(m_SavedControllerValues, m_Allocator);
+    m_SavedControllerValues = nullptr;
     // Outputs of other graphs that still target this animator drop it.
     const std::vector<BoundOutput> outputs = m_BoundOutputs;
     for (const BoundOutput& bound : outputs)
@@ -177,6 +179,9 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
         return;
     ClearBindings();
     DestroyControllerPlayable();
+    // Another controller animates other values: nothing saved for the old one applies.
+    ravelon::DestroyValueArray(m_SavedControllerValues, m_Allocator);
+    m_SavedControllerValues = nullptr;
     m_Controller = controller;
     if (IsAddedToManager())
         AddToManager();
@@ -514,6 +519,17 @@ bool Animator::BindAnimationData()
     const Avatar* avatar = GetAvatar();
     if (avatar != nullptr && avatar->IsHuman())
         m_HumanState = CreateAnimatorHumanState(*avatar->GetAvatarConstant(), *root, m_Allocator);
+    // Keeping the controller's state over a deactivation keeps what the targets held when the
+    // animator first bound them: a rebind would otherwise take the animated values it left
+    // behind as the defaults to write back.
+    if (m_Bindings != nullptr && m_Bindings->defaults != nullptr && m_KeepAnimatorControllerStateOnDisable &&
+        controller != nullptr && m_ControllerPlayable != nullptr)
+    {
+        if (m_SavedControllerValues != nullptr)
+            ravelon::ValueArrayCopy(*m_SavedControllerValues, *m_Bindings->defaults);
+        else if ((m_SavedControllerValues = ravelon::ValueArray::CreateFromConstant(layout, m_Allocator)) != nullptr)
+            ravelon::ValueArrayCopy(*m_Bindings->defaults, *m_SavedControllerValues);
+    }
     m_Output = ravelon::animation::CreateEvaluationOutput(layout, m_HumanState != nullptr, 1, m_Allocator);
     m_RecordMask = ravelon::CreateValueArrayMask(layout, m_Allocator);
     if (m_Bindings == nullptr || m_Output == nullptr || m_RecordMask == nullptr || m_Bindings->defaults == nullptr)

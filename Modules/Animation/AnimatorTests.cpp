@@ -627,6 +627,43 @@ namespace animator_tests
         EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
     }
 
+    // Keeping the controller's state over a deactivation keeps the state machine where it was
+    // and the values the targets held at the first binding as the defaults; without it the
+    // animator starts over in its default state.
+    TEST_F(AnimatorFixture, KeepingTheControllerStateSurvivesADeactivation)
+    {
+        for (bool keep : {true, false})
+        {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetKeepAnimatorControllerStateOnDisable(keep);
+            animator->SetRuntimeAnimatorController(controller);
+            ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            for (int k = 0; k < 5; ++k)
+                Frame(0.1f);
+            AnimatorStateInfo info;
+            ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+            ASSERT_EQ(info.nameHash, Hash("Shown"));
+            AnimatorControllerPlayable* before = animator->GetControllerPlayable();
+            root->GetGameObjectPtr()->SetActive(false);
+            root->GetGameObjectPtr()->SetActive(true);
+            Frame(0.1f);
+            ASSERT_TRUE(animator->IsInitialized());
+            ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+            EXPECT_EQ(info.nameHash, Hash(keep ? "Shown" : "Idle"));
+            EXPECT_EQ(animator->GetControllerPlayable() == before, keep);
+            ASSERT_NE(animator->GetBindings(), nullptr);
+            const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
+            if (keep)
+                EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
+            else
+                EXPECT_NE(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     // A humanoid rig below the animator: muscle curves turn the bones through the avatar,
     // and a script's IK goal pulls a hand.
     class HumanoidAnimatorFixture : public AnimatorFixture
