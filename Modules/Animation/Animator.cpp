@@ -12,6 +12,7 @@
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -27,8 +28,8 @@
 #include <algorithm>
 #include <cstring>
 
-IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Animator, "Animator", "Animation", 95, &Animator::InitializeClass,
-                                        &Animator::CleanupClass, nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Animator, "Animator", "Animation", 95, &Animator::InitializeClass, nullptr,
+                                        &Animator::CleanupClass)
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
 namespace
@@ -71,9 +72,30 @@ void Animator::InitializeClass()
     handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.domainReloaded.IsRegistered(&Animator::RebindAllAnimators))
+        callbacks.domainReloaded.Register(&Animator::RebindAllAnimators);
 }
 
-void Animator::CleanupClass() {}
+void Animator::CleanupClass()
+{
+    GlobalCallbacks::Get().domainReloaded.Unregister(&Animator::RebindAllAnimators);
+}
+
+// Scripts came back with new classes: every animator binds its behaviours and script fields
+// again. Each is looked up by ID in turn (a rebind may run code that destroys others).
+void Animator::RebindAllAnimators()
+{
+    std::vector<int32_t> ids;
+    Object::FindAllDerivedObjectIDs(TypeOf<Animator>(), ids, true);
+    for (int32_t id : ids)
+        if (Animator* animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(id)))
+        {
+            animator->m_GlobalRebind = true;
+            animator->Rebind();
+            animator->m_GlobalRebind = false;
+        }
+}
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
 {

@@ -102,6 +102,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
 
     static void InitializeClass();
     static void CleanupClass();
+    // Rebinds every live animator (after the scripting domain reloads).
+    static void RebindAllAnimators();
+    bool IsInGlobalRebind() const { return m_GlobalRebind; }
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -270,6 +273,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool m_HasStateMachineBehaviours = false;
     bool m_Initialized = false;
     bool m_WritingBack = false;
+    bool m_GlobalRebind = false;
     bool m_DispatchingEvents = false;
     bool m_Visible = true;
     bool m_WaitingForFirstEvaluation = true;

@@ -14,6 +14,7 @@
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
@@ -625,6 +626,30 @@ namespace animator_tests
         ASSERT_GE(animator->GetBindings()->defaults->m_PositionCount, 1u);
         const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
         EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
+    }
+
+    // The scripting domain coming back rebinds every animator: each binds its targets again.
+    TEST_F(AnimatorFixture, ADomainReloadRebindsEveryAnimator)
+    {
+        Transform* other = Make("Other");
+        Transform* otherPanel = Make("Panel", other);
+        Animator* first = AddAnimator(*root, controller);
+        Animator* second = AddAnimator(*other, controller);
+        ASSERT_TRUE(first->IsInitialized() && second->IsInitialized());
+        Frame(0.1f);
+        panel->SetLocalPosition(Vector3f(7, 7, 7));
+        otherPanel->SetLocalPosition(Vector3f(5, 5, 5));
+        GlobalCallbacks::Get().domainReloaded.Invoke();
+        for (auto [animator, expected] : {std::pair{first, Vector3f(7, 7, 7)}, std::pair{second, Vector3f(5, 5, 5)}})
+        {
+            ASSERT_TRUE(animator->IsInitialized());
+            EXPECT_FALSE(animator->IsInGlobalRebind());
+            const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
+            EXPECT_EQ(Vector3f(d.x, d.y, d.z), expected) << "bound again from what the panel holds now";
+        }
+        Object::DestroyAndFree(second);
+        Destroy(otherPanel);
+        Destroy(other);
     }
 
     // Keeping the controller's state over a deactivation keeps the state machine where it was
