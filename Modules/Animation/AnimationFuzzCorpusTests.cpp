@@ -13,11 +13,12 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
     const auto clipSeeds = AnimationFuzz::ClipSeeds();
     const auto controllerSeeds = AnimationFuzz::ControllerSeeds();
     const auto assetSeeds = AnimationFuzz::AnimatorControllerSeeds();
+    const auto avatarSeeds = AnimationFuzz::AvatarSeeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
         for (auto& [folder, seeds] :
              {std::make_pair("AnimationClip", &clipSeeds), std::make_pair("ControllerConstant", &controllerSeeds),
-              std::make_pair("AnimatorController", &assetSeeds)})
+              std::make_pair("AnimatorController", &assetSeeds), std::make_pair("Avatar", &avatarSeeds)})
             for (const auto& seed : *seeds)
             {
                 const std::string path = root + "/" + folder + "/" + seed.first;
@@ -67,5 +68,24 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
         EXPECT_NE(controller->GetConstant(), nullptr) << seed.first << ": the seed passes the load checks";
         Object::DestroyAndFree(controller);
         AnimationFuzz::ReadAnimatorController(seed.second.data(), seed.second.size());
+    }
+    ASSERT_EQ(avatarSeeds.size(), 2u);
+    for (const auto& seed : avatarSeeds)
+    {
+        Avatar* avatar = Object::Produce<Avatar>();
+        const std::vector<uint8_t> bytes(seed.second.begin() + 1, seed.second.end());
+        MemoryCacheReader source(bytes);
+        BinaryStreamRead reader;
+        reader.Init(0).InitRead(source, 0, bytes.size());
+        avatar->VirtualRedirectTransfer(reader);
+        avatar->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds()) << seed.first;
+        EXPECT_TRUE(avatar->IsHuman()) << seed.first << ": the seed builds a human";
+        ASSERT_TRUE(avatar->HasAvatarConstant());
+        const ravelon::human::Human& human = *avatar->GetAvatarConstant()->m_Human.Get();
+        EXPECT_TRUE(human.m_HasLeftHand && !human.m_HasRightHand) << seed.first;
+        EXPECT_NE(human.m_LeftHand->m_HandBoneIndex[4], -1) << seed.first << ": the index intermediate";
+        Object::DestroyAndFree(avatar);
+        AnimationFuzz::ReadAvatar(seed.second.data(), seed.second.size());
     }
 }

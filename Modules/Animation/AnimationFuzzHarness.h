@@ -11,6 +11,10 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/BlobTransfer.h"
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
@@ -193,6 +197,68 @@ namespace AnimationFuzz
         Object::DestroyAndFree(controller);
     }
 
+    // Reads the bytes into a fresh avatar and builds its constant; a human one retargets a
+    // bent pose and reaches a hand and a foot goal (a kept constant must be safe to pose).
+    inline void ReadAvatar(const uint8_t* data, size_t size)
+    {
+        Setup();
+        if (size < 1)
+            return;
+        const bool safe = (data[0] & 1) != 0;
+        const std::vector<uint8_t> bytes(data + 1, data + size);
+        Avatar* avatar = Object::Produce<Avatar>();
+        MemoryCacheReader source(bytes);
+        if (safe)
+        {
+            TypeTree tree;
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer(CommonString(Base), avatar->GetType()->GetName(), nullptr, kNoTransferFlags);
+            avatar->VirtualRedirectTransfer(builder);
+            builder.EndTransfer();
+            SafeBinaryRead reader;
+            reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+            reader.BeginTransfer(CommonString(Base), avatar->GetType()->GetName(), nullptr, false);
+            avatar->VirtualRedirectTransfer(reader);
+            reader.EndTransfer();
+        }
+        else
+        {
+            BinaryStreamRead reader;
+            reader.Init(0).InitRead(source, 0, bytes.size());
+            avatar->VirtualRedirectTransfer(reader);
+        }
+        avatar->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (avatar->IsHuman())
+        {
+            const ravelon::human::Human& human = *avatar->GetAvatarConstant()->m_Human.Get();
+            ravelon::memory::HeapAllocator heap(kMemAnimation);
+            ravelon::skeleton::SkeletonPose* local =
+                ravelon::skeleton::CreateSkeletonPose(*human.m_Skeleton.Get(), heap);
+            ravelon::skeleton::SkeletonPose* global =
+                ravelon::skeleton::CreateSkeletonPose(*human.m_Skeleton.Get(), heap);
+            if (local != nullptr && global != nullptr)
+            {
+                ravelon::human::HumanPose pose, work;
+                for (int32_t i = 0; i < ravelon::human::kMuscleCount; ++i)
+                    pose.m_DoFArray[i] = float(i % 5) * 0.4f - 0.8f;
+                pose.m_LeftHandPose.m_DoFArray[1] = 0.5f;
+                pose.m_RootX.t = ravelon::float3(0, 1, 0, 0);
+                ravelon::human::HumanRetarget(human, pose, &pose, ravelon::xform(), work, *local, *global);
+                ravelon::human::HumanPose goals;
+                goals.m_GoalArray[ravelon::human::kLeftHandGoal].m_X.t = ravelon::float3(-0.4f, 1.2f, 0.2f, 0);
+                goals.m_GoalArray[ravelon::human::kLeftHandGoal].m_WeightT = 1.0f;
+                goals.m_GoalArray[ravelon::human::kRightFootGoal].m_WeightR = 0.5f;
+                goals.m_LookAtWeight = ravelon::float4(0.5f, 0.5f, 1.0f, 1.0f);
+                goals.m_LookAtPosition = ravelon::float3(0, 1.5f, 2.0f, 0);
+                ravelon::human::HumanSolveIK(human, goals, *local, *global);
+                ravelon::human::HumanPoseFromSkeleton(human, *local, pose);
+            }
+            ravelon::skeleton::DestroySkeletonPose(local, heap);
+            ravelon::skeleton::DestroySkeletonPose(global, heap);
+        }
+        Object::DestroyAndFree(avatar);
+    }
+
     // --- Seeds ---
 
     inline std::vector<uint8_t> WithMode(uint8_t mode, std::vector<uint8_t> bytes)
@@ -359,5 +425,39 @@ namespace AnimationFuzz
         }
         Object::DestroyAndFree(controller);
         return {{"controller-asset-stream", WithMode(0, bytes)}, {"controller-asset-typetree", WithMode(1, bytes)}};
+    }
+
+    // The stick figure of the avatar tests, with a hand (two fingers) and a modified limit.
+    inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AvatarSeeds()
+    {
+        Setup();
+        Avatar* avatar = Object::Produce<Avatar>();
+        avatar->SetName("Seed");
+        HumanDescription description = avatar_test::StickFigureDescription();
+        description.m_Skeleton.push_back(avatar_test::HumanoidBone("IndexL1", "HandL", -0.05f, 0, 0.02f));
+        description.m_Skeleton.push_back(avatar_test::HumanoidBone("IndexL2", "IndexL1", -0.03f, 0, 0));
+        const char* const fingers[][2] = {{"IndexL1", "Left Index Proximal"}, {"IndexL2", "Left Index Intermediate"}};
+        for (const auto& finger : fingers)
+        {
+            HumanBone bone;
+            bone.m_BoneName = finger[0];
+            bone.m_HumanName = finger[1];
+            description.m_Human.push_back(bone);
+        }
+        description.m_Human[1].m_Limit.m_Modified = true;
+        description.m_Human[1].m_Limit.m_Min = Vector3f(-30, -30, -30);
+        description.m_Human[1].m_Limit.m_Max = Vector3f(30, 30, 30);
+        description.m_HasTranslationDoF = true;
+        avatar->GetHumanDescriptionMember() = description;
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            avatar->VirtualRedirectTransfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+        }
+        Object::DestroyAndFree(avatar);
+        return {{"avatar-stream", WithMode(0, bytes)}, {"avatar-typetree", WithMode(1, bytes)}};
     }
 } // namespace AnimationFuzz
