@@ -53,6 +53,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -86,6 +87,8 @@ namespace
     };
 
     const int kGBufferCount = 4;
+    // The device's minimum batch of a render job.
+    const int kGBufferMinimumJobBatch = 128;
     const float kQuadDepthScale = 1.001f;
 
     Material* g_DeferredShadingMaterial = nullptr;
@@ -294,10 +297,10 @@ namespace
 
     // Draws the passes of one light mode of every object the path keeps (forward flag clear),
     // with the stencil reference of the geometry pass when `stencil` is given.
-    void DrawObjectsWithPass(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
-                             bool dynamicBatching, ShaderPassContext& passContext)
+    void DrawObjectRange(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
+                         bool dynamicBatching, ShaderPassContext& passContext, GfxDevice& device, size_t first,
+                         size_t end)
     {
-        GfxDevice& device = GetGfxDevice();
         RenderNodeQueue& queue = *frame.context->nodeQueue;
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         BatchRenderer batcher(passContext, queue, dynamicBatching, true, false);
@@ -308,7 +311,7 @@ namespace
         LightmapSTState lightmapST;
         lightmapST.Init(batcher, builtins);
         SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
-        for (size_t i = 0; i < frame.objects.size(); ++i)
+        for (size_t i = first; i < end; ++i)
         {
             if (frame.forwardFlags[i] != 0)
                 continue;
@@ -349,6 +352,59 @@ namespace
         batcher.Flush();
         // The lighting passes that follow draw without lightmap keywords.
         ApplyLightmaps(nullptr, LightmapIndices(), passContext, builtins, true);
+    }
+
+    // On the calling thread (the legacy path).
+    void DrawObjectsWithPass(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
+                             bool dynamicBatching, ShaderPassContext& passContext)
+    {
+        DrawObjectRange(frame, passType, stencil, dynamicBatching, passContext, GetGfxDevice(), 0,
+                        frame.objects.size());
+    }
+
+    // One geometry-pass render job: its slice of the sorted objects and its own copy of the
+    // pass context (the lightmap keywords it sets stay there).
+    struct GBufferRenderJob : GfxDeviceAsyncCommand
+    {
+        DeferredFrame* frame = nullptr;
+        DeviceStencilState* stencil = nullptr;
+        bool dynamicBatching = false;
+        size_t first = 0;
+        size_t end = 0;
+        ShaderPassContext context;
+    };
+
+    void RunGBufferRenderJob(GfxDeviceAsyncCommand* command, void*)
+    {
+        GBufferRenderJob& job = *static_cast<GBufferRenderJob*>(command);
+        GfxDevice& device = command->device != nullptr ? *command->device : GetGfxDevice();
+        DrawObjectRange(*job.frame, kPassDeferred, job.stencil, job.dynamicBatching, job.context, device, job.first,
+                        job.end);
+        device.SetFrontFaceFlip(false);
+    }
+
+    // The geometry pass as render jobs of the device.
+    void DrawGBufferInJobs(DeferredFrame& frame, DeviceStencilState* stencil, bool dynamicBatching,
+                           ShaderPassContext& passContext)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const size_t n = frame.objects.size();
+        const GBufferJobSlices slices = SliceGBufferJobs(int(n), device.GetRenderJobCount(), kGBufferMinimumJobBatch);
+        std::vector<GBufferRenderJob> jobs(size_t(slices.jobCount));
+        std::vector<GfxDeviceAsyncCommand*> commands;
+        for (int j = 0; j < slices.jobCount; ++j)
+        {
+            GBufferRenderJob& job = jobs[size_t(j)];
+            job.frame = &frame;
+            job.stencil = stencil;
+            job.dynamicBatching = dynamicBatching;
+            job.first = size_t(j) * size_t(slices.perJob);
+            job.end = std::min(n, job.first + size_t(slices.perJob));
+            job.context.CopyFrom(passContext);
+            commands.push_back(&job);
+        }
+        if (slices.jobCount > 0)
+            device.ExecuteAsync(slices.jobCount, &RunGBufferRenderJob, commands.data(), nullptr, JobFence());
     }
 
     void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext)
@@ -397,7 +453,7 @@ namespace
 
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
-        DrawObjectsWithPass(frame, kPassDeferred, stencil, GetBuildSettings().enableDynamicBatching, passContext);
+        DrawGBufferInJobs(frame, stencil, GetBuildSettings().enableDynamicBatching, passContext);
         camera.FireRenderEvent(kCameraEventAfterGBuffer);
     }
 
@@ -1085,6 +1141,17 @@ uint32_t GetGBufferStencilReference(int ambientMode, bool lightmapped, int layer
     if (layer >= 0 && layer < 32 && mapping.bit[layer] >= 0)
         reference |= 1u << mapping.bit[layer];
     return reference;
+}
+
+GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch)
+{
+    GBufferJobSlices slices;
+    if (objects <= 0)
+        return slices;
+    const int perJob = std::max(minimumBatch, deviceJobs > 0 ? objects / deviceJobs + 1 : 0);
+    slices.perJob = std::max(perJob, 1);
+    slices.jobCount = (objects + slices.perJob - 1) / slices.perJob;
+    return slices;
 }
 
 DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool intersectsNear, bool intersectsFar)

@@ -78,6 +78,15 @@ struct DeferredLightDraw
 };
 DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool intersectsNear, bool intersectsFar);
 
+// How the geometry pass goes to render jobs: slices of max(minimum batch, objects / device
+// jobs + 1) objects, so never more slices than the device runs jobs.
+struct GBufferJobSlices
+{
+    int jobCount = 0;
+    int perJob = 0;
+};
+GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch);
+
 // The geometry-pass order: sorting key, render queue, the coarse distance bucket when
 // sorting by distance, then the batching of the nodes.
 bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,

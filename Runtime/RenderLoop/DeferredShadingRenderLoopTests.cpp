@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 TEST(DeferredStencilTest, LayersMapToTheFourLightLayerBitsLowestFirst)
@@ -261,4 +262,30 @@ TEST_F(DeferredLightListTest, OnlyShadowCastingCandidatesGetShadowedLightIndices
     ASSERT_EQ(1u, StartedJobs().size());
     EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
     ReleaseDeferredLightList(list);
+}
+
+TEST(DeferredGBufferJobsTest, SlicesOfAtLeastTheMinimumBatchAndNoMoreThanTheDeviceRuns)
+{
+    struct Case
+    {
+        int objects, deviceJobs, minimum, jobs, perJob;
+    };
+    const Case cases[] = {
+        // Every device here answers one job and a minimum batch of 128.
+        {0, 1, 128, 0, 0},
+        {100, 1, 128, 1, 128},
+        {1000, 1, 128, 1, 1001},
+        {1000, 4, 128, 4, 251},
+        // Many jobs for few objects: the minimum batch wins and fewer slices run.
+        {300, 8, 128, 3, 128},
+        // No job count from the device: slices of the minimum batch.
+        {300, 0, 128, 3, 128},
+    };
+    for (const Case& c : cases)
+    {
+        const GBufferJobSlices slices = SliceGBufferJobs(c.objects, c.deviceJobs, c.minimum);
+        EXPECT_EQ(c.jobs, slices.jobCount) << c.objects << " objects, " << c.deviceJobs << " jobs";
+        EXPECT_EQ(c.perJob, slices.perJob) << c.objects << " objects, " << c.deviceJobs << " jobs";
+        EXPECT_LE(slices.jobCount, std::max(c.deviceJobs, (c.objects + c.minimum - 1) / c.minimum));
+    }
 }
