@@ -332,6 +332,71 @@ namespace
         EXPECT_EQ(sound->lock(400, 4, &p1, &p2, &l1, &l2), kErrInvalidPosition);
     }
 
+    // The substitute microphone writes its tone into a 16-bit mono sample at the pace of the
+    // host clock: a ring when looping, stopping at the end otherwise; a sound of another shape
+    // is refused, and freeing the sound ends its recording.
+    TEST_F(AudioKit, TheMicrophoneRecordsItsToneAtTheClocksPace)
+    {
+        Start();
+        int drivers = 0;
+        ASSERT_EQ(system->getRecordNumDrivers(&drivers), kOK);
+        ASSERT_EQ(drivers, 1);
+        char name[64];
+        ASSERT_EQ(system->getRecordDriverInfo(0, name, sizeof(name), nullptr), kOK);
+        EXPECT_STREQ(name, "Test Microphone");
+        uint32_t caps = 0;
+        ASSERT_EQ(system->getRecordDriverCaps(0, &caps, nullptr, nullptr), kOK);
+        EXPECT_EQ(caps, uint32_t(kCapsOutputFormatPCM16));
+        EXPECT_EQ(system->getRecordDriverInfo(1, name, sizeof(name), nullptr), kErrInvalidParam);
+
+        auto makeSound = [&](SoundFormat format, int channels, unsigned frames)
+        {
+            CreateSoundExInfo info;
+            info.cbSize = sizeof(info);
+            info.numChannels = channels;
+            info.defaultFrequency = 8000;
+            info.format = format;
+            info.length = frames * unsigned(channels) * (format == SoundFormat::PCM16 ? 2u : 4u);
+            Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample | kMode2D, &info, &sound), kOK);
+            return sound;
+        };
+        Sound* wrong = makeSound(SoundFormat::PCMFloat, 1, 100);
+        EXPECT_EQ(system->recordStart(0, wrong, false), kErrInvalidParam);
+        wrong->release();
+
+        // 0.25 s of a 8 kHz recording into 1,000 frames, not looping.
+        Sound* once = makeSound(SoundFormat::PCM16, 1, 1000);
+        ASSERT_EQ(system->recordStart(0, once, false), kOK);
+        unsigned position = 99;
+        MixTo(12000);
+        ASSERT_EQ(system->getRecordPosition(0, &position), kOK);
+        EXPECT_EQ(position, 1000u) << "stopped at the end";
+        void *p1, *p2;
+        unsigned l1, l2;
+        ASSERT_EQ(once->lock(0, 2000, &p1, &p2, &l1, &l2), kOK);
+        const int16_t* samples = static_cast<const int16_t*>(p1);
+        // 440 Hz at half scale: the samples follow the sine.
+        for (int i : {0, 1, 5, 9, 500, 999})
+            EXPECT_NEAR(samples[i] / 32767.0, 0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / 8000.0), 1e-4)
+                << "sample " << i;
+        once->unlock(p1, p2, l1, l2);
+        ASSERT_EQ(system->recordStop(0), kOK);
+
+        // Looping: the write position wraps.
+        Sound* ring = makeSound(SoundFormat::PCM16, 1, 1000);
+        ASSERT_EQ(system->recordStart(0, ring, true), kOK);
+        MixTo(12000 + 6 * 1250);
+        ASSERT_EQ(system->getRecordPosition(0, &position), kOK);
+        EXPECT_EQ(position, 250u) << "1,250 frames into a ring of 1,000";
+        // Freeing the sound ends the recording; nothing writes into it afterwards.
+        ring->release();
+        MixTo(12000 + 12 * 1250);
+        ASSERT_EQ(system->getRecordPosition(0, &position), kOK);
+        EXPECT_EQ(position, 0u);
+        once->release();
+    }
+
     TEST_F(AudioKit, DecodedFilesKeepTheirSamples)
     {
         Start();

@@ -293,6 +293,19 @@ namespace ak
     // does not open gives null, with one log line.
     std::unique_ptr<Output> OpenOutput(OutputType type, int rate, int channels);
 
+    // A recording in progress: the substitute input written into a sample sound at the pace
+    // of the kit's clock.
+    struct RecordingState
+    {
+        int device = -1;
+        SoundState* sound = nullptr;
+        bool loop = false;
+        double startSeconds = 0.0;
+        // Frames written since the start (the write position is this modulo the sound's length).
+        uint64_t written = 0;
+        bool ended = false;
+    };
+
     struct SystemState final : System
     {
         std::recursive_mutex lock;
@@ -333,6 +346,9 @@ namespace ak
         std::vector<std::unique_ptr<ChannelState>> channelPool;
         std::deque<ChannelState*> freeChannels;
         std::vector<ChannelState*> endedChannels;
+
+        // Recordings (at most one per device).
+        std::vector<RecordingState> recordings;
 
         // Mixing.
         uint64_t dspClock = 0;
@@ -419,6 +435,8 @@ namespace ak
     };
 
     SystemState* StateOf(System* system);
+    // Writes what every recording's input gave since the last call (System::update).
+    void AdvanceRecordings(SystemState& self);
     // Creation of sounds (Sound.cpp), called with the system's lock held: a new sound, built
     // now, or (kModeNonBlocking) queued for the stream thread.
     Result CreateSoundState(SystemState& system, const char* nameOrData, Mode mode, const CreateSoundExInfo* info,

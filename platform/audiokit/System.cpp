@@ -269,6 +269,10 @@ namespace ak
 
     void SystemState::FreeSound(SoundState* sound)
     {
+        // A sound being recorded into ends its recording: nothing writes into freed samples.
+        recordings.erase(std::remove_if(recordings.begin(), recordings.end(),
+                                        [&](const RecordingState& r) { return r.sound == sound; }),
+                         recordings.end());
         for (SoundState* sub : sound->subSounds)
             FreeSound(sub);
         sound->subSounds.clear();
@@ -852,6 +856,7 @@ namespace ak
             request -= chunk;
         }
         std::lock_guard<std::recursive_mutex> guard(self.lock);
+        AdvanceRecordings(self);
         std::vector<ChannelState*> ended;
         ended.swap(self.endedChannels);
         for (ChannelState* voice : ended)
@@ -1092,41 +1097,6 @@ namespace ak
         if (up != nullptr)
             *up = self.listenerUp;
         return kOK;
-    }
-
-    Result System::getRecordNumDrivers(int* count)
-    {
-        if (count == nullptr)
-            return kErrInvalidParam;
-        *count = 0;
-        return kOK;
-    }
-
-    Result System::getRecordDriverInfo(int, char*, int, Guid*)
-    {
-        return kErrInvalidParam;
-    }
-
-    Result System::getRecordDriverCaps(int, uint32_t*, int*, int*)
-    {
-        return kErrInvalidParam;
-    }
-
-    Result System::recordStart(int, Sound*, bool)
-    {
-        return kErrInvalidParam;
-    }
-
-    Result System::recordStop(int)
-    {
-        return kOK;
-    }
-
-    Result System::getRecordPosition(int, unsigned int* position)
-    {
-        if (position != nullptr)
-            *position = 0;
-        return kErrInvalidParam;
     }
 
     Result System::setUserData(void* userData)

@@ -206,6 +206,26 @@ if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 60 --audio "wa
     fi
 fi
 
+# The microphone (content/MicrophoneBundle): the substitute "Test Microphone" plays a 440 Hz
+# tone at half scale. The probe records one second at 16 kHz into a clip (a recording of no
+# length refused first), sees the write position halfway, counts the recording's 439 rising
+# zero crossings once it is full and plays it back through its source: the tone is in the
+# WAV output from the second second on.
+MIC=$2/MicrophoneBundle.app
+if run microphone 0 --bundle "$MIC" --home "$WORK/mic-home" --frames 70 --audio "wav:$WORK/mic.wav"; then
+    expect_line "errors=0"
+    expect_order "[Mic] refused ArgumentException" "[Mic] recording clip=Microphone samples=16000 frequency=16000" \
+        "[Mic] position=8000 at=" "[Mic] recorded position=16000 crossings=439 peak=0.50" "[Mic] playing=True"
+    if probe=$("$WAV_PROBE" "$WORK/mic.wav" onset:0:0.05 freq:1.4:2.2 peak:1.4:2.2 2>&1); then
+        onset=$(answer onset)
+        [ "$onset" -ge 47000 ] && [ "$onset" -le 52000 ] || fail "the recording plays from frame $onset: $probe"
+        in_range "$(answer freq)" 435 445 || fail "the recording's pitch: $probe"
+        in_range "$(answer peak)" 0.48 0.52 || fail "the recording's level: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
     # No unwired internal call or seam of the audio module is left.
