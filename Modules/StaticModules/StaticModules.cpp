@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
+#include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
 #include "Modules/TLS/TlsModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
@@ -30,6 +31,8 @@ void InstallStaticModuleHooks()
                          &ScreenCaptureModule::Cleanup);
     SetStaticModuleHooks("KolviWebRequest", &KolviWebRequestModule::Register, &KolviWebRequestModule::Initialize,
                          &KolviWebRequestModule::Cleanup);
+    SetStaticModuleHooks("KolviConnect", &KolviConnectModule::Register, &KolviConnectModule::Initialize,
+                         &KolviConnectModule::Cleanup);
     SetStaticModuleHooks("TLS", nullptr, &TlsModule::Initialize, &TlsModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);

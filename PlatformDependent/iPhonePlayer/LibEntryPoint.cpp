@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
+#include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
@@ -140,6 +141,7 @@ namespace iphone
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
         InstallGameCenter();
+        KolviAnalyticsModule::Install();
         InstallOnScreenKeyboard();
         InstallCaptureAuthorization();
         InstallFullScreenMovie();

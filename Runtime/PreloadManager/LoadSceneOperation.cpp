@@ -285,6 +285,10 @@ void LoadSceneOperation::IntegrateOnMainThread()
 
     callbacks.preloadingUpdated.Invoke(true);
     scenes.EndSceneIntegration(*m_Scene, m_LoadMode);
+    // The scene is in place: listeners (the analytics session starts with the first scene)
+    // hear it once per load.
+    callbacks.sceneLoaded.Invoke(m_Scene->GetHandle(), nullptr, int32_t(m_LoadMode));
+    callbacks.sceneLoadedWithPath.Invoke(m_Scene->GetHandle(), m_Scene->GetPath().c_str(), int32_t(m_LoadMode));
     if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene && hooks.runAfterSceneLoadInitializeMethods != nullptr)
         hooks.runAfterSceneLoadInitializeMethods();
     m_AwakeQueue.Clear();

@@ -13,6 +13,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/media/WebmReader.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
@@ -205,6 +206,8 @@ namespace
         AudioModule::RegisterClasses();
         AnimationModule::RegisterClasses();
         VideoModule::RegisterClasses();
+        // Every bundle carries the cloud services' settings (empty URLs: nothing starts).
+        KolviConnectModule::RegisterClasses();
         // Clips build their curves' bindings at bake time: the owners' custom bindings (rect
         // transforms, renderers, scripts) must be registered, as the player registers them.
         AnimationModule::Initialize();

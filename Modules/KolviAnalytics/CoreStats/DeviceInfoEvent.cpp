@@ -1,0 +1,251 @@
+#include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/SystemInfoPlatform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/utsname.h>
+
+namespace KolviEngine::Analytics
+{
+    namespace PlatformInfo
+    {
+        std::string OperatingSystem()
+        {
+            return std::string(SystemInfo::GetOperatingSystem().c_str());
+        }
+
+        std::string ApplicationVersion()
+        {
+            PlayerSettings* settings = GetPlayerSettingsOrNull();
+            return settings ? std::string(settings->GetBundleVersion().c_str()) : std::string();
+        }
+
+        std::string EngineVersion()
+        {
+            return GetEngineVersion();
+        }
+
+        bool DebugBuild()
+        {
+            BuildSettings* settings = GetBuildSettingsOrNull();
+            return settings != nullptr && settings->isDebugBuild;
+        }
+
+        std::string DeviceModel()
+        {
+            const char* model = SystemInfo::GetDeviceModel();
+            return model ? model : "";
+        }
+
+        std::string DeviceName()
+        {
+            const char* name = SystemInfo::GetDeviceName();
+            return name ? name : "";
+        }
+
+        std::string Cpu()
+        {
+            struct utsname u;
+            if (uname(&u) != 0 || u.machine[0] == '\0')
+                return "UNKNOWN";
+            return u.machine;
+        }
+
+        uint32_t CpuCount()
+        {
+            return uint32_t(std::max(0, SystemInfo::GetProcessorCount()));
+        }
+
+        uint32_t RamMB()
+        {
+            return uint32_t(std::max(0, SystemInfo::GetPhysicalMemoryMB()));
+        }
+
+        std::string ScreenText()
+        {
+            ScreenManager* screen = GetScreenManagerPtr();
+            if (screen == nullptr)
+                return "0 x 0";
+            const Resolution r = screen->GetCurrentResolution();
+            char text[48];
+            std::snprintf(text, sizeof(text), "%u x %u", unsigned(r.width), unsigned(r.height));
+            return text;
+        }
+
+        std::string AppResolutionText()
+        {
+            ScreenManager* screen = GetScreenManagerPtr();
+            char text[48];
+            std::snprintf(text, sizeof(text), "%u x %u", screen ? unsigned(screen->GetWidth()) : 0u,
+                          screen ? unsigned(screen->GetHeight()) : 0u);
+            return text;
+        }
+
+        uint32_t Dpi()
+        {
+            ScreenManager* screen = GetScreenManagerPtr();
+            return screen ? uint32_t(std::max(0.0f, screen->GetDPI())) : 0u;
+        }
+
+        std::string GfxVersion(const std::string& version, const std::string& driver)
+        {
+            if (driver.empty())
+                return version;
+            const size_t at = version.find(driver);
+            if (at == std::string::npos || at < 2)
+                return version;
+            std::string out = version;
+            out.erase(at - 1, driver.size() + 1);
+            return out;
+        }
+
+        const char* LanguageCode(int32_t language)
+        {
+            static const char* const kCodes[] = {
+                "af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo",      "fi",
+                "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no",      "pl",
+                "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hans", "zh-hant"};
+            if (language < 0 || language >= int32_t(sizeof(kCodes) / sizeof(kCodes[0])))
+                return "";
+            return kCodes[language];
+        }
+    } // namespace PlatformInfo
+
+    DeviceInfoEvent::DeviceInfoEvent() : BaseAnalyticsEvent("deviceInfo", kEventFlagSaveContainer)
+    {
+        osVersion = PlatformInfo::OperatingSystem();
+        appVersion = PlatformInfo::ApplicationVersion();
+        engineVersion = PlatformInfo::EngineVersion();
+        debugBuild = PlatformInfo::DebugBuild();
+        deviceInfoHash = DeviceInfoHash(Identity());
+    }
+
+    DeviceInfoEvent::DeviceInfoEvent(const std::string& id, bool tracking)
+        : BaseAnalyticsEvent("deviceInfo", kEventFlagSaveContainer), adsId(id), adsTracking(tracking)
+    {
+    }
+
+    DeviceIdentity DeviceInfoEvent::Identity() const
+    {
+        DeviceIdentity identity;
+        identity.osVersion = osVersion;
+        identity.appVersion = appVersion;
+        identity.engineVersion = engineVersion;
+        identity.debugBuild = debugBuild;
+        identity.vrDeviceName = vrDeviceName;
+        identity.vrDeviceModel = vrDeviceModel;
+        return identity;
+    }
+
+    void DeviceInfoEvent::Fill()
+    {
+        if (BuildSettings* build = GetBuildSettingsOrNull())
+        {
+            vrDevices = build->enabledVRDevices;
+            buildTags = build->m_BuildTags;
+            appBuildVersion = build->m_Version.c_str();
+        }
+        model = PlatformInfo::DeviceModel();
+        deviceName = PlatformInfo::DeviceName();
+        cpu = PlatformInfo::Cpu();
+        cpuCount = PlatformInfo::CpuCount();
+        ram = PlatformInfo::RamMB();
+        screen = PlatformInfo::ScreenText();
+        appResolution = PlatformInfo::AppResolutionText();
+        dpi = PlatformInfo::Dpi();
+        lang = PlatformInfo::LanguageCode(10); // the player reports its system language as English
+        // Gyroscope absent; bits 1, 2 and 7 always.
+        sensors = (1u << 1) | (1u << 2) | (1u << 7);
+        flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
+        if (PlayerSettings* player = GetPlayerSettingsOrNull())
+            appName = player->GetProductName().c_str();
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        gfxDeviceId = caps.deviceID;
+        gfxDeviceVendorId = caps.vendorID;
+        gfxName = caps.rendererString.c_str();
+        gfxVendor = caps.vendorString.c_str();
+        gfxDriver = caps.driverVersionString.c_str();
+        gfxVersion = PlatformInfo::GfxVersion(caps.fixedVersionString.c_str(), gfxDriver);
+        vram = uint32_t(std::max(0.0f, caps.videoMemoryMB));
+        gfxShader = caps.shaderCaps;
+        gfxTex = (1u << 0) | (1u << 4);
+        gfxRt = 1u;
+        gfxFlags = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
+        maxTextureSize = caps.maxTextureSize;
+        copyTextureSupport = caps.copyTextureSupport;
+        maxCubemapSize = caps.maxCubemapSize;
+        renderTargetCount = caps.maxRenderTargets;
+    }
+
+    void DeviceInfoEvent::WriteFields(JSONWrite& writer)
+    {
+        BaseAnalyticsEvent::WriteFields(writer);
+        auto text = [&writer](const std::string& value, const char* key)
+        {
+            core::string v(value.c_str(), value.size());
+            writer.Transfer(v, key);
+        };
+        if (!adsId.empty())
+        {
+            text(adsId, "adsid");
+            writer.Transfer(adsTracking, "ads_tracking");
+            return;
+        }
+        text(osVersion, "os_ver");
+        text(appVersion, "app_ver");
+        writer.Transfer(debugBuild, "debug_build");
+        if (!vrDeviceName.empty())
+            text(vrDeviceName, "vr_device_name");
+        if (!vrDeviceModel.empty())
+            text(vrDeviceModel, "vr_device_model");
+        if (!vrDevices.empty())
+            writer.Transfer(vrDevices, "vr_devices");
+        if (!buildTags.empty())
+            writer.Transfer(buildTags, "build_tags");
+        if (arPluginLoaded)
+            writer.Transfer(arPluginLoaded, "ar_plugin_loaded");
+        writer.Transfer(deviceInfoHash, "device_info_hash");
+        text(model, "model");
+        text(deviceName, "device_name");
+        text(cpu, "cpu");
+        writer.Transfer(cpuCount, "cpu_count");
+        writer.Transfer(cpuFreq, "cpu_freq");
+        writer.Transfer(ram, "ram");
+        writer.Transfer(vram, "vram");
+        text(screen, "screen");
+        text(appResolution, "app_resolution");
+        writer.Transfer(dpi, "dpi");
+        text(lang, "lang");
+        writer.Transfer(sensors, "sensors");
+        writer.Transfer(flags, "flags");
+        text(appName, "app_name");
+        text(appInstallMode, "app_install_mode");
+        text(appInstallStore, "app_install_store");
+        text(appBuildVersion, "app_build_ver");
+        if (uiScale != 0)
+            writer.Transfer(uiScale, "ui_scale");
+        if (win8UiScaling)
+            writer.Transfer(win8UiScaling, "win8_ui_scaling");
+        writer.Transfer(gfxDeviceId, "gfx_device_id");
+        writer.Transfer(gfxDeviceVendorId, "gfx_device_vendor_id");
+        text(gfxName, "gfx_name");
+        text(gfxVendor, "gfx_vendor");
+        text(gfxVersion, "gfx_ver");
+        text(gfxDriver, "gfx_driver");
+        writer.Transfer(gfxShader, "gfx_shader");
+        writer.Transfer(gfxApi, "gfx_api");
+        writer.Transfer(gfxTex, "gfx_tex");
+        writer.Transfer(gfxRt, "gfx_rt");
+        writer.Transfer(gfxFlags, "gfx_flags");
+        writer.Transfer(maxTextureSize, "max_texture_size");
+        writer.Transfer(copyTextureSupport, "copy_texture_support");
+        writer.Transfer(maxCubemapSize, "max_cubemap_size");
+        writer.Transfer(renderTargetCount, "render_target_count");
+    }
+} // namespace KolviEngine::Analytics

@@ -1,0 +1,74 @@
+#pragma once
+// The device-information event ("deviceInfo"): the system, the application build, the
+// hardware and the graphics device, sent when they changed since the stored hash; its
+// advertising-identifier form carries only the identifier. The values come from the
+// platform sources below, each asking one engine service (neutral answers without one).
+// Thread: main thread (the engine services it reads are main-thread ones).
+#include "Modules/KolviAnalytics/AnalyticsEvents.h"
+#include "Modules/KolviAnalytics/CoreStats/DeviceInfoState.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KolviEngine::Analytics
+{
+    namespace PlatformInfo
+    {
+        std::string OperatingSystem();
+        std::string ApplicationVersion();
+        std::string EngineVersion();
+        bool DebugBuild();
+        std::string DeviceModel();
+        std::string DeviceName();
+        // The local processor architecture ("UNKNOWN" when the system does not say).
+        std::string Cpu();
+        uint32_t CpuCount();
+        uint32_t RamMB();
+        std::string ScreenText();
+        std::string AppResolutionText();
+        uint32_t Dpi();
+        // The version text without the driver text that follows it after a space.
+        std::string GfxVersion(const std::string& version, const std::string& driver);
+        // By language number 0..41; empty for any other.
+        const char* LanguageCode(int32_t language);
+    } // namespace PlatformInfo
+
+    class DeviceInfoEvent : public BaseAnalyticsEvent
+    {
+      public:
+        // Fills the identity fields and the hash.
+        DeviceInfoEvent();
+        // The advertising-identifier form.
+        DeviceInfoEvent(const std::string& adsId, bool tracking);
+
+        // The remaining fields.
+        void Fill();
+        DeviceIdentity Identity() const;
+        void WriteFields(JSONWrite& writer) override;
+
+        std::string osVersion, appVersion, engineVersion;
+        bool debugBuild = false;
+        uint32_t deviceInfoHash = 0;
+        std::string vrDeviceName, vrDeviceModel;
+        std::vector<core::string> vrDevices, buildTags;
+        std::string model, deviceName, cpu;
+        uint32_t cpuCount = 0, cpuFreq = 0, ram = 0, vram = 0;
+        std::string screen, appResolution;
+        uint32_t dpi = 0;
+        std::string lang;
+        uint32_t sensors = 0, flags = 0;
+        std::string appName, appInstallMode, appInstallStore, appBuildVersion;
+        bool arPluginLoaded = false;
+        float uiScale = 0;
+        bool win8UiScaling = false;
+        int32_t gfxDeviceId = 0, gfxDeviceVendorId = 0;
+        std::string gfxName, gfxVendor, gfxVersion, gfxDriver;
+        uint32_t gfxShader = 0, gfxApi = 0, gfxTex = 0, gfxRt = 0, gfxFlags = 0;
+        int32_t maxTextureSize = 0;
+        uint32_t copyTextureSupport = 0;
+        int32_t maxCubemapSize = 0, renderTargetCount = 0;
+        std::string adsId;
+        bool adsTracking = false;
+    };
+} // namespace KolviEngine::Analytics

@@ -1,0 +1,208 @@
+#include "Modules/KolviAnalytics/CoreStats/KolviAnalyticsCore.h"
+
+#include "Modules/KolviAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/KolviConnect/KolviConnectSettings.h"
+#include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "tests/e2e/loopback/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace KolviEngine::Analytics
+{
+    namespace
+    {
+        namespace fs = std::filesystem;
+
+        // The analytics service: a configuration document and an events endpoint that
+        // records each request.
+        struct AnalyticsEndpoint
+        {
+            loopback::Server server;
+            std::mutex lock;
+            std::vector<loopback::Request> seen;
+            std::string config = "{}";
+
+            bool Start()
+            {
+                if (!server.Start({}))
+                    return false;
+                auto record = [this](const loopback::Request& r)
+                {
+                    loopback::Response out;
+                    std::lock_guard<std::mutex> hold(lock);
+                    seen.push_back(r);
+                    out.body = r.path == "/config" ? config : "{}";
+                    return out;
+                };
+                server.AddRoute("/config", record);
+                server.AddRoute("/events", record);
+                return true;
+            }
+            std::vector<loopback::Request> Seen()
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                return seen;
+            }
+            std::string EventBodies()
+            {
+                std::string all;
+                for (const loopback::Request& r : Seen())
+                    if (r.path == "/events")
+                        all += r.body;
+                return all;
+            }
+        };
+
+        class AnalyticsCore : public ::testing::Test
+        {
+          protected:
+            void SetUp() override
+            {
+                RegisterObjectModelClasses();
+                KolviConnectModule::RegisterClasses();
+                KolviWebRequestManager::Get().Initialize();
+                ASSERT_TRUE(endpoint.Start());
+                m_Previous = GetManagerFromContext(kKolviConnectSettings);
+                m_Connect = Object::Produce<KolviConnectSettings>();
+                m_Connect->Reset();
+                m_Connect->m_Enabled = true;
+                m_Connect->m_TestMode = true;
+                m_Connect->m_KolviAnalyticsSettings.m_Enabled = true;
+                m_Connect->m_ConfigUrl = (endpoint.server.BaseUrl() + "/config").c_str();
+                m_Connect->m_EventUrl = (endpoint.server.BaseUrl() + "/events").c_str();
+                SetManagerInContext(kKolviConnectSettings, m_Connect);
+                const char* base = std::getenv("KOLVI_TEST_TMP");
+                root =
+                    (fs::path(base ? base : "/tmp") / ("core-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                        .string();
+                fs::remove_all(root);
+            }
+            void TearDown() override
+            {
+                core.reset();
+                KolviAnalytics::SetInstance(nullptr);
+                SetManagerInContext(kKolviConnectSettings, m_Previous);
+                Object::DestroyAndFree(m_Connect);
+                endpoint.server.Stop();
+                fs::remove_all(root);
+            }
+
+            void MakeCore()
+            {
+                core = std::make_unique<KolviAnalytics>();
+                core->SetRootFolder(root);
+                KolviAnalytics::SetInstance(core.get());
+                core->Register();
+            }
+            void StartSession(uint64_t id)
+            {
+                GlobalCallbacks::Get().analyticsSessionStateChanged.Invoke(int32_t(AnalyticsSessionState::kStarted), id,
+                                                                           0, 1, 5);
+            }
+            // Runs frames (the main-thread callbacks and the frame update) until pred holds.
+            template <class Pred> bool Frames(Pred pred)
+            {
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!pred())
+                {
+                    GetBackgroundJobQueue().RunQueuedCallbacks();
+                    if (core)
+                        core->FrameUpdate();
+                    if (std::chrono::steady_clock::now() > until)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return true;
+            }
+
+            AnalyticsEndpoint endpoint;
+            std::string root;
+            std::unique_ptr<KolviAnalytics> core;
+            Object* m_Previous = nullptr;
+            KolviConnectSettings* m_Connect = nullptr;
+        };
+    } // namespace
+
+    TEST_F(AnalyticsCore, FirstLaunchFetchesTheConfigurationAndSendsTheStartEvents)
+    {
+        MakeCore();
+        StartSession(77);
+        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
+        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appInstall") != std::string::npos; }));
+        // The device information waits in its container for more; the shutdown's stop event
+        // closes it, and the shutdown drains it.
+        core.reset();
+        KolviAnalytics::SetInstance(nullptr);
+
+        std::vector<loopback::Request> seen = endpoint.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].path, "/config");
+        EXPECT_EQ(seen[0].method, "POST"); // the common header goes with it
+        EXPECT_NE(seen[0].body.find("{\"common\":"), std::string::npos);
+        const std::string events = endpoint.EventBodies();
+        const size_t start = events.find("analytics.appStart.v1");
+        const size_t install = events.find("analytics.appInstall.v1");
+        const size_t device = events.find("analytics.deviceInfo.v1");
+        ASSERT_NE(start, std::string::npos);
+        ASSERT_NE(install, std::string::npos);
+        ASSERT_NE(device, std::string::npos);
+        EXPECT_LT(start, install);
+        EXPECT_LT(install, device);
+        EXPECT_NE(events.find("\"previous_sessionid\""), std::string::npos);
+        EXPECT_NE(events.find("\"kolvi_ver\""), std::string::npos);
+        EXPECT_NE(events.find("analytics.appStop.v1"), std::string::npos);
+
+        // A second launch: no install event.
+        {
+            std::lock_guard<std::mutex> hold(endpoint.lock);
+            endpoint.seen.clear();
+        }
+        MakeCore();
+        StartSession(78);
+        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+        core.reset(); // the shutdown drains what is left
+        KolviAnalytics::SetInstance(nullptr);
+        EXPECT_EQ(endpoint.EventBodies().find("appInstall"), std::string::npos);
+        EXPECT_NE(endpoint.EventBodies().find("appStop"), std::string::npos);
+    }
+
+    TEST_F(AnalyticsCore, ADisabledConfigurationStopsEvents)
+    {
+        endpoint.config = "{\"connect\":{\"enabled\":false}}";
+        MakeCore();
+        StartSession(5);
+        // The cached file is read first (none here), then the server's answer applies.
+        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kPaused; }));
+        EXPECT_FALSE(core->IsEnabled());
+        EXPECT_EQ(core->PendingCount(), 0u);
+        BaseAnalyticsEvent e("custom", 1);
+        EXPECT_FALSE(core->SendEvent(e, true));
+        core.reset();
+        KolviAnalytics::SetInstance(nullptr);
+        EXPECT_EQ(endpoint.EventBodies().find("appStart"), std::string::npos);
+    }
+
+    TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
+    {
+        m_Connect->m_EventUrl = "";
+        MakeCore();
+        StartSession(5);
+        EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
+        SetManagerInContext(kKolviConnectSettings, nullptr);
+        StartSession(6);
+        EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
+        SetManagerInContext(kKolviConnectSettings, m_Connect);
+        EXPECT_TRUE(endpoint.Seen().empty());
+    }
+} // namespace KolviEngine::Analytics
