@@ -1,5 +1,5 @@
 #pragma once
-// The analytics worker: one dedicated thread ("CloudJob.Worker 0", 32768-byte stack) that runs
+// The analytics worker: one dedicated thread ("CloudJob.Worker 0") that runs
 // every background job of the service in the order scheduled, one at a time, so that the
 // jobs need no locks among themselves. Jobs never run managed code: what must reach
 // scripts is posted to the main thread with PostToMainThread.
@@ -17,7 +17,10 @@ class JobQueue;
 
 namespace KolviEngine::Analytics
 {
-    constexpr size_t kCloudJobStackBytes = 0x8000;
+    // Not the 32 KB such a worker could make do with elsewhere: the engine's log path alone
+    // takes over 12 KB of buffers plus the C library's formatting, and a line logged from a
+    // request started on the worker overran 32 KB.
+    constexpr size_t kCloudJobStackBytes = 0x40000;
 
     class CloudJobScheduler
     {

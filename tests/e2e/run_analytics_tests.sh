@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# End-to-end test of analytics: the analytics bundle (content/AnalyticsBundle), re-baked with
+# the port of a loopback HTTPS analytics service (its certificate from the test CA), starts a
+# session with its first scene, fetches the remote configuration and sends its events.
+# Run 1: the service answers the first events POST with 503 and the next with 200: its log
+# shows the configuration request, then the start events with the upload headers, the same
+# block again with "data_retry_count" 2, and the archive folder ends empty. Run 2, baked
+# against a port where nothing listens: the events stay archived. Run 3, back on the
+# service: the archived events arrive. Run 4, with a configuration whose "enabled" is false:
+# no further events. The probe script logs the remote settings' notices.
+# usage: run_analytics_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR ANALYTICS_SERVER
+set -u
+PLAYER=$1
+BAKE=$2
+BUNDLES=$3
+CONTENT=$4
+WORK=$5
+SERVER=$6
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$BUNDLES/AnalyticsBundle.app/Data/level0" ] || { echo "no baked analytics bundle at $BUNDLES/AnalyticsBundle.app"; exit 1; }
+
+printf '{"connect":{"enabled":true},"prefs":{"greeting":"hello"}}\n' >"$WORK/config.json"
+exec 3> >(exec "$SERVER" "$WORK/config.json" "$WORK/ca.pem" "$WORK/port" "$WORK/server.log" 503)
+for _ in $(seq 1 "$((E2E_WAIT_SECONDS * 10))"); do
+    [ -s "$WORK/port" ] && break
+    sleep 0.1
+done
+case=server
+out=/dev/null
+[ -s "$WORK/port" ] || { fail "the analytics service did not start"; finish_cases ""; }
+PORT=$(awk '$1 == "https" { print $2 }' "$WORK/port")
+
+# bake NAME BASE_URL: the bundle baked again with the service's address.
+bake() {
+    cp -r "$CONTENT/AnalyticsBundle" "$WORK/$1-content"
+    sed -i "s|ANALYTICS_BASE|$2|g" "$WORK/$1-content/bundle.json"
+    "$BAKE" "$WORK/$1-content" "$WORK/$1.app" >"$WORK/$1-bake.log" 2>&1 || { out="$WORK/$1-bake.log"; fail "re-baking failed"; }
+    cp "$BUNDLES/AnalyticsBundle.app/Data/kolvi default resources" "$WORK/$1.app/Data/"
+}
+bake up "https://localhost:$PORT"
+bake down "https://localhost:1"
+HOME_DIR=$WORK/home
+ARCHIVE=$HOME_DIR/Documents/Kolvi/analytics-e2e/Analytics/ArchivedEvents
+archived() { find "$ARCHIVE" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | wc -l; }
+log_lines() { wc -l <"$WORK/server.log" 2>/dev/null || echo 0; }
+# The requests of the service's log after line N, as "METHOD PATH|header: value|...|body".
+requests_after() {
+    awk -v from="$1" 'NR > from' "$WORK/server.log" | awk '
+        /^REQUEST / { if (r != "") print r; r = $2 " " $3; body = 0; next }
+        /^BODY / { body = 1; next }
+        { r = r "|" $0 }
+        END { if (r != "") print r }'
+}
+
+# The configuration arrived from the service: the session runs; 90 frames (3 s) let the
+# first retry go; the shutdown sends what is left.
+printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 90\nquit\n' >"$WORK/up.txt"
+if SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+    expect_line "[Analytics] session state=1 new=True"
+    expect_line "[Analytics] remote settings updated"
+    requests_after 0 >"$WORK/first.requests"
+    out=$WORK/first.requests
+    expect_order "POST /config" "POST /events"
+    expect_line '"common":{"appid":"analytics-e2e"'
+    expect_line "analytics.appStart.v1"
+    expect_line "analytics.appInstall.v1"
+    expect_line "analytics.deviceInfo.v1"
+    expect_line "Content-Type: application/json"
+    expect_line "data_retry_count: 1"
+    expect_line "data_retry_count: 2"
+    # The retried block is the one the 503 answered.
+    first_block=$(grep -m1 -o 'data_block_id: [0-9a-f]*' "$out")
+    [ "$(grep -c "$first_block" "$out")" -ge 2 ] || fail "the first block was not sent again"
+    grep "$first_block" "$out" | grep -q "data_retry_count: 2" || fail "the retry of the first block has no retry count 2"
+    [ "$(archived)" -eq 0 ] || fail "the archive folder still holds $(archived) container(s)"
+fi
+
+# Nothing listens: the configuration comes from the cached file, the events stay on disk.
+before=$(log_lines)
+printf 'wait log "[Analytics] remote settings completed" max 3000\nwait log "[Analytics] remote settings completed" max 3000\nwait 30\nquit\n' >"$WORK/down.txt"
+if SSL_CERT_FILE=$WORK/ca.pem run offline 0 --bundle "$WORK/down.app" --home "$HOME_DIR" --script "$WORK/down.txt"; then
+    [ "$(log_lines)" -eq "$before" ] || { out=$WORK/server.log; fail "the service heard from an offline run"; }
+    [ "$(archived)" -ge 1 ] || fail "no events were archived"
+fi
+
+# Back on the service: the archived events arrive, the archive empties.
+before=$(log_lines)
+if SSL_CERT_FILE=$WORK/ca.pem run again 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+    requests_after "$before" >"$WORK/again.requests"
+    out=$WORK/again.requests
+    expect_line "POST /events"
+    # The statistics of this run's shutdown count the containers the offline run left.
+    grep -qE '"found_past_containers":[1-9]' "$out" || fail "no archived container was found and sent"
+    [ "$(archived)" -eq 0 ] || fail "the archive folder still holds $(archived) container(s)"
+fi
+
+# A configuration that turns analytics off: no events at all.
+printf '{"connect":{"enabled":false},"prefs":{"greeting":"bye"}}\n' >"$WORK/config.json"
+before=$(log_lines)
+if SSL_CERT_FILE=$WORK/ca.pem run disabled 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+    requests_after "$before" >"$WORK/disabled.requests"
+    out=$WORK/disabled.requests
+    expect_line "POST /config"
+    expect_no_line "POST /events"
+fi
+
+exec 3>&-
+finish_cases "all analytics cases passed"
