@@ -1,5 +1,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
@@ -1395,10 +1397,27 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
     const uint32_t targetFlags = renderTargetFlags | kActivateDiscardColor;
     const bool scissorWasEnabled = device.IsScissorEnabled();
     const RectInt savedScissor = device.GetScissorRect();
+    // The light's command buffers run before and after the map and around each of its passes,
+    // with the mask of the pass (a cube face, a cascade or the spot light's one pass).
+    uint32_t wholeMap = 0x400u;
+    if (h.lightType == kLightPoint)
+        wholeMap = 0x3Fu;
+    else if (h.lightType == kLightDirectional)
+    {
+        wholeMap = 0;
+        for (int split = 0; split < h.rows * h.columns && split < 4; ++split)
+            wholeMap |= h.splits[split].enabled ? 0x40u << split : 0u;
+    }
+    auto lightEvent = [&](int event, uint32_t mask)
+    {
+        if (h.lightData != nullptr)
+            ExecuteLightEvent(*h.lightData, event, mask, passContext);
+    };
     if (h.lightType == kLightDirectional)
     {
         RenderTexture::SetActive(texture, 0, -1, 0, targetFlags);
         GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        lightEvent(kLightEventBeforeShadowMap, wholeMap);
         const QualitySetting* quality = CurrentQuality();
         const bool softScale = h.shadowType == kShadowSoft && h.useCascades && quality != nullptr &&
                                quality->shadows > 1 && quality->shadowDistance > 0.0f;
@@ -1427,7 +1446,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
                     device.SetScissorRect(
                         RectInt(viewport.x + 1, viewport.y + 1, viewport.width - 2, viewport.height - 2));
                 }
+                lightEvent(kLightEventBeforeShadowMapPass, 0x40u << split);
                 DrawSplitCasters(h, split, info.viewProjection, passContext);
+                lightEvent(kLightEventAfterShadowMapPass, 0x40u << split);
                 if (h.cascadeCount == 1)
                     device.DisableScissor();
             }
@@ -1435,6 +1456,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
     }
     else if (h.lightType == kLightPoint)
     {
+        lightEvent(kLightEventBeforeShadowMap, wholeMap);
         for (int face = 0; face < 6; ++face)
         {
             RenderTexture::SetActive(texture, 0, face, 0, targetFlags);
@@ -1443,7 +1465,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
             device.SetViewMatrix(h.faceViews[face]);
             device.UpdateViewProjectionMatrix();
             device.SetViewport(RectInt(0, 0, h.width, h.height));
+            lightEvent(kLightEventBeforeShadowMapPass, 1u << face);
             DrawSplitCasters(h, face, h.faceProjections[face] * h.faceViews[face], passContext);
+            lightEvent(kLightEventAfterShadowMapPass, 1u << face);
         }
     }
     else
@@ -1456,8 +1480,12 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
         device.SetViewport(RectInt(0, 0, h.width, h.height));
         builtins.SetVectorParam(kShaderVecLightShadowBias,
                                 Vector4f(h.bias * (h.reversedDepth ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
+        lightEvent(kLightEventBeforeShadowMap, wholeMap);
+        lightEvent(kLightEventBeforeShadowMapPass, 0x400u);
         DrawSplitCasters(h, 0, h.spotProjection * h.spotView, passContext);
+        lightEvent(kLightEventAfterShadowMapPass, 0x400u);
     }
+    lightEvent(kLightEventAfterShadowMap, wholeMap);
     if (scissorWasEnabled)
         device.SetScissorRect(savedScissor);
     device.SetViewMatrix(savedView);

@@ -1,4 +1,6 @@
 #include "Runtime/Lighting/Light.h"
+
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/LightAnimationBinding.h"
 
 #include "Runtime/Camera/Flare.h"
@@ -118,6 +120,9 @@ void Light::MainThreadCleanup()
 {
     if (m_LightData != nullptr)
     {
+        // The light's command buffers go with it, also from a block a cull result still holds.
+        if (RenderingEvents* events = m_LightData->GetRenderEventsIfAny())
+            events->RemoveAllCommandBuffers();
         m_LightData->Release();
         m_LightData = nullptr;
     }

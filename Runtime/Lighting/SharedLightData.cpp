@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -38,11 +39,23 @@ SharedLightData::SharedLightData(const SharedLightData& other)
       m_BounceIntensity(other.m_BounceIntensity), m_Label(other.m_Label)
 {
     SetLayerShadowCullDistances(other.m_LayerShadowCullDistances);
+    if (other.m_RenderEvents != nullptr)
+        RenderingEvents::CopyConstruct(GetRenderEvents(), *other.m_RenderEvents);
 }
 
 SharedLightData::~SharedLightData()
 {
     SetLayerShadowCullDistances(nullptr);
+    if (m_RenderEvents != nullptr)
+        KOLVI_DELETE(m_RenderEvents, kMemRenderer);
+}
+
+RenderingEvents& SharedLightData::GetRenderEvents()
+{
+    if (m_RenderEvents == nullptr)
+        // Under a label of its own: a copy of the block changes its label after construction.
+        m_RenderEvents = KOLVI_NEW(RenderingEvents, kMemRenderer)(kMemRenderer, kLightEventCount);
+    return *m_RenderEvents;
 }
 
 SharedLightData* SharedLightData::Create(MemLabelId label)

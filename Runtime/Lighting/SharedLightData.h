@@ -120,6 +120,8 @@ struct LightCookieInfo
     int32_t height = 0;
 };
 
+class RenderingEvents;
+
 class alignas(16) SharedLightData
 {
   public:
@@ -138,6 +140,13 @@ class alignas(16) SharedLightData
     void Release() const;
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    // --- Command buffers (light events) ---
+    // The table of the light's events (made on first use; main thread). A copy of the block
+    // takes over the source's buffers, and the source keeps private copies of them.
+    RenderingEvents& GetRenderEvents();
+    // Null while no buffer was ever attached.
+    RenderingEvents* GetRenderEventsIfAny() const { return m_RenderEvents; }
 
     // --- Operations ---
     // The reset values (leaves the cookie, the baking output and the matrices alone).
@@ -209,6 +218,8 @@ class alignas(16) SharedLightData
     MemLabelId m_Label;
     mutable std::atomic<int> m_RefCount{1};
     float* m_LayerShadowCullDistances = nullptr;
+    // The light's command buffers by light event, made when first asked for.
+    RenderingEvents* m_RenderEvents = nullptr;
 };
 
 // The colour of a black body at the given temperature in kelvin (clamped to 1000..40000),

@@ -6,6 +6,8 @@
 
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CullResults.h"
@@ -308,6 +310,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     GfxDevice& device = GetGfxDevice();
     RenderTexture::SetActive(mask);
     GraphicsHelper::Clear(1, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
+    ExecuteLightEvent(*light.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext);
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     Matrix4x4f ortho;
@@ -363,6 +366,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         }
         device.ImmediateEnd();
     }
+    ExecuteLightEvent(*light.light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
     if (!stereo)

@@ -7,6 +7,13 @@
 # and blitting it into the 40-pixel square at the bottom left; it removes both on its tenth
 # Update. The screenshot of frame 5 shows both pictures beside the white quad, the one of frame
 # 15 only the quad.
+#
+# The light command-buffer bundle (content/LightCommandBufferBundle) is the cascade scene
+# (see run_lighting_tests.sh; its sun's map has one cascade) with a LightCommandBufferProbe
+# on the sun: at the light's AfterShadowMapPass one buffer for cascade 0 and one for the spot
+# pass clear the map's depth. The first runs, so frame 2 shows no shadow; the spot light's
+# never runs on the sun, so once the first is removed (tenth Update) frame 15 shows the near
+# (rows 287..305) and far (rows 45..65) shadows again.
 # usage: run_command_buffer_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -45,5 +52,24 @@ if run direct-device 0 --bundle "$APP" --home "$WORK/home-direct" --screen 240x3
     direct=$("$PNG_PROBE" "$WORK/direct.png" "${POINTS[@]}" 2>&1)
     [ "$direct" = "$(picture "255 255 255 255" "0 255 0 255" "0 0 255 255")" ] || fail "direct: $direct"
 fi
+
+LIGHT_APP=$2/LightCommandBufferBundle.app
+light_picture() {
+    printf '%s\n' "240x320" "120,295=$1" "120,290=$1" "120,55=$1" "120,50=$1" "120,275=140 140 140 255"
+}
+for mode in threaded direct; do
+    extra=()
+    [ "$mode" = direct ] && extra=(-force-gfx-direct)
+    if run "light-$mode" 0 --bundle "$LIGHT_APP" --home "$WORK/home-light-$mode" --frames 16 --screen 160x120@2 \
+        --screenshot "2:$WORK/light-$mode.png" --screenshot "15:$WORK/light-removed-$mode.png" "${extra[@]}"; then
+        expect_line "errors=0"
+        expect_line "[LightCommandBuffer] attached count=2"
+        expect_line "[LightCommandBuffer] removed count=1"
+        cleared=$("$PNG_PROBE" "$WORK/light-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
+        [ "$cleared" = "$(light_picture "140 140 140 255")" ] || fail "light buffer ($mode): $cleared"
+        removed=$("$PNG_PROBE" "$WORK/light-removed-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
+        [ "$removed" = "$(light_picture "50 50 50 255")" ] || fail "light buffer removed ($mode): $removed"
+    fi
+done
 
 finish_cases "all command-buffer cases passed"

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ComputeBufferBindings.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
@@ -257,6 +258,53 @@ namespace
         return int32_t(SelfCamera(self).GetRenderEvents().GetCommandBufferCount());
     }
 
+    // A light's buffers live in its shared data: a change copies the data first when a
+    // cull result still holds it (the copy takes the buffers over).
+    Light& SelfLight(ScriptingObjectPtr self)
+    {
+        Light* light = dynamic_kolvi_object_cast<Light>(Scripting::GetEngineObjectFromWrapper(self));
+        if (light == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *light;
+    }
+    RenderingEvents& WritableLightEvents(Light& light)
+    {
+        light.UnshareLightData();
+        return light.GetSharedLightData()->GetRenderEvents();
+    }
+    void CheckLightEvent(int32_t event)
+    {
+        if (event < 0 || event >= kLightEventCount)
+            Scripting::RaiseArgumentException("invalid LightEvent value \"%d\".", event);
+    }
+    void Light_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer, int32_t mask)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).AddCommandBuffer(event, &Buffer(buffer), uint32_t(mask));
+    }
+    void Light_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).RemoveCommandBuffer(event, &Buffer(buffer));
+    }
+    void Light_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).RemoveCommandBuffers(event);
+    }
+    void Light_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+    {
+        WritableLightEvents(SelfLight(self)).RemoveAllCommandBuffers();
+    }
+    int32_t Light_get_commandBufferCount(ScriptingObjectPtr self)
+    {
+        const RenderingEvents* events = SelfLight(self).GetSharedLightData()->GetRenderEventsIfAny();
+        return events != nullptr ? int32_t(events->GetCommandBufferCount()) : 0;
+    }
+
     void InitializeCommandBufferModule(void*)
     {
         InstallCommandBufferDeviceHook();
@@ -327,6 +375,11 @@ void RegisterCommandBufferInternalCalls()
     RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);
     RegisterInternalCall("KolviEngine.Camera::RemoveAllCommandBuffers", &Camera_RemoveAllCommandBuffers);
     RegisterInternalCall("KolviEngine.Camera::get_commandBufferCount", &Camera_get_commandBufferCount);
+    RegisterInternalCall("KolviEngine.Light::AddCommandBufferImpl", &Light_AddCommandBuffer);
+    RegisterInternalCall("KolviEngine.Light::RemoveCommandBufferImpl", &Light_RemoveCommandBuffer);
+    RegisterInternalCall("KolviEngine.Light::RemoveCommandBuffersImpl", &Light_RemoveCommandBuffers);
+    RegisterInternalCall("KolviEngine.Light::RemoveAllCommandBuffers", &Light_RemoveAllCommandBuffers);
+    RegisterInternalCall("KolviEngine.Light::get_commandBufferCount", &Light_get_commandBufferCount);
 }
 
 void RegisterCommandBufferModule()

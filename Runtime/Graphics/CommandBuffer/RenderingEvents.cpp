@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
+#include "Runtime/Lighting/SharedLightData.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
@@ -182,4 +184,10 @@ void RenderingEvents::ExecuteCommandBuffers(int event, uint32_t mask, ShaderPass
     for (size_t i = 0; i < buffers.size(); ++i)
         if ((masks[i] & mask) != 0 && buffers[i] != nullptr)
             buffers[i]->Execute(passContext, nodeQueue);
+}
+
+void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext)
+{
+    if (RenderingEvents* events = light.GetRenderEventsIfAny())
+        events->ExecuteCommandBuffers(event, mask, passContext, nullptr, GetLightEventMarkers());
 }

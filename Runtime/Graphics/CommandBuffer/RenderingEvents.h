@@ -95,3 +95,8 @@ class RenderingEvents
     std::vector<std::vector<RenderingCommandBuffer*>> m_Buffers;
     std::vector<std::vector<uint32_t>> m_Masks;
 };
+
+struct SharedLightData;
+// Runs the light's buffers of the event (nothing when the light never had a buffer), with
+// the light events' markers and the execution's own node queue.
+void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext);

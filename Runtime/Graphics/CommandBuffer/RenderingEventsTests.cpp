@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +118,38 @@ TEST_F(RenderingEventsTest, ACopiedTableKeepsTheCallersBuffersAndLeavesCopiesBeh
     old.RemoveAllCommandBuffers();
     EXPECT_EQ(2, held->GetRefCount());
     held->Release();
+}
+
+// A light keeps its events in its shared data: a copy made before a change takes the buffers
+// over while the block a cull result still holds keeps copies, and a light event runs the
+// buffers whose pass mask meets the pass (nothing for a light that never had a buffer).
+TEST_F(RenderingEventsTest, ALightsBuffersTravelWithItsSharedDataCopy)
+{
+    SharedLightData* held = SharedLightData::Create(kMemRenderer);
+    EXPECT_EQ(held->GetRenderEventsIfAny(), nullptr);
+    ExecuteLightEvent(*held, kLightEventBeforeShadowMap, 0xFFFFFFFFu, m_PassContext);
+    EXPECT_TRUE(m_Log.empty());
+
+    LoggingBuffer* cascade1 = Make("cascade 1");
+    LoggingBuffer* every = Make("every pass");
+    held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, cascade1, 0x80);
+    held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, every, 0x7FF);
+    // The table holds its own references.
+    cascade1->Release();
+    every->Release();
+    for (uint32_t pass : {0x40u, 0x80u, 0x400u})
+        ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, pass, m_PassContext);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"every pass", "cascade 1", "every pass", "every pass"}));
+
+    SharedLightData* copy = SharedLightData::CreateCopy(*held, kMemRenderer);
+    ASSERT_NE(copy->GetRenderEventsIfAny(), nullptr);
+    EXPECT_EQ(copy->GetRenderEvents().GetCommandBuffers(kLightEventBeforeShadowMapPass),
+              (std::vector<RenderingCommandBuffer*>{cascade1, every}));
+    m_Log.clear();
+    ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
+    ExecuteLightEvent(*copy, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"cascade 1 copy", "every pass copy", "cascade 1", "every pass"}));
+    EXPECT_EQ(held->GetRenderEvents().GetCommandBufferCount(), 2u);
+    held->Release();
+    copy->Release();
 }

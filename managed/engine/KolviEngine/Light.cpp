@@ -1,6 +1,8 @@
 #include "KolviEngine/Light.h"
 
+#include "xk/exception.h"
 #include "xk/icall.h"
+#include "xk/string.h"
 #include "xk/register.h"
 
 using KolviEngine::LightShadows;
@@ -26,6 +28,12 @@ XK_BEGIN_CLASS(KolviEngine::Light, "KolviEngine.CoreModule.dll", "KolviEngine", 
     XK_METHOD(get_shadows, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_shadowStrength, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_shadowStrength, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(AddCommandBuffer, void(KolviEngine::Rendering::LightEvent, Ref<KolviEngine::Rendering::CommandBuffer>), xk::MA_Public)
+    XK_METHOD_SIG(AddCommandBuffer, void(KolviEngine::Rendering::LightEvent, Ref<KolviEngine::Rendering::CommandBuffer>, KolviEngine::Rendering::ShadowMapPass), xk::MA_Public)
+    XK_METHOD(RemoveCommandBuffer, xk::MA_Public)
+    XK_METHOD(RemoveCommandBuffers, xk::MA_Public)
+    XK_METHOD(RemoveAllCommandBuffers, xk::MA_Public)
+    XK_METHOD(get_commandBufferCount, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_type, "KolviEngine.Light::get_type()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_spotAngle, "KolviEngine.Light::get_spotAngle()", float(Ref<Self>))
@@ -38,6 +46,11 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_shadows, "KolviEngine.Light::get_shadows()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_shadowStrength, "KolviEngine.Light::get_shadowStrength()", float(Ref<Self>))
     XK_INTERNAL_CALL(set_shadowStrength, "KolviEngine.Light::set_shadowStrength(System.Single)", void(Ref<Self>, float))
+    XK_INTERNAL_CALL(AddCommandBufferImpl, "KolviEngine.Light::AddCommandBufferImpl(KolviEngine.Rendering.LightEvent,System.IntPtr,KolviEngine.Rendering.ShadowMapPass)", void(Ref<Self>, int32_t, void*, int32_t))
+    XK_INTERNAL_CALL(RemoveCommandBufferImpl, "KolviEngine.Light::RemoveCommandBufferImpl(KolviEngine.Rendering.LightEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
+    XK_INTERNAL_CALL(RemoveCommandBuffersImpl, "KolviEngine.Light::RemoveCommandBuffersImpl(KolviEngine.Rendering.LightEvent)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(RemoveAllCommandBuffers, "KolviEngine.Light::RemoveAllCommandBuffers()", void(Ref<Self>))
+    XK_INTERNAL_CALL(get_commandBufferCount, "KolviEngine.Light::get_commandBufferCount()", int32_t(Ref<Self>))
 XK_END_CLASS()
     // clang-format on
 
@@ -88,5 +101,43 @@ XK_END_CLASS()
     void Light::set_shadowStrength(float value)
     {
         XK_CALL(set_shadowStrength)(this, value);
+    }
+
+    namespace
+    {
+        void* LightCommandBufferPointer(const Ref<Rendering::CommandBuffer>& buffer)
+        {
+            if (!buffer.raw())
+                xk::Throw(xk::New<System::ArgumentNullException>(xk::NewStringUtf8("buffer")));
+            if (buffer->m_Ptr == nullptr)
+                xk::Throw(xk::New<System::NullReferenceException>());
+            return buffer->m_Ptr;
+        }
+    } // namespace
+
+    void Light::AddCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer)
+    {
+        AddCommandBuffer(evt, buffer, Rendering::ShadowMapPass::All);
+    }
+    void Light::AddCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer,
+                                 Rendering::ShadowMapPass shadowPassMask)
+    {
+        XK_CALL(AddCommandBufferImpl)(this, int32_t(evt), LightCommandBufferPointer(buffer), int32_t(shadowPassMask));
+    }
+    void Light::RemoveCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer)
+    {
+        XK_CALL(RemoveCommandBufferImpl)(this, int32_t(evt), LightCommandBufferPointer(buffer));
+    }
+    void Light::RemoveCommandBuffers(Rendering::LightEvent evt)
+    {
+        XK_CALL(RemoveCommandBuffersImpl)(this, int32_t(evt));
+    }
+    void Light::RemoveAllCommandBuffers()
+    {
+        XK_CALL(RemoveAllCommandBuffers)(this);
+    }
+    int32_t Light::get_commandBufferCount()
+    {
+        return XK_CALL(get_commandBufferCount)(this);
     }
 } // namespace KolviEngine

@@ -7,6 +7,7 @@
 
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Component.h"
+#include "KolviEngine/Rendering/CommandBuffer.h"
 
 namespace KolviEngine
 {
@@ -44,6 +45,16 @@ namespace KolviEngine
         LightShadows get_shadows();
         float get_shadowStrength();
         void set_shadowStrength(float value);
+
+        // The buffer runs at the event of every shadow map (or, with a mask, of the passes
+        // it names) of this light; the light holds a reference until it is removed.
+        void AddCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer);
+        void AddCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer,
+                              Rendering::ShadowMapPass shadowPassMask);
+        void RemoveCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer);
+        void RemoveCommandBuffers(Rendering::LightEvent evt);
+        void RemoveAllCommandBuffers();
+        int32_t get_commandBufferCount();
     };
 } // namespace KolviEngine
 

@@ -73,6 +73,35 @@ namespace KolviEngine::Rendering
         AfterHaloAndLensFlares = 24,
     };
 
+    enum class LightEvent : int32_t
+    {
+        BeforeShadowMap = 0,
+        AfterShadowMap = 1,
+        BeforeScreenspaceMask = 2,
+        AfterScreenspaceMask = 3,
+        BeforeShadowMapPass = 4,
+        AfterShadowMapPass = 5,
+    };
+
+    // The passes of a shadow map a light's buffer runs at (cube faces, cascades, the spot pass).
+    enum class ShadowMapPass : int32_t
+    {
+        PointlightPositiveX = 1 << 0,
+        PointlightNegativeX = 1 << 1,
+        PointlightPositiveY = 1 << 2,
+        PointlightNegativeY = 1 << 3,
+        PointlightPositiveZ = 1 << 4,
+        PointlightNegativeZ = 1 << 5,
+        DirectionalCascade0 = 1 << 6,
+        DirectionalCascade1 = 1 << 7,
+        DirectionalCascade2 = 1 << 8,
+        DirectionalCascade3 = 1 << 9,
+        Spotlight = 1 << 10,
+        Pointlight = 0x3F,
+        Directional = 0x3C0,
+        All = 0x7FF,
+    };
+
     struct RenderTargetIdentifier
     {
         XK_STRUCT(RenderTargetIdentifier)
@@ -165,3 +194,5 @@ namespace KolviEngine::Rendering
 
 XK_ENUM_DECL(KolviEngine::Rendering::BuiltinRenderTextureType)
 XK_ENUM_DECL(KolviEngine::Rendering::CameraEvent)
+XK_ENUM_DECL(KolviEngine::Rendering::LightEvent)
+XK_ENUM_DECL(KolviEngine::Rendering::ShadowMapPass)

@@ -1,0 +1,28 @@
+#pragma once
+// LightCommandBufferProbe (on a light): on Start attaches two buffers at the light's
+// AfterShadowMapPass that clear the depth of the shadow map they run on (what the pass drew
+// then casts no shadow): "Probe Shadow Clear" for the passes of `passMask` and "Probe Other
+// Pass" for those of `otherMask` (ShadowMapPass masks). Logs
+//   [LightCommandBuffer] attached count=<the light's buffer count>
+// On its Update number `removeAtUpdate` it removes the first and logs
+//   [LightCommandBuffer] removed count=<the light's buffer count>
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Rendering/CommandBuffer.h"
+
+namespace TestBundle
+{
+    class LightCommandBufferProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(LightCommandBufferProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t passMask = 0;
+        int32_t otherMask = 0;
+        int32_t removeAtUpdate = 0;
+        int32_t m_Updates = 0;
+        xk::Ref<KolviEngine::Rendering::CommandBuffer> m_Buffer;
+        xk::Ref<KolviEngine::Rendering::CommandBuffer> m_Other;
+        void Start();
+        void Update();
+    };
+} // namespace TestBundle
