@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -247,5 +248,59 @@ namespace KolviEngine::Analytics
         writer.Transfer(copyTextureSupport, "copy_texture_support");
         writer.Transfer(maxCubemapSize, "max_cubemap_size");
         writer.Transfer(renderTargetCount, "render_target_count");
+    }
+
+    XRDeviceInfoEvent::XRDeviceInfoEvent() : BaseAnalyticsEvent("xrDeviceInfo", kEventFlagSaveContainer) {}
+
+    void XRDeviceInfoEvent::WriteFields(JSONWrite& writer)
+    {
+        BaseAnalyticsEvent::WriteFields(writer);
+        auto text = [&writer](const std::string& value, const char* key)
+        {
+            core::string v(value.c_str(), value.size());
+            writer.Transfer(v, key);
+        };
+        auto point = [&writer](Point p, const char* key)
+        {
+            writer.BeginObject(key);
+            writer.Transfer(p.x, "x");
+            writer.Transfer(p.y, "y");
+            writer.Transfer(p.z, "z");
+            writer.EndObject();
+        };
+        auto isZero = [](const Point& p) { return p.x == 0 && p.y == 0 && p.z == 0; };
+        auto points = [&writer](std::vector<Point>& list, const char* key)
+        {
+            std::vector<Vector3f> values;
+            for (const Point& p : list)
+                values.push_back(Vector3f(p.x, p.y, p.z));
+            writer.Transfer(values, key);
+        };
+        if (!xrDeviceName.empty())
+            text(xrDeviceName, "xr_device_name");
+        if (!xrDeviceModel.empty())
+            text(xrDeviceModel, "xr_device_model");
+        if (refreshRate != 0)
+            writer.Transfer(refreshRate, "vr_refresh_rate");
+        if (!isZero(playAreaDimension))
+            point(playAreaDimension, "vr_play_area_dimension");
+        if (!isZero(trackedAreaDimension))
+            point(trackedAreaDimension, "vr_tracked_area_dimension");
+        if (!playAreaGeometry.empty())
+            points(playAreaGeometry, "vr_play_area_geometry");
+        if (!trackedAreaGeometry.empty())
+            points(trackedAreaGeometry, "vr_tracked_area_geometry");
+        if (renderScale != 0)
+            writer.Transfer(renderScale, "vr_render_scale");
+        if (aspectRatio >= 0)
+            writer.Transfer(aspectRatio, "vr_aspectratio");
+        if (fieldOfView != 0)
+            writer.Transfer(fieldOfView, "vr_field_of_view");
+        if (userDeviceIpd != 0)
+            writer.Transfer(userDeviceIpd, "vr_user_device_ipd");
+        if (mirrorMode != -1)
+            writer.Transfer(mirrorMode, "vr_device_mirror_mode");
+        if (stereoRenderingMode != -1)
+            writer.Transfer(stereoRenderingMode, "stereo_rendering_mode");
     }
 } // namespace KolviEngine::Analytics

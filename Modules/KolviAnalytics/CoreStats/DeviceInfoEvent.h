@@ -71,4 +71,30 @@ namespace KolviEngine::Analytics
         std::string adsId;
         bool adsTracking = false;
     };
+
+    // The XR device-information event ("xrDeviceInfo"), sent when the build lists VR devices.
+    // The values come from the active VR device; without one (this platform has none) every
+    // value is neutral and only what differs from neutral is written.
+    class XRDeviceInfoEvent : public BaseAnalyticsEvent
+    {
+      public:
+        struct Point
+        {
+            float x = 0, y = 0, z = 0;
+        };
+
+        XRDeviceInfoEvent();
+        void WriteFields(JSONWrite& writer) override;
+
+        std::string xrDeviceName, xrDeviceModel;
+        float refreshRate = 0;
+        float fieldOfView = 0;
+        Point playAreaDimension, trackedAreaDimension;
+        std::vector<Point> playAreaGeometry, trackedAreaGeometry;
+        float renderScale = 0;
+        float aspectRatio = -1;
+        float userDeviceIpd = 0;
+        int32_t mirrorMode = -1;
+        int32_t stereoRenderingMode = -1;
+    };
 } // namespace KolviEngine::Analytics

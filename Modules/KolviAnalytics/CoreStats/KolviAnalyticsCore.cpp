@@ -552,6 +552,11 @@ namespace KolviEngine::Analytics
             }
         }
         SendEvent(info, true);
+        if (!info.vrDevices.empty())
+        {
+            XRDeviceInfoEvent xr;
+            SendEvent(xr, true);
+        }
         if (!installed || updateSent)
         {
             std::lock_guard<std::recursive_mutex> hold(m_ValuesLock);

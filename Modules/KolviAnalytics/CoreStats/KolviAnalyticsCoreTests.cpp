@@ -193,6 +193,28 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(endpoint.EventBodies().find("appStart"), std::string::npos);
     }
 
+    TEST_F(AnalyticsCore, TheConfigurationSetsTheProtocolVersionAndLimitsTracking)
+    {
+        endpoint.config = "{\"connect\":{\"protocol_version\":2,\"limit_user_tracking\":true}}";
+        MakeCore();
+        StartSession(9);
+        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+        EXPECT_EQ(core->ProtocolVersion(), 2u);
+        const std::string events = endpoint.EventBodies();
+        EXPECT_NE(events.find("analytics.appStart.v2"), std::string::npos) << events;
+        EXPECT_NE(events.find("\"deviceid\":\"unknown\""), std::string::npos) << events;
+    }
+
+    TEST_F(AnalyticsCore, ANegativeProtocolVersionKeepsTheBuiltInOne)
+    {
+        endpoint.config = "{\"connect\":{\"protocol_version\":-1}}";
+        MakeCore();
+        StartSession(10);
+        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+        EXPECT_EQ(core->ProtocolVersion(), 1u);
+        EXPECT_NE(endpoint.EventBodies().find("analytics.appStart.v1"), std::string::npos);
+    }
+
     TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
     {
         m_Connect->m_EventUrl = "";

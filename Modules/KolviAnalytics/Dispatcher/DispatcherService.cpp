@@ -219,7 +219,7 @@ namespace KolviEngine::Analytics
         if (fd < 0)
             return false;
         struct stat st;
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxServiceFileBytes;
         text.clear();
         if (ok && st.st_size > 0)
         {

@@ -25,6 +25,10 @@ class JSONWrite;
 
 namespace KolviEngine::Analytics
 {
+    // The largest file ReadFile reads: the service's files ("config", "values") come from disk
+    // and are outside data; a larger one counts as unreadable instead of being loaded whole.
+    constexpr size_t kMaxServiceFileBytes = size_t(4) << 20;
+
     class IDispatcherServiceListener
     {
       public:

@@ -146,6 +146,13 @@ namespace KolviEngine::Analytics
         std::string back;
         ASSERT_TRUE(service.ReadFile("values", back));
         EXPECT_EQ(back, text);
+        // A file past the cap is not loaded whole.
+        {
+            std::ofstream big(service.BaseFolder() + "/big", std::ios::binary);
+            big << std::string(kMaxServiceFileBytes + 1, ' ');
+        }
+        EXPECT_FALSE(service.ReadFile("big", back));
+        EXPECT_TRUE(back.empty());
         ASSERT_TRUE(service.ReadFileAsync("absent"));
         ASSERT_TRUE(WaitForService([&] { return recorder.Reads() == 1; }));
         EXPECT_EQ(recorder.reads[0], "absent 0 ");
