@@ -22,6 +22,8 @@
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapShaderState.h"
@@ -75,6 +77,7 @@ namespace
         kBuiltinNormalsSpec = 7,
         kBuiltinLightBuffer = 8,
         kBuiltinGBuffer0 = 10,
+        kBuiltinReflections = 14,
     };
 
     // Stencil operations of the device's state records.
@@ -935,6 +938,157 @@ namespace
         RenderDepthPassForList(*frame.context, casters);
     }
 
+    ProfilerMarker g_ReflectionsMarker(kProfilerCategoryRender, "RenderDeferred.Reflections");
+    ProfilerMarker g_DefaultReflectionMarker(kProfilerCategoryRender, "RenderDeferred.DefaultReflection");
+    ProfilerMarker g_ReflectionsToLightMarker(kProfilerCategoryRender, "RenderDeferred.ReflectionsToEmissive");
+
+    Material* g_DeferredReflectionsMaterial = nullptr;
+
+    // Built-in shader setting 1, when its mode is on.
+    Material* GetDeferredReflectionsMaterial()
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr)
+            return nullptr;
+        BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+        if (builtin.m_Mode == 0)
+            return nullptr;
+        builtin.GetMaterial(g_DeferredReflectionsMaterial, 1);
+        return g_DeferredReflectionsMaterial;
+    }
+
+    // kolvi_SpecCube0 with its decode values, box and probe position for the next pass.
+    void BindDeferredProbe(BuiltinShaderParamValues& builtins, int32_t textureID, const Vector4f& decode,
+                           const Vector4f& boxMax, const Vector4f& boxMin, const Vector4f& probePosition,
+                           float blendDistance)
+    {
+        PPtr<Texture> reference(textureID);
+        Texture* texture = textureID != 0 ? static_cast<Texture*>(reference) : nullptr;
+        if (texture == nullptr)
+            texture = FindGeneratedTexture("KolviBlackCube");
+        BuiltinTextureValue& slot = builtins.GetWritableTexParam(kShaderTexSpecCube0);
+        slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
+        slot.samplingWords[0] = kTexDimCUBE;
+        builtins.SetVectorParam(kShaderVecSpecCube0HDR, decode);
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSpecCube0HDR + 1), boxMax);
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSpecCube0HDR + 2), boxMin);
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSpecCube0HDR + 3), probePosition);
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSpecCube1HDR + 3), Vector4f(0, 0, 0, blendDistance));
+        builtins.SetDirty();
+    }
+
+    // Every visible reflection probe and the scene's default reflection, gathered into the
+    // "Deferred Reflections" texture over the non-background pixels; null when none can be made.
+    RenderTexture* RenderDeferredReflections(DeferredFrame& frame, Material& material, ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_ReflectionsMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        const GraphicsFormat format =
+            frame.hdr ? frame.target->GetGraphicsFormat() : GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+        RenderTexture* texture = GetNamedBuiltinTexture(kBuiltinReflections, 0, format, 0, "Deferred Reflections");
+        if (texture == nullptr)
+            return nullptr;
+        RenderSurfaceHandle color = texture->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &texture, 0, -1, 0, 0);
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        device.SetFrontFaceFlip(false);
+        camera.FireRenderEvent(kCameraEventBeforeReflections);
+
+        GfxDepthState always;
+        always.depthWrite = 0;
+        always.depthFunc = kFuncAlways;
+        device.SetDepthState(device.CreateDepthState(always));
+        DeviceStencilState* nonBackground = device.CreateStencilState(MakeStencil(
+            true, kDeferredStencilNonBackground, 0xFF, kFuncEqual, kStencilKeep, kStencilKeep, kStencilKeep));
+        static const FastPropertyName s_LightAsQuad("_LightAsQuad");
+        static const FastPropertyName s_SrcBlend("_SrcBlend");
+        static const FastPropertyName s_DstBlend("_DstBlend");
+        passContext.properties.SetFloat(s_LightAsQuad, 1.0f);
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        const float inf = std::numeric_limits<float>::infinity();
+        ReflectionProbes* probes = GetReflectionProbes();
+        ScopedDeviceMatrices matrices(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        auto drawQuad = [&](int pass)
+        {
+            const int channels = material.SetPass(pass, passContext);
+            device.SetDepthState(device.CreateDepthState(always));
+            device.SetStencilState(nonBackground, int(kDeferredStencilNonBackground));
+            if (channels != -1)
+                DrawLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
+        };
+        if (probes != nullptr && probes->GetDefaultReflectionTexture() != 0)
+        {
+            ProfilerMarkerScope defaultMarker(g_DefaultReflectionMarker);
+            const float* values = probes->GetDefaultSamples().samples[0].samplingValues;
+            BindDeferredProbe(builtins, probes->GetDefaultReflectionTexture(),
+                              Vector4f(values[1], values[2], values[3], values[4]), Vector4f(inf, inf, inf, 1),
+                              Vector4f(-inf, -inf, -inf, 1), Vector4f(0, 0, 0, 0), 1.0f);
+            material.SetFloat(s_SrcBlend, 1.0f);
+            material.SetFloat(s_DstBlend, 0.0f);
+            drawQuad(0);
+        }
+        if (probes != nullptr && probes->GetSamplingRecordCount() > 0)
+        {
+            // Less important probes first; of equal ones the larger, so small probes land on top.
+            std::vector<const ReflectionProbeRecord*> sorted;
+            for (size_t i = 0; i < probes->GetSamplingRecordCount(); ++i)
+                sorted.push_back(&probes->GetSamplingRecords()[i]);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const ReflectionProbeRecord* a, const ReflectionProbeRecord* b) {
+                                 return CompareReflectionProbes(a->importance, a->box.GetExtent(), b->importance,
+                                                                b->box.GetExtent());
+                             });
+            material.SetFloat(s_SrcBlend, 5.0f);
+            material.SetFloat(s_DstBlend, 10.0f);
+            for (const ReflectionProbeRecord* record : sorted)
+            {
+                const Vector3f c = record->box.GetCenter(), e = record->box.GetExtent();
+                const float* values = record->samplingValues;
+                BindDeferredProbe(builtins, ReflectionProbes::SampledTexture(values),
+                                  Vector4f(values[1], values[2], values[3], values[4]),
+                                  Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1),
+                                  Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1),
+                                  Vector4f(values[5], values[6], values[7], record->boxProjection ? 1.0f : 0.0f), 0.0f);
+                // The built-in cube is not in this build's resources: every probe covers the
+                // screen, its pass leaving out what lies outside its box.
+                drawQuad(0);
+            }
+        }
+        device.SetStencilState(device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0)), 0);
+        camera.FireRenderEvent(kCameraEventAfterReflections);
+        return texture;
+    }
+
+    // Adds the gathered reflections into the light buffer.
+    void CombineReflectionsIntoLightBuffer(DeferredFrame& frame, Material& material, RenderTexture* reflections,
+                                           ShaderPassContext& passContext)
+    {
+        RenderLoopProfileScope profile(g_ReflectionsToLightMarker);
+        const Shader* shader = material.GetShader();
+        const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() == 0 || impl->GetActiveSubShader().GetPassCount() < 2)
+            return;
+        GfxDevice& device = GetGfxDevice();
+        Camera& camera = *frame.camera;
+        static const FastPropertyName s_SrcBlend("_SrcBlend");
+        static const FastPropertyName s_DstBlend("_DstBlend");
+        static const FastPropertyName s_LightAsQuad("_LightAsQuad");
+        material.SetFloat(s_SrcBlend, frame.hdr ? 1.0f : 2.0f);
+        material.SetFloat(s_DstBlend, frame.hdr ? 1.0f : 0.0f);
+        SetSheetTexture(passContext, "_CameraReflectionsTexture", reflections);
+        passContext.properties.SetFloat(s_LightAsQuad, 1.0f);
+        RenderTexture* buffer = frame.gbuffer[3];
+        RenderSurfaceHandle color = buffer->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+        ScopedDeviceMatrices matrices(device);
+        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        const int channels = material.SetPass(1, passContext);
+        if (channels != -1)
+            DrawLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
+    }
+
     ProfilerMarker g_CombineDepthNormalsMarker(kProfilerCategoryRender, "RenderDeferred.CombineDepthNormals");
     ProfilerMarker g_PrePassCombineDepthNormalsMarker(kProfilerCategoryRender, "RenderPrePass.CombineDepthNormals");
 
@@ -1143,6 +1297,13 @@ uint32_t GetGBufferStencilReference(int ambientMode, bool lightmapped, int layer
     return reference;
 }
 
+bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int importanceB, const Vector3f& extentsB)
+{
+    if (importanceA != importanceB)
+        return importanceA < importanceB;
+    return SqrMagnitude(extentsA) > SqrMagnitude(extentsB);
+}
+
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch)
 {
     GBufferJobSlices slices;
@@ -1258,6 +1419,12 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
                                                              "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int i = 0; i < kGBufferCount; ++i)
         SetSheetTexture(passContext, kGBufferNames[i], frame.gbuffer[i]);
+
+    if (Material* reflections = GetDeferredReflectionsMaterial())
+    {
+        if (RenderTexture* gathered = RenderDeferredReflections(frame, *reflections, passContext))
+            CombineReflectionsIntoLightBuffer(frame, *reflections, gathered, passContext);
+    }
 
     LightDrawing drawing;
     drawing.material = material;

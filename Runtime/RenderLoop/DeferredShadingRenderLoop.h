@@ -14,6 +14,7 @@
 // Threading: main thread, inside the camera render.
 
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -77,6 +78,10 @@ struct DeferredLightDraw
     uint32_t baseBits = kDeferredStencilNonBackground;
 };
 DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool intersectsNear, bool intersectsFar);
+
+// The order the deferred reflections draw probes in: less important first; of equal
+// importance the larger box (squared half-extents) first, so small probes draw on top.
+bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int importanceB, const Vector3f& extentsB);
 
 // How the geometry pass goes to render jobs: slices of max(minimum batch, objects / device
 // jobs + 1) objects, so never more slices than the device runs jobs.

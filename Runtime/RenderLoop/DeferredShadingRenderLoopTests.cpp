@@ -289,3 +289,26 @@ TEST(DeferredGBufferJobsTest, SlicesOfAtLeastTheMinimumBatchAndNoMoreThanTheDevi
         EXPECT_LE(slices.jobCount, std::max(c.deviceJobs, (c.objects + c.minimum - 1) / c.minimum));
     }
 }
+
+TEST(DeferredReflectionsTest, LessImportantProbesFirstThenTheLargerOfEqualOnes)
+{
+    struct Case
+    {
+        int importanceA;
+        Vector3f extentsA;
+        int importanceB;
+        Vector3f extentsB;
+        bool aFirst;
+    };
+    const Case cases[] = {
+        {0, Vector3f(1, 1, 1), 1, Vector3f(9, 9, 9), true},
+        {2, Vector3f(9, 9, 9), 1, Vector3f(1, 1, 1), false},
+        // Equal importance: the larger box first, so the small one draws on top.
+        {1, Vector3f(3, 1, 1), 1, Vector3f(1, 2, 1), true},
+        {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 2), false},
+        // Equal in both: neither goes first.
+        {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 1), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.aFirst, CompareReflectionProbes(c.importanceA, c.extentsA, c.importanceB, c.extentsB));
+}

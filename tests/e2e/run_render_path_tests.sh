@@ -39,6 +39,13 @@
 # turned one's normal is (98, 128) and its depth runs across it; the background keeps the
 # cleared (128, 128, 255, 255).
 #
+# ReflectionPerspectiveBundle: the baked reflection scene (a mirror quad whose outer thirds
+# turn their normals 45 degrees out, in a probe whose cube is red at -X, green at +X and blue
+# 200 at +-Z) before a perspective camera (field of view 30): forward, the mirror samples its
+# probe; in DeferredReflectionBundle the deferred reflections gather the probe over the
+# geometry buffer and add it into the light buffer. Both show the thirds red, blue and green
+# alike, within 2 in every channel away from the blends between them.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -55,7 +62,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
     PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
-    LegacyDeferredHDRBundle; do
+    LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -74,6 +81,14 @@ SHADOW_POINTS=()
 for x in 5 30 50 70 88 95 105 112 125 140 155 170; do
     for y in 5 50 70 88 95 105 112 130 150 175 205 215 225 235 250 300; do
         SHADOW_POINTS+=("$x" "$y")
+    done
+done
+
+# And one over the mirror's thirds, away from the blends between them, and the background.
+REFLECTION_POINTS=(5 5 90 60 175 315)
+for x in 40 55 90 125 140; do
+    for y in 110 130 160 190 210; do
+        REFLECTION_POINTS+=("$x" "$y")
     done
 done
 
@@ -147,6 +162,24 @@ for mode in threaded direct; do
                 fail "high dynamic range $path against forward: $message"
         fi
     done
+    if run "reflection-forward-$mode" 0 --bundle "$BUNDLES/ReflectionPerspectiveBundle.app" \
+        --home "$WORK/home-reflection-forward-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/reflection-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        probe=$("$PNG_PROBE" "$WORK/reflection-forward-$mode.png" 5 5 55 160 90 160 125 160 2>&1)
+        [ "$probe" = "180x320
+5,5=0 0 128 255
+55,160=255 0 0 255
+90,160=0 0 200 255
+125,160=0 255 0 255" ] || fail "forward reflections: $probe"
+    fi
+    if run "reflection-deferred-$mode" 0 --bundle "$BUNDLES/DeferredReflectionBundle.app" \
+        --home "$WORK/home-reflection-deferred-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/reflection-deferred-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        message=$(same_within "$WORK/reflection-deferred-$mode.png" "$WORK/reflection-forward-$mode.png" 2 \
+            "${REFLECTION_POINTS[@]}") || fail "deferred reflections against forward: $message"
+    fi
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
         --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \
         --screenshot "2:$WORK/shadow-forward-$mode.png" "${extra[@]}"; then

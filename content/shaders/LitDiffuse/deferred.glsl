@@ -18,6 +18,9 @@ uniform mediump vec4 _Color;
 uniform mediump vec4 kolvi_SHAr;
 uniform mediump vec4 kolvi_SHAg;
 uniform mediump vec4 kolvi_SHAb;
+#ifdef KOLVI_MIRROR
+uniform mediump float _Roughness;
+#endif
 in mediump vec3 vs_NORMAL0;
 layout(location = 0) out mediump vec4 SV_Target0;
 layout(location = 1) out mediump vec4 SV_Target1;
@@ -27,9 +30,17 @@ void main()
 {
     vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
     vec3 ambient = max(vec3(dot(kolvi_SHAr, n), dot(kolvi_SHAg, n), dot(kolvi_SHAb, n)), vec3(0.0));
+#ifdef KOLVI_MIRROR
+    // A mirror: no diffuse colour or ambient, its colour is the specular one that the
+    // reflections multiply, its smoothness in alpha.
+    SV_Target0 = vec4(0.0, 0.0, 0.0, 1.0);
+    SV_Target1 = vec4(_Color.rgb, 1.0 - _Roughness);
+    ambient = vec3(0.0);
+#else
     // Albedo and occlusion, specular (none), the normal packed into 0..1.
     SV_Target0 = vec4(_Color.rgb, 1.0);
     SV_Target1 = vec4(0.0);
+#endif
     SV_Target2 = vec4(n.xyz * 0.5 + 0.5, 1.0);
     // The light buffer starts with the ambient light; a low dynamic range buffer holds
     // 2^-light, which the lights multiply into and the final pass decodes.
