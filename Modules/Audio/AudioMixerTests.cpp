@@ -867,3 +867,79 @@ namespace audio_plugin_tests
         EXPECT_EQ(AudioPlugins::LoadPluginFolder("/nonexistent/folder"), 0);
     }
 } // namespace audio_plugin_tests
+
+namespace audio_mixer_effect_tests
+{
+    // A built-in low-pass on Music with a wet level: the wet path through the unit and the dry
+    // path around it are mixed by the wet level, and a wet level of 0 bypasses the unit.
+    // Parameters: 0 Master volume, 1 Music volume, 2 wet level (dB), 3 cutoff, 4 resonance.
+    MixerConstant LowpassConstant()
+    {
+        MixerConstant c;
+        for (int g = 0; g < 2; ++g)
+        {
+            MixerConstant::Group group;
+            group.name = g == 0 ? "Master" : "Music";
+            group.parent = g == 0 ? -1 : 0;
+            group.volumeParameter = g;
+            group.guid.words[0] = 7 + uint32_t(g);
+            c.groups.push_back(group);
+        }
+        MixerConstant::Effect lowpass;
+        lowpass.type = 3;
+        lowpass.group = 1;
+        lowpass.wetParameter = 2;
+        lowpass.parameters = {3, 4};
+        lowpass.name = "Lowpass";
+        c.effects.push_back(lowpass);
+        const float wets[] = {0.0f, -80.0f, -6.0206f};
+        for (float wet : wets)
+        {
+            MixerConstant::Snapshot s;
+            s.values = {0.0f, 0.0f, wet, 200.0f, 1.0f};
+            c.snapshots.push_back(s);
+        }
+        return c;
+    }
+
+    class LowpassFixture : public audio_mixer_tests::MixerFixtureAccess
+    {
+    };
+
+    TEST_F(LowpassFixture, WetLevelMixesTheEffectAgainstItsDryPath)
+    {
+        const MixerConstant constant = LowpassConstant();
+        AudioMixer* mixer = MakeMixer(constant);
+        // A 6 kHz square-ish tone at 0.5: far above the 200 Hz cut-off.
+        AudioClip* clip = MakeClip(4 * 48000, 1, 48000, [](uint32_t f, int) { return (f / 4) % 2 ? 0.5f : -0.5f; });
+        AudioSource* source = AddSource("Tone", clip);
+        source->SetLoop(true);
+        source->SetOutputAudioMixerGroup(MakeGroup(mixer, constant.groups[1].guid));
+        source->Play();
+        const struct
+        {
+            int32_t snapshot;
+            float low, high;
+            const char* what;
+        } cases[] = {
+            {0, 0.0f, 0.06f, "fully wet: the low-pass takes the tone away"},
+            {1, 0.49f, 0.51f, "wet at -80 dB: only the dry path, the unit bypassed"},
+            {2, 0.22f, 0.3f, "half wet: half the dry tone plus little of the filtered one"},
+        };
+        double at = 0.0;
+        for (const auto& c : cases)
+        {
+            ASSERT_NE(mixer->GetRuntime(), nullptr);
+            mixer->GetRuntime()->TransitionToSnapshot(c.snapshot, 0.0f);
+            Run(0.4);
+            at += 0.4;
+            const float level = Level(at - 0.2, at);
+            EXPECT_GE(level, c.low) << c.what;
+            EXPECT_LE(level, c.high) << c.what;
+            bool bypassed = false;
+            ASSERT_NE(mixer->GetRuntime()->GetEffectDSP(0), nullptr);
+            mixer->GetRuntime()->GetEffectDSP(0)->getBypass(&bypassed);
+            EXPECT_EQ(bypassed, c.snapshot == 1) << c.what;
+        }
+    }
+} // namespace audio_mixer_effect_tests
