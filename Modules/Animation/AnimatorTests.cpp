@@ -628,6 +628,58 @@ namespace animator_tests
         EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
     }
 
+    // An override controller runs its base with clips replaced: the first entry for a clip
+    // wins, a missing override plays the original, an entry for a clip the base does not play
+    // changes nothing, and a clip the base lists twice is replaced twice.
+    TEST_F(AnimatorFixture, AnOverrideControllerPlaysItsBaseWithItsClipsReplaced)
+    {
+        AnimationClip* rise = Produce<AnimationClip>("Rise");
+        rise->AppendPositionCurve(
+            []
+            {
+                AnimationCurveVec3 c;
+                KeyframeTpl<Vector3f> a(0, Vector3f(0, 0, 0)), b(1, Vector3f(0, 3, 0));
+                a.outSlope = b.inSlope = Vector3f(0, 3, 0);
+                c.AddKey(a);
+                c.AddKey(b);
+                return c;
+            }(),
+            "Panel");
+        rise->GetSettings().m_LoopTime = true;
+        rise->BuildMuscleClip();
+        AnimationClip* unused = Produce<AnimationClip>("Unused");
+        AnimatorOverrideController* swap = Produce<AnimatorOverrideController>("Swap");
+        swap->SetBase(controller);
+        swap->GetClipsField() = {{PPtr<AnimationClip>(slide), PPtr<AnimationClip>(rise)},
+                                 {PPtr<AnimationClip>(slide), PPtr<AnimationClip>(up)},
+                                 {PPtr<AnimationClip>(unused), PPtr<AnimationClip>(up)},
+                                 {PPtr<AnimationClip>(up), PPtr<AnimationClip>(nullptr)}};
+        swap->UpdateOverrideIDs();
+        swap->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(swap->GetAnimationClips(), (std::vector<int32_t>{rise->GetInstanceID(), up->GetInstanceID()}));
+        EXPECT_EQ(swap->GetControllerConstant(false), controller->GetControllerConstant(false));
+        Animator* animator = AddAnimator(*root, swap);
+        ASSERT_NE(animator, nullptr);
+        ASSERT_TRUE(animator->IsInitialized());
+        for (int k = 1; k <= 5; ++k)
+        {
+            Frame(0.1f);
+            const Vector3f p = panel->GetLocalPosition();
+            EXPECT_NEAR(p.x, 0.0f, 1e-4f) << "frame " << k << ": Idle plays Rise, not Slide";
+            EXPECT_NEAR(p.y, 0.3f * float(k), 1e-4f) << "frame " << k;
+        }
+        // Without a base there is nothing to play and nothing to override.
+        AnimatorOverrideController* orphan = Produce<AnimatorOverrideController>("Orphan");
+        orphan->GetClipsField() = {{PPtr<AnimationClip>(slide), PPtr<AnimationClip>(rise)}};
+        orphan->UpdateOverrideIDs();
+        orphan->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_TRUE(orphan->GetAnimationClips().empty());
+        EXPECT_TRUE(orphan->GetClipsField().empty());
+        EXPECT_EQ(orphan->GetControllerConstant(false), nullptr);
+        EXPECT_FALSE(orphan->CanRunMultiThreaded());
+        Object::DestroyAndFree(animator);
+    }
+
     // The scripting domain coming back rebinds every animator: each binds its targets again.
     TEST_F(AnimatorFixture, ADomainReloadRebindsEveryAnimator)
     {

@@ -1,5 +1,8 @@
 #include "Modules/Animation/Motion.h"
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
@@ -179,6 +182,7 @@ AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, ObjectC
 
 AnimatorOverrideController::~AnimatorOverrideController()
 {
+    m_InvalidatingFace = true; // no managed code from a destructor
     ClearCaches(kChangeListenerChanged);
 }
 
@@ -317,6 +321,10 @@ std::vector<int32_t> AnimatorOverrideController::GetDependencyClips()
 void AnimatorOverrideController::ClearCaches(int32_t reason)
 {
     m_ChangeListeners.Notify(reason);
+    // A script that keeps derived data (the override list it shows) hears that it is stale;
+    // only an override controller a script has seen has a managed face to tell.
+    if (reason == kChangeListenerChanged)
+        InvalidateManagedFace();
     m_BaseClips.clear();
     m_BaseClipsBuilt = false;
     m_FinalClips.clear();
@@ -328,6 +336,22 @@ void AnimatorOverrideController::ClearCaches(int32_t reason)
             static_cast<ravelon::animation::AnimationSetBindings*>(m_AnimationSetBindings), allocator);
         m_AnimationSetBindings = nullptr;
     }
+}
+
+void AnimatorOverrideController::InvalidateManagedFace()
+{
+    ScriptingObjectPtr face = GetCachedScriptingObject();
+    ScriptingMethodPtr method =
+        GetAnimationScriptingClasses().animatorOverrideController_OnInvalidateOverrideController;
+    if (face == nullptr || method == nullptr || m_InvalidatingFace)
+        return;
+    m_InvalidatingFace = true;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddObject(face);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    m_InvalidatingFace = false;
 }
 
 void AnimatorOverrideController::RebuildBindings()

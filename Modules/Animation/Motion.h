@@ -210,6 +210,9 @@ class AnimatorOverrideController : public RuntimeAnimatorController
   private:
     static void OnBaseOrClipChanged(void* receiver, int32_t messageID, MessageData& data);
     const std::vector<int32_t>& BaseClipCache();
+    // Calls the managed OnInvalidateOverrideController with this controller's managed face.
+    void InvalidateManagedFace();
+    bool m_InvalidatingFace = false;
 
     PPtr<RuntimeAnimatorController> m_Controller;
     std::vector<AnimationClipOverride> m_Clips;

@@ -22,6 +22,7 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(stayer, xk::FA_Public)
     XK_FIELD(mover, xk::FA_Public)
     XK_FIELD(strider, xk::FA_Public)
+    XK_FIELD(hopper, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -131,6 +132,8 @@ namespace TestBundle
             log.Text(" move=").Fixed(mover->get_localPosition().x, 4);
         if (strider)
             log.Text(" stride=").Fixed(strider->get_localPosition().x, 4);
+        if (hopper)
+            log.Text(" hop=").Fixed(hopper->get_localPosition().x, 4).Text(",").Fixed(hopper->get_localPosition().y, 4);
         log.Post();
         if (!m_DoomedGone && !doomed)
         {

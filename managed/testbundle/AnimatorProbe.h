@@ -8,7 +8,7 @@
 //          width=<line width multiplier> sprite=<name of the icon's sprite>
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
-//          stride=<x of the strider>
+//          stride=<x of the strider> hop=<x>,<y> of the hopper
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -44,6 +44,7 @@ namespace TestBundle
         Ref<KolviEngine::Transform> stayer;
         Ref<KolviEngine::Transform> mover;
         Ref<KolviEngine::Transform> strider;
+        Ref<KolviEngine::Transform> hopper;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;

@@ -126,6 +126,11 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
             stay = d(f["stay"], 2 * frac(T)); if (stay > 1) stay = 2 - stay
             if (d(f["walk"], 2 * T) > 1e-3 || stay > 1e-3 || d(f["move"], 0) > 1e-4 || f["stride"] == "" || d(f["stride"], 0) > 1e-4)
                 print "frame " k ": walk " f["walk"] " stay " f["stay"] " move " f["move"] " stride " f["stride"] ", expected " 2 * T " " 2 * frac(T) " 0 0"
+            # The hopper runs the walker controller through an override controller that plays
+            # "Hop" (its root up by 1 each second) instead of "Walk".
+            split(f["hop"], hop, ","); up = d(hop[2] + 0, frac(T)); if (up > 0.5) up = 1 - up
+            if (f["hop"] == "" || d(hop[1] + 0, 0) > 1e-4 || up > 1e-3)
+                print "frame " k ": hop " f["hop"] ", expected 0," frac(T)
             if (k > 1 && (!(k in sdx) || d(sdx[k], 2 * (T - prev)) > 1e-4))
                 print "frame " k ": OnStateMove saw dx=" sdx[k] ", expected " 2 * (T - prev)
             if (!(k in dx) || d(dx[k], 2 * (T - prev)) > 1e-4 || apply[k] != 1)
