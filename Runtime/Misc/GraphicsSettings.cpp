@@ -1,5 +1,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -219,8 +221,10 @@ void GraphicsSettings::SelectCurrentPlatformDefines(int shaderPlatform)
 
 void GraphicsSettings::WarmUpPreloadedShaders()
 {
-    // Variant collections are not part of this build: no entry can resolve to one, so
-    // there is nothing to warm up.
+    for (const ShaderVariantCollectionRef& ref : m_PreloadedShaders)
+        if (auto* collection =
+                dynamic_kolvi_object_cast<ShaderVariantCollection>(DereferenceObjectByInstanceID(ref.instanceID)))
+            collection->WarmUp(false);
 }
 
 template <class TransferFunction>

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
@@ -161,4 +162,5 @@ void RegisterShaderClasses()
     RegisterScriptMapperClass();
     RegisterCGProgramClass();
     RegisterComputeShaderClass();
+    RegisterShaderVariantCollectionClass();
 }

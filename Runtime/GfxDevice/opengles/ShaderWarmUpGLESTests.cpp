@@ -1,0 +1,126 @@
+// Warming up a shader variant collection on the OpenGL ES device: each listed variant of a
+// pass type some pass has is applied (its GLSL program linked) and draws one triangle, once
+// unless forced; pass types no pass has and sub-shaders above the maximum LOD draw nothing.
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "tools/shaderpack/ShaderPacker.h"
+
+using namespace glestest;
+
+namespace
+{
+    class ShaderWarmUpGLESTest : public DeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            m_PreviousFactories = GetGpuProgramFactories();
+            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            // The device's program factory, as device registration installs it.
+            RegisterGfxDeviceGLES();
+            InitializeShaderRegistries();
+            RegisterObjectModelClasses();
+            RegisterShaderClasses();
+            InstallDynamicVBOHooks();
+            ResolveStaticVertexFormats();
+            m_PreviousDefault = Shader::GetDefaultIfLoaded();
+            Shader::SetDefault(Load("ErrorShader"));
+            m_Unlit = Load("UnlitColor");
+            m_SavedLOD = GetGlobalMaximumShaderLOD();
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                SetGlobalMaximumShaderLOD(m_SavedLOD);
+                Shader::SetDefault(m_PreviousDefault);
+                for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                    Object::DestroyAndFree(*it);
+                m_Objects.clear();
+                ReleaseAllThreadTransientBuffers(*m_Device);
+                m_Device->DestroyDynamicVBO();
+            }
+            DeviceTest::TearDown();
+            SetGpuProgramFactories(m_PreviousFactories);
+            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+        }
+        Shader* Load(const char* folder)
+        {
+            PackedShader packed;
+            std::string error;
+            EXPECT_TRUE(PackShaderFolder(shadertest::ShaderContentFolder(folder), packed, error)) << error;
+            Shader* shader = Object::Produce<Shader>();
+            m_Objects.push_back(shader);
+            ReadObjectFromVector(*shader, packed.bytes);
+            shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return shader;
+        }
+        ShaderVariantCollection* Collection(std::vector<ShaderVariantRecord> variants)
+        {
+            auto* collection = Object::Produce<ShaderVariantCollection>();
+            m_Objects.push_back(collection);
+            ShaderVariantCollectionEntry entry;
+            entry.shader.instanceID = m_Unlit->GetInstanceID();
+            entry.variants = std::move(variants);
+            collection->GetShaders().push_back(entry);
+            return collection;
+        }
+        uint32_t Draws() const { return m_Device->GetFrameStats().counters.drawCalls; }
+
+        GpuProgramFactories m_PreviousFactories;
+        GfxDeviceBackEnds m_PreviousBackEnds;
+        std::vector<Object*> m_Objects;
+        Shader* m_PreviousDefault = nullptr;
+        Shader* m_Unlit = nullptr;
+        int m_SavedLOD = 0;
+    };
+} // namespace
+
+TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
+{
+    ShaderVariantCollection* collection =
+        Collection({{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}, {"", kPassShadowCaster}, {"", 99}});
+    const uint32_t before = Draws();
+    EXPECT_EQ(2, collection->WarmUp(false));
+    EXPECT_EQ(before + 2, Draws());
+    EXPECT_TRUE(collection->IsWarmedUp());
+    // The device frame the warm-up opened is closed again.
+    EXPECT_FALSE(m_Device->IsInsideFrame());
+
+    EXPECT_EQ(0, collection->WarmUp(false));
+    EXPECT_EQ(2, collection->WarmUp(true));
+
+    SetGlobalMaximumShaderLOD(m_Unlit->GetShaderImpl()->GetSubShader(0).lod - 1);
+    EXPECT_EQ(0, collection->WarmUp(true));
+
+    // On the null device nothing is drawn.
+    {
+        SetGlobalMaximumShaderLOD(m_SavedLOD);
+        GfxDeviceRecorder nullDevice;
+        SetGfxDevice(&nullDevice);
+        const int drawn = collection->WarmUp(true);
+        SetGfxDevice(m_Device);
+        EXPECT_EQ(0, drawn);
+    }
+
+    // A collection naming no live shader draws nothing.
+    ShaderVariantCollection* missing = Collection({{"", kPassAlways}});
+    missing->GetShaders()[0].shader.instanceID = 987654;
+    EXPECT_EQ(0, missing->WarmUp(false));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}

@@ -1,0 +1,161 @@
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <cstring>
+#include <sstream>
+
+IMPLEMENT_REGISTER_CLASS(ShaderVariantCollection, "ShaderVariantCollection", 200)
+IMPLEMENT_OBJECT_SERIALIZE(ShaderVariantCollection)
+
+namespace
+{
+    // Every channel (mask 63): the warm-up triangle's 60-byte vertices.
+    StaticVertexFormat s_WarmUpVertexFormat(63u);
+    constexpr uint32_t kWarmUpVertexStride = 60;
+    constexpr int kHighestPassType = 14;
+
+    ShaderKeywordSet WarmUpKeywords(const std::string& names)
+    {
+        ShaderKeywordSet set;
+        ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
+        std::istringstream words(names);
+        std::string name;
+        while (map != nullptr && words >> name)
+        {
+            const int index = map->Create(name.c_str());
+            if (index >= 0 && index < ShaderKeywordSet::kWords * 64)
+                set.Enable(index);
+        }
+        return set;
+    }
+
+    // Applies the pass with the variant's keywords and draws the triangle; false when the
+    // pass cannot be applied.
+    bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordSet& keywords, DynamicVBO& vbo,
+                       ShaderPassContext& context)
+    {
+        context.keywords = keywords;
+        const ShaderImpl* impl = shader->GetShaderImpl();
+        const int channels =
+            pass.Apply(0, impl != nullptr ? impl->defaultProperties : nullptr, context, shader, nullptr);
+        if (channels == -1)
+            return false;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (!vbo.GetChunk(kWarmUpVertexStride, 3, 0, 0, kPrimitiveTriangles, &vertices, &indices) ||
+            vertices == nullptr)
+            return false;
+        std::memset(vertices, 0, 3 * kWarmUpVertexStride);
+        vbo.ReleaseChunk(3, 0);
+        VertexFormat* format = s_WarmUpVertexFormat.Get();
+        vbo.DrawChunk(format != nullptr ? format->GetVertexDeclaration(vbo.GetDevice(), uint32_t(channels)) : nullptr);
+        return true;
+    }
+} // namespace
+
+template <class TransferFunction> void ShaderVariantRecord::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(keywords, "keywords");
+    transfer.Transfer(passType, "passType");
+}
+
+template <class TransferFunction> void ShaderVariantCollectionEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(shader, "first");
+    transfer.Transfer(variants, "second");
+}
+
+template <class TransferFunction> void ShaderVariantCollection::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Shaders, "m_Shaders");
+}
+
+ShaderVariantCollection::ShaderVariantCollection(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+ShaderVariantCollection::~ShaderVariantCollection() = default;
+
+int ShaderVariantCollection::WarmUp(bool force)
+{
+    if (m_WarmedUp && !force)
+        return 0;
+    m_WarmedUp = true;
+    if (m_Shaders.empty() || !HasGfxDevice())
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return 0;
+        }
+    }
+    int drawn = 0;
+    DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNull ? device.GetDynamicVBO() : nullptr;
+    if (vbo != nullptr)
+    {
+        const Matrix4x4f savedView = device.GetViewMatrix();
+        const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+        const Matrix4x4f savedWorld = device.GetWorldMatrix();
+        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        ShaderPassContext context;
+        context.CopyFrom(GetDefaultPassContext());
+        const int maximumLOD = Shader::GetGlobalMaximumLOD();
+        for (const ShaderVariantCollectionEntry& entry : m_Shaders)
+        {
+            Shader* shader = dynamic_kolvi_object_cast<Shader>(DereferenceObjectByInstanceID(entry.shader.instanceID));
+            const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+            if (impl == nullptr)
+                continue;
+            for (const ShaderVariantRecord& variant : entry.variants)
+            {
+                if (variant.passType < 0 || variant.passType > kHighestPassType)
+                    continue;
+                const ShaderKeywordSet keywords = WarmUpKeywords(variant.keywords);
+                for (int s = 0; s < impl->GetSubShaderCount(); ++s)
+                {
+                    const SubShader& sub = impl->GetSubShader(s);
+                    if (sub.lod > maximumLOD)
+                        continue;
+                    for (int p = 0; p < sub.GetPassCount(); ++p)
+                    {
+                        ShaderPass& pass = *sub.GetPass(p);
+                        if (pass.state.lightMode != variant.passType || pass.type != kShaderPassNormal)
+                            continue;
+                        drawn += WarmUpVariant(shader, pass, keywords, *vbo, context) ? 1 : 0;
+                    }
+                }
+            }
+        }
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        device.SetWorldMatrix(savedWorld);
+    }
+    if (beganFrame)
+        device.EndFrame();
+    return drawn;
+}
+
+void RegisterShaderVariantCollectionClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterClass_ShaderVariantCollection();
+}
