@@ -6,7 +6,8 @@
 # shows the configuration request, then the start events with the upload headers, the same
 # block again with "data_retry_count" 2, and the archive folder ends empty. Run 2, baked
 # against a port where nothing listens: the events stay archived. Run 3, back on the
-# service: the archived events arrive. Run 4, with a configuration whose "enabled" is false:
+# service: the archived events arrive. A continuous event over a profiler marker is sent
+# once a second while the session runs. Run 4, with a configuration whose "enabled" is false:
 # no further events. The probe script logs the remote settings' notices.
 # usage: run_analytics_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR ANALYTICS_SERVER
 set -u
@@ -19,7 +20,8 @@ SERVER=$6
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$BUNDLES/AnalyticsBundle.app/Data/level0" ] || { echo "no baked analytics bundle at $BUNDLES/AnalyticsBundle.app"; exit 1; }
 
-printf '{"connect":{"enabled":true},"prefs":{"greeting":"hello"}}\n' >"$WORK/config.json"
+# The configuration also asks for a continuous event over the end-of-frame profiler marker.
+printf '%s\n' '{"connect":{"enabled":true,"events":{"limits":{"PlayerEndOfFrame":{"continuous_event_config":{"collector_name":"PlayerEndOfFrame","interval":0,"period":1}}}}},"prefs":{"greeting":"hello"}}' >"$WORK/config.json"
 exec 3> >(exec "$SERVER" "$WORK/config.json" "$WORK/ca.pem" "$WORK/port" "$WORK/server.log" 503)
 for _ in $(seq 1 "$((E2E_WAIT_SECONDS * 10))"); do
     [ -s "$WORK/port" ] && break
@@ -65,6 +67,8 @@ if SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_
     expect_line "analytics.appStart.v1"
     expect_line "analytics.appInstall.v1"
     expect_line "analytics.deviceInfo.v1"
+    # The marker's durations (the event takes the marker's name), one event a second.
+    grep -qE 'analytics\.PlayerEndOfFrame\.v1.*"count":[1-9]' "$out" || fail "no continuous event over the frame marker"
     expect_line "Content-Type: application/json"
     expect_line "data_retry_count: 1"
     expect_line "data_retry_count: 2"

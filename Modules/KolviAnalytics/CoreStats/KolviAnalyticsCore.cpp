@@ -297,6 +297,7 @@ namespace KolviEngine::Analytics
         }
         m_Dispatcher.Init(m_AppId, uint32_t(m_TestInitMode));
         m_Dispatcher.SetListener(this);
+        m_ContinuousEvents.SetActive();
     }
 
     void BaseKolviAnalytics::ConnectSectionListener(const void* self, const char*, JSONRead& reader, bool, bool present)
@@ -427,6 +428,9 @@ namespace KolviEngine::Analytics
             m_ProtocolVersion = uint32_t(config.protocol_version);
         m_AppRunningIndex = 0;
         m_AppRunningInterval = config.app_running_timeout_in_sec.empty() ? 3600 : config.app_running_timeout_in_sec[0];
+        // The continuous events live on the main thread: their table is applied here, once
+        // the configuration was read.
+        m_ContinuousEvents.ApplyEventConfigs(config.events);
         m_ConfigReady = true;
         if (m_State.load() == AnalyticsCoreState::kConfigPending)
             RequestState(AnalyticsCoreState::kRunning);
@@ -506,6 +510,7 @@ namespace KolviEngine::Analytics
         DeviceInformationAndUpdates(installed);
         SavePersistentValues();
         m_LastFrameTime = GetTimeSinceStartup();
+        m_ContinuousEvents.ResetAll();
         std::vector<DispatchEventData*> pending;
         {
             std::lock_guard<std::mutex> hold(m_PendingLock);
@@ -612,6 +617,7 @@ namespace KolviEngine::Analytics
             BaseAnalyticsEvent pause("appPause", kEventFlagCloseContainer);
             SendEvent(pause, true);
         }
+        m_ContinuousEvents.FlushAll();
         SaveState();
         SetStateValue(AnalyticsCoreState::kPaused);
         m_Dispatcher.FlushNow();
@@ -640,6 +646,7 @@ namespace KolviEngine::Analytics
             m_ListeningToConnect = false;
             m_Store->GetSectionListeners("connect").Unregister(&ConnectSectionListener, this);
         }
+        m_ContinuousEvents.Clear();
         m_Dispatcher.Stop();
         return true;
     }
@@ -650,7 +657,8 @@ namespace KolviEngine::Analytics
         if (!m_FrameUpdatesActive || m_State.load() != AnalyticsCoreState::kRunning)
             return;
         const double t = GetTimeSinceStartup();
-        if (m_LastAppRunningSecond == 0)
+        const bool first = m_LastAppRunningSecond == 0;
+        if (first)
             m_LastAppRunningSecond = uint32_t(t);
         else if (int32_t(t - m_LastAppRunningSecond) >= m_AppRunningInterval)
         {
@@ -668,6 +676,8 @@ namespace KolviEngine::Analytics
             BaseAnalyticsEventWithParam running("appRunning", kEventFlagNone);
             SendAppRunning(running);
         }
+        if (!first)
+            m_ContinuousEvents.Update(float(t - m_LastFrameTime));
         m_LastUpdateTime = m_LastFrameTime = t;
     }
 
@@ -696,6 +706,17 @@ namespace KolviEngine::Analytics
                                                               version != 0 ? DispatchEventData::Kind::kVersioned
                                                                            : DispatchEventData::Kind::kUnversioned);
         return DispatchOrQueue(record, force);
+    }
+
+    bool BaseKolviAnalytics::SendStandardEvent(BaseAnalyticsEvent& event)
+    {
+        return QueueEvent(event, m_DefaultPrefix, m_ProtocolVersion, false, true);
+    }
+
+    bool BaseKolviAnalytics::QueueContinuousEvent(BaseAnalyticsEvent& event, const std::string& prefix,
+                                                  uint32_t version)
+    {
+        return QueueEvent(event, prefix.c_str(), version, false, true);
     }
 
     bool BaseKolviAnalytics::DispatchOrQueue(DispatchEventData* record, bool force)
@@ -887,6 +908,18 @@ namespace KolviEngine::Analytics
             r = m_Limiter.RegisterEvent(name, maxEventPerHour, maxItems, key, version, prefix, description);
         }
         return r == AnalyticsEventResult::kOk && !m_Enabled ? AnalyticsEventResult::kDisabled : r;
+    }
+
+    AnalyticsEventResult AnalyticsCoreStats::CheckContinuousEventLimit(const std::string& name)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_LimitLock);
+        return m_Limiter.CheckEventLimit(name, false);
+    }
+
+    void AnalyticsCoreStats::SetEventLimitEntry(const std::string& name, bool enabled)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_LimitLock);
+        m_Limiter.SetEventLimitEntry(name, enabled);
     }
 
     void AnalyticsCoreStats::OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error)

@@ -17,6 +17,7 @@
 // analytics worker; the end of the configuration download where the web request reports.
 // Work for the main thread goes through the background job queue's callbacks only.
 #include "Modules/KolviAnalytics/ConfigStore.h"
+#include "Modules/KolviAnalytics/ContinuousEvent/Manager.h"
 #include "Modules/KolviAnalytics/CoreStats/ConfigValue.h"
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoState.h"
 #include "Modules/KolviAnalytics/CoreStats/EventLimits.h"
@@ -61,7 +62,7 @@ namespace KolviEngine::Analytics
 
     IAnalytics* GetIAnalytics();
 
-    class BaseKolviAnalytics : public IDispatcherServiceListener
+    class BaseKolviAnalytics : public IDispatcherServiceListener, public ContinuousEvent::IContinuousEventOwner
     {
       public:
         BaseKolviAnalytics();
@@ -101,6 +102,16 @@ namespace KolviEngine::Analytics
         void OnRequestSent(const std::string&, const std::string&, uint32_t) override {}
         void OnResponse(const std::string&, const std::string&, uint32_t, uint32_t) override {}
         void OnContainerReady(const std::string&, const std::vector<std::string>&, std::vector<int32_t>) override {}
+
+        // ContinuousEvent::IContinuousEventOwner
+        AnalyticsEventResult CheckContinuousEventLimit(const std::string&) override
+        {
+            return AnalyticsEventResult::kOk;
+        }
+        void SetEventLimitEntry(const std::string&, bool) override {}
+        bool SendStandardEvent(BaseAnalyticsEvent& event) override;
+        bool QueueContinuousEvent(BaseAnalyticsEvent& event, const std::string& prefix, uint32_t version) override;
+        ContinuousEvent::Manager& ContinuousEvents() { return m_ContinuousEvents; }
 
       protected:
         bool RequestState(AnalyticsCoreState target);
@@ -170,6 +181,7 @@ namespace KolviEngine::Analytics
         bool m_ClockStarted = false;
         double m_ClockStartSeconds = 0;
         uint64_t m_ClockStartMs = 0;
+        ContinuousEvent::Manager m_ContinuousEvents{*this};
     };
 
     class AnalyticsCoreStats : public BaseKolviAnalytics, public IAnalytics
@@ -192,6 +204,8 @@ namespace KolviEngine::Analytics
                                            const char* key, uint32_t version, const char* prefix,
                                            const char* description) override;
         void OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error);
+        AnalyticsEventResult CheckContinuousEventLimit(const std::string& name) override;
+        void SetEventLimitEntry(const std::string& name, bool enabled) override;
         RemoteSettingsRelay& Relay() { return *m_Relay; }
 
       protected:
