@@ -1,10 +1,12 @@
 #include "Modules/DSPGraph/DSPGraphBindings.h"
 
 #include "Modules/DSPGraph/AudioOutputHookManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,35 @@ namespace
     {
         if (DSPGraph* graph = DSPBindingGraph(record, version))
             graph->DrainEvents();
+    }
+
+    // A managed handler: its delegate's Invoke with the node's handle words and the payload.
+    void DSPGraph_Internal_AddNodeEventHandler(intptr_t record, int32_t version, uint64_t key,
+                                               ScriptingObjectPtr handler)
+    {
+        DSPGraph* graph = DSPBindingGraph(record, version);
+        if (graph == nullptr || handler == nullptr)
+            return;
+        auto held = std::make_shared<ScriptingGCHandle>();
+        held->AcquireStrong(handler);
+        graph->AddEventHandler(key,
+                               [held](DSPHandle node, const void* payload, size_t size)
+                               {
+                                   ScriptingObjectPtr target = held->Resolve();
+                                   if (target == nullptr)
+                                       return;
+                                   ScriptingMethodPtr invoke =
+                                       ScriptingClassFindMethodByName(ScriptingObjectGetClass(target), "Invoke", 4);
+                                   if (invoke == nullptr)
+                                       return;
+                                   ScriptingInvocation invocation(target, invoke);
+                                   invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(node.record));
+                                   invocation.Arguments().AddInt(node.version);
+                                   invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(payload));
+                                   invocation.Arguments().AddInt(int32_t(size));
+                                   ScriptingExceptionPtr exception = nullptr;
+                                   invocation.Invoke(&exception);
+                               });
     }
 
     void DSPGraph_Internal_GetRoot(intptr_t record, int32_t version, intptr_t* node, int32_t* nodeVersion)
@@ -213,6 +244,8 @@ namespace
                                         &DSPGraph_Internal_AttachToDefaultOutput);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_Update",
                                         &DSPGraph_Internal_Update);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_AddNodeEventHandler",
+                                        &DSPGraph_Internal_AddNodeEventHandler);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_GetRoot",
                                         &DSPGraph_Internal_GetRoot);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPGraph::Internal_GetDSPClock",

@@ -6,6 +6,7 @@
 #include "xk/register.h"
 
 #include <cmath>
+#include <cstring>
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::DSPGraphProbe, "Assembly-CSharp.dll", "", "DSPGraphProbe", xk::TA_Public)
@@ -34,6 +35,9 @@ namespace TestBundle
             uint32_t framesSinceEvent = 0;
         };
         ProbeSineState g_ProbeSine, g_ProbeSpare;
+        // Node events seen by the handler, and the clock the last one carried.
+        int32_t g_ProbeEvents = 0;
+        uint64_t g_ProbeEventClock = 0;
 
         void ProbeSineExecute(DSPKernelContext& context, void* jobData)
         {
@@ -70,6 +74,14 @@ namespace TestBundle
     {
         using namespace KolviEngine::Experimental::Audio;
         m_Graph = DSPGraph::Create(2, KolviEngine::AudioSettings::get_outputSampleRate());
+        m_Graph->AddNodeEventHandler(
+            1, xk::MakeDelegate<DSPGraph::NodeEventHandler>(
+                   [](intptr_t, int32_t, intptr_t payload, int32_t size)
+                   {
+                       ++g_ProbeEvents;
+                       if (size == int32_t(sizeof(uint64_t)))
+                           std::memcpy(&g_ProbeEventClock, reinterpret_cast<const void*>(payload), sizeof(uint64_t));
+                   }));
         const bool attached = m_Graph->AttachToDefaultOutput();
         Ref<DSPNode> root = m_Graph->get_RootDSP();
         Ref<DSPCommandBlock> block = m_Graph->CreateCommandBlock();
@@ -111,6 +123,13 @@ namespace TestBundle
             block->ReleaseDSPNode(m_Spare);
             block->Complete();
             LogLine("[DSPGraph] fade at=").Fixed(now, 2).Post();
+            // Events every 4,800 frames over the first 1.5 s: 14 or 15 so far, the last one
+            // carrying a clock of the block that posted it.
+            LogLine("[DSPGraph] events=")
+                .Int(g_ProbeEvents >= 14 && g_ProbeEvents <= 15 ? 1 : 0)
+                .Text(" last clock below=")
+                .Bool(g_ProbeEventClock > 0 && g_ProbeEventClock < m_Graph->get_DSPClock())
+                .Post();
             m_Step = 2;
         }
     }

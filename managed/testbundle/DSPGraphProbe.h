@@ -5,11 +5,12 @@
 // and connects it to the root. At `stepAt` seconds of the DSP time line a second block sets
 // the frequency to 880 Hz at once; at `fadeAt` a third fades the connection out over a tenth
 // of a second and releases a second, unconnected node. The sine node posts an event each
-// 4,800 frames, which Update's graph update takes back. On destroy it disposes the graph.
-// Logs:
+// 4,800 frames (its clock as the payload), which Update's graph update hands to the
+// probe's handler. On destroy it disposes the graph. Logs:
 //   [DSPGraph] attached=<bool> root=<bool> block=<bool>
 //   [DSPGraph] step at=<seconds> clock=<samples>
 //   [DSPGraph] fade at=<seconds>
+//   [DSPGraph] events=<1: 14 or 15 so far> last clock below=<bool>
 
 #include "KolviEngine/Experimental/Audio/DSPGraph.h"
 #include "KolviEngine/MonoBehaviour.h"

@@ -21,7 +21,7 @@
 #
 # The DSP graph bundle (content/DSPGraphBundle): a script's graph on the device output, one
 # sine node (440 Hz at 0.25) into the root; 880 Hz from 1 s (a parameter set at once), its
-# connection faded out over 0.1 s from 1.5 s.
+# connection faded out over 0.1 s from 1.5 s; the node's events reach the script's handler.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -188,6 +188,7 @@ if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 60 --audio "wa
     expect_line "[DSPGraph] attached=True root=True block=True"
     expect_line "[DSPGraph] step at=1.00 clock=48000"
     expect_line "[DSPGraph] fade at=1.50"
+    expect_line "[DSPGraph] events=1 last clock below=True"
     # The graph is disposed at the end with its sine node still in it: the sweep says so.
     expect_count "Destroyed 1 DSPNodes that were not cleaned up. Memory leak may result." 1
     expect_line "errors=0"

@@ -15,6 +15,10 @@ XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPConnection, "KolviEngine.Aud
     XK_FIELD(m_Version, xk::FA_Private)
     XK_CTOR()
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPGraph::NodeEventHandler, "KolviEngine.AudioModule.dll", "", "NodeEventHandler", xk::TA_NestedPublic | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::Experimental::Audio::DSPGraph)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPGraph, "KolviEngine.AudioModule.dll", "KolviEngine.Experimental.Audio", "DSPGraph", xk::TA_Public | xk::TA_Sealed)
     XK_IMPLEMENTS(System::IDisposable)
     XK_FIELD(m_Record, xk::FA_Private)
@@ -25,6 +29,7 @@ XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPGraph, "KolviEngine.AudioMod
     XK_METHOD(AttachToDefaultOutput, xk::MA_Public)
     XK_METHOD(get_RootDSP, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_DSPClock, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(AddNodeEventHandler, xk::MA_Public)
     XK_METHOD(Update, xk::MA_Public)
     XK_METHOD(Dispose, xk::MA_Public | xk::MA_Virtual)
 XK_INTERNAL_CALLS()
@@ -32,6 +37,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Dispose, "KolviEngine.Experimental.Audio.DSPGraph::Internal_Dispose(System.IntPtr,System.Int32)", int32_t(intptr_t, int32_t))
     XK_INTERNAL_CALL(Internal_AttachToDefaultOutput, "KolviEngine.Experimental.Audio.DSPGraph::Internal_AttachToDefaultOutput(System.IntPtr,System.Int32)", int32_t(intptr_t, int32_t))
     XK_INTERNAL_CALL(Internal_Update, "KolviEngine.Experimental.Audio.DSPGraph::Internal_Update(System.IntPtr,System.Int32)", void(intptr_t, int32_t))
+    XK_INTERNAL_CALL(Internal_AddNodeEventHandler, "KolviEngine.Experimental.Audio.DSPGraph::Internal_AddNodeEventHandler(System.IntPtr,System.Int32,System.UInt64,KolviEngine.Experimental.Audio.DSPGraph/NodeEventHandler)", void(intptr_t, int32_t, uint64_t, Ref<KolviEngine::Experimental::Audio::DSPGraph::NodeEventHandler>))
     XK_INTERNAL_CALL(Internal_GetRoot, "KolviEngine.Experimental.Audio.DSPGraph::Internal_GetRoot(System.IntPtr,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t*, int32_t*))
     XK_INTERNAL_CALL(Internal_GetDSPClock, "KolviEngine.Experimental.Audio.DSPGraph::Internal_GetDSPClock(System.IntPtr,System.Int32)", uint64_t(intptr_t, int32_t))
     XK_INTERNAL_CALL(Internal_CreateCommandBlock, "KolviEngine.Experimental.Audio.DSPGraph::Internal_CreateCommandBlock(System.IntPtr,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t*, int32_t*))
@@ -64,6 +70,8 @@ XK_END_CLASS()
 
 namespace KolviEngine::Experimental::Audio
 {
+    using namespace xk::literals;
+
     namespace
     {
         // A handle's two words, nothing for null.
@@ -107,6 +115,13 @@ namespace KolviEngine::Experimental::Audio
     uint64_t DSPGraph::get_DSPClock()
     {
         return XK_CALL(Internal_GetDSPClock)(m_Record, m_Version);
+    }
+
+    void DSPGraph::AddNodeEventHandler(uint64_t eventType, Ref<NodeEventHandler> handler)
+    {
+        if (!handler)
+            xk::Throw(xk::New<System::ArgumentNullException>(u"handler"_s));
+        XK_CALL(Internal_AddNodeEventHandler)(m_Record, m_Version, eventType, handler);
     }
 
     void DSPGraph::Update()

@@ -4,11 +4,13 @@
 // block records node creation, ports, connections, parameter values and keys on the graph's
 // sample clock, attenuations and node releases, and Complete sends them to the mixing side
 // as one. Kernels are native kernel records (their address); AttachToDefaultOutput plays the
-// graph's root into the device output; Update handles what the mixing side sent back;
+// graph's root into the device output; Update handles what the mixing side sent back (node
+// events go to the handlers added for their type);
 // Dispose destroys the graph (a second Dispose does nothing). Nodes and connections are
 // versioned handles: one that was released or refused names nothing. Main thread.
 
 #include "KolviEngine/Object.h"
+#include "xk/delegate.h"
 #include "xk/interfaces.h"
 
 namespace KolviEngine::Experimental::Audio
@@ -37,6 +39,13 @@ namespace KolviEngine::Experimental::Audio
     {
         XK_CLASS(DSPGraph, System::Object)
       public:
+        // A node's event: the node's handle words, the payload's address and size (valid
+        // during the call).
+        class NodeEventHandler : public xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t)>
+        {
+            XK_CLASS(NodeEventHandler, xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t)>)
+        };
+
         intptr_t m_Record = 0;
         int32_t m_Version = 0;
 
@@ -45,6 +54,8 @@ namespace KolviEngine::Experimental::Audio
         bool AttachToDefaultOutput();
         Ref<DSPNode> get_RootDSP();
         uint64_t get_DSPClock();
+        // Handles, in Update, the events that nodes post under `eventType`.
+        void AddNodeEventHandler(uint64_t eventType, Ref<NodeEventHandler> handler);
         void Update();
         void Dispose() override;
     };
