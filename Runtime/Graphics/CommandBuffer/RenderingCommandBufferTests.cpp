@@ -778,3 +778,50 @@ TEST_F(CommandBufferTest, IndirectRecordsTakeTheirArgumentsBufferWhenTheyRun)
     GetGraphicsCaps().hasIndirectDraw = savedIndirect;
     GetGraphicsCaps().shaderCaps = savedShaderCaps;
 }
+
+// A pass applied with a state block sets the block's states where its mask says (and the
+// block's stencil reference with the stencil state), its own elsewhere.
+TEST_F(CommandBufferTest, APassAppliedWithAStateBlockTakesTheBlocksStates)
+{
+    Shader* shader = m_Material->GetShader();
+    ShaderPass& pass = *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+    m_PassContext.applyStencilState = true;
+    auto applied = [&](const RenderStateBlock* block)
+    {
+        m_Device.ClearLog();
+        pass.Apply(0, nullptr, m_PassContext, shader, nullptr, nullptr, block);
+        std::vector<std::string> states;
+        for (const std::string& line : Operations())
+            if (line.rfind("Set", 0) == 0 && line.find("State(") != std::string::npos)
+                states.push_back(line);
+        return states;
+    };
+    const std::vector<std::string> own = applied(nullptr);
+    ASSERT_EQ(own.size(), 4u); // blend, depth, raster, stencil
+
+    RenderStateBlock block;
+    block.blend.renderTarget[0].srcBlend = kBlendOne;
+    block.blend.renderTarget[0].dstBlend = kBlendOne;
+    block.depth.depthFunc = kFuncGreater;
+    block.stencil.readMask = 0x0F;
+    block.stencilReference = 7;
+    block.mask = kRenderStateBlend | kRenderStateStencil;
+    const std::vector<std::string> overridden = applied(&block);
+    ASSERT_EQ(overridden.size(), 4u);
+    // The block's blend and stencil states (the device hands out one object per description).
+    m_Device.ClearLog();
+    m_Device.SetBlendState(m_Device.CreateBlendState(block.blend));
+    m_Device.SetStencilState(m_Device.CreateStencilState(block.stencil), 7);
+    std::vector<std::string> expected;
+    for (const std::string& line : Operations())
+        if (line.rfind("Set", 0) == 0)
+            expected.push_back(line);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(overridden[0], expected[0]);
+    EXPECT_NE(overridden[0], own[0]);
+    EXPECT_EQ(overridden[3], expected[1]);
+    // Depth and raster stay the pass's: the block's depth is not in its mask.
+    EXPECT_EQ(overridden[1], own[1]);
+    EXPECT_EQ(overridden[2], own[2]);
+    EXPECT_EQ(applied(nullptr), own);
+}

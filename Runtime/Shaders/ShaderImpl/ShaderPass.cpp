@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
@@ -379,7 +381,7 @@ bool ShaderPass::IsSupported(const char* shaderName) const
 }
 
 int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderPassContext& context, Shader* shader,
-                      ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet)
+                      ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet, const RenderStateBlock* stateBlock)
 {
     if (!HasGfxDevice())
         return -1;
@@ -481,6 +483,25 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
                 ? stateInUse->stencilRef.value
                 : *static_cast<const float*>(
                       FindShaderFloat(material, &context.properties, stateInUse->stencilRef.property).value));
+    if (stateBlock != nullptr && stateBlock->mask != 0)
+    {
+        PassRenderStates overridden;
+        overridden.blend = states.blend->sourceState;
+        overridden.raster = states.raster->sourceState;
+        overridden.depth = states.depth->sourceState;
+        overridden.stencil = states.stencil->sourceState;
+        int32_t overriddenReference = reference;
+        ApplyRenderStateBlock(*stateBlock, overridden, overriddenReference);
+        reference = int(overriddenReference);
+        if ((stateBlock->mask & kRenderStateBlend) != 0)
+            states.blend = device.CreateBlendState(overridden.blend);
+        if ((stateBlock->mask & kRenderStateRaster) != 0)
+            states.raster = device.CreateRasterState(overridden.raster);
+        if ((stateBlock->mask & kRenderStateDepth) != 0)
+            states.depth = device.CreateDepthState(overridden.depth);
+        if ((stateBlock->mask & kRenderStateStencil) != 0)
+            states.stencil = device.CreateStencilState(overridden.stencil);
+    }
     device.SetBlendState(states.blend);
     device.SetDepthState(states.depth);
     device.SetRasterState(states.raster);

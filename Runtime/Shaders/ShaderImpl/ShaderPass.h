@@ -44,6 +44,8 @@ struct StencilOpValues
     ShaderStateValue comp{8}, pass, fail, zFail;
 };
 
+struct RenderStateBlock;
+
 struct DeviceStateSet
 {
     int32_t key = 0;
@@ -103,8 +105,11 @@ class ShaderPass
     // The vertex variant's channel mask, or -1 when nothing was bound. A grab pass binds
     // nothing: it copies the screen into its grab texture (through `grabSet` when the
     // render prepared one, else at once for the camera rendering now).
+    // With `stateBlock` the states its mask names (and with the stencil state the reference)
+    // replace the pass's own for this apply (a scriptable pipeline's override).
     int Apply(int stateKey, const ShaderPropertySheet* material, ShaderPassContext& context, Shader* shader,
-              ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet = nullptr);
+              ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet = nullptr,
+              const RenderStateBlock* stateBlock = nullptr);
     bool IsSupported(const char* shaderName) const;
     void ComputeLightModeAndFlags();
     bool HasShadowVariants() const;
