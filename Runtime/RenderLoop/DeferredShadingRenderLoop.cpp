@@ -21,6 +21,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
@@ -78,6 +79,7 @@ namespace
         kBuiltinLightBuffer = 8,
         kBuiltinGBuffer0 = 10,
         kBuiltinReflections = 14,
+        kBuiltinGBuffer4 = 16,
     };
 
     // Stencil operations of the device's state records.
@@ -200,6 +202,9 @@ namespace
         Vector4f shadowFade{0, 0, 0, 1};
         // A high dynamic range target: the lights add into it, no final pass decodes them.
         bool hdr = false;
+        // Shadow-mask lights: 0 none, 1 the masks go into a fifth target, 2 too few targets.
+        int shadowMaskMode = 0;
+        RenderTexture* shadowMask = nullptr;
     };
 
     void SetupLightmapContext(DeferredFrame& frame)
@@ -263,7 +268,8 @@ namespace
             if (!forward)
             {
                 const int ambient = DeferredAmbientMode(node, frame.probes.flags);
-                forward = (IsNodeLightmapped(node) || ambient >= 2) && frame.mainLightSubtractive;
+                forward = ((IsNodeLightmapped(node) || ambient >= 2) && frame.mainLightSubtractive) ||
+                          (IsNodeLightmapped(node) && frame.shadowMaskMode == 2);
             }
             if (counts)
                 frame.receiverBounds.Encapsulate(MinMaxAABB(node.worldAABB));
@@ -311,6 +317,9 @@ namespace
         sh.Init(batcher, builtins, passContext);
         LODFadeState lodFade;
         lodFade.Init(batcher, builtins);
+        ProbeOcclusionState probeOcclusion;
+        probeOcclusion.Init(batcher, builtins);
+        int occlusionCell = -1;
         LightmapSTState lightmapST;
         lightmapST.Init(batcher, builtins);
         SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
@@ -334,6 +343,17 @@ namespace
                            passContext, builtins, false);
             lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
             SetObjectSH(frame, node, ambient, sh);
+            if (frame.shadowMaskMode == 1)
+            {
+                // The shadow-mask target: a probe-lit object's probes' baked occlusion, 1 for
+                // the others.
+                const LightProbes* probes = frame.probes.lightProbes;
+                const bool fromProbes = ambient >= 2 && ambient <= 4 && !IsNodeLightmapped(node) && probes != nullptr &&
+                                        probes->HasOcclusion();
+                probeOcclusion.Set(fromProbes
+                                       ? probes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), occlusionCell)
+                                       : Vector4f(1, 1, 1, 1));
+            }
             const uint32_t reference =
                 GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
             const SubShader& sub = impl->GetSubShader(subShaderIndex);
@@ -432,6 +452,22 @@ namespace
                 return;
             colors[i] = frame.gbuffer[i]->GetColorSurface();
         }
+        // The fifth target: the baked shadow masks of the objects (1 where nothing occludes).
+        RenderSurfaceHandle allColors[kGBufferCount + 1] = {colors[0], colors[1], colors[2], colors[3]};
+        RenderTexture* allTextures[kGBufferCount + 1] = {frame.gbuffer[0], frame.gbuffer[1], frame.gbuffer[2],
+                                                         frame.gbuffer[3], nullptr};
+        if (frame.shadowMaskMode == 1)
+        {
+            frame.shadowMask = GetNamedBuiltinTexture(kBuiltinGBuffer4, 0, linearLdr, 0, "Deferred GBuffer");
+            if (frame.shadowMask != nullptr)
+            {
+                RenderTexture::SetActive(frame.shadowMask);
+                device.Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+                allColors[kGBufferCount] = frame.shadowMask->GetColorSurface();
+                allTextures[kGBufferCount] = frame.shadowMask;
+            }
+        }
+        const int boundCount = frame.shadowMask != nullptr ? kGBufferCount + 1 : kGBufferCount;
         const bool keepDepth = camera.GetClearFlags() == 4;
         if (frame.hdr)
         {
@@ -442,14 +478,17 @@ namespace
             RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.target->GetDepthSurface(), frame.gbuffer,
                                              0, -1, 0, 0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0,
-                                             -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.target->GetDepthSurface(), allTextures, 0, -1,
+                                             0, 0);
         }
         else
         {
             RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0,
                                              -1, 0, 0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            if (boundCount > kGBufferCount)
+                RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.target->GetDepthSurface(), allTextures, 0,
+                                                 -1, 0, 0);
         }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
@@ -624,6 +663,8 @@ namespace
     {
         RenderTexture* texture = nullptr;
         bool rendered = false;
+        // Shadow work bound other targets (the map, the mask): the light buffer must come back.
+        bool changedTargets = false;
         PersistentShadowMapEntry values;
     };
 
@@ -678,6 +719,7 @@ namespace
         {
             texture = RenderShadowMap(*entry.job, passContext, 0);
             out.rendered = true;
+            out.changedTargets = true;
             const ShadowMapJobHeader& job = *entry.job;
             out.values.shadowMap = texture != nullptr ? texture->GetInstanceID() : 0;
             std::copy(job.worldToShadow, job.worldToShadow + 4, out.values.worldToShadow);
@@ -713,6 +755,7 @@ namespace
                 passContext.SetLightKeywords(light.m_Type, shadowType, splitSpheres, true, 1);
             else if (stereo || out.rendered)
             {
+                out.changedTargets = true;
                 RenderTexture* mask = BuildScreenSpaceShadowTexture(&camera, texture, visible, passContext);
                 // Outside stereo the collection gave the map back to the pool.
                 if (!stereo)
@@ -771,7 +814,8 @@ namespace
             ChooseDeferredLightDraw(light.m_Type, mode, visible.intersectsNear, visible.intersectsFar);
         passContext.ClearLightKeywords();
         DeferredLightShadow shadow;
-        if (SetupDeferredLightShadow(frame, entry, states, passContext, shadow) || shadow.rendered)
+        SetupDeferredLightShadow(frame, entry, states, passContext, shadow);
+        if (shadow.changedTargets)
         {
             // The map was drawn into its own target: the light buffer comes back with the
             // scene's depth and stencil.
@@ -780,6 +824,11 @@ namespace
             RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
         }
         SetLightKeywords(light, passContext);
+        // A shadow-mask light reads its baked occlusion from the shadow-mask target.
+        const bool masked = frame.shadowMask != nullptr && IsLightMixedWithShadowMask(light);
+        if (masked)
+            SetupLightOcclusionMask(false, light, passContext, GetGfxDevice().GetBuiltinParamValues());
+        passContext.keywords.Set(kKeywordShadowsShadowmask, masked);
         // Realtime lights fade their shadows out towards the shadow distance.
         const Vector4f& fade = frame.shadowFade;
         const float keep = 1.0f - light.m_Shadows.m_Strength;
@@ -1400,6 +1449,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
 
     const FrameLights lights = GatherLights(context.cullResults);
     frame.mainLightSubtractive = lights.hasMain && VisibleLightMode(lights.lights[0]) == kDeferredLightMixedSubtractive;
+    for (size_t i = 0; i < lights.count; ++i)
+        if (lights.lights[i].light != nullptr && IsLightMixedWithShadowMask(*lights.lights[i].light))
+            frame.shadowMaskMode = GetGraphicsCaps().maxRenderTargets >= 5 ? 1 : 2;
     PrepareObjects(frame, forwardList, GetLayersExcludedByLights(lights.lights, lights.count));
 
     RenderGBuffer(frame, passContext);
@@ -1419,6 +1471,8 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
                                                              "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int i = 0; i < kGBufferCount; ++i)
         SetSheetTexture(passContext, kGBufferNames[i], frame.gbuffer[i]);
+    if (frame.shadowMask != nullptr)
+        SetSheetTexture(passContext, "_CameraGBufferTexture4", frame.shadowMask);
 
     if (Material* reflections = GetDeferredReflectionsMaterial())
     {

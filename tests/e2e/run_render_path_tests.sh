@@ -46,6 +46,15 @@
 # geometry buffer and add it into the light buffer. Both show the thirds red, blue and green
 # alike, within 2 in every channel away from the blends between them.
 #
+# ProbeOcclusionPerspectiveBundle: the probe-occlusion scene of e2e.lighting (probes that saw
+# 1, 0, 0.5 and 0.5 of a white directional light baked mixed with the shadow mask, black SH)
+# before a perspective camera: the two probe-lit quads show 0.3125 (80) and 0.5625 (143) of
+# the light, the quad that does not use probes all of it. DeferredProbeOcclusionBundle draws
+# it deferred: the geometry buffer's fifth target holds each object's probe occlusion and
+# the light reads its channel there. Its graphics settings have no screen-space shadow
+# shader, so the light's realtime shadow is dropped with one warning and the light still
+# draws into the light buffer.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -62,7 +71,8 @@ source "$(dirname "$0")/player_test_lib.sh"
 for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle PipelineBundle \
     PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
-    LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle; do
+    LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
+    DeferredProbeOcclusionBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -179,6 +189,26 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=0 exit=0"
         message=$(same_within "$WORK/reflection-deferred-$mode.png" "$WORK/reflection-forward-$mode.png" 2 \
             "${REFLECTION_POINTS[@]}") || fail "deferred reflections against forward: $message"
+    fi
+    if run "occlusion-forward-$mode" 0 --bundle "$BUNDLES/ProbeOcclusionPerspectiveBundle.app" \
+        --home "$WORK/home-occlusion-forward-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/occlusion-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        probe=$("$PNG_PROBE" "$WORK/occlusion-forward-$mode.png" 62 120 90 196 142 120 5 5 2>&1)
+        [ "$probe" = "180x320
+62,120=80 80 80 255
+90,196=143 143 143 255
+142,120=255 255 255 255
+5,5=0 0 128 255" ] || fail "forward probe occlusion: $probe"
+    fi
+    if run "occlusion-deferred-$mode" 0 --bundle "$BUNDLES/DeferredProbeOcclusionBundle.app" \
+        --home "$WORK/home-occlusion-deferred-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/occlusion-deferred-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        expect_count "Screenspace cascaded shadow map support is disabled in graphics settings" 1
+        message=$(same_within "$WORK/occlusion-deferred-$mode.png" "$WORK/occlusion-forward-$mode.png" 2 \
+            5 5 55 110 62 120 70 130 85 190 90 196 95 202 135 110 142 120 150 130 90 60 90 300) ||
+            fail "deferred probe occlusion against forward: $message"
     fi
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
         --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \

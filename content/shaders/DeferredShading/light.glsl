@@ -53,6 +53,10 @@ uniform highp vec4 _LightPositionRange;
 uniform highp vec4 _LightProjectionParams;
 uniform highp samplerCubeShadow _ShadowMapTexture;
 #endif
+#ifdef KOLVI_SHADOWMASK
+uniform mediump sampler2D _CameraGBufferTexture4;
+uniform mediump vec4 kolvi_OcclusionMaskSelector;
+#endif
 in highp vec3 vs_RAY;
 in highp vec4 vs_CLIP;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -105,6 +109,10 @@ void main()
     highp float sphereDistance = distance(world, kolvi_ShadowFadeCenterAndType.xyz);
     highp float fadeDistance = mix(view.z, sphereDistance, kolvi_ShadowFadeCenterAndType.w);
     diffuse *= clamp(shadow + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+#endif
+#ifdef KOLVI_SHADOWMASK
+    // A shadow-mask light: its baked occlusion of this pixel, from the channel it was baked in.
+    diffuse *= clamp(dot(texture(_CameraGBufferTexture4, uv), kolvi_OcclusionMaskSelector), 0.0, 1.0);
 #endif
 #ifdef KOLVI_PREPASS
     // The light alone: the objects' final pass brings their colour.

@@ -27,6 +27,10 @@ layout(location = 0) out mediump vec4 SV_Target0;
 layout(location = 1) out mediump vec4 SV_Target1;
 layout(location = 2) out mediump vec4 SV_Target2;
 layout(location = 3) out mediump vec4 SV_Target3;
+// The shadow-mask target, when the geometry buffer has it: the baked occlusion of the
+// shadow-mask lights (the probes' for probe-lit objects, 1 for the others).
+uniform mediump vec4 kolvi_ProbesOcclusion;
+layout(location = 4) out mediump vec4 SV_Target4;
 void main()
 {
     // The baked lightmap (ambient included) starts the light buffer in place of the ambient
@@ -46,5 +50,6 @@ void main()
 #else
     SV_Target3 = vec4(exp2(-(_Color.rgb * texel.rgb * scale)), 1.0);
 #endif
+    SV_Target4 = kolvi_ProbesOcclusion;
 }
 #endif
