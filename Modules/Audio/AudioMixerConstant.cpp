@@ -5,9 +5,9 @@
 
 namespace
 {
-    constexpr size_t kGroupRecordSize = 20;
-    constexpr size_t kEffectRecordSize = 40;
-    constexpr size_t kSnapshotRecordSize = 40;
+    constexpr size_t kMixerGroupRecordSize = 20;
+    constexpr size_t kMixerEffectRecordSize = 40;
+    constexpr size_t kMixerSnapshotRecordSize = 40;
 
     // A bounded view of the blob: every read is checked against its size first.
     struct MixerBlobCursor
@@ -77,7 +77,7 @@ namespace
         }
     };
 
-    bool ParameterOrNone(int32_t index, uint32_t parameters)
+    bool MixerParameterOrNone(int32_t index, uint32_t parameters)
     {
         return index == -1 || (index >= 0 && uint32_t(index) < parameters);
     }
@@ -157,13 +157,13 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
 
     // Snapshots first: their value count is the mixer's parameter count.
     size_t snapshots = 0;
-    if (!c.Array(64, snapshotCount, kSnapshotRecordSize, snapshots, "snapshot records"))
+    if (!c.Array(64, snapshotCount, kMixerSnapshotRecordSize, snapshots, "snapshot records"))
         return false;
     m.snapshots.resize(snapshotCount);
     uint32_t parameters = 0;
     for (uint32_t s = 0; s < snapshotCount; ++s)
     {
-        const size_t record = snapshots + s * kSnapshotRecordSize;
+        const size_t record = snapshots + s * kMixerSnapshotRecordSize;
         MixerConstant::Snapshot& snapshot = m.snapshots[s];
         uint32_t valueCount = 0, overrideCount = 0;
         c.Read(record + 4, valueCount);
@@ -198,14 +198,14 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
     }
 
     size_t groups = 0, guids = 0;
-    if (!c.Array(8, groupCount, kGroupRecordSize, groups, "group records") ||
+    if (!c.Array(8, groupCount, kMixerGroupRecordSize, groups, "group records") ||
         !c.Array(16, groupCount, 16, guids, "group GUIDs"))
         return false;
     m.groups.resize(groupCount);
     for (uint32_t g = 0; g < groupCount; ++g)
     {
         MixerConstant::Group& group = m.groups[g];
-        const size_t record = groups + g * kGroupRecordSize;
+        const size_t record = groups + g * kMixerGroupRecordSize;
         uint8_t flags[4] = {};
         c.Read(record + 0, group.parent);
         c.Read(record + 4, group.volumeParameter);
@@ -220,7 +220,7 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
         // Parents come before their children, so the tree has no cycle.
         if (g == 0 ? group.parent != -1 : (group.parent < 0 || uint32_t(group.parent) >= g))
             return c.Fail("group " + std::to_string(g) + " names parent " + std::to_string(group.parent));
-        if (!ParameterOrNone(group.volumeParameter, parameters) || !ParameterOrNone(group.pitchParameter, parameters))
+        if (!MixerParameterOrNone(group.volumeParameter, parameters) || !MixerParameterOrNone(group.pitchParameter, parameters))
             return c.Fail("group " + std::to_string(g) + " names a parameter the mixer does not have");
     }
     std::vector<std::string*> groupNames;
@@ -230,13 +230,13 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
         return false;
 
     size_t effects = 0;
-    if (!c.Array(32, effectCount, kEffectRecordSize, effects, "effect records"))
+    if (!c.Array(32, effectCount, kMixerEffectRecordSize, effects, "effect records"))
         return false;
     m.effects.resize(effectCount);
     for (uint32_t e = 0; e < effectCount; ++e)
     {
         MixerConstant::Effect& effect = m.effects[e];
-        const size_t record = effects + e * kEffectRecordSize;
+        const size_t record = effects + e * kMixerEffectRecordSize;
         uint8_t bypass = 0;
         uint32_t parameterCount = 0;
         c.Read(record + 0, effect.type);
@@ -254,7 +254,7 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
         const auto effectOrNone = [&](int32_t i) { return i == -1 || (i >= 0 && uint32_t(i) < effectCount); };
         if (!effectOrNone(effect.sendTarget) || !effectOrNone(effect.linkedEffect))
             return c.Fail(which + " names an effect the mixer does not have");
-        if (!ParameterOrNone(effect.wetParameter, parameters))
+        if (!MixerParameterOrNone(effect.wetParameter, parameters))
             return c.Fail(which + " names a wet-level parameter the mixer does not have");
         if (effect.type >= int32_t(MixerEffectType::kFirstPlugin) &&
             uint32_t(effect.type - int32_t(MixerEffectType::kFirstPlugin)) >= effectCount)
@@ -303,12 +303,12 @@ std::vector<uint8_t> WriteMixerConstant(const MixerConstant& m)
 
     if (!m.groups.empty())
     {
-        const size_t groups = w.Append(m.groups.size() * kGroupRecordSize);
+        const size_t groups = w.Append(m.groups.size() * kMixerGroupRecordSize);
         w.Point(8, groups);
         for (size_t g = 0; g < m.groups.size(); ++g)
         {
             const MixerConstant::Group& group = m.groups[g];
-            const size_t record = groups + g * kGroupRecordSize;
+            const size_t record = groups + g * kMixerGroupRecordSize;
             w.Put<int32_t>(record + 0, group.parent);
             w.Put<int32_t>(record + 4, group.volumeParameter);
             w.Put<int32_t>(record + 8, group.pitchParameter);
@@ -324,12 +324,12 @@ std::vector<uint8_t> WriteMixerConstant(const MixerConstant& m)
     }
     if (!m.effects.empty())
     {
-        const size_t effects = w.Append(m.effects.size() * kEffectRecordSize);
+        const size_t effects = w.Append(m.effects.size() * kMixerEffectRecordSize);
         w.Point(32, effects);
         for (size_t e = 0; e < m.effects.size(); ++e)
         {
             const MixerConstant::Effect& effect = m.effects[e];
-            const size_t record = effects + e * kEffectRecordSize;
+            const size_t record = effects + e * kMixerEffectRecordSize;
             w.Put<int32_t>(record + 0, effect.type);
             w.Put<int32_t>(record + 4, effect.group);
             w.Put<int32_t>(record + 8, effect.sendTarget);
@@ -342,12 +342,12 @@ std::vector<uint8_t> WriteMixerConstant(const MixerConstant& m)
     }
     if (!m.snapshots.empty())
     {
-        const size_t snapshots = w.Append(m.snapshots.size() * kSnapshotRecordSize);
+        const size_t snapshots = w.Append(m.snapshots.size() * kMixerSnapshotRecordSize);
         w.Point(64, snapshots);
         for (size_t s = 0; s < m.snapshots.size(); ++s)
         {
             const MixerConstant::Snapshot& snapshot = m.snapshots[s];
-            const size_t record = snapshots + s * kSnapshotRecordSize;
+            const size_t record = snapshots + s * kMixerSnapshotRecordSize;
             w.Put<uint32_t>(record + 4, uint32_t(snapshot.values.size()));
             w.Put<int32_t>(record + 16, snapshot.curve);
             w.Put<uint32_t>(record + 20, uint32_t(snapshot.overrideParameters.size()));

@@ -14,7 +14,7 @@ namespace
         return outputs;
     }
 
-    bool IsAudioKind(const Playable* playable)
+    bool IsAudioPlayableKind(const Playable* playable)
     {
         return playable != nullptr && playable->GetKind() == kAudioPlayableKind;
     }
@@ -25,7 +25,7 @@ void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlay
     Playable* playable = frame.playable;
     if (playable == nullptr)
         return;
-    const bool audio = IsAudioKind(playable);
+    const bool audio = IsAudioPlayableKind(playable);
     if (audio && visitor.preVisit)
         visitor.preVisit(frame);
     const int32_t inputs = playable->GetInputCount();
