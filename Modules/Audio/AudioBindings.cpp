@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -351,6 +352,29 @@ namespace
         return mixer.ClearFloat(ScriptingStringToCoreString(name).c_str()) ? 1 : 0;
     }
 
+    void AudioMixer_TransitionToSnapshots(ScriptingObjectPtr self, ScriptingArrayPtr snapshots,
+                                          ScriptingArrayPtr weights, float timeToReach)
+    {
+        AudioMixer& mixer = Self<AudioMixer>(self);
+        if (snapshots == nullptr)
+            Scripting::RaiseArgumentNullException("snapshots");
+        if (weights == nullptr)
+            Scripting::RaiseArgumentNullException("weights");
+        const int32_t count = ScriptingArrayLength(snapshots);
+        if (count != ScriptingArrayLength(weights))
+            Scripting::RaiseArgumentException("snapshots and weights must have the same length");
+        std::vector<const AudioMixerSnapshot*> chosen;
+        std::vector<float> blend;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ScriptingObjectPtr snapshot =
+                *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(snapshots, i, sizeof(ScriptingObjectPtr)));
+            chosen.push_back(Optional<AudioMixerSnapshot>(snapshot));
+            blend.push_back(*static_cast<const float*>(ScriptingArrayElementPtr(weights, i, sizeof(float))));
+        }
+        mixer.TransitionToSnapshots(chosen, blend, timeToReach);
+    }
+
     ScriptingObjectPtr AudioMixerGroup_get_audioMixer(ScriptingObjectPtr self)
     {
         return Wrap(Self<AudioMixerGroup>(self).GetAudioMixer());
@@ -421,6 +445,8 @@ namespace
         Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::SetFloat", &AudioMixer_SetFloat);
         Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::GetFloat", &AudioMixer_GetFloat);
         Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::ClearFloat", &AudioMixer_ClearFloat);
+        Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixer::TransitionToSnapshots",
+                                        &AudioMixer_TransitionToSnapshots);
         Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixerGroup::get_audioMixer",
                                         &AudioMixerGroup_get_audioMixer);
         Scripting::RegisterInternalCall("KolviEngine.Audio.AudioMixerSnapshot::get_audioMixer",

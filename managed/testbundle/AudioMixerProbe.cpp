@@ -113,5 +113,19 @@ namespace TestBundle
             transition(boosted, 0.0f);
             m_Step = 5;
         }
+        else if (m_Step == 5 && now >= boostAt + 0.5 && loud && quiet)
+        {
+            // Loud and Quiet in equal parts: Music half way in decibels, the boost gone.
+            Ref<xk::Array<Ref<KolviEngine::Audio::AudioMixerSnapshot>>> both =
+                xk::Array<Ref<KolviEngine::Audio::AudioMixerSnapshot>>::New(2);
+            both->data()[0] = loud;
+            both->data()[1] = quiet;
+            Ref<xk::Array<float>> weights = xk::Array<float>::New(2);
+            weights->data()[0] = 1.0f;
+            weights->data()[1] = 1.0f;
+            loud->get_audioMixer()->TransitionToSnapshots(both, weights, 0.0f);
+            LogLine("[Mixer] blend of=2 at=").Fixed(now, 2).Post();
+            m_Step = 6;
+        }
     }
 } // namespace TestBundle

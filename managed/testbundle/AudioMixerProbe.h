@@ -5,11 +5,13 @@
 // `voice` source (the "Voice" group, whose send feeds the duck on "Music"), scheduled at
 // `voiceAt`; at `quietAt` seconds it moves the mixer to `quiet` over `quietSeconds`, at
 // `loudAt` back to `loud` at once, at `boostAt` to `boosted` at once (its plug-in effect on
-// the master group turns the gain up). Logs:
+// the master group turns the gain up), half a second later to Loud and Quiet blended in
+// equal parts. Logs:
 //   [Mixer] music group=<name> mixer=<name> playing=<bool>
 //   [Mixer] transition to=<snapshot> at=<seconds>
 //   [Mixer] <exposed name>=<dB> (after each transition has had its time, from GetFloat)
 //   [Mixer] set unknown=<bool> (SetFloat of a name the mixer does not expose)
+//   [Mixer] blend of=2 at=<seconds>
 
 #include "KolviEngine/Audio/AudioMixer.h"
 #include "KolviEngine/AudioSource.h"

@@ -17,7 +17,8 @@
 # 3.5 s a 1 kHz voice plays into the "Voice" group (at -80 dB, so heard only through its
 # send) and ducks the music through the duck on "Music" (threshold -40 dB, ratio 10); at 4 s
 # the "Boosted" snapshot sets the gain of the test plug-in's effect on the master group
-# (tests/plugins, loaded from the bundle's Data/Plugins) to 1.5.
+# (tests/plugins, loaded from the bundle's Data/Plugins) to 1.5; at 4.5 s Loud and Quiet are
+# blended in equal parts (Music at -10 dB, the boost back to 1).
 #
 # The DSP graph bundle (content/DSPGraphBundle): a script's graph on the device output, one
 # sine node (440 Hz at 0.25) into the root; 880 Hz from 1 s (a parameter set at once), its
@@ -131,7 +132,7 @@ fi
 rm -rf "$WORK/damaged.app"
 
 # Mixer snapshots and ducking, heard in the WAV output.
-if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 150 --audio "wav:$WORK/mixer.wav"; then
+if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 165 --audio "wav:$WORK/mixer.wav"; then
     expect_line "[Mixer] music group=Music mixer=Mix playing=True"
     expect_line "[Mixer] set unknown=False"
     expect_line "[Mixer] transition to=Quiet at=1.00"
@@ -139,9 +140,10 @@ if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 150 --audio "wav:$
     expect_line "[Mixer] transition to=Loud at=2.00"
     expect_line "[Mixer] MusicVolume=0.0"
     expect_line "[Mixer] transition to=Boosted at=4.00"
+    expect_line "[Mixer] blend of=2 at=4.50"
     expect_line "errors=0"
     if probe=$("$WAV_PROBE" "$WORK/mixer.wav" info peak:0.2:0.95 peak:1.24:1.26 peak:1.6:1.95 peak:2.1:2.45 \
-        peak:2.7:3.4 freq:2.7:3.4 peak:3.7:3.95 peak:4.1:4.95 2>&1); then
+        peak:2.7:3.4 freq:2.7:3.4 peak:3.7:3.95 peak:4.1:4.45 peak:4.6:5.4 2>&1); then
         loud=$(answer_at 2)
         in_range "$loud" 0.49 0.51 || fail "music before the transition $loud: $probe"
         # Half way through the transition: -10 dB.
@@ -159,6 +161,8 @@ if run mixer 0 --bundle "$MIXER" --home "$WORK/home" --frames 150 --audio "wav:$
         in_range "$after" 0.49 0.51 || fail "music after the voice $after: $probe"
         boosted=$(answer_at 9)
         in_range "$boosted" 0.74 0.76 || fail "music through the plug-in at gain 1.5 $boosted: $probe"
+        blended=$(answer_at 10)
+        in_range "$blended" 0.15 0.17 || fail "music in the even blend of Loud and Quiet $blended: $probe"
     else
         fail "wav probe: $probe"
     fi
@@ -172,7 +176,7 @@ if run mixer-without-plugin 0 --bundle "$WORK/noplugin.app" --home "$WORK/home" 
     --audio "wav:$WORK/noplugin.wav"; then
     expect_count "Audio effect Kolvi Test Gain could not be found." 1
     expect_line "[Mixer] transition to=Boosted at=4.00"
-    if probe=$("$WAV_PROBE" "$WORK/noplugin.wav" peak:1.6:1.95 peak:4.1:4.95 2>&1); then
+    if probe=$("$WAV_PROBE" "$WORK/noplugin.wav" peak:1.6:1.95 peak:4.1:4.45 2>&1); then
         quiet=$(answer_at 1)
         in_range "$quiet" 0.045 0.055 || fail "music in Quiet without the plug-in $quiet: $probe"
         unboosted=$(answer_at 2)

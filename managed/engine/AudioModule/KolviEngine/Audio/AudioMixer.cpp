@@ -10,11 +10,13 @@ XK_BEGIN_CLASS(KolviEngine::Audio::AudioMixer, "KolviEngine.AudioModule.dll", "K
     XK_METHOD(SetFloat, xk::MA_Public)
     XK_METHOD(GetFloat, xk::MA_Public)
     XK_METHOD(ClearFloat, xk::MA_Public)
+    XK_METHOD(TransitionToSnapshots, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(FindSnapshot, "KolviEngine.Audio.AudioMixer::FindSnapshot(System.String)", Ref<KolviEngine::Audio::AudioMixerSnapshot>(Ref<Self>, Ref<System::String>))
     XK_INTERNAL_CALL(SetFloat, "KolviEngine.Audio.AudioMixer::SetFloat(System.String,System.Single)", int32_t(Ref<Self>, Ref<System::String>, float))
     XK_INTERNAL_CALL(GetFloat, "KolviEngine.Audio.AudioMixer::GetFloat(System.String,System.Single&)", int32_t(Ref<Self>, Ref<System::String>, float*))
     XK_INTERNAL_CALL(ClearFloat, "KolviEngine.Audio.AudioMixer::ClearFloat(System.String)", int32_t(Ref<Self>, Ref<System::String>))
+    XK_INTERNAL_CALL(TransitionToSnapshots, "KolviEngine.Audio.AudioMixer::TransitionToSnapshots(KolviEngine.Audio.AudioMixerSnapshot[],System.Single[],System.Single)", void(Ref<Self>, Ref<xk::Array<Ref<KolviEngine::Audio::AudioMixerSnapshot>>>, Ref<xk::Array<float>>, float))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Audio::AudioMixerGroup, "KolviEngine.AudioModule.dll", "KolviEngine.Audio", "AudioMixerGroup", xk::TA_Public)
     XK_CTOR()
@@ -52,6 +54,11 @@ namespace KolviEngine::Audio
     bool AudioMixer::ClearFloat(Ref<System::String> name)
     {
         return XK_CALL(ClearFloat)(this, name) != 0;
+    }
+    void AudioMixer::TransitionToSnapshots(Ref<xk::Array<Ref<AudioMixerSnapshot>>> snapshots,
+                                           Ref<xk::Array<float>> weights, float timeToReach)
+    {
+        XK_CALL(TransitionToSnapshots)(this, snapshots, weights, timeToReach);
     }
     Ref<AudioMixer> AudioMixerGroup::get_audioMixer()
     {
