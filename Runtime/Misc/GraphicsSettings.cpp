@@ -222,9 +222,14 @@ void GraphicsSettings::SelectCurrentPlatformDefines(int shaderPlatform)
 void GraphicsSettings::WarmUpPreloadedShaders()
 {
     for (const ShaderVariantCollectionRef& ref : m_PreloadedShaders)
-        if (auto* collection =
-                dynamic_kolvi_object_cast<ShaderVariantCollection>(DereferenceObjectByInstanceID(ref.instanceID)))
-            collection->WarmUp(false);
+    {
+        auto* collection =
+            dynamic_kolvi_object_cast<ShaderVariantCollection>(DereferenceObjectByInstanceID(ref.instanceID));
+        if (collection == nullptr || collection->IsWarmedUp())
+            continue;
+        const int drawn = collection->WarmUp(false);
+        LogPrintf("Warmed up %d shader variant passes of preloaded collection '%s'\n", drawn, collection->GetName());
+    }
 }
 
 template <class TransferFunction>

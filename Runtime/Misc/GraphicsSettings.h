@@ -142,7 +142,8 @@ class GraphicsSettings : public GlobalGameManager
     {
         return m_ShaderDefinesPerShaderCompiler;
     }
-    // Warms up every preloaded variant collection (none in this build).
+    // Warms up every preloaded variant collection not warmed up yet, logging how many
+    // variant passes each drew.
     void WarmUpPreloadedShaders();
 
     dynamic_array<PPtr<Shader>>& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }

@@ -9,10 +9,12 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -26,15 +28,20 @@ namespace
     constexpr uint32_t kWarmUpVertexStride = 60;
     constexpr int kHighestPassType = 14;
 
-    ShaderKeywordSet WarmUpKeywords(const std::string& names)
+    // A name the shader declares as a local keyword is that local keyword; any other name
+    // is a global keyword (made when new).
+    ShaderKeywordSet WarmUpKeywords(Shader& shader, const std::string& names)
     {
         ShaderKeywordSet set;
         ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
         std::istringstream words(names);
         std::string name;
-        while (map != nullptr && words >> name)
+        while (words >> name)
         {
-            const int index = map->Create(name.c_str());
+            if (EnableKeyword(shader.GetKeywordMaps(), set, name.c_str()) ||
+                IsKeywordEnabled(shader.GetKeywordMaps(), set, name.c_str()))
+                continue;
+            const int index = map != nullptr ? map->Create(name.c_str()) : -1;
             if (index >= 0 && index < ShaderKeywordSet::kWords * 64)
                 set.Enable(index);
         }
@@ -87,68 +94,122 @@ ShaderVariantCollection::ShaderVariantCollection(MemLabelId label, ObjectCreatio
 
 ShaderVariantCollection::~ShaderVariantCollection() = default;
 
+namespace
+{
+    // Every variant of the entries drawn once in one device frame (begun here when the device
+    // is outside one); the number of variant passes drawn.
+    int WarmUpShaderEntries(const std::vector<ShaderVariantCollectionEntry>& entries)
+    {
+        if (entries.empty() || !HasGfxDevice())
+            return 0;
+        GfxDevice& device = GetGfxDevice();
+        const bool beganFrame = !device.IsInsideFrame();
+        if (beganFrame)
+        {
+            device.BeginFrame();
+            if (!device.IsValidState())
+            {
+                device.EndFrame();
+                return 0;
+            }
+        }
+        int drawn = 0;
+        DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNull ? device.GetDynamicVBO() : nullptr;
+        if (vbo != nullptr)
+        {
+            const Matrix4x4f savedView = device.GetViewMatrix();
+            const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+            const Matrix4x4f savedWorld = device.GetWorldMatrix();
+            LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+            ShaderPassContext context;
+            context.CopyFrom(GetDefaultPassContext());
+            const int maximumLOD = Shader::GetGlobalMaximumLOD();
+            for (const ShaderVariantCollectionEntry& entry : entries)
+            {
+                Shader* shader =
+                    dynamic_kolvi_object_cast<Shader>(DereferenceObjectByInstanceID(entry.shader.instanceID));
+                const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+                if (impl == nullptr)
+                    continue;
+                for (const ShaderVariantRecord& variant : entry.variants)
+                {
+                    if (variant.passType < 0 || variant.passType > kHighestPassType)
+                        continue;
+                    const ShaderKeywordSet keywords = WarmUpKeywords(*shader, variant.keywords);
+                    for (int s = 0; s < impl->GetSubShaderCount(); ++s)
+                    {
+                        const SubShader& sub = impl->GetSubShader(s);
+                        if (sub.lod > maximumLOD)
+                            continue;
+                        for (int p = 0; p < sub.GetPassCount(); ++p)
+                        {
+                            ShaderPass& pass = *sub.GetPass(p);
+                            if (pass.state.lightMode != variant.passType || pass.type != kShaderPassNormal)
+                                continue;
+                            drawn += WarmUpVariant(shader, pass, keywords, *vbo, context) ? 1 : 0;
+                        }
+                    }
+                }
+            }
+            device.SetProjectionMatrix(savedProjection);
+            device.SetViewMatrix(savedView);
+            device.SetWorldMatrix(savedWorld);
+        }
+        if (beganFrame)
+            device.EndFrame();
+        return drawn;
+    }
+} // namespace
+
 int ShaderVariantCollection::WarmUp(bool force)
 {
     if (m_WarmedUp && !force)
         return 0;
     m_WarmedUp = true;
-    if (m_Shaders.empty() || !HasGfxDevice())
-        return 0;
-    GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
+    return WarmUpShaderEntries(m_Shaders);
+}
+
+int WarmupAllLoadedShaders()
+{
+    // Per loaded shader, every keyword set its passes' vertex programs were built for, under
+    // the pass's light mode.
+    std::vector<ShaderVariantCollectionEntry> entries;
+    std::vector<Object*> shaders;
+    Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders);
+    for (Object* object : shaders)
     {
-        device.BeginFrame();
-        if (!device.IsValidState())
+        Shader* shader = static_cast<Shader*>(object);
+        const ShaderImpl* impl = shader->GetShaderImpl();
+        if (impl == nullptr)
+            continue;
+        ShaderVariantCollectionEntry entry;
+        entry.shader.instanceID = shader->GetInstanceID();
+        std::vector<std::pair<int, ShaderKeywordSet>> seen;
+        for (int s = 0; s < impl->GetSubShaderCount(); ++s)
         {
-            device.EndFrame();
-            return 0;
-        }
-    }
-    int drawn = 0;
-    DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNull ? device.GetDynamicVBO() : nullptr;
-    if (vbo != nullptr)
-    {
-        const Matrix4x4f savedView = device.GetViewMatrix();
-        const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-        const Matrix4x4f savedWorld = device.GetWorldMatrix();
-        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
-        ShaderPassContext context;
-        context.CopyFrom(GetDefaultPassContext());
-        const int maximumLOD = Shader::GetGlobalMaximumLOD();
-        for (const ShaderVariantCollectionEntry& entry : m_Shaders)
-        {
-            Shader* shader = dynamic_kolvi_object_cast<Shader>(DereferenceObjectByInstanceID(entry.shader.instanceID));
-            const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-            if (impl == nullptr)
-                continue;
-            for (const ShaderVariantRecord& variant : entry.variants)
+            const SubShader& sub = impl->GetSubShader(s);
+            for (int p = 0; p < sub.GetPassCount(); ++p)
             {
-                if (variant.passType < 0 || variant.passType > kHighestPassType)
-                    continue;
-                const ShaderKeywordSet keywords = WarmUpKeywords(variant.keywords);
-                for (int s = 0; s < impl->GetSubShaderCount(); ++s)
+                const ShaderPass* pass = sub.GetPass(p);
+                const ShaderProgram* program = pass != nullptr ? pass->state.programs[kShaderVertex] : nullptr;
+                for (size_t v = 0; program != nullptr && v < program->GetSubProgramCount(); ++v)
                 {
-                    const SubShader& sub = impl->GetSubShader(s);
-                    if (sub.lod > maximumLOD)
+                    std::pair<int, ShaderKeywordSet> key{pass->state.lightMode,
+                                                         program->GetSubProgram(v)->GetKeywords()};
+                    if (std::find(seen.begin(), seen.end(), key) != seen.end())
                         continue;
-                    for (int p = 0; p < sub.GetPassCount(); ++p)
-                    {
-                        ShaderPass& pass = *sub.GetPass(p);
-                        if (pass.state.lightMode != variant.passType || pass.type != kShaderPassNormal)
-                            continue;
-                        drawn += WarmUpVariant(shader, pass, keywords, *vbo, context) ? 1 : 0;
-                    }
+                    seen.push_back(key);
+                    ShaderVariantRecord variant;
+                    variant.keywords = GetKeywordString(shader->GetKeywordMaps(), key.second);
+                    variant.passType = key.first;
+                    entry.variants.push_back(std::move(variant));
                 }
             }
         }
-        device.SetProjectionMatrix(savedProjection);
-        device.SetViewMatrix(savedView);
-        device.SetWorldMatrix(savedWorld);
+        if (!entry.variants.empty())
+            entries.push_back(std::move(entry));
     }
-    if (beganFrame)
-        device.EndFrame();
-    return drawn;
+    return WarmUpShaderEntries(entries);
 }
 
 void RegisterShaderVariantCollectionClass()

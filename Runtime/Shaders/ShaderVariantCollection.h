@@ -6,6 +6,7 @@
 //
 // Stored form: "m_Shaders", a list of {"first": PPtr<Shader>, "second": [{"keywords":
 // space-separated keyword names, "passType": a light-mode index}]} in the collection's order.
+// A name the shader declares as a local keyword means that keyword; others are global.
 // An instancing variant draws its triangle once (no sweep over instance counts).
 //
 // Threading: main thread; the draws go to the current device.
@@ -68,3 +69,7 @@ class ShaderVariantCollection : public NamedObject
 };
 
 void RegisterShaderVariantCollectionClass();
+
+// Warms up every variant of every loaded shader: each keyword set its passes' vertex
+// programs were built for, under the pass's light mode. The number of variant passes drawn.
+int WarmupAllLoadedShaders();

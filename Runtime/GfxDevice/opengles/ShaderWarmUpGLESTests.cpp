@@ -12,6 +12,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShadersModule.h"
@@ -122,5 +124,25 @@ TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
     ShaderVariantCollection* missing = Collection({{"", kPassAlways}});
     missing->GetShaders()[0].shader.instanceID = 987654;
     EXPECT_EQ(0, missing->WarmUp(false));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersMakesEveryVariantsProgramsOfTheLoadedShaders)
+{
+    // The unlit shader's one pass holds two variants ({} and INSTANCING_ON); programs are
+    // made on first use, so none exists before the warm-up.
+    ShaderProgram* vertex = m_Unlit->GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[kShaderVertex];
+    ASSERT_NE(nullptr, vertex);
+    ASSERT_EQ(2u, vertex->GetSubProgramCount());
+    for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
+        ASSERT_EQ(nullptr, vertex->GetSubProgram(i)->GetGpuProgram());
+    const uint32_t before = Draws();
+    const int drawn = WarmupAllLoadedShaders();
+    // The unlit shader's two and the error shader's one at least (other live shaders add theirs).
+    EXPECT_LE(3, drawn);
+    EXPECT_EQ(before + uint32_t(drawn), Draws());
+    for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
+        EXPECT_NE(nullptr, vertex->GetSubProgram(i)->GetGpuProgram()) << "variant " << i;
+    EXPECT_FALSE(m_Device->IsInsideFrame());
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
