@@ -3,6 +3,7 @@
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
 #include "Modules/JSONSerialize/Public/JSONValueFields.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/BoundsInt.h"
 #include "Runtime/Math/Color.h"
@@ -324,5 +325,29 @@ namespace KolviEngine::Analytics
     void ConfigTreeRead::Body(RectOffset& value)
     {
         JSONValueFields::Transfer(*this, value);
+    }
+    void ConfigTreeRead::TransferPPtrHere(int32_t& instanceID)
+    {
+        if ((m_Flags & kConfigTreeReadFileReferences) == 0)
+        {
+            int64_t unusedPathID = 0;
+            Transfer(instanceID, "m_FileID");
+            Transfer(unusedPathID, "m_PathID");
+            return;
+        }
+        SerializedPPtrID id;
+        Transfer(id.fileID, "m_FileID");
+        Transfer(id.pathID, "m_PathID");
+        instanceID = id.pathID == 0 ? 0 : ConvertPersistentToInstanceID(id);
+    }
+
+    void ConfigTreeRead::TransferPPtr(int32_t& instanceID, const char* name)
+    {
+        ReadMember(name, [&](const ConfigValueNode&) { TransferPPtrHere(instanceID); });
+    }
+
+    void ConfigTreeRead::TransferManagedReference(int32_t& id, const char* name)
+    {
+        ReadMember(name, [&](const ConfigValueNode&) { Transfer(id, "id"); });
     }
 } // namespace KolviEngine::Analytics

@@ -15,6 +15,7 @@
 #include "Modules/KolviAnalytics/ConfigStore.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Math/MathFwd.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
@@ -29,11 +30,27 @@ struct SphericalHarmonicsL2;
 
 namespace KolviEngine::Analytics
 {
-    class ConfigTreeRead
+    // Options of a read (the transfer flags of the reader).
+    enum ConfigTreeReadOptions : uint32_t
+    {
+        // Engine-object references are {file ID, path ID} pairs of the file being read
+        // instead of instance IDs.
+        kConfigTreeReadFileReferences = 0x1,
+        // Managed objects read do not get their after-deserialize callback.
+        kConfigTreeReadNoSerializationCallbacks = 0x80,
+        // Engine-object lookups take the object-map lock (reads off the main thread).
+        kConfigTreeReadLockedObjectLookup = 0x800000,
+    };
+
+    class ConfigTreeRead : public TransferBase
     {
       public:
         // Reads members of `root` (not copied: it must outlive the reader).
-        explicit ConfigTreeRead(const ConfigValueMembers& root) : m_Map(&root) {}
+        explicit ConfigTreeRead(const ConfigValueMembers& root, uint32_t options = 0) : m_Map(&root)
+        {
+            m_Flags = options;
+        }
+        uint32_t GetOptions() const { return m_Flags; }
 
         // True when the last member read found its member.
         bool DidReadLastProperty() const { return m_Found; }
@@ -80,14 +97,23 @@ namespace KolviEngine::Analytics
         template <class T> void Transfer(dynamic_array<T>& values, const char* name);
         template <class T> void Transfer(std::vector<T>& values, const char* name);
 
-      private:
+        // An engine-object reference {"m_FileID", "m_PathID"} into an instance ID: the file
+        // ID itself, or with kConfigTreeReadFileReferences the object the pair names in the
+        // file being read (path ID 0 gives 0).
+        void TransferPPtr(int32_t& instanceID, const char* name);
+        // The current value as a reference (an array element).
+        void TransferPPtrHere(int32_t& instanceID);
+        // A managed reference {"id"}.
+        void TransferManagedReference(int32_t& id, const char* name);
+
         // Finds `name` in the current object; when present runs `read` with the member as
         // the current value (its members, if any, as the current object) and restores the
-        // state afterwards.
+        // state afterwards. Nested readers build on it.
         template <class Read> void ReadMember(const char* name, Read&& read);
         // Makes `node` current for `read` (an array element), restoring the state after.
         template <class Read> void ReadAt(const ConfigValueNode& node, Read&& read);
 
+      private:
         // The current value into the destination.
         void Body(bool& value);
         void Body(int8_t& value);

@@ -1,7 +1,9 @@
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
 
 #include "Modules/KolviAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/KolviAnalytics/ConfigTreeReadManagedFields.h"
 #include "Modules/KolviAnalytics/CoreStats/KolviAnalyticsCore.h"
+#include "Modules/KolviAnalytics/RemoteSettingsBindings.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -92,6 +94,7 @@ namespace
     {
         Scripting::RegisterInternalCall("KolviEngine.RemoteConfigSettings::Internal_Destroy",
                                         &RemoteConfigSettings_Internal_Destroy);
+        RegisterRemoteSettingsInternalCalls();
     }
 
     // The player is about to shut down: the session stops as on a quit, while the web
@@ -149,6 +152,8 @@ namespace KolviAnalyticsModule
         if (g_AnalyticsModuleInitialized)
             return;
         g_AnalyticsModuleInitialized = true;
+        // Scripts' objects are filled from the remote configuration through back end 13.
+        RegisterConfigTreeReadSerialization();
         AnalyticsSessionService::SetManagedAnnouncer(&AnnounceSessionToScripts);
         SetRemoteSettingsNotifier(&g_ScriptNotifier);
         g_SessionService = new AnalyticsSessionService();
@@ -165,6 +170,7 @@ namespace KolviAnalyticsModule
         if (!g_AnalyticsModuleInitialized)
             return;
         g_AnalyticsModuleInitialized = false;
+        UnregisterConfigTreeReadSerialization();
         const int index = PlayerLoop::FindStep("EarlyUpdate/AnalyticsCoreStatsUpdate");
         if (PlayerLoop::GetStepFunction(index) == &StepAnalyticsCoreStatsUpdate)
             PlayerLoop::SetStepFunction(index, nullptr);

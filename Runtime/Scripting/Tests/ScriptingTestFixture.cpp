@@ -89,7 +89,9 @@ void ScriptingTest::SetUpTestSuite()
         // their behaviours, which needs the classes found by name).
         names.push_back(core::string("KolviEngine.UI.dll"));
         names.push_back(core::string("Zavazozizu.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0});
+        // The analytics module's image (the remote settings' script tests).
+        names.push_back(core::string("KolviEngine.KolviAnalyticsModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

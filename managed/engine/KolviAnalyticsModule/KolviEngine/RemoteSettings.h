@@ -2,11 +2,19 @@
 // KolviEngine.RemoteSettings and KolviEngine.RemoteConfigSettings: the remote settings'
 // notices (the "prefs" section of the analytics configuration was updated, a fetch from
 // the server is about to start, an update completed), raised as managed events. The engine
-// calls the entry points by name on the main thread. Main thread only.
+// calls the entry points by name on the main thread.
+// The getters read the "prefs" section's members natively: a missing key gives the
+// default, a member of another kind 0, false or "". GetObject makes a new object of a plain
+// class (its constructor run) filled from the section (empty key) or from one member by
+// field name; a missing key gives null, a null type raises ArgumentNullException("type"),
+// an abstract type or an engine object's ArgumentException. Main thread only.
 
 #include "xk/actions.h"
+#include "xk/array.h"
 #include "xk/delegate.h"
 #include "xk/object.h"
+#include "xk/string.h"
+#include "xk/type.h"
 
 #include <cstdint>
 
@@ -32,6 +40,25 @@ namespace KolviEngine
         static void remove_BeforeFetchFromServer(Ref<System::Action> handler);
         static void add_Completed(Ref<System::Action3<bool, bool, int32_t>> handler);
         static void remove_Completed(Ref<System::Action3<bool, bool, int32_t>> handler);
+
+        static bool HasKey(Ref<System::String> key);
+        static int32_t GetCount();
+        static Ref<xk::Array<Ref<System::String>>> GetKeys();
+        static int32_t GetInt(Ref<System::String> key);
+        static int32_t GetInt(Ref<System::String> key, int32_t defaultValue);
+        static int64_t GetLong(Ref<System::String> key);
+        static int64_t GetLong(Ref<System::String> key, int64_t defaultValue);
+        static float GetFloat(Ref<System::String> key);
+        static float GetFloat(Ref<System::String> key, float defaultValue);
+        static bool GetBool(Ref<System::String> key);
+        static bool GetBool(Ref<System::String> key, bool defaultValue);
+        static Ref<System::String> GetString(Ref<System::String> key);
+        static Ref<System::String> GetString(Ref<System::String> key, Ref<System::String> defaultValue);
+        static Ref<System::Object> GetObject(Ref<System::Type> type, Ref<System::String> key);
+        template <class T> static Ref<T> GetObject(Ref<System::String> key)
+        {
+            return xk::Cast<T>(GetObject(xk::TypeOf<T>(), key));
+        }
 
         // Called by the engine.
         static void RemoteSettingsUpdated(bool wasLastUpdatedFromServer);
