@@ -26,9 +26,14 @@ namespace TestBundle
             LogLine("[Analytics] session state=").Int(int32_t(state)).Text(" new=").Bool(changed).Post();
         }
 
+        // The configuration's "prefs" section as a script reads it.
         void AnalyticsProbeUpdated()
         {
-            LogLine("[Analytics] remote settings updated").Post();
+            LogLine("[Analytics] remote settings updated greeting=")
+                .Str(RemoteSettings::GetString(xk::NewStringUtf8("greeting"), xk::NewStringUtf8("none")))
+                .Text(" keys=")
+                .Int(RemoteSettings::GetCount())
+                .Post();
         }
 
         void AnalyticsProbeCompleted(bool fromServer, bool changed, int32_t code)
