@@ -555,23 +555,6 @@ namespace
         }
     }
 
-    // The stencil-write material of the volume marking, made once.
-    int32_t g_StencilWriteMaterial = 0;
-
-    Material* GetStencilWriteMaterial()
-    {
-        if (Object* object = Object::IDToPointer(g_StencilWriteMaterial))
-            if (object->IsDerivedFrom<Material>())
-                return static_cast<Material*>(object);
-        ScriptMapper* mapper = GetScriptMapper();
-        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-StencilWrite") : nullptr;
-        if (shader == nullptr)
-            shader = Shader::GetDefault();
-        Material* material = shader != nullptr ? Material::CreateMaterialFromShader(shader, 61) : nullptr;
-        g_StencilWriteMaterial = material != nullptr ? material->GetInstanceID() : 0;
-        return material;
-    }
-
     struct LightStates
     {
         DeviceStencilState* stencilOff = nullptr;
@@ -611,7 +594,7 @@ namespace
     int SetupLightVolumeStencilPass(GfxDevice& device, ShaderPassContext& passContext, const LightStates& states,
                                     uint32_t layerBits, uint32_t baseBits)
     {
-        Material* material = GetStencilWriteMaterial();
+        Material* material = Material::GetStencilWriteMaterial();
         if (material == nullptr)
             return -1;
         const int channels = material->SetPass(0, passContext);
@@ -810,7 +793,7 @@ namespace
         GfxDevice& device = GetGfxDevice();
         Camera& camera = *frame.camera;
         const int mode = VisibleLightMode(visible);
-        const DeferredLightDraw draw =
+        DeferredLightDraw draw =
             ChooseDeferredLightDraw(light.m_Type, mode, visible.intersectsNear, visible.intersectsFar);
         passContext.ClearLightKeywords();
         DeferredLightShadow shadow;
@@ -877,6 +860,9 @@ namespace
             const int markPass = SetupLightVolumeStencilPass(device, passContext, states, layerBits, draw.baseBits);
             if (markPass != -1)
                 DrawLightVolume(device, camera, visible, draw.asQuad, uint32_t(markPass));
+            else
+                // Without the marking the light's test must not ask for the marking bit.
+                draw.marking = false;
         }
         const uint32_t channels = uint32_t(material.SetPass(drawing.pass, passContext));
         const uint32_t readMask = draw.baseBits | layerBits | (draw.marking ? kDeferredStencilVolumeMark : 0u);

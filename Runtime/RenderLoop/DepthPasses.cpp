@@ -54,7 +54,7 @@ namespace
         ShaderPassContext context;
     };
 
-    uint64_t ItemKey(const RenderNode& node, const RenderObjectData& object, int subShaderIndex, float depth)
+    uint64_t DepthPassItemKey(const RenderNode& node, const RenderObjectData& object, int subShaderIndex, float depth)
     {
         const bool staticBatched = node.rendererData.subMeshCount != 0;
         return MakeDepthPassSortKey(subShaderIndex, staticBatched, node.batchKey, depth,
@@ -122,7 +122,8 @@ namespace
         SetWorldTransformSign(builtins, false);
     }
 
-    void RunItems(RenderLoopContext& context, std::vector<DepthPassItem>& items, bool replacement, bool dynamicBatching)
+    void RunDepthPassItems(RenderLoopContext& context, std::vector<DepthPassItem>& items, bool replacement,
+                           bool dynamicBatching)
     {
         if (items.empty())
             return;
@@ -203,7 +204,7 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
         if (!choice.drawn)
             continue;
         DepthPassItem item;
-        item.sortKey = ItemKey(node, object, choice.subShaderIndex, -object.viewDepth);
+        item.sortKey = DepthPassItemKey(node, object, choice.subShaderIndex, -object.viewDepth);
         item.nodeIndex = object.nodeIndex;
         item.subShaderIndex = choice.subShaderIndex;
         item.shader = shader;
@@ -214,7 +215,7 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
               [](const DepthPassItem& a, const DepthPassItem& b)
               { return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex; });
     const BuildSettings* build = GetBuildSettingsOrNull();
-    RunItems(context, items, false, build != nullptr && build->enableDynamicBatching);
+    RunDepthPassItems(context, items, false, build != nullptr && build->enableDynamicBatching);
 }
 
 void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement)
@@ -234,7 +235,7 @@ void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement)
                 node.materials == nullptr || node.materials[object.GetMaterialIndex()].sharedData == nullptr)
                 continue;
             DepthPassItem item;
-            item.sortKey = ItemKey(node, object, object.subShaderIndex, -object.viewDepth);
+            item.sortKey = DepthPassItemKey(node, object, object.subShaderIndex, -object.viewDepth);
             item.nodeIndex = object.nodeIndex;
             item.subShaderIndex = object.subShaderIndex;
             item.shader = replacement;
@@ -253,5 +254,5 @@ void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement)
                   return a.canvasBatchOrder > b.canvasBatchOrder;
               });
     const BuildSettings* build = GetBuildSettingsOrNull();
-    RunItems(context, items, true, build != nullptr && build->enableDynamicBatching);
+    RunDepthPassItems(context, items, true, build != nullptr && build->enableDynamicBatching);
 }

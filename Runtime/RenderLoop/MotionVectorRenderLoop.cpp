@@ -61,7 +61,7 @@ namespace
         return -1;
     }
 
-    uint32_t FloatBits(float value)
+    uint32_t MotionSortDistanceBits(float value)
     {
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
@@ -164,7 +164,8 @@ bool CompareMotionVectorObjects(const RenderObjectData& a, const RenderObjectDat
         return a.sortingKey < b.sortingKey;
     if (a.renderQueue != b.renderQueue)
         return a.renderQueue < b.renderQueue;
-    const uint32_t bucketA = FloatBits(a.sortDistance) >> 24, bucketB = FloatBits(b.sortDistance) >> 24;
+    const uint32_t bucketA = MotionSortDistanceBits(a.sortDistance) >> 24,
+                   bucketB = MotionSortDistanceBits(b.sortDistance) >> 24;
     if (bucketA != bucketB)
         return bucketA < bucketB;
     if (a.instancingKey != b.instancingKey)
