@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 
 #include <gtest/gtest.h>
 
@@ -824,4 +825,54 @@ TEST_F(CommandBufferTest, APassAppliedWithAStateBlockTakesTheBlocksStates)
     EXPECT_EQ(overridden[1], own[1]);
     EXPECT_EQ(overridden[2], own[2]);
     EXPECT_EQ(applied(nullptr), own);
+}
+
+// Which nodes the batched per-draw path may draw: a table over the renderer kind, the draw
+// callbacks, a slot's own property sheet, script-provided light probes and the sub-shader.
+TEST_F(CommandBufferTest, NodeBatcherCompatibilityFollowsKindSheetProbesAndSubShader)
+{
+    Shader* shader = m_Material->GetShader();
+    SubShader& sub = shader->GetShaderImpl()->GetSubShader(0);
+    const int32_t savedStatus = sub.perDrawLayoutStatus;
+    const bool batchable = shader->IsBatchingCompatible();
+    ShaderPropertySheet ownSheet(kMemShader);
+    struct Case
+    {
+        const char* name;
+        uint32_t kind;
+        bool meshBatchDraw;
+        bool ownProperties;
+        uint32_t probeUsage;
+        int32_t layoutStatus;
+        bool compatible;
+    };
+    const Case cases[] = {
+        {"mesh drawn by the mesh batch draw", kRendererMesh, true, false, kLightProbeUsageBlendProbes, 0, true},
+        {"intermediate drawn by the mesh batch draw", kRendererIntermediate, true, false, 0, 0, true},
+        {"mesh with its own draw", kRendererMesh, false, false, 0, 0, false},
+        {"sprite by the mesh batch draw", kRendererSprite, true, false, 0, 0, false},
+        {"slot with its own sheet", kRendererMesh, true, true, 0, 0, false},
+        {"script-provided probes", kRendererMesh, true, false, kLightProbeUsageCustomProvided, 0, false},
+        {"sub-shader without a per-draw layout", kRendererMesh, true, false, 0, 1, false},
+        {"instanced batched kind", kRendererIntermediateInstancedBatched, false, false, 0, 0, batchable},
+        {"batch renderer group", kRendererBatchRendererGroup, false, false, 0, 0, batchable},
+    };
+    for (const Case& c : cases)
+    {
+        const uint32_t index = AddNode(Vector3f(0, 0, -5), {m_Material});
+        RenderNode& node = Node(index);
+        node.rendererData.flags = (node.rendererData.flags & ~(kRendererTypeMask | kLightProbeUsageMask)) | c.kind |
+                                  (c.probeUsage << kLightProbeUsageShift);
+        node.drawBatchCallback = c.meshBatchDraw ? &RenderMultipleMeshes : nullptr;
+        if (c.ownProperties)
+        {
+            node.customProperties = &ownSheet;
+        }
+        sub.perDrawLayoutStatus = c.layoutStatus;
+        EXPECT_EQ(IsNodeBatcherCompatible(node, *shader, 0, 0), c.compatible) << c.name;
+        node.customProperties = nullptr;
+    }
+    sub.perDrawLayoutStatus = savedStatus;
+    const uint32_t index = AddNode(Vector3f(0, 0, -5), {m_Material});
+    EXPECT_FALSE(IsNodeBatcherCompatible(Node(index), *shader, 5, 0)) << "no such sub-shader";
 }

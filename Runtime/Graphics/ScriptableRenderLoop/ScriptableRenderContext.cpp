@@ -2,6 +2,10 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -215,4 +219,23 @@ void ApplyRenderStateBlock(const RenderStateBlock& block, PassRenderStates& stat
         states.stencil = block.stencil;
         stencilReference = block.stencilReference;
     }
+}
+
+bool IsNodeBatcherCompatible(const RenderNode& node, const Shader& shader, int subShaderIndex, int materialIndex)
+{
+    const ShaderImpl* impl = shader.GetShaderImpl();
+    if (impl == nullptr || subShaderIndex < 0 || subShaderIndex >= impl->GetSubShaderCount())
+        return false;
+    if (impl->GetSubShader(subShaderIndex).perDrawLayoutStatus != 0)
+        return false;
+    if (node.GetCustomProperties(materialIndex) != nullptr)
+        return false;
+    const uint32_t flags = node.rendererData.flags;
+    if (((flags & kLightProbeUsageMask) >> kLightProbeUsageShift) == kLightProbeUsageCustomProvided)
+        return false;
+    const uint32_t kind = flags & kRendererTypeMask;
+    // The batch-rendering group and the instanced intermediate kind.
+    if ((kind | 2u) == kRendererIntermediateInstancedBatched && shader.IsBatchingCompatible())
+        return true;
+    return node.drawBatchCallback == &RenderMultipleMeshes && (kind == kRendererMesh || kind == kRendererIntermediate);
 }

@@ -94,3 +94,11 @@ struct PassRenderStates
 
 // Copies the states whose mask bits are set; the stencil bit also replaces the reference.
 void ApplyRenderStateBlock(const RenderStateBlock& block, PassRenderStates& states, int32_t& stencilReference);
+
+struct RenderNode;
+class Shader;
+// Whether the batched per-draw path can draw the node's material slot with the sub-shader:
+// never for a sub-shader without a per-draw layout, a slot with its own property sheet or a
+// node whose light probes the script provides; the instanced batched kinds when the shader
+// is batching-compatible; mesh and intermediate renderers drawn by the mesh batch draw.
+bool IsNodeBatcherCompatible(const RenderNode& node, const Shader& shader, int subShaderIndex, int materialIndex);
