@@ -54,7 +54,17 @@ namespace TestBundle
             if (!builtin)
                 LogLine("[Compute] no built-in ").Text(label).Post();
             else
-                LogLine("[Compute] ").Text(label).Text("=").Int(builtin->FindKernel(name)).Post();
+            {
+                // The engine's kernels are GLSL only: a Metal device finds none.
+                try
+                {
+                    LogLine("[Compute] ").Text(label).Text("=").Int(builtin->FindKernel(name)).Post();
+                }
+                catch (const xk::Thrown<System::ArgumentException>&)
+                {
+                    LogLine("[Compute] ").Text(label).Text(": ArgumentException").Post();
+                }
+            }
         };
         builtinKernel(u"Internal-Skinning.compute"_s, u"SkinFourBonesNormalsTangents"_s, "skinning kernel");
         builtinKernel(u"Internal-BlendShape.compute"_s, u"BlendPositionsNormalsTangents"_s, "blend shape kernel");

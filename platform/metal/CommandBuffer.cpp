@@ -3,6 +3,9 @@
 #include "platform/metal/Validation.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -234,10 +237,48 @@ namespace mtl
         timeline.Enqueue(this, m_Queue.get());
     }
 
+    namespace
+    {
+        // With KOLVI_METAL_COMMAND_LOG naming a file, every committed buffer's compute work is
+        // appended to it, one line per dispatch: how programs outside a test see what ran.
+        void AppendComputeLog(const std::vector<Ref<CommandEncoder>>& encoders)
+        {
+            static const char* const s_Path = std::getenv("KOLVI_METAL_COMMAND_LOG");
+            if (s_Path == nullptr || s_Path[0] == '\0')
+                return;
+            static std::mutex s_Lock;
+            std::lock_guard<std::mutex> guard(s_Lock);
+            FILE* file = std::fopen(s_Path, "a");
+            if (file == nullptr)
+                return;
+            for (const Ref<CommandEncoder>& encoder : encoders)
+            {
+                if (!encoder || encoder->kind() != CommandEncoder::Compute)
+                    continue;
+                const auto& compute = static_cast<const ComputeCommandEncoder&>(*encoder);
+                for (const Command& command : compute.commands())
+                {
+                    if (command.record < 0 || size_t(command.record) >= compute.dispatches().size())
+                        continue;
+                    const DispatchRecord& r = compute.dispatches()[size_t(command.record)];
+                    std::fprintf(file, "%s groups=%llu,%llu,%llu threads=%llu,%llu,%llu indirect=%d offset=%llu\n",
+                                 command.name.c_str(), (unsigned long long)r.threadgroups.width,
+                                 (unsigned long long)r.threadgroups.height, (unsigned long long)r.threadgroups.depth,
+                                 (unsigned long long)r.threadsPerThreadgroup.width,
+                                 (unsigned long long)r.threadsPerThreadgroup.height,
+                                 (unsigned long long)r.threadsPerThreadgroup.depth, r.indirectBuffer ? 1 : 0,
+                                 (unsigned long long)r.indirectBufferOffset);
+                }
+            }
+            std::fclose(file);
+        }
+    } // namespace
+
     void CommandBuffer::commit()
     {
         if (m_OpenEncoder != nullptr)
             ReportValidationError("commit with an encoder still open");
+        AppendComputeLog(m_Encoders);
         GpuTimeline& timeline = GpuTimeline::Get();
         std::lock_guard<std::mutex> guard(timeline.lock);
         if (m_Committed)

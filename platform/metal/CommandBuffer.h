@@ -12,6 +12,10 @@
 // wait, so code that waits for completion waits too), ResumeGpu lets it go on, WaitGpuIdle
 // returns once every committed buffer has completed.
 //
+// Outside tests: with the environment variable KOLVI_METAL_COMMAND_LOG naming a file, commit
+// appends one line per dispatch of the buffer's compute encoders to it (selector, group
+// counts, group size, whether the counts come from a buffer, and its offset).
+//
 // Ownership: the queue keeps an enqueued buffer until it has run; callers hold Refs.
 // Threading: encode on one thread at a time; commit, waits and handlers as described.
 #include "platform/metal/Encoders.h"

@@ -53,6 +53,24 @@ for mode in threaded direct; do
     fi
 done
 
+# The Metal device: the bundle's Metal kernels dispatch the same groups, direct and from the
+# arguments buffer (at the buffer's counter word offset), as the layer's command log shows;
+# the engine's GLSL-only skinning kernels are not found there (two more errors).
+metal_log=$WORK/metal-commands.log
+rm -f "$metal_log"
+export KOLVI_METAL_COMMAND_LOG=$metal_log
+if run dispatch-metal 0 --bundle "$APP" --home "$WORK/home-metal" --screen 100x100@1 --frames 4 -force-metal; then
+    expect_line "GfxDevice: renderer Metal (16)"
+    expect_line "[Compute] kernel=0"
+    expect_line "[Compute] skinning kernel: ArgumentException"
+    expect_line "errors=3"
+    grep -q "^dispatchThreadgroups:threadsPerThreadgroup: groups=1,2,1 threads=8,8,1 indirect=0" "$metal_log" ||
+        fail "no direct dispatch in the Metal command log"
+    grep -q "^dispatchThreadgroupsWithIndirectBuffer:.* threads=8,8,1 indirect=1" "$metal_log" ||
+        fail "no indirect dispatch in the Metal command log"
+fi
+unset KOLVI_METAL_COMMAND_LOG
+
 # A bundle that does not ask keeps OpenGL ES 3.0.
 if run default-level 0 --bundle "$BUNDLES/CommandBufferBundle.app" --home "$WORK/home-default" --frames 1; then
     expect_line "Context level  <OpenGL ES 3.0>"
