@@ -159,6 +159,12 @@ namespace
         return s;
     }
 
+    GfxStencilState MakeStencilFromTest(const DeferredStencilTest& test)
+    {
+        return MakeStencil(true, test.readMask, test.writeMask, CompareFunction(test.compare), test.pass, test.fail,
+                           test.depthFail);
+    }
+
     void SetSheetTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
     {
         passContext.properties.SetTextureByID(
@@ -600,10 +606,11 @@ namespace
         const int channels = material->SetPass(0, passContext);
         device.SetRasterState(states.cullOff);
         device.SetDepthState(states.lessEqual);
-        DeviceStencilState* stencil = device.CreateStencilState(
-            MakeStencil(true, 0xFF, kDeferredStencilVolumeMark, layerBits != 0 ? kFuncNotEqual : kFuncAlways,
-                        kStencilKeep, kStencilKeep, kStencilInvert));
-        device.SetStencilState(stencil, int(baseBits | layerBits));
+        DeferredLightDraw draw;
+        draw.baseBits = baseBits;
+        draw.marking = true;
+        const DeferredStencilTest test = ChooseDeferredLightStencil(draw, layerBits).marking;
+        device.SetStencilState(device.CreateStencilState(MakeStencilFromTest(test)), int(test.reference));
         return channels;
     }
 
@@ -865,13 +872,8 @@ namespace
                 draw.marking = false;
         }
         const uint32_t channels = uint32_t(material.SetPass(drawing.pass, passContext));
-        const uint32_t readMask = draw.baseBits | layerBits | (draw.marking ? kDeferredStencilVolumeMark : 0u);
-        DeviceStencilState* stencil =
-            draw.marking ? device.CreateStencilState(MakeStencil(true, uint8_t(readMask), kDeferredStencilVolumeMark,
-                                                                 kFuncEqual, kStencilZero, kStencilZero, kStencilZero))
-                         : device.CreateStencilState(MakeStencil(true, uint8_t(readMask), 0xFF, kFuncEqual,
-                                                                 kStencilKeep, kStencilKeep, kStencilKeep));
-        device.SetStencilState(stencil, int(draw.baseBits | (draw.marking ? kDeferredStencilVolumeMark : 0u)));
+        const DeferredStencilTest test = ChooseDeferredLightStencil(draw, layerBits).light;
+        device.SetStencilState(device.CreateStencilState(MakeStencilFromTest(test)), int(test.reference));
         device.SetRasterState(draw.cullFront ? states.cullFront : states.cullBack);
         device.SetDepthState(draw.cullFront ? states.greater : states.lessEqual);
         DrawLightVolume(device, camera, visible, draw.asQuad, channels);
@@ -1330,6 +1332,33 @@ uint32_t GetGBufferStencilReference(int ambientMode, bool lightmapped, int layer
     if (layer >= 0 && layer < 32 && mapping.bit[layer] >= 0)
         reference |= 1u << mapping.bit[layer];
     return reference;
+}
+
+DeferredLightStencil ChooseDeferredLightStencil(const DeferredLightDraw& draw, uint32_t lightLayerBits)
+{
+    DeferredLightStencil s;
+    s.marking.readMask = 0xFF;
+    s.marking.writeMask = kDeferredStencilVolumeMark;
+    s.marking.compare = uint8_t(lightLayerBits != 0 ? kFuncNotEqual : kFuncAlways);
+    s.marking.pass = s.marking.fail = kStencilKeep;
+    s.marking.depthFail = kStencilInvert;
+    s.marking.reference = draw.baseBits | lightLayerBits;
+    s.light.compare = uint8_t(kFuncEqual);
+    if (draw.marking)
+    {
+        s.light.readMask = uint8_t(draw.baseBits | lightLayerBits | kDeferredStencilVolumeMark);
+        s.light.writeMask = kDeferredStencilVolumeMark;
+        s.light.pass = s.light.fail = s.light.depthFail = kStencilZero;
+        s.light.reference = draw.baseBits | kDeferredStencilVolumeMark;
+    }
+    else
+    {
+        s.light.readMask = uint8_t(draw.baseBits | lightLayerBits);
+        s.light.writeMask = 0xFF;
+        s.light.pass = s.light.fail = s.light.depthFail = kStencilKeep;
+        s.light.reference = draw.baseBits;
+    }
+    return s;
 }
 
 bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int importanceB, const Vector3f& extentsB)

@@ -92,6 +92,28 @@ struct GBufferJobSlices
 };
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch);
 
+// The stencil tests of a light's draw (comparison values and operations as the device's
+// state records take them): the marking pass inverts bit 0x10 where the volume's surface
+// fails the depth test, over the pixels of the layers the light lights; the light's own test
+// asks for its base bits (and the marking bit, which it clears again), never for a layer
+// it leaves out.
+struct DeferredStencilTest
+{
+    uint8_t readMask = 0xFF;
+    uint8_t writeMask = 0xFF;
+    uint8_t compare = 0;
+    uint8_t pass = 0;
+    uint8_t fail = 0;
+    uint8_t depthFail = 0;
+    uint32_t reference = 0;
+};
+struct DeferredLightStencil
+{
+    DeferredStencilTest marking;
+    DeferredStencilTest light;
+};
+DeferredLightStencil ChooseDeferredLightStencil(const DeferredLightDraw& draw, uint32_t lightLayerBits);
+
 // The geometry-pass order: sorting key, render queue, the coarse distance bucket when
 // sorting by distance, then the batching of the nodes.
 bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,

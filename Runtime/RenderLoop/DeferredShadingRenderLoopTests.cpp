@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 
 #include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
@@ -311,4 +312,50 @@ TEST(DeferredReflectionsTest, LessImportantProbesFirstThenTheLargerOfEqualOnes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.aFirst, CompareReflectionProbes(c.importanceA, c.extentsA, c.importanceB, c.extentsB));
+}
+
+TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
+{
+    // The device's stencil operations: keep 0, zero 1, invert 5.
+    struct Row
+    {
+        int mode;
+        bool marking;
+        uint32_t layerBits;
+        uint8_t markCompare;
+        uint32_t markReference;
+        uint8_t lightRead, lightWrite, lightOperation;
+        uint32_t lightReference;
+    };
+    const Row rows[] = {
+        // A light of every layer marks wherever the volume is; its test then asks for the
+        // marking bit and clears it for the next light.
+        {kDeferredLightRealtime, true, 0, kFuncAlways, 0x80, 0x90, 0x10, 1, 0x90},
+        // A light leaving out the layer on bit 2: that layer's pixels are neither marked nor lit.
+        {kDeferredLightRealtime, true, 0x04, kFuncNotEqual, 0x84, 0x94, 0x10, 1, 0x90},
+        // Unmarked (a quad, a volume around the camera): the base bits alone, nothing written.
+        {kDeferredLightRealtime, false, 0x04, kFuncNotEqual, 0x84, 0x84, 0xFF, 0, 0x80},
+        // Subtractive: only pixels without baked light (0x40 as well).
+        {kDeferredLightMixedSubtractive, false, 0, kFuncAlways, 0xC0, 0xC0, 0xFF, 0, 0xC0},
+    };
+    for (const Row& row : rows)
+    {
+        DeferredLightDraw draw = ChooseDeferredLightDraw(kLightPoint, row.mode, false, false);
+        draw.marking = row.marking;
+        const DeferredLightStencil s = ChooseDeferredLightStencil(draw, row.layerBits);
+        EXPECT_EQ(0xFF, s.marking.readMask);
+        EXPECT_EQ(0x10, s.marking.writeMask);
+        EXPECT_EQ(row.markCompare, s.marking.compare);
+        EXPECT_EQ(0, s.marking.pass);
+        EXPECT_EQ(0, s.marking.fail);
+        EXPECT_EQ(5, s.marking.depthFail);
+        EXPECT_EQ(row.markReference, s.marking.reference);
+        EXPECT_EQ(kFuncEqual, s.light.compare);
+        EXPECT_EQ(row.lightRead, s.light.readMask);
+        EXPECT_EQ(row.lightWrite, s.light.writeMask);
+        EXPECT_EQ(row.lightOperation, s.light.pass);
+        EXPECT_EQ(row.lightOperation, s.light.fail);
+        EXPECT_EQ(row.lightOperation, s.light.depthFail);
+        EXPECT_EQ(row.lightReference, s.light.reference);
+    }
 }
