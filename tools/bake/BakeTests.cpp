@@ -2,6 +2,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
+#include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -330,6 +331,44 @@ namespace baketests
         GraphicsSettings* graphics = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettings + 1);
         ASSERT_NE(graphics, nullptr);
         EXPECT_TRUE(graphics->LightsUseLinearIntensity());
+    }
+
+    // Every bundle carries the cloud services' settings: without a "managers" entry their
+    // URLs are empty (nothing starts); a bundle names its own, blocks included.
+    TEST_F(BakeTest, ConnectSettingsAreBakedWithEmptyUrlsUnlessTheBundleGivesThem)
+    {
+        WriteFile(content + "/bundle.json",
+                  R"({"info": {"CFBundleIdentifier": "com.kolvi.connect"}, "scenes": ["empty.json"]})");
+        WriteFile(content + "/empty.json", R"({"path": "Assets/Scenes/Empty.kolvi", "gameObjects": []})");
+        ASSERT_EQ(BakeMessage(), "");
+        KolviConnectSettings* plain = Load<KolviConnectSettings>("globalgamemanagers", kKolviConnectSettings + 1);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_FALSE(plain->m_Enabled);
+        EXPECT_EQ(plain->m_ConfigUrl, "");
+        EXPECT_EQ(plain->m_EventUrl, "");
+        EXPECT_FALSE(plain->m_KolviAnalyticsSettings.m_Enabled);
+    }
+
+    TEST_F(BakeTest, ConnectSettingsTakeTheBundlesUrlsAndBlocks)
+    {
+        WriteFile(content + "/bundle.json", R"({
+            "info": {"CFBundleIdentifier": "com.kolvi.connect"},
+            "managers": {"KolviConnectSettings": {"m_Enabled": true, "m_TestMode": true,
+                "m_EventUrl": "https://localhost:4443/events", "m_ConfigUrl": "https://localhost:4443/config",
+                "KolviAnalyticsSettings": {"m_Enabled": true, "m_InitializeOnStartup": false}}},
+            "scenes": ["empty.json"]
+        })");
+        WriteFile(content + "/empty.json", R"({"path": "Assets/Scenes/Empty.kolvi", "gameObjects": []})");
+        ASSERT_EQ(BakeMessage(), "");
+        KolviConnectSettings* settings = Load<KolviConnectSettings>("globalgamemanagers", kKolviConnectSettings + 1);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->m_Enabled);
+        EXPECT_TRUE(settings->m_TestMode);
+        EXPECT_EQ(settings->m_EventUrl, "https://localhost:4443/events");
+        EXPECT_EQ(settings->m_ConfigUrl, "https://localhost:4443/config");
+        EXPECT_TRUE(settings->m_KolviAnalyticsSettings.m_Enabled);
+        EXPECT_FALSE(settings->m_KolviAnalyticsSettings.m_InitializeOnStartup);
+        EXPECT_TRUE(settings->m_KolviAdsSettings.m_InitializeOnStartup); // not named: its default
     }
 
     TEST_F(BakeTest, ScenesHoldLineAndTrailRenderers)
