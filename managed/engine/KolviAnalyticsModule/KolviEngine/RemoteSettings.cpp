@@ -57,6 +57,11 @@ XK_BEGIN_CLASS(KolviEngine::RemoteConfigSettings, "KolviEngine.KolviAnalyticsMod
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Destroy, "KolviEngine.RemoteConfigSettings::Internal_Destroy(System.IntPtr)", void(void*))
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::RemoteConfigSettingsHelper, "KolviEngine.KolviAnalyticsModule.dll", "KolviEngine", "RemoteConfigSettingsHelper", xk::TA_Public | xk::TA_Sealed | xk::TA_Abstract)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::RemoteConfigSettingsHelper::Tag, "KolviEngine.KolviAnalyticsModule.dll", "", "Tag", xk::TA_NestedPublic | xk::TA_Sealed | xk::TA_Abstract)
+    XK_NESTED_IN(KolviEngine::RemoteConfigSettingsHelper)
+XK_END_CLASS()
 // clang-format on
 
 namespace KolviEngine

@@ -79,4 +79,15 @@ namespace KolviEngine
         // Called by the engine; a null object raises the null-reference error.
         static void RemoteConfigSettingsUpdated(Ref<RemoteConfigSettings> settings, bool wasLastUpdatedFromServer);
     };
+
+    // Named by the engine's remote configuration objects; scripts reach nothing through it.
+    class RemoteConfigSettingsHelper : public System::Object
+    {
+        XK_CLASS(RemoteConfigSettingsHelper, System::Object)
+      public:
+        class Tag : public System::Object
+        {
+            XK_CLASS(Tag, System::Object)
+        };
+    };
 } // namespace KolviEngine

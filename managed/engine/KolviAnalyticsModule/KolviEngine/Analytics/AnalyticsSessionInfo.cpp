@@ -16,9 +16,11 @@ XK_BEGIN_CLASS(KolviEngine::Analytics::AnalyticsSessionInfo, "KolviEngine.KolviA
     XK_STATIC_METHOD_SIG(remove_sessionStateChanged, void(Ref<KolviEngine::Analytics::AnalyticsSessionInfo::SessionStateHandler>), xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(CallSessionStateChanged, void(KolviEngine::Analytics::AnalyticsSessionState, int64_t, int64_t, bool), xk::MA_Assembly)
 XK_END_CLASS()
-// clang-format on
+XK_BEGIN_CLASS(KolviEngine::Analytics::ContinuousEvent, "KolviEngine.KolviAnalyticsModule.dll", "KolviEngine.Analytics", "ContinuousEvent", xk::TA_Public | xk::TA_Sealed | xk::TA_Abstract)
+XK_END_CLASS()
+    // clang-format on
 
-namespace KolviEngine::Analytics
+    namespace KolviEngine::Analytics
 {
 
     void AnalyticsSessionInfo::add_sessionStateChanged(Ref<SessionStateHandler> handler)

@@ -36,4 +36,10 @@ namespace KolviEngine::Analytics
         static void CallSessionStateChanged(AnalyticsSessionState state, int64_t sessionId, int64_t elapsed,
                                             bool changed);
     };
+
+    // Named by the engine's continuous-event collectors; scripts reach nothing through it.
+    class ContinuousEvent : public System::Object
+    {
+        XK_CLASS(ContinuousEvent, System::Object)
+    };
 } // namespace KolviEngine::Analytics
