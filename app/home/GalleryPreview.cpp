@@ -1,5 +1,9 @@
 #include "app/home/GalleryPreview.h"
 
+#include <png.h>
+
+#include <cstring>
+
 namespace home
 {
     std::vector<int32_t> PreviewFrameIndices(int32_t frameCount)
@@ -42,5 +46,49 @@ namespace home
             reinterpret_cast<const char*>(json.data()), json.size(), studio::PictureCoding::Plain, PreviewFrameIndices,
             pictures, studio::kMaxProjectFrames, parallel);
         return PreviewFrom(read, pictures);
+    }
+
+    namespace
+    {
+        // Decodes when the header says width x height; a PNG of another size is handed on
+        // whole, one that does not decode is dropped.
+        void DecodeOnePreview(std::vector<uint8_t>& png, int32_t width, int32_t height, std::vector<PreviewImage>& out)
+        {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+                return;
+            if (image.width != png_uint_32(width) || image.height != png_uint_32(height))
+            {
+                png_image_free(&image);
+                PreviewImage whole;
+                whole.png = std::move(png);
+                out.push_back(std::move(whole));
+                return;
+            }
+            image.format = PNG_FORMAT_RGBA;
+            PreviewImage decoded;
+            decoded.width = width;
+            decoded.height = height;
+            decoded.rgba.resize(size_t(width) * size_t(height) * 4);
+            // A negative stride stores the bottom row first, as textures keep their images.
+            if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), -png_int_32(width) * 4, nullptr))
+            {
+                png_image_free(&image);
+                return;
+            }
+            out.push_back(std::move(decoded));
+        }
+    } // namespace
+
+    PreviewImages DecodePreviewImages(PreviewPictures pictures, int32_t width, int32_t height)
+    {
+        PreviewImages out;
+        out.frameCount = pictures.frameCount;
+        out.error = std::move(pictures.error);
+        for (std::vector<uint8_t>& png : pictures.pngs)
+            if (!png.empty())
+                DecodeOnePreview(png, width, height, out.images);
+        return out;
     }
 } // namespace home

@@ -6,7 +6,7 @@
 // listed, the frame limit)) but parses and decodes only the previewed frames; a record that
 // does not read, or has no frame, previews nothing (the tile keeps its placeholder).
 //
-// Thread: any (the caller of `parallel` waits for its tasks).
+// Thread: any (the caller of `parallel` waits for its tasks); decoding keeps no state.
 
 #include "app/project/ProjectFile.h"
 
@@ -30,4 +30,22 @@ namespace home
                                          const studio::ParallelFor& parallel = nullptr);
     // A built-in sample or legacy record: plain JSON with plain base64 PNG pictures.
     PreviewPictures PreviewOfPlainJson(const std::vector<uint8_t>& json, const studio::ParallelFor& parallel = nullptr);
+
+    // A preview picture as a texture takes it: RGBA bytes, the picture's bottom row first. Only
+    // a PNG whose header gives exactly the tile's size is decoded here (nothing larger is ever
+    // allocated for outside bytes); a picture of any other size keeps its PNG for the engine's
+    // loader and scaler.
+    struct PreviewImage
+    {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba; // width x height x 4, or empty
+        std::vector<uint8_t> png;  // the picture as read, when not decoded
+    };
+    struct PreviewImages
+    {
+        std::vector<PreviewImage> images; // in the pictures' order; undecodable ones dropped
+        int32_t frameCount = 0;
+        std::string error;
+    };
+    PreviewImages DecodePreviewImages(PreviewPictures pictures, int32_t width, int32_t height);
 } // namespace home

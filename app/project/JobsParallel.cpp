@@ -19,4 +19,26 @@ namespace studio
         };
         return runner;
     }
+
+    JobTask::JobTask(std::function<void()> work) : m_Work(std::move(work))
+    {
+        ScheduleJob(m_Fence, &JobTask::Run, this);
+    }
+
+    JobTask::~JobTask()
+    {
+        m_Fence.Complete();
+    }
+
+    bool JobTask::Done() const
+    {
+        return IsJobFenceDone(m_Fence);
+    }
+
+    void JobTask::Run(void* self)
+    {
+        JobTask& task = *static_cast<JobTask*>(self);
+        if (task.m_Work)
+            task.m_Work();
+    }
 } // namespace studio

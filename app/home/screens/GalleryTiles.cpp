@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <thread>
 
 // clang-format off
@@ -33,6 +35,7 @@ XK_BEGIN_CLASS(Studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk
     XK_FIELD(previewInterval, xk::FA_Public)
     XK_FIELD(shownFrame, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(previewRunning, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(pictureLoad, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(PreviewSequence, xk::MA_Private)
 XK_END_CLASS()
@@ -44,6 +47,7 @@ XK_BEGIN_CLASS(Studio::SampleTile, "Assembly-CSharp.dll", "", "SampleTile", xk::
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnEnable, xk::MA_Private)
     XK_METHOD(OnDisable, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -87,6 +91,26 @@ namespace Studio
     namespace
     {
         constexpr int32_t kPreviewWidth = 400, kPreviewHeight = 225;
+
+        // The tiles' picture loads in flight, by ticket. The task writes only into its own
+        // entry's result; dropping an entry waits for its task.
+        struct TilePictureLoad
+        {
+            home::PreviewImages result;
+            std::unique_ptr<studio::JobTask> task;
+        };
+        std::map<int32_t, std::unique_ptr<TilePictureLoad>> g_TilePictureLoads;
+        int32_t g_LastTilePictureTicket = 0;
+
+        Ref<Texture2D> TextureOfPreviewPixels(const home::PreviewImage& image)
+        {
+            Ref<Texture2D> texture =
+                xk::New<Texture2D>(image.width, image.height, KolviEngine::TextureFormat::RGBA32, false, true);
+            texture->LoadRawTextureData(const_cast<uint8_t*>(image.rgba.data()), int32_t(image.rgba.size()));
+            texture->Apply(false, false);
+            texture->set_filterMode(1);
+            return texture;
+        }
 
         Ref<Texture2D> Placeholder()
         {
@@ -149,23 +173,65 @@ namespace Studio
             previewImage->set_texture(placeholder);
     }
 
-    void TilePreview::SetPictures(const std::vector<std::vector<uint8_t>>& pngs)
+    void TilePreview::SetPictures(std::vector<home::PreviewImage>& images)
     {
         StopPreview();
         DestroyPictures();
         char name[32];
-        for (size_t i = 0; i < pngs.size(); ++i)
+        for (size_t i = 0; i < images.size(); ++i)
         {
-            Ref<Texture2D> texture = TextureOfPng(pngs[i]);
-            if (!texture)
-                continue;
-            texture = AtPreviewSize(texture);
+            Ref<Texture2D> texture;
+            if (!images[i].rgba.empty())
+                texture = TextureOfPreviewPixels(images[i]);
+            else if ((texture = TextureOfPng(images[i].png)))
+                texture = AtPreviewSize(texture);
             if (!texture)
                 continue;
             std::snprintf(name, sizeof name, "Preview%zu", i);
             texture->set_name(Str(name));
             previewFrames->Add(texture);
         }
+    }
+
+    void TilePreview::LoadPicturesInBackground(std::function<home::PreviewPictures()> read)
+    {
+        DropPictureLoad();
+        const int32_t ticket = ++g_LastTilePictureTicket;
+        auto load = std::make_unique<TilePictureLoad>();
+        TilePictureLoad* into = load.get();
+        load->task = std::make_unique<studio::JobTask>(
+            [into, read = std::move(read)]
+            { into->result = home::DecodePreviewImages(read(), kPreviewWidth, kPreviewHeight); });
+        g_TilePictureLoads.emplace(ticket, std::move(load));
+        pictureLoad = ticket;
+    }
+
+    bool TilePreview::TakeLoadedPictures(int32_t& frameCount, std::string& error)
+    {
+        if (pictureLoad == 0)
+            return false;
+        auto it = g_TilePictureLoads.find(pictureLoad);
+        if (it == g_TilePictureLoads.end())
+        {
+            pictureLoad = 0;
+            return false;
+        }
+        if (!it->second->task->Done())
+            return false;
+        std::unique_ptr<TilePictureLoad> load = std::move(it->second);
+        g_TilePictureLoads.erase(it);
+        pictureLoad = 0;
+        SetPictures(load->result.images);
+        frameCount = load->result.frameCount;
+        error = std::move(load->result.error);
+        return true;
+    }
+
+    void TilePreview::DropPictureLoad()
+    {
+        if (pictureLoad != 0)
+            g_TilePictureLoads.erase(pictureLoad);
+        pictureLoad = 0;
     }
 
     void TilePreview::DestroyPictures()
@@ -225,8 +291,6 @@ namespace Studio
             previewImage = GetComponentInChildren<KolviEngine::UI::RawImage>();
         ShowPlaceholder();
         const std::string name = TileName(this);
-        home::PreviewPictures pictures;
-        bool fromCopy = false;
         if (!isSample)
         {
             const std::string copy = DataFolder() + "/" + home::kEditedSamplePrefix + name + home::kEditedCopySuffix;
@@ -234,25 +298,38 @@ namespace Studio
             if (Preferences().GetInt(home::kEditedSamplePrefix + name + home::kEditedFlagSuffix, 0) != 0 &&
                 studio::ReadWholeFile(copy, file))
             {
-                pictures = home::PreviewOfProjectFile(file, studio::JobsParallel());
-                fromCopy = pictures.error.empty();
-            }
-        }
-        if (!fromCopy)
-        {
-            Ref<KolviEngine::TextAsset> asset = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Str(name));
-            if (!asset)
-            {
-                HomeError("[Home] no sample resource " + name);
+                // The user's copy, else the built-in record when the copy does not read.
+                Ref<KolviEngine::TextAsset> asset = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Str(name));
+                std::vector<uint8_t> builtIn = asset ? NativeBytes(asset->get_bytes()) : std::vector<uint8_t>{};
+                LoadPicturesInBackground(
+                    [file = std::move(file), builtIn = std::move(builtIn)]
+                    {
+                        home::PreviewPictures pictures = home::PreviewOfProjectFile(file);
+                        return pictures.error.empty() || builtIn.empty() ? pictures : home::PreviewOfPlainJson(builtIn);
+                    });
                 return;
             }
-            pictures = home::PreviewOfPlainJson(NativeBytes(asset->get_bytes()), studio::JobsParallel());
         }
-        if (!pictures.error.empty())
-            HomeError("[Home] sample " + name + " has no preview: " + pictures.error);
-        SetPictures(pictures.pngs);
+        Ref<KolviEngine::TextAsset> asset = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Str(name));
+        if (!asset)
+        {
+            HomeError("[Home] no sample resource " + name);
+            return;
+        }
+        LoadPicturesInBackground([json = NativeBytes(asset->get_bytes())] { return home::PreviewOfPlainJson(json); });
+    }
+
+    void SampleTile::Update()
+    {
+        int32_t frameCount = 0;
+        std::string error;
+        if (!TakeLoadedPictures(frameCount, error))
+            return;
+        const std::string name = TileName(this);
+        if (!error.empty())
+            HomeError("[Home] sample " + name + " has no preview: " + error);
         HomeLog("[Home] sample " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
-                std::to_string(pictures.frameCount));
+                std::to_string(frameCount));
         StartPreview();
     }
 
@@ -268,6 +345,7 @@ namespace Studio
 
     void SampleTile::OnDestroy()
     {
+        DropPictureLoad();
         StopPreview();
         DestroyPictures();
         if (placeholder)
@@ -336,14 +414,22 @@ namespace Studio
             RemoveFromGallery();
             return;
         }
-        const home::PreviewPictures pictures = home::PreviewOfProjectFile(file, studio::JobsParallel());
-        if (!pictures.error.empty())
-            HomeError("[Home] project " + name + " has no preview: " + pictures.error);
-        SetPictures(pictures.pngs);
+        LoadPicturesInBackground([file = std::move(file)] { return home::PreviewOfProjectFile(file); });
+    }
+
+    void ProjectTile::ShowLoadedPictures()
+    {
+        int32_t frameCount = 0;
+        std::string error;
+        if (!TakeLoadedPictures(frameCount, error))
+            return;
+        const std::string name = TileName(this);
+        if (!error.empty())
+            HomeError("[Home] project " + name + " has no preview: " + error);
         if (previewImage)
             previewImage->set_color(Color(1, 1, 1, 1));
         HomeLog("[Home] project " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
-                std::to_string(pictures.frameCount));
+                std::to_string(frameCount));
         StartPreview();
     }
 
@@ -384,6 +470,7 @@ namespace Studio
 
     void ProjectTile::Update()
     {
+        ShowLoadedPictures();
         if (!wobbling)
             return;
         wobbleTime = std::fmod(wobbleTime + KolviEngine::Time::get_deltaTime(), 6.2831853f);
@@ -402,6 +489,7 @@ namespace Studio
 
     void ProjectTile::OnDestroy()
     {
+        DropPictureLoad();
         StopPreview();
         if (previewImage)
             previewImage->set_color(hiddenPreviewColor);

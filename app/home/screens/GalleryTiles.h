@@ -7,9 +7,15 @@
 //     the persistent data folder; a tile whose file is missing or empty leaves the gallery. It
 //     wobbles while a delete is pending.
 // Opening a tile records what the studio opens (open mode, project to open) and hands over to
-// the gallery transitions. Main thread.
+// the gallery transitions.
+//
+// A tile's pictures are read and decoded as a task of the job system while the screen keeps
+// drawing (a gallery of a hundred projects opens in a frame, and every tile's work runs at
+// once); the tile takes them, as textures, in the first Update after the task ran, and only
+// then says "previews". Main thread.
 
 #include "KolviEngine/Color.h"
+#include "app/home/GalleryPreview.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Texture.h"
@@ -21,6 +27,8 @@
 #include "xk/iterator.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace Studio
@@ -38,10 +46,20 @@ namespace Studio
         float previewInterval = 0.168f;
         int32_t shownFrame = -1;
         bool previewRunning = false;
+        // The ticket of the pictures being read for this tile; 0 for none.
+        int32_t pictureLoad = 0;
 
         void ctor();
         // Textures of the pictures (400 x 225, bilinear), replacing the old ones.
-        void SetPictures(const std::vector<std::vector<uint8_t>>& pngs);
+        void SetPictures(std::vector<home::PreviewImage>& images);
+        // Runs `read` (and the pictures' decoding) on the job system; a load still running
+        // is dropped first.
+        void LoadPicturesInBackground(std::function<home::PreviewPictures()> read);
+        // When the load has run: its pictures become the tile's (SetPictures), the frame
+        // count and error are handed out, and true is returned. False while it runs or
+        // without one.
+        bool TakeLoadedPictures(int32_t& frameCount, std::string& error);
+        void DropPictureLoad();
         void ShowPlaceholder();
         void StartPreview();
         void StopPreview();
@@ -60,6 +78,7 @@ namespace Studio
 
         void Awake();
         void Start();
+        void Update();
         void OnEnable();
         void OnDisable();
         void OnDestroy();
@@ -108,5 +127,6 @@ namespace Studio
       private:
         std::string ProjectPath();
         void RemoveFromGallery();
+        void ShowLoadedPictures();
     };
 } // namespace Studio
