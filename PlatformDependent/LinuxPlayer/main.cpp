@@ -31,6 +31,8 @@
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/Layer.h"
 #include "platform/hostkit/HostKit.h"
+#include "platform/hostkit/PathDialog.h"
+#include "platform/hostkit/X11Host.h"
 #include "platform/kits/DialogAnswers.h"
 #include "platform/metal/CommandBuffer.h"
 
@@ -221,6 +223,43 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The host's dialog window for a file question: the entry starts in the question's folder
+    // (the sandbox's Documents when it names none), with the default name of a save.
+    kits::DialogAnswer AskInDialogWindow(const kits::DialogQuestion& q, const std::string& home,
+                                         unsigned long parentWindow)
+    {
+        hk::PathDialogRequest r;
+        static const char* const confirms[] = {"Open", "Choose", "Save", "OK"};
+        static const char* const titles[] = {"Open", "Choose a folder", "Save", "Kolvi"};
+        const int kind = int(q.kind);
+        r.title = q.title.empty() ? titles[kind] : q.title;
+        r.message = q.message;
+        r.confirmLabel = q.confirmLabel.empty() ? confirms[kind] : q.confirmLabel;
+        r.cancelLabel = q.cancelLabel.empty() ? "Cancel" : q.cancelLabel;
+        r.parentWindow = parentWindow;
+        if (q.kind == kits::DialogKind::Alert)
+            r.emptyConfirms = true;
+        else
+        {
+            std::string folder = q.directory.empty() ? home + "/Documents" : q.directory;
+            if (folder.back() != '/')
+                folder += '/';
+            r.path = folder + (q.kind == kits::DialogKind::SavePath ? q.defaultName : std::string());
+        }
+        printf("host: dialog \"%s\" asks (%s)\n", r.title.c_str(), r.path.c_str());
+        fflush(stdout);
+        const std::optional<std::string> answer = hk::RunPathDialog(r);
+        if (answer)
+            printf("host: dialog \"%s\" answered %s\n", r.title.c_str(), answer->c_str());
+        else
+            printf("host: dialog \"%s\" cancelled\n", r.title.c_str());
+        fflush(stdout);
+        return answer;
+    }
+} // namespace
+
 int main(int argc, char** argv)
 {
     HostOptions options;
@@ -404,6 +443,12 @@ int main(int argc, char** argv)
                     return r.outcome != kits::UrlOutcome::Refused;
                 });
             s_PacingController = &controller;
+            // In a window, a dialog that no script answered asks the person in a dialog
+            // window of the host's own; headless, nobody is asked.
+            if (options.window)
+                kits::SetDialogAsker(
+                    [&app, home](const kits::DialogQuestion& q)
+                    { return AskInDialogWindow(q, home, app.x11Host() ? app.x11Host()->window() : 0); });
             // Keys of the window and of the script reach the legacy input and the GUI's event
             // queue between frames.
             app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });

@@ -78,14 +78,27 @@ namespace Studio
 
         // A request with no back end in the slot answers as a cancelled dialog; the first
         // one says why.
+        void (*g_DialogLogSink)(const char* line) = nullptr;
+
         void NoBackend()
         {
             static bool told = false;
+            const char* line = "[Dialogs] no file dialog back end: the request is answered as cancelled";
             if (!told)
-                Log("[Dialogs] no file dialog back end: the request is answered as cancelled");
+            {
+                if (g_DialogLogSink)
+                    g_DialogLogSink(line);
+                else
+                    Log(line);
+            }
             told = true;
         }
     } // namespace
+
+    void SetFileDialogLogSinkForTesting(void (*sink)(const char* line))
+    {
+        g_DialogLogSink = sink;
+    }
 
     FileDialogFilter FileDialogFilter::Make(Ref<System::String> label, Ref<xk::Array<Ref<System::String>>> extensions)
     {

@@ -103,4 +103,7 @@ namespace Studio
         // The installed back end (filled on first use); null when there is none.
         static INativeFileDialogBackend* Backend();
     };
+
+    // Tests: where the missing back end's one line goes (null: the engine's log).
+    void SetFileDialogLogSinkForTesting(void (*sink)(const char* line));
 } // namespace Studio

@@ -11,6 +11,7 @@ namespace kits
         std::mutex g_Mutex;
         std::deque<DialogAnswer> g_Queue;
         std::deque<std::function<void()>> g_Pending;
+        DialogAsker g_Asker;
     } // namespace
 
     void QueueDialogAnswer(DialogAnswer answer)
@@ -48,6 +49,24 @@ namespace kits
         std::lock_guard<std::mutex> lock(g_Mutex);
         g_Queue.clear();
         g_Pending.clear();
+    }
+
+    void SetDialogAsker(DialogAsker asker)
+    {
+        g_Asker = std::move(asker);
+    }
+
+    bool HasDialogAsker()
+    {
+        return bool(g_Asker);
+    }
+
+    DialogAnswer AskDialog(const DialogQuestion& question)
+    {
+        // A script's answer stands in for the person, also in a window.
+        if (HasDialogAnswer() || !g_Asker)
+            return TakeDialogAnswer();
+        return g_Asker(question);
     }
 
     void PostCallback(std::function<void()> callback)

@@ -1,8 +1,10 @@
 #pragma once
-// The answers that headless dialogs give: the user's part in a file pick, a save path or an
-// alert, queued by a script ("answer PATH", "answer" alone to cancel) or, when the queue is
-// empty, taken once per question from the KOLVI_DIALOG_ANSWER environment variable (its
-// empty value cancels). A question with neither answer is cancelled.
+// The answers that dialogs give: the user's part in a file pick, a save path or an alert,
+// queued by a script ("answer PATH", "answer" alone to cancel) or, when the queue is empty,
+// taken once per question from the KOLVI_DIALOG_ANSWER environment variable (its empty value
+// cancels). Without either, a host with a window asks the person at it (the asker it
+// installed shows its dialog and returns what was confirmed); a question nobody can answer is
+// cancelled.
 //
 // Thread: any; the queue is locked.
 #include <functional>
@@ -21,6 +23,37 @@ namespace kits
     bool HasDialogAnswer();
     // Empties the queue and drops pending callbacks (tests).
     void ClearDialogAnswers();
+
+    enum class DialogKind
+    {
+        OpenFile,
+        OpenFolder,
+        SavePath,
+        Alert,
+    };
+
+    // What a dialog asks: a path to open or save (starting in `directory`, with `defaultName`
+    // for a save; empty texts leave the start to the asker) or an alert's text.
+    struct DialogQuestion
+    {
+        DialogKind kind = DialogKind::OpenFile;
+        std::string title;
+        std::string message;
+        std::string directory;
+        std::string defaultName;
+        std::string confirmLabel; // empty: the asker's own word for the kind
+        std::string cancelLabel;
+    };
+
+    // Shows the question to the person and returns the confirmed text, or none for a cancel.
+    // It may wait for the answer (a modal dialog). Main thread.
+    using DialogAsker = std::function<DialogAnswer(const DialogQuestion& question)>;
+    // Installed by a host with a window; null removes it.
+    void SetDialogAsker(DialogAsker asker);
+    bool HasDialogAsker();
+    // The answer to `question`: a waiting scripted answer (TakeDialogAnswer), else the asker's,
+    // else a cancel.
+    DialogAnswer AskDialog(const DialogQuestion& question);
 
     // Callbacks of the kits' dialogs wait here for the main thread: the host runs them once a
     // frame (RunPendingCallbacks), so none runs inside the call that asked. Callbacks that

@@ -41,7 +41,12 @@ namespace kits
 
     PickerPermission PickFile(const std::vector<std::string>& fileTypes, PickCallback done)
     {
-        DialogAnswer answer = TakeDialogAnswer();
+        DialogQuestion question;
+        question.kind = DialogKind::OpenFile;
+        question.title = "Open";
+        for (const std::string& type : fileTypes)
+            question.message += (question.message.empty() ? "Files: " : ", ") + type;
+        DialogAnswer answer = AskDialog(question);
         // A picker lists only files of the asked types: an answer of another type or no
         // regular file is what a user could not have picked, and reads as a cancel.
         if (answer)
@@ -64,21 +69,36 @@ namespace kits
 
     PickerPermission ExportFile(const std::string& path, ExportCallback done)
     {
-        DialogAnswer answer = TakeDialogAnswer();
+        // A person at a window chooses where the file goes (the export folder offered); the
+        // headless export takes a scripted answer, else the export folder.
+        const bool asksPerson = !HasDialogAnswer() && HasDialogAsker();
+        DialogQuestion question;
+        question.kind = DialogKind::SavePath;
+        question.title = "Export";
+        question.directory = ExportFolder();
+        question.defaultName = std::filesystem::path(path).filename().string();
+        DialogAnswer answer = AskDialog(question);
         std::error_code ec;
         std::filesystem::path target;
+        bool ok = false;
         if (answer)
             target = *answer;
-        else
+        else if (!asksPerson)
         {
             std::filesystem::create_directories(ExportFolder(), ec);
             target = std::filesystem::path(ExportFolder()) / std::filesystem::path(path).filename();
         }
         ec.clear();
-        bool ok = std::filesystem::is_regular_file(path, ec) &&
-                  std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ok)
-            g_LastError = "export: cannot copy " + path + " to " + target.string() + (ec ? ": " + ec.message() : "");
+        if (target.empty())
+            g_LastError = "export: cancelled";
+        else
+        {
+            ok = std::filesystem::is_regular_file(path, ec) &&
+                 std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
+            if (!ok)
+                g_LastError =
+                    "export: cannot copy " + path + " to " + target.string() + (ec ? ": " + ec.message() : "");
+        }
         PostCallback(
             [done = std::move(done), ok]
             {

@@ -1,9 +1,10 @@
 #pragma once
 // The native file picker kit: file types of extensions, picking one file to open, and
-// handing a finished file to the system's export. Headless, the user's part comes from the
-// dialog answers (DialogAnswers.h): a pick takes the next answer as the chosen path (none
-// cancels); an export takes it as the destination path, and without one copies the file
-// into the export folder (Documents/Exports/ of the sandbox).
+// handing a finished file to the system's export. The user's part comes from the dialog
+// answers (DialogAnswers.h): a pick takes the next answer as the chosen path (none cancels);
+// an export takes it as the destination path. An export nobody is asked about (headless,
+// no scripted answer) copies the file into the export folder (Documents/Exports/ of the
+// sandbox); a person at a window is offered that folder and may cancel.
 //
 // Callbacks run on the main thread from RunPendingCallbacks (DialogAnswers.h), never inside
 // the call that asked: a caller's state is settled when its answer comes. Thread: main

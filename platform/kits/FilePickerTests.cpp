@@ -23,6 +23,7 @@ namespace
         }
         void TearDown() override
         {
+            SetDialogAsker(nullptr);
             ClearDialogAnswers();
             ::unsetenv("KOLVI_DIALOG_ANSWER");
         }
@@ -52,6 +53,82 @@ TEST_F(Answers, QueueFirstThenTheEnvironmentElseCancel)
     EXPECT_EQ(TakeDialogAnswer(), std::optional<std::string>("/env")); // every question
     ::setenv("KOLVI_DIALOG_ANSWER", "", 1);
     EXPECT_EQ(TakeDialogAnswer(), std::nullopt);
+}
+
+// A host with a window asks the person only when no scripted answer waits, and what the
+// person confirms goes through the same checks as a scripted answer.
+TEST_F(Answers, TheWindowsDialogAnswersWhatNoScriptAnswered)
+{
+    TemporaryFolder tmp("asker");
+    Write(tmp.PathOf("p.kolvi"), "project");
+    Write(tmp.PathOf("clip.mp4"), "video");
+    SetExportFolder(tmp.PathOf("Exports"));
+    std::vector<DialogQuestion> asked;
+    std::vector<DialogAnswer> replies;
+    SetDialogAsker(
+        [&](const DialogQuestion& q)
+        {
+            asked.push_back(q);
+            DialogAnswer a = replies.empty() ? DialogAnswer{} : replies.front();
+            if (!replies.empty())
+                replies.erase(replies.begin());
+            return a;
+        });
+    DialogQuestion question;
+    question.title = "t";
+
+    QueueDialogAnswer(std::string("/scripted"));
+    EXPECT_EQ(AskDialog(question), DialogAnswer("/scripted"));
+    ::setenv("KOLVI_DIALOG_ANSWER", "/env", 1);
+    EXPECT_EQ(AskDialog(question), DialogAnswer("/env"));
+    ::unsetenv("KOLVI_DIALOG_ANSWER");
+    EXPECT_TRUE(asked.empty());
+    replies = {std::string("/typed")};
+    EXPECT_EQ(AskDialog(question), DialogAnswer("/typed"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "t");
+
+    // A pick: the person's path must still be a file of the asked types.
+    std::vector<std::optional<std::string>> picked;
+    replies = {tmp.PathOf("p.kolvi"), tmp.PathOf("clip.mp4"), std::nullopt};
+    for (int i = 0; i < 3; ++i)
+        PickFile({FileTypeForExtension("kolvi")}, [&](const std::optional<std::string>& p) { picked.push_back(p); });
+    RunPendingCallbacks();
+    EXPECT_EQ(picked, (std::vector<std::optional<std::string>>{tmp.PathOf("p.kolvi"), std::nullopt, std::nullopt}));
+    EXPECT_EQ(asked[1].kind, DialogKind::OpenFile);
+    EXPECT_EQ(asked[1].message, "Files: file.kolvi");
+
+    // An export offers the export folder and the file's name; a cancel copies nothing.
+    std::vector<bool> exported;
+    replies = {tmp.PathOf("chosen.mp4"), std::nullopt};
+    ExportFile(tmp.PathOf("clip.mp4"), [&](bool ok) { exported.push_back(ok); });
+    ExportFile(tmp.PathOf("clip.mp4"), [&](bool ok) { exported.push_back(ok); });
+    RunPendingCallbacks();
+    EXPECT_EQ(exported, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Read(tmp.PathOf("chosen.mp4")), "video");
+    EXPECT_FALSE(std::ifstream(tmp.PathOf("Exports/clip.mp4")).good());
+    EXPECT_EQ(LastPickerError(), "export: cancelled");
+    ASSERT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked[4].kind, DialogKind::SavePath);
+    EXPECT_EQ(asked[4].directory, tmp.PathOf("Exports"));
+    EXPECT_EQ(asked[4].defaultName, "clip.mp4");
+
+    // The facade's save form and an alert say what they ask.
+    replies = {std::string("/out.mp4"), std::string("yes")};
+    EXPECT_EQ(NativeFileDialogs::PickSavePath("Save file", "/d", "n", "mp4"), "/out.mp4");
+    std::string alertAnswer;
+    DialogFacade::ShowAlert("Export?", "m", "No", "Export", [&](const std::string& a) { alertAnswer = a; });
+    RunPendingCallbacks();
+    EXPECT_EQ(alertAnswer, "yes");
+    ASSERT_EQ(asked.size(), 8u);
+    EXPECT_EQ(asked[6].kind, DialogKind::SavePath);
+    EXPECT_EQ(asked[6].title, "Save file");
+    EXPECT_EQ(asked[6].directory, "/d");
+    EXPECT_EQ(asked[6].defaultName, "n");
+    EXPECT_EQ(asked[6].message, "Files: *.mp4");
+    EXPECT_EQ(asked[7].kind, DialogKind::Alert);
+    EXPECT_EQ(asked[7].confirmLabel, "Export");
+    EXPECT_EQ(asked[7].cancelLabel, "No");
 }
 
 TEST_F(Answers, PicksAnswerOnTheNextRunWithAFileOfTheAskedTypes)

@@ -8,22 +8,47 @@ namespace kits
 {
     namespace
     {
-        // Answers every dialog with the next dialog answer.
+        std::string FilterText(const FilterList* filters)
+        {
+            std::string text;
+            if (filters)
+                for (const FileDialogFilter& f : *filters)
+                    for (const std::string& suffix : f.suffixes)
+                        text += (text.empty() ? "Files: *." : ", *.") + suffix;
+            return text;
+        }
+
+        DialogQuestion Question(DialogKind kind, const std::string& title, const std::string& directory,
+                                const FilterList* filters)
+        {
+            DialogQuestion q;
+            q.kind = kind;
+            q.title = title;
+            q.directory = directory;
+            q.message = FilterText(filters);
+            return q;
+        }
+
+        // Answers every dialog with the next dialog answer (the window's dialog when the host
+        // has one and no scripted answer waits): one path, or none for a cancel.
         class HeadlessBackend final : public INativeFileDialogBackend
         {
           public:
-            std::vector<std::string> PickFiles(const std::string&, const std::string&, const FilterList*, bool) override
+            std::vector<std::string> PickFiles(const std::string& title, const std::string& directory,
+                                               const FilterList* filters, bool) override
             {
-                return Paths();
+                return Paths(Question(DialogKind::OpenFile, title, directory, filters));
             }
-            std::vector<std::string> PickFolders(const std::string&, const std::string&, bool) override
+            std::vector<std::string> PickFolders(const std::string& title, const std::string& directory, bool) override
             {
-                return Paths();
+                return Paths(Question(DialogKind::OpenFolder, title, directory, nullptr));
             }
-            std::string PickSavePath(const std::string&, const std::string&, const std::string&,
-                                     const FilterList*) override
+            std::string PickSavePath(const std::string& title, const std::string& directory,
+                                     const std::string& defaultName, const FilterList* filters) override
             {
-                return TakeDialogAnswer().value_or(std::string());
+                DialogQuestion q = Question(DialogKind::SavePath, title, directory, filters);
+                q.defaultName = defaultName;
+                return AskDialog(q).value_or(std::string());
             }
             void PickFilesAsync(const std::string& t, const std::string& d, const FilterList* f, bool m,
                                 PathsCallback done) override
@@ -47,9 +72,9 @@ namespace kits
             }
 
           private:
-            static std::vector<std::string> Paths()
+            static std::vector<std::string> Paths(const DialogQuestion& question)
             {
-                DialogAnswer a = TakeDialogAnswer();
+                DialogAnswer a = AskDialog(question);
                 return a ? std::vector<std::string>{*a} : std::vector<std::string>{};
             }
             static void Post(std::vector<std::string> paths, PathsCallback done)
@@ -186,10 +211,16 @@ namespace kits
 
     namespace DialogFacade
     {
-        void ShowAlert(const std::string&, const std::string&, const std::string&, const std::string&,
-                       PathCallback done)
+        void ShowAlert(const std::string& title, const std::string& message, const std::string& cancelLabel,
+                       const std::string& confirmLabel, PathCallback done)
         {
-            std::string answer = TakeDialogAnswer().value_or(std::string());
+            DialogQuestion q;
+            q.kind = DialogKind::Alert;
+            q.title = title;
+            q.message = message;
+            q.cancelLabel = cancelLabel;
+            q.confirmLabel = confirmLabel;
+            std::string answer = AskDialog(q).value_or(std::string());
             PostCallback(
                 [done = std::move(done), answer]
                 {

@@ -1,8 +1,9 @@
 #pragma once
 // The native file dialog facade: scripts ask for files to open, folders, or a path to save
 // to, waiting for the answer or through a callback; every request goes to the one back end
-// in the facade's slot. Here the slot holds the headless back end, which answers from the
-// dialog answers (DialogAnswers.h): the next answer is the one chosen path, none cancels.
+// in the facade's slot. Here the slot holds the kit's back end, which answers from the
+// dialog answers (DialogAnswers.h: a script's answer, else the window's dialog): the next
+// answer is the one chosen path, none cancels.
 // Without a back end every request answers as a cancelled dialog (an empty list, the empty
 // text, the callback with either) and the first such request is logged.
 //

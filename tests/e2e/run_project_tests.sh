@@ -262,6 +262,88 @@ if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 
     expect_line "errors=0"
 fi
 
+# In a window, what no script answers is asked in the player's own dialog window (XTest through
+# xdotool types into it): the file pick opens the saved project, the export's save path is
+# cancelled with the dialog's Cancel button, then typed; the finished export is saved where the
+# export dialog is told. Each step waits for the player's own line.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    case=window-dialogs
+    out="$WORK/window-dialogs.log"
+    rm -f "$WORK/window-export.mp4"
+    cat >"$WORK/window-dialogs.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready" max 100000
+tap-object PickProjectFile
+wait log "[Project] opened $PROJECT frames=3" max 100000
+tap-object AskExportPath
+wait log "[Export] question cancelled" max 100000
+tap-object AskExportPath
+wait log "[Picker] exported" max 100000
+wait log "[Export] camera size 5.40 restored" max 100000
+quit
+SCRIPT
+    {
+        echo '#!/usr/bin/env bash'
+        echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+        cat <<DRIVER
+"$PLAYER" --bundle "$APP" --home "$HOME_DIR" --window --screen 1920x1080@1 --script "$WORK/window-dialogs.ks" &
+player=\$!
+step() {
+    local deadline=\$((SECONDS + E2E_WAIT_SECONDS))
+    until [ "\$(grep -cF -- "\$1" "$out")" -ge "\${2:-1}" ]; do
+        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
+            echo "driver: the player never logged '\$1'"
+            kill \$player 2>/dev/null
+            wait \$player
+            exit 1
+        fi
+        sleep 0.02
+    done
+}
+# The dialog starts in Documents: the file's name completes the path.
+step 'host: dialog "Open" asks ($HOME_DIR/Documents/)'
+xdotool search --sync --name '^Open\$' >/dev/null
+xdotool type --delay 5 Project0.kolvi
+xdotool key Return
+# The dialog stands in the middle of the 1920 x 1080 screen; its Cancel button left of Save.
+step 'host: dialog "Save file" asks' 1
+xdotool search --sync --name '^Save file\$' >/dev/null
+xdotool mousemove 1067 591 click 1
+step 'host: dialog "Save file" asks' 2
+xdotool search --sync --name '^Save file\$' >/dev/null
+xdotool type --delay 5 window.mp4
+xdotool key Return
+step 'host: dialog "Export" asks'
+xdotool search --sync --name '^Export\$' >/dev/null
+xdotool key ctrl+u
+xdotool type --delay 5 "$WORK/window-export.mp4"
+xdotool key Return
+wait \$player
+DRIVER
+    } >"$WORK/window-dialogs.sh"
+    chmod +x "$WORK/window-dialogs.sh"
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1920x1080x24" "$WORK/window-dialogs.sh" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        expect_order "host: dialog \"Open\" answered $PROJECT" "[Picker] picked $PROJECT" \
+            "[Project] opened $PROJECT frames=3" "[Export] asking for a path" "host: dialog \"Save file\" cancelled" \
+            "[Export] question cancelled" "host: dialog \"Save file\" answered $HOME_DIR/Documents/window.mp4" \
+            "[Export] answer $HOME_DIR/Documents/window.mp4" "[Export] started 1920x1080" \
+            "host: dialog \"Export\" asks ($HOME_DIR/Documents/Exports/Export-1920x1080.mp4)" \
+            "host: dialog \"Export\" answered $WORK/window-export.mp4" "[Picker] exported"
+        if got=$("$MP4_PROBE" "$WORK/window-export.mp4" 2>&1); then
+            grep -qE "^video=h264 1920x1080 frames=8 " <<<"$got" || fail "window export: $got"
+        else
+            fail "window export: $got"
+        fi
+        expect_line "errors=0"
+    fi
+else
+    echo "skipped: window-dialogs (no xvfb-run or xdotool)"
+fi
+
 # No drift: the saved 3-frame project loops 1,000 times with a click at the start of its sound;
 # every pass is scheduled on its computed sample of the DSP clock, and in the mixed output
 # (--audio wav:) each click starts within one 1,024-frame block of its pass's sample.
