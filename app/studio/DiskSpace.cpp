@@ -7,6 +7,7 @@
 #include "platform/kits/StorageSpace.h"
 #include "textmesh/GLR_Text.h"
 #include "xk/exception.h"
+#include "xk/serialization.h"
 #include "StudioLog.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -51,6 +52,7 @@ namespace Studio
 {
     namespace
     {
+        // The mark of a string file written before the serializer (its UTF-8 follows).
         constexpr char kStringTag[4] = {'K', 'S', 'T', 'R'};
 
         int32_t Megabytes(bool known, uint64_t bytes)
@@ -151,14 +153,13 @@ namespace Studio
             xk::ThrowNullReference();
         if (Ref<xk::Array<uint8_t>> bytes = xk::As<xk::Array<uint8_t>>(value))
             return bytes;
-        Ref<System::String> text = xk::As<System::String>(value);
-        if (!text)
-            xk::ThrowArgument("The type of the object is not serializable.");
-        const std::string utf8 = Utf8(text);
-        Ref<xk::Array<uint8_t>> out = xk::Array<uint8_t>::New(int32_t(sizeof kStringTag + utf8.size()));
-        std::memcpy(&out->at_unchecked(0), kStringTag, sizeof kStringTag);
-        if (!utf8.empty())
-            std::memcpy(&out->at_unchecked(sizeof kStringTag), utf8.data(), utf8.size());
+        if (!xk::IsSerializableClass(xk::ClassOfObject(value)))
+            xk::Throw(xk::New<System::ArgumentException>(Managed("The type of the object is not serializable."),
+                                                         Managed("value")));
+        const std::vector<uint8_t> graph = xk::SerializeGraph(value);
+        Ref<xk::Array<uint8_t>> out = xk::Array<uint8_t>::New(int32_t(graph.size()));
+        if (!graph.empty())
+            std::memcpy(&out->at_unchecked(0), graph.data(), graph.size());
         return out;
     }
 
@@ -167,9 +168,13 @@ namespace Studio
         if (!bytes)
             xk::ThrowArgumentNull("bytes");
         const size_t n = size_t(bytes->get_Length());
-        if (n >= sizeof kStringTag && std::memcmp(&bytes->at_unchecked(0), kStringTag, sizeof kStringTag) == 0)
-            return Ref<System::Object>(xk::NewStringUtf8(
-                reinterpret_cast<const char*>(&bytes->at_unchecked(0)) + sizeof kStringTag, n - sizeof kStringTag));
+        const uint8_t* data = n ? &bytes->at_unchecked(0) : nullptr;
+        if (xk::StartsAsSerializedGraph(data, n))
+            return xk::DeserializeGraph(data, n);
+        // Strings stored before objects went through the serializer.
+        if (n >= sizeof kStringTag && std::memcmp(data, kStringTag, sizeof kStringTag) == 0)
+            return Ref<System::Object>(
+                xk::NewStringUtf8(reinterpret_cast<const char*>(data) + sizeof kStringTag, n - sizeof kStringTag));
         return xk::Cast<System::Object>(bytes);
     }
 

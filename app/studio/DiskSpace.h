@@ -2,8 +2,11 @@
 // DiskSpace: the space of the Documents volume in whole megabytes (bytes >> 20) and small file
 // helpers: objects stored in files and read back, text files written and read, files deleted.
 // A space that cannot be queried is unknown (-1), never 0. Objects: a byte array is stored as
-// its bytes; a string as "KSTR" and its UTF-8; any other object is refused with the class
-// library's argument error (the runtime has no general binary serializer).
+// its bytes; any other object of a serializable class (a string too) as the class library's
+// binary serializer writes it (xk/serialization.h), and an object of another class is refused
+// with the argument error. Reading takes the serializer's bytes back to their objects; a file
+// of "KSTR" and UTF-8 (strings as earlier builds stored them) to its string; other bytes to
+// the byte array they are.
 //
 // DiskSpaceProbe: a test behaviour that doubles a text every frame until it is 3,000,000
 // characters long, then writes it to a file, deletes it and prints the space before, between
@@ -36,8 +39,7 @@ namespace Studio
 
         static void SaveObject(Ref<System::Object> value, Ref<System::String> path);
         static void SaveObject(Ref<System::Object> value, Ref<System::String> folder, Ref<System::String> fileName);
-        // The object read back (a byte array or a string, as stored); null when the file is
-        // missing.
+        // The object read back (FromBytes); null when the file is missing.
         static Ref<System::Object> LoadObject(Ref<System::String> path);
         static void WriteText(Ref<System::String> text, Ref<System::String> path);
         static void WriteText(Ref<System::String> text, Ref<System::String> folder, Ref<System::String> fileName);

@@ -1,0 +1,97 @@
+// The studio's object files: what SaveObject writes LoadObject reads back (byte arrays as
+// they are, other serializable objects through the class library's serializer), files of
+// earlier builds still read, and what cannot be stored is refused before anything is written.
+#include "app/studio/DiskSpace.h"
+#include "app/studio/FileDialogs.h"
+
+#include "tests/support/TemporaryFolder.h"
+#include "xk/array.h"
+#include "xk/serialization.h"
+#include "xk/string.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace disk_space_tests
+{
+    using Studio::DiskSpace;
+    using xk::Ref;
+
+    Ref<System::String> S(const std::string& text)
+    {
+        return xk::NewStringUtf8(text.data(), text.size());
+    }
+
+    std::string FileText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    struct DiskSpaceObjects : ::testing::Test
+    {
+        void SetUp() override { xk::test::EnsureRuntime(); }
+        testsupport::TemporaryFolder tmp{"diskspace"};
+    };
+
+    TEST_F(DiskSpaceObjects, WhatIsSavedLoadsBack)
+    {
+        // A string, through a folder that does not exist yet.
+        const std::string textPath = tmp.PathOf("made/for/it/text.bin");
+        DiskSpace::SaveObject(xk::Cast<System::Object>(S("long \xE2\x80\x94 text")), S(textPath));
+        EXPECT_EQ(xk::test::Utf8(DiskSpace::LoadObject(S(textPath)).raw()), "long \xE2\x80\x94 text");
+
+        // A byte array is stored as its own bytes.
+        Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(3);
+        bytes->at_unchecked(0) = 'a';
+        bytes->at_unchecked(1) = 0;
+        bytes->at_unchecked(2) = 'z';
+        DiskSpace::SaveObject(xk::Cast<System::Object>(bytes), S(tmp.Path()), S("raw.bin"));
+        EXPECT_EQ(FileText(tmp.PathOf("raw.bin")), std::string("a\0z", 3));
+        Ref<xk::Array<uint8_t>> back = xk::As<xk::Array<uint8_t>>(DiskSpace::LoadObject(S(tmp.PathOf("raw.bin"))));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->get_Length(), 3);
+
+        // An array of strings, one of them twice: it comes back sharing it.
+        Ref<xk::Array<Ref<System::String>>> names = xk::Array<Ref<System::String>>::New(3);
+        names->at_unchecked(0) = S("one");
+        names->at_unchecked(1) = nullptr;
+        names->at_unchecked(2) = names->at_unchecked(0);
+        DiskSpace::SaveObject(xk::Cast<System::Object>(names), S(tmp.PathOf("names.bin")));
+        Ref<xk::Array<Ref<System::String>>> namesBack =
+            xk::As<xk::Array<Ref<System::String>>>(DiskSpace::LoadObject(S(tmp.PathOf("names.bin"))));
+        ASSERT_TRUE(namesBack);
+        EXPECT_EQ(xk::test::Utf8(namesBack->at_unchecked(0).raw()), "one");
+        EXPECT_EQ(namesBack->at_unchecked(1).raw(), nullptr);
+        EXPECT_EQ(namesBack->at_unchecked(2).raw(), namesBack->at_unchecked(0).raw());
+
+        EXPECT_EQ(DiskSpace::LoadObject(S(tmp.PathOf("missing.bin"))).raw(), nullptr);
+    }
+
+    TEST_F(DiskSpaceObjects, FilesOfEarlierBuildsStillRead)
+    {
+        std::ofstream(tmp.PathOf("old.bin"), std::ios::binary) << "KSTRolder text";
+        EXPECT_EQ(xk::test::Utf8(DiskSpace::LoadObject(S(tmp.PathOf("old.bin"))).raw()), "older text");
+    }
+
+    TEST_F(DiskSpaceObjects, WhatCannotBeStoredIsRefusedAndWritesNothing)
+    {
+        const std::string path = tmp.PathOf("refused.bin");
+        EXPECT_THROW(DiskSpace::SaveObject(nullptr, S(path)), xk::Thrown<System::NullReferenceException>);
+        EXPECT_THROW(DiskSpace::SaveObject(xk::Cast<System::Object>(xk::New<Studio::KitFileDialogBackend>()), S(path)),
+                     xk::Thrown<System::ArgumentException>);
+        // Serializable itself, but holding what is not.
+        Ref<xk::Array<Ref<System::Object>>> holder = xk::Array<Ref<System::Object>>::New(1);
+        holder->at_unchecked(0) = xk::Cast<System::Object>(xk::New<Studio::KitFileDialogBackend>());
+        EXPECT_THROW(DiskSpace::SaveObject(xk::Cast<System::Object>(holder), S(path)),
+                     xk::Thrown<System::Runtime::Serialization::SerializationException>);
+        EXPECT_FALSE(std::ifstream(path).good());
+        // Damaged serializer bytes are an error, not an object.
+        std::ofstream(tmp.PathOf("cut.bin"), std::ios::binary) << "KXBF\x01\x04";
+        EXPECT_THROW(DiskSpace::LoadObject(S(tmp.PathOf("cut.bin"))),
+                     xk::Thrown<System::Runtime::Serialization::SerializationException>);
+    }
+} // namespace disk_space_tests
