@@ -104,8 +104,14 @@ namespace Studio
 
         Ref<Texture2D> TextureOfPreviewPixels(const home::PreviewImage& image)
         {
-            Ref<Texture2D> texture =
-                xk::New<Texture2D>(image.width, image.height, KolviEngine::TextureFormat::RGBA32, false, true);
+            // Made at 1 x 1 and resized: a texture made at its size is filled and uploaded once
+            // before its pixels are (a third of a hundred tiles' texture time).
+            Ref<Texture2D> texture = xk::New<Texture2D>(1, 1, KolviEngine::TextureFormat::RGBA32, false, true);
+            if (!texture->Resize(image.width, image.height, KolviEngine::TextureFormat::RGBA32, false))
+            {
+                KolviEngine::Object::Destroy(texture);
+                return nullptr;
+            }
             texture->LoadRawTextureData(const_cast<uint8_t*>(image.rgba.data()), int32_t(image.rgba.size()));
             texture->Apply(false, false);
             texture->set_filterMode(1);
