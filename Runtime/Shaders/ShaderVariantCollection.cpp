@@ -5,6 +5,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -212,6 +216,78 @@ int WarmupAllLoadedShaders()
     return WarmUpShaderEntries(entries);
 }
 
+namespace
+{
+    ShaderVariantCollection& CollectionSelf(ScriptingObjectPtr self)
+    {
+        auto* collection =
+            dynamic_kolvi_object_cast<ShaderVariantCollection>(Scripting::GetEngineObjectFromWrapper(self));
+        if (collection == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *collection;
+    }
+
+    void ShaderVariantCollection_Internal_Create(ScriptingObjectPtr self)
+    {
+        Scripting::ConnectManagedWrapper(self, Object::Produce<ShaderVariantCollection>());
+    }
+
+    int32_t ShaderVariantCollection_get_shaderCount(ScriptingObjectPtr self)
+    {
+        return int32_t(CollectionSelf(self).GetShaders().size());
+    }
+
+    int32_t ShaderVariantCollection_get_variantCount(ScriptingObjectPtr self)
+    {
+        size_t count = 0;
+        for (const ShaderVariantCollectionEntry& entry : CollectionSelf(self).GetShaders())
+            count += entry.variants.size();
+        return int32_t(count);
+    }
+
+    int32_t ShaderVariantCollection_get_isWarmedUp(ScriptingObjectPtr self)
+    {
+        return CollectionSelf(self).IsWarmedUp() ? 1 : 0;
+    }
+
+    void ShaderVariantCollection_WarmUp(ScriptingObjectPtr self)
+    {
+        CollectionSelf(self).WarmUp(false);
+    }
+
+    void ShaderVariantCollection_Clear(ScriptingObjectPtr self)
+    {
+        CollectionSelf(self).Clear();
+    }
+
+    void Shader_WarmupAllShaders()
+    {
+        LogPrintf("Warmed up %d shader variant passes of the loaded shaders\n", WarmupAllLoadedShaders());
+    }
+
+    void RegisterShaderVariantCollectionInternalCalls()
+    {
+        using Scripting::RegisterInternalCall;
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::Internal_Create",
+                             &ShaderVariantCollection_Internal_Create);
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::get_shaderCount",
+                             &ShaderVariantCollection_get_shaderCount);
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::get_variantCount",
+                             &ShaderVariantCollection_get_variantCount);
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::get_isWarmedUp",
+                             &ShaderVariantCollection_get_isWarmedUp);
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::WarmUp", &ShaderVariantCollection_WarmUp);
+        RegisterInternalCall("KolviEngine.ShaderVariantCollection::Clear", &ShaderVariantCollection_Clear);
+        RegisterInternalCall("KolviEngine.Shader::WarmupAllShaders", &Shader_WarmupAllShaders);
+    }
+} // namespace
+
+void ShaderVariantCollection::Clear()
+{
+    m_Shaders.clear();
+    m_WarmedUp = false;
+}
+
 void RegisterShaderVariantCollectionClass()
 {
     static bool s_Registered = false;
@@ -219,4 +295,5 @@ void RegisterShaderVariantCollectionClass()
         return;
     s_Registered = true;
     RegisterClass_ShaderVariantCollection();
+    AddInternalCallRegistrar(&RegisterShaderVariantCollectionInternalCalls);
 }

@@ -56,6 +56,8 @@ class ShaderVariantCollection : public NamedObject
 
     std::vector<ShaderVariantCollectionEntry>& GetShaders() { return m_Shaders; }
     bool IsWarmedUp() const { return m_WarmedUp; }
+    // No variants, and not warmed up.
+    void Clear();
 
     // Once unless forced. Returns the number of variant passes drawn (tests).
     int WarmUp(bool force);

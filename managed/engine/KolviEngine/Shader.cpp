@@ -12,10 +12,27 @@ XK_BEGIN_CLASS(KolviEngine::Shader, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD(Find, xk::MA_Public)
     XK_METHOD(get_isSupported, xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(PropertyToID, int32_t(Ref<System::String>), xk::MA_Public)
+    XK_METHOD(WarmupAllShaders, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Find, "KolviEngine.Shader::Find(System.String)", Ref<KolviEngine::Shader>(Ref<System::String>))
     XK_INTERNAL_CALL(get_isSupported, "KolviEngine.Shader::get_isSupported()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(PropertyToID, "KolviEngine.Shader::PropertyToID(System.String)", int32_t(Ref<System::String>))
+    XK_INTERNAL_CALL(WarmupAllShaders, "KolviEngine.Shader::WarmupAllShaders()", void())
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::ShaderVariantCollection, "KolviEngine.CoreModule.dll", "KolviEngine", "ShaderVariantCollection", xk::TA_Public | xk::TA_Sealed)
+    XK_METHOD_AS(".ctor", ctor, xk::MA_Public | xk::MA_SpecialName | xk::MA_RTSpecialName)
+    XK_METHOD(get_shaderCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_variantCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isWarmedUp, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(WarmUp, xk::MA_Public)
+    XK_METHOD(Clear, xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Internal_Create, "KolviEngine.ShaderVariantCollection::Internal_Create(KolviEngine.ShaderVariantCollection)", void(Ref<Self>))
+    XK_INTERNAL_CALL(get_shaderCount, "KolviEngine.ShaderVariantCollection::get_shaderCount()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_variantCount, "KolviEngine.ShaderVariantCollection::get_variantCount()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_isWarmedUp, "KolviEngine.ShaderVariantCollection::get_isWarmedUp()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(WarmUp, "KolviEngine.ShaderVariantCollection::WarmUp()", void(Ref<Self>))
+    XK_INTERNAL_CALL(Clear, "KolviEngine.ShaderVariantCollection::Clear()", void(Ref<Self>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Material, "KolviEngine.CoreModule.dll", "KolviEngine", "Material", xk::TA_Public)
     XK_CTOR_SIG(void(Ref<KolviEngine::Shader>))
@@ -127,6 +144,41 @@ namespace KolviEngine
     }
 
     void Shader::ctor() {}
+
+    void Shader::WarmupAllShaders()
+    {
+        XK_CALL(WarmupAllShaders)();
+    }
+
+    void ShaderVariantCollection::ctor()
+    {
+        XK_CALL(Internal_Create)(this);
+    }
+
+    int32_t ShaderVariantCollection::get_shaderCount()
+    {
+        return XK_CALL(get_shaderCount)(this);
+    }
+
+    int32_t ShaderVariantCollection::get_variantCount()
+    {
+        return XK_CALL(get_variantCount)(this);
+    }
+
+    bool ShaderVariantCollection::get_isWarmedUp()
+    {
+        return XK_CALL(get_isWarmedUp)(this) != 0;
+    }
+
+    void ShaderVariantCollection::WarmUp()
+    {
+        XK_CALL(WarmUp)(this);
+    }
+
+    void ShaderVariantCollection::Clear()
+    {
+        XK_CALL(Clear)(this);
+    }
 
     void Material::ctor(Ref<Shader> shader)
     {

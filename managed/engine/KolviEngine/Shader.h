@@ -1,5 +1,6 @@
 #pragma once
-// KolviEngine.Shader, KolviEngine.Material and KolviEngine.ComputeShader: the managed
+// KolviEngine.Shader, KolviEngine.Material, KolviEngine.ShaderVariantCollection and
+// KolviEngine.ComputeShader: the managed
 // wrappers of the engine's shaders and materials. Shaders reach managed code only from the
 // engine (by name through Find, from a material, or as wrappers the engine makes); their
 // private constructor only builds the base. Property names become process-wide IDs through
@@ -33,6 +34,9 @@ namespace KolviEngine
         bool get_isSupported();
         // -1 for a null name; the same name always gives the same ID.
         static int32_t PropertyToID(Ref<System::String> name);
+        // Draws every built variant of every loaded shader once, so the device makes their
+        // programs now rather than in the frame that first needs them.
+        static void WarmupAllShaders();
         // Private to managed code: only the engine makes shader wrappers.
         void ctor();
     };
@@ -108,6 +112,20 @@ namespace KolviEngine
         void SetTextureOffset(int32_t nameID, Vector2 value);
         void SetTextureScale(int32_t nameID, Vector2 value);
         Vector4 GetTextureScaleAndOffset(int32_t nameID);
+    };
+
+    // The variants a game draws, per shader (baked as assets, or made empty by scripts).
+    // WarmUp draws each once, at most once per collection.
+    class ShaderVariantCollection : public Object
+    {
+        XK_CLASS(ShaderVariantCollection, Object)
+      public:
+        void ctor();
+        int32_t get_shaderCount();
+        int32_t get_variantCount();
+        bool get_isWarmedUp();
+        void WarmUp();
+        void Clear();
     };
 
     // Compute shaders: only kernel lookup by name.
