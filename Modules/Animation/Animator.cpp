@@ -436,6 +436,7 @@ void Animator::WriteBackDefaults()
 {
     if (m_Bindings == nullptr || m_Bindings->defaults == nullptr)
         return;
+    ApplyControllerDefaults();
     // The targets go back to what they held when they were bound, so that the new bindings
     // take those values as their defaults rather than whatever the old graph left.
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
@@ -582,6 +583,8 @@ void Animator::RefreshEvaluationContext()
     m_Context.m_RootScaleIndex = m_Bindings->rootScale;
     m_Context.m_HasRootTransform =
         m_Bindings->rootPosition != -1 || m_Bindings->rootRotation != -1 || m_Bindings->rootScale != -1;
+    m_Context.m_FloatBindings = m_Set->floatBindings;
+    m_Context.m_FloatBindingCount = uint32_t(m_Set->floatBindingCount);
     if (m_HumanState != nullptr)
     {
         m_Context.m_Avatar = m_HumanState->constant;
@@ -736,6 +739,21 @@ void Animator::BindPlayables()
         playable->GetBehaviourPlayer().animator = this;
         m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasBehaviourInstances();
     }
+    ApplyControllerDefaults();
+}
+
+// A float that a curve on the animator drives is a controller parameter: where no clip has
+// that curve, blending and the write-back of defaults go to the parameter's default value (the
+// animator has no property of that name to take a default from).
+void Animator::ApplyControllerDefaults()
+{
+    if (m_Bindings == nullptr || m_Bindings->defaults == nullptr || m_ControllerPlayable == nullptr)
+        return;
+    const std::vector<int32_t>& map = m_ControllerPlayable->GetParameterCurveMap();
+    ravelon::ValueArray& defaults = *m_Bindings->defaults;
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i] >= 0 && uint32_t(map[i]) < defaults.m_FloatCount)
+            defaults.m_FloatValues[map[i]] = m_ControllerPlayable->GetParameterDefaultFloat(int32_t(i));
 }
 
 bool Animator::Prepare()

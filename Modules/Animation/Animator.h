@@ -243,6 +243,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void Unbind();
     void RefreshControllerPlayables();
     void RefreshEvaluationContext();
+    void ApplyControllerDefaults();
     void SetupCulling();
     void RemoveCullingCallbacks();
     void RecomputeVisibility();

@@ -628,6 +628,47 @@ namespace animator_tests
         EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
     }
 
+    // A float curve on the animator itself named like a controller parameter drives that
+    // parameter: scripts can no longer set it (result 16), it follows the curve frame by frame,
+    // and where no clip has the curve its default is the parameter's.
+    TEST_F(AnimatorFixture, ACurveOnTheAnimatorDrivesTheParameterOfItsName)
+    {
+        AnimationClip* dial = Produce<AnimationClip>("Dial");
+        dial->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "Speed", nullptr);
+        dial->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+        dial->GetSettings().m_LoopTime = true;
+        dial->BuildMuscleClip();
+        AnimatorController* driven = MakeController(dial, up);
+        Animator* animator = AddAnimator(*root, driven);
+        ASSERT_NE(animator, nullptr);
+        ASSERT_TRUE(animator->IsInitialized());
+        ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+        EXPECT_EQ(animator->SetFloat(Hash("Speed"), 5.0f), kParameterControlledByCurve);
+        for (int k = 1; k <= 5; ++k)
+        {
+            Frame(0.1f);
+            float speed = -1.0f;
+            EXPECT_EQ(animator->GetFloat(Hash("Speed"), speed), kParameterOK);
+            EXPECT_NEAR(speed, 0.2f * float(k), 1e-4f) << "frame " << k;
+        }
+        EXPECT_EQ(animator->SetFloat(Hash("Speed"), 5.0f), kParameterControlledByCurve);
+        // Shown's clip has no such curve: the float falls back to the parameter's default (0).
+        ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+        for (int k = 0; k < 5; ++k)
+            Frame(0.1f);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+        ASSERT_EQ(info.nameHash, Hash("Shown"));
+        float speed = -1.0f;
+        EXPECT_EQ(animator->GetFloat(Hash("Speed"), speed), kParameterOK);
+        EXPECT_NEAR(speed, 0.0f, 1e-4f);
+        // A controller whose clips have no such curve lets scripts set it.
+        Animator* plain = AddAnimator(*panel, controller);
+        EXPECT_EQ(plain->SetFloat(Hash("Speed"), 5.0f), kParameterOK);
+        Object::DestroyAndFree(plain);
+        Object::DestroyAndFree(animator);
+    }
+
     // An override controller runs its base with clips replaced: the first entry for a clip
     // wins, a missing override plays the original, an entry for a clip the base does not play
     // changes nothing, and a clip the base lists twice is replaced twice.

@@ -44,6 +44,9 @@ struct AnimationEvaluationContext
     bool m_UseEntryCounts = false;
     bool m_Human = false;
     bool m_SecondHumanPose = false;
+    // What each float value of the layout animates (one binding per float value).
+    const GenericBinding* m_FloatBindings = nullptr;
+    uint32_t m_FloatBindingCount = 0;
 };
 
 // The request of one pass (built by the target, copied with changes by mixers).

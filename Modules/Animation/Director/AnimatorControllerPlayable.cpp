@@ -1,5 +1,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 
+#include "Modules/Animation/Animator.h"
+
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Motion.h"
@@ -270,6 +272,24 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
 
 void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
 {
+    // Parameters that a float curve on the animator itself drives (path "", the animator's
+    // type, the parameter's name): the curve writes them, scripts no longer may.
+    m_ParameterCurveMap.clear();
+    const ValueArrayConstant* parameters = IsValid() ? m_Constant->m_Values.Get() : nullptr;
+    if (parameters != nullptr && context.m_FloatBindings != nullptr)
+    {
+        static const int32_t kAnimatorPersistentTypeID = TypeOf<Animator>()->GetPersistentTypeID();
+        m_ParameterCurveMap.assign(parameters->m_Count, -1);
+        for (uint32_t f = 0; f < context.m_FloatBindingCount; ++f)
+        {
+            const GenericBinding& b = context.m_FloatBindings[f];
+            if (b.path != 0 || b.typeID != kAnimatorPersistentTypeID || b.customType != 0 || b.isPPtrCurve != 0)
+                continue;
+            const int32_t i = FindValueIndex(parameters, b.attribute);
+            if (i >= 0 && parameters->m_ValueArray[i].m_Type == kFloatType)
+                m_ParameterCurveMap[size_t(i)] = int32_t(f);
+        }
+    }
     if (m_LayerMixer != nullptr)
     {
         if (!m_LayerMixer->IsMemoryAllocated())
@@ -293,8 +313,37 @@ void AnimatorControllerPlayable::EvaluateMotion(const AnimationEvaluationContext
 void AnimatorControllerPlayable::EvaluateValues(const AnimationEvaluationContext& context,
                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
-    if (m_LayerMixer != nullptr && IsValid())
-        m_LayerMixer->EvaluateValues(context, record, output);
+    if (m_LayerMixer == nullptr || !IsValid())
+        return;
+    m_LayerMixer->EvaluateValues(context, record, output);
+    // The curves' values become the parameters the next state-machine update reads.
+    const animation::EvaluationOutput* out = output.m_Output;
+    const ValueArrayConstant* parameters = m_Constant->m_Values.Get();
+    if (m_ParameterCurveMap.empty() || out == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr ||
+        parameters == nullptr)
+        return;
+    ValueArray& values = *m_Memory->m_Values.Get();
+    for (size_t i = 0; i < m_ParameterCurveMap.size() && i < parameters->m_Count; ++i)
+    {
+        const int32_t f = m_ParameterCurveMap[i];
+        const uint32_t slot = parameters->m_ValueArray[i].m_Index;
+        if (f < 0 || uint32_t(f) >= out->m_Values->m_FloatCount || uint32_t(f) >= out->m_ValueMask->m_FloatCount ||
+            slot >= values.m_FloatCount)
+            continue;
+        // No clip playing now has the curve: the parameter goes back to its default.
+        values.m_FloatValues[slot] =
+            out->m_ValueMask->m_FloatValues[f] ? out->m_Values->m_FloatValues[f] : GetParameterDefaultFloat(int32_t(i));
+    }
+}
+
+float AnimatorControllerPlayable::GetParameterDefaultFloat(int32_t parameter) const
+{
+    const ValueArrayConstant* parameters = IsValid() ? m_Constant->m_Values.Get() : nullptr;
+    const ValueArray* defaults = IsValid() ? m_Constant->m_DefaultValues.Get() : nullptr;
+    if (parameters == nullptr || defaults == nullptr || parameter < 0 || uint32_t(parameter) >= parameters->m_Count)
+        return 0.0f;
+    const uint32_t slot = parameters->m_ValueArray[parameter].m_Index;
+    return slot < defaults->m_FloatCount ? defaults->m_FloatValues[slot] : 0.0f;
 }
 
 void AnimatorControllerPlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
@@ -377,6 +426,12 @@ int32_t AnimatorControllerPlayable::AccessParameter(uint32_t id, uint32_t kind, 
     const ValueConstant* entry = FindParameter(id, result);
     if (entry == nullptr)
         return result;
+    if (write && !m_ParameterCurveMap.empty())
+    {
+        const size_t i = size_t(entry - m_Constant->m_Values->m_ValueArray.Get());
+        if (i < m_ParameterCurveMap.size() && m_ParameterCurveMap[i] != -1)
+            return kParameterControlledByCurve;
+    }
     const bool boolean = entry->m_Type == kBoolType || entry->m_Type == kTriggerType;
     if (kind == kBoolType ? !boolean : entry->m_Type != kind)
         return kParameterTypeMismatch;

@@ -98,6 +98,12 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
 
     int32_t GetLayerCount() const;
+    // Per parameter: the float value of the animator's layout that an animation curve on the
+    // animator itself (attribute = the parameter's name) drives it from, or -1. Empty until
+    // bound.
+    const std::vector<int32_t>& GetParameterCurveMap() const { return m_ParameterCurveMap; }
+    // The parameter's default value (the constant's), for a curve-driven float.
+    float GetParameterDefaultFloat(int32_t parameter) const;
     // Whether the layer asks for IK callbacks (a humanoid's OnAnimatorIK).
     bool GetLayerIKPass(int32_t layer) const;
     bool ValidateLayerIndex(int32_t layer) const;
@@ -150,6 +156,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     int32_t AccessParameter(uint32_t id, uint32_t kind, void* value, bool write) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
+    std::vector<int32_t> m_ParameterCurveMap;
     const ravelon::ControllerConstant* m_Constant = nullptr;
     ravelon::ControllerInput* m_Input = nullptr;
     ravelon::ControllerMemory* m_Memory = nullptr;
