@@ -384,6 +384,21 @@ namespace dsp_graph_tests
             EXPECT_EQ(log.Count(r.message), 1) << r.message;
             EXPECT_EQ(graph->GetProviderCount(node, 0), 3u);
         }
+        // A remove past the slot, of an empty entry or of a slot the node lacks names nothing.
+        const struct
+        {
+            int32_t slot, item;
+        } nothing[] = {{0, 7}, {0, 1}, {4, 0}};
+        for (const auto& n : nothing)
+        {
+            LogCapture log;
+            block = graph->CreateBlock();
+            graph->RemoveSampleProvider(block, node, n.slot, n.item);
+            Run(block);
+            EXPECT_EQ(log.Count("Invalid DSP sample provider handle when trying to destroy it"), 1)
+                << n.slot << "/" << n.item;
+            EXPECT_EQ(graph->GetProviderCount(node, 0), 3u);
+        }
         // Removing the owned provider destroys it; the other is only let go.
         block = graph->CreateBlock();
         graph->RemoveSampleProvider(block, node, 0, 0);
