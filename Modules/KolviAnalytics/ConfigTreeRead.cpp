@@ -1,6 +1,7 @@
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
 
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONValueFields.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -349,5 +350,59 @@ namespace KolviEngine::Analytics
     void ConfigTreeRead::TransferManagedReference(int32_t& id, const char* name)
     {
         ReadMember(name, [&](const ConfigValueNode&) { Transfer(id, "id"); });
+    }
+    void ConfigTreeRead::Transfer(GUIStyle& value, const char* name)
+    {
+        ReadMember(name,
+                   [&](const ConfigValueNode&)
+                   {
+                       value = GUIStyle();
+                       Body(value);
+                   });
+    }
+
+    void ConfigTreeRead::TransferInstanceID(int32_t& instanceID, const char* name)
+    {
+        ReadMember(name, [&](const ConfigValueNode&) { Transfer(instanceID, "instanceID"); });
+    }
+
+    void ConfigTreeRead::Transfer(GUIStyleState& value, const char* name)
+    {
+        ReadMember(name,
+                   [&](const ConfigValueNode&)
+                   {
+                       TransferInstanceID(value.m_Background, "m_Background");
+                       Transfer(value.m_TextColor, "m_TextColor");
+                   });
+    }
+
+    void ConfigTreeRead::Body(GUIStyle& value)
+    {
+        Transfer(value.m_Name, "m_Name");
+        Transfer(value.m_Normal, "m_Normal");
+        Transfer(value.m_Hover, "m_Hover");
+        Transfer(value.m_Active, "m_Active");
+        Transfer(value.m_Focused, "m_Focused");
+        Transfer(value.m_OnNormal, "m_OnNormal");
+        Transfer(value.m_OnHover, "m_OnHover");
+        Transfer(value.m_OnActive, "m_OnActive");
+        Transfer(value.m_OnFocused, "m_OnFocused");
+        Transfer(value.m_Border, "m_Border");
+        Transfer(value.m_Margin, "m_Margin");
+        Transfer(value.m_Padding, "m_Padding");
+        Transfer(value.m_Overflow, "m_Overflow");
+        TransferInstanceID(value.m_Font, "m_Font");
+        Transfer(value.m_FontSize, "m_FontSize");
+        Transfer(value.m_FontStyle, "m_FontStyle");
+        Transfer(value.m_Alignment, "m_Alignment");
+        Transfer(value.m_WordWrap, "m_WordWrap");
+        Transfer(value.m_RichText, "m_RichText");
+        Transfer(value.m_TextClipping, "m_TextClipping");
+        Transfer(value.m_ImagePosition, "m_ImagePosition");
+        Transfer(value.m_ContentOffset, "m_ContentOffset");
+        Transfer(value.m_FixedWidth, "m_FixedWidth");
+        Transfer(value.m_FixedHeight, "m_FixedHeight");
+        Transfer(value.m_StretchWidth, "m_StretchWidth");
+        Transfer(value.m_StretchHeight, "m_StretchHeight");
     }
 } // namespace KolviEngine::Analytics

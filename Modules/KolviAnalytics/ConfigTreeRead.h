@@ -26,6 +26,8 @@ struct BitField;
 struct BoundsInt;
 struct PropertyName;
 struct RectOffset;
+struct GUIStyle;
+struct GUIStyleState;
 struct SphericalHarmonicsL2;
 
 namespace KolviEngine::Analytics
@@ -90,6 +92,9 @@ namespace KolviEngine::Analytics
         void Transfer(AnimationCurveTpl<float>& value, const char* name);
         void Transfer(Gradient& value, const char* name);
         void Transfer(RectOffset& value, const char* name);
+        // A style's states, offsets and text settings; its background and font are the
+        // "instanceID" members of "m_Background" and "m_Font".
+        void Transfer(GUIStyle& value, const char* name);
 
         // Arrays: one element per array element, each read from its members (starting from
         // zero bytes for plain values and from the defaults for the records above); numbers
@@ -147,12 +152,16 @@ namespace KolviEngine::Analytics
         void Body(AnimationCurveTpl<float>& value);
         void Body(Gradient& value);
         void Body(RectOffset& value);
+        void Body(GUIStyle& value);
+        void Transfer(GUIStyleState& value, const char* name);
+        void TransferInstanceID(int32_t& instanceID, const char* name);
 
         // A fresh element: zero bytes for plain values, the type's defaults for records.
         template <class T> static void Fresh(T& value)
         {
             constexpr bool record = std::is_same_v<T, KeyframeTpl<float>> || std::is_same_v<T, Gradient> ||
-                                    std::is_same_v<T, RectOffset> || !std::is_trivially_copyable_v<T>;
+                                    std::is_same_v<T, GUIStyle> || std::is_same_v<T, RectOffset> ||
+                                    !std::is_trivially_copyable_v<T>;
             if constexpr (!record)
                 std::memset(static_cast<void*>(&value), 0, sizeof(T));
             else

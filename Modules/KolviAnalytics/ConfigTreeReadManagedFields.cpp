@@ -9,6 +9,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <cstdio>
@@ -30,6 +32,22 @@ namespace KolviEngine::Analytics
         bool IsTreeArray(const ConfigValueNode& node)
         {
             return node.type == NodeType::kArray || node.type == NodeType::kMixedArray;
+        }
+
+        // A style's managed object rebuilds what it derives from its record; an exception is
+        // logged by the invocation and the read goes on.
+        void InvokeStyleAfterTreeRead(ScriptingObjectPtr style)
+        {
+            if (style == nullptr)
+                return;
+            ScriptingMethodPtr method =
+                ScriptingClassFindMethodInHierarchy(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", 0);
+            if (method == nullptr)
+                return;
+            ScriptingInvocation invocation(method);
+            invocation.object = style;
+            ScriptingExceptionPtr exception = nullptr;
+            invocation.Invoke(&exception);
         }
 
         template <BuiltinManagedType T, JSONStorage S> struct TreeExecutors
@@ -120,6 +138,8 @@ namespace KolviEngine::Analytics
                 ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
                 CopyToManagedWrapper(command.valueClass, value, wrapper);
                 StoreObjectInField(context, command.field.offset, wrapper);
+                if constexpr (T == kBuiltinGUIStyle)
+                    InvokeStyleAfterTreeRead(LoadObjectFromField(context, command.field.offset));
             }
 
             static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
@@ -128,17 +148,16 @@ namespace KolviEngine::Analytics
                 ConfigTreeRead& reader = TreeReaderOf(context);
                 std::vector<Native> values;
                 reader.Transfer(values, command.field.name);
-                if (reader.DidReadLastProperty())
-                    CopyToManagedWrapperArray(values, elements, command.valueClass);
+                if (!reader.DidReadLastProperty())
+                    return;
+                CopyToManagedWrapperArray(values, elements, command.valueClass);
+                // Styles hear of the read once every element is filled.
+                if constexpr (T == kBuiltinGUIStyle)
+                    for (int32_t i = 0; i < elements.count; ++i)
+                        InvokeStyleAfterTreeRead(GetArrayReference(elements.array, i));
             }
 
             static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
-        };
-
-        // Styles are not read from configuration trees: their fields get no command.
-        template <> struct TreeExecutors<kBuiltinGUIStyle, JSONStorage::kWrapper>
-        {
-            static BuiltinTypeExecutors Make() { return {}; }
         };
 
         void TreeCallback(const SerializationCommand& command, CommandExecutionContext& context)

@@ -1,5 +1,6 @@
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
 
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
@@ -172,5 +173,42 @@ namespace KolviEngine::Analytics
         EXPECT_FLOAT_EQ(keyed.m_Keys[0].r, 1.0f);
         EXPECT_FLOAT_EQ(keyed.m_Keys[0].g, 0.0f);
         EXPECT_FLOAT_EQ(keyed.m_Keys[0].a, 1.0f);
+    }
+    // A style read from a tree starts from a fresh style: members the tree lacks take the
+    // defaults, not the destination's earlier values.
+    TEST(ConfigTreeReadValues, StylesStartFreshAndReadTheirReferencesAsInstanceIDs)
+    {
+        GUIStyle earlier;
+        earlier.m_Name = "old";
+        earlier.m_FontSize = 30;
+        earlier.m_RichText = false;
+        const GUIStyle style = ReadInto(R"({"m_Name": "button", "m_Normal": {"m_Background": {"instanceID": 12},
+            "m_TextColor": {"r": 1, "g": 0.5}}, "m_OnFocused": {"m_Background": 7}, "m_Border": {"m_Left": 3},
+            "m_Font": {"instanceID": 40}, "m_Alignment": 4, "m_WordWrap": 1, "m_ContentOffset": {"x": 2},
+            "m_FixedHeight": 20.5, "m_StretchWidth": false})",
+                                        earlier);
+        EXPECT_EQ(style.m_Name, "button");
+        EXPECT_EQ(style.m_Normal.m_Background, 12);
+        EXPECT_EQ(style.m_Normal.m_TextColor, ColorRGBAf(1, 0.5f, 0, 1)); // missing members keep the fresh values
+        EXPECT_EQ(style.m_OnFocused.m_Background, 0);                     // no "instanceID"
+        EXPECT_EQ(style.m_Hover.m_TextColor, ColorRGBAf(0, 0, 0, 1));     // a state without member
+        EXPECT_EQ(style.m_Border.m_Left, 3);
+        EXPECT_EQ(style.m_Font, 40);
+        EXPECT_EQ(style.m_FontSize, 0);
+        EXPECT_EQ(style.m_Alignment, 4);
+        EXPECT_TRUE(style.m_WordWrap);
+        EXPECT_TRUE(style.m_RichText);
+        EXPECT_EQ(style.m_ContentOffset.x, 2.0f);
+        EXPECT_EQ(style.m_FixedHeight, 20.5f);
+        EXPECT_FALSE(style.m_StretchWidth);
+        EXPECT_FALSE(style.m_StretchHeight);
+
+        // Without its member the style is untouched.
+        TreeOf tree("1");
+        ConfigTreeRead reader(tree.root);
+        GUIStyle kept = earlier;
+        reader.Transfer(kept, "missing");
+        EXPECT_FALSE(reader.DidReadLastProperty());
+        EXPECT_EQ(kept.m_Name, "old");
     }
 } // namespace KolviEngine::Analytics

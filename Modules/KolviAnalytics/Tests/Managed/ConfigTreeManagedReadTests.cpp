@@ -9,6 +9,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/Word.h"
@@ -79,20 +81,18 @@ namespace
     }
 } // namespace
 
-TEST_F(ConfigTreeManagedRead, TheTableHasOneRowPerBuiltinTypeAndNoStyleOperations)
+TEST_F(ConfigTreeManagedRead, TheTableHasOneRowPerBuiltinType)
 {
     const TransferFunctionScriptingTraits* traits =
         TransferFunctionScriptingTraitsCache::Get({kTransferBackendAnalyticsRead, kTransferAllFields});
     ASSERT_NE(traits, nullptr);
     const bool withStyles = GetBuiltinManagedTypeClass(kBuiltinGUIStyle) != nullptr;
     ASSERT_EQ(traits->builtins.size(), withStyles ? 33u : 32u);
-    for (size_t i = 0; i < 32; ++i)
+    for (size_t i = 0; i < traits->builtins.size(); ++i)
     {
         EXPECT_NE(traits->builtins[i].fieldExecutor, nullptr) << i;
         EXPECT_NE(traits->builtins[i].arrayExecutor, nullptr) << i;
     }
-    if (withStyles)
-        EXPECT_EQ(traits->builtins[32].fieldExecutor, nullptr);
     EXPECT_NE(traits->nestedObject.fieldExecutor, nullptr);
     EXPECT_NE(traits->managedReference.arrayExecutor, nullptr);
     EXPECT_TRUE(traits->objectReference.holdsObjectReferences);
@@ -377,4 +377,47 @@ TEST_F(ConfigTreeManagedRead, AfterDeserializeRunsOnceAfterTheLastFieldUnlessTur
     Read(R"({"value": 5})", object, kConfigTreeReadNoSerializationCallbacks);
     EXPECT_EQ(FieldOf<int32_t>(object, "value"), 5);
     EXPECT_EQ(FieldOf<int32_t>(object, "after"), 1);
+}
+
+// With the immediate-mode GUI's style class, style fields and arrays copy what they read into
+// the native styles their managed objects wrap.
+TEST_F(ConfigTreeManagedRead, StylesCopyIntoTheNativeStylesTheirObjectsWrap)
+{
+    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    SerializationCache::Clear();
+    CreateConfigTreeReadTraitsCache();
+    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+    ASSERT_NE(styleClass, nullptr);
+    GUIStyle natives[3];
+    natives[0].m_FontSize = 30;
+    auto wrap = [&](GUIStyle& native)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr wrapper = ScriptingObjectNewAndConstruct(styleClass, &exception);
+        FieldOf<void*>(wrapper, "m_Ptr") = &native;
+        return wrapper;
+    };
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr holder = ScriptingObjectNewAndConstruct(TestClass("StyleFields"), &exception);
+    ASSERT_NE(holder, nullptr);
+    ScriptingStoreRef(reinterpret_cast<void**>(&FieldOf<ScriptingObjectPtr>(holder, "style")), wrap(natives[0]));
+    ScriptingArrayPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+    ManagedTransfer::SetArrayReference(styles, 0, wrap(natives[1]));
+    ManagedTransfer::SetArrayReference(styles, 1, wrap(natives[2]));
+    ScriptingStoreRef(reinterpret_cast<void**>(&FieldOf<ScriptingObjectPtr>(holder, "styles")), styles);
+
+    Read(R"({"style": {"m_Name": "label", "m_Alignment": 4},
+        "styles": [{"m_Name": "first"}, {"m_Font": {"instanceID": 5}, "m_Normal": {"m_Background": {"instanceID": 9}}}]})",
+         holder);
+    EXPECT_EQ(natives[0].m_Name, "label");
+    EXPECT_EQ(natives[0].m_Alignment, 4);
+    EXPECT_EQ(natives[0].m_FontSize, 0); // read from a fresh style
+    EXPECT_EQ(FieldOf<ScriptingObjectPtr>(holder, "styles"), styles);
+    EXPECT_EQ(natives[1].m_Name, "first");
+    EXPECT_EQ(natives[2].m_Font, 5);
+    EXPECT_EQ(natives[2].m_Normal.m_Background, 9);
+
+    SetGUIStyleClassQuery(nullptr);
+    SerializationCache::Clear();
+    CreateConfigTreeReadTraitsCache();
 }
