@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/AnimatorHuman.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/HumanTrait.h"
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
@@ -72,6 +73,7 @@ void Animator::InitializeClass()
     handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
+    HumanTrait::InitHumanBoneTraits();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.domainReloaded.IsRegistered(&Animator::RebindAllAnimators))
         callbacks.domainReloaded.Register(&Animator::RebindAllAnimators);
@@ -80,6 +82,7 @@ void Animator::InitializeClass()
 void Animator::CleanupClass()
 {
     GlobalCallbacks::Get().domainReloaded.Unregister(&Animator::RebindAllAnimators);
+    HumanTrait::CleanupHumanBoneTraits();
 }
 
 // Scripts came back with new classes: every animator binds its behaviours and script fields

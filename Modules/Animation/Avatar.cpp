@@ -1,5 +1,7 @@
 #include "Modules/Animation/Avatar.h"
 
+#include "Modules/Animation/HumanTrait.h"
+
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -58,13 +60,6 @@ template <class TransferFunction> void HumanDescription::Transfer(TransferFuncti
 
 namespace
 {
-    // "Left " / "Right " + finger + " " + phalanx, as the hand bone table names them.
-    std::string AvatarHandBoneName(bool left, int32_t k)
-    {
-        return std::string(left ? "Left " : "Right ") + ravelon::hand::FingerName(k / 3) + " " +
-               ravelon::hand::PhalangeName(k % 3);
-    }
-
     struct AvatarBuildNode
     {
         int32_t parent = -1;
@@ -75,19 +70,7 @@ namespace
 
 int32_t FindHumanBoneIndex(const char* name)
 {
-    if (name == nullptr)
-        return -1;
-    for (int32_t i = 0; i < ravelon::human::kBodyBoneCount; ++i)
-        if (std::strcmp(ravelon::human::HumanBoneName(i), name) == 0)
-            return i;
-    for (int32_t k = 0; k < ravelon::hand::kHandBoneCount; ++k)
-    {
-        if (AvatarHandBoneName(true, k) == name)
-            return ravelon::human::kLeftHandBoneStart + k;
-        if (AvatarHandBoneName(false, k) == name)
-            return ravelon::human::kRightHandBoneStart + k;
-    }
-    return -1;
+    return HumanTrait::FindBone(name);
 }
 
 bool ValidateHumanDescription(const HumanDescription& description, std::string& error, bool requireHumanBones)

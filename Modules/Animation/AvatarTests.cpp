@@ -1,5 +1,6 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
 
@@ -375,5 +376,51 @@ namespace avatar_human_tests
         for (int32_t b = 0; b <= human::kRightToes; ++b)
             expected += human::HumanBoneDefaultMass(b);
         EXPECT_NEAR(human::HumanSubtreeMass(human::kHips, masses), expected, 1e-4f);
+    }
+
+    TEST(HumanTraitTable, NamesRequiredBonesAndParentsFollowTheBoneOrder)
+    {
+        struct Case
+        {
+            int32_t bone;
+            const char* name;
+            bool required;
+            int32_t parent;
+        } cases[] = {
+            {0, "Hips", true, -1},
+            {7, "Spine", true, 0},
+            {8, "Chest", false, 7},
+            {9, "UpperChest", false, 8},
+            {10, "Neck", false, 9},
+            {11, "Head", true, 10},
+            {12, "LeftShoulder", false, 9},
+            {19, "RightHand", true, 17},
+            {20, "LeftToes", false, 5},
+            {24, "Jaw", false, 11},
+            {25, "Left Thumb Proximal", false, 18},
+            {26, "Left Thumb Intermediate", false, 25},
+            {43, "Right Index Proximal", false, 19},
+            {54, "Right Little Distal", false, 53},
+        };
+        HumanTrait::InitHumanBoneTraits();
+        const std::vector<core::string>& names = HumanTrait::HumanBoneNames();
+        ASSERT_EQ(names.size(), 55u);
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(names[size_t(c.bone)], c.name) << c.bone;
+            EXPECT_EQ(HumanTrait::FindBone(c.name), c.bone) << c.name;
+            EXPECT_EQ(HumanTrait::IsRequiredBone(c.bone), c.required) << c.name;
+            EXPECT_EQ(HumanTrait::GetParentBone(c.bone), c.parent) << c.name;
+        }
+        EXPECT_EQ(HumanTrait::GetParentBone(55), -1);
+        EXPECT_EQ(HumanTrait::LeftHandBoneName(15), "Left ");
+        EXPECT_EQ(HumanTrait::FindBone("Tail"), -1);
+        // The required mask agrees with the human model's flags.
+        for (int32_t b = 0; b < 25; ++b)
+            EXPECT_EQ(HumanTrait::IsRequiredBone(b), human::HumanRequiredBone(b)) << b;
+        HumanTrait::CleanupHumanBoneTraits();
+        EXPECT_TRUE(HumanTrait::HumanBoneNames().empty());
+        EXPECT_EQ(HumanTrait::FindBone("Left Thumb Intermediate"), 26) << "found without the table too";
+        HumanTrait::InitHumanBoneTraits();
     }
 } // namespace avatar_human_tests
