@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/ProcessClock.h"
 #include "tests/e2e/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,9 @@ namespace KolviEngine::Analytics
                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                         .string();
                 fs::remove_all(root);
+                // Without a persistent data folder the values live in the preferences: each
+                // test starts as a first launch.
+                PlayerPrefsSetString("kolvi.analytics_values", "");
             }
             void TearDown() override
             {
@@ -213,6 +218,34 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
         EXPECT_EQ(core->ProtocolVersion(), 1u);
         EXPECT_NE(endpoint.EventBodies().find("analytics.appStart.v1"), std::string::npos);
+    }
+
+    TEST_F(AnalyticsCore, AppRunningFollowsTheConfiguredIntervals)
+    {
+        endpoint.config = "{\"connect\":{\"app_running_timeout_in_sec\":[60,120]}}";
+        // The clock moves only when told; installed before any thread of the core reads it.
+        VirtualProcessClock clock(uint64_t(10) * 1000000000ull);
+        SetProcessClock(&clock);
+        MakeCore();
+        StartSession(11);
+        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
+        core->FrameUpdate(); // the first running frame starts the interval
+        for (int second = 1; second <= 300; ++second)
+        {
+            clock.AdvanceSeconds(1.0);
+            core->FrameUpdate();
+        }
+        core.reset(); // the stop sends one more
+        KolviAnalytics::SetInstance(nullptr);
+        SetProcessClock(nullptr);
+        const std::string events = endpoint.EventBodies();
+        size_t running = 0;
+        for (size_t at = events.find("analytics.appRunning.v1"); at != std::string::npos;
+             at = events.find("analytics.appRunning.v1", at + 1))
+            ++running;
+        // At 60, 180 and 300 seconds, then the stop's.
+        EXPECT_EQ(running, 4u) << events;
+        EXPECT_NE(events.find("\"local_time_offset\""), std::string::npos);
     }
 
     TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
