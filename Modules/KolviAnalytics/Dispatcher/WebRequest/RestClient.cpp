@@ -378,13 +378,19 @@ namespace KolviEngine::Analytics
 
     void WebRequestRestClient::Abort()
     {
+        KolviWebRequest* request;
         {
             std::lock_guard<std::recursive_mutex> hold(m_Lock);
-            if (m_Request == nullptr)
+            request = m_Request;
+            if (request == nullptr)
                 return;
-            if (m_Request->GetState() == WebRequestState::Sending)
-                m_Request->Abort();
+            request->Retain();
         }
+        // Outside the lock: the abort reaches the download handler, which may be telling the
+        // owner about the end at this moment, and the owner asks this client for the code.
+        if (request->GetState() == WebRequestState::Sending)
+            request->Abort();
+        request->Release();
         ReleaseRequest();
     }
 
