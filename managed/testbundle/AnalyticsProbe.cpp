@@ -6,6 +6,10 @@
 #include "xk/register.h"
 
 // clang-format off
+XK_BEGIN_CLASS(TestBundle::AnalyticsPrefs, "Assembly-CSharp.dll", "", "AnalyticsPrefs", xk::TA_Public | xk::TA_Serializable)
+    XK_CTOR()
+    XK_FIELD(greeting, xk::FA_Public)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::AnalyticsProbe, "Assembly-CSharp.dll", "", "AnalyticsProbe", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
@@ -26,11 +30,19 @@ namespace TestBundle
             LogLine("[Analytics] session state=").Int(int32_t(state)).Text(" new=").Bool(changed).Post();
         }
 
+        xk::Ref<System::String> PrefsGreeting()
+        {
+            xk::Ref<AnalyticsPrefs> prefs = RemoteSettings::GetObject<AnalyticsPrefs>(xk::NewStringUtf8(""));
+            return prefs ? prefs->greeting : xk::Ref<System::String>();
+        }
+
         // The configuration's "prefs" section as a script reads it.
         void AnalyticsProbeUpdated()
         {
             LogLine("[Analytics] remote settings updated greeting=")
                 .Str(RemoteSettings::GetString(xk::NewStringUtf8("greeting"), xk::NewStringUtf8("none")))
+                .Text(" object=")
+                .Str(PrefsGreeting())
                 .Text(" keys=")
                 .Int(RemoteSettings::GetCount())
                 .Post();

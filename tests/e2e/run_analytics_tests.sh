@@ -59,8 +59,9 @@ requests_after() {
 printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 90\nquit\n' >"$WORK/up.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     expect_line "[Analytics] session state=1 new=True"
-    # The configuration's "prefs" value, read by the script through RemoteSettings.
-    expect_line "[Analytics] remote settings updated greeting=hello keys=1"
+    # The configuration's "prefs" value, read by the script through RemoteSettings, as a
+    # value and as a field of an object filled from the section.
+    expect_line "[Analytics] remote settings updated greeting=hello object=hello keys=1"
     requests_after 0 >"$WORK/first.requests"
     out=$WORK/first.requests
     expect_order "POST /config" "POST /events"
