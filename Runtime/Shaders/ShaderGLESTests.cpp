@@ -12,6 +12,10 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgramContainer.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 
 using namespace glestest;
 using namespace shadertest;
@@ -88,7 +92,7 @@ namespace
 
         // The tint shader: a property sheet default _Color (1, 1, 1, 1), variants {} and
         // {_SHOW_GREEN}; packed the way the packer packs content shaders.
-        Shader* TintShader()
+        Shader* TintShader(bool localGreen = false)
         {
             SerializedShader parsed;
             parsed.name = "Test/Tint";
@@ -104,6 +108,9 @@ namespace
             pass.state.culling.val = 0;
             pass.programMask = 6;
             ShaderLocalKeywordMap names;
+            if (localGreen)
+                names.Create("_LOCAL_GREEN");
+            const char* const green = localGreen ? "_LOCAL_GREEN" : "_SHOW_GREEN";
             ShaderPlatformPrograms gles3;
             gles3.platform = kShaderCompPlatformGLES3Plus;
             for (int variant = 0; variant < 2; ++variant)
@@ -112,13 +119,12 @@ namespace
                     SerializedSubProgram program;
                     program.blobIndex = uint32_t(gles3.entries.size());
                     if (variant == 1)
-                        EnableKeyword(names, program.keywords, "_SHOW_GREEN");
+                        EnableKeyword(names, program.keywords, green);
                     pass.programs[stage].subPrograms.push_back(program);
-                    gles3.entries.push_back(
-                        {4,
-                         variant == 1 ? std::vector<std::string>{"_SHOW_GREEN"} : std::vector<std::string>{},
-                         {},
-                         variant == 1 ? kGreenProgram : kTintProgram});
+                    const std::vector<std::string> none, named{green};
+                    gles3.entries.push_back({4, variant == 1 && !localGreen ? named : none,
+                                             variant == 1 && localGreen ? named : none,
+                                             variant == 1 ? kGreenProgram : kTintProgram});
                 }
             sub.passes.push_back(pass);
             parsed.subShaders.push_back(sub);
@@ -363,4 +369,31 @@ TEST_F(ShaderPassGLESTest, BuiltInValuesWrittenThroughTheDeviceClientReachThePro
     m_Assets.SetUpAssets();
     ASSERT_NE(-1, pass);
     EXPECT_EQ(RGBA(0, 255, 0, 255), pixel);
+}
+
+TEST_F(ShaderPassGLESTest, AWarmedUpVariantNamingALocalKeywordMakesThatVariantsProgram)
+{
+    InstallDynamicVBOHooks();
+    ResolveStaticVertexFormats();
+    Shader* shader = TintShader(true);
+    ASSERT_NE(nullptr, shader);
+    ASSERT_LE(256, shader->GetKeywordMaps().ShaderKeywordMap::Find("_LOCAL_GREEN")) << "a local keyword";
+    ShaderProgram* vertex = shader->GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[kShaderVertex];
+    ASSERT_NE(nullptr, vertex);
+    ASSERT_EQ(2u, vertex->GetSubProgramCount());
+    ShaderVariantCollection* collection = m_Assets.Own(Object::Produce<ShaderVariantCollection>());
+    ShaderVariantCollectionEntry entry;
+    entry.shader.instanceID = shader->GetInstanceID();
+    entry.variants = {{"_LOCAL_GREEN", kPassAlways}};
+    collection->GetShaders().push_back(entry);
+    EXPECT_EQ(1, collection->WarmUp(false));
+    // The green variant's program exists; the plain one was never applied.
+    for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
+    {
+        ShaderSubProgram* sub = vertex->GetSubProgram(i);
+        const bool green = !sub->GetKeywords().IsEmpty();
+        EXPECT_EQ(green, sub->GetGpuProgram() != nullptr) << "variant " << i;
+    }
+    ReleaseAllThreadTransientBuffers(*m_Device);
+    m_Device->DestroyDynamicVBO();
 }

@@ -37,18 +37,10 @@ namespace
     ShaderKeywordSet WarmUpKeywords(Shader& shader, const std::string& names)
     {
         ShaderKeywordSet set;
-        ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
         std::istringstream words(names);
         std::string name;
         while (words >> name)
-        {
-            if (EnableKeyword(shader.GetKeywordMaps(), set, name.c_str()) ||
-                IsKeywordEnabled(shader.GetKeywordMaps(), set, name.c_str()))
-                continue;
-            const int index = map != nullptr ? map->Create(name.c_str()) : -1;
-            if (index >= 0 && index < ShaderKeywordSet::kWords * 64)
-                set.Enable(index);
-        }
+            EnableKeyword(shader.GetKeywordMaps(), set, name.c_str());
         return set;
     }
 

@@ -1,0 +1,97 @@
+// The stored variant collection: what is written reads back entry for entry, every cut of
+// it reads without harm (never more variants than were written), and the fuzz seeds.
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderVariantCollectionFuzzHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    std::vector<uint8_t> CollectionBytes(const std::vector<ShaderVariantCollectionEntry>& entries)
+    {
+        ShaderVariantCollectionFuzz::Prepare();
+        ShaderVariantCollection* collection = Object::Produce<ShaderVariantCollection>();
+        collection->GetShaders() = entries;
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*collection, bytes);
+        Object::DestroyAndFree(collection);
+        return bytes;
+    }
+
+    ShaderVariantCollectionEntry Entry(int32_t shader, std::vector<ShaderVariantRecord> variants)
+    {
+        ShaderVariantCollectionEntry entry;
+        entry.shader.instanceID = shader;
+        entry.variants = std::move(variants);
+        return entry;
+    }
+
+    const std::vector<ShaderVariantCollectionEntry>& TwoShaders()
+    {
+        static const std::vector<ShaderVariantCollectionEntry> entries = {
+            Entry(0, {{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}}),
+            Entry(0, {{"SHADOWS_SCREEN LIGHTMAP_ON", kPassForwardBase}, {"", kPassForwardAdd}, {"", 99}}),
+        };
+        return entries;
+    }
+} // namespace
+
+TEST(ShaderVariantCollectionStoredForm, ReadsBackWhatWasWritten)
+{
+    const std::vector<uint8_t> bytes = CollectionBytes(TwoShaders());
+    ShaderVariantCollection* read = Object::Produce<ShaderVariantCollection>();
+    ReadObjectFromVector(*read, bytes);
+    ASSERT_EQ(TwoShaders().size(), read->GetShaders().size());
+    for (size_t e = 0; e < TwoShaders().size(); ++e)
+    {
+        const auto& want = TwoShaders()[e].variants;
+        const auto& got = read->GetShaders()[e].variants;
+        ASSERT_EQ(want.size(), got.size()) << "entry " << e;
+        for (size_t v = 0; v < want.size(); ++v)
+        {
+            EXPECT_EQ(want[v].keywords, got[v].keywords) << e << "/" << v;
+            EXPECT_EQ(want[v].passType, got[v].passType) << e << "/" << v;
+        }
+    }
+    EXPECT_FALSE(read->IsWarmedUp());
+    Object::DestroyAndFree(read);
+}
+
+TEST(ShaderVariantCollectionStoredForm, EveryCutReadsWithoutHarm)
+{
+    const std::vector<uint8_t> bytes = CollectionBytes(TwoShaders());
+    for (size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_LE(ShaderVariantCollectionFuzz::ReadCollectionInput(bytes.data(), size), 5) << size;
+    EXPECT_EQ(5, ShaderVariantCollectionFuzz::ReadCollectionInput(bytes.data(), bytes.size()));
+}
+
+// Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); the checked-in corpus is replayed
+// by the fuzz.replay tests.
+TEST(ShaderVariantCollectionStoredForm, FuzzSeedsReadBack)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
+        {"two-shaders", CollectionBytes(TwoShaders())},
+        {"one-variant", CollectionBytes({Entry(0, {{"_SHOW_GREEN", kPassAlways}})})},
+    };
+    if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
+        std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "shaders");
+        for (auto& seed : seeds)
+        {
+            std::string path = root + "/ShaderVariantCollection/" + seed.first;
+            ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+        }
+    }
+    for (auto& seed : seeds)
+        EXPECT_GT(ShaderVariantCollectionFuzz::ReadCollectionInput(seed.second.data(), seed.second.size()), 0)
+            << seed.first;
+}
