@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -303,6 +304,59 @@ namespace avatar_human_tests
             skeleton::DestroySkeletonPose(check, f.heap);
         }
         EXPECT_FALSE(human::HumanPoseHasActiveGoals(human::HumanPose()));
+    }
+
+    // The head looks along its joint frame's -y axis: a look-at with full head weight turns it
+    // onto the target, half the weight part of the way, none leaves it; the body weight turns
+    // the spine and chest too.
+    TEST(HumanIK, ALookAtTurnsTheHeadTowardsItsTarget)
+    {
+        struct Case
+        {
+            const char* name;
+            float4 weights; // clamp, body, head, eyes
+            float maxDegreesLeft, minDegreesLeft;
+            bool spineMoves;
+        } cases[] = {
+            {"head", {0, 0, 1, 0}, 0.5f, 0.0f, false},
+            {"half head", {0, 0, 0.5f, 0}, 40.0f, 5.0f, false},
+            {"body and head", {0, 1, 1, 0}, 0.5f, 0.0f, true},
+            {"nothing", {0, 0, 0, 0}, 90.0f, 20.0f, false},
+        };
+        for (const Case& c : cases)
+        {
+            RetargetFixture f;
+            human::HumanPose pose;
+            pose.m_RootX.t = float3(0, 1, 0, 0);
+            f.Retarget(pose);
+            const human::Human& h = f.built.Human();
+            const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+            const int32_t head = h.m_HumanBoneIndex[human::kHead];
+            const int32_t spine = h.m_HumanBoneIndex[human::kSpine];
+            const float4 spineBefore = f.local->m_X[spine].q;
+            const float3 target = f.global->m_X[head].t + float3(1.5f, 0.4f, 1.0f, 0);
+            auto lookAngle = [&]()
+            {
+                skeleton::SkeletonPose* g = skeleton::CreateSkeletonPose(s, f.heap);
+                skeleton::SkeletonPoseComputeGlobal(s, *f.local, *g);
+                const skeleton::Axes& axes = s.m_AxesArray[s.m_Node[head].m_AxesId];
+                const float3 look =
+                    QuatRotate(NormalizeOrIdentity(QuatMul(g->m_X[head].q, axes.m_PostQ)), float3(0, -1, 0, 0));
+                const float3 to = target - g->m_X[head].t;
+                skeleton::DestroySkeletonPose(g, f.heap);
+                const float cosine = Dot3(look, to) / std::sqrt(Dot3(look, look) * Dot3(to, to));
+                return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+            };
+            const float before = lookAngle();
+            human::HumanPose goals;
+            goals.m_LookAtPosition = target;
+            goals.m_LookAtWeight = c.weights;
+            human::HumanSolveIK(h, goals, *f.local, *f.global);
+            const float after = lookAngle();
+            EXPECT_LE(after, c.maxDegreesLeft) << c.name << " (from " << before << ")";
+            EXPECT_GE(after, c.minDegreesLeft) << c.name << " (from " << before << ")";
+            EXPECT_EQ(AngleBetweenDegrees(f.local->m_X[spine].q, spineBefore) > 0.5f, c.spineMoves) << c.name;
+        }
     }
 
     TEST(HumanPoses, AccumulationAndLayerBlendsWeighTheirSources)
