@@ -16,7 +16,7 @@
 
 namespace
 {
-    std::vector<uint8_t> CollectionBytes(const std::vector<ShaderVariantCollectionEntry>& entries)
+    std::vector<uint8_t> VariantCollectionBytes(const std::vector<ShaderVariantCollectionEntry>& entries)
     {
         ShaderVariantCollectionFuzz::Prepare();
         ShaderVariantCollection* collection = Object::Produce<ShaderVariantCollection>();
@@ -27,7 +27,7 @@ namespace
         return bytes;
     }
 
-    ShaderVariantCollectionEntry Entry(int32_t shader, std::vector<ShaderVariantRecord> variants)
+    ShaderVariantCollectionEntry VariantCollectionEntryOf(int32_t shader, std::vector<ShaderVariantRecord> variants)
     {
         ShaderVariantCollectionEntry entry;
         entry.shader.instanceID = shader;
@@ -35,11 +35,12 @@ namespace
         return entry;
     }
 
-    const std::vector<ShaderVariantCollectionEntry>& TwoShaders()
+    const std::vector<ShaderVariantCollectionEntry>& TwoShaderVariantCollection()
     {
         static const std::vector<ShaderVariantCollectionEntry> entries = {
-            Entry(0, {{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}}),
-            Entry(0, {{"SHADOWS_SCREEN LIGHTMAP_ON", kPassForwardBase}, {"", kPassForwardAdd}, {"", 99}}),
+            VariantCollectionEntryOf(0, {{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}}),
+            VariantCollectionEntryOf(
+                0, {{"SHADOWS_SCREEN LIGHTMAP_ON", kPassForwardBase}, {"", kPassForwardAdd}, {"", 99}}),
         };
         return entries;
     }
@@ -47,13 +48,13 @@ namespace
 
 TEST(ShaderVariantCollectionStoredForm, ReadsBackWhatWasWritten)
 {
-    const std::vector<uint8_t> bytes = CollectionBytes(TwoShaders());
+    const std::vector<uint8_t> bytes = VariantCollectionBytes(TwoShaderVariantCollection());
     ShaderVariantCollection* read = Object::Produce<ShaderVariantCollection>();
     ReadObjectFromVector(*read, bytes);
-    ASSERT_EQ(TwoShaders().size(), read->GetShaders().size());
-    for (size_t e = 0; e < TwoShaders().size(); ++e)
+    ASSERT_EQ(TwoShaderVariantCollection().size(), read->GetShaders().size());
+    for (size_t e = 0; e < TwoShaderVariantCollection().size(); ++e)
     {
-        const auto& want = TwoShaders()[e].variants;
+        const auto& want = TwoShaderVariantCollection()[e].variants;
         const auto& got = read->GetShaders()[e].variants;
         ASSERT_EQ(want.size(), got.size()) << "entry " << e;
         for (size_t v = 0; v < want.size(); ++v)
@@ -68,7 +69,7 @@ TEST(ShaderVariantCollectionStoredForm, ReadsBackWhatWasWritten)
 
 TEST(ShaderVariantCollectionStoredForm, EveryCutReadsWithoutHarm)
 {
-    const std::vector<uint8_t> bytes = CollectionBytes(TwoShaders());
+    const std::vector<uint8_t> bytes = VariantCollectionBytes(TwoShaderVariantCollection());
     for (size_t size = 0; size < bytes.size(); ++size)
         EXPECT_LE(ShaderVariantCollectionFuzz::ReadCollectionInput(bytes.data(), size), 5) << size;
     EXPECT_EQ(5, ShaderVariantCollectionFuzz::ReadCollectionInput(bytes.data(), bytes.size()));
@@ -79,8 +80,8 @@ TEST(ShaderVariantCollectionStoredForm, EveryCutReadsWithoutHarm)
 TEST(ShaderVariantCollectionStoredForm, FuzzSeedsReadBack)
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
-        {"two-shaders", CollectionBytes(TwoShaders())},
-        {"one-variant", CollectionBytes({Entry(0, {{"_SHOW_GREEN", kPassAlways}})})},
+        {"two-shaders", VariantCollectionBytes(TwoShaderVariantCollection())},
+        {"one-variant", VariantCollectionBytes({VariantCollectionEntryOf(0, {{"_SHOW_GREEN", kPassAlways}})})},
     };
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
