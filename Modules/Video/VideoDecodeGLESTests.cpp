@@ -1,70 +1,31 @@
 // The GPU conversion of 4:2:0 pictures on the OpenGL ES device over a real context, against
 // the CPU conversion of the same planes: the first pass of "Hidden/VideoDecode" draws the
 // three plane textures into the player's render texture.
-#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/TextureGLESTestSupport.h"
 
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
-#include "Runtime/Graphics/ImmediateMode.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureModule.h"
-#include "Runtime/Shaders/ShaderAssetTestSupport.h"
 
 #include <cstdlib>
 #include <vector>
 
 namespace
 {
-    class VideoDecodeGLESTest : public glestest::DeviceTest
+    class VideoDecodeGLESTest : public glestest::TextureDeviceTest
     {
       protected:
         void SetUp() override
         {
-            m_PreviousFactories = GetGpuProgramFactories();
-            m_PreviousBackEnds = GetGfxDeviceBackEnds();
-            m_PreviousHooks = GetGfxDeviceHooks();
-            InstallDynamicVBOHooks();
-            InstallImmediateModeHooks();
-            glestest::DeviceTest::SetUp();
+            glestest::TextureDeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
-            RegisterGfxDeviceGLES();
-            m_Assets.SetUpAssets();
-            RegisterTextureClasses();
-            RegisterRenderTextureClass();
-            RenderTextureMap::Initialize();
-            RenderBufferManager::Initialize();
-            m_Decode = m_Assets.LoadContentShader("VideoDecode");
+            m_Decode = LoadContentShader("VideoDecode");
         }
-        void TearDown() override
-        {
-            if (m_Device != nullptr)
-            {
-                ReleaseVideoMaterials();
-                RenderTexture::SetActive(nullptr);
-                RenderBufferManager::Cleanup();
-                for (Object* object : m_Objects)
-                    Object::DestroyAndFree(object);
-                RenderTextureMap::Cleanup();
-                m_Assets.TearDownAssets();
-            }
-            glestest::DeviceTest::TearDown();
-            SetGpuProgramFactories(m_PreviousFactories);
-            SetGfxDeviceBackEnds(m_PreviousBackEnds);
-            GetGfxDeviceHooks() = m_PreviousHooks;
-        }
+        void ReleaseDeviceObjects() override { ReleaseVideoMaterials(); }
 
         Texture2D* NewPlane(int width, int height, const std::vector<uint8_t>& bytes)
         {
-            Texture2D* texture = Object::Produce<Texture2D>();
-            m_Objects.push_back(texture);
+            Texture2D* texture = Own(Object::Produce<Texture2D>());
             EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatR8, 0, 1, 1));
             GLTextureSettings& s = texture->GetSettings();
             s.m_FilterMode = kTexFilterNearest;
@@ -74,52 +35,7 @@ namespace
             texture->Apply(false, false);
             return texture;
         }
-        RenderTexture* NewTarget(int width, int height)
-        {
-            RenderTexture* target = Object::Produce<RenderTexture>();
-            m_Objects.push_back(target);
-            target->Reset();
-            target->SetWidth(width);
-            target->SetHeight(height);
-            target->AwakeFromLoad(kDefaultAwakeFromLoad);
-            EXPECT_TRUE(target->Create());
-            return target;
-        }
-        // The target's texels as RGBA bytes, bottom row first.
-        std::vector<uint8_t> DevicePixels(const Texture& texture)
-        {
-            std::vector<uint8_t> pixels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()) * 4);
-            const TextureGLES* record = TextureIdMapGLES::Query(texture.GetTextureID().m_ID);
-            EXPECT_NE(nullptr, record);
-            if (record == nullptr)
-                return pixels;
-            GLint previousDraw = 0, previousRead = 0;
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-            GLuint fbo = 0;
-            glGenFramebuffers(1, &fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
-            EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
-            glReadPixels(0, 0, texture.GetDataWidth(), texture.GetDataHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels.data());
-            glDeleteFramebuffers(1, &fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
-            return pixels;
-        }
 
-        struct Assets : public shadertest::ShaderAssetTest
-        {
-            void SetUpAssets() { SetUp(); }
-            void TearDownAssets() { TearDown(); }
-            using ShaderAssetTest::LoadContentShader;
-            void TestBody() override {}
-        } m_Assets;
-        GpuProgramFactories m_PreviousFactories;
-        GfxDeviceBackEnds m_PreviousBackEnds;
-        GfxDeviceHooks m_PreviousHooks;
-        std::vector<Object*> m_Objects;
         Shader* m_Decode = nullptr;
     };
 } // namespace
@@ -141,7 +57,11 @@ TEST_F(VideoDecodeGLESTest, ThePlanarPassMatchesTheCpuConversion)
 
     ASSERT_TRUE(
         ConvertPlanesToTextureWithCr(int(VideoDecodePass::kYCbCrToRGB1), planeY, planeCb, planeCr, target, false));
-    const std::vector<uint8_t> gpu = DevicePixels(*target);
+    const std::vector<uint32_t> gpuPixels = DevicePixels(*target);
+    std::vector<uint8_t> gpu;
+    for (uint32_t p : gpuPixels)
+        for (int c = 0; c < 4; ++c)
+            gpu.push_back(uint8_t(p >> (8 * c)));
 
     YUV420Planes planes;
     planes.y = y.data();

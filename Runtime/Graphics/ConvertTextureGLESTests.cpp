@@ -1,7 +1,7 @@
 // Texture conversion on the OpenGL ES device over a real context: the source is drawn
 // through the built-in blit shader into a temporary of the destination's size and format,
 // which is copied into the destination texture on the GPU.
-#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/TextureGLESTestSupport.h"
 
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -32,52 +32,23 @@ namespace
         return glestest::RGBA(kQuadrants[i].r, kQuadrants[i].g, kQuadrants[i].b, kQuadrants[i].a);
     }
 
-    class ConvertTextureGLESTest : public glestest::DeviceTest
+    class ConvertTextureGLESTest : public glestest::TextureDeviceTest
     {
       protected:
         // Texture copies between device textures need the copy-image level.
         ConvertTextureGLESTest() { m_DeviceLevel = kGfxLevelES32; }
         void SetUp() override
         {
-            m_PreviousFactories = GetGpuProgramFactories();
-            m_PreviousBackEnds = GetGfxDeviceBackEnds();
-            // Blits draw their quad in immediate mode, as the player's device does.
-            m_PreviousHooks = GetGfxDeviceHooks();
-            InstallDynamicVBOHooks();
-            InstallImmediateModeHooks();
-            glestest::DeviceTest::SetUp();
+            glestest::TextureDeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
-            RegisterGfxDeviceGLES();
-            m_Assets.SetUpAssets();
-            RegisterTextureClasses();
-            RegisterRenderTextureClass();
-            RenderTextureMap::Initialize();
-            RenderBufferManager::Initialize();
-            m_BlitCopy = m_Assets.LoadContentShader("BlitCopy");
+            m_BlitCopy = LoadContentShader("BlitCopy");
         }
-        void TearDown() override
-        {
-            if (m_Device != nullptr)
-            {
-                ImageFilters::CleanupBuiltinBlitMaterials();
-                RenderTexture::SetActive(nullptr);
-                RenderBufferManager::Cleanup();
-                for (Object* object : m_Objects)
-                    Object::DestroyAndFree(object);
-                RenderTextureMap::Cleanup();
-                m_Assets.TearDownAssets();
-            }
-            glestest::DeviceTest::TearDown();
-            SetGpuProgramFactories(m_PreviousFactories);
-            SetGfxDeviceBackEnds(m_PreviousBackEnds);
-            GetGfxDeviceHooks() = m_PreviousHooks;
-        }
+        void ReleaseDeviceObjects() override { ImageFilters::CleanupBuiltinBlitMaterials(); }
 
         Texture2D* NewTexture2D(int width, int height, TextureFormat format)
         {
-            Texture2D* texture = Object::Produce<Texture2D>();
-            m_Objects.push_back(texture);
+            Texture2D* texture = Own(Object::Produce<Texture2D>());
             EXPECT_TRUE(texture->InitTexture(width, height, format, 0, 1, 1));
             return texture;
         }
@@ -92,52 +63,7 @@ namespace
             texture->Apply(false, false);
             return texture;
         }
-        RenderTexture* NewTarget(int width, int height)
-        {
-            RenderTexture* target = Object::Produce<RenderTexture>();
-            m_Objects.push_back(target);
-            target->Reset();
-            target->SetWidth(width);
-            target->SetHeight(height);
-            target->AwakeFromLoad(kDefaultAwakeFromLoad);
-            EXPECT_TRUE(target->Create());
-            return target;
-        }
-        // The texture's device texels, bottom row first, read through a scratch framebuffer.
-        std::vector<uint32_t> DevicePixels(const Texture& texture)
-        {
-            std::vector<uint32_t> pixels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()));
-            const TextureGLES* record = TextureIdMapGLES::Query(texture.GetTextureID().m_ID);
-            EXPECT_NE(nullptr, record);
-            if (record == nullptr)
-                return pixels;
-            GLint previousDraw = 0, previousRead = 0;
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-            GLuint fbo = 0;
-            glGenFramebuffers(1, &fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
-            EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
-            glReadPixels(0, 0, texture.GetDataWidth(), texture.GetDataHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels.data());
-            glDeleteFramebuffers(1, &fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
-            return pixels;
-        }
 
-        struct Assets : public shadertest::ShaderAssetTest
-        {
-            void SetUpAssets() { SetUp(); }
-            void TearDownAssets() { TearDown(); }
-            using ShaderAssetTest::LoadContentShader;
-            void TestBody() override {}
-        } m_Assets;
-        GpuProgramFactories m_PreviousFactories;
-        GfxDeviceBackEnds m_PreviousBackEnds;
-        GfxDeviceHooks m_PreviousHooks;
-        std::vector<Object*> m_Objects;
         Shader* m_BlitCopy = nullptr;
     };
 } // namespace
@@ -160,8 +86,7 @@ TEST_F(ConvertTextureGLESTest, SourceIsDrawnAtTheDestinationsSizeAndCopiedIntoIt
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 
     // A render-texture destination is refused before any drawing.
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    m_Objects.push_back(target);
+    RenderTexture* target = Own(Object::Produce<RenderTexture>());
     target->Reset();
     target->SetWidth(2);
     target->SetHeight(2);
@@ -180,8 +105,7 @@ TEST_F(ConvertTextureGLESTest, BlitLeavesTheMaterialsTextureAndTilingAlone)
     Texture2D* source = NewQuadrantTexture();
     Texture2D* own = NewTexture2D(1, 1, kTexFormatRGBA32);
     own->Apply(false, false);
-    Material* material = Material::CreateMaterialFromShader(m_BlitCopy, 0);
-    m_Objects.push_back(material);
+    Material* material = Own(Material::CreateMaterialFromShader(m_BlitCopy, 0));
     const FastPropertyName mainTex("_MainTex");
     material->SetTexture(mainTex, own->GetInstanceID());
     material->SetTextureScaleAndOffset(mainTex, Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f));

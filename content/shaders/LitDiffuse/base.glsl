@@ -23,6 +23,10 @@ uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 kolvi_SHAr;
 uniform mediump vec4 kolvi_SHAg;
 uniform mediump vec4 kolvi_SHAb;
+#ifdef KOLVI_PROBE_SHADOWMASK
+uniform mediump vec4 kolvi_ProbesOcclusion;
+uniform mediump vec4 kolvi_OcclusionMaskSelector;
+#endif
 in mediump vec3 vs_NORMAL0;
 in highp vec3 vs_POSITION0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -33,6 +37,11 @@ void main()
     highp vec3 toLight = _WorldSpaceLightPos0.xyz - vs_POSITION0 * _WorldSpaceLightPos0.w;
     mediump float diffuse = max(dot(n.xyz, normalize(toLight)), 0.0);
     mediump vec3 ambient = max(vec3(dot(kolvi_SHAr, n), dot(kolvi_SHAg, n), dot(kolvi_SHAb, n)), vec3(0.0));
+#ifdef KOLVI_PROBE_SHADOWMASK
+    // Without a lightmap the baked shadow of a shadow-mask light is what the light probes
+    // around the object saw of it, in the light's channel.
+    diffuse *= clamp(dot(kolvi_ProbesOcclusion, kolvi_OcclusionMaskSelector), 0.0, 1.0);
+#endif
     mediump vec3 light = ambient + _LightColor0.rgb * diffuse;
     SV_Target0 = vec4(_Color.rgb * light, _Color.a);
 }

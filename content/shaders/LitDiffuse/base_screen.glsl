@@ -23,6 +23,10 @@ uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 kolvi_SHAr;
 uniform mediump vec4 kolvi_SHAg;
 uniform mediump vec4 kolvi_SHAb;
+#ifdef KOLVI_PROBE_SHADOWMASK
+uniform mediump vec4 kolvi_ProbesOcclusion;
+uniform mediump vec4 kolvi_OcclusionMaskSelector;
+#endif
 uniform highp vec4 _ScreenParams;
 uniform mediump sampler2D _ShadowMapTexture;
 in mediump vec3 vs_NORMAL0;
@@ -37,6 +41,12 @@ void main()
     // The main light's cascaded shadow was collected into a camera-sized mask, strength and
     // fade already applied.
     mediump float shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+#ifdef KOLVI_PROBE_SHADOWMASK
+    // A shadow-mask light's baked shadow (what the probes around the object saw of it) and
+    // its realtime one, faded out towards the shadow distance, join as the darker of the two,
+    // so the shadow is continuous where the realtime one ends.
+    shadow = min(shadow, clamp(dot(kolvi_ProbesOcclusion, kolvi_OcclusionMaskSelector), 0.0, 1.0));
+#endif
     mediump vec3 light = ambient + _LightColor0.rgb * diffuse * shadow;
     SV_Target0 = vec4(_Color.rgb * light, _Color.a);
 }

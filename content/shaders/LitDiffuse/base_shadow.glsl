@@ -23,6 +23,10 @@ uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 kolvi_SHAr;
 uniform mediump vec4 kolvi_SHAg;
 uniform mediump vec4 kolvi_SHAb;
+#ifdef KOLVI_PROBE_SHADOWMASK
+uniform mediump vec4 kolvi_ProbesOcclusion;
+uniform mediump vec4 kolvi_OcclusionMaskSelector;
+#endif
 uniform highp mat4 kolvi_WorldToShadow0;
 uniform highp vec4 _LightShadowData;
 uniform highp vec4 kolvi_ShadowFadeCenterAndType;
@@ -48,6 +52,12 @@ void main()
     highp float sphereDistance = distance(vs_POSITION0, kolvi_ShadowFadeCenterAndType.xyz);
     highp float fadeDistance = mix(-viewZ, sphereDistance, kolvi_ShadowFadeCenterAndType.w);
     shadow = clamp(shadow + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+#ifdef KOLVI_PROBE_SHADOWMASK
+    // A shadow-mask light's baked shadow (what the probes around the object saw of it) and
+    // its realtime one, faded out towards the shadow distance, join as the darker of the two,
+    // so the shadow is continuous where the realtime one ends.
+    shadow = min(shadow, clamp(dot(kolvi_ProbesOcclusion, kolvi_OcclusionMaskSelector), 0.0, 1.0));
+#endif
     mediump vec3 light = ambient + _LightColor0.rgb * diffuse * shadow;
     SV_Target0 = vec4(_Color.rgb * light, _Color.a);
 }
