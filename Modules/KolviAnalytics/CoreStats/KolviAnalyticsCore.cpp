@@ -844,15 +844,30 @@ namespace KolviEngine::Analytics
     {
         const bool before = m_Config.limit_user_tracking;
         BaseKolviAnalytics::ApplyConfig(reader);
+        // The header belongs to the main thread: the change of tracking goes there.
         if (before != m_Config.limit_user_tracking && m_Dispatcher.IsStarted())
-        {
-            m_Header.deviceid = m_Config.limit_user_tracking ? "unknown" : hk::Device::Current().identifierForVendor();
-            std::string header;
-            m_Header.ToJsonText(header);
-            m_Dispatcher.SetSessionHeader(header);
-        }
+            CloudJobScheduler::PostToMainThread(&ApplyTrackingOnMainThread, this);
+        // The limiter reads its own copy under its lock; the section is rewritten by the
+        // next configuration meanwhile.
         std::lock_guard<std::recursive_mutex> hold(m_LimitLock);
-        m_Limiter.SetConfigLimits(&m_Config.events);
+        m_ConfigLimits = m_Config.events;
+        m_Limiter.SetConfigLimits(&m_ConfigLimits);
+    }
+
+    void AnalyticsCoreStats::ApplyTrackingOnMainThread(void* self)
+    {
+        if (KolviAnalytics::Get() == nullptr || static_cast<AnalyticsCoreStats*>(KolviAnalytics::Get()) != self)
+            return;
+        auto* core = static_cast<AnalyticsCoreStats*>(self);
+        bool limited;
+        {
+            std::lock_guard<std::mutex> hold(core->m_Store->Lock());
+            limited = core->m_Config.limit_user_tracking;
+        }
+        core->m_Header.deviceid = limited ? "unknown" : hk::Device::Current().identifierForVendor();
+        std::string header;
+        core->m_Header.ToJsonText(header);
+        core->m_Dispatcher.SetSessionHeader(header);
     }
 
     bool AnalyticsCoreStats::CheckLimit(const std::string& fullName)

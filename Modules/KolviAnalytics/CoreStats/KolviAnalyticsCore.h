@@ -218,6 +218,7 @@ namespace KolviEngine::Analytics
         void UpdateService(const std::string& name, bool enable);
         void UpdateDeviceStatsService();
 
+        static void ApplyTrackingOnMainThread(void* self);
         static void SessionStateHandler(const void* self, int32_t state, uint64_t id, uint64_t elapsed, uint64_t count,
                                         int32_t reason);
 
@@ -227,6 +228,7 @@ namespace KolviEngine::Analytics
         bool m_DeviceStatsAllowed = true;
         std::recursive_mutex m_LimitLock;
         EventLimiter m_Limiter;
+        LimitEventTable m_ConfigLimits; // the limiter's copy of the section's table
         std::unique_ptr<RemoteSettingsRelay> m_Relay;
     };
 
