@@ -10,6 +10,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -420,4 +422,35 @@ TEST_F(ConfigTreeManagedRead, StylesCopyIntoTheNativeStylesTheirObjectsWrap)
     SetGUIStyleClassQuery(nullptr);
     SerializationCache::Clear();
     CreateConfigTreeReadTraitsCache();
+}
+
+// Curves, gradients and offsets: a null field gets a new managed object only when its member
+// is there; the object holds what was read.
+TEST_F(ConfigTreeManagedRead, WrapperFieldsAreMadeOnlyForMembersThatExist)
+{
+    ScriptingObjectPtr record = New("JsonRecord");
+    Read(R"({"curve": {"m_Curve": [{"time": 1, "value": 2}, {"time": 3, "value": 4}]}, "offset": {"m_Left": 6},
+        "curves": [{}, {"m_Curve": [{"time": 5}]}]})",
+         record);
+    ScriptingObjectPtr curve = FieldOf<ScriptingObjectPtr>(record, "curve");
+    ASSERT_NE(curve, nullptr);
+    const AnimationCurve* native = ManagedTransfer::GetWrapperNative<AnimationCurve>(curve);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetKeyCount(), 2);
+    ScriptingObjectPtr offset = FieldOf<ScriptingObjectPtr>(record, "offset");
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(ManagedTransfer::GetWrapperNative<RectOffset>(offset)->m_Left, 6);
+    EXPECT_EQ(FieldOf<ScriptingObjectPtr>(record, "gradient"), nullptr);
+    ScriptingObjectPtr curves = FieldOf<ScriptingObjectPtr>(record, "curves");
+    ASSERT_EQ(ScriptingArrayLength(static_cast<ScriptingArrayPtr>(curves)), 2);
+    const AnimationCurve* second =
+        ManagedTransfer::GetWrapperNative<AnimationCurve>(*ScriptingArrayElementPtrRef(curves, 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetKeyCount(), 1);
+
+    // The same member again fills the same object.
+    Read(R"({"offset": {"m_Right": 2}})", record);
+    EXPECT_EQ(FieldOf<ScriptingObjectPtr>(record, "offset"), offset);
+    EXPECT_EQ(ManagedTransfer::GetWrapperNative<RectOffset>(offset)->m_Left, 0); // read from a fresh value
+    EXPECT_EQ(ManagedTransfer::GetWrapperNative<RectOffset>(offset)->m_Right, 2);
 }
