@@ -6,6 +6,7 @@
 #include "Runtime/Threads/AtomicQueue.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -49,10 +50,41 @@ void DSPHandleFreeList::Release(DSPHandleRecord* record)
 
 namespace
 {
+    // The allocation list of the node whose kernel runs on this thread (null outside).
+    thread_local std::set<void*>* t_DSPKernelAllocations = nullptr;
+
+    // Points the thread's allocation list at `list` for one kernel call.
+    struct DSPKernelAllocationScope
+    {
+        std::set<void*>* previous;
+        explicit DSPKernelAllocationScope(std::set<void*>* list) : previous(t_DSPKernelAllocations)
+        {
+            t_DSPKernelAllocations = list;
+        }
+        ~DSPKernelAllocationScope() { t_DSPKernelAllocations = previous; }
+    };
+
     // The record free slots point to (index -1, version 0), as a stale handle would find it.
     DSPHandleRecord g_DSPEmptyHandleRecord;
     constexpr MemLabelId kDSPGraphLabel = kMemAudio;
 } // namespace
+
+void* DSPKernelAllocate(size_t size)
+{
+    if (t_DSPKernelAllocations == nullptr)
+        return nullptr;
+    void* memory = std::malloc(std::max<size_t>(size, 1));
+    if (memory != nullptr)
+        t_DSPKernelAllocations->insert(memory);
+    return memory;
+}
+
+void DSPKernelFree(void* memory)
+{
+    if (memory == nullptr || t_DSPKernelAllocations == nullptr || t_DSPKernelAllocations->erase(memory) == 0)
+        return;
+    std::free(memory);
+}
 
 struct DSPGraph::Node
 {
@@ -68,6 +100,8 @@ struct DSPGraph::Node
     // The mix's buffers: one per output port, and the parameter curves of a block.
     std::vector<std::vector<float>> outputBuffers;
     std::vector<std::vector<float>> parameterCurves;
+    // What the kernel allocated and still holds; handed to the dispose event.
+    std::unique_ptr<std::set<void*>> allocations = std::make_unique<std::set<void*>>();
 
     bool Free() const { return handle == &g_DSPEmptyHandleRecord; }
 };
@@ -113,6 +147,7 @@ struct DSPGraph::Event
     const DSPKernelType* kernel = nullptr;
     void* data = nullptr;
     const DSPUpdateType* update = nullptr;
+    std::unique_ptr<std::set<void*>> allocations;
     DSPHandle handle;
     uint64_t key = 0;
     std::vector<uint8_t> payload;
@@ -397,9 +432,20 @@ void DSPGraph::DrainEvents(bool clearing)
         switch (event->kind)
         {
         case Event::kDisposeKernel:
+        {
             if (event->kernel != nullptr && event->kernel->dispose != nullptr)
+            {
+                DSPKernelAllocationScope scope(event->allocations.get());
                 event->kernel->dispose(event->data);
+            }
+            if (event->allocations != nullptr && !event->allocations->empty())
+            {
+                WarningStringFormat("%u leaked DSP node allocations", unsigned(event->allocations->size()));
+                for (void* memory : *event->allocations)
+                    std::free(memory);
+            }
             break;
+        }
         case Event::kReleaseAcknowledged:
             if (!clearing)
             {
@@ -864,6 +910,7 @@ void DSPGraph::DestroyNodeAt(size_t index)
     Event* dispose = new Event{Event::kDisposeKernel};
     dispose->kernel = node.kernel;
     dispose->data = node.jobData;
+    dispose->allocations = std::move(node.allocations);
     PostEvent(dispose);
     while (node.outputHead != -1)
         RemoveConnectionAt(node.outputHead);
@@ -974,6 +1021,7 @@ void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>&
         event->payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
         t->graph->PostEvent(event);
     };
+    DSPKernelAllocationScope scope(node.allocations.get());
     node.kernel->execute(context, node.jobData);
 }
 

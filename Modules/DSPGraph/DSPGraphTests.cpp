@@ -312,6 +312,48 @@ namespace dsp_graph_tests
         EXPECT_NEAR(out[3 * 2], 1.5f, 1e-5f);
     }
 
+    // A kernel that takes memory each block and gives back all but one block's worth in its
+    // dispose: the rest is reported and freed.
+    struct LeakyKernelState
+    {
+        std::vector<void*> taken;
+    };
+    void LeakyKernelExecute(DSPKernelContext&, void* data)
+    {
+        static_cast<LeakyKernelState*>(data)->taken.push_back(DSPKernelAllocate(64));
+    }
+    void LeakyKernelDispose(void* data)
+    {
+        LeakyKernelState* state = static_cast<LeakyKernelState*>(data);
+        for (size_t i = 1; i < state->taken.size(); ++i)
+            DSPKernelFree(state->taken[i]);
+        state->taken.clear();
+    }
+    const DSPKernelType kLeakyKernel = {"Leaky", &LeakyKernelExecute, &LeakyKernelDispose};
+
+    TEST_F(DSPGraphFixture, KernelAllocationsLeftAfterDisposeAreReportedAndFreed)
+    {
+        EXPECT_EQ(DSPKernelAllocate(16), nullptr) << "outside a kernel call";
+        LeakyKernelState state;
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kLeakyKernel, &state, {}, {});
+        graph->AddPort(block, node, DSPPortFormat{2, 0}, false);
+        graph->Connect(block, graph->AllocateHandle(), node, 0, graph->GetRootNode(), 0);
+        Run(block);
+        Mix(32);
+        Mix(32);
+        Mix(32);
+        ASSERT_EQ(state.taken.size(), 3u);
+        ASSERT_NE(state.taken[0], nullptr);
+        block = graph->CreateBlock();
+        graph->DestroyNode(block, node);
+        Run(block);
+        LogCapture log;
+        graph->DrainEvents();
+        EXPECT_EQ(log.Count("1 leaked DSP node allocations"), 1);
+    }
+
     TEST(DSPParameterKeys, SetAndAddKeyOnTheSampleClock)
     {
         DSPParameterKeyPool pool;

@@ -36,6 +36,12 @@ struct DSPKernelContext
     void* eventTarget;
 };
 
+// Memory a kernel takes while it runs (in execute or dispose), counted against its node: what
+// is still held after the node's dispose is freed with the warning "%u leaked DSP node
+// allocations". Null outside a kernel call.
+void* DSPKernelAllocate(size_t size);
+void DSPKernelFree(void* memory);
+
 struct DSPKernelType
 {
     const char* name;
