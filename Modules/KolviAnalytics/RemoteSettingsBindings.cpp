@@ -27,7 +27,7 @@ namespace KolviEngine::Analytics
             return core != nullptr ? &core->Relay() : nullptr;
         }
 
-        std::string KeyText(ScriptingStringPtr key)
+        std::string RemotePrefsKeyText(ScriptingStringPtr key)
         {
             if (key == nullptr)
                 return std::string();
@@ -40,14 +40,14 @@ namespace KolviEngine::Analytics
         {
             const ConfigValueMembers prefs = CopyScriptRemoteSettings();
             ConfigTreeRead reader(prefs);
-            reader.Transfer(defaultValue, KeyText(key).c_str());
+            reader.Transfer(defaultValue, RemotePrefsKeyText(key).c_str());
             return defaultValue;
         }
 
         int32_t RemoteSettings_HasKey(ScriptingStringPtr key)
         {
             const ConfigValueMembers prefs = CopyScriptRemoteSettings();
-            return prefs.count(KeyText(key)) != 0 ? 1 : 0;
+            return prefs.count(RemotePrefsKeyText(key)) != 0 ? 1 : 0;
         }
 
         int32_t RemoteSettings_GetCount()
@@ -88,7 +88,7 @@ namespace KolviEngine::Analytics
             const ConfigValueMembers prefs = CopyScriptRemoteSettings();
             ConfigTreeRead reader(prefs);
             core::string text;
-            reader.Transfer(text, KeyText(key).c_str());
+            reader.Transfer(text, RemotePrefsKeyText(key).c_str());
             if (!reader.DidReadLastProperty())
                 return defaultValue;
             return ScriptingStringNewLength(text.c_str(), text.size());
@@ -97,7 +97,7 @@ namespace KolviEngine::Analytics
         ScriptingObjectPtr RemoteSettings_GetObjectInternal(ScriptingObjectPtr type, ScriptingStringPtr key)
         {
             return ReadRemoteSettingsObject(type != nullptr ? ScriptingClassFromSystemType(type) : nullptr,
-                                            KeyText(key));
+                                            RemotePrefsKeyText(key));
         }
     } // namespace
 

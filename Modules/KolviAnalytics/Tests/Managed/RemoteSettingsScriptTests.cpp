@@ -85,7 +85,7 @@ namespace
                 std::memcpy(&value, static_cast<char*>(boxed) + 16, sizeof(T));
             return value;
         }
-        static core::string TextOf(ScriptingObjectPtr string)
+        static core::string PrefsTextOf(ScriptingObjectPtr string)
         {
             return string ? ScriptingStringToCoreString(string) : core::string("<null>");
         }
@@ -107,7 +107,7 @@ namespace
         RemoteSettingsRelay m_Relay{"prefs", nullptr};
     };
 
-    template <class T> T& MemberOf(ScriptingObjectPtr object, const char* name)
+    template <class T> T& PrefsMemberOf(ScriptingObjectPtr object, const char* name)
     {
         ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
         EXPECT_NE(field, nullptr) << name;
@@ -121,10 +121,10 @@ TEST_F(RemoteSettingsScripts, GettersReadThePrefsSectionWithTheReadersConversion
     Configure(R"({"connect": {"enabled": true}, "prefs": {"greeting": "hello", "speed": 4, "ratio": 0.5,
         "on": true, "big": 5000000000, "nested": {"a": 3, "b": "x"}}})");
 
-    EXPECT_EQ(TextOf(Call("GetString", {"greeting"})), "hello");
-    EXPECT_EQ(TextOf(Call("GetString", {"missing", "fallback"})), "fallback");
-    EXPECT_EQ(TextOf(Call("GetString", {"missing"})), "");
-    EXPECT_EQ(TextOf(Call("GetString", {"speed", "fallback"})), ""); // a number is no text
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "hello");
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing", "fallback"})), "fallback");
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing"})), "");
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"speed", "fallback"})), ""); // a number is no text
     EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"speed"})), 4);
     EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"missing"}, nullptr, 9)), 9);
     EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"greeting"}, nullptr, 9)), 0);
@@ -138,11 +138,11 @@ TEST_F(RemoteSettingsScripts, GettersReadThePrefsSectionWithTheReadersConversion
     ScriptingObjectPtr keys = Call("GetKeys", {});
     ASSERT_NE(keys, nullptr);
     ASSERT_EQ(ScriptingArrayLength(static_cast<ScriptingArrayPtr>(keys)), 6);
-    EXPECT_EQ(TextOf(*ScriptingArrayElementPtrRef(keys, 0)), "big");
+    EXPECT_EQ(PrefsTextOf(*ScriptingArrayElementPtrRef(keys, 0)), "big");
 
     // A later configuration replaces what the getters see.
     Configure(R"({"prefs": {"greeting": "bye"}})");
-    EXPECT_EQ(TextOf(Call("GetString", {"greeting"})), "bye");
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "bye");
     EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 1);
 }
 
@@ -151,16 +151,16 @@ TEST_F(RemoteSettingsScripts, GetObjectFillsANewObjectFromAMemberOrTheWholeSecti
     Configure(R"({"prefs": {"a": 11, "nested": {"a": 3, "b": "x"}, "plain": 5}})");
     ScriptingObjectPtr nested = GetObject("JsonInner", "nested");
     ASSERT_NE(nested, nullptr);
-    EXPECT_EQ(MemberOf<int32_t>(nested, "a"), 3);
-    EXPECT_EQ(TextOf(MemberOf<ScriptingObjectPtr>(nested, "b")), "x");
+    EXPECT_EQ(PrefsMemberOf<int32_t>(nested, "a"), 3);
+    EXPECT_EQ(PrefsTextOf(PrefsMemberOf<ScriptingObjectPtr>(nested, "b")), "x");
 
     ScriptingObjectPtr whole = GetObject("JsonInner", "");
     ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(MemberOf<int32_t>(whole, "a"), 11);
+    EXPECT_EQ(PrefsMemberOf<int32_t>(whole, "a"), 11);
 
     ScriptingObjectPtr plain = GetObject("JsonInner", "plain"); // no members: the constructor's values
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(MemberOf<int32_t>(plain, "a"), 7);
+    EXPECT_EQ(PrefsMemberOf<int32_t>(plain, "a"), 7);
     EXPECT_EQ(GetObject("JsonInner", "missing"), nullptr);
 
     ScriptingMethodPtr m = ScriptingClassFindMethodByName(m_Class, "GetObject", 2);
@@ -181,6 +181,6 @@ TEST_F(RemoteSettingsScripts, BeforeAnyConfigurationEveryKeyIsMissing)
 
     // Without a relay of its own and without an analytics core, nothing is read either.
     SetScriptRemoteSettingsRelay(nullptr);
-    EXPECT_EQ(TextOf(Call("GetString", {"greeting", "none"})), "none");
+    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting", "none"})), "none");
     SetScriptRemoteSettingsRelay(&m_Relay);
 }
