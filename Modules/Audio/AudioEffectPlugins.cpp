@@ -53,6 +53,7 @@ namespace
         std::shared_ptr<const AudioPlugins::EffectDefinitionHolder> holder;
         AudioPluginHostRecord host = {};
         size_t sideChainLength = 0;
+        std::unique_ptr<AudioPluginSpatializerData> spatializer;
     };
     static_assert(offsetof(PluginInstance, state) == 0, "the state leads its instance");
 
@@ -300,6 +301,14 @@ namespace AudioPlugins
         state.definitionHolder = const_cast<EffectDefinitionHolder*>(effect.holder.get());
         if ((d.flags & kAudioPluginSideChainTarget) != 0)
             state.flags |= 8u;
+        if ((d.flags & kAudioPluginSpatializer) != 0)
+        {
+            instance->spatializer = std::make_unique<AudioPluginSpatializerData>();
+            *instance->spatializer = {};
+            for (int i = 0; i < 4; ++i)
+                instance->spatializer->listenerMatrix[i * 5] = instance->spatializer->sourceMatrix[i * 5] = 1.0f;
+            state.spatializerData = instance->spatializer.get();
+        }
         ak::DSPDescription description;
         std::strncpy(description.name, d.name, sizeof(description.name) - 1);
         description.channels = int(d.channels);

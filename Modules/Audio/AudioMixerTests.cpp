@@ -833,6 +833,35 @@ namespace audio_plugin_tests
         EXPECT_NEAR(Level(0.1, 0.3), 0.5f, 0.005f);
     }
 
+    TEST_F(PluginFixture, SpatializerEffectsGetIdentityMatricesAndOthersNone)
+    {
+        AudioPluginEffectDefinition spatial = PluginTestDefinition("Test Spatial", kAudioPluginSpatializer);
+        g_PluginExports = {&g_PluginScale, &spatial};
+        AudioPlugins::RefreshDefinitions();
+        ak::System* system = manager->GetFMODSystem();
+        ak::DSP* plain =
+            AudioPlugins::Instantiate(*AudioPlugins::FindEffect("Test Scale"), system, nullptr, 0, nullptr);
+        ak::DSP* spatializer =
+            AudioPlugins::Instantiate(*AudioPlugins::FindEffect("Test Spatial"), system, nullptr, 0, nullptr);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(spatializer, nullptr);
+        EXPECT_EQ(AudioPlugins::StateOf(plain)->spatializerData, nullptr);
+        const auto* data =
+            static_cast<const AudioPluginSpatializerData*>(AudioPlugins::StateOf(spatializer)->spatializerData);
+        ASSERT_NE(data, nullptr);
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(data->listenerMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(data->sourceMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        }
+        EXPECT_EQ(AudioPlugins::StateOf(spatializer)->hostApiVersion, kAudioPluginHostApiVersion);
+        EXPECT_EQ(AudioPlugins::StateOf(spatializer)->structSize, 80u);
+        const int releases = PluginTestState().releases.load();
+        plain->release();
+        spatializer->release();
+        EXPECT_EQ(PluginTestState().releases.load(), releases + 2) << "each unit's release runs its plug-in's";
+    }
+
     TEST(AudioPluginHost, RecordIsNeverReadHalfWritten)
     {
         AudioPlugins::PublishHostSettings(0, 0, 0);

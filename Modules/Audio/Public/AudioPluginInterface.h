@@ -69,6 +69,16 @@ struct AudioPluginEffectDefinition
     AudioPluginGetFloatBufferCallback getFloatBuffer;
 };
 
+// What a spatializer effect (flag bit 1) is handed for its source and listener: two 4x4
+// matrices, identity at creation, then 32 bytes of the engine's (zero).
+struct AudioPluginSpatializerData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    uint8_t reserved[32];
+};
+static_assert(sizeof(AudioPluginSpatializerData) == 160, "spatializer data layout");
+
 // One record for the process, kept by the engine: the mixer's tick (frames mixed), its
 // flags (bit 0 updated, bit 1 the player is paused), the output rate and block length.
 struct AudioPluginHostRecord
