@@ -290,8 +290,13 @@ for moment in s0.1 s0.2 s0.3 a0 a0.001 a0.002 a0.005 a0.01 a0.05; do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ -f "$prefs" ] || continue
-    # A whole object (other behaviours' keys may sit beside the counter).
-    value=$(grep '^{.*}$' "$prefs" | sed -n 's/.*"TestBundleCounter": *\([0-9]*\).*/\1/p')
+    # A whole object (other behaviours' keys may sit beside the counter; the analytics
+    # session's keys can be saved before the counter ever was).
+    whole=$(grep '^{.*}$' "$prefs")
+    value=$(sed -n 's/.*"TestBundleCounter": *\([0-9]*\).*/\1/p' <<<"$whole")
+    if [ -n "$whole" ] && [ -z "$value" ] && [ "$previous" -eq 0 ]; then
+        continue
+    fi
     if [ -z "$value" ] || [ "$value" -lt "$previous" ] || [ "$value" -gt $((previous + 1)) ]; then
         out=$prefs
         fail "after a kill at $moment the file holds '$(cat "$prefs")', previous value $previous"
