@@ -302,19 +302,19 @@ step() {
 }
 # The dialog starts in Documents: the file's name completes the path.
 step 'host: dialog "Open" asks ($HOME_DIR/Documents/)'
-xdotool search --sync --name '^Open\$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Open\$' windowfocus --sync
 xdotool type --delay 5 Project0.kolvi
 xdotool key Return
 # The dialog stands in the middle of the 1920 x 1080 screen; its Cancel button left of Save.
 step 'host: dialog "Save file" asks' 1
-xdotool search --sync --name '^Save file\$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Save file\$' windowfocus --sync
 xdotool mousemove 1067 591 click 1
 step 'host: dialog "Save file" asks' 2
-xdotool search --sync --name '^Save file\$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Save file\$' windowfocus --sync
 xdotool type --delay 5 window.mp4
 xdotool key Return
 step 'host: dialog "Export" asks'
-xdotool search --sync --name '^Export\$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Export\$' windowfocus --sync
 xdotool key ctrl+u
 xdotool type --delay 5 "$WORK/window-export.mp4"
 xdotool key Return
