@@ -392,6 +392,26 @@ bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::Valu
     return changed;
 }
 
+bool WriteAnimatorRootValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,
+                             const Transform* root)
+{
+    bool changed = false;
+    for (uint32_t i = 0; i < b.transformCount && root != nullptr; ++i)
+    {
+        const BoundCurve& bound = b.transforms[i];
+        Transform* t = static_cast<Transform*>(bound.targetObject);
+        const int32_t index = b.transformValueIndex[i];
+        if (t != root || bound.targetType == kUnbound || index < 0)
+            continue;
+        const uint32_t count = bound.targetType == kBindTransformPosition ? values.m_PositionCount
+                               : bound.targetType == kBindTransformScale  ? values.m_ScaleCount
+                                                                          : values.m_QuaternionCount;
+        if (uint32_t(index) < count)
+            changed = WriteTransformPart(*t, bound.targetType, values, index, extra) || changed;
+    }
+    return changed;
+}
+
 void WriteAnimatorPropertyValues(const AnimatorBindings& b, const ravelon::ValueArray& values,
                                  dynamic_array<Object*>* notified)
 {

@@ -60,6 +60,10 @@ struct AnimatorBindings
     int32_t rootScale = -1;
 };
 
+// Only the curves of `root` itself (its position, rotation and scale); whether one changed.
+bool WriteAnimatorRootValues(const AnimatorBindings& bindings, const ravelon::ValueArray& values, uint64_t extra,
+                             const Transform* root);
+
 // The CRC-32 of a transform's path below `root` (0 for the root itself).
 uint32_t AnimatorPathHash(const Transform& root, const Transform& transform);
 

@@ -70,6 +70,9 @@ namespace AnimatorEvaluation
             dynamic_array<AnimationEventRecord> events{kMemAnimation};
             bool transformsChanged = false;
             bool writeOnMainThread = false;
+            // Pose pass of a culled animator (culling mode 1): only its root's own curves are
+            // evaluated and written, so the object still goes where its clips put it.
+            bool rootOnly = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -109,9 +112,13 @@ namespace AnimatorEvaluation
                     continue;
                 if (!animator->Prepare())
                     continue;
+                const bool rootOnly = !statePass && !animator->IsVisible() &&
+                                      animator->GetCullingMode() == Animator::kCullPoseWhenInvisible &&
+                                      animator->GetEvaluationContext().m_HasRootTransform &&
+                                      !animator->GetApplyRootMotion();
                 const bool take = statePass ? animator->IsWaitingForFirstEvaluation() || animator->IsVisible() ||
                                                   animator->GetCullingMode() != Animator::kCullAllWhenInvisible
-                                            : animator->IsVisible();
+                                            : animator->IsVisible() || rootOnly;
                 if (!take)
                     continue;
                 AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
@@ -147,6 +154,7 @@ namespace AnimatorEvaluation
                     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
                         record.physicsMask = dispatch->GetInterestedSystems(1u << 6);
                 record.deltaTime = StepOf(*animator, *output);
+                record.rootOnly = rootOnly;
                 record.entries.push_back(entry);
                 records.push_back(std::move(record));
             }
@@ -379,7 +387,8 @@ namespace AnimatorEvaluation
             ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             if (result == nullptr)
                 return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, false);
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, record.rootOnly);
+            evaluation.m_ValuesFlag = true;
             if (result->m_HumanPose != nullptr)
                 result->m_HumanPosesWritten = 0;
             EvaluateSourceEntries(record, *animator, evaluation, *result, false);
@@ -387,7 +396,7 @@ namespace AnimatorEvaluation
             {
                 // Nothing human evaluated (no clip with muscles): the bones stay as they are.
                 human->posed = false;
-                if (result->m_HumanPose != nullptr && result->m_HumanPosesWritten)
+                if (!record.rootOnly && result->m_HumanPose != nullptr && result->m_HumanPosesWritten)
                     RetargetAnimatorHuman(*human, *result->m_HumanPose);
             }
         }
@@ -663,6 +672,12 @@ namespace AnimatorEvaluation
             auto write = [](Record& r)
             {
                 const Animator& animator = *r.animator;
+                if (r.rootOnly)
+                {
+                    r.transformsChanged = WriteAnimatorRootValues(
+                        *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
+                    return;
+                }
                 r.transformsChanged = WriteAnimatorTransformValues(
                     *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask,
                     animator.GetApplyRootMotion() ? r.root : nullptr, false);
@@ -702,7 +717,11 @@ namespace AnimatorEvaluation
                 if (animator == nullptr || go == nullptr || !go->IsActive())
                     continue;
                 animator->SetWritingBack(true);
-                if (record->writeOnMainThread)
+                if (record->writeOnMainThread && record->rootOnly)
+                    record->transformsChanged =
+                        WriteAnimatorRootValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values,
+                                                record->physicsMask, record->root);
+                else if (record->writeOnMainThread)
                 {
                     record->transformsChanged = WriteAnimatorTransformValues(
                         *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,
@@ -711,7 +730,8 @@ namespace AnimatorEvaluation
                         record->transformsChanged =
                             WriteAnimatorHumanBones(*human, record->physicsMask) || record->transformsChanged;
                 }
-                WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
+                if (!record->rootOnly)
+                    WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
                 if (record->transformsChanged && record->root != nullptr)
                     record->root->QueueHierarchyForDispatch();
                 if (record->deltaTime != 0.0f)

@@ -631,6 +631,41 @@ namespace animator_tests
     // A float curve on the animator itself named like a controller parameter drives that
     // parameter: scripts can no longer set it (result 16), it follows the curve frame by frame,
     // and where no clip has the curve its default is the parameter's.
+    // Culled (culling mode 1, no visible renderer), an animator still places its own object by
+    // the clips' curves of the object itself; its other targets wait until it is seen.
+    TEST_F(AnimatorFixture, ACulledAnimatorStillWritesItsOwnObjectsCurves)
+    {
+        AnimationClip* carry = Produce<AnimationClip>("Carry");
+        AnimationCurveVec3 moving;
+        KeyframeTpl<Vector3f> a(0, Vector3f(0, 0, 0)), b(1, Vector3f(0, 0, 5));
+        a.outSlope = b.inSlope = Vector3f(0, 0, 5);
+        moving.AddKey(a);
+        moving.AddKey(b);
+        carry->AppendPositionCurve(moving, "");
+        carry->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+        carry->BuildMuscleClip();
+        AnimatorController* carrying = MakeController(carry, up);
+        for (int32_t mode : {Animator::kCullPoseWhenInvisible, Animator::kCullAllWhenInvisible})
+        {
+            SCOPED_TRACE(mode);
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AddAnimator(*root, nullptr);
+            animator->SetCullingMode(mode);
+            animator->SetRuntimeAnimatorController(carrying);
+            ASSERT_FALSE(animator->IsVisible());
+            for (int k = 1; k <= 4; ++k)
+            {
+                Frame(0.1f);
+                EXPECT_NEAR(root->GetLocalPosition().z,
+                            mode == Animator::kCullPoseWhenInvisible ? 0.5f * float(k) : 0.0f, 1e-4f)
+                    << "frame " << k;
+                EXPECT_EQ(panel->GetLocalPosition(), Vector3f(9, 9, 9)) << "frame " << k;
+            }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     TEST_F(AnimatorFixture, ACurveOnTheAnimatorDrivesTheParameterOfItsName)
     {
         AnimationClip* dial = Produce<AnimationClip>("Dial");
