@@ -220,7 +220,8 @@ bool ReadMixerConstant(const uint8_t* data, size_t size, MixerConstant& out, std
         // Parents come before their children, so the tree has no cycle.
         if (g == 0 ? group.parent != -1 : (group.parent < 0 || uint32_t(group.parent) >= g))
             return c.Fail("group " + std::to_string(g) + " names parent " + std::to_string(group.parent));
-        if (!MixerParameterOrNone(group.volumeParameter, parameters) || !MixerParameterOrNone(group.pitchParameter, parameters))
+        if (!MixerParameterOrNone(group.volumeParameter, parameters) ||
+            !MixerParameterOrNone(group.pitchParameter, parameters))
             return c.Fail("group " + std::to_string(g) + " names a parameter the mixer does not have");
     }
     std::vector<std::string*> groupNames;

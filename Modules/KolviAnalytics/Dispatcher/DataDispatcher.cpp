@@ -2,6 +2,7 @@
 
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/KolviAnalytics/Dispatcher/CloudJobScheduler.h"
+#include "Modules/KolviAnalytics/Dispatcher/DispatchClocks.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <algorithm>
@@ -35,15 +36,7 @@ namespace KolviEngine::Analytics
     DataDispatcher::DataDispatcher(WallClockMs wallClock, SecondsSinceStart uptime)
         : m_WallClock(std::move(wallClock)), m_Uptime(std::move(uptime))
     {
-        if (!m_WallClock)
-            m_WallClock = []
-            {
-                return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count());
-            };
-        if (!m_Uptime)
-            m_Uptime = [] { return GetTimeSinceStartup(); };
+        UseRealClocksWhereUnset(m_WallClock, m_Uptime);
         m_Receiver.SetListener(this);
     }
 
