@@ -734,6 +734,13 @@ namespace audio_plugin_tests
       protected:
         void SetUp() override
         {
+            // The plug-in's counters are the process's: every test starts them afresh.
+            PluginTestRecord& state = PluginTestState();
+            state.creates = 0;
+            state.releases = 0;
+            state.processed = 0;
+            state.lastTick = 0;
+            state.sideChainSeen = 0.0f;
             g_PluginExports = {&g_PluginScale, &g_PluginOther, &g_PluginBroken};
             Plugins::ClearPlugins();
             NativePluginRecord record;

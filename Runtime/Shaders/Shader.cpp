@@ -368,8 +368,13 @@ Shader* Shader::GetDefaultIfLoaded()
 void Shader::SetDefault(Shader* shader)
 {
     s_ErrorShader = shader;
+    // Without an error shader there is no placeholder either: the old one's runtime shader
+    // goes with that shader, which no longer clears it once it is not the error shader.
     if (shader == nullptr)
+    {
+        s_Placeholder = nullptr;
         return;
+    }
     // The error shader's runtime shader is the placeholder every unusable shader shares;
     // the error shader keeps owning it.
     s_Placeholder = shader->m_Impl;

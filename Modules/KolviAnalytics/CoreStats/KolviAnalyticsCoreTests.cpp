@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace KolviEngine::Analytics
 {
@@ -239,12 +241,22 @@ namespace KolviEngine::Analytics
         KolviAnalytics::SetInstance(nullptr);
         SetProcessClock(nullptr);
         const std::string events = endpoint.EventBodies();
-        size_t running = 0;
+        // The seconds since the start of each appRunning event, in order.
+        std::vector<uint64_t> ticks;
         for (size_t at = events.find("analytics.appRunning.v1"); at != std::string::npos;
              at = events.find("analytics.appRunning.v1", at + 1))
-            ++running;
-        // At 60, 180 and 300 seconds, then the stop's.
-        EXPECT_EQ(running, 4u) << events;
+        {
+            const size_t field = events.find("\"t_since_start\":", at);
+            if (field != std::string::npos)
+                ticks.push_back(std::strtoull(events.c_str() + field + 16, nullptr, 10) / 1000000u);
+        }
+        // 60 s after the interval starts, then 120 s later, then the stop's own. The interval
+        // starts at the first running frame, or the next one when the worker set the running
+        // state only after that frame had begun.
+        ASSERT_GE(ticks.size(), 3u) << events;
+        EXPECT_TRUE(ticks[0] == 60 || ticks[0] == 61) << events;
+        EXPECT_EQ(ticks[1] - ticks[0], 120u) << events;
+        EXPECT_EQ(ticks.back(), 300u) << "the stop's" << events;
         EXPECT_NE(events.find("\"local_time_offset\""), std::string::npos);
     }
 

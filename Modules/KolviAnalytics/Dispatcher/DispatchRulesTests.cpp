@@ -8,7 +8,7 @@ namespace KolviEngine::Analytics
 {
     namespace
     {
-        std::vector<std::string> NumberedEvents(size_t n, size_t padTo = 0)
+        std::vector<std::string> DispatchRulesNumberedEvents(size_t n, size_t padTo = 0)
         {
             std::vector<std::string> texts;
             for (size_t i = 0; i < n; ++i)
@@ -64,7 +64,7 @@ namespace KolviEngine::Analytics
     TEST(AnalyticsDispatchRules, BatchesByCountAndBytes)
     {
         // 45 events and a limit of 30: 30 in the first request, the 15 others in the next.
-        const std::vector<std::string> events = NumberedEvents(45);
+        const std::vector<std::string> events = DispatchRulesNumberedEvents(45);
         std::string first;
         AppendedEvents a = AppendEvents(events, 0, 30, BodyFormat::kJsonObject, 0, false, first);
         EXPECT_EQ(a.added, 30u);
@@ -76,7 +76,7 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(second.find("{\"i\":30}"), 0u);
 
         // A 1024-byte budget: a 2000-byte event still goes alone; the next starts a new request.
-        const std::vector<std::string> big = NumberedEvents(2, 2000);
+        const std::vector<std::string> big = DispatchRulesNumberedEvents(2, 2000);
         ASSERT_EQ(big[0].size(), 2000u);
         std::string alone;
         AppendedEvents c = AppendEvents(big, 0, 30, BodyFormat::kCommonLines, 1024, false, alone);
@@ -87,7 +87,7 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(d.added, 1u);
         // The budget counts what earlier containers of the batch put in.
         std::string more;
-        AppendedEvents e = AppendEvents(NumberedEvents(3), 0, 30, BodyFormat::kCommonLines, 5, true, more);
+        AppendedEvents e = AppendEvents(DispatchRulesNumberedEvents(3), 0, 30, BodyFormat::kCommonLines, 5, true, more);
         EXPECT_EQ(e.added, 0u);
 
         // Lines that are not JSON objects are skipped and counted.
