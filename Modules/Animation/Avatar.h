@@ -124,7 +124,7 @@ class Avatar : public NamedObject
     void ReleaseConstant();
 
     HumanDescription m_HumanDescription;
-    ravelon::memory::HeapAllocator m_Allocator;
+    ravelon::memory::TrackingHeapAllocator m_Allocator;
     ravelon::animation::AvatarConstant* m_Constant = nullptr;
 };
 

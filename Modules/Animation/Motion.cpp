@@ -176,7 +176,7 @@ void RegisterAnimatorOverrideControllerMessages()
 }
 
 AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, ObjectCreationMode mode)
-    : RuntimeAnimatorController(label, mode)
+    : RuntimeAnimatorController(label, mode), m_BindingsAllocator(label)
 {
 }
 
@@ -331,9 +331,8 @@ void AnimatorOverrideController::ClearCaches(int32_t reason)
     m_FinalClipsBuilt = false;
     if (m_AnimationSetBindings != nullptr)
     {
-        ravelon::memory::HeapAllocator allocator(GetMemoryLabel());
         ravelon::animation::FreeAnimationSetBindings(
-            static_cast<ravelon::animation::AnimationSetBindings*>(m_AnimationSetBindings), allocator);
+            static_cast<ravelon::animation::AnimationSetBindings*>(m_AnimationSetBindings), m_BindingsAllocator);
         m_AnimationSetBindings = nullptr;
     }
 }
@@ -366,8 +365,8 @@ void AnimatorOverrideController::RebuildBindings()
         return;
     }
     RegisterClipDependencies();
-    ravelon::memory::HeapAllocator allocator(GetMemoryLabel());
-    m_AnimationSetBindings = ravelon::animation::CreateAnimationSetBindingsFromClipRefs(GetAnimationClips(), allocator);
+    m_AnimationSetBindings =
+        ravelon::animation::CreateAnimationSetBindingsFromClipRefs(GetAnimationClips(), m_BindingsAllocator);
 }
 
 std::vector<int32_t> AnimatorOverrideController::GetBehaviourList() const

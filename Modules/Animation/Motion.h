@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -218,6 +219,8 @@ class AnimatorOverrideController : public RuntimeAnimatorController
     std::vector<AnimationClipOverride> m_Clips;
     std::vector<std::pair<int32_t, int32_t>> m_OverrideIDs;
     void* m_AnimationSetBindings = nullptr;
+    // The bindings' parts, kept reachable while they live (they link by offsets).
+    ravelon::memory::TrackingHeapAllocator m_BindingsAllocator;
     UserListNode m_BaseUserNode{this};
     std::vector<int32_t> m_BaseClips;
     bool m_BaseClipsBuilt = false;

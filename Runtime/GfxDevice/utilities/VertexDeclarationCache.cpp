@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 
 #include <cstring>
 #include <map>
@@ -76,6 +77,9 @@ void VertexDeclarationCache::DestroyAllDeclarations()
     for (auto& entry : m_Map->map)
         found.push_back(entry.second);
     m_Map->map.clear();
+    // Vertex formats keep the declarations they were handed; none may outlive its device.
+    if (!found.empty())
+        GetMeshVertexFormatManager().ForgetDeclarations();
     for (VertexDeclaration* declaration : found)
         DestroyVertexDeclaration(declaration);
 }

@@ -49,6 +49,12 @@ namespace
     }
 } // namespace
 
+void VertexFormat::ForgetDeclarations()
+{
+    for (auto& slot : m_Cache)
+        slot.store(nullptr, std::memory_order_release);
+}
+
 VertexFormat::VertexFormat(const VertexChannelsInfo& channels) : m_Channels(channels)
 {
     for (auto& slot : m_Cache)
@@ -180,6 +186,14 @@ VertexFormat* MeshVertexFormatManager::GetVertexFormat(const VertexChannelsInfo&
     VertexFormat* format = new VertexFormat(channels);
     m_Impl->formats.emplace(channels, format);
     return format;
+}
+
+void MeshVertexFormatManager::ForgetDeclarations()
+{
+    if (m_Impl == nullptr)
+        return;
+    for (auto& entry : m_Impl->formats)
+        entry.second->ForgetDeclarations();
 }
 
 MeshVertexFormatManager& GetMeshVertexFormatManager()

@@ -28,6 +28,8 @@ class VertexFormat
     // other format's channels come after this one's streams and nothing is cached.
     VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t requestedMask,
                                             const VertexFormat* additionalStreams = nullptr);
+    // Drops the cached declarations (their device is about to destroy them).
+    void ForgetDeclarations();
 
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
     uint32_t GetAvailableChannels() const { return m_AvailableMask; }
@@ -55,6 +57,8 @@ class MeshVertexFormatManager
     MeshVertexFormatManager& operator=(const MeshVertexFormatManager&) = delete;
 
     VertexFormat* GetVertexFormat(const VertexChannelsInfo& channels);
+    // Every format drops the declarations it cached (their device destroys them).
+    void ForgetDeclarations();
 
   private:
     struct Impl;

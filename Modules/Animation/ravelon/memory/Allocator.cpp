@@ -27,6 +27,28 @@ namespace ravelon
                 MemFree(p, m_Label);
         }
 
+        void* TrackingHeapAllocator::Allocate(size_t size, size_t align)
+        {
+            void* p = m_Heap.Allocate(size, align);
+            if (p != nullptr)
+                m_Blocks.push_back(p);
+            return p;
+        }
+
+        void TrackingHeapAllocator::Deallocate(void* p)
+        {
+            if (p == nullptr)
+                return;
+            for (size_t i = m_Blocks.size(); i-- > 0;)
+                if (m_Blocks[i] == p)
+                {
+                    m_Blocks[i] = m_Blocks.back();
+                    m_Blocks.pop_back();
+                    break;
+                }
+            m_Heap.Deallocate(p);
+        }
+
         void* InPlaceAllocator::Allocate(size_t size, size_t align)
         {
             const uintptr_t cursor = reinterpret_cast<uintptr_t>(m_Cursor);

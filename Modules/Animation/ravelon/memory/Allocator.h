@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 class RuntimeBaseAllocator
 {
@@ -54,6 +55,22 @@ namespace ravelon
 
           private:
             MemLabelId m_Label;
+        };
+
+        // A heap allocator that also keeps a plain pointer to every block it handed out while
+        // the block lives. Runtime constants link their parts by offsets, which no leak
+        // checker follows; through this list the parts of a live constant stay reachable.
+        class TrackingHeapAllocator final : public RuntimeBaseAllocator
+        {
+          public:
+            explicit TrackingHeapAllocator(MemLabelId label) : m_Heap(label) {}
+            void* Allocate(size_t size, size_t align) override;
+            void Deallocate(void* p) override;
+            size_t GetLiveBlockCount() const { return m_Blocks.size(); }
+
+          private:
+            HeapAllocator m_Heap;
+            std::vector<void*> m_Blocks;
         };
 
         class InPlaceAllocator final : public RuntimeBaseAllocator
