@@ -6,6 +6,7 @@
 
 #include "Modules/JSONSerialize/JSONBuiltinTypes.h"
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
@@ -369,8 +370,13 @@ namespace KolviEngine::Analytics
 
     void CreateConfigTreeReadTraitsCache()
     {
-        TransferFunctionScriptingTraitsCache::Set({kTransferBackendAnalyticsRead, kTransferAllFields},
-                                                  BuildConfigTreeReadTraits());
+        // A table this module stored before (a rebuild without the cache's own clearing)
+        // goes once its successor is in: nothing else frees it.
+        const TransferTraitsKey key{kTransferBackendAnalyticsRead, kTransferAllFields};
+        const TransferFunctionScriptingTraits* previous = TransferFunctionScriptingTraitsCache::Get(key);
+        TransferFunctionScriptingTraitsCache::Set(key, BuildConfigTreeReadTraits());
+        if (TransferFunctionScriptingTraits* replaced = const_cast<TransferFunctionScriptingTraits*>(previous))
+            KOLVI_DELETE(replaced, kMemSerialization);
     }
 
     void RegisterConfigTreeReadSerialization()
