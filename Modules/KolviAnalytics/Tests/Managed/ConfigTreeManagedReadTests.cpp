@@ -99,10 +99,16 @@ TEST_F(ConfigTreeManagedRead, TheTableHasOneRowPerBuiltinType)
     EXPECT_NE(traits->managedReference.arrayExecutor, nullptr);
     EXPECT_TRUE(traits->objectReference.holdsObjectReferences);
 
-    // The script manager's table build runs the module builders: slot 13 is built again.
+    // The script manager's table build runs the module builders: slot 13 is built again (the
+    // table it replaces is freed, so the new one may take its address).
+    const size_t rows = traits->builtins.size();
     CreateConfigTreeReadTraitsCache();
     GetModuleTransferTraitsBuilders().Invoke();
-    EXPECT_NE(TransferFunctionScriptingTraitsCache::Get({kTransferBackendAnalyticsRead, kTransferAllFields}), traits);
+    const TransferFunctionScriptingTraits* rebuilt =
+        TransferFunctionScriptingTraitsCache::Get({kTransferBackendAnalyticsRead, kTransferAllFields});
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->builtins.size(), rows);
+    EXPECT_NE(rebuilt->nestedObject.fieldExecutor, nullptr);
 }
 
 // Scalars convert by the reader's fixed rule, whatever kind the member has.
