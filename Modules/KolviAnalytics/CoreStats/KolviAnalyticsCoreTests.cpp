@@ -180,7 +180,14 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
         core.reset(); // the shutdown drains what is left
         KolviAnalytics::SetInstance(nullptr);
-        EXPECT_EQ(endpoint.EventBodies().find("appInstall"), std::string::npos);
+        // The second session's own requests (the first session's archived rest may still go out
+        // now, install event included).
+        std::string secondSession;
+        for (const loopback::Request& r : endpoint.Seen())
+            if (r.path == "/events" && r.body.find("\"sessionid\":78") != std::string::npos)
+                secondSession += r.body;
+        EXPECT_NE(secondSession.find("appStart"), std::string::npos);
+        EXPECT_EQ(secondSession.find("appInstall"), std::string::npos);
         EXPECT_NE(endpoint.EventBodies().find("appStop"), std::string::npos);
     }
 
