@@ -1037,6 +1037,6 @@ void AnimationClip::FinishBuiltConstant()
     c.m_KeepOriginalPositionXZ = s.m_KeepOriginalPositionXZ;
     c.m_HeightFromFeet = s.m_HeightFromFeet;
     c.m_Mirror = s.m_Mirror;
-    ravelon::animation::PrecomputeClipStartStop(c);
+    ravelon::animation::PrecomputeClipStartStop(c, ravelon::animation::IsHumanClip(c));
     ravelon::animation::PrecomputeClipAverages(c, 20);
 }

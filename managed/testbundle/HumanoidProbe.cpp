@@ -13,9 +13,14 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(target, xk::FA_Public)
     XK_FIELD(runner, xk::FA_Public)
     XK_FIELD(runnerHips, xk::FA_Public)
+    XK_FIELD(looper, xk::FA_Public)
+    XK_FIELD(mirrored, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
+    XK_FIELD(m_FirstLoop, xk::FA_Private)
+    XK_FIELD(m_FirstMirroredRight, xk::FA_Private)
+    XK_FIELD(m_FirstMirroredLeft, xk::FA_Private)
     XK_FIELD(m_IKCalls, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -25,6 +30,26 @@ XK_END_CLASS()
 
 namespace TestBundle
 {
+    namespace
+    {
+        // Degrees `bone` of `animator` turned since `first`, which the first call (`record`)
+        // takes; -1 without the bone.
+        float HumanoidTurnSince(const Ref<KolviEngine::Animator>& animator, KolviEngine::HumanBodyBones bone,
+                                KolviEngine::Quaternion& first, bool record)
+        {
+            if (!animator)
+                return -1.0f;
+            Ref<KolviEngine::Transform> t = animator->GetBoneTransform(bone);
+            if (!t)
+                return -1.0f;
+            const KolviEngine::Quaternion q = t->get_localRotation();
+            if (record)
+                first = q;
+            const float d = std::fabs(KolviEngine::Quaternion::Dot(q, first));
+            return 2.0f * std::acos(std::min(d, 1.0f)) * 57.2957795f;
+        }
+    } // namespace
+
     void HumanoidProbe::OnAnimatorIK(int32_t)
     {
         ++m_IKCalls;
@@ -41,6 +66,12 @@ namespace TestBundle
         Ref<KolviEngine::Transform> elbow = figure->GetBoneTransform(KolviEngine::HumanBodyBones::LeftLowerArm);
         Ref<KolviEngine::Transform> hand = figure->GetBoneTransform(KolviEngine::HumanBodyBones::RightHand);
         float turned = -1.0f, reach = -1.0f;
+        const bool record = !m_HaveFirst;
+        const float loop = HumanoidTurnSince(looper, KolviEngine::HumanBodyBones::LeftLowerArm, m_FirstLoop, record);
+        const float mirrorRight =
+            HumanoidTurnSince(mirrored, KolviEngine::HumanBodyBones::RightLowerArm, m_FirstMirroredRight, record);
+        const float mirrorLeft =
+            HumanoidTurnSince(mirrored, KolviEngine::HumanBodyBones::LeftLowerArm, m_FirstMirroredLeft, record);
         if (elbow)
         {
             const KolviEngine::Quaternion q = elbow->get_localRotation();
@@ -70,6 +101,7 @@ namespace TestBundle
             log.Text(" run=").Fixed(runner->get_localPosition().z, 5);
         if (runnerHips)
             log.Text(" hipz=").Fixed(runnerHips->get_localPosition().z, 5);
+        log.Text(" loop=").Fixed(loop, 4).Text(" mirr=").Fixed(mirrorRight, 4).Text(" mirl=").Fixed(mirrorLeft, 4);
         log.Post();
     }
 } // namespace TestBundle

@@ -8,7 +8,10 @@
 //           hipz=<z of the runner's hips in the runner>
 // From frame `ikFrame` on, OnAnimatorIK pulls the right hand onto `target` (weight 1). The
 // runner (same avatar, root motion on) plays a clip whose body moves 1 (a human scale) along z
-// each looping second.
+// each looping second. The line goes on with
+//   loop=<degrees the looper's left elbow turned since frame 1> mirr=<the same for the mirrored
+//   figure's right elbow> mirl=<and its left elbow>
+// (the looper plays a clip with the loop-pose correction, the mirrored one a mirrored state).
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -26,6 +29,8 @@ namespace TestBundle
         Ref<KolviEngine::Transform> target;
         Ref<KolviEngine::Transform> runner;
         Ref<KolviEngine::Transform> runnerHips;
+        Ref<KolviEngine::Animator> looper;
+        Ref<KolviEngine::Animator> mirrored;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);
@@ -33,6 +38,10 @@ namespace TestBundle
       private:
         KolviEngine::Quaternion m_FirstElbow;
         bool m_HaveFirst = false;
+        // Frame 1's rotations of the looper's left elbow and the mirrored figure's elbows.
+        KolviEngine::Quaternion m_FirstLoop;
+        KolviEngine::Quaternion m_FirstMirroredRight;
+        KolviEngine::Quaternion m_FirstMirroredLeft;
         int32_t m_IKCalls = 0;
     };
 } // namespace TestBundle

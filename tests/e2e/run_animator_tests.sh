@@ -146,12 +146,17 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # OnAnimatorIK (once a frame: one layer) pulls the right hand onto "Reach", out of the
     # hand's reach before. The "Runner" (same avatar, root motion on) plays a clip whose body
     # moves one human scale along z each looping second: the runner advances by the scale times
-    # the time, loop after loop, and its hips stay where they are within it.
+    # the time, loop after loop, and its hips stay where they are within it. The "Looper" plays
+    # a clip that stretches the left forearm from 0 to 1 by half a second and back to 0.5 at its
+    # end, with the loop-pose correction: the start-to-end difference (-0.5) is spread over the
+    # cycle, so its muscle is v(u) - 0.5 u and the elbow meets its start at every loop. The
+    # "Mirrored" figure plays the forearm clip in a mirrored state: the right elbow turns, half a
+    # cycle on (80 x frac(T + 0.5), from 40 at frame 1), and the left one stays.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -161,6 +166,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                     print "frame " k ": human=" hu[k] " elbow " elbow[k] " ik " ik[k] ", expected 1 " turn " " k
                 if (k < 40 && !(reach[k] > 0.05)) print "frame " k ": the hand reached the target before IK: " reach[k]
                 if (k >= 40 && !(reach[k] < 1e-3)) print "frame " k ": IK left the hand " reach[k] " from the target"
+                u = frac(T); sway = (u < 0.5 ? 2 * u : 1.5 - u) - 0.5 * u
+                if (loop[k] == "" || d(loop[k], 80 * (sway < 0 ? -sway : sway)) > 0.05)
+                    print "frame " k ": looper elbow " loop[k] ", expected " 80 * sway
+                m = d(frac(T + 0.5), 0.5)
+                if (mirr[k] == "" || d(mirr[k], 80 * m) > 0.05 || mirl[k] == "" || d(mirl[k], 0) > 0.05)
+                    print "frame " k ": mirrored elbows right " mirr[k] " left " mirl[k] ", expected " 80 * m " 0"
                 if (!(scale[k] > 0.5) || run[k] == "" || d(run[k], scale[k] * T) > 1e-3 || d(hipz[k], hipz[1]) > 1e-4)
                     print "frame " k ": runner at " run[k] " hips " hipz[k] ", expected " scale[k] * T " " hipz[1]
             }

@@ -312,8 +312,8 @@ namespace
                     const Value& state = list[s];
                     const std::string spath = JsonPathIndex(listPath, s);
                     CheckKeys(state, spath,
-                              {"name", "clip", "speed", "speedParameter", "cycleOffset", "writeDefaults", "tag",
-                               "behaviours", "transitions"});
+                              {"name", "clip", "speed", "speedParameter", "cycleOffset", "mirror", "writeDefaults",
+                               "tag", "behaviours", "transitions"});
                     const std::string stateName = String(state, "name", spath);
                     if (stateIndex.count(stateName) != 0 || stateName == "Exit")
                         Fail(JsonPathMember(spath, "name"), "a second state named '" + stateName + "'");
@@ -452,6 +452,7 @@ namespace
             record->m_Speed = Number(state, "speed", path, 1.0f);
             record->m_CycleOffset = Number(state, "cycleOffset", path, 0.0f);
             record->m_WriteDefaultValues = Flag(state, "writeDefaults", path, true);
+            record->m_Mirror = Flag(state, "mirror", path, false);
             record->m_IKOnFeet = false;
             if (const Value* tag = Member(state, "tag"))
                 record->m_TagID = Name(tag->IsString() ? tag->GetString() : "");

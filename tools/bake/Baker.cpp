@@ -507,8 +507,9 @@ namespace
                 if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
-                    CheckKeys(a, m_BundleFile, path,
-                              {"name", "class", "fields", "curves", "events", "loop", "resource"});
+                    CheckKeys(
+                        a, m_BundleFile, path,
+                        {"name", "class", "fields", "curves", "events", "loop", "loopPose", "mirror", "resource"});
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else if (mixerForm)
@@ -1028,12 +1029,19 @@ namespace
             }
             if (const Value* events = Member(asset, "events"))
                 clip.SetEvents(ReadEvents(*events, JsonPathMember(path, "events")));
-            if (const Value* loop = Member(asset, "loop"))
-            {
-                if (!loop->IsBool())
-                    Fail(m_BundleFile, JsonPathMember(path, "loop"), "expected true or false");
-                clip.GetSettings().m_LoopTime = loop->GetBool();
-            }
+            // The clip's play settings that its muscle clip keeps: looping, the loop-pose
+            // correction (a human clip's end pose meets its start) and mirroring.
+            const std::pair<const char*, bool AnimationClipSettings::*> settings[] = {
+                {"loop", &AnimationClipSettings::m_LoopTime},
+                {"loopPose", &AnimationClipSettings::m_LoopBlend},
+                {"mirror", &AnimationClipSettings::m_Mirror}};
+            for (const auto& [key, field] : settings)
+                if (const Value* flag = Member(asset, key))
+                {
+                    if (!flag->IsBool())
+                        Fail(m_BundleFile, JsonPathMember(path, key), "expected true or false");
+                    clip.GetSettings().*field = flag->GetBool();
+                }
             clip.BuildMuscleClip();
             if (!clip.IsLegacyClip() && !clip.HasBuiltMuscleClip() && Member(asset, "curves") != nullptr)
                 Fail(m_BundleFile, path, "the clip's curves built no muscle clip");

@@ -138,6 +138,18 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
     AnimationPlayable::CollectEventRecords(records, weight);
 }
 
+ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput() const
+{
+    const float length = m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+    ravelon::animation::ClipInput input;
+    input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
+    input.m_Speed = m_Direction;
+    input.m_Mirror = m_Mirror;
+    input.m_CycleOffset = m_CycleOffset;
+    input.m_FrameRate = m_SampleFrameRate;
+    return input;
+}
+
 void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
                                            AnimationPassOutput& output)
 {
@@ -147,11 +159,7 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     if (m_MuscleClip == nullptr)
         return;
     const float length = m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
-    ravelon::animation::ClipInput input;
-    input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
-    input.m_Speed = m_Direction;
-    input.m_CycleOffset = m_CycleOffset;
-    input.m_FrameRate = m_SampleFrameRate;
+    ravelon::animation::ClipInput input = MakeClipInput();
     m_RootMotionEvaluated = false;
     m_NormalizedLocalTime =
         ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
@@ -171,9 +179,12 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     if (m_MotionCurves)
     {
         // The clip's own motion (or root) curves say how the root moves.
+        uint32_t flags = m_LoopTime ? 1u << ravelon::animation::kRootMotionLoopShift : 0u;
+        if (ravelon::animation::IsHumanClip(*m_MuscleClip))
+            flags |= ravelon::animation::kRootMotionHuman;
         ravelon::animation::ComputeClipRootMotion(*m_MuscleClip, input, m_PreviousClipOutput->m_Values.Get(),
                                                   m_ClipOutput->m_Values.Get(), *out->m_Motion, m_RootMotionState,
-                                                  m_LoopTime ? 1u << ravelon::animation::kRootMotionLoopShift : 0u);
+                                                  flags);
         out->m_MotionWritten = 1;
         m_RootMotionEvaluated = true;
         return;
@@ -198,12 +209,32 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         // A humanoid's clip drives its muscles; clips without human curves leave the rest pose.
         if (m_MuscleClip != nullptr && m_ClipOutput != nullptr && record.m_ValuesFlag)
         {
-            ravelon::human::HumanPoseFromClip(m_MuscleClip->m_IndexArray, m_ClipOutput->m_Values.Get(),
-                                              *out->m_HumanPose);
+            ravelon::human::HumanPose& pose = *out->m_HumanPose;
+            pose = ravelon::human::HumanPose();
             // The root moves the animator by this frame's delta: the body stays where the
             // clip puts it relative to its motion frame, or it would move twice.
-            if (m_RootMotionEvaluated)
-                out->m_HumanPose->m_RootX = m_RootMotionState.m_RootInMotion;
+            const ravelon::animation::ClipInput input = MakeClipInput();
+            ravelon::animation::EvaluateClipHumanPose(
+                *m_MuscleClip, input, m_ClipOutput->m_Values.Get(),
+                m_RootMotionEvaluated ? &m_RootMotionState.m_RootInMotion : nullptr, pose, m_LoopTime);
+            if (record.m_Additive)
+            {
+                // An additive clip adds what it changes from its reference pose (the values
+                // its clip stored for it, else its start), mirrored as the clip plays.
+                ravelon::human::HumanPose reference;
+                if (m_MuscleClip->m_ValueArrayReferencePoseCount != 0)
+                    ravelon::animation::ValuesToHumanPose(*m_MuscleClip, m_MuscleClip->m_ValueArrayReferencePose.Get(),
+                                                          reference);
+                else
+                    ravelon::animation::DeltaStartToHumanPose(*m_MuscleClip, reference);
+                if (m_MuscleClip->m_Mirror != input.m_Mirror)
+                    ravelon::human::HumanPoseMirror(reference);
+                for (ravelon::human::HumanGoal& goal : reference.m_GoalArray)
+                    goal.m_X = ravelon::XformMul(reference.m_RootX, goal.m_X);
+                ravelon::human::HumanPoseSub(pose, pose, reference);
+            }
+            if (out->m_SecondHumanPose != nullptr)
+                *out->m_SecondHumanPose = pose;
             out->m_HumanPosesWritten = 1;
         }
         else

@@ -57,6 +57,9 @@ class AnimationClipPlayable : public AnimationPlayable
     // its cycle.
     float m_Direction = 1.0f;
     float m_CycleOffset = 0.0f;
+    // Plays a human clip's pose (and its motion) mirrored left for right, XOR the clip's own
+    // mirror setting.
+    bool m_Mirror = false;
     // Above 0: the clip is sampled at whole frames of this rate (the clip time rounded to
     // 1 / rate), for a stepped look; -1 samples continuously.
     float m_SampleFrameRate = -1.0f;
@@ -65,6 +68,8 @@ class AnimationClipPlayable : public AnimationPlayable
     float GetNormalizedLocalTime() const { return m_NormalizedLocalTime; }
 
   private:
+    ravelon::animation::ClipInput MakeClipInput() const;
+
     const ravelon::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     const ravelon::animation::AnimationSetClip* m_Binding = nullptr;
     ravelon::animation::ClipMemory* m_ClipMemory = nullptr;

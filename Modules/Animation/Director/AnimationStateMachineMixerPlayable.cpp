@@ -141,7 +141,7 @@ void AnimationBlendTreePlayable::ClearLeafWeights()
         SetInputWeight(i, 0.0f);
 }
 
-void AnimationBlendTreePlayable::SetLeafWeights(const BlendTreeOutput& leaves, float cycleOffset)
+void AnimationBlendTreePlayable::SetLeafWeights(const BlendTreeOutput& leaves, bool mirror, float cycleOffset)
 {
     for (uint32_t k = 0; k < leaves.m_Capacity && int32_t(k) < m_ActiveLeafCount; ++k)
     {
@@ -153,7 +153,8 @@ void AnimationBlendTreePlayable::SetLeafWeights(const BlendTreeOutput& leaves, f
         SetInputWeight(entry.m_LeafOrdinal, entry.m_Weight);
         if (AnimationClipPlayable* leaf = GetLeaf(entry.m_LeafOrdinal))
         {
-            leaf->m_CycleOffset = entry.m_CycleOffset + cycleOffset;
+            leaf->m_Mirror = entry.m_Mirror != mirror;
+            leaf->m_CycleOffset = entry.m_CycleOffset + cycleOffset + (mirror ? 0.5f : 0.0f);
             leaf->m_Direction = m_StateSpeed < 0.0f ? -1.0f : 1.0f;
         }
     }
@@ -300,10 +301,10 @@ void AnimationStateMachineMixerPlayable::ClearSideWeights(StateMachineSide side)
 }
 
 void AnimationStateMachineMixerPlayable::SetSideLeaves(StateMachineSide side, const BlendTreeOutput& leaves,
-                                                       const StateConstant&, bool, float cycleOffset)
+                                                       const StateConstant&, bool mirror, float cycleOffset)
 {
     if (AnimationBlendTreePlayable* player = GetSideBlendTree(side))
-        player->SetLeafWeights(leaves, cycleOffset);
+        player->SetLeafWeights(leaves, mirror, cycleOffset);
 }
 
 bool AnimationStateMachineMixerPlayable::SetSideTime(StateMachineSide side, const StateSideTime& time)

@@ -11,8 +11,6 @@
 //   is frozen the pose is input 0 and the old current blend tree input 2. It is the motion
 //   set the state machine drives (ravelon::StateMachineMotionSet).
 //
-// Generic animation only: mirroring and human poses are not played.
-//
 // Threading: built and driven on the thread that prepares the controller playable; evaluated
 // in the animator's evaluation jobs (as AnimationPlayable).
 
@@ -79,7 +77,9 @@ class AnimationBlendTreePlayable : public AnimationMixerPlayable
     void AssignLeafClips(const ravelon::BlendTreeConstant* tree, const ravelon::StateConstant& state,
                          const ControllerClipTable& clips);
     void ClearLeafWeights();
-    void SetLeafWeights(const ravelon::BlendTreeOutput& leaves, float cycleOffset);
+    // Each leaf plays mirrored when its own mirror differs from the state's; a mirrored state
+    // also moves its leaves half a cycle on (the mirrored stride starts on the other foot).
+    void SetLeafWeights(const ravelon::BlendTreeOutput& leaves, bool mirror, float cycleOffset);
     // Every clip input with weight plays at `time` normalized; true when one had weight.
     bool SetLeafTimes(const ravelon::StateSideTime& time);
 

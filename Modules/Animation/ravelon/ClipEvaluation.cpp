@@ -133,6 +133,37 @@ namespace ravelon
                 return x;
             }
 
+            // Reads a human pose through `read` (built-in index, value when missing).
+            template <class Read>
+            void ReadHumanPose(const ClipMuscleConstant& constant, Read read, human::HumanPose& pose)
+            {
+                auto value = [&](int32_t builtin, float missing)
+                { return read(constant.m_IndexArray[builtin], missing); };
+                auto readX = [&](int32_t b, xform& x)
+                {
+                    const xform built = BuiltinX(constant, b, read);
+                    x.t = built.t;
+                    x.q = built.q;
+                };
+                readX(kRootBindingStart, pose.m_RootX);
+                pose.m_RootX.s = float3(1, 1, 1, 1);
+                for (int32_t g = 0; g < human::kGoalCount; ++g)
+                    readX(kHumanBindingStart + g * 7, pose.m_GoalArray[g].m_X);
+                const int32_t muscles = kHumanBindingStart + human::kGoalCount * 7;
+                for (int32_t i = 0; i < human::kMuscleCount; ++i)
+                    pose.m_DoFArray[i] = value(muscles + i, 0.0f);
+                const int32_t fingers = muscles + human::kMuscleCount;
+                for (int32_t i = 0; i < human::kHandDoFCount; ++i)
+                {
+                    pose.m_LeftHandPose.m_DoFArray[i] = value(fingers + i, 0.0f);
+                    pose.m_RightHandPose.m_DoFArray[i] = value(fingers + human::kHandDoFCount + i, 0.0f);
+                }
+                const int32_t tdof = fingers + 2 * human::kHandDoFCount;
+                for (int32_t i = 0; i < human::kTDoFCount; ++i)
+                    pose.m_TDoFArray[i] = float3(value(tdof + i * 3, 0.0f), value(tdof + i * 3 + 1, 0.0f),
+                                                 value(tdof + i * 3 + 2, 0.0f), 0.0f);
+            }
+
             struct ScratchSampler
             {
                 explicit ScratchSampler(const Clip& clip)
@@ -385,7 +416,24 @@ namespace ravelon
                             { return i >= 0 && uint32_t(i) < count ? deltas[i].m_Stop : missing; });
         }
 
-        void PrecomputeClipStartStop(ClipMuscleConstant& constant)
+        void ValuesToHumanPose(const ClipMuscleConstant& constant, const float* values, human::HumanPose& pose)
+        {
+            ReadHumanPose(
+                constant, [values](int32_t i, float missing) { return ReadValue(values, i, missing); }, pose);
+        }
+
+        void DeltaStartToHumanPose(const ClipMuscleConstant& constant, human::HumanPose& pose)
+        {
+            const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
+            const uint32_t count = constant.m_ValueArrayDeltaCount;
+            ReadHumanPose(
+                constant,
+                [deltas, count](int32_t i, float missing)
+                { return i >= 0 && uint32_t(i) < count ? deltas[i].m_Start : missing; },
+                pose);
+        }
+
+        void PrecomputeClipStartStop(ClipMuscleConstant& constant, bool human)
         {
             const Clip* clip = constant.m_Clip.Get();
             if (clip == nullptr)
@@ -406,6 +454,37 @@ namespace ravelon
             }
             constant.m_StartX = GetClipX(constant, va, kRootBindingStart);
             constant.m_StopX = GetClipX(constant, vb, kRootBindingStart);
+            if (!human)
+                return;
+            human::HumanPose start, stop;
+            ValuesToHumanPose(constant, va, start);
+            ValuesToHumanPose(constant, vb, stop);
+            human::HumanPoseSub(constant.m_DeltaPose, start, stop);
+            constant.m_LeftFootStartX = start.m_GoalArray[human::kLeftFootGoal].m_X;
+            constant.m_RightFootStartX = start.m_GoalArray[human::kRightFootGoal].m_X;
+        }
+
+        void EvaluateClipHumanPose(const ClipMuscleConstant& constant, const ClipInput& input, const float* values,
+                                   const xform* rootInMotion, human::HumanPose& pose, bool loop)
+        {
+            float normalized = 0.0f, cycles = 0.0f;
+            ComputeClipTime(loop, normalized, cycles, input.m_Time < 0.0f, input.m_Time, constant.m_StartTime,
+                            constant.m_StopTime, constant.m_CycleOffset + input.m_CycleOffset, input.m_Speed,
+                            input.m_FrameRate);
+            const bool mirrored = constant.m_Mirror != input.m_Mirror;
+            ValuesToHumanPose(constant, values, pose);
+            if (loop && constant.m_LoopBlend)
+            {
+                human::HumanPose correction;
+                human::HumanPoseScale(correction, constant.m_DeltaPose, normalized);
+                human::HumanPoseAdd(pose, pose, correction);
+            }
+            if (mirrored)
+                human::HumanPoseMirror(pose);
+            if (rootInMotion != nullptr)
+                pose.m_RootX = *rootInMotion;
+            for (human::HumanGoal& goal : pose.m_GoalArray)
+                goal.m_X = XformMul(pose.m_RootX, goal.m_X);
         }
 
         float4 YawProjection(const float4& q)
@@ -646,6 +725,20 @@ namespace ravelon
             }
             delta.q = NormalizeOrIdentity(float4(v.x, v.y, v.z, 1.0f));
 
+            // A mirrored human clip moves as its mirrored pose does: across the x axis.
+            const bool mirrored = (flags & kRootMotionHuman) != 0 && constant.m_Mirror != input.m_Mirror;
+            auto mirrorX = [](xform& x)
+            {
+                x.t.x = -x.t.x;
+                x.q.y = -x.q.y;
+                x.q.z = -x.q.z;
+            };
+            if (mirrored)
+            {
+                mirrorX(delta);
+                mirrorX(rootInMotion);
+            }
+
             const float speed = std::fabs(input.m_Speed);
             output.m_DeltaTime = speed == 0.0f ? 0.0f
                                                : (input.m_Time - input.m_PreviousTime) *
@@ -662,6 +755,8 @@ namespace ravelon
             if (loop && input.m_CarryCycles)
                 relative = CycleDelta(currentFrame, startFrame, stopFrame, int32_t(std::trunc(currentCycles)), 0.0f);
             state.m_RelativeMotion = input.m_RelativeToStart ? XformInvMul(startFrame, relative) : relative;
+            if (mirrored)
+                mirrorX(state.m_RelativeMotion);
         }
 
         void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input,

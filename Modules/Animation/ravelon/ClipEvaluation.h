@@ -1,15 +1,13 @@
 #pragma once
-// Generic clip evaluation: playback time to clip time, the built-in root and motion
-// transforms read out of a sampled clip, start and stop precomputation, average speeds, root
-// motion and the motion output record that mixers blend.
-//
-// Human clips are evaluated for their generic values only: human poses, goals, feet and IK
-// belong to the human runtime, which this system does not have yet (IsHumanClip tells the
-// callers; they treat such clips as generic).
+// Clip evaluation: playback time to clip time, the built-in root and motion transforms read
+// out of a sampled clip, a human clip's pose (with its loop-pose correction and mirroring),
+// start and stop precomputation, average speeds, root motion and the motion output record that
+// mixers blend.
 //
 // Pure functions; the per-frame ones run in evaluation jobs on any thread.
 
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Modules/Animation/ravelon/Human.h"
 
 namespace ravelon
 {
@@ -100,8 +98,17 @@ namespace ravelon
         xform GetClipStartX(const ClipMuscleConstant& constant, int32_t builtinIndex);
         xform GetClipStopX(const ClipMuscleConstant& constant, int32_t builtinIndex);
 
-        // m_ValueArrayDelta, m_StartX and m_StopX from samples at the start and stop times.
-        void PrecomputeClipStartStop(ClipMuscleConstant& constant);
+        // The human pose a clip's values drive: root (RootT/RootQ), goals (in root space),
+        // muscles, finger muscles and translation offsets; missing values read 0 (q.w 1). The
+        // pose's look-at, goal weights, hints and scales are left as they are.
+        void ValuesToHumanPose(const ClipMuscleConstant& constant, const float* values, human::HumanPose& pose);
+        // The same from the values at the clip's start time (m_ValueArrayDelta's m_Start).
+        void DeltaStartToHumanPose(const ClipMuscleConstant& constant, human::HumanPose& pose);
+
+        // m_ValueArrayDelta, m_StartX and m_StopX from samples at the start and stop times;
+        // for a human clip also m_DeltaPose (the start pose relative to the stop pose, which
+        // the loop-pose correction spreads over a cycle) and the feet's goals at the start.
+        void PrecomputeClipStartStop(ClipMuscleConstant& constant, bool human);
         // m_AverageSpeed and m_AverageAngularSpeed from `sampleCount` equal steps.
         void PrecomputeClipAverages(ClipMuscleConstant& constant, int sampleCount);
 
@@ -113,11 +120,21 @@ namespace ravelon
         float EvaluateClipAtPreviousTime(const ClipMuscleConstant& constant, const ClipInput& input, ClipMemory& memory,
                                          ClipOutput& output, bool loop);
 
+        // The human pose of a sampled human clip at the input's current time: its values, then
+        // (looping with m_LoopBlend) the start-to-stop difference m_DeltaPose spread over the
+        // cycle so the end pose meets the start pose, then mirrored when m_Mirror XOR the
+        // input's mirror. The root becomes `rootInMotion` when given (the body relative to the
+        // motion frame, from the root motion), and the goals are carried into that root's space.
+        void EvaluateClipHumanPose(const ClipMuscleConstant& constant, const ClipInput& input, const float* values,
+                                   const xform* rootInMotion, human::HumanPose& pose, bool loop);
+
         // Flags of ComputeClipRootMotion: bit 0 ignores the clip's motion and root curves;
-        // bits 8..15 carry the loop flag.
+        // bit 1 marks a human clip (a mirrored one moves mirrored); bits 8..15 carry the loop
+        // flag.
         enum
         {
             kRootMotionIgnoreCurves = 1 << 0,
+            kRootMotionHuman = 1 << 1,
             kRootMotionLoopShift = 8
         };
         // Root motion of one evaluation (generic clips: from the motion curves, else the root

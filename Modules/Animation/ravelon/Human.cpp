@@ -1037,6 +1037,71 @@ namespace ravelon
             }
         }
 
+        namespace
+        {
+            // The parts every pose arithmetic treats alike: the root and goal transforms, and
+            // the flat values (muscles, both hands' finger muscles, translation offsets).
+            template <class XformOp, class ValueOp>
+            void HumanPoseCombine(HumanPose& result, const HumanPose& a, const HumanPose& b, XformOp xformOp,
+                                  ValueOp valueOp)
+            {
+                result.m_RootX = xformOp(a.m_RootX, b.m_RootX);
+                for (int32_t g = 0; g < kGoalCount; ++g)
+                    result.m_GoalArray[g].m_X = xformOp(a.m_GoalArray[g].m_X, b.m_GoalArray[g].m_X);
+                for (int32_t i = 0; i < kMuscleCount; ++i)
+                    result.m_DoFArray[i] = valueOp(a.m_DoFArray[i], b.m_DoFArray[i]);
+                for (int32_t i = 0; i < kHandDoFCount; ++i)
+                {
+                    result.m_LeftHandPose.m_DoFArray[i] =
+                        valueOp(a.m_LeftHandPose.m_DoFArray[i], b.m_LeftHandPose.m_DoFArray[i]);
+                    result.m_RightHandPose.m_DoFArray[i] =
+                        valueOp(a.m_RightHandPose.m_DoFArray[i], b.m_RightHandPose.m_DoFArray[i]);
+                }
+                for (int32_t i = 0; i < kTDoFCount; ++i)
+                    result.m_TDoFArray[i] = float3(valueOp(a.m_TDoFArray[i].x, b.m_TDoFArray[i].x),
+                                                   valueOp(a.m_TDoFArray[i].y, b.m_TDoFArray[i].y),
+                                                   valueOp(a.m_TDoFArray[i].z, b.m_TDoFArray[i].z), 0.0f);
+            }
+        } // namespace
+
+        void HumanPoseAdd(HumanPose& result, const HumanPose& a, const HumanPose& b)
+        {
+            HumanPoseCombine(
+                result, a, b, [](const xform& x, const xform& y) { return XformMul(x, y); },
+                [](float x, float y) { return x + y; });
+        }
+
+        void HumanPoseSub(HumanPose& result, const HumanPose& a, const HumanPose& b)
+        {
+            HumanPoseCombine(
+                result, a, b,
+                [](const xform& x, const xform& y)
+                {
+                    xform r;
+                    const float4 inverse = QuatConj(y.q);
+                    r.t = QuatRotate(inverse, x.t - y.t);
+                    r.t.w = 0.0f;
+                    r.q = QuatMul(inverse, x.q);
+                    return r;
+                },
+                [](float x, float y) { return x - y; });
+        }
+
+        void HumanPoseScale(HumanPose& result, const HumanPose& source, float w)
+        {
+            HumanPoseCombine(
+                result, source, source,
+                [w](const xform& x, const xform&)
+                {
+                    xform r;
+                    r.t = x.t * w;
+                    r.t.w = 0.0f;
+                    r.q = NormalizeOrIdentity(float4(w * x.q.x, w * x.q.y, w * x.q.z, x.q.w));
+                    return r;
+                },
+                [w](float x, float) { return x * w; });
+        }
+
         void HumanPoseFixMissingBones(const Human& human, HumanPose& pose)
         {
             float* m = pose.m_DoFArray;
@@ -1217,38 +1282,6 @@ namespace ravelon
                     if (kBodyBones[bone].muscles[axis] != -1)
                         pose.m_DoFArray[kBodyBones[bone].muscles[axis]] = m[axis];
             }
-        }
-
-        void HumanPoseFromClip(const int32_t* indexArray, const float* values, HumanPose& pose)
-        {
-            pose = HumanPose();
-            auto read = [&](int32_t builtin, float missing)
-            {
-                const int32_t k = indexArray[builtin];
-                return k >= 0 ? values[k] : missing;
-            };
-            auto readX = [&](int32_t start, xform& x)
-            {
-                x.t = float3(read(start, 0.0f), read(start + 1, 0.0f), read(start + 2, 0.0f), 0.0f);
-                x.q = NormalizeOrIdentity(
-                    float4(read(start + 3, 0.0f), read(start + 4, 0.0f), read(start + 5, 0.0f), read(start + 6, 1.0f)));
-            };
-            readX(animation::kRootBindingStart, pose.m_RootX);
-            for (int32_t g = 0; g < kGoalCount; ++g)
-                readX(animation::kHumanBindingStart + g * 7, pose.m_GoalArray[g].m_X);
-            const int32_t muscles = animation::kHumanBindingStart + kGoalCount * 7;
-            for (int32_t i = 0; i < kMuscleCount; ++i)
-                pose.m_DoFArray[i] = read(muscles + i, 0.0f);
-            const int32_t fingers = muscles + kMuscleCount;
-            for (int32_t i = 0; i < kHandDoFCount; ++i)
-            {
-                pose.m_LeftHandPose.m_DoFArray[i] = read(fingers + i, 0.0f);
-                pose.m_RightHandPose.m_DoFArray[i] = read(fingers + kHandDoFCount + i, 0.0f);
-            }
-            const int32_t tdof = fingers + 2 * kHandDoFCount;
-            for (int32_t i = 0; i < kTDoFCount; ++i)
-                pose.m_TDoFArray[i] =
-                    float3(read(tdof + i * 3, 0.0f), read(tdof + i * 3 + 1, 0.0f), read(tdof + i * 3 + 2, 0.0f), 0.0f);
         }
 
         // --- IK ---

@@ -192,6 +192,14 @@ namespace ravelon
         void HumanPoseAddMasked(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask,
                                 float weight);
         void HumanPoseMirror(HumanPose& pose);
+        // Root and goal transforms composed (a * b), muscles, finger muscles and translation
+        // offsets added; look-at and goal weights of `result` untouched. `result` may be a or b.
+        void HumanPoseAdd(HumanPose& result, const HumanPose& a, const HumanPose& b);
+        // a relative to b: transforms inverse(b) * a with unit scale, the values a - b.
+        void HumanPoseSub(HumanPose& result, const HumanPose& a, const HumanPose& b);
+        // Transforms scaled (t by w, the rotation's vector part by w, renormalised; unit scale),
+        // the values times w.
+        void HumanPoseScale(HumanPose& result, const HumanPose& source, float weight);
         void HumanPoseFixMissingBones(const Human& human, HumanPose& pose);
 
         // --- Skeleton ---
@@ -206,11 +214,6 @@ namespace ravelon
                            HumanPose& work, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose);
         // The muscles of the skeleton's present pose (the inverse of the muscle application).
         void HumanPoseFromSkeleton(const Human& human, const skeleton::SkeletonPose& localPose, HumanPose& pose);
-
-        // The pose a sampled muscle clip drives: its root (RootT/RootQ), goals, muscles, finger
-        // muscles and translation offsets from the clip values the index array names; what the
-        // clip does not drive stays at the fresh pose's values.
-        void HumanPoseFromClip(const int32_t* indexArray, const float* values, HumanPose& pose);
 
         // --- IK ---
         bool HumanPoseHasActiveGoals(const HumanPose& pose);

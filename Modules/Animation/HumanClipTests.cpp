@@ -1,0 +1,229 @@
+// A human clip's pose: pose arithmetic, the start-to-stop difference a clip keeps for its
+// loop-pose correction, mirroring (clip setting XOR playback), goals carried into the body's
+// space, and a mirrored clip's root motion.
+
+#include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/ravelon/Clip.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace ravelon;
+    using animation_test::AnimationFixture;
+    using animation_test::MakeLinearCurve;
+
+    void ExpectXformNear(const xform& a, const xform& b, const char* what)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a.t[i], b.t[i], 1e-5f) << what << " t" << i;
+        // q and -q turn alike.
+        const float sign = Dot4(a.q, b.q) < 0.0f ? -1.0f : 1.0f;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(a.q[i], sign * b.q[i], 1e-5f) << what << " q" << i;
+    }
+
+    xform MakeX(float x, float y, float z, float angleY)
+    {
+        xform r;
+        r.t = float3(x, y, z, 0);
+        r.q = float4(0, std::sin(angleY * 0.5f), 0, std::cos(angleY * 0.5f));
+        return r;
+    }
+
+    TEST(HumanPoseArithmetic, SubThenAddGivesThePoseBackAndScaleSpreadsIt)
+    {
+        struct Case
+        {
+            xform rootA, rootB, goalA, goalB;
+            float muscleA, muscleB;
+        } cases[] = {
+            {MakeX(0, 1, 0, 0), MakeX(0, 1, 0, 0), MakeX(0.1f, -1, 0, 0), MakeX(0.1f, -1, 0, 0), 0.5f, 0.5f},
+            {MakeX(1, 2, 3, 0.5f), MakeX(-1, 0, 2, -0.25f), MakeX(0.2f, 0, 0, 1), MakeX(0, 0.3f, 0, 0), 1, -1},
+            {MakeX(0, 0, 5, 3.0f), MakeX(0, 0, 0, -3.0f), MakeX(0, 0, 0, 0), MakeX(1, 1, 1, 2), 0, 0.25f},
+        };
+        for (const Case& c : cases)
+        {
+            human::HumanPose a, b;
+            a.m_RootX = c.rootA;
+            b.m_RootX = c.rootB;
+            a.m_GoalArray[human::kLeftHandGoal].m_X = c.goalA;
+            b.m_GoalArray[human::kLeftHandGoal].m_X = c.goalB;
+            a.m_DoFArray[42] = c.muscleA;
+            b.m_DoFArray[42] = c.muscleB;
+            a.m_RightHandPose.m_DoFArray[3] = c.muscleA;
+            a.m_TDoFArray[2] = float3(c.muscleA, 0, c.muscleB, 0);
+
+            human::HumanPose d, back;
+            human::HumanPoseSub(d, a, b);
+            EXPECT_NEAR(d.m_DoFArray[42], c.muscleA - c.muscleB, 1e-6f);
+            // b composed with (a relative to b) is a.
+            human::HumanPoseAdd(back, b, d);
+            ExpectXformNear(back.m_RootX, a.m_RootX, "root");
+            ExpectXformNear(back.m_GoalArray[human::kLeftHandGoal].m_X, a.m_GoalArray[human::kLeftHandGoal].m_X,
+                            "goal");
+            EXPECT_NEAR(back.m_DoFArray[42], c.muscleA, 1e-6f);
+            EXPECT_NEAR(back.m_RightHandPose.m_DoFArray[3], c.muscleA, 1e-6f);
+            EXPECT_NEAR(back.m_TDoFArray[2].x, c.muscleA, 1e-6f);
+            EXPECT_NEAR(back.m_TDoFArray[2].z, c.muscleB, 1e-6f);
+
+            human::HumanPose none, whole, half;
+            human::HumanPoseScale(none, a, 0.0f);
+            ExpectXformNear(none.m_RootX, xform(), "scaled by 0");
+            EXPECT_EQ(none.m_DoFArray[42], 0.0f);
+            human::HumanPoseScale(whole, a, 1.0f);
+            ExpectXformNear(whole.m_RootX, a.m_RootX, "scaled by 1");
+            human::HumanPoseScale(half, a, 0.5f);
+            EXPECT_NEAR(half.m_RootX.t.z, 0.5f * a.m_RootX.t.z, 1e-6f);
+            EXPECT_NEAR(half.m_DoFArray[42], 0.5f * c.muscleA, 1e-6f);
+            EXPECT_NEAR(half.m_RightHandPose.m_DoFArray[3], 0.5f * c.muscleA, 1e-6f);
+            // The rotation's vector part scaled and renormalised: a rotation about one axis
+            // keeps its axis and turns less.
+            EXPECT_NEAR(half.m_RootX.q.x, 0.0f, 1e-6f);
+            EXPECT_LE(std::fabs(half.m_RootX.q.y), std::fabs(a.m_RootX.q.y) + 1e-6f);
+            EXPECT_NEAR(Dot4(half.m_RootX.q, half.m_RootX.q), 1.0f, 1e-5f);
+        }
+    }
+
+    class HumanClipPoses : public AnimationFixture
+    {
+      protected:
+        // A looping clip whose left forearm stretches 0 -> 1 by half time and back to 0.5 at
+        // its end, with the body one up and the left foot goal a step to the side.
+        AnimationClip* MakeSway(bool loopBlend, bool mirror)
+        {
+            AnimationClip* clip = NewClip("Sway");
+            const Kolvi::Type* animator = TypeOf<Animator>();
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {0.5f, 1}, {1, 0.5f}}), "", animator,
+                                   "Left Forearm Stretch", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", animator, "RootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, -0.1f}, {1, -0.3f}}), "", animator, "LeftFootT.x", nullptr);
+            AnimationClipSettings& settings = clip->GetSettings();
+            settings.m_LoopTime = true;
+            settings.m_LoopBlend = loopBlend;
+            settings.m_Mirror = mirror;
+            clip->BuildMuscleClip();
+            return clip;
+        }
+
+        // The clip's pose at normalized time u.
+        human::HumanPose PoseAt(const AnimationClip& clip, float u, bool playMirrored)
+        {
+            const animation::ClipMuscleConstant& constant = *clip.GetBuiltMuscleClip();
+            memory::HeapAllocator heap(kMemAnimation);
+            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* output = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipInput input;
+            input.m_Time = u;
+            input.m_Mirror = playMirrored;
+            animation::EvaluateClip(constant, input, *memory, *output, true);
+            human::HumanPose pose;
+            animation::EvaluateClipHumanPose(constant, input, output->m_Values.Get(), nullptr, pose, true);
+            animation::DestroyClipOutput(output, heap);
+            animation::DestroyClipMemory(memory, heap);
+            return pose;
+        }
+    };
+
+    TEST_F(HumanClipPoses, AHumanClipKeepsItsStartRelativeToItsStop)
+    {
+        const AnimationClip* clip = MakeSway(false, false);
+        const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+        ASSERT_TRUE(animation::IsHumanClip(constant));
+        EXPECT_NEAR(constant.m_DeltaPose.m_DoFArray[42], -0.5f, 1e-5f);
+        // The goals in the difference: the start foot relative to the stop foot.
+        EXPECT_NEAR(constant.m_DeltaPose.m_GoalArray[human::kLeftFootGoal].m_X.t.x, 0.2f, 1e-5f);
+        EXPECT_NEAR(constant.m_LeftFootStartX.t.x, -0.1f, 1e-5f);
+        EXPECT_NEAR(constant.m_RightFootStartX.t.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(constant.m_StartX.t.y, 1.0f, 1e-6f);
+
+        // A generic clip keeps no human difference.
+        AnimationClip* generic = NewClip("Generic");
+        generic->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "RootT.x", nullptr);
+        generic->BuildMuscleClip();
+        EXPECT_EQ(generic->GetBuiltMuscleClip()->m_DeltaPose.m_GoalArray[0].m_X.t.x, 0.0f);
+    }
+
+    TEST_F(HumanClipPoses, LoopPoseCorrectionAndMirroringShapeThePose)
+    {
+        struct Case
+        {
+            bool loopBlend, clipMirror, playMirrored;
+            float u;
+            float leftForearm, rightForearm; // muscles 42 and 51
+            float leftFootX, rightFootX;     // goals in the body's space
+        } cases[] = {
+            // Plain: the curve itself; the goal is carried up with the body.
+            {false, false, false, 0.25f, 0.5f, 0, -0.15f, 0},
+            {false, false, false, 0.75f, 0.75f, 0, -0.25f, 0},
+            // Loop pose: the end meets the start (0.5 of difference spread over the cycle; the
+            // foot's 0.2 likewise).
+            {true, false, false, 0.0f, 0.0f, 0, -0.1f, 0},
+            {true, false, false, 0.5f, 0.75f, 0, -0.1f, 0},
+            {true, false, false, 0.999f, 0.0015f, 0, -0.1f, 0},
+            // Mirrored by the clip or by the playback: the right forearm and foot take the left
+            // side's values, across the x axis.
+            {false, true, false, 0.25f, 0, 0.5f, 0, 0.15f},
+            {false, false, true, 0.25f, 0, 0.5f, 0, 0.15f},
+            // Both mirrors cancel.
+            {false, true, true, 0.25f, 0.5f, 0, -0.15f, 0},
+            {true, false, true, 0.5f, 0, 0.75f, 0, 0.1f},
+        };
+        ASSERT_STREQ(human::HumanMuscleName(51), "Right Forearm Stretch");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "loop pose " << c.loopBlend << " clip mirror " << c.clipMirror
+                                            << " played mirrored " << c.playMirrored << " u " << c.u);
+            const AnimationClip* clip = MakeSway(c.loopBlend, c.clipMirror);
+            const human::HumanPose pose = PoseAt(*clip, c.u, c.playMirrored);
+            EXPECT_NEAR(pose.m_DoFArray[42], c.leftForearm, 1e-4f);
+            EXPECT_NEAR(pose.m_DoFArray[51], c.rightForearm, 1e-4f);
+            EXPECT_NEAR(pose.m_GoalArray[human::kLeftFootGoal].m_X.t.x, c.leftFootX, 1e-4f);
+            EXPECT_NEAR(pose.m_GoalArray[human::kRightFootGoal].m_X.t.x, c.rightFootX, 1e-4f);
+            // The body stands one up and the goals are in its space.
+            EXPECT_NEAR(pose.m_RootX.t.y, 1.0f, 1e-5f);
+            EXPECT_NEAR(pose.m_GoalArray[human::kLeftFootGoal].m_X.t.y, 1.0f, 1e-5f);
+        }
+    }
+
+    TEST_F(HumanClipPoses, AMirroredHumanClipMovesMirrored)
+    {
+        struct Case
+        {
+            bool human, mirror;
+            float dx;
+        } cases[] = {{false, false, 0.2f}, {false, true, 0.2f}, {true, false, 0.2f}, {true, true, -0.2f}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "human " << c.human << " mirror " << c.mirror);
+            AnimationClip* clip = NewClip("Walk");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "RootT.x", nullptr);
+            clip->GetSettings().m_Mirror = c.mirror;
+            clip->BuildMuscleClip();
+            const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+            memory::HeapAllocator heap(kMemAnimation);
+            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipInput input;
+            input.m_PreviousTime = 0.4f;
+            input.m_Time = 0.5f;
+            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
+            animation::EvaluateClip(constant, input, *memory, *current, false);
+            animation::MotionOutput motion;
+            animation::RootMotionState state;
+            animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
+                                             state, c.human ? animation::kRootMotionHuman : 0u);
+            EXPECT_NEAR(motion.m_DeltaPosition.x, c.dx, 1e-5f);
+            animation::DestroyClipOutput(current, heap);
+            animation::DestroyClipOutput(previous, heap);
+            animation::DestroyClipMemory(memory, heap);
+        }
+    }
+} // namespace
