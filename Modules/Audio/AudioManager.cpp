@@ -796,8 +796,9 @@ void AudioManager::Update()
     g_DSPConfiguration.flags.store(flags, std::memory_order_relaxed);
     AudioPlugins::PublishHostSettings(flags & 3u, uint32_t(std::max(rate, 0)),
                                       g_DSPConfiguration.bufferLength.load(std::memory_order_relaxed));
-    // Output jobs join and leave before this frame's mix; graphs answer their events after.
-    AudioOutputHookManager::Get().ProcessCommands();
+    // Output jobs join and leave at the start of the next mixed block (the mixing side
+    // applies their commands); retired ones are disposed here, graphs answer their events
+    // after the mix.
     AudioOutputHookManager::Get().DisposeRetiredJobs();
     AUDIO_CALL(m_FMODSystem->update());
     DSPGraphFactory::Get().DrainAll();

@@ -355,6 +355,9 @@ namespace AudioModule
         if (!g_Initialized)
             return;
         g_Initialized = false;
+        // After the scenes went (their scripts' OnDestroy disposes the graphs they made), so
+        // only graphs nobody disposed are reported.
+        DSPGraphFactory::Get().Shutdown();
         InstallSeams(false);
         for (const auto& step : kSteps)
         {

@@ -1,9 +1,13 @@
 #include "Modules/DSPGraph/AudioOutputHookManager.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/AtomicQueue.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace
 {
@@ -20,6 +24,8 @@ AudioOutputHookManager& AudioOutputHookManager::Get()
 }
 
 AudioOutputHookManager::AudioOutputHookManager()
+    : m_Commands(AtomicQueue::Create(kMemAudio)), m_Retired(AtomicQueue::Create(kMemAudio)),
+      m_NodePool(AtomicQueue::Create(kMemAudio))
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.exitPlayMode.Register(&OutputHookSweep);
@@ -35,43 +41,99 @@ AudioOutputHookManager::~AudioOutputHookManager()
     callbacks.beforeDomainUnload.Unregister(&OutputHookSweep);
     callbacks.playerWillShutdown.Unregister(&OutputHookSweep);
     callbacks.playerQuit.Unregister(&OutputHookSweep);
+    // Commands nobody processed still own their payloads; retired jobs nobody disposed own
+    // their allocation lists (the jobs' data is theirs and is left alone here).
+    while (AtomicNode* node = m_Commands->Dequeue())
+    {
+        delete static_cast<Payload*>(node->data[1]);
+        KOLVI_DELETE(node, kMemAudio);
+    }
+    while (AtomicNode* node = m_Retired->Dequeue())
+    {
+        if (auto* list = static_cast<DSPAllocationList*>(node->data[2]))
+        {
+            DSPFreeAllocations(*list);
+            delete list;
+        }
+        KOLVI_DELETE(node, kMemAudio);
+    }
+    AtomicQueue::Destroy(m_Commands, kMemAudio);
+    AtomicQueue::Destroy(m_Retired, kMemAudio);
+    while (AtomicNode* node = m_NodePool->Dequeue())
+        KOLVI_DELETE(node, kMemAudio);
+    AtomicQueue::Destroy(m_NodePool, kMemAudio);
+    for (Slot& slot : m_Slots)
+        if (slot.allocations != nullptr)
+        {
+            DSPFreeAllocations(*slot.allocations);
+            delete slot.allocations;
+        }
 }
 
-void AudioOutputHookManager::Enqueue(const Command& command)
+AtomicNode* AudioOutputHookManager::TakeNode()
 {
-    std::lock_guard<std::mutex> guard(m_QueueLock);
-    m_Commands.push_back(command);
+    AtomicNode* node = m_NodePool->Dequeue();
+    if (node == nullptr)
+        node = KOLVI_NEW(AtomicNode, kMemAudio)();
+    std::memset(static_cast<void*>(node), 0, sizeof(AtomicNode));
+    return node;
+}
+
+void AudioOutputHookManager::ReturnNode(AtomicNode* node)
+{
+    std::memset(static_cast<void*>(node), 0, sizeof(AtomicNode));
+    m_NodePool->Enqueue(node);
+}
+
+void AudioOutputHookManager::Enqueue(int32_t kind, Payload* payload)
+{
+    AtomicNode* node = TakeNode();
+    node->data[0] = reinterpret_cast<void*>(intptr_t(kind));
+    node->data[1] = payload;
+    m_Commands->Enqueue(node);
 }
 
 DSPHandle AudioOutputHookManager::AddJob(const AudioOutputJobType* type, void* data)
 {
     DSPHandle job = m_Handles.Allocate();
-    Enqueue(Command{kAdd, job, type, data});
+    Enqueue(kAdd, new Payload{job, type, data});
     return job;
 }
 
 void AudioOutputHookManager::AddJobWithHandle(DSPHandle job, const AudioOutputJobType* type, void* data)
 {
-    Enqueue(Command{kAdd, job, type, data});
+    Enqueue(kAdd, new Payload{job, type, data});
 }
 
 void AudioOutputHookManager::RemoveJob(DSPHandle job)
 {
-    Enqueue(Command{kRemove, job, nullptr, nullptr});
+    Enqueue(kRemove, new Payload{job, nullptr, nullptr});
+}
+
+void AudioOutputHookManager::EnqueueRawCommand(int32_t kind)
+{
+    Enqueue(kind, nullptr);
 }
 
 void AudioOutputHookManager::FlushAll()
 {
-    uint64_t ticket = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_FlushLock);
-        ticket = ++m_FlushesRequested;
-    }
-    Enqueue(Command{kFlush, DSPHandle{}, nullptr, nullptr});
+    // The semaphore starts again at 0 while no processing side can signal it.
+    while (m_TableHeld.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
+    m_Completion.Reset();
+    m_TableHeld.store(false, std::memory_order_release);
+    Enqueue(kFlush, nullptr);
     if (m_Inline)
         ProcessCommands();
-    std::unique_lock<std::mutex> wait(m_FlushLock);
-    m_FlushDone.wait(wait, [&] { return m_FlushesDone >= ticket; });
+    m_Completion.WaitForSignal();
+}
+
+void AudioOutputHookManager::ProcessCommands()
+{
+    while (m_TableHeld.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
+    ProcessHeld();
+    m_TableHeld.store(false, std::memory_order_release);
 }
 
 void AudioOutputHookManager::Retire(size_t index)
@@ -79,10 +141,14 @@ void AudioOutputHookManager::Retire(size_t index)
     if (index >= m_Slots.size() || m_Slots[index].type == nullptr)
         return;
     Slot& slot = m_Slots[index];
-    m_Retired.push_back(Retired{slot.type, slot.data});
+    AtomicNode* node = TakeNode();
+    node->data[0] = const_cast<AudioOutputJobType*>(slot.type);
+    node->data[1] = slot.data;
+    node->data[2] = slot.allocations;
     DSPHandleRecord* record = slot.record;
     const int32_t version = slot.version;
     slot = Slot();
+    m_Retired->Enqueue(node);
     if (record != nullptr && record->version.load() == version && record->index.load() != -1)
     {
         record->index.store(-1);
@@ -90,82 +156,87 @@ void AudioOutputHookManager::Retire(size_t index)
     }
 }
 
-void AudioOutputHookManager::ProcessCommands()
+void AudioOutputHookManager::ProcessHeld()
 {
-    std::vector<Command> commands;
+    while (AtomicNode* node = m_Commands->Dequeue())
     {
-        std::lock_guard<std::mutex> guard(m_QueueLock);
-        commands.swap(m_Commands);
-    }
-    int flushes = 0;
-    {
-        std::lock_guard<std::mutex> table(m_TableLock);
-        for (const Command& c : commands)
-            switch (c.kind)
+        const int32_t kind = int32_t(reinterpret_cast<intptr_t>(node->data[0]));
+        std::unique_ptr<Payload> payload(static_cast<Payload*>(node->data[1]));
+        ReturnNode(node);
+        switch (kind)
+        {
+        case kAdd:
+        {
+            if (payload == nullptr || !payload->job.Valid())
             {
-            case kAdd:
-            {
-                if (!c.job.Valid())
+                ErrorString("Invalid handle passed to AudioOutputHookManager::AddJobInternal");
+                break;
+            }
+            size_t index = m_Slots.size();
+            for (size_t i = m_Slots.size(); i-- > 0;)
+                if (m_Slots[i].type == nullptr)
                 {
-                    ErrorString("Invalid handle passed to AudioOutputHookManager::AddJobInternal");
+                    index = i;
                     break;
                 }
-                size_t index = m_Slots.size();
-                for (size_t i = m_Slots.size(); i-- > 0;)
-                    if (m_Slots[i].type == nullptr)
-                    {
-                        index = i;
-                        break;
-                    }
-                if (index == m_Slots.size())
-                    m_Slots.resize(m_Slots.size() + 4);
-                c.job.record->index.store(int32_t(index));
-                m_Slots[index] = Slot{c.type, c.data, c.job.record, c.job.version};
-                if (c.type != nullptr && c.type->initialize != nullptr)
-                    c.type->initialize(c.data, m_Output);
-                break;
-            }
-            case kRemove:
+            if (index == m_Slots.size())
+                m_Slots.resize(m_Slots.size() + 4);
+            payload->job.record->index.store(int32_t(index));
+            Slot& slot = m_Slots[index];
+            slot =
+                Slot{payload->type, payload->data, new DSPAllocationList(), payload->job.record, payload->job.version};
+            if (slot.type != nullptr && slot.type->initialize != nullptr)
             {
-                const int32_t index = c.job.Index();
-                if (!c.job.Valid() || index == -1)
-                {
-                    ErrorString("Invalid handle passed to AudioOutputHookManager::RemoveJobInternal");
-                    break;
-                }
-                Retire(size_t(index));
-                m_Handles.Release(c.job.record);
+                DSPAllocationScope scope(slot.allocations);
+                slot.type->initialize(slot.data, m_Output);
+            }
+            break;
+        }
+        case kRemove:
+        {
+            const int32_t index = payload != nullptr ? payload->job.Index() : -1;
+            if (index == -1)
+            {
+                ErrorString("Invalid handle passed to AudioOutputHookManager::RemoveJobInternal");
                 break;
             }
-            case kFlush:
-                for (size_t i = 0; i < m_Slots.size(); ++i)
-                    Retire(i);
-                ++flushes;
-                break;
-            default:
-                ErrorStringFormat("Unknown job command %d", int(c.kind));
-                break;
-            }
-    }
-    if (flushes > 0)
-    {
-        std::lock_guard<std::mutex> guard(m_FlushLock);
-        m_FlushesDone += uint64_t(flushes);
-        m_FlushDone.notify_all();
+            Retire(size_t(index));
+            m_Handles.Release(payload->job.record);
+            break;
+        }
+        case kFlush:
+            for (size_t i = 0; i < m_Slots.size(); ++i)
+                Retire(i);
+            m_Completion.Signal();
+            break;
+        default:
+            ErrorStringFormat("Unknown job command %d", int(kind));
+            break;
+        }
     }
 }
 
 int AudioOutputHookManager::DisposeRetiredJobs()
 {
-    std::vector<Retired> retired;
+    int disposed = 0;
+    while (AtomicNode* node = m_Retired->Dequeue())
     {
-        std::lock_guard<std::mutex> table(m_TableLock);
-        retired.swap(m_Retired);
+        const auto* type = static_cast<const AudioOutputJobType*>(node->data[0]);
+        void* data = node->data[1];
+        std::unique_ptr<DSPAllocationList> list(static_cast<DSPAllocationList*>(node->data[2]));
+        ReturnNode(node);
+        if (list == nullptr)
+            list = std::make_unique<DSPAllocationList>();
+        if (type != nullptr && type->dispose != nullptr)
+        {
+            DSPAllocationScope scope(list.get());
+            type->dispose(data);
+        }
+        if (!list->empty())
+            WarningStringFormat("%u leaked output job allocations", unsigned(DSPFreeAllocations(*list)));
+        ++disposed;
     }
-    for (const Retired& r : retired)
-        if (r.type != nullptr && r.type->dispose != nullptr)
-            r.type->dispose(r.data);
-    return int(retired.size());
+    return disposed;
 }
 
 void AudioOutputHookManager::Sweep()
@@ -179,20 +250,19 @@ void AudioOutputHookManager::Sweep()
 
 void AudioOutputHookManager::Mix(float* buffer, uint32_t frames, uint32_t channels)
 {
-    std::lock_guard<std::mutex> table(m_TableLock);
-    for (const Slot& slot : m_Slots)
+    if (m_TableHeld.exchange(true, std::memory_order_acquire))
+        return;
+    ProcessHeld();
+    for (Slot& slot : m_Slots)
         if (slot.type != nullptr && slot.type->execute != nullptr)
+        {
+            DSPAllocationScope scope(slot.allocations);
             slot.type->execute(slot.data, buffer, frames, channels);
-}
-
-size_t AudioOutputHookManager::GetSlotCount() const
-{
-    std::lock_guard<std::mutex> table(m_TableLock);
-    return m_Slots.size();
+        }
+    m_TableHeld.store(false, std::memory_order_release);
 }
 
 size_t AudioOutputHookManager::GetJobCount() const
 {
-    std::lock_guard<std::mutex> table(m_TableLock);
     return size_t(std::count_if(m_Slots.begin(), m_Slots.end(), [](const Slot& s) { return s.type != nullptr; }));
 }

@@ -4,35 +4,53 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 // --- Handles ---
 
-DSPHandleFreeList::DSPHandleFreeList(int preallocated)
+static_assert(offsetof(DSPHandleRecord, link) == 0, "a record is pushed as its link");
+
+DSPHandleFreeList::DSPHandleFreeList(int preallocated) : m_Stack(AtomicStack::Create(kMemAudio))
 {
     for (int i = 0; i < preallocated; ++i)
+        m_Stack->Push(&Make()->link);
+}
+
+DSPHandleFreeList::~DSPHandleFreeList()
+{
+    m_Stack->PopAll();
+    AtomicStack::Destroy(m_Stack, kMemAudio);
+    for (DSPHandleRecord* record = m_All.load(); record != nullptr;)
     {
-        m_All.push_back(std::make_unique<DSPHandleRecord>());
-        m_Free.push_back(m_All.back().get());
+        DSPHandleRecord* next = record->allNext;
+        KOLVI_DELETE(record, kMemAudio);
+        record = next;
     }
 }
 
-DSPHandleFreeList::~DSPHandleFreeList() = default;
+DSPHandleRecord* DSPHandleFreeList::Make()
+{
+    DSPHandleRecord* record = KOLVI_NEW(DSPHandleRecord, kMemAudio)();
+    DSPHandleRecord* head = m_All.load(std::memory_order_relaxed);
+    do
+        record->allNext = head;
+    while (!m_All.compare_exchange_weak(head, record, std::memory_order_release, std::memory_order_relaxed));
+    m_Made.fetch_add(1);
+    return record;
+}
 
 DSPHandle DSPHandleFreeList::Allocate()
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_Free.empty())
-    {
-        m_All.push_back(std::make_unique<DSPHandleRecord>());
-        m_Free.push_back(m_All.back().get());
-    }
-    DSPHandleRecord* record = m_Free.back();
-    m_Free.pop_back();
+    // The link is the record's first member: the node popped is the record itself.
+    DSPHandleRecord* record = reinterpret_cast<DSPHandleRecord*>(m_Stack->Pop());
+    if (record == nullptr)
+        record = Make();
     return DSPHandle{record, record->version.load()};
 }
 
@@ -42,8 +60,7 @@ void DSPHandleFreeList::Release(DSPHandleRecord* record)
         return;
     record->index.store(-1);
     record->version.fetch_add(1);
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Free.push_back(record);
+    m_Stack->Push(&record->link);
 }
 
 // --- Tables ---
@@ -51,23 +68,31 @@ void DSPHandleFreeList::Release(DSPHandleRecord* record)
 namespace
 {
     // The allocation list of the node whose kernel runs on this thread (null outside).
-    thread_local std::set<void*>* t_DSPKernelAllocations = nullptr;
-
-    // Points the thread's allocation list at `list` for one kernel call.
-    struct DSPKernelAllocationScope
-    {
-        std::set<void*>* previous;
-        explicit DSPKernelAllocationScope(std::set<void*>* list) : previous(t_DSPKernelAllocations)
-        {
-            t_DSPKernelAllocations = list;
-        }
-        ~DSPKernelAllocationScope() { t_DSPKernelAllocations = previous; }
-    };
+    thread_local DSPAllocationList* t_DSPKernelAllocations = nullptr;
 
     // The record free slots point to (index -1, version 0), as a stale handle would find it.
     DSPHandleRecord g_DSPEmptyHandleRecord;
     constexpr MemLabelId kDSPGraphLabel = kMemAudio;
 } // namespace
+
+DSPAllocationScope::DSPAllocationScope(DSPAllocationList* list) : m_Previous(t_DSPKernelAllocations)
+{
+    t_DSPKernelAllocations = list;
+}
+
+DSPAllocationScope::~DSPAllocationScope()
+{
+    t_DSPKernelAllocations = m_Previous;
+}
+
+size_t DSPFreeAllocations(DSPAllocationList& list)
+{
+    const size_t count = list.size();
+    for (void* memory : list)
+        std::free(memory);
+    list.clear();
+    return count;
+}
 
 void* DSPKernelAllocate(size_t size)
 {
@@ -435,15 +460,12 @@ void DSPGraph::DrainEvents(bool clearing)
         {
             if (event->kernel != nullptr && event->kernel->dispose != nullptr)
             {
-                DSPKernelAllocationScope scope(event->allocations.get());
+                DSPAllocationScope scope(event->allocations.get());
                 event->kernel->dispose(event->data);
             }
             if (event->allocations != nullptr && !event->allocations->empty())
-            {
-                WarningStringFormat("%u leaked DSP node allocations", unsigned(event->allocations->size()));
-                for (void* memory : *event->allocations)
-                    std::free(memory);
-            }
+                WarningStringFormat("%u leaked DSP node allocations",
+                                    unsigned(DSPFreeAllocations(*event->allocations)));
             break;
         }
         case Event::kReleaseAcknowledged:
@@ -503,7 +525,7 @@ void DSPGraph::DrainEvents(bool clearing)
         WarningStringFormat("DSPGraph ignored %d node events while clearing.", ignored);
 }
 
-void DSPGraph::Clear()
+void DSPGraph::SubmitLeakSweep()
 {
     m_Handlers.clear();
     DSPHandle block = CreateBlock();
@@ -511,6 +533,11 @@ void DSPGraph::Clear()
     sweep.kind = DSPCommandKind::kLeakSweep;
     Append(block, std::move(sweep));
     Submit(block);
+}
+
+void DSPGraph::Clear()
+{
+    SubmitLeakSweep();
     ExecuteCommands();
     DrainEvents(true);
 }
@@ -1021,7 +1048,7 @@ void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>&
         event->payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
         t->graph->PostEvent(event);
     };
-    DSPKernelAllocationScope scope(node.allocations.get());
+    DSPAllocationScope scope(node.allocations.get());
     node.kernel->execute(context, node.jobData);
 }
 
@@ -1125,55 +1152,80 @@ DSPGraph* DSPGraphFactory::Find(DSPHandle graph) const
     return FindLocked(graph);
 }
 
+// The graph's commands run under the mix lock (no mix may touch the tables meanwhile); what
+// calls out (kernel disposes, handlers) runs after it is let go.
+void DSPGraphFactory::ClearGraph(DSPGraph& graph, bool inArray)
+{
+    graph.SubmitLeakSweep();
+    if (inArray)
+    {
+        std::lock_guard<std::mutex> guard(m_MixLock);
+        graph.ExecuteCommands();
+    }
+    else
+        graph.ExecuteCommands();
+    graph.DrainEvents(true);
+}
+
 bool DSPGraphFactory::Destroy(DSPHandle graph)
 {
-    std::lock_guard<std::mutex> guard(m_MixLock);
-    const int32_t index = graph.Index();
-    if (index < 0 || size_t(index) >= m_Graphs.size() || m_Graphs[size_t(index)] == nullptr)
-        return false;
-    m_Graphs[size_t(index)]->Clear();
-    m_Graphs[size_t(index)].reset();
+    std::unique_ptr<DSPGraph> taken;
+    {
+        std::lock_guard<std::mutex> guard(m_MixLock);
+        const int32_t index = graph.Index();
+        if (index < 0 || size_t(index) >= m_Graphs.size() || m_Graphs[size_t(index)] == nullptr)
+            return false;
+        // Out of the array, no mix can reach it any more.
+        taken = std::move(m_Graphs[size_t(index)]);
+    }
+    ClearGraph(*taken, false);
+    taken.reset();
     m_Handles.Release(graph.record);
     return true;
 }
 
 void DSPGraphFactory::ClearAll()
 {
+    for (DSPGraph* graph : LiveGraphs())
+        ClearGraph(*graph, true);
+}
+
+std::vector<DSPGraph*> DSPGraphFactory::LiveGraphs() const
+{
+    std::vector<DSPGraph*> graphs;
     std::lock_guard<std::mutex> guard(m_MixLock);
-    for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
+    for (const std::unique_ptr<DSPGraph>& graph : m_Graphs)
         if (graph != nullptr)
-            graph->Clear();
+            graphs.push_back(graph.get());
+    return graphs;
 }
 
 void DSPGraphFactory::DrainAll()
 {
-    std::vector<DSPGraph*> graphs;
+    // Handlers run unlocked (they may record commands); graphs go only on this thread.
+    for (DSPGraph* graph : LiveGraphs())
+        graph->DrainEvents();
+}
+
+int DSPGraphFactory::Shutdown()
+{
+    std::vector<std::unique_ptr<DSPGraph>> taken;
     {
         std::lock_guard<std::mutex> guard(m_MixLock);
         for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
             if (graph != nullptr)
-                graphs.push_back(graph.get());
+                taken.push_back(std::move(graph));
     }
-    // Handlers run unlocked (they may record commands); graphs go only on this thread.
-    for (DSPGraph* graph : graphs)
-        graph->DrainEvents();
-}
-
-void DSPGraphFactory::Shutdown()
-{
-    std::lock_guard<std::mutex> guard(m_MixLock);
-    int destroyed = 0;
-    for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
-        if (graph != nullptr)
-        {
-            const DSPHandle handle = graph->GetHandle();
-            graph->Clear();
-            graph.reset();
-            m_Handles.Release(handle.record);
-            ++destroyed;
-        }
-    if (destroyed >= 1)
+    for (std::unique_ptr<DSPGraph>& graph : taken)
+    {
+        const DSPHandle handle = graph->GetHandle();
+        ClearGraph(*graph, false);
+        graph.reset();
+        m_Handles.Release(handle.record);
+    }
+    if (!taken.empty())
         ErrorString("One or more DSPGraph's still exists on shutdown, destroy all graphs before program shutdown");
+    return int(taken.size());
 }
 
 size_t DSPGraphFactory::GetGraphCount() const

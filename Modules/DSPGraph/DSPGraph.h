@@ -24,6 +24,7 @@
 // ExecuteCommands and Mix on the mixing side (one thread at a time).
 #include "Modules/DSPGraph/DSPGraphParameters.h"
 #include "Modules/DSPGraph/Public/DSPKernel.h"
+#include "Runtime/Threads/AtomicNode.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,13 +37,18 @@
 #include <vector>
 
 class AtomicQueue;
+class AtomicStack;
 class AudioSampleProvider;
 
+// A handle's record: the free list's link first (it is pushed onto a lock-free stack as an
+// AtomicNode), the object's slot and the version a handle must match.
 struct DSPHandleRecord
 {
-    void* link = nullptr; // the free list's
+    AtomicNode link = {};
     std::atomic<int32_t> index{-1};
     std::atomic<int32_t> version{0};
+    // Every record the list ever made, for its destruction (pushed once, never popped).
+    DSPHandleRecord* allNext = nullptr;
 };
 
 struct DSPHandle
@@ -56,7 +62,11 @@ struct DSPHandle
     bool operator==(const DSPHandle& o) const { return record == o.record && version == o.version; }
 };
 
-// Handle records: preallocated, recycled, freed with the list.
+// Handle records over a lock-free stack: created with `preallocated` records pushed, each
+// {index -1, version 0}; Allocate pops one or makes a fresh one when the stack is empty;
+// Release invalidates the handle (index -1, version + 1) and pushes its record back. Any
+// thread may allocate and release at once. The destructor frees every record the list made,
+// also those still out with users (their handles must not be tested after that).
 class DSPHandleFreeList
 {
   public:
@@ -66,14 +76,35 @@ class DSPHandleFreeList
     DSPHandleFreeList& operator=(const DSPHandleFreeList&) = delete;
 
     DSPHandle Allocate();
-    // Invalidates the handle (index -1, version + 1) and recycles its record.
     void Release(DSPHandleRecord* record);
+    // How many records the list has made (tests).
+    size_t GetRecordCount() const { return m_Made.load(); }
 
   private:
-    std::mutex m_Lock;
-    std::vector<DSPHandleRecord*> m_Free;
-    std::vector<std::unique_ptr<DSPHandleRecord>> m_All;
+    DSPHandleRecord* Make();
+
+    AtomicStack* m_Stack;
+    std::atomic<DSPHandleRecord*> m_All{nullptr};
+    std::atomic<size_t> m_Made{0};
 };
+
+// Memory a kernel or an output job takes while it runs (DSPKernelAllocate), kept on the
+// list the running thread's slot points at. The scope points the slot at `list` for one
+// call and restores it; what a list still holds when its owner goes is a leak the owner
+// reports and frees (DSPFreeAllocations, which answers how many there were).
+typedef std::set<void*> DSPAllocationList;
+class DSPAllocationScope
+{
+  public:
+    explicit DSPAllocationScope(DSPAllocationList* list);
+    ~DSPAllocationScope();
+    DSPAllocationScope(const DSPAllocationScope&) = delete;
+    DSPAllocationScope& operator=(const DSPAllocationScope&) = delete;
+
+  private:
+    DSPAllocationList* m_Previous;
+};
+size_t DSPFreeAllocations(DSPAllocationList& list);
 
 struct DSPParameterDescriptor
 {
@@ -171,6 +202,8 @@ class DSPGraph
     void DrainEvents(bool clearing = false);
     // Empties the event handlers, sweeps every node but the root (run here), then drains.
     void Clear();
+    // Clear's first step: empties the handlers and submits the sweep.
+    void SubmitLeakSweep();
 
     // --- Mixing side ---
     void ExecuteCommands();
@@ -247,7 +280,9 @@ class DSPGraphFactory
     void ClearAll();
     // Drains every graph's events (the main thread's audio update).
     void DrainAll();
-    void Shutdown();
+    // Destroys every graph still alive, with one error when there was one; answers how many.
+    // The audio module's cleanup calls it, after the scenes' scripts had their OnDestroy.
+    int Shutdown();
     size_t GetGraphCount() const;
     // Mixing side: runs `mix` with the graph while no main-thread call can destroy or clear
     // it (false when the handle names no graph).
@@ -263,6 +298,8 @@ class DSPGraphFactory
 
   private:
     DSPGraph* FindLocked(DSPHandle graph) const;
+    void ClearGraph(DSPGraph& graph, bool inArray);
+    std::vector<DSPGraph*> LiveGraphs() const;
 
     mutable std::mutex m_MixLock;
     DSPHandleFreeList m_Handles{128};

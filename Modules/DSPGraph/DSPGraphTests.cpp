@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dsp_graph_tests
@@ -524,5 +526,175 @@ namespace dsp_graph_tests
         EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
         hooks.FlushAll(); // an empty table still returns
         EXPECT_EQ(hooks.GetSlotCount(), 4u);
+    }
+
+    // --- Handle records ---
+
+    TEST(DSPHandleRecords, ReleasedRecordsComeBackWithANewVersionAndStaleHandlesFail)
+    {
+        DSPHandleFreeList list(2);
+        EXPECT_EQ(list.GetRecordCount(), 2u);
+        DSPHandle a = list.Allocate();
+        DSPHandle b = list.Allocate();
+        EXPECT_NE(a.record, b.record);
+        EXPECT_EQ(a.version, 0);
+        EXPECT_EQ(a.record->index.load(), -1);
+        DSPHandle c = list.Allocate(); // the stack is empty: a fresh record
+        EXPECT_EQ(list.GetRecordCount(), 3u);
+        a.record->index.store(5);
+        EXPECT_EQ(a.Index(), 5);
+        list.Release(a.record);
+        EXPECT_FALSE(a.Valid());
+        EXPECT_EQ(a.Index(), -1);
+        DSPHandle again = list.Allocate();
+        EXPECT_EQ(again.record, a.record) << "the released record is the first one out";
+        EXPECT_EQ(again.version, 1);
+        EXPECT_TRUE(again.Valid());
+        EXPECT_FALSE(a.Valid()) << "the old handle stays stale";
+        EXPECT_EQ(list.GetRecordCount(), 3u);
+        list.Release(b.record);
+        list.Release(c.record);
+    }
+
+    // Threads allocate and release at once: a record is never out with two of them, and the
+    // list makes no more records than were ever out together.
+    TEST(DSPHandleRecords, ThreadsNeverShareARecord)
+    {
+        DSPHandleFreeList list(8);
+        constexpr int kThreads = 4, kRounds = 20000;
+        std::atomic<int> shared{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int i = 0; i < kRounds; ++i)
+                    {
+                        DSPHandle h[2] = {list.Allocate(), list.Allocate()};
+                        for (DSPHandle& one : h)
+                            one.record->index.store(t);
+                        std::this_thread::yield();
+                        for (DSPHandle& one : h)
+                            if (one.record->index.load() != t || !one.Valid())
+                                shared.fetch_add(1);
+                        // Release sets index -1: mark ours first so a sharer would see it.
+                        for (DSPHandle& one : h)
+                            list.Release(one.record);
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(shared.load(), 0);
+        EXPECT_LE(list.GetRecordCount(), size_t(8 + 2 * kThreads));
+    }
+
+    // A job that takes memory in each of its functions and keeps `keep` blocks of it.
+    struct HookAllocatingJob
+    {
+        int keep = 0;
+        std::vector<void*> held;
+    };
+    const AudioOutputJobType kHookAllocatingJob = {
+        "Allocating job",
+        [](void* d, const AudioOutputDescription&)
+        { static_cast<HookAllocatingJob*>(d)->held.push_back(DSPKernelAllocate(16)); },
+        [](void* d, float*, uint32_t, uint32_t)
+        {
+            HookAllocatingJob& job = *static_cast<HookAllocatingJob*>(d);
+            job.held.push_back(DSPKernelAllocate(32));
+            DSPKernelFree(DSPKernelAllocate(8)); // freed at once: not counted
+        },
+        [](void* d)
+        {
+            HookAllocatingJob& job = *static_cast<HookAllocatingJob*>(d);
+            for (size_t i = size_t(job.keep); i < job.held.size(); ++i)
+                DSPKernelFree(job.held[i]);
+            job.held.clear();
+        }};
+
+    TEST(AudioOutputHooks, AllocationsAJobKeepsAfterItsDisposeAreReportedAndFreed)
+    {
+        struct Case
+        {
+            int keep;
+            int warnings;
+            const char* text;
+        };
+        const Case cases[] = {
+            {0, 0, nullptr}, {1, 1, "1 leaked output job allocations"}, {3, 1, "3 leaked output job allocations"}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.keep);
+            AudioOutputHookManager hooks;
+            HookAllocatingJob job;
+            job.keep = c.keep;
+            DSPHandle handle = hooks.AddJob(&kHookAllocatingJob, &job);
+            float buffer[8] = {};
+            hooks.Mix(buffer, 4, 2); // joins, then runs
+            hooks.Mix(buffer, 4, 2);
+            EXPECT_EQ(job.held.size(), 3u);
+            EXPECT_EQ(DSPKernelAllocate(4), nullptr) << "outside a job nothing is counted";
+            LogCapture log;
+            hooks.RemoveJob(handle);
+            hooks.ProcessCommands();
+            EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
+            EXPECT_EQ(log.Count("leaked output job allocations"), c.warnings);
+            if (c.text != nullptr)
+                EXPECT_EQ(log.Count(c.text), 1);
+        }
+    }
+
+    TEST(AudioOutputHooks, UnknownCommandsAreRefusedAndTheTableKept)
+    {
+        AudioOutputHookManager hooks;
+        HookJobRecord record;
+        hooks.AddJob(&kHookJob, &record);
+        LogCapture log;
+        hooks.EnqueueRawCommand(7);
+        hooks.ProcessCommands();
+        EXPECT_EQ(log.Count("Unknown job command 7"), 1);
+        EXPECT_EQ(hooks.GetJobCount(), 1u);
+        hooks.FlushAll();
+        EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
+    }
+
+    // The mixer thread mixes while the main thread adds, removes and flushes: every job that
+    // joined is disposed exactly once and none runs after its flush.
+    TEST(AudioOutputHooks, FlushesWhileAnotherThreadMixes)
+    {
+        AudioOutputHookManager hooks;
+        std::atomic<bool> stop{false};
+        std::thread mixer(
+            [&]
+            {
+                float buffer[64];
+                while (!stop.load())
+                {
+                    std::fill(buffer, buffer + 64, 0.0f);
+                    hooks.Mix(buffer, 32, 2);
+                }
+            });
+        std::vector<HookJobRecord> records(40);
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            DSPHandle job = hooks.AddJob(&kHookJob, &records[i]);
+            if (i % 3 == 0)
+                hooks.RemoveJob(job);
+            if (i % 5 == 4)
+            {
+                hooks.FlushAll();
+                EXPECT_EQ(hooks.GetJobCount(), 0u);
+            }
+            hooks.DisposeRetiredJobs();
+        }
+        hooks.FlushAll();
+        stop.store(true);
+        mixer.join();
+        hooks.DisposeRetiredJobs();
+        for (const HookJobRecord& r : records)
+        {
+            EXPECT_EQ(r.disposed, r.initialized);
+            EXPECT_LE(r.initialized, 1);
+        }
     }
 } // namespace dsp_graph_tests

@@ -6,6 +6,7 @@
 #include "xk/register.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 // clang-format off
@@ -134,9 +135,11 @@ namespace TestBundle
         }
     }
 
+    // With KOLVI_DSPGRAPH_PROBE_LEAVE set the graph is left for the engine's shutdown, which
+    // destroys it with its error.
     void DSPGraphProbe::OnDestroy()
     {
-        if (m_Graph)
+        if (m_Graph && std::getenv("KOLVI_DSPGRAPH_PROBE_LEAVE") == nullptr)
             m_Graph->Dispose();
     }
 } // namespace TestBundle

@@ -211,6 +211,14 @@ if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 60 --audio "wa
     fi
 fi
 
+# A graph the script leaves alive is destroyed when the engine shuts down, after the scenes'
+# scripts had their OnDestroy: one error says so (the case above, which disposes its graph in
+# OnDestroy, has none).
+if KOLVI_DSPGRAPH_PROBE_LEAVE=1 run dsp-graph-left 0 --bundle "$GRAPH" --home "$WORK/home" --frames 10; then
+    expect_count "One or more DSPGraph's still exists on shutdown, destroy all graphs before program shutdown" 1
+    expect_line "errors=1"
+fi
+
 # The microphone (content/MicrophoneBundle): the substitute "Test Microphone" plays a 440 Hz
 # tone at half scale. The probe records one second at 16 kHz into a clip (a recording of no
 # length refused first), sees the write position halfway, counts the recording's 439 rising
