@@ -294,7 +294,16 @@ bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, con
     c.update = update;
     c.data = updateData;
     c.kernel = expected;
-    return Append(block, std::move(c));
+    if (Append(block, std::move(c)))
+        return true;
+    // No such block: the request will never finish, so it goes now.
+    auto found = request.Valid() ? m_Requests.find(request.record) : m_Requests.end();
+    if (found != m_Requests.end())
+    {
+        m_Requests.erase(found);
+        m_Handles.Release(request.record);
+    }
+    return false;
 }
 
 bool DSPGraph::Connect(DSPHandle block, DSPHandle connection, DSPHandle output, uint32_t outputPort, DSPHandle input,
@@ -631,7 +640,11 @@ void DSPGraph::Apply(Command& c)
             failed = true;
         }
         if (!failed && c.update != nullptr && c.update->run != nullptr)
+        {
+            // What the update job takes is the node's, like its kernel's.
+            DSPAllocationScope scope(node->allocations.get());
             c.update->run(c.data, node->jobData);
+        }
         if (c.second.Valid())
         {
             Event* event = new Event{Event::kUpdateFinished};

@@ -118,16 +118,6 @@ struct DSPPortFormat
     bool operator==(const DSPPortFormat& o) const { return channels == o.channels && format == o.format; }
 };
 
-// The update job of an update request: runs at once on the mixing side with the node's
-// kernel data; `failed` reports a mismatch.
-typedef void (*DSPUpdateRun)(void* updateData, void* kernelData);
-typedef void (*DSPUpdateDispose)(void* updateData);
-struct DSPUpdateType
-{
-    DSPUpdateRun run;
-    DSPUpdateDispose dispose;
-};
-
 enum class DSPCommandKind : int32_t
 {
     kCreateNode = 0,

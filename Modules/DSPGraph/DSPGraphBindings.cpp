@@ -1,6 +1,8 @@
 #include "Modules/DSPGraph/DSPGraphBindings.h"
 
 #include "Modules/DSPGraph/AudioOutputHookManager.h"
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -228,6 +230,96 @@ namespace
             graph->DestroyNode(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv));
     }
 
+    // Like CreateDSPNode, with `slotCount` sample-provider slots, each an array of `slotSize`
+    // entries (one entry when the size is below 1).
+    void DSPCommandBlock_Internal_CreateDSPNodeWithProviders(intptr_t g, int32_t gv, intptr_t b, int32_t bv,
+                                                             intptr_t kernel, intptr_t jobData, int32_t parameterCount,
+                                                             int32_t slotCount, int32_t slotSize, intptr_t* node,
+                                                             int32_t* nodeVersion)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        DSPHandle handle;
+        if (graph != nullptr && kernel != 0)
+        {
+            handle = graph->AllocateHandle();
+            std::vector<DSPParameterDescriptor> parameters(size_t(std::clamp(parameterCount, 0, 64)));
+            std::vector<std::pair<bool, int32_t>> slots(size_t(std::clamp(slotCount, 0, 64)),
+                                                        {slotSize >= 1, std::clamp(slotSize, 1, 1024)});
+            if (!graph->CreateNode(DSPBindingHandle(b, bv), handle, reinterpret_cast<const DSPKernelType*>(kernel),
+                                   reinterpret_cast<void*>(jobData), std::move(parameters), std::move(slots)))
+                handle = DSPHandle{};
+        }
+        DSPBindingOut(handle, node, nodeVersion);
+    }
+
+    // A script's provider (by id; 0 clears the entry) into a node's slot: set at `item`, or
+    // inserted before it (appended when negative). With `transfer` the graph destroys the
+    // provider when it drops it.
+    void DSPCommandBlock_Internal_SetSampleProvider(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n,
+                                                    int32_t nv, uint32_t providerId, int32_t slot, int32_t item,
+                                                    int32_t insert, int32_t transfer)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        if (graph == nullptr)
+            return;
+        AudioSampleProvider* provider = nullptr;
+        if (providerId != 0 && !AudioSampleProvider::Acquire(providerId, &provider))
+        {
+            ErrorString("Invalid AudioSampleProvider passed to DSPCommandBlock");
+            return;
+        }
+        graph->SetSampleProvider(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv), provider, slot, item, insert != 0,
+                                 transfer != 0);
+        if (provider != nullptr)
+            provider->Release(); // the command holds its own reference
+    }
+
+    void DSPCommandBlock_Internal_RemoveSampleProvider(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n,
+                                                       int32_t nv, int32_t slot, int32_t item)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->RemoveSampleProvider(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv), slot, item);
+    }
+
+    // An update job for a node: `update` is a native update record run on the mixing side with
+    // the job's data and the node's kernel data, when the node's kernel is `kernel`. The
+    // script's handler hears of it in DSPGraph.Update: Invoke(update data, failed).
+    int32_t DSPCommandBlock_Internal_UpdateAudioJob(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n,
+                                                    int32_t nv, intptr_t kernel, intptr_t update, intptr_t updateData,
+                                                    ScriptingObjectPtr handler)
+    {
+        DSPGraph* graph = DSPBindingGraph(g, gv);
+        if (graph == nullptr || update == 0)
+            return 0;
+        std::shared_ptr<ScriptingGCHandle> held;
+        if (handler != nullptr)
+        {
+            held = std::make_shared<ScriptingGCHandle>();
+            held->AcquireStrong(handler);
+        }
+        const DSPHandle request = graph->CreateUpdateRequest(
+            [held](DSPHandle, void* data, bool failed)
+            {
+                ScriptingObjectPtr target = held != nullptr ? held->Resolve() : nullptr;
+                if (target == nullptr)
+                    return;
+                ScriptingMethodPtr invoke =
+                    ScriptingClassFindMethodByName(ScriptingObjectGetClass(target), "Invoke", 2);
+                if (invoke == nullptr)
+                    return;
+                ScriptingInvocation invocation(target, invoke);
+                invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(data));
+                invocation.Arguments().AddInt(failed ? 1 : 0);
+                ScriptingExceptionPtr exception = nullptr;
+                invocation.Invoke(&exception);
+            });
+        return graph->UpdateJob(DSPBindingHandle(b, bv), DSPBindingHandle(n, nv), request,
+                                reinterpret_cast<const DSPUpdateType*>(update), reinterpret_cast<void*>(updateData),
+                                reinterpret_cast<const DSPKernelType*>(kernel))
+                   ? 1
+                   : 0;
+    }
+
     int32_t DSPCommandBlock_Internal_Complete(intptr_t g, int32_t gv, intptr_t b, int32_t bv)
     {
         DSPGraph* graph = DSPBindingGraph(g, gv);
@@ -266,6 +358,15 @@ namespace
                                         &DSPCommandBlock_Internal_SetAttenuation);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_ReleaseDSPNode",
                                         &DSPCommandBlock_Internal_ReleaseDSPNode);
+        Scripting::RegisterInternalCall(
+            "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_CreateDSPNodeWithProviders",
+            &DSPCommandBlock_Internal_CreateDSPNodeWithProviders);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetSampleProvider",
+                                        &DSPCommandBlock_Internal_SetSampleProvider);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_RemoveSampleProvider",
+                                        &DSPCommandBlock_Internal_RemoveSampleProvider);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_UpdateAudioJob",
+                                        &DSPCommandBlock_Internal_UpdateAudioJob);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Complete",
                                         &DSPCommandBlock_Internal_Complete);
     }

@@ -287,6 +287,45 @@ namespace dsp_graph_tests
         EXPECT_EQ(kernelRuns, 10);
     }
 
+    // An update job's memory is the node's: left when the node goes, it is reported with the
+    // node's allocations. A request whose block is gone never finishes: it goes at once.
+    TEST_F(DSPGraphFixture, UpdateJobsAllocateForTheirNodeAndARequestWithoutABlockGoes)
+    {
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kConstantKernel, nullptr, {}, {});
+        Run(block);
+        static const DSPUpdateType kTakeTwo = {[](void*, void*)
+                                               {
+                                                   DSPKernelAllocate(8);
+                                                   DSPKernelAllocate(8);
+                                               },
+                                               nullptr};
+        int finished = 0;
+        DSPHandle request = graph->CreateUpdateRequest([&](DSPHandle, void*, bool) { ++finished; });
+        block = graph->CreateBlock();
+        ASSERT_TRUE(graph->UpdateJob(block, node, request, &kTakeTwo, nullptr, &kConstantKernel));
+        Run(block);
+        graph->DrainEvents();
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(request.Valid()) << "a finished request's handle is spent";
+
+        DSPHandle spent = graph->CreateBlock();
+        ASSERT_TRUE(graph->Submit(spent));
+        DSPHandle orphan = graph->CreateUpdateRequest([&](DSPHandle, void*, bool) { ++finished; });
+        ASSERT_TRUE(orphan.Valid());
+        EXPECT_FALSE(graph->UpdateJob(spent, node, orphan, &kTakeTwo, nullptr, &kConstantKernel));
+        EXPECT_FALSE(orphan.Valid()) << "the request went with its command";
+
+        block = graph->CreateBlock();
+        graph->DestroyNode(block, node);
+        Run(block);
+        LogCapture log;
+        graph->DrainEvents();
+        EXPECT_EQ(log.Count("2 leaked DSP node allocations"), 1);
+        EXPECT_EQ(finished, 1);
+    }
+
     TEST_F(DSPGraphFixture, MixSumsConnectedOutputsTimesTheirMovingAttenuation)
     {
         DSPHandle a = MakeNode(0.25f);

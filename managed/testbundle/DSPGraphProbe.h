@@ -6,11 +6,21 @@
 // the frequency to 880 Hz at once; at `fadeAt` a third fades the connection out over a tenth
 // of a second and releases a second, unconnected node. The sine node posts an event each
 // 4,800 frames (its clock as the payload), which Update's graph update hands to the
-// probe's handler. On destroy it disposes the graph. Logs:
+// probe's handler. At `providerAt` a block makes a provider node (one sample-provider slot)
+// connected to the root and hands it the probe's own sample provider (mono, 660 Hz at 0.5,
+// kept half a second ahead by Update), the graph owning it. At `updateAt` an update job sets
+// the node's gain to 0.5 and reads how many frames it consumed; a second one names the sine's
+// kernel and fails. At `removeAt` the provider is removed from the slot (the graph destroys
+// it); a little later the probe sees it gone. On destroy it disposes the graph. Logs:
 //   [DSPGraph] attached=<bool> root=<bool> block=<bool>
 //   [DSPGraph] step at=<seconds> clock=<samples>
 //   [DSPGraph] fade at=<seconds>
 //   [DSPGraph] events=<1: 14 or 15 so far> last clock below=<bool>
+//   [DSPGraph] provider at=<seconds> id=<bool: not 0>
+//   [DSPGraph] update at=<seconds>
+//   [DSPGraph] update finished failed=<0|1> gain=<gain set> consumed=<bool: some frames>
+//   [DSPGraph] remove at=<seconds>
+//   [DSPGraph] provider gone=<bool>
 
 #include "KolviEngine/Experimental/Audio/DSPGraph.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -25,6 +35,9 @@ namespace TestBundle
       public:
         double stepAt = 1.0;
         double fadeAt = 1.5;
+        double providerAt = 2.0;
+        double updateAt = 2.4;
+        double removeAt = 2.7;
 
         void Start();
         void Update();
@@ -35,6 +48,12 @@ namespace TestBundle
         Ref<KolviEngine::Experimental::Audio::DSPNode> m_Sine;
         Ref<KolviEngine::Experimental::Audio::DSPNode> m_Spare;
         Ref<KolviEngine::Experimental::Audio::DSPConnection> m_Connection;
+        Ref<KolviEngine::Experimental::Audio::DSPNode> m_Player;
+        uint32_t m_ProviderId = 0;
+        double m_TonePhase = 0.0;
+        double m_RemovedAt = 0.0;
         int32_t m_Step = 0;
+
+        void TopUpProvider();
     };
 } // namespace TestBundle

@@ -49,3 +49,14 @@ struct DSPKernelType
     // Main thread, when the node goes (may be null).
     DSPKernelDispose dispose;
 };
+
+// An update job (a node's UpdateAudioJob): `run` on the mixing side with the job's data and
+// the node's kernel data (memory it takes counts against the node); `dispose` (may be null)
+// on the main thread once the job's end was handed to whoever asked for it.
+typedef void (*DSPUpdateRun)(void* updateData, void* kernelData);
+typedef void (*DSPUpdateDispose)(void* updateData);
+struct DSPUpdateType
+{
+    DSPUpdateRun run;
+    DSPUpdateDispose dispose;
+};

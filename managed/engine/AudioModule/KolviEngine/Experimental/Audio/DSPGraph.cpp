@@ -1,5 +1,7 @@
 #include "KolviEngine/Experimental/Audio/DSPGraph.h"
 
+#include "KolviEngine/Experimental/Audio/AudioSampleProvider.h"
+
 #include "xk/exception.h"
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -42,6 +44,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_GetDSPClock, "KolviEngine.Experimental.Audio.DSPGraph::Internal_GetDSPClock(System.IntPtr,System.Int32)", uint64_t(intptr_t, int32_t))
     XK_INTERNAL_CALL(Internal_CreateCommandBlock, "KolviEngine.Experimental.Audio.DSPGraph::Internal_CreateCommandBlock(System.IntPtr,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t*, int32_t*))
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPCommandBlock::UpdateFinishedHandler, "KolviEngine.AudioModule.dll", "", "UpdateFinishedHandler", xk::TA_NestedPublic | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::Experimental::Audio::DSPCommandBlock)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPCommandBlock, "KolviEngine.AudioModule.dll", "KolviEngine.Experimental.Audio", "DSPCommandBlock", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Graph, xk::FA_Private)
     XK_FIELD(m_Record, xk::FA_Private)
@@ -56,6 +62,11 @@ XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPCommandBlock, "KolviEngine.A
     XK_METHOD(SetAttenuation, xk::MA_Public)
     XK_METHOD(ReleaseDSPNode, xk::MA_Public)
     XK_METHOD(Complete, xk::MA_Public)
+    XK_METHOD(CreateDSPNodeWithProviders, xk::MA_Public)
+    XK_METHOD(SetSampleProvider, xk::MA_Public)
+    XK_METHOD(InsertSampleProvider, xk::MA_Public)
+    XK_METHOD(RemoveSampleProvider, xk::MA_Public)
+    XK_METHOD(UpdateAudioJob, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_CreateDSPNode, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_CreateDSPNode(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.IntPtr,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, intptr_t, int32_t, intptr_t*, int32_t*))
     XK_INTERNAL_CALL(Internal_AddPort, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddPort(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Int32,System.Boolean)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, int32_t, int32_t))
@@ -64,6 +75,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_AddFloatKey, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddFloatKey(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.UInt64,System.Single)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, uint64_t, float))
     XK_INTERNAL_CALL(Internal_SetAttenuation, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetAttenuation(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Single,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, float, int32_t))
     XK_INTERNAL_CALL(Internal_ReleaseDSPNode, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_ReleaseDSPNode(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t))
+    XK_INTERNAL_CALL(Internal_CreateDSPNodeWithProviders, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_CreateDSPNodeWithProviders(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.IntPtr,System.Int32,System.Int32,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, intptr_t, int32_t, int32_t, int32_t, intptr_t*, int32_t*))
+    XK_INTERNAL_CALL(Internal_SetSampleProvider, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetSampleProvider(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.UInt32,System.Int32,System.Int32,System.Boolean,System.Boolean)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t))
+    XK_INTERNAL_CALL(Internal_RemoveSampleProvider, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_RemoveSampleProvider(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Int32,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, int32_t, int32_t))
+    XK_INTERNAL_CALL(Internal_UpdateAudioJob, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_UpdateAudioJob(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.IntPtr,System.IntPtr,KolviEngine.Experimental.Audio.DSPCommandBlock/UpdateFinishedHandler)", int32_t(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, intptr_t, intptr_t, intptr_t, Ref<KolviEngine::Experimental::Audio::DSPCommandBlock::UpdateFinishedHandler>))
     XK_INTERNAL_CALL(Internal_Complete, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Complete(System.IntPtr,System.Int32,System.IntPtr,System.Int32)", int32_t(intptr_t, int32_t, intptr_t, int32_t))
 XK_END_CLASS()
 // clang-format on
@@ -197,6 +212,49 @@ namespace KolviEngine::Experimental::Audio
     {
         XK_CALL(Internal_ReleaseDSPNode)
         (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(node), DSPVersionOf(node));
+    }
+
+    Ref<DSPNode> DSPCommandBlock::CreateDSPNodeWithProviders(intptr_t kernel, intptr_t jobData, int32_t parameterCount,
+                                                             int32_t providerSlots, int32_t slotSize)
+    {
+        if (providerSlots < 0)
+            xk::Throw(xk::New<System::ArgumentOutOfRangeException>(u"providerSlots"_s));
+        Ref<DSPNode> node = xk::New<DSPNode>();
+        XK_CALL(Internal_CreateDSPNodeWithProviders)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, kernel, jobData, parameterCount,
+         providerSlots, slotSize, &node->m_Record, &node->m_Version);
+        return node;
+    }
+
+    void DSPCommandBlock::SetSampleProvider(Ref<AudioSampleProvider> provider, Ref<DSPNode> node, int32_t slot,
+                                            int32_t item, bool transferOwnership)
+    {
+        XK_CALL(Internal_SetSampleProvider)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(node), DSPVersionOf(node),
+         provider ? provider->get_id() : 0u, slot, item, 0, transferOwnership ? 1 : 0);
+    }
+
+    void DSPCommandBlock::InsertSampleProvider(Ref<AudioSampleProvider> provider, Ref<DSPNode> node, int32_t slot,
+                                               int32_t item, bool transferOwnership)
+    {
+        XK_CALL(Internal_SetSampleProvider)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(node), DSPVersionOf(node),
+         provider ? provider->get_id() : 0u, slot, item, 1, transferOwnership ? 1 : 0);
+    }
+
+    void DSPCommandBlock::RemoveSampleProvider(Ref<DSPNode> node, int32_t slot, int32_t item)
+    {
+        XK_CALL(Internal_RemoveSampleProvider)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(node), DSPVersionOf(node), slot,
+         item);
+    }
+
+    bool DSPCommandBlock::UpdateAudioJob(Ref<DSPNode> node, intptr_t kernel, intptr_t update, intptr_t updateData,
+                                         Ref<UpdateFinishedHandler> finished)
+    {
+        return XK_CALL(Internal_UpdateAudioJob)(DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version,
+                                                DSPRecordOf(node), DSPVersionOf(node), kernel, update, updateData,
+                                                finished) != 0;
     }
 
     bool DSPCommandBlock::Complete()

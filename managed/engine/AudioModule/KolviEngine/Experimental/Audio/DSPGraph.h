@@ -60,15 +60,41 @@ namespace KolviEngine::Experimental::Audio
         void Dispose() override;
     };
 
+    class AudioSampleProvider;
+
     class DSPCommandBlock : public System::Object
     {
         XK_CLASS(DSPCommandBlock, System::Object)
       public:
+        // An update job's end, in DSPGraph.Update: the job's data and whether it failed (the
+        // node was gone or its kernel was not the one named).
+        class UpdateFinishedHandler : public xk::DelegateOf<void(intptr_t, int32_t)>
+        {
+            XK_CLASS(UpdateFinishedHandler, xk::DelegateOf<void(intptr_t, int32_t)>)
+        };
+
         Ref<DSPGraph> m_Graph;
         intptr_t m_Record = 0;
         int32_t m_Version = 0;
 
         Ref<DSPNode> CreateDSPNode(intptr_t kernel, intptr_t jobData, int32_t parameterCount);
+        // A node with `providerSlots` sample-provider slots of `slotSize` entries each.
+        Ref<DSPNode> CreateDSPNodeWithProviders(intptr_t kernel, intptr_t jobData, int32_t parameterCount,
+                                                int32_t providerSlots, int32_t slotSize);
+        // The node's slot entry `item` reads `provider` (null empties it); with
+        // `transferOwnership` the graph destroys the provider when it drops it.
+        void SetSampleProvider(Ref<AudioSampleProvider> provider, Ref<DSPNode> node, int32_t slot, int32_t item,
+                               bool transferOwnership);
+        // Inserted before `item` (appended when it is negative).
+        void InsertSampleProvider(Ref<AudioSampleProvider> provider, Ref<DSPNode> node, int32_t slot, int32_t item,
+                                  bool transferOwnership);
+        // One entry, or the whole slot when `item` is negative.
+        void RemoveSampleProvider(Ref<DSPNode> node, int32_t slot, int32_t item);
+        // Runs the native update record `update` with `updateData` and the node's kernel data on
+        // the mixing side, when the node's kernel is `kernel`; `finished` hears of it (may be
+        // null). False when the update or the block is not there.
+        bool UpdateAudioJob(Ref<DSPNode> node, intptr_t kernel, intptr_t update, intptr_t updateData,
+                            Ref<UpdateFinishedHandler> finished);
         void AddInletPort(Ref<DSPNode> node, int32_t channels);
         void AddOutletPort(Ref<DSPNode> node, int32_t channels);
         Ref<DSPConnection> Connect(Ref<DSPNode> output, int32_t outputPort, Ref<DSPNode> input, int32_t inputPort);
