@@ -329,11 +329,13 @@ namespace DrawUtil
 
     void DrawSubMesh(uint32_t channelMask, Mesh& mesh, int subMesh, Mesh* additionalStreams)
     {
-        if (!HasGfxDevice() || mesh.GetVertexFormat() == nullptr)
+        if (!HasGfxDevice())
             return;
         GfxDevice& device = GetGfxDevice();
         MeshDrawBuffers buffers;
-        if (!mesh.GetVertexStreamLayout(buffers, additionalStreams))
+        // The layout uploads what is pending, which makes a new mesh's vertex format: asked
+        // before, a fresh mesh's first draw was dropped.
+        if (!mesh.GetVertexStreamLayout(buffers, additionalStreams) || mesh.GetVertexFormat() == nullptr)
             return;
         uint32_t available = mesh.GetVertexFormat()->GetAvailableChannels();
         const VertexFormat* additionalFormat =

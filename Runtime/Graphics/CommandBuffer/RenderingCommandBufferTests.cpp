@@ -339,11 +339,18 @@ TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
         BufferRef buffer(UniqueName(c.name));
         c.record(*buffer);
         RenderingCommandBuffer* raw = buffer.buffer;
-        auto replay = [&](GfxDevice&) { Run(*raw, kCommandBufferExecuteNoRestore); };
+        // Each run uploads the quad on its own device and frees its buffers before that
+        // device goes (a buffer of one device is nothing to the next).
+        auto replay = [&](GfxDevice&)
+        {
+            Run(*raw, kCommandBufferExecuteNoRestore);
+            quad->UnloadFromGfxDevice();
+        };
         auto direct = [&](GfxDevice& d)
         {
             d.ExecuteCommandBufferHook(raw);
             c.direct(d);
+            quad->UnloadFromGfxDevice();
         };
         // A first run makes whatever the device keeps (programs, mesh buffers) on both sides.
         RunOnRecorder(replay);
@@ -352,6 +359,36 @@ TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
         EXPECT_EQ(RunOnRecorder(replay), expected) << c.name;
         EXPECT_EQ(throughClient(replay), throughClient(direct)) << c.name;
     }
+}
+
+// A mesh never drawn before uploads in its first draw and is drawn by it, directly and from a
+// buffer (its vertex format exists only once it is uploaded).
+TEST_F(CommandBufferTest, AFreshMeshIsDrawnByItsFirstDraw)
+{
+    auto countDraws = [this]()
+    {
+        int draws = 0;
+        for (const std::string& line : m_Device.GetOperations())
+            draws += line.rfind("DrawBuffers", 0) == 0 ? 1 : 0;
+        return draws;
+    };
+    Matrix4x4f placed;
+    placed.SetTranslate(Vector3f(1, 2, 0));
+    ASSERT_NE(0, m_Quad->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty));
+    m_Device.ClearLog();
+    DrawUtil::DrawMesh(1u << kShaderChannelVertex, *m_Quad, 0, placed, int(ComputeScaleType(placed)));
+    EXPECT_EQ(1, countDraws()) << "direct";
+
+    Mesh* fresh = Own(Object::Produce<Mesh>());
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const uint32_t indices[3] = {0, 1, 2};
+    fresh->SetVertices(positions, 3);
+    fresh->SetIndices(indices, 3, 0, kPrimitiveTriangles, 0);
+    BufferRef buffer(UniqueName("fresh mesh"));
+    buffer->AddDrawMesh(fresh->GetInstanceID(), placed, m_Material->GetInstanceID(), 0, 0, nullptr);
+    m_Device.ClearLog();
+    Run(*buffer, kCommandBufferExecuteNoRestore);
+    EXPECT_EQ(1, countDraws()) << "from a buffer";
 }
 
 // The device state the commands changed comes back after the replay, also when an unknown
@@ -412,6 +449,7 @@ TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSki
         const char* name;
         std::function<void(RenderingCommandBuffer&)> record;
         const char* message; // null: skipped without a message
+        int draws = 0;       // draws of the records around the skipped one
     };
     auto raw = [](int type, std::initializer_list<int32_t> words)
     {
@@ -449,7 +487,7 @@ TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSki
              std::memcpy(payload + 72, &sheet, 4);
              b.AppendRawRecord(kRenderCommandDrawMesh, payload, sizeof(payload));
          },
-         "property sheet 3 of command DrawMesh"},
+         "property sheet 3 of command DrawMesh", 1},
         {"target slot outside", raw(kRenderCommandSetRenderTarget, {4, 0, -1}),
          "texture slot 4 of command SetRenderTarget"},
         {"blit source outside", raw(kRenderCommandBlit, {6, 0, -1, -1, 1, -1}), "texture slot 6 of command Blit"},
@@ -494,7 +532,10 @@ TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSki
         {
             m_Device.ClearLog();
             Run(*buffer, kCommandBufferExecuteNoRestore);
-            EXPECT_FALSE(AnyOperationStartsWith("DrawBuffers")) << c.name;
+            int draws = 0;
+            for (const std::string& line : m_Device.GetOperations())
+                draws += line.rfind("DrawBuffers", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(draws, c.draws) << c.name;
             EXPECT_FALSE(AnyOperationStartsWith("SetRenderTargets")) << c.name;
             float bias = 0, slope = 0;
             m_Device.GetGlobalDepthBias(bias, slope);
