@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
+#include "KolviEngine/Rendering/ScriptableCullingParameters.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -32,6 +33,30 @@ namespace TestBundle
         for (int32_t c = 0; c < cameras->get_Length(); ++c)
         {
             xk::Ref<KolviEngine::Camera> camera = cameras->at_unchecked(c);
+            KolviEngine::Rendering::ScriptableCullingParameters culling;
+            if (first && camera->TryGetCullingParameters(culling))
+            {
+                const KolviEngine::Rendering::CameraProperties properties = culling.get_cameraProperties();
+                LogLine("[Pipeline] culling planes=")
+                    .Int(culling.get_cullingPlaneCount())
+                    .Text(" options=")
+                    .Int(int32_t(culling.get_cullingOptions()))
+                    .Text(" shadowDistance=")
+                    .Fixed(culling.get_shadowDistance(), 1)
+                    .Text(" thisCamera=")
+                    .Bool(culling.get_cameraInstanceID() == camera->GetInstanceID())
+                    .Text(" forward=")
+                    .Fixed(properties.forward.x, 2)
+                    .Text(",")
+                    .Fixed(properties.forward.y, 2)
+                    .Text(",")
+                    .Fixed(properties.forward.z, 2)
+                    .Text(" near=")
+                    .Fixed(properties.cameraNear, 2)
+                    .Text(" farPlane=")
+                    .Fixed(culling.GetCullingPlane(5).get_distance(), 1)
+                    .Post();
+            }
             xk::Ref<CommandBuffer> buffer = xk::New<CommandBuffer>();
             buffer->SetRenderTarget(RenderTargetIdentifier(BuiltinRenderTextureType::CameraTarget));
             buffer->ClearRenderTarget(true, true, camera->get_backgroundColor());

@@ -281,6 +281,9 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=1 exit=0"
         expect_count "[Pipeline] created" 1
         expect_line "[Pipeline] render cameras=1"
+        # The orthographic camera's culling parameters: six planes, lighting, probes, occlusion and
+        # shadow casters (the pipeline asset wants them), shadows out to the far plane at 990.
+        expect_line "[Pipeline] culling planes=6 options=78 shadowDistance=1000.0 thisCamera=True forward=0.00,0.00,1.00 near=0.30 farPlane=990.0"
         expect_count "Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?)." 1
         expect_order "[Pipeline] nested render returned render=1" "[Pipeline] nested render returned render=3"
         expect_no_line "Unable to use Blit"

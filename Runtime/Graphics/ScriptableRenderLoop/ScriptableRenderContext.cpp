@@ -1,7 +1,13 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
@@ -68,6 +74,70 @@ namespace
                 s_Method = ScriptingClassFindMethod(manager, "DoRenderLoop_Internal", 3, kScriptingMethodAny, nullptr);
         }
         return s_Method;
+    }
+
+    // A direction of unit length; the fallback when it is (nearly) zero.
+    Vector3f UnitOr(const Vector3f& v, const Vector3f& fallback)
+    {
+        const float length = Magnitude(v);
+        return length > 1e-5f ? v / length : fallback;
+    }
+
+    void StorePlanes(const Plane* planes, int count, float* out)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            out[i * 4 + 0] = planes[i].normal.x;
+            out[i * 4 + 1] = planes[i].normal.y;
+            out[i * 4 + 2] = planes[i].normal.z;
+            out[i * 4 + 3] = planes[i].distance;
+        }
+    }
+
+    // Camera-space directions through three corners of a projection's far plane.
+    void FrustumCornerDirections(const Matrix4x4f& projection, Vector3f out[3])
+    {
+        static const Vector3f kCorners[3] = {Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(-1, 1, 1)};
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(projection, inverse);
+        for (int i = 0; i < 3; ++i)
+        {
+            Vector3f point;
+            if (!inverse.PerspectiveMultiplyPoint3(kCorners[i], point))
+                point = Vector3f(0, 0, 0);
+            out[i] = point;
+        }
+    }
+
+    // Whether a projection strays from the one its clip planes, field of view and aspect
+    // give: some corner direction differs by more than a tenth of its length.
+    bool StraysFromItsFrustum(const Matrix4x4f& projection, const Matrix4x4f& rebuilt)
+    {
+        Vector3f own[3], expected[3];
+        FrustumCornerDirections(projection, own);
+        FrustumCornerDirections(rebuilt, expected);
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vector3f a = UnitOr(own[i], Vector3f(0, 0, -1));
+            const Vector3f b = UnitOr(expected[i], Vector3f(0, 0, -1));
+            if (SqrMagnitude(a - b) > 0.01f * SqrMagnitude(b))
+                return true;
+        }
+        return false;
+    }
+
+    Matrix4x4f ProjectionFor(const Camera& camera, float nearPlane, float farPlane)
+    {
+        Matrix4x4f projection;
+        if (camera.GetOrthographic())
+        {
+            const float size = camera.GetOrthographicSize();
+            const float width = size * camera.GetAspect();
+            projection.SetOrtho(-width, width, -size, size, nearPlane, farPlane);
+        }
+        else
+            projection.SetPerspective(camera.GetFieldOfView(), camera.GetAspect(), nearPlane, farPlane);
+        return projection;
     }
 
     MonoBehaviour* RenderPipelineAsset()
@@ -197,6 +267,127 @@ void ClearAllIntermediateRenderers()
         manager->ClearAllIntermediateRenderers();
 }
 
+bool FillScriptableCullingParameters(Camera& camera, bool stereo, ScriptableCullingParameters& parameters)
+{
+    if (!camera.IsValidToRender())
+        return false;
+    parameters = ScriptableCullingParameters();
+    parameters.accurateOcclusionThreshold = -1.0f;
+    parameters.maximumPortalCullingJobs = 6;
+    // No device here renders in stereo, so the camera's own matrices always cull.
+    const bool inStereo = stereo && camera.GetStereoEnabled();
+
+    CullingParameters culling;
+    camera.CalculateCullingParameters(culling);
+    parameters.isOrthographic = culling.orthographic ? 1 : 0;
+    parameters.orthographicSize = culling.orthographicSize;
+    parameters.fieldOfView = culling.fieldOfView;
+    parameters.pixelRectHeight = culling.pixelRectHeight;
+    parameters.position = culling.position;
+    parameters.cullingPlaneCount = std::min(culling.cullingPlaneCount, 10);
+    StorePlanes(culling.cullingPlanes, parameters.cullingPlaneCount, parameters.cullingPlanes);
+    parameters.cullingMask = int32_t(culling.cullingMask);
+    parameters.layerCull = culling.layerCull;
+    parameters.sceneMaskLow = uint32_t(culling.sceneCullingMask);
+    parameters.sceneMaskHigh = uint32_t(culling.sceneCullingMask >> 32);
+    for (int i = 0; i < 32; ++i)
+        parameters.layerFarCullDistances[i] = culling.layerCullDistances[i];
+    parameters.cullingMatrix = culling.cullingMatrix;
+    parameters.worldToCamera = culling.worldToCamera;
+    parameters.nearPlane = culling.nearPlane;
+    parameters.farPlane = culling.farPlane;
+    parameters.shadowDistance = camera.GetFar();
+    parameters.cullingOptions = kScriptableCullingNeedsLighting | kScriptableCullingNeedsReflectionProbes;
+    if (camera.GetOcclusionCulling())
+        parameters.cullingOptions |= kScriptableCullingOcclusionCull;
+    parameters.cameraInstanceID = camera.GetInstanceID();
+    if (inStereo)
+    {
+        parameters.cullingOptions |= kScriptableCullingStereo;
+        parameters.stereoView = camera.GetWorldToCameraMatrix();
+        parameters.stereoProjection = camera.GetProjectionMatrix();
+    }
+
+    ScriptableCameraProperties& properties = parameters.cameraProperties;
+    properties.screenRect = camera.GetPixelRect();
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    const Matrix4x4f projection = camera.GetProjectionMatrix();
+    properties.viewDirection =
+        UnitOr(-Vector3f(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2)), Vector3f(0, 0, 1));
+    properties.projectionNear = camera.GetProjectionNear();
+    properties.projectionFar = camera.GetProjectionFar();
+    properties.cameraNear = camera.GetNear();
+    properties.cameraFar = camera.GetFar();
+    properties.cameraAspect = camera.GetAspect();
+    properties.worldToCamera = worldToCamera;
+    Matrix4x4f::Invert_General3D(worldToCamera, properties.cameraToWorld);
+    properties.projection = projection;
+    Matrix4x4f::Invert_Full(projection, properties.inverseProjection);
+    const Matrix4x4f& cameraToWorld = properties.cameraToWorld;
+    properties.right = UnitOr(cameraToWorld.GetAxisX(), Vector3f(1, 0, 0));
+    properties.up = UnitOr(cameraToWorld.GetAxisY(), Vector3f(0, 1, 0));
+    properties.forward = UnitOr(-cameraToWorld.GetAxisZ(), Vector3f(0, 0, 1));
+    GameObject* owner = camera.GetGameObjectPtr();
+    Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+    properties.eulerAngles =
+        transform != nullptr ? QuaternionToEuler(transform->GetRotation(), kOrderZXY) * kRad2Deg : Vector3f(0, 0, 0);
+    const Matrix4x4f rebuilt = ProjectionFor(camera, camera.GetNear(), camera.GetFar());
+    // An orthographic camera's corners all look one way; only a perspective one can stray.
+    if (!camera.GetOrthographic() && StraysFromItsFrustum(projection, rebuilt))
+        properties.cullingMatrix = rebuilt * worldToCamera;
+    else
+        properties.cullingMatrix = projection * worldToCamera;
+    properties.implicitProjection = ProjectionFor(camera, properties.projectionNear, properties.projectionFar);
+    properties.isOblique = projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f ? 1 : 0;
+    properties.isImplicitProjection = camera.GetProjectionMatrixMode() != 0 ? 1 : 0;
+
+    // Shadows reach the quality level's distance without a pipeline asset; with one, the
+    // pipeline decides (the far plane here) and casters are always wanted.
+    if (!IsScriptableRenderPipelineActive())
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality != nullptr)
+        {
+            parameters.shadowDistance = std::min(quality->GetCurrent().shadowDistance, camera.GetFar());
+            if (quality->GetCurrent().shadows != 0)
+                parameters.cullingOptions |= kScriptableCullingShadowCasters;
+        }
+    }
+    else
+        parameters.cullingOptions |= kScriptableCullingShadowCasters;
+
+    Plane planes[kPlaneFrustumNum];
+    ExtractProjectionPlanes(properties.cullingMatrix, planes);
+    const Vector3f position = cameraToWorld.GetPosition();
+    planes[kPlaneFrustumFar] =
+        Plane(-properties.forward, Dot(properties.forward, position) + parameters.shadowDistance);
+    StorePlanes(planes, kPlaneFrustumNum, properties.shadowCullPlanes);
+    const float* layerDistances = camera.GetLayerCullDistances();
+    for (int i = 0; i < 32; ++i)
+    {
+        const float layer = layerDistances[i] > 0.0f ? layerDistances[i] : parameters.shadowDistance;
+        properties.shadowCullDistances[i] = std::min(layer, parameters.shadowDistance);
+        properties.layerCullDistances[i] = layerDistances[i];
+    }
+    properties.layerCullSpherical = camera.GetLayerCullSpherical() ? 1 : 0;
+    properties.stereoWorldToCamera[0] = worldToCamera;
+    properties.stereoWorldToCamera[1] = worldToCamera;
+    properties.cameraType = camera.GetCameraType();
+    return true;
+}
+
+namespace
+{
+    int32_t Camera_GetCullingParameters_Internal(ScriptingObjectPtr self, int32_t stereo,
+                                                 ScriptableCullingParameters* parameters)
+    {
+        Camera* camera = dynamic_kolvi_object_cast<Camera>(Scripting::GetEngineObjectFromWrapper(self));
+        if (camera == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return parameters != nullptr && FillScriptableCullingParameters(*camera, stereo != 0, *parameters) ? 1 : 0;
+    }
+} // namespace
+
 void RegisterScriptableRenderContextInternalCalls()
 {
     using Scripting::RegisterInternalCall;
@@ -204,6 +395,7 @@ void RegisterScriptableRenderContextInternalCalls()
                          &ScriptableRenderContext_ExecuteCommandBuffer);
     RegisterInternalCall("KolviEngine.Rendering.ScriptableRenderContext::Submit_Internal",
                          &ScriptableRenderContext_Submit);
+    RegisterInternalCall("KolviEngine.Camera::GetCullingParameters_Internal", &Camera_GetCullingParameters_Internal);
 }
 
 void ApplyRenderStateBlock(const RenderStateBlock& block, PassRenderStates& states, int32_t& stencilReference)

@@ -14,6 +14,9 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstdint>
@@ -60,6 +63,92 @@ ScriptingObjectPtr GetRenderPipelineAssetObject();
 // At the end of every rendered frame with a pipeline active: every camera's one-frame
 // renderer list is emptied.
 void ClearAllIntermediateRenderers();
+
+// What a culling pass asks for, as a script pipeline's culling parameters carry it.
+enum ScriptableCullingOptions : int32_t
+{
+    kScriptableCullingNone = 0,
+    kScriptableCullingForceEvenIfCameraIsNotActive = 1 << 0,
+    kScriptableCullingOcclusionCull = 1 << 1,
+    kScriptableCullingNeedsLighting = 1 << 2,
+    kScriptableCullingNeedsReflectionProbes = 1 << 3,
+    kScriptableCullingStereo = 1 << 4,
+    kScriptableCullingDisablePerObjectCulling = 1 << 5,
+    kScriptableCullingShadowCasters = 1 << 6,
+};
+
+// A camera as a script pipeline sees it. Field for field the managed
+// KolviEngine.Rendering.CameraProperties (planes are normal xyz and distance).
+struct ScriptableCameraProperties
+{
+    Rectf screenRect;
+    Vector3f viewDirection;
+    float projectionNear;
+    float projectionFar;
+    float cameraNear;
+    float cameraFar;
+    float cameraAspect;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f projection;
+    Matrix4x4f inverseProjection;
+    Vector3f up;
+    Vector3f forward;
+    Vector3f right;
+    Vector3f eulerAngles;
+    // The frustum the pass culls with (a projection rebuilt from the clip planes, field of view
+    // and aspect when the camera's own strays from it), times world-to-camera.
+    Matrix4x4f cullingMatrix;
+    // The projection rebuilt from the projection's own near and far planes.
+    Matrix4x4f implicitProjection;
+    int32_t isOblique;
+    int32_t isImplicitProjection;
+    // The culling frustum with its far plane at the shadow distance.
+    float shadowCullPlanes[24];
+    // Each layer's cull distance, at most the shadow distance.
+    float shadowCullDistances[32];
+    float layerCullDistances[32];
+    int32_t layerCullSpherical;
+    Matrix4x4f stereoWorldToCamera[2];
+    int32_t cameraType;
+};
+
+// What a camera hands a script pipeline for culling. Field for field the managed
+// KolviEngine.Rendering.ScriptableCullingParameters.
+struct ScriptableCullingParameters
+{
+    int32_t isOrthographic;
+    float orthographicSize;
+    float fieldOfView;
+    float pixelRectHeight;
+    Vector3f position;
+    int32_t cullingPlaneCount;
+    float cullingPlanes[40];
+    int32_t cullingMask;
+    int32_t layerCull;
+    uint32_t sceneMaskLow;
+    uint32_t sceneMaskHigh;
+    float layerFarCullDistances[32];
+    Matrix4x4f cullingMatrix;
+    Matrix4x4f worldToCamera;
+    float nearPlane;
+    float farPlane;
+    float shadowDistance;
+    int32_t cullingOptions;
+    int32_t cameraInstanceID;
+    float accurateOcclusionThreshold;
+    int32_t maximumPortalCullingJobs;
+    float stereoSeparation;
+    Matrix4x4f stereoView;
+    Matrix4x4f stereoProjection;
+    ScriptableCameraProperties cameraProperties;
+};
+static_assert(sizeof(ScriptableCameraProperties) == 976, "the managed CameraProperties is 976 bytes");
+static_assert(sizeof(ScriptableCullingParameters) == 1600, "the managed ScriptableCullingParameters is 1600 bytes");
+
+// Fills the parameters from the camera (stereo: the combined eyes' culling matrices where the
+// camera renders in stereo); false, with nothing filled, for a camera that cannot render.
+bool FillScriptableCullingParameters(Camera& camera, bool stereo, ScriptableCullingParameters& parameters);
 
 // The managed context's calls (registered by the command-buffer module).
 void RegisterScriptableRenderContextInternalCalls();

@@ -71,6 +71,8 @@ XK_BEGIN_CLASS(KolviEngine::Camera, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD(RemoveCommandBuffers, xk::MA_Public)
     XK_METHOD(RemoveAllCommandBuffers, xk::MA_Public)
     XK_METHOD(get_commandBufferCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(TryGetCullingParameters, bool(KolviEngine::Rendering::ScriptableCullingParameters&), xk::MA_Public)
+    XK_METHOD_SIG(TryGetCullingParameters, bool(bool, KolviEngine::Rendering::ScriptableCullingParameters&), xk::MA_Public)
     XK_STATIC_METHOD_SIG(GetAllCameras, int32_t(Ref<xk::Array<Ref<KolviEngine::Camera>>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(FireOnPreCull, void(Ref<KolviEngine::Camera>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(FireOnPreRender, void(Ref<KolviEngine::Camera>), xk::MA_Private)
@@ -117,6 +119,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(RemoveCommandBufferImpl, "KolviEngine.Camera::RemoveCommandBufferImpl(KolviEngine.Rendering.CameraEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
     XK_INTERNAL_CALL(RemoveCommandBuffersImpl, "KolviEngine.Camera::RemoveCommandBuffersImpl(KolviEngine.Rendering.CameraEvent)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(RemoveAllCommandBuffers, "KolviEngine.Camera::RemoveAllCommandBuffers()", void(Ref<Self>))
+    XK_INTERNAL_CALL(GetCullingParameters_Internal, "KolviEngine.Camera::GetCullingParameters_Internal(System.Boolean,KolviEngine.Rendering.ScriptableCullingParameters&)", int32_t(Ref<Self>, int32_t, KolviEngine::Rendering::ScriptableCullingParameters*))
     XK_INTERNAL_CALL(get_commandBufferCount, "KolviEngine.Camera::get_commandBufferCount()", int32_t(Ref<Self>))
 XK_END_CLASS()
     // clang-format on
@@ -348,6 +351,16 @@ XK_END_CLASS()
     int32_t Camera::get_commandBufferCount()
     {
         return XK_CALL(get_commandBufferCount)(this);
+    }
+
+    bool Camera::TryGetCullingParameters(Rendering::ScriptableCullingParameters & cullingParameters)
+    {
+        return TryGetCullingParameters(false, cullingParameters);
+    }
+
+    bool Camera::TryGetCullingParameters(bool stereoAware, Rendering::ScriptableCullingParameters& cullingParameters)
+    {
+        return XK_CALL(GetCullingParameters_Internal)(this, stereoAware ? 1 : 0, &cullingParameters) != 0;
     }
 
     int32_t Camera::GetAllCameras(Ref<xk::Array<Ref<Camera>>> cameras)

@@ -17,6 +17,7 @@
 #include "KolviEngine/Rect.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
+#include "KolviEngine/Rendering/ScriptableCullingParameters.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/array.h"
@@ -115,6 +116,10 @@ namespace KolviEngine
         void RemoveCommandBuffers(Rendering::CameraEvent evt);
         void RemoveAllCommandBuffers();
         int32_t get_commandBufferCount();
+        // What a render pipeline culls this camera with; false (the parameters untouched) for a
+        // camera that cannot render. stereoAware: the combined eyes' matrices for a stereo camera.
+        bool TryGetCullingParameters(Rendering::ScriptableCullingParameters& cullingParameters);
+        bool TryGetCullingParameters(bool stereoAware, Rendering::ScriptableCullingParameters& cullingParameters);
         // The enabled cameras from index 0 (screen cameras, then those with a target
         // texture, each by depth); the array must hold allCamerasCount of them.
         static int32_t GetAllCameras(Ref<xk::Array<Ref<Camera>>> cameras);

@@ -64,6 +64,17 @@ namespace xk::test
         int32_t end = xk_class_instance_size(c);
         int32_t interfaceBytes = int32_t(8 * c->interfaces.size());
         void* iter = nullptr;
+        // An inline buffer's struct registers its first element only ("FixedElementField");
+        // the rest of its bytes are that element's repeats.
+        if (value)
+        {
+            void* first = nullptr;
+            FieldInfo* only = xk_class_iterate_fields(c, &first);
+            void* next = first;
+            if (only != nullptr && std::string(xk_field_get_name(only)) == "FixedElementField" &&
+                xk_field_get_offset(only) == 16 && xk_class_iterate_fields(c, &next) == nullptr)
+                return {};
+        }
         while (FieldInfo* f = xk_class_iterate_fields(c, &iter))
         {
             if (xk_field_get_flags(f) & FA_Static)
