@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/qsort_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -666,88 +667,9 @@ namespace
 
 // ---- camera data and fades ----
 
-namespace
-{
-    void InsertionSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last)
-    {
-        for (ShadowCasterDraw* i = first + 1; i < last; ++i)
-        {
-            const ShadowCasterDraw value = *i;
-            ShadowCasterDraw* j = i;
-            for (; j > first && value.key < (j - 1)->key; --j)
-                *j = *(j - 1);
-            *j = value;
-        }
-    }
-
-    void HeapSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last)
-    {
-        auto less = [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; };
-        std::make_heap(first, last, less);
-        std::sort_heap(first, last, less);
-    }
-
-    // Moves the median of the first, middle and last draw to the front as the pivot.
-    void MedianToFront(ShadowCasterDraw* first, ShadowCasterDraw* last)
-    {
-        ShadowCasterDraw* mid = first + (last - first) / 2;
-        ShadowCasterDraw* back = last - 1;
-        if (mid->key < first->key)
-            std::swap(*mid, *first);
-        if (back->key < first->key)
-            std::swap(*back, *first);
-        if (back->key < mid->key)
-            std::swap(*back, *mid);
-        std::swap(*first, *mid);
-    }
-
-    void IntroSortCasterDraws(ShadowCasterDraw* first, ShadowCasterDraw* last, size_t budget)
-    {
-        while (last - first > 31)
-        {
-            if (budget == 0)
-            {
-                HeapSortCasterDraws(first, last);
-                return;
-            }
-            budget = budget / 2 + budget / 4;
-            MedianToFront(first, last);
-            const uint64_t pivot = first->key;
-            ShadowCasterDraw* lo = first + 1;
-            ShadowCasterDraw* hi = last - 1;
-            for (;;)
-            {
-                while (lo <= hi && lo->key < pivot)
-                    ++lo;
-                while (lo <= hi && pivot < hi->key)
-                    --hi;
-                if (lo >= hi)
-                    break;
-                std::swap(*lo, *hi);
-                ++lo;
-                --hi;
-            }
-            std::swap(*first, *hi);
-            // The smaller side recurses, the larger one loops: the stack stays logarithmic.
-            if (hi - first < last - (hi + 1))
-            {
-                IntroSortCasterDraws(first, hi, budget);
-                first = hi + 1;
-            }
-            else
-            {
-                IntroSortCasterDraws(hi + 1, last, budget);
-                last = hi;
-            }
-        }
-        InsertionSortCasterDraws(first, last);
-    }
-} // namespace
-
 void SortShadowCasterDraws(ShadowCasterDraw* draws, size_t count)
 {
-    if (count > 1)
-        IntroSortCasterDraws(draws, draws + count, count);
+    QSort(draws, draws + count, [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; });
 }
 
 ShadowRenderJobSlices SliceShadowRenderJobs(int ranges, int deviceJobs)

@@ -290,11 +290,9 @@ struct ShadowCasterDraw
     uint32_t entryIndex;
 };
 
-// Orders caster draws by key, ascending. The order of equal keys is fixed by the algorithm
-// (an introspective quicksort: median-of-three pivots, insertion sort for runs of up to 31
-// draws, heap sort once a depth budget that starts at the draw count and shrinks to
-// budget/2 + budget/4 per level is spent), so every job and every platform draws ties in
-// the same order.
+// Orders caster draws by key, ascending, with the engine's introspective sort (QSort,
+// Runtime/Utilities/qsort_internal.h): the order of equal keys is fixed by the algorithm, so
+// every job and every platform draws ties in the same order.
 void SortShadowCasterDraws(ShadowCasterDraw* draws, size_t count);
 
 // Renders the map into a temporary texture of the pool ("Shadowmap"); null when no texture

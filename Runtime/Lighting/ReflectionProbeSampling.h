@@ -15,6 +15,9 @@ struct ReflectionProbeRecord
     AABB box;
     int32_t importance = 0;
     bool boxProjection = false;
+    // How far past its box the probe still blends in (the deferred reflections draw its box
+    // grown by it).
+    float blendDistance = 0.0f;
     // Cubemap and decoding values, copied into the sample unchanged (groups of 1, 4, 2, 1).
     float samplingValues[8] = {};
 };

@@ -184,12 +184,14 @@ TEST_F(ReflectionProbeTest, ManagerPublishesEnabledProbesToCulling)
     first->SetBakedTexture(PPtr<Texture>(cube));
     first->SetBoxSize(Vector3f(-2, 4, 6));
     first->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    first->SetBlendDistance(0.75f);
     ReflectionProbe* second = MakeProbe("Second", kReflectionProbeBaked);
     manager.RebuildCullingData();
     ASSERT_EQ(before + 2, manager.GetSamplingRecordCount());
     const ReflectionProbeRecord& record = manager.GetSamplingRecords()[first->cullingIndex];
     EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetCenter());
     EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetExtent());
+    EXPECT_EQ(0.75f, record.blendDistance);
     EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(record.samplingValues));
     const ReflectionProbeCullingData* source = GetReflectionProbeCullingSource();
     ASSERT_NE(nullptr, source);

@@ -573,6 +573,7 @@ void ReflectionProbes::RebuildCullingData()
         sampling.box = box;
         sampling.importance = probe->GetImportance();
         sampling.boxProjection = probe->GetBoxProjection();
+        sampling.blendDistance = probe->GetBlendDistance();
         PackSamplingValues(probe->GetTexture(), probe->GetTextureDecodeValues(), sampling.samplingValues,
                            probe->GetWorldCenter() - probe->GetBoxOffset());
         m_Sampling.push_back(sampling);

@@ -31,6 +31,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
@@ -51,6 +52,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/qsort_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,11 +243,11 @@ namespace
     void SortObjects(DeferredFrame& frame, bool byDistance)
     {
         RenderNodeQueue& queue = *frame.context->nodeQueue;
-        std::sort(frame.objects.begin(), frame.objects.end(),
-                  [&](const RenderObjectData& a, const RenderObjectData& b) {
-                      return CompareRenderObjectsForDeferred(a, b, queue.GetNode(a.nodeIndex),
-                                                             queue.GetNode(b.nodeIndex), byDistance);
-                  });
+        QSort(frame.objects.begin(), frame.objects.end(),
+              [&](const RenderObjectData& a, const RenderObjectData& b) {
+                  return CompareRenderObjectsForDeferred(a, b, queue.GetNode(a.nodeIndex), queue.GetNode(b.nodeIndex),
+                                                         byDistance);
+              });
     }
 
     // Splits the objects into deferred and forward ones and gathers the shadow receivers.
@@ -289,6 +291,34 @@ namespace
                 layerMask |= 1u << node.layer;
         }
         BuildLightLayerStencilMapping(frame.layers, layerMask & excludedLayers);
+    }
+
+    // The sort and the split into deferred and forward objects run as jobs while the main
+    // thread sets up the geometry buffer; the geometry jobs wait for both, the lights for the
+    // split. Neither job touches the device.
+    struct DeferredSortJobData
+    {
+        DeferredFrame* frame = nullptr;
+        bool byDistance = false;
+    };
+
+    void SortDeferredObjectsJob(void* data)
+    {
+        const DeferredSortJobData& job = *static_cast<const DeferredSortJobData*>(data);
+        SortObjects(*job.frame, job.byDistance);
+    }
+
+    struct DeferredPrepareJobData
+    {
+        DeferredFrame* frame = nullptr;
+        dynamic_array<RenderObjectData>* forwardList = nullptr;
+        uint32_t excludedLayers = 0;
+    };
+
+    void PrepareDeferredObjectsJob(void* data)
+    {
+        const DeferredPrepareJobData& job = *static_cast<const DeferredPrepareJobData*>(data);
+        PrepareObjects(*job.frame, *job.forwardList, job.excludedLayers);
     }
 
     // The object's SH vectors by its ambient mode.
@@ -414,7 +444,7 @@ namespace
 
     // The geometry pass as render jobs of the device.
     void DrawGBufferInJobs(DeferredFrame& frame, DeviceStencilState* stencil, bool dynamicBatching,
-                           ShaderPassContext& passContext)
+                           ShaderPassContext& passContext, const JobFence& prepared)
     {
         GfxDevice& device = GetGfxDevice();
         const size_t n = frame.objects.size();
@@ -433,10 +463,10 @@ namespace
             commands.push_back(&job);
         }
         if (slices.jobCount > 0)
-            device.ExecuteAsync(slices.jobCount, &RunGBufferRenderJob, commands.data(), nullptr, JobFence());
+            device.ExecuteAsync(slices.jobCount, &RunGBufferRenderJob, commands.data(), nullptr, prepared);
     }
 
-    void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext)
+    void RenderGBuffer(DeferredFrame& frame, ShaderPassContext& passContext, const JobFence& prepared)
     {
         RenderLoopProfileScope profile(g_GBufferMarker);
         GfxDevice& device = GetGfxDevice();
@@ -501,7 +531,7 @@ namespace
 
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
-        DrawGBufferInJobs(frame, stencil, GetBuildSettings().enableDynamicBatching, passContext);
+        DrawGBufferInJobs(frame, stencil, GetBuildSettings().enableDynamicBatching, passContext, prepared);
         camera.FireRenderEvent(kCameraEventAfterGBuffer);
     }
 
@@ -535,6 +565,8 @@ namespace
         kLightVolumeIcosphere,
         kLightVolumeIcosahedron,
         kLightVolumePyramid,
+        // The reflection probes' boxes.
+        kLightVolumeCube,
         kLightVolumeCount
     };
     int32_t g_LightVolumeMeshes[kLightVolumeCount] = {};
@@ -547,7 +579,8 @@ namespace
 
     void LoadLightVolumeMeshes()
     {
-        static const char* const kNames[kLightVolumeCount] = {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"};
+        static const char* const kNames[kLightVolumeCount] = {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx",
+                                                              "Cube.fbx"};
         BuiltinResourceManager& resources = GetBuiltinResourceManager();
         for (int i = 0; i < kLightVolumeCount; ++i)
         {
@@ -570,6 +603,26 @@ namespace
         DeviceDepthState* lessEqual = nullptr;
         DeviceDepthState* greater = nullptr;
     };
+
+    LightStates MakeLightStates(GfxDevice& device)
+    {
+        LightStates states;
+        states.stencilOff = device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0));
+        GfxRasterState raster;
+        raster.cullMode = kCullOff;
+        states.cullOff = device.CreateRasterState(raster);
+        raster.cullMode = kCullBack;
+        states.cullBack = device.CreateRasterState(raster);
+        raster.cullMode = kCullFront;
+        states.cullFront = device.CreateRasterState(raster);
+        GfxDepthState depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = kFuncLEqual;
+        states.lessEqual = device.CreateDepthState(depth);
+        depth.depthFunc = kFuncGreater;
+        states.greater = device.CreateDepthState(depth);
+        return states;
+    }
 
     // How the lights are drawn: the material and pass, and whether the blend comes from the
     // material's "_SrcBlend" / "_DstBlend" (deferred shading) or from the pass (the legacy path).
@@ -892,24 +945,9 @@ namespace
         SetSheetTexture(passContext, "_LastCameraNormalsTexture", normals);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        DeviceStencilState* stencilOff =
-            device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0));
         LoadLightVolumeMeshes();
-        LightStates states;
-        states.stencilOff = stencilOff;
-        GfxRasterState raster;
-        raster.cullMode = kCullOff;
-        states.cullOff = device.CreateRasterState(raster);
-        raster.cullMode = kCullBack;
-        states.cullBack = device.CreateRasterState(raster);
-        raster.cullMode = kCullFront;
-        states.cullFront = device.CreateRasterState(raster);
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = kFuncLEqual;
-        states.lessEqual = device.CreateDepthState(depth);
-        depth.depthFunc = kFuncGreater;
-        states.greater = device.CreateDepthState(depth);
+        const LightStates states = MakeLightStates(device);
+        DeviceStencilState* stencilOff = states.stencilOff;
         ScopedDeviceMatrices matrices(device);
         device.SetWorldMatrix(Matrix4x4f());
         camera.FireRenderEvent(kCameraEventBeforeLighting);
@@ -977,6 +1015,7 @@ namespace
 
     ProfilerMarker g_ReflectionsMarker(kProfilerCategoryRender, "RenderDeferred.Reflections");
     ProfilerMarker g_DefaultReflectionMarker(kProfilerCategoryRender, "RenderDeferred.DefaultReflection");
+    ProfilerMarker g_ReflectionQuadMarker(kProfilerCategoryRender, "RenderDeferred.ReflProbeQuad");
     ProfilerMarker g_ReflectionsToLightMarker(kProfilerCategoryRender, "RenderDeferred.ReflectionsToEmissive");
 
     Material* g_DeferredReflectionsMaterial = nullptr;
@@ -1045,10 +1084,10 @@ namespace
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         const float inf = std::numeric_limits<float>::infinity();
         ReflectionProbes* probes = GetReflectionProbes();
-        ScopedDeviceMatrices matrices(device);
-        LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
         auto drawQuad = [&](int pass)
         {
+            ScopedDeviceMatrices matrices(device);
+            LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
             const int channels = material.SetPass(pass, passContext);
             device.SetDepthState(device.CreateDepthState(always));
             device.SetStencilState(nonBackground, int(kDeferredStencilNonBackground));
@@ -1069,28 +1108,83 @@ namespace
         if (probes != nullptr && probes->GetSamplingRecordCount() > 0)
         {
             // Less important probes first; of equal ones the larger, so small probes land on top.
-            std::vector<const ReflectionProbeRecord*> sorted;
+            dynamic_array<const ReflectionProbeRecord*> sorted(kMemTempAlloc);
             for (size_t i = 0; i < probes->GetSamplingRecordCount(); ++i)
                 sorted.push_back(&probes->GetSamplingRecords()[i]);
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const ReflectionProbeRecord* a, const ReflectionProbeRecord* b) {
-                                 return CompareReflectionProbes(a->importance, a->box.GetExtent(), b->importance,
-                                                                b->box.GetExtent());
-                             });
+            QSort(sorted.begin(), sorted.end(),
+                  [](const ReflectionProbeRecord* a, const ReflectionProbeRecord* b) {
+                      return CompareReflectionProbes(a->importance, a->box.GetExtent(), b->importance,
+                                                     b->box.GetExtent());
+                  });
             material.SetFloat(s_SrcBlend, 5.0f);
             material.SetFloat(s_DstBlend, 10.0f);
+            LoadLightVolumeMeshes();
+            const LightStates states = MakeLightStates(device);
+            Mesh* cube = LightVolumeMeshOf(kLightVolumeCube);
+            const float nearPlane = kQuadDepthScale * camera.GetNear();
+            const float farPlane = 0.999f * camera.GetFar();
+            const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+            Vector3f backward(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
+            backward = Magnitude(backward) > 0.00001f ? Normalize(backward) : Vector3f(0, 0, 0);
+            const Vector3f eye = frame.context->sort.position;
             for (const ReflectionProbeRecord* record : sorted)
             {
                 const Vector3f c = record->box.GetCenter(), e = record->box.GetExtent();
+                const float b = record->blendDistance;
                 const float* values = record->samplingValues;
                 BindDeferredProbe(builtins, ReflectionProbes::SampledTexture(values),
                                   Vector4f(values[1], values[2], values[3], values[4]),
                                   Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1),
                                   Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1),
-                                  Vector4f(values[5], values[6], values[7], record->boxProjection ? 1.0f : 0.0f), 0.0f);
-                // The built-in cube is not in this build's resources: every probe covers the
-                // screen, its pass leaving out what lies outside its box.
-                drawQuad(0);
+                                  Vector4f(values[5], values[6], values[7], record->boxProjection ? 1.0f : 0.0f), b);
+                const Vector3f grown(e.x + b, e.y + b, e.z + b);
+                Matrix4x4f model;
+                model.SetTranslate(c);
+                model.Get(0, 0) = 2.0f * grown.x;
+                model.Get(1, 1) = 2.0f * grown.y;
+                model.Get(2, 2) = 2.0f * grown.z;
+                const float depth = Dot(c - eye, -backward);
+                DeferredLightDraw draw = ChooseReflectionProbeDraw(depth, Magnitude(grown), nearPlane, farPlane);
+                if (cube == nullptr)
+                {
+                    // Without the cube every probe covers the screen; its pass leaves out what
+                    // lies outside its box.
+                    draw = DeferredLightDraw();
+                    draw.asQuad = true;
+                }
+                ScopedDeviceMatrices probeMatrices(device);
+                passContext.properties.SetFloat(s_LightAsQuad, draw.asQuad ? 1.0f : 0.0f);
+                if (draw.asQuad)
+                {
+                    ProfilerMarkerScope quadMarker(g_ReflectionQuadMarker);
+                    LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+                    const int channels = material.SetPass(0, passContext);
+                    device.SetStencilState(nonBackground, int(kDeferredStencilNonBackground));
+                    const bool userBackface = device.GetUserBackfaceMode();
+                    if (userBackface)
+                        device.SetForceCullMode(kCullOff);
+                    if (channels != -1)
+                        DrawLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
+                    if (userBackface)
+                        device.SetForceCullMode(kCullUnknown);
+                    continue;
+                }
+                if (draw.marking)
+                {
+                    const int markPass =
+                        SetupLightVolumeStencilPass(device, passContext, states, 0, kDeferredStencilNonBackground);
+                    if (markPass != -1)
+                        DrawUtil::DrawMesh(uint32_t(markPass), *cube, -1, model, kNonUniformScaleTransform);
+                    else
+                        draw.marking = false;
+                }
+                const int channels = material.SetPass(0, passContext);
+                const DeferredStencilTest test = ChooseDeferredLightStencil(draw, 0).light;
+                device.SetStencilState(device.CreateStencilState(MakeStencilFromTest(test)), int(test.reference));
+                device.SetRasterState(draw.cullFront ? states.cullFront : states.cullBack);
+                device.SetDepthState(draw.cullFront ? states.greater : states.lessEqual);
+                if (channels != -1)
+                    DrawUtil::DrawMesh(uint32_t(channels), *cube, -1, model, kNonUniformScaleTransform);
             }
         }
         device.SetStencilState(device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0)), 0);
@@ -1368,6 +1462,17 @@ bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int impo
     return SqrMagnitude(extentsA) > SqrMagnitude(extentsB);
 }
 
+DeferredLightDraw ChooseReflectionProbeDraw(float depth, float radius, float nearPlane, float farPlane)
+{
+    DeferredLightDraw draw;
+    const bool beyondNear = nearPlane < depth - radius;
+    const bool beforeFar = depth + radius < farPlane;
+    draw.asQuad = !beyondNear && !beforeFar;
+    draw.marking = beyondNear && beforeFar;
+    draw.cullFront = !draw.asQuad && !beyondNear;
+    return draw;
+}
+
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch)
 {
     GBufferJobSlices slices;
@@ -1454,10 +1559,8 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
-    SetupShadowFade(frame);
     const int sortMode = camera.GetOpaqueSortMode();
     const bool byDistance = sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
-    SortObjects(frame, byDistance);
     // High dynamic range as the camera's target has it (the camera's flag alone is a wish
     // the tier settings may refuse).
     frame.hdr = camera.GetHDR() && camera.IsCurrentTargetHDR();
@@ -1467,9 +1570,23 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     for (size_t i = 0; i < lights.count; ++i)
         if (lights.lights[i].light != nullptr && IsLightMixedWithShadowMask(*lights.lights[i].light))
             frame.shadowMaskMode = GetGraphicsCaps().maxRenderTargets >= 5 ? 1 : 2;
-    PrepareObjects(frame, forwardList, GetLayersExcludedByLights(lights.lights, lights.count));
+    DeferredSortJobData sortJob;
+    sortJob.frame = &frame;
+    sortJob.byDistance = byDistance;
+    JobFence sorted;
+    ScheduleJob(sorted, &SortDeferredObjectsJob, &sortJob);
+    DeferredPrepareJobData prepareJob;
+    prepareJob.frame = &frame;
+    prepareJob.forwardList = &forwardList;
+    prepareJob.excludedLayers = GetLayersExcludedByLights(lights.lights, lights.count);
+    JobFence prepared;
+    ScheduleJobDepends(prepared, &PrepareDeferredObjectsJob, &prepareJob, sorted);
+    sorted.Clear();
+    SetupShadowFade(frame);
 
-    RenderGBuffer(frame, passContext);
+    RenderGBuffer(frame, passContext, prepared);
+    // The receiver bounds and the forward list are read from here on.
+    prepared.Complete();
     for (RenderTexture* texture : frame.gbuffer)
         if (texture == nullptr)
         {

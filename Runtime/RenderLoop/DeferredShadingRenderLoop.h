@@ -82,6 +82,12 @@ DeferredLightDraw ChooseDeferredLightDraw(int lightType, int lightMode, bool int
 // The order the deferred reflections draw probes in: less important first; of equal
 // importance the larger box (squared half-extents) first, so small probes draw on top.
 bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int importanceB, const Vector3f& extentsB);
+// How a probe's box (grown by its blend distance; `radius` the length of its half-extents,
+// `depth` its centre's distance along the view) is drawn between the near and far planes:
+// a cube with its pixels marked when it lies between them, a cube seen from inside (front
+// faces culled, depth test greater) when it reaches before the near plane, a full-screen
+// quad when it crosses both.
+DeferredLightDraw ChooseReflectionProbeDraw(float depth, float radius, float nearPlane, float farPlane);
 
 // How the geometry pass goes to render jobs: slices of max(minimum batch, objects / device
 // jobs + 1) objects, so never more slices than the device runs jobs.

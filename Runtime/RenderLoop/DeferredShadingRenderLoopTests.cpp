@@ -314,6 +314,37 @@ TEST(DeferredReflectionsTest, LessImportantProbesFirstThenTheLargerOfEqualOnes)
         EXPECT_EQ(c.aFirst, CompareReflectionProbes(c.importanceA, c.extentsA, c.importanceB, c.extentsB));
 }
 
+TEST(DeferredReflectionsTest, ProbeBoxesAreCubesMarkedCubesSeenFromInsideOrQuads)
+{
+    // Near 0.3, far 100; the box's radius 2 (its centre's depth along the view varies).
+    const struct
+    {
+        float depth;
+        bool quad, marking, cullFront;
+        const char* what;
+    } rows[] = {
+        {10.0f, false, true, false, "between the planes"},
+        {1.0f, false, false, true, "holding the camera"},
+        {-5.0f, false, false, true, "behind the camera, reaching past it"},
+        {99.0f, false, false, false, "crossing the far plane"},
+        {2.4f, false, true, false, "just past the near plane"},
+        {2.3f, false, false, true, "touching the near plane"},
+    };
+    for (const auto& row : rows)
+    {
+        const DeferredLightDraw draw = ChooseReflectionProbeDraw(row.depth, 2.0f, 0.3f, 100.0f);
+        EXPECT_EQ(row.quad, draw.asQuad) << row.what;
+        EXPECT_EQ(row.marking, draw.marking) << row.what;
+        EXPECT_EQ(row.cullFront, draw.cullFront) << row.what;
+        EXPECT_EQ(uint32_t(kDeferredStencilNonBackground), draw.baseBits) << row.what;
+    }
+    // A box larger than the view's depth crosses both planes: a full-screen quad.
+    const DeferredLightDraw both = ChooseReflectionProbeDraw(50.0f, 60.0f, 0.3f, 100.0f);
+    EXPECT_TRUE(both.asQuad);
+    EXPECT_FALSE(both.marking);
+    EXPECT_FALSE(both.cullFront);
+}
+
 TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
 {
     // The device's stencil operations: keep 0, zero 1, invert 5.

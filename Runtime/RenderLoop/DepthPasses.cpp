@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/qsort_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,11 +124,47 @@ namespace
         SetWorldTransformSign(builtins, false);
     }
 
+    bool CompareDepthItems(const DepthPassItem& a, const DepthPassItem& b)
+    {
+        return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex;
+    }
+
+    bool CompareReplacementItems(const DepthPassItem& a, const DepthPassItem& b)
+    {
+        if (a.nodeSortingKey != b.nodeSortingKey)
+            return a.nodeSortingKey < b.nodeSortingKey;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.canvasBatchOrder > b.canvasBatchOrder;
+    }
+
+    struct DepthPassSortJobData
+    {
+        std::vector<DepthPassItem>* items = nullptr;
+        bool replacement = false;
+    };
+
+    void SortDepthPassItemsJob(void* data)
+    {
+        const DepthPassSortJobData& job = *static_cast<const DepthPassSortJobData*>(data);
+        std::vector<DepthPassItem>& items = *job.items;
+        if (job.replacement)
+            QSort(items.begin(), items.end(), &CompareReplacementItems);
+        else
+            QSort(items.begin(), items.end(), &CompareDepthItems);
+    }
+
+    // Sorts the items in a job and draws them in render jobs that wait for the sort.
     void RunDepthPassItems(RenderLoopContext& context, std::vector<DepthPassItem>& items, bool replacement,
                            bool dynamicBatching)
     {
         if (items.empty())
             return;
+        DepthPassSortJobData sortJob;
+        sortJob.items = &items;
+        sortJob.replacement = replacement;
+        JobFence sorted;
+        ScheduleJob(sorted, &SortDepthPassItemsJob, &sortJob);
         GfxDevice& device = GetGfxDevice();
         DepthPassFrame frame;
         frame.context = &context;
@@ -146,7 +184,9 @@ namespace
             job.context.CopyFrom(passContext);
             commands.push_back(&job);
         }
-        device.ExecuteAsync(slices.jobCount, &RunDepthPassJob, commands.data(), nullptr, JobFence());
+        device.ExecuteAsync(slices.jobCount, &RunDepthPassJob, commands.data(), nullptr, sorted);
+        // The items live on the caller's stack: the sort is over before they go.
+        sorted.Complete();
     }
 } // namespace
 
@@ -211,9 +251,6 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
         item.materialIndex = object.GetMaterialIndex();
         items.push_back(item);
     }
-    std::sort(items.begin(), items.end(),
-              [](const DepthPassItem& a, const DepthPassItem& b)
-              { return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex; });
     const BuildSettings* build = GetBuildSettingsOrNull();
     RunDepthPassItems(context, items, false, build != nullptr && build->enableDynamicBatching);
 }
@@ -244,15 +281,49 @@ void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement)
             item.canvasBatchOrder = node.canvasBatchOrder;
             items.push_back(item);
         }
-    std::sort(items.begin(), items.end(),
-              [](const DepthPassItem& a, const DepthPassItem& b)
-              {
-                  if (a.nodeSortingKey != b.nodeSortingKey)
-                      return a.nodeSortingKey < b.nodeSortingKey;
-                  if (a.sortKey != b.sortKey)
-                      return a.sortKey < b.sortKey;
-                  return a.canvasBatchOrder > b.canvasBatchOrder;
-              });
+    const BuildSettings* build = GetBuildSettingsOrNull();
+    RunDepthPassItems(context, items, true, build != nullptr && build->enableDynamicBatching);
+}
+
+void RenderReplacementPassForNodes(RenderLoopContext& context, Shader* replacement, int tagID)
+{
+    if (!HasGfxDevice() || replacement == nullptr || context.nodeQueue == nullptr)
+        return;
+    const ShaderImpl* impl = replacement->GetShaderImpl();
+    if (impl == nullptr)
+        return;
+    RenderNodeQueue& queue = *context.nodeQueue;
+    const Matrix4x4f& view = context.sort.worldToCamera;
+    std::vector<DepthPassItem> items;
+    // Every node, shadows-only ones too: what the camera does not see may still have a
+    // replacement sub-shader that draws it.
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        if (node.materials == nullptr)
+            continue;
+        const float depth = view.MultiplyPoint3(node.worldAABB.GetCenter()).z;
+        for (int m = 0; m < node.materialCount; ++m)
+        {
+            const SharedMaterialData* material = node.materials[m].sharedData;
+            if (material == nullptr)
+                continue;
+            const int sub = GetReplacementSubShaderIndex(material->shader, replacement, tagID, material);
+            if (sub < 0 || sub >= impl->GetSubShaderCount())
+                continue;
+            DepthPassItem item;
+            const bool staticBatched = node.rendererData.subMeshCount != 0;
+            item.sortKey = MakeDepthPassSortKey(sub, staticBatched, node.batchKey, depth, int32_t(material->ownerID),
+                                                node.rendererData.firstSubMesh);
+            item.nodeIndex = n;
+            item.subShaderIndex = sub;
+            item.shader = replacement;
+            item.materialIndex = m;
+            item.nodeSortingKey = node.rendererData.sortingKey;
+            item.canvasBatchOrder = node.canvasBatchOrder;
+            items.push_back(item);
+        }
+    }
     const BuildSettings* build = GetBuildSettingsOrNull();
     RunDepthPassItems(context, items, true, build != nullptr && build->enableDynamicBatching);
 }

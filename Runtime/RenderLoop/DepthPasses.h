@@ -49,3 +49,7 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
 // pass of each object's replacement sub-shader, sorted by node sorting key, then key, then
 // canvas batch order (descending).
 void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement);
+// The replacement pass over every render node of the context's queue, shadows-only nodes
+// included (they have no place in the lists); `tagID` picks each slot's replacement
+// sub-shader (0: the first).
+void RenderReplacementPassForNodes(RenderLoopContext& context, Shader* replacement, int tagID);

@@ -1,5 +1,8 @@
 #include "Runtime/RenderLoop/DepthPasses.h"
+#include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include <gtest/gtest.h>
+
+#include <set>
 
 TEST(DepthPasses, SortKeyFieldsFromTheTopBitDown)
 {
@@ -56,4 +59,39 @@ TEST(DepthPasses, TransparentQueuesAndMissingShadersStayOutOfTheDepthPass)
     EXPECT_FALSE(ChooseDepthPassItem(2501, nullptr, 0).drawn);
     EXPECT_FALSE(ChooseDepthPassItem(2000, nullptr, 0).drawn);
     EXPECT_EQ(-1, ChooseDepthPassItem(2000, nullptr, -1).subShaderIndex);
+}
+
+namespace
+{
+    using DepthPassNodesTest = renderlooptest::RenderLoopTest;
+
+    std::set<int> DrawnDepthPassNodes()
+    {
+        std::set<int> nodes;
+        for (const renderlooptest::DrawRecord& draw : renderlooptest::Draws())
+            nodes.insert(draw.node);
+        return nodes;
+    }
+} // namespace
+
+TEST_F(DepthPassNodesTest, TheReplacementPassDrawsShadowsOnlyNodesTheDepthPassLeavesOut)
+{
+    Material* material = NewMaterial(m_Lit);
+    const uint32_t seen = AddNode(Vector3f(0, 0, -5), {material});
+    const uint32_t shadowsOnly = AddNode(Vector3f(1, 0, -6), {material});
+    Node(shadowsOnly).rendererData.flags |= 3u << kCastShadowsShift;
+
+    // The all-nodes depth pass goes through the lists, which leave shadows-only nodes out.
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    RenderDepthPassItems(*m_Context, m_Context->opaque, nullptr);
+    EXPECT_EQ(std::set<int>{int(seen)}, DrawnDepthPassNodes());
+
+    renderlooptest::Draws().clear();
+    RenderReplacementPassForNodes(*m_Context, m_Lit, 0);
+    EXPECT_EQ((std::set<int>{int(seen), int(shadowsOnly)}), DrawnDepthPassNodes());
+
+    // A tag no slot has: nothing is drawn.
+    renderlooptest::Draws().clear();
+    RenderReplacementPassForNodes(*m_Context, m_Lit, GetShaderTagID("NoSuchReplacementTag"));
+    EXPECT_TRUE(renderlooptest::Draws().empty());
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/qsort_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +141,30 @@ namespace
         }
         batcher.Flush();
         SetWorldTransformSign(builtins, false);
+    }
+
+    // The records' order, sorted in a job the render jobs wait for.
+    struct MotionVectorSortJobData
+    {
+        std::vector<MotionVectorRecord>* records = nullptr;
+        const dynamic_array<RenderObjectData>* objects = nullptr;
+        RenderNodeQueue* queue = nullptr;
+    };
+
+    void ScheduleMotionVectorSort(void* data)
+    {
+        const MotionVectorSortJobData& job = *static_cast<const MotionVectorSortJobData*>(data);
+        const dynamic_array<RenderObjectData>& objects = *job.objects;
+        RenderNodeQueue& queue = *job.queue;
+        QSort(job.records->begin(), job.records->end(),
+              [&](const MotionVectorRecord& a, const MotionVectorRecord& b)
+              {
+                  const RenderObjectData& oa = objects[a.objectIndex];
+                  const RenderObjectData& ob = objects[b.objectIndex];
+                  return CompareMotionVectorObjects(oa, ob, queue.GetNode(oa.nodeIndex).canvasBatchOrder,
+                                                    queue.GetNode(ob.nodeIndex).canvasBatchOrder, a.objectIndex,
+                                                    b.objectIndex);
+              });
     }
 } // namespace
 
@@ -311,15 +337,12 @@ void RenderMotionVectors(RenderLoopContext& context)
         record.previousWorld = node.previousWorldMatrix;
         records.push_back(record);
     }
-    std::sort(records.begin(), records.end(),
-              [&](const MotionVectorRecord& a, const MotionVectorRecord& b)
-              {
-                  const RenderObjectData& oa = context.opaque[a.objectIndex];
-                  const RenderObjectData& ob = context.opaque[b.objectIndex];
-                  return CompareMotionVectorObjects(oa, ob, queue.GetNode(oa.nodeIndex).canvasBatchOrder,
-                                                    queue.GetNode(ob.nodeIndex).canvasBatchOrder, a.objectIndex,
-                                                    b.objectIndex);
-              });
+    MotionVectorSortJobData sortJob;
+    sortJob.records = &records;
+    sortJob.objects = &context.opaque;
+    sortJob.queue = &queue;
+    JobFence sorted;
+    ScheduleJob(sorted, &ScheduleMotionVectorSort, &sortJob);
 
     frame.records = records.data();
     const MotionVectorJobSlices slices = SliceMotionVectorJobs(int(records.size()), JobQueue::GetWorkerThreadCount());
@@ -336,8 +359,9 @@ void RenderMotionVectors(RenderLoopContext& context)
             job.context.CopyFrom(passContext);
             commands.push_back(&job);
         }
-        device.ExecuteAsync(slices.jobCount, &RunMotionVectorRenderJob, commands.data(), nullptr, JobFence());
+        device.ExecuteAsync(slices.jobCount, &RunMotionVectorRenderJob, commands.data(), nullptr, sorted);
     }
+    sorted.Complete();
     if (builtinMaterial != nullptr)
         builtinMaterial->Release();
 

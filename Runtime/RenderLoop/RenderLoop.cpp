@@ -150,6 +150,5 @@ void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader
     ScopedRenderLoopContext scoped(camera, cullResults);
     RenderLoopContext& context = scoped.Get();
     SetupRenderLoopContext(context, true);
-    BuildRenderObjectLists(context, replacement, tag != nullptr ? GetShaderTagID(tag) : 0);
-    RenderReplacementPassItems(context, replacement);
+    RenderReplacementPassForNodes(context, replacement, tag != nullptr ? GetShaderTagID(tag) : 0);
 }

@@ -274,8 +274,8 @@ namespace TestBundle
     {
         using KolviEngine::Resources;
         Ref<System::Type> type = xk::TypeOf<KolviEngine::Object>();
-        Ref<KolviEngine::Object> found = Resources::GetBuiltinResource(type, u"Cube.fbx"_s);
-        LogLine("[Probe] builtin Cube.fbx found=").Bool(static_cast<bool>(found)).Post();
+        Ref<KolviEngine::Object> found = Resources::GetBuiltinResource(type, u"Capsule.fbx"_s);
+        LogLine("[Probe] builtin Capsule.fbx found=").Bool(static_cast<bool>(found)).Post();
         try
         {
             Resources::GetBuiltinResource(type, u""_s);

@@ -103,7 +103,7 @@ if run probe 0 --bundle "$PROBE" --home "$WORK/home-probe" --screen 160x90@1 --s
     expect_no_line "[Probe] screen frame=1"
     # The built-in resource table is live: a name it lists is looked for in the engine's
     # resources file, which this bundle does not have.
-    expect_order "The resource Cube.fbx could not be loaded from the resource file!" "[Probe] builtin Cube.fbx found=False" \
+    expect_order "The resource Capsule.fbx could not be loaded from the resource file!" "[Probe] builtin Capsule.fbx found=False" \
         "[Probe] builtin empty path: Invalid path"
 fi
 

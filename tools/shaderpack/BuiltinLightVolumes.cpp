@@ -61,6 +61,17 @@ LightVolumeGeometry MakeLightPyramidGeometry()
     return g;
 }
 
+LightVolumeGeometry MakeUnitCubeGeometry()
+{
+    LightVolumeGeometry g;
+    for (int i = 0; i < 8; ++i)
+        g.vertices.push_back(Vector3f((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f));
+    // Two triangles a face: -x, +x, -y, +y, -z, +z.
+    g.indices = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
+                 2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
+    return g;
+}
+
 bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error)
 {
     BuiltinObjects made;
@@ -69,9 +80,10 @@ bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error)
         const char* name;
         int64_t id;
         LightVolumeGeometry geometry;
-    } volumes[3] = {{"icosphere", kBuiltinIcosphereID, MakeLightSphereGeometry(1)},
+    } volumes[4] = {{"icosphere", kBuiltinIcosphereID, MakeLightSphereGeometry(1)},
                     {"icosahedron", kBuiltinIcosahedronID, MakeLightSphereGeometry(0)},
-                    {"pyramid", kBuiltinPyramidID, MakeLightPyramidGeometry()}};
+                    {"pyramid", kBuiltinPyramidID, MakeLightPyramidGeometry()},
+                    {"Cube", kBuiltinCubeID, MakeUnitCubeGeometry()}};
     std::vector<std::pair<Object*, int64_t>> objects;
     for (const auto& volume : volumes)
     {

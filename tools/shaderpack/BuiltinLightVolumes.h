@@ -4,7 +4,8 @@
 // unit sphere (their faces touch it from outside, so a volume scaled by a light's range
 // covers the whole range), and "pyramid.fbx" (10213) has its apex at the origin and its base
 // at z = 1 with corners (+-1, +-1, 1), the bounds of a spot light's cone scaled by
-// (range / cot, range / cot, range).
+// (range / cot, range / cot, range). The reflection probes' boxes are drawn with "Cube.fbx"
+// (10202), the unit cube around the origin (corners at +-0.5).
 
 #include "Runtime/Math/Vector3.h"
 
@@ -17,6 +18,7 @@ enum BuiltinLightVolumeIDs : int64_t
     kBuiltinIcosphereID = 10211,
     kBuiltinIcosahedronID = 10212,
     kBuiltinPyramidID = 10213,
+    kBuiltinCubeID = 10202,
 };
 
 struct LightVolumeGeometry
@@ -29,8 +31,9 @@ struct LightVolumeGeometry
 // The three volumes' geometry (subdivisions 0 and 1 of the sphere; the pyramid).
 LightVolumeGeometry MakeLightSphereGeometry(int subdivisions);
 LightVolumeGeometry MakeLightPyramidGeometry();
+LightVolumeGeometry MakeUnitCubeGeometry();
 
 class SerializedFileWriter;
-// Adds the three meshes to a resource file being written. False with `error` set when the
+// Adds the four meshes to a resource file being written. False with `error` set when the
 // mesh class is not registered.
 bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error);

@@ -56,3 +56,18 @@ TEST(BuiltinLightVolumes, ThePyramidOpensFromItsApexToTheUnitSquareAtDepthOne)
         EXPECT_EQ(1.0f, std::fabs(pyramid.vertices[i].y));
     }
 }
+
+TEST(BuiltinLightVolumes, TheCubeIsTheUnitBoxWithEveryFaceTurnedOut)
+{
+    const LightVolumeGeometry cube = MakeUnitCubeGeometry();
+    ASSERT_EQ(8u, cube.vertices.size());
+    EXPECT_EQ(36u, cube.indices.size());
+    // Each face plane lies half a unit out, so a probe's box scaled by its size is covered.
+    ExpectOutwardFacesBeyond(cube, Vector3f(0, 0, 0), 0.5f);
+    for (const Vector3f& v : cube.vertices)
+    {
+        EXPECT_EQ(0.5f, std::fabs(v.x));
+        EXPECT_EQ(0.5f, std::fabs(v.y));
+        EXPECT_EQ(0.5f, std::fabs(v.z));
+    }
+}
