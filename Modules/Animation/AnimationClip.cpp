@@ -1,9 +1,11 @@
 #include "Modules/Animation/AnimationClip.h"
 
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/RavelonClipBuilder.h"
 #include "Modules/Animation/ravelon/BlobTransfer.h"
 #include "Modules/Animation/ravelon/BuiltinBindings.h"
+#include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -1010,6 +1012,13 @@ void AnimationClip::BuildMuscleClip()
         ravelon::WriteBlob(*m_MuscleClip, scratch, false);
         m_MuscleClipSize = uint32_t(scratch.size());
         FinishBuiltConstant();
+        if (m_MuscleClip->m_ValueArrayReferencePoseCount != 0)
+        {
+            // The size is the stored constant's, reference pose included.
+            scratch.clear();
+            ravelon::WriteBlob(*m_MuscleClip, scratch, false);
+            m_MuscleClipSize = uint32_t(scratch.size());
+        }
     }
     else
     {
@@ -1039,4 +1048,95 @@ void AnimationClip::FinishBuiltConstant()
     c.m_Mirror = s.m_Mirror;
     ravelon::animation::PrecomputeClipStartStop(c, ravelon::animation::IsHumanClip(c));
     ravelon::animation::PrecomputeClipAverages(c, 20);
+    BuildAdditiveReferencePose();
+}
+
+void AnimationClip::BuildAdditiveReferencePose()
+{
+    using namespace ravelon::animation;
+    const AnimationClipSettings& s = m_Settings;
+    if (!s.m_HasAdditiveReferencePose || m_MuscleClip == nullptr)
+        return;
+    AnimationClip* reference = s.m_AdditiveReferencePoseClip;
+    if (reference == nullptr)
+        return;
+    if (reference != this && reference->m_MuscleClip == nullptr)
+        reference->BuildMuscleClip();
+    const ClipMuscleConstant* theirs = reference->GetBuiltMuscleClip();
+    const uint32_t count = m_MuscleClip->m_ValueArrayDeltaCount;
+    if (theirs == nullptr || theirs->m_Clip.Get() == nullptr || count == 0)
+        return;
+
+    ravelon::memory::HeapAllocator temp(kMemTempAlloc);
+    const AnimationClip* pair[2] = {this, reference};
+    AnimationSetBindings* set = CreateAnimationSetBindings(pair, 2, temp);
+    const Clip& referenceClip = *theirs->m_Clip.Get();
+    ClipMemory* memory = CreateClipMemory(referenceClip, temp);
+    ClipOutput* output = CreateClipOutput(referenceClip, temp);
+    float* pose = ravelon::NewArray<float>(m_ClipAllocator, count, 4);
+    const AnimationSet* animationSet = set != nullptr ? set->animationSet : nullptr;
+    if (animationSet == nullptr || animationSet->clipCount < 2 || memory == nullptr || output == nullptr ||
+        pose == nullptr)
+    {
+        // A refused block leaves the pose empty: additive clips then add from their start.
+        if (pose != nullptr)
+            m_ClipAllocator.Deallocate(pose);
+        DestroyClipOutput(output, temp);
+        DestroyClipMemory(memory, temp);
+        FreeAnimationSetBindings(set, temp);
+        return;
+    }
+    SampleClip(referenceClip, s.m_AdditiveReferencePoseTime, *memory, *output);
+    const float* values = output->m_Values.Get();
+    const uint32_t theirCount = ClipCurveCount(referenceClip);
+    const AnimationSetClip& mine = animationSet->clips[0];
+    const AnimationSetClip& other = animationSet->clips[1];
+    // Copies n values of curve row b of the reference into row a of this clip, when both fit.
+    auto copy = [&](int32_t a, int32_t b, uint32_t n)
+    {
+        if (a < 0 || b < 0 || uint32_t(a) + n > count || uint32_t(b) + n > theirCount)
+            return;
+        std::copy(values + b, values + b + n, pose + a);
+    };
+    auto row = [](const int16_t* rows, uint32_t i) { return rows != nullptr ? int32_t(rows[i]) : -1; };
+    for (uint32_t i = 0; i < animationSet->positionCount; ++i)
+        copy(row(mine.positionCurves, i), row(other.positionCurves, i), 3);
+    for (uint32_t i = 0; i < animationSet->scaleCount; ++i)
+        copy(row(mine.scaleCurves, i), row(other.scaleCurves, i), 3);
+    for (uint32_t i = 0; i < animationSet->floatCount; ++i)
+        copy(row(mine.floatCurves, i), row(other.floatCurves, i), 1);
+    for (uint32_t i = 0; i < animationSet->rotationCount; ++i)
+    {
+        const int32_t myQ = row(mine.quaternionCurves, i), myE = row(mine.eulerCurves, i);
+        const int32_t theirQ = row(other.quaternionCurves, i), theirE = row(other.eulerCurves, i);
+        if (myQ >= 0 && theirQ >= 0)
+            copy(myQ, theirQ, 4);
+        else if (myE >= 0 && theirE >= 0)
+            copy(myE, theirE, 3);
+        else if (myE >= 0 && theirQ >= 0 && uint32_t(myE) + 3 <= count && uint32_t(theirQ) + 4 <= theirCount)
+        {
+            // The reference turns into this clip's angles, in this clip's rotation order.
+            const ravelon::float3 e = ravelon::QuaternionToEuler(
+                ravelon::float4(values[theirQ], values[theirQ + 1], values[theirQ + 2], values[theirQ + 3]),
+                row(mine.eulerOrders, i));
+            pose[myE] = e.x;
+            pose[myE + 1] = e.y;
+            pose[myE + 2] = e.z;
+        }
+        else if (myQ >= 0 && theirE >= 0 && uint32_t(myQ) + 4 <= count && uint32_t(theirE) + 3 <= theirCount)
+        {
+            const ravelon::float4 q = ravelon::EulerToQuaternion(
+                ravelon::float3(values[theirE], values[theirE + 1], values[theirE + 2], 0.0f),
+                row(other.eulerOrders, i));
+            for (int k = 0; k < 4; ++k)
+                pose[myQ + k] = q[k];
+        }
+    }
+    for (int32_t b = 0; b < kBuiltinBindingCount; ++b)
+        copy(m_MuscleClip->m_IndexArray[b], theirs->m_IndexArray[b], 1);
+    m_MuscleClip->m_ValueArrayReferencePoseCount = count;
+    m_MuscleClip->m_ValueArrayReferencePose.Set(pose);
+    DestroyClipOutput(output, temp);
+    DestroyClipMemory(memory, temp);
+    FreeAnimationSetBindings(set, temp);
 }

@@ -254,6 +254,9 @@ class AnimationClip : public Motion
     template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
     void FinishBuiltConstant();
+    // m_ValueArrayReferencePose of the built constant from the additive reference clip at its
+    // reference time (left empty when the clip cannot be had or builds nothing).
+    void BuildAdditiveReferencePose();
     // Refuses a read constant that is unsafe to sample (true when it is kept).
     bool CheckLoadedMuscleClip(bool readerCorrupted);
 

@@ -379,6 +379,85 @@ namespace animation_clip_tests
         EXPECT_EQ(constant->m_IndexArray[8], -1);
     }
 
+    // The reference pose of an additive clip: what the reference clip animates of this clip's
+    // targets, sampled at the reference time; what only this clip animates reads 0.
+    TEST_F(AnimationClipSampling, AdditiveReferencePoseTakesTheReferenceClipsSharedValues)
+    {
+        const Kolvi::Type* animator = GetOrCreateUnregisteredType(95);
+        const Kolvi::Type* object = TypeOf<GameObject>();
+        // Every value of the additive clip starts at a value of its own, so its row shows in
+        // the start values.
+        AnimationCurveVec3 position;
+        position.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(1, 2, 3)));
+        position.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(1, 2, 3)));
+        AnimationCurveVec3 referencePosition;
+        KeyframeTpl<Vector3f> first(0, Vector3f(10, 20, 30)), last(1, Vector3f(20, 40, 60));
+        first.outSlope = last.inSlope = Vector3f(10, 20, 30);
+        referencePosition.AddKey(first);
+        referencePosition.AddKey(last);
+
+        struct Case
+        {
+            const char* name;
+            bool withReference, legacyReference;
+            float time;
+            // Expected reference value by the additive clip's start value (0 when unshared).
+            std::vector<std::pair<float, float>> expected;
+        } cases[] = {
+            {"shared at 0.5", true, false, 0.5f, {{1, 15}, {2, 30}, {3, 45}, {4, 5}, {6, 0}, {7, 0.5f}}},
+            {"shared at 1", true, false, 1.0f, {{1, 20}, {2, 40}, {3, 60}, {4, 10}, {6, 0}, {7, 1}}},
+            {"no reference clip", false, false, 0.5f, {}},
+            {"reference builds nothing", true, true, 0.5f, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* reference = NewClip("Reference");
+            reference->SetLegacy(c.legacyReference);
+            reference->AppendPositionCurve(referencePosition, "Bone");
+            reference->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 10}}), "Bone", object, "w", nullptr);
+            reference->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", animator, "Left Forearm Stretch",
+                                        nullptr);
+            reference->AppendFloatCurve(MakeLinearCurve({{0, 3}, {1, 3}}), "Other", object, "w", nullptr);
+
+            AnimationClip* clip = NewClip("Additive");
+            clip->AppendPositionCurve(position, "Bone");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 4}, {1, 4}}), "Bone", object, "w", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 6}, {1, 6}}), "Bone", object, "onlyMine", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 7}, {1, 7}}), "", animator, "Left Forearm Stretch", nullptr);
+            AnimationClipSettings& settings = clip->GetSettings();
+            settings.m_HasAdditiveReferencePose = true;
+            settings.m_AdditiveReferencePoseClip = c.withReference ? reference : nullptr;
+            settings.m_AdditiveReferencePoseTime = c.time;
+            clip->BuildMuscleClip();
+            const ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
+            ASSERT_NE(constant, nullptr);
+            if (c.expected.empty())
+            {
+                EXPECT_EQ(constant->m_ValueArrayReferencePoseCount, 0u);
+                continue;
+            }
+            ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, constant->m_ValueArrayDeltaCount);
+            const float* pose = constant->m_ValueArrayReferencePose.Get();
+            for (const auto& [start, value] : c.expected)
+            {
+                int32_t row = -1;
+                for (uint32_t i = 0; i < constant->m_ValueArrayDeltaCount; ++i)
+                    if (constant->m_ValueArrayDelta[i].m_Start == start)
+                        row = int32_t(i);
+                ASSERT_NE(row, -1) << start;
+                EXPECT_NEAR(pose[row], value, 1e-4f) << "value starting at " << start;
+            }
+            // The stored size covers the reference pose: the clip reads back whole.
+            std::vector<uint8_t> bytes = animation_test::WriteObject(*clip);
+            AnimationClip* back = NewClip("Back");
+            ASSERT_TRUE(animation_test::ReadObjectStream(*back, bytes));
+            ASSERT_NE(back->GetBuiltMuscleClip(), nullptr);
+            ASSERT_EQ(back->GetBuiltMuscleClip()->m_ValueArrayReferencePoseCount, constant->m_ValueArrayDeltaCount);
+            EXPECT_EQ(back->GetBuiltMuscleClip()->m_ValueArrayReferencePose[0], pose[0]);
+        }
+    }
+
     TEST_F(AnimationClipSampling, CurvesWithoutATypeAreSkippedWithAnError)
     {
         AnimationClip* clip = NewClip("typeless");

@@ -15,6 +15,8 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(runnerHips, xk::FA_Public)
     XK_FIELD(looper, xk::FA_Public)
     XK_FIELD(mirrored, xk::FA_Public)
+    XK_FIELD(adder, xk::FA_Public)
+    XK_FIELD(summed, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
@@ -83,6 +85,15 @@ namespace TestBundle
             const float d = std::fabs(KolviEngine::Quaternion::Dot(q, m_FirstElbow));
             turned = 2.0f * std::acos(std::min(d, 1.0f)) * 57.2957795f;
         }
+        float added = -1.0f;
+        if (adder && summed)
+        {
+            Ref<KolviEngine::Transform> a = adder->GetBoneTransform(KolviEngine::HumanBodyBones::RightLowerArm);
+            Ref<KolviEngine::Transform> b = summed->GetBoneTransform(KolviEngine::HumanBodyBones::RightLowerArm);
+            KolviEngine::Quaternion first = b ? b->get_localRotation() : KolviEngine::Quaternion();
+            if (a && b)
+                added = HumanoidTurnSince(adder, KolviEngine::HumanBodyBones::RightLowerArm, first, false);
+        }
         if (hand && target)
             reach = KolviEngine::Vector3::Distance(hand->get_position(), target->get_position());
         LogLine log("[Human] frame=");
@@ -102,6 +113,7 @@ namespace TestBundle
         if (runnerHips)
             log.Text(" hipz=").Fixed(runnerHips->get_localPosition().z, 5);
         log.Text(" loop=").Fixed(loop, 4).Text(" mirr=").Fixed(mirrorRight, 4).Text(" mirl=").Fixed(mirrorLeft, 4);
+        log.Text(" add=").Fixed(added, 4);
         log.Post();
     }
 } // namespace TestBundle

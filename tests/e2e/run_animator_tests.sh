@@ -151,12 +151,14 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # end, with the loop-pose correction: the start-to-end difference (-0.5) is spread over the
     # cycle, so its muscle is v(u) - 0.5 u and the elbow meets its start at every loop. The
     # "Mirrored" figure plays the forearm clip in a mirrored state: the right elbow turns, half a
-    # cycle on (80 x frac(T + 0.5), from 40 at frame 1), and the left one stays.
+    # cycle on (80 x frac(T + 0.5), from 40 at frame 1), and the left one stays. The "Adder" holds
+    # its right forearm at 0.2 and adds a layer whose clip goes 0.2 -> 0.8 each second less its
+    # reference clip's 0.5; the "Summed" figure plays 0.6 u - 0.1 outright: their elbows agree.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -172,10 +174,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                 m = d(frac(T + 0.5), 0.5)
                 if (mirr[k] == "" || d(mirr[k], 80 * m) > 0.05 || mirl[k] == "" || d(mirl[k], 0) > 0.05)
                     print "frame " k ": mirrored elbows right " mirr[k] " left " mirl[k] ", expected " 80 * m " 0"
+                if (add[k] == "" || add[k] < 0 || add[k] > 0.05)
+                    print "frame " k ": the right elbow of the adder is " add[k] " degrees from that of the summed figure"
                 if (!(scale[k] > 0.5) || run[k] == "" || d(run[k], scale[k] * T) > 1e-3 || d(hipz[k], hipz[1]) > 1e-4)
                     print "frame " k ": runner at " run[k] " hips " hipz[k] ", expected " scale[k] * T " " hipz[1]
             }
-        }' "$out")
+        }' "$out") || human="the check did not run: $human"
     [ -z "$human" ] || fail "humanoid: $human"
 
     # The pictures: the panel's edges 3 pixels in and out, the icon's colour at its centre, the

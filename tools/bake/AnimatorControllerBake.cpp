@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -287,6 +288,8 @@ namespace
             const std::string name = String(layer, "name", path);
             record.m_Binding = Name(name);
             record.m_DefaultWeight = index == 0 ? 1.0f : Number(layer, "weight", path, 0.0f);
+            // A layer without an avatar mask animates every human part.
+            record.m_BodyMask = ravelon::human::HumanPoseMaskFull();
             if (const Value* blending = Member(layer, "blending"))
             {
                 const std::string mode = blending->IsString() ? blending->GetString() : "";

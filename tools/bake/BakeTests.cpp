@@ -511,7 +511,8 @@ namespace baketests
 
     const char* const kClipAssets = R"([
         {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
-        {"name": "Bounce", "class": "AnimationClip", "fields": {"m_SampleRate": 30}, "loop": true,
+        {"name": "Bounce", "class": "AnimationClip", "fields": {"m_SampleRate": 30}, "loop": true, "loopPose": true,
+         "mirror": true,
          "curves": [
             {"path": "Ball", "property": "position", "keys": [[0, 0, 0, 0], [0.0123, 0, 0.1, 0], [0.5, 0, 2, 0], [1, 0, 0, 0]]},
             {"path": "Ball", "property": "rotation", "keys": [[0, 0, 0, 0, 1], [1, 0, 0.7071068, 0, 0.7071068]]},
@@ -553,6 +554,8 @@ namespace baketests
 
         const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
         ASSERT_NE(constant, nullptr) << "the muscle clip was built at bake time";
+        EXPECT_TRUE(constant->m_LoopBlend);
+        EXPECT_TRUE(constant->m_Mirror);
         const ravelon::animation::Clip& compiled = *constant->m_Clip.Get();
         ravelon::memory::ChainedAllocator chain{4096, kMemAnimation};
         ravelon::animation::ClipMemory* memory = ravelon::animation::CreateClipMemory(compiled, chain);
@@ -598,8 +601,13 @@ namespace baketests
              "/bundle.json: /assets/1/curves/1: a transform curve names a property, not a class and attribute"},
             {"event without a function", "bundle.json", "\"function\": \"Landed\", ", "",
              "/bundle.json: /assets/1/events/0/function: expected a non-empty string"},
-            {"loop not a flag", "bundle.json", "\"loop\": true", "\"loop\": 1",
+            {"loop not a flag", "bundle.json", "\"loop\": true,", "\"loop\": 1,",
              "/bundle.json: /assets/1/loop: expected true or false"},
+            {"mirror not a flag", "bundle.json", "\"mirror\": true", "\"mirror\": \"yes\"",
+             "/bundle.json: /assets/1/mirror: expected true or false"},
+            {"additive reference to no clip", "bundle.json", "\"mirror\": true",
+             "\"mirror\": true, \"additiveReference\": {\"clip\": \"Notes\"}",
+             "/bundle.json: /assets/1/additiveReference/clip: no animation clip 'Notes'"},
         };
         ExpectFailures(cases);
     }
@@ -619,7 +627,7 @@ namespace baketests
                 {"name": "Idle", "clip": "Slide", "speedParameter": "Speed",
                  "transitions": [{"to": "Shown", "conditions": [{"parameter": "Show", "mode": "if"}],
                                   "exitTime": 0.5, "duration": 0.25, "interruption": "source"}]},
-                {"name": "Shown", "clip": "Up", "tag": "Visible",
+                {"name": "Shown", "clip": "Up", "tag": "Visible", "mirror": true,
                  "transitions": [{"to": "Idle", "conditions": [{"parameter": "Open", "mode": "ifNot"},
                                                                {"parameter": "Count", "mode": "greater", "threshold": 2}],
                                   "duration": 0.5, "fixedDuration": false}]}
@@ -671,6 +679,14 @@ namespace baketests
         EXPECT_EQ(c->m_LayerArray[1]->m_DefaultWeight, 0.5f);
         EXPECT_EQ(c->m_LayerArray[1]->m_LayerBlendingMode, ravelon::kLayerBlendingAdditive);
         EXPECT_EQ(c->m_LayerArray[1]->m_StateMachineIndex, 1u);
+        // No avatar mask: every human part, so a humanoid's upper layers blend over the base.
+        for (uint32_t i = 0; i < c->m_LayerCount; ++i)
+        {
+            const ravelon::HumanPoseMask& mask = c->m_LayerArray[i]->m_BodyMask;
+            EXPECT_EQ(mask.word0, 0xFFFFFFFFu) << i;
+            EXPECT_EQ(mask.word1, 0xFFFFFFFFu) << i;
+            EXPECT_EQ(mask.word2, 0x7FFFFu) << i;
+        }
         const ravelon::StateMachineConstant& base = *c->m_StateMachineArray[0];
         ASSERT_EQ(base.m_StateConstantCount, 2u);
         const ravelon::StateConstant& idle = *base.m_StateConstantArray[0];
@@ -681,6 +697,8 @@ namespace baketests
         EXPECT_TRUE(idle.m_Loop) << "the clip loops";
         EXPECT_FALSE(shown.m_Loop);
         EXPECT_EQ(shown.m_TagID, Hash("Visible"));
+        EXPECT_TRUE(shown.m_Mirror);
+        EXPECT_FALSE(idle.m_Mirror);
         ASSERT_NE(ravelon::animation::GetStateBlendTree(shown, 0), nullptr);
         EXPECT_EQ(ravelon::animation::GetStateBlendTree(shown, 0)->m_NodeArray[0]->m_ClipID, 1u);
 

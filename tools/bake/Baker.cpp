@@ -507,9 +507,9 @@ namespace
                 if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
-                    CheckKeys(
-                        a, m_BundleFile, path,
-                        {"name", "class", "fields", "curves", "events", "loop", "loopPose", "mirror", "resource"});
+                    CheckKeys(a, m_BundleFile, path,
+                              {"name", "class", "fields", "curves", "events", "loop", "loopPose", "mirror",
+                               "additiveReference", "resource"});
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
                 else if (mixerForm)
@@ -1042,6 +1042,28 @@ namespace
                         Fail(m_BundleFile, JsonPathMember(path, key), "expected true or false");
                     clip.GetSettings().*field = flag->GetBool();
                 }
+            // An additive clip's reference pose: another clip ("clip", by asset name) at a time
+            // ("time", seconds, 0 by default).
+            if (const Value* reference = Member(asset, "additiveReference"))
+            {
+                const std::string rpath = JsonPathMember(path, "additiveReference");
+                if (!reference->IsObject())
+                    Fail(m_BundleFile, rpath, "expected an object");
+                CheckKeys(*reference, m_BundleFile, rpath, {"clip", "time"});
+                const std::string name = RequireString(*reference, "clip", m_BundleFile, rpath);
+                auto found = m_Assets.find(name);
+                if (found == m_Assets.end() || !found->second->Is<AnimationClip>())
+                    Fail(m_BundleFile, JsonPathMember(rpath, "clip"), "no animation clip '" + name + "'");
+                AnimationClipSettings& settings = clip.GetSettings();
+                settings.m_HasAdditiveReferencePose = true;
+                settings.m_AdditiveReferencePoseClip = static_cast<AnimationClip*>(found->second);
+                if (const Value* time = Member(*reference, "time"))
+                {
+                    if (!time->IsNumber())
+                        Fail(m_BundleFile, JsonPathMember(rpath, "time"), "expected a number");
+                    settings.m_AdditiveReferencePoseTime = time->GetFloat();
+                }
+            }
             clip.BuildMuscleClip();
             if (!clip.IsLegacyClip() && !clip.HasBuiltMuscleClip() && Member(asset, "curves") != nullptr)
                 Fail(m_BundleFile, path, "the clip's curves built no muscle clip");
