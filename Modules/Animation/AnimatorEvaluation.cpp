@@ -70,9 +70,12 @@ namespace AnimatorEvaluation
             dynamic_array<AnimationEventRecord> events{kMemAnimation};
             bool transformsChanged = false;
             bool writeOnMainThread = false;
-            // Pose pass of a culled animator (culling mode 1): only its root's own curves are
-            // evaluated and written, so the object still goes where its clips put it.
+            // Pose pass of a culled animator (culling mode 1): only its root's own curves (when
+            // root motion does not own the root) and the curves that drive controller parameters
+            // are evaluated, and only the root's are written: the object still goes where its
+            // clips put it and the state machines still read their curve-driven parameters.
             bool rootOnly = false;
+            bool writeRoot = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -100,6 +103,14 @@ namespace AnimatorEvaluation
             return graph != nullptr ? float(graph->GetLastDeltaTime()) : 0.0f;
         }
 
+        bool HasCurveDrivenParameters(const Animator& animator)
+        {
+            for (const AnimatorControllerPlayable* playable : animator.GetControllerPlayables())
+                if (!playable->GetParameterCurveMap().empty())
+                    return true;
+            return false;
+        }
+
         void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
                      std::vector<Record>& records)
         {
@@ -112,10 +123,11 @@ namespace AnimatorEvaluation
                     continue;
                 if (!animator->Prepare())
                     continue;
-                const bool rootOnly = !statePass && !animator->IsVisible() &&
-                                      animator->GetCullingMode() == Animator::kCullPoseWhenInvisible &&
-                                      animator->GetEvaluationContext().m_HasRootTransform &&
-                                      !animator->GetApplyRootMotion();
+                const bool culledPose = !statePass && !animator->IsVisible() &&
+                                        animator->GetCullingMode() == Animator::kCullPoseWhenInvisible;
+                const bool writeRoot = culledPose && animator->GetEvaluationContext().m_HasRootTransform &&
+                                       !animator->GetApplyRootMotion();
+                const bool rootOnly = culledPose && (writeRoot || HasCurveDrivenParameters(*animator));
                 const bool take = statePass ? animator->IsWaitingForFirstEvaluation() || animator->IsVisible() ||
                                                   animator->GetCullingMode() != Animator::kCullAllWhenInvisible
                                             : animator->IsVisible() || rootOnly;
@@ -155,6 +167,7 @@ namespace AnimatorEvaluation
                         record.physicsMask = dispatch->GetInterestedSystems(1u << 6);
                 record.deltaTime = StepOf(*animator, *output);
                 record.rootOnly = rootOnly;
+                record.writeRoot = writeRoot;
                 record.entries.push_back(entry);
                 records.push_back(std::move(record));
             }
@@ -674,8 +687,9 @@ namespace AnimatorEvaluation
                 const Animator& animator = *r.animator;
                 if (r.rootOnly)
                 {
-                    r.transformsChanged = WriteAnimatorRootValues(
-                        *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
+                    if (r.writeRoot)
+                        r.transformsChanged = WriteAnimatorRootValues(
+                            *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
                     return;
                 }
                 r.transformsChanged = WriteAnimatorTransformValues(
@@ -717,11 +731,11 @@ namespace AnimatorEvaluation
                 if (animator == nullptr || go == nullptr || !go->IsActive())
                     continue;
                 animator->SetWritingBack(true);
-                if (record->writeOnMainThread && record->rootOnly)
+                if (record->writeOnMainThread && record->rootOnly && record->writeRoot)
                     record->transformsChanged =
                         WriteAnimatorRootValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values,
                                                 record->physicsMask, record->root);
-                else if (record->writeOnMainThread)
+                else if (record->writeOnMainThread && !record->rootOnly)
                 {
                     record->transformsChanged = WriteAnimatorTransformValues(
                         *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,

@@ -122,12 +122,17 @@ namespace animator_tests
             return state;
         }
 
-        AnimatorController* MakeController(AnimationClip* first = nullptr, AnimationClip* second = nullptr)
+        // `interruptible`: Shown's own transition back to Idle (trigger Hide, a fixed 0.25 s) may
+        // interrupt the way to Shown. `overlay`: a second layer (weight 1, override) plays `second`
+        // over the base through the body mask `overlayBody`.
+        AnimatorController* MakeController(AnimationClip* first = nullptr, AnimationClip* second = nullptr,
+                                           bool interruptible = false, const HumanPoseMask* overlayBody = nullptr)
         {
             ControllerConstant* c = b.Make<ControllerConstant>();
             ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
             b.Array(parameters->m_Count, parameters->m_ValueArray,
-                    {ValueConstant{Hash("Show"), kTriggerType, 0}, ValueConstant{Hash("Speed"), kFloatType, 0}});
+                    {ValueConstant{Hash("Show"), kTriggerType, 0}, ValueConstant{Hash("Speed"), kFloatType, 0},
+                     ValueConstant{Hash("Hide"), kTriggerType, 1}});
             c->m_Values.Set(parameters);
             c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
             StateConstant* idle = State("Idle", 0);
@@ -141,13 +146,44 @@ namespace animator_tests
             toShown->m_TransitionDuration = 0.25f;
             toShown->m_HasFixedDuration = true;
             b.Records(idle->m_TransitionConstantCount, idle->m_TransitionConstantArray, {toShown});
+            if (interruptible)
+            {
+                toShown->m_InterruptionSource = 2;
+                ConditionConstant* hide = b.Make<ConditionConstant>();
+                hide->m_EventID = Hash("Hide");
+                hide->m_ConditionMode = 1;
+                TransitionConstant* toIdle = b.Make<TransitionConstant>();
+                b.Records(toIdle->m_ConditionConstantCount, toIdle->m_ConditionConstantArray, {hide});
+                toIdle->m_DestinationState = 0;
+                toIdle->m_TransitionDuration = 0.25f;
+                toIdle->m_HasFixedDuration = true;
+                b.Records(shown->m_TransitionConstantCount, shown->m_TransitionConstantArray, {toIdle});
+            }
             StateMachineConstant* machine = b.Make<StateMachineConstant>();
             b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, shown});
             machine->m_SynchronizedLayerCount = 1;
+            // As the bake writes them: a layer animates the whole body of a humanoid.
+            const HumanPoseMask wholeBody{0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFu};
             LayerConstant* base = b.Make<LayerConstant>();
             base->m_DefaultWeight = 1.0f;
-            b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
-            b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+            base->m_BodyMask = wholeBody;
+            if (overlayBody != nullptr)
+            {
+                StateMachineConstant* over = b.Make<StateMachineConstant>();
+                b.Records(over->m_StateConstantCount, over->m_StateConstantArray, {State("Raised", 1)});
+                over->m_SynchronizedLayerCount = 1;
+                LayerConstant* top = b.Make<LayerConstant>();
+                top->m_StateMachineIndex = 1;
+                top->m_DefaultWeight = 1.0f;
+                top->m_BodyMask = *overlayBody;
+                b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine, over});
+                b.Records(c->m_LayerCount, c->m_LayerArray, {base, top});
+            }
+            else
+            {
+                b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
+                b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+            }
 
             AnimatorController* made = Produce<AnimatorController>("Screens");
             made->GetClipList() = {PPtr<AnimationClip>(first != nullptr ? first : slide),
@@ -704,6 +740,99 @@ namespace animator_tests
         Object::DestroyAndFree(animator);
     }
 
+    // An interrupted transition fades from the pose it froze, through the animator as through
+    // the controller alone: moving the state machine's sides is no change of the graph, so the
+    // animator does not rebind (which would drop the captured pose and write the defaults).
+    TEST_F(AnimatorFixture, AnInterruptionFadesFromThePoseItFroze)
+    {
+        AnimatorController* interruptible = MakeController(slide, up, true);
+        Animator* animator = AddAnimator(*root, interruptible);
+        ASSERT_NE(animator, nullptr);
+        struct Expected
+        {
+            float x, y;
+        };
+        // Show before frame 4, Hide before frame 6: the pose of frame 5 (0.6 of Slide at
+        // 0.5 s, 0.4 of Up) fades into Idle started again.
+        const Expected frames[] = {
+            {0.2f, 0.0f},
+            {0.4f, 0.0f},
+            {0.6f, 0.0f},
+            {0.8f, 0.0f},
+            {0.6f, 1.6f},
+            {0.6f, 1.6f},
+            {0.6f * 0.6f + 0.4f * 0.2f, 0.6f * 1.6f},
+            {0.2f * 0.6f + 0.8f * 0.4f, 0.2f * 1.6f},
+            {0.6f, 0.0f},
+        };
+        for (size_t k = 0; k < std::size(frames); ++k)
+        {
+            if (k == 3)
+                ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            if (k == 5)
+                ASSERT_EQ(animator->SetTrigger(Hash("Hide")), kParameterOK);
+            Frame(0.1f);
+            EXPECT_NEAR(panel->GetLocalPosition().x, frames[k].x, 1e-4f) << "frame " << k + 1;
+            EXPECT_NEAR(panel->GetLocalPosition().y, frames[k].y, 1e-4f) << "frame " << k + 1;
+        }
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+        EXPECT_EQ(info.nameHash, Hash("Idle"));
+    }
+
+    // A culled animator (culling mode 1) still runs its state machines, so the curves that drive
+    // its parameters are still evaluated, whether or not its clips move its own object; its
+    // other targets stay where they are. Culling mode 2 stands the animator still.
+    TEST_F(AnimatorFixture, ACulledAnimatorsCurvesStillDriveItsParameters)
+    {
+        struct Case
+        {
+            const char* name;
+            bool rootCurve;
+            int32_t mode;
+            bool follows;
+        } cases[] = {{"parameter curve only", false, Animator::kCullPoseWhenInvisible, true},
+                     {"with a curve of its own object", true, Animator::kCullPoseWhenInvisible, true},
+                     {"all culled", false, Animator::kCullAllWhenInvisible, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* dial = Produce<AnimationClip>("Dial");
+            dial->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "Speed", nullptr);
+            dial->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+            if (c.rootCurve)
+            {
+                AnimationCurveVec3 lifting;
+                KeyframeTpl<Vector3f> a(0, Vector3f(0, 0, 0)), b(1, Vector3f(0, 3, 0));
+                a.outSlope = b.inSlope = Vector3f(0, 3, 0);
+                lifting.AddKey(a);
+                lifting.AddKey(b);
+                dial->AppendPositionCurve(lifting, "");
+            }
+            dial->GetSettings().m_LoopTime = true;
+            dial->BuildMuscleClip();
+            AnimatorController* driven = MakeController(dial, up);
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AddAnimator(*root, nullptr);
+            animator->SetCullingMode(c.mode);
+            animator->SetRuntimeAnimatorController(driven);
+            ASSERT_FALSE(animator->IsVisible());
+            EXPECT_EQ(animator->SetFloat(Hash("Speed"), 5.0f), kParameterControlledByCurve);
+            for (int k = 1; k <= 4; ++k)
+            {
+                Frame(0.1f);
+                float speed = -1.0f;
+                EXPECT_EQ(animator->GetFloat(Hash("Speed"), speed), kParameterOK);
+                EXPECT_NEAR(speed, c.follows ? 0.2f * float(k) : 0.0f, 1e-4f) << "frame " << k;
+                EXPECT_EQ(panel->GetLocalPosition(), Vector3f(9, 9, 9)) << "frame " << k;
+                EXPECT_NEAR(root->GetLocalPosition().y, c.rootCurve && c.follows ? 0.3f * float(k) : 0.0f, 1e-4f)
+                    << "frame " << k;
+            }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     // An override controller runs its base with clips replaced: the first entry for a clip
     // wins, a missing override plays the original, an entry for a clip the base does not play
     // changes nothing, and a clip the base lists twice is replaced twice.
@@ -996,6 +1125,104 @@ namespace animator_tests
         avatar = nullptr;
         Frame(0.1f);
         EXPECT_FALSE(animator->IsHuman());
+        Object::DestroyAndFree(animator);
+    }
+    // The muscle's index in a human pose's mask (bit 0 is the root, then one bit per muscle).
+    int32_t MuscleMaskBit(const char* name)
+    {
+        for (int32_t m = 0; m < human::kMuscleCount; ++m)
+            if (std::strcmp(human::HumanMuscleName(m), name) == 0)
+                return m + 1;
+        return -1;
+    }
+
+    HumanPoseMask MaskOfBits(std::initializer_list<int32_t> bits)
+    {
+        HumanPoseMask mask;
+        for (int32_t bit : bits)
+            (bit < 32 ? mask.word0 : bit < 64 ? mask.word1 : mask.word2) |= 1u << (bit % 32);
+        return mask;
+    }
+
+    // A second layer over the base animates only the body parts of its mask: all of them, one
+    // muscle, or none (a layer stored without a mask).
+    TEST_F(HumanoidAnimatorFixture, ALayerAnimatesTheBodyPartsOfItsMask)
+    {
+        AnimationClip* drop = Produce<AnimationClip>("Drop");
+        drop->AppendFloatCurve(MakeLinearCurve({{0, 0.25f}, {1, 0.25f}}), "", TypeOf<Animator>(),
+                               "Left Forearm Stretch", nullptr);
+        drop->AppendFloatCurve(MakeLinearCurve({{0, -0.5f}, {1, -0.5f}}), "", TypeOf<Animator>(), "Right Arm Down-Up",
+                               nullptr);
+        drop->GetSettings().m_LoopTime = true;
+        drop->BuildMuscleClip();
+        const int32_t arm = MuscleMaskBit("Right Arm Down-Up");
+        ASSERT_GT(arm, 0);
+        struct Case
+        {
+            const char* name;
+            HumanPoseMask body;
+            bool elbowFromOverlay, armFromOverlay;
+        } cases[] = {{"whole body", HumanPoseMask{0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFu}, true, true},
+                     {"the right arm's muscle", MaskOfBits({arm}), false, true},
+                     {"nothing", HumanPoseMask{}, false, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimatorController* layered = MakeController(bend, drop, false, &c.body);
+            Animator* animator = AddAnimator(*figure, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(layered);
+            for (int k = 1; k <= 4; ++k)
+            {
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman());
+                const float stretch = c.elbowFromOverlay ? 0.25f : 0.1f * float(k);
+                const float down = c.armFromOverlay ? -0.5f : 0.5f;
+                EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(),
+                                           MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0))),
+                            80.0f * stretch, 0.05f)
+                    << "frame " << k;
+                EXPECT_LT(DegreesBetween(Bone("ArmR")->GetLocalRotation(),
+                                         MuscleRotation(human::kRightUpperArm, float4(0, 0, down, 0))),
+                          0.05f)
+                    << "frame " << k;
+            }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // An interrupted transition of a humanoid fades from the body's pose at the interruption:
+    // the frozen side holds the muscles it had.
+    TEST_F(HumanoidAnimatorFixture, AnInterruptionFadesFromTheFrozenBodyPose)
+    {
+        AnimationClip* still = Produce<AnimationClip>("Still");
+        still->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 0}}), "", TypeOf<Animator>(), "Left Forearm Stretch",
+                                nullptr);
+        still->BuildMuscleClip();
+        AnimatorController* interruptible = MakeController(bend, still, true);
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(interruptible);
+        // Show before frame 4, Hide before frame 6: frame 5's stretch (0.6 of Idle at 0.5 s,
+        // 0.4 of Still) is frozen and fades into Idle started again.
+        const float frozen = 0.6f * 0.5f;
+        const float stretches[] = {
+            0.1f, 0.2f, 0.3f, 0.4f, frozen, frozen, 0.6f * frozen + 0.4f * 0.1f, 0.2f * frozen + 0.8f * 0.2f,
+            0.3f, 0.4f};
+        const Quaternionf straight = MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0));
+        for (size_t k = 0; k < std::size(stretches); ++k)
+        {
+            if (k == 3)
+                ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            if (k == 5)
+                ASSERT_EQ(animator->SetTrigger(Hash("Hide")), kParameterOK);
+            Frame(0.1f);
+            EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 80.0f * stretches[k], 0.05f)
+                << "frame " << k + 1;
+        }
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+        EXPECT_EQ(info.nameHash, Hash("Idle"));
         Object::DestroyAndFree(animator);
     }
 } // namespace animator_tests

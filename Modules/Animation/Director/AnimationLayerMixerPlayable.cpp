@@ -6,6 +6,26 @@
 
 using namespace ravelon;
 
+namespace
+{
+    bool LayerMaskSelects(const HumanPoseMask& mask, int32_t bit)
+    {
+        const uint32_t word = bit < 32 ? mask.word0 : bit < 64 ? mask.word1 : mask.word2;
+        return (word >> (bit % 32) & 1u) != 0;
+    }
+
+    // A layer moves the body's root and reaches the IK goals only where its body mask says so
+    // (bit 0 the root, bits 56-59 the four goals); its muscles are its own either way.
+    void ResetUnmaskedRootAndGoals(human::HumanPose& pose, const HumanPoseMask& mask)
+    {
+        if (!LayerMaskSelects(mask, 0))
+            pose.m_RootX = xform();
+        for (int32_t goal = 0; goal < human::kGoalCount; ++goal)
+            if (!LayerMaskSelects(mask, 56 + goal))
+                pose.m_GoalArray[goal].m_X = xform();
+    }
+} // namespace
+
 AnimationLayerMixerPlayable::AnimationLayerMixerPlayable(int32_t kind) : AnimationPlayable(kind) {}
 
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
@@ -150,11 +170,30 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             animation::ResetEvaluationMotion(*out);
             return;
         }
-        pass(*input, record, output);
+        AnimationEvaluationRecord layerRecord = record;
+        layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
+        pass(*input, layerRecord, output);
         if (m_LayerMasks[0] != nullptr)
             ValueArrayMaskAnd(*m_LayerMasks[0], *out->m_ValueMask);
-        ValueArrayCopy(*out->m_Values, *m_LayerOutputs[0]->m_Values);
-        ValueArrayMaskCopy(*out->m_ValueMask, *m_LayerOutputs[0]->m_ValueMask);
+        // Layer output 0 mirrors what was evaluated: an interrupted transition's frozen pose is
+        // captured from it.
+        animation::EvaluationOutput& mirror = *m_LayerOutputs[0];
+        ValueArrayCopy(*out->m_Values, *mirror.m_Values);
+        ValueArrayMaskCopy(*out->m_ValueMask, *mirror.m_ValueMask);
+        if constexpr (Values)
+        {
+            if (out->m_HumanPose != nullptr && mirror.m_HumanPose != nullptr)
+            {
+                ResetUnmaskedRootAndGoals(*out->m_HumanPose, m_Layers[0].bodyMask);
+                human::HumanPoseCopyMasked(*mirror.m_HumanPose, *out->m_HumanPose, m_Layers[0].bodyMask);
+                if (out->m_SecondHumanPose != nullptr && mirror.m_SecondHumanPose != nullptr)
+                    human::HumanPoseCopyMasked(*mirror.m_SecondHumanPose, *out->m_SecondHumanPose,
+                                               m_Layers[0].bodyMask);
+                mirror.m_HumanPosesWritten = out->m_HumanPosesWritten;
+            }
+        }
+        else
+            animation::CopyEvaluationMotion(*out, mirror);
         return;
     }
     animation::ResetEvaluationMotion(*out);
@@ -237,6 +276,7 @@ void AnimationLayerMixerPlayable::EvaluateValues(const AnimationEvaluationContex
 void AnimationLayerMixerPlayable::PrepareBindings(const AnimationEvaluationContext& context,
                                                   AnimationPassOutput& output)
 {
+    m_InputsChanged = 0;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* input = GetAnimationInput(i))
         {

@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 
 #include <algorithm>
@@ -58,13 +59,16 @@ void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext&, co
     if (out == nullptr)
         return;
     animation::ResetEvaluationMotion(*out);
+    // The interrupted side goes on moving the root as it did when it was frozen.
+    if (m_Stored != nullptr && m_Captured && record.m_ApplyRootMotion && m_Stored->m_MotionWritten)
+        animation::CopyEvaluationMotion(*m_Stored, *out);
     if (m_Stored == nullptr || !m_Captured || !record.m_ValuesFlag || out->m_ValueMask == nullptr)
         return;
     ValueArrayMaskOrFloats(*m_Stored->m_ValueMask, *out->m_ValueMask);
     ValueArrayCopyFloatsMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
 }
 
-void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
                                            AnimationPassOutput& output)
 {
     animation::EvaluationOutput* out = output.m_Output;
@@ -74,10 +78,15 @@ void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, co
     ValueArrayCopyMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
     if (m_Stored->m_HumanPose != nullptr && out->m_HumanPose != nullptr && m_Stored->m_HumanPosesWritten)
     {
-        *out->m_HumanPose = *m_Stored->m_HumanPose;
+        // Only the body parts of the layer playing the pose.
+        const HumanPoseMask body = record.m_BodyMask != nullptr ? *static_cast<const HumanPoseMask*>(record.m_BodyMask)
+                                                                : human::HumanPoseMaskFull();
+        human::HumanPoseCopyMasked(*out->m_HumanPose, *m_Stored->m_HumanPose, body);
+        if (m_Stored->m_SecondHumanPose != nullptr && out->m_SecondHumanPose != nullptr)
+            human::HumanPoseCopyMasked(*out->m_SecondHumanPose, *m_Stored->m_SecondHumanPose, body);
         out->m_HumanPosesWritten = 1;
     }
-    output.m_IKOnFeet = output.m_IKOnFeet || m_IKOnFeet;
+    output.m_IKOnFeet = m_IKOnFeet;
 }
 
 // --- Blend tree ---
@@ -235,6 +244,9 @@ void AnimationStateMachineMixerPlayable::Reconnect(std::initializer_list<std::pa
     for (const auto& input : inputs)
         if (input.first != nullptr)
             Connect(input.first, 0, this, input.second);
+    // Moving the sides is the state machine's own business, not a change of the graph: the
+    // animator must not rebind for it (a rebind would drop what the pose just captured).
+    m_InputsChanged = 0;
 }
 
 void AnimationStateMachineMixerPlayable::SwapSides()

@@ -56,6 +56,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : Animation
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     ReleaseControllerData();
+    DestroyValueArrayMask(m_ParameterPassMask, m_EvaluationAllocator);
 }
 
 Object* AnimatorControllerPlayable::GetAnimationClip() const
@@ -289,7 +290,12 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluat
             if (i >= 0 && parameters->m_ValueArray[i].m_Type == kFloatType)
                 m_ParameterCurveMap[size_t(i)] = int32_t(f);
         }
+        if (std::all_of(m_ParameterCurveMap.begin(), m_ParameterCurveMap.end(), [](int32_t f) { return f < 0; }))
+            m_ParameterCurveMap.clear();
     }
+    DestroyValueArrayMask(m_ParameterPassMask, m_EvaluationAllocator);
+    m_ParameterPassMask =
+        !m_ParameterCurveMap.empty() ? CreateValueArrayMask(context.m_Values, m_EvaluationAllocator) : nullptr;
     if (m_LayerMixer != nullptr)
     {
         if (!m_LayerMixer->IsMemoryAllocated())
@@ -315,7 +321,19 @@ void AnimatorControllerPlayable::EvaluateValues(const AnimationEvaluationContext
 {
     if (m_LayerMixer == nullptr || !IsValid())
         return;
-    m_LayerMixer->EvaluateValues(context, record, output);
+    // The curves of curve-driven parameters are evaluated whatever else the pass asks for (a
+    // culled animator's pass asks for its root alone): the state machines go on reading them.
+    AnimationEvaluationRecord own = record;
+    if (m_ParameterPassMask != nullptr && record.m_ValueMask != nullptr)
+    {
+        ValueArrayMaskCopy(*record.m_ValueMask, *m_ParameterPassMask);
+        for (const int32_t f : m_ParameterCurveMap)
+            if (f >= 0 && uint32_t(f) < m_ParameterPassMask->m_FloatCount)
+                m_ParameterPassMask->m_FloatValues[f] = true;
+        own.m_ValueMask = m_ParameterPassMask;
+        own.m_ValuesFlag = true;
+    }
+    m_LayerMixer->EvaluateValues(context, own, output);
     // The curves' values become the parameters the next state-machine update reads.
     const animation::EvaluationOutput* out = output.m_Output;
     const ValueArrayConstant* parameters = m_Constant->m_Values.Get();
@@ -348,6 +366,8 @@ float AnimatorControllerPlayable::GetParameterDefaultFloat(int32_t parameter) co
 
 void AnimatorControllerPlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
 {
+    // The sub-graph's connections have been seen (as the base does for every playable).
+    m_InputsChanged = 0;
     if (m_LayerMixer != nullptr && IsValid())
         m_LayerMixer->PrepareBindings(context, output);
     m_PrepareBindingsRequest = 0;

@@ -100,7 +100,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     int32_t GetLayerCount() const;
     // Per parameter: the float value of the animator's layout that an animation curve on the
     // animator itself (attribute = the parameter's name) drives it from, or -1. Empty until
-    // bound.
+    // bound, and when no curve drives a parameter.
     const std::vector<int32_t>& GetParameterCurveMap() const { return m_ParameterCurveMap; }
     // The parameter's default value (the constant's), for a curve-driven float.
     float GetParameterDefaultFloat(int32_t parameter) const;
@@ -157,6 +157,9 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
 
     RuntimeAnimatorController* m_Controller = nullptr;
     std::vector<int32_t> m_ParameterCurveMap;
+    // The pose pass's request plus the floats of the curve-driven parameters (bound with the
+    // map; null without curve-driven parameters).
+    ravelon::ValueArrayMask* m_ParameterPassMask = nullptr;
     const ravelon::ControllerConstant* m_Constant = nullptr;
     ravelon::ControllerInput* m_Input = nullptr;
     ravelon::ControllerMemory* m_Memory = nullptr;
