@@ -17,6 +17,11 @@
 
 namespace
 {
+    // By slot, from kOnStateEnterSlot on.
+    const char* const kBehaviourMessageNames[] = {"OnStateEnter",      "OnStateExit", "OnStateUpdate",
+                                                  "OnStateMove",       "OnStateIK",   "OnStateMachineEnter",
+                                                  "OnStateMachineExit"};
+
     // The managed AnimatorControllerPlayable: one playable handle.
     struct ManagedPlayableHandle
     {
@@ -85,13 +90,30 @@ namespace
             ScriptingMethodPtr method = cache != nullptr ? cache->GetMethod(slot) : nullptr;
             if (method == nullptr)
                 continue;
+            // A method of another shape is called as it is, but never handed arguments the
+            // message does not have (it would read past them).
+            const int parameters = ScriptingMethodGetParamCount(method);
+            if (parameters > optionalAt + 1)
+            {
+                DebugStringToFile(
+                    Format("%s of %s takes %d parameters; the message has %d", ScriptingMethodGetName(method),
+                           ScriptingClassGetName(ScriptingMethodGetClass(method)), parameters, optionalAt + 1)
+                        .c_str(),
+                    "Modules/Animation/StateMachineBehaviourPlayer", __LINE__, kLogMessageFlagScriptingWarning,
+                    behaviour->GetInstanceID());
+                continue;
+            }
             ScriptingInvocation invocation(behaviour->GetInstance(), method);
             invocation.arguments = base;
             ManagedPlayableHandle handle{};
-            if (ScriptingMethodGetParamCount(method) == optionalAt + 1 && player.controllerPlayable != nullptr)
+            if (parameters == optionalAt + 1)
             {
-                const HPlayable h = player.controllerPlayable->GetHandle();
-                handle = ManagedPlayableHandle{h.m_Node, h.m_Version, 0};
+                // Without a controller playable the value holds the null handle.
+                if (player.controllerPlayable != nullptr)
+                {
+                    const HPlayable h = player.controllerPlayable->GetHandle();
+                    handle = ManagedPlayableHandle{h.m_Node, h.m_Version, 0};
+                }
                 invocation.arguments.AddStruct(&handle);
             }
             invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
@@ -112,14 +134,9 @@ namespace
         return GetAnimationScriptingClasses().stateMachineBehaviour;
     }
 
-    // A behaviour's own method of the message, found below StateMachineBehaviour (whose empty
-    // bodies are never called).
     template <int Slot> ScriptingMethodPtr ResolveBehaviourMessage(ScriptingMethodPtr, ScriptingClassPtr klass, Object*)
     {
-        ScriptingClassPtr base = StateMachineBehaviourClass();
-        if (base == nullptr || klass == nullptr || !ScriptingClassIsSubclassOf(klass, base))
-            return nullptr;
-        return ScriptingClassFindMethodBelow(MonoScriptCache::GetMessageName(Slot), klass, base);
+        return FindStateMachineBehaviourMethod(klass, Slot);
     }
 
     void FlagBehaviourClass(MonoScriptCache* record, void*)
@@ -133,6 +150,50 @@ namespace
         record->SetSharedBetweenAnimators(shared != nullptr && ScriptingClassHasAttribute(klass, shared));
     }
 } // namespace
+
+ScriptingMethodPtr FindStateMachineBehaviourMethod(ScriptingClassPtr klass, int slot)
+{
+    ScriptingClassPtr base = StateMachineBehaviourClass();
+    if (base == nullptr || klass == nullptr || !ScriptingClassIsSubclassOf(klass, base) || slot < kOnStateEnterSlot ||
+        slot > kOnStateMachineExitSlot)
+        return nullptr;
+    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+    if (classes.animator == nullptr || classes.animatorStateInfo == nullptr ||
+        classes.animatorControllerPlayable == nullptr || GetCommonScriptingClasses() == nullptr ||
+        GetCommonScriptingClasses()->int32 == nullptr)
+        return nullptr;
+    // The parameters a message's method must take: the short form, and the long one with the
+    // controller playable.
+    const bool state = slot <= kOnStateIKSlot;
+    ScriptingTypePtr types[4];
+    int count = 0;
+    types[count++] = ScriptingClassGetType(classes.animator);
+    if (state)
+        types[count++] = ScriptingClassGetType(classes.animatorStateInfo);
+    types[count++] = ScriptingClassGetType(GetCommonScriptingClasses()->int32);
+    types[count] = ScriptingClassGetType(classes.animatorControllerPlayable);
+    const int shortCount = count;
+    const char* name = kBehaviourMessageNames[slot - kOnStateEnterSlot];
+    for (ScriptingClassPtr current = klass; current != nullptr && current != base;
+         current = ScriptingClassGetParent(current))
+    {
+        if (ScriptingMethodPtr method =
+                ScriptingClassFindMethod(current, name, shortCount + 1, kScriptingMethodThisClassOnly, types))
+            return method;
+        if (ScriptingMethodPtr method =
+                ScriptingClassFindMethod(current, name, shortCount, kScriptingMethodThisClassOnly, types))
+            return method;
+        // Another count is taken as it is; one of the two counts with other types is not used.
+        if (ScriptingMethodPtr method =
+                ScriptingClassFindMethod(current, name, -1, kScriptingMethodThisClassOnly, nullptr))
+        {
+            const int parameters = ScriptingMethodGetParamCount(method);
+            if (parameters != shortCount && parameters != shortCount + 1)
+                return method;
+        }
+    }
+    return nullptr;
+}
 
 ManagedAnimatorStateInfo ToManagedStateInfo(const AnimatorStateInfo& info)
 {
@@ -173,15 +234,18 @@ void RegisterStateMachineBehaviourMessages()
         return;
     s_Registered = true;
     MonoScriptCache::RegisterScriptMessage(kOnStateEnterSlot, &ResolveBehaviourMessage<kOnStateEnterSlot>,
-                                           "OnStateEnter");
-    MonoScriptCache::RegisterScriptMessage(kOnStateExitSlot, &ResolveBehaviourMessage<kOnStateExitSlot>, "OnStateExit");
+                                           kBehaviourMessageNames[0]);
+    MonoScriptCache::RegisterScriptMessage(kOnStateExitSlot, &ResolveBehaviourMessage<kOnStateExitSlot>,
+                                           kBehaviourMessageNames[1]);
     MonoScriptCache::RegisterScriptMessage(kOnStateUpdateSlot, &ResolveBehaviourMessage<kOnStateUpdateSlot>,
-                                           "OnStateUpdate");
-    MonoScriptCache::RegisterScriptMessage(kOnStateMoveSlot, &ResolveBehaviourMessage<kOnStateMoveSlot>, "OnStateMove");
-    MonoScriptCache::RegisterScriptMessage(kOnStateIKSlot, &ResolveBehaviourMessage<kOnStateIKSlot>, "OnStateIK");
+                                           kBehaviourMessageNames[2]);
+    MonoScriptCache::RegisterScriptMessage(kOnStateMoveSlot, &ResolveBehaviourMessage<kOnStateMoveSlot>,
+                                           kBehaviourMessageNames[3]);
+    MonoScriptCache::RegisterScriptMessage(kOnStateIKSlot, &ResolveBehaviourMessage<kOnStateIKSlot>,
+                                           kBehaviourMessageNames[4]);
     MonoScriptCache::RegisterScriptMessage(kOnStateMachineEnterSlot, &ResolveBehaviourMessage<kOnStateMachineEnterSlot>,
-                                           "OnStateMachineEnter");
+                                           kBehaviourMessageNames[5]);
     MonoScriptCache::RegisterScriptMessage(kOnStateMachineExitSlot, &ResolveBehaviourMessage<kOnStateMachineExitSlot>,
-                                           "OnStateMachineExit");
+                                           kBehaviourMessageNames[6]);
     MonoScriptCache::AddCreatedCallback(&FlagBehaviourClass, nullptr);
 }

@@ -14,6 +14,7 @@
 //
 // Main thread (runs managed code). Holds no state between calls.
 
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
@@ -72,3 +73,12 @@ struct StateMachineBehaviourPlayer
 
 // Names the seven messages in the script cache (before any script record is built).
 void RegisterStateMachineBehaviourMessages();
+
+// The method a behaviour class has for the message of `slot`, searched in the class and its
+// bases below StateMachineBehaviour (whose empty bodies are never called). A state message
+// taking (Animator, AnimatorStateInfo, int) or those and an AnimatorControllerPlayable, a
+// state-machine message taking (Animator, int) or those and an AnimatorControllerPlayable, is
+// used; one of those parameter counts with other types is not; a method of any other count is
+// used as it is. Null outside StateMachineBehaviour classes and while the module's image is not
+// loaded.
+ScriptingMethodPtr FindStateMachineBehaviourMethod(ScriptingClassPtr klass, int slot);

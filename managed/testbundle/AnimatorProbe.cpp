@@ -23,6 +23,7 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(mover, xk::FA_Public)
     XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(hopper, xk::FA_Public)
+    XK_FIELD(dialer, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -56,6 +57,10 @@ XK_BEGIN_CLASS(TestBundle::StateMover, "Assembly-CSharp.dll", "", "StateMover", 
     XK_CTOR()
     XK_METHOD_SIG(OnStateMove, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::SwappedLogger, "Assembly-CSharp.dll", "", "SwappedLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, int32_t, KolviEngine::AnimatorStateInfo), xk::MA_Public)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
@@ -76,6 +81,10 @@ namespace TestBundle
                 return "Shown";
             if (info.IsName(u"Away"_s))
                 return "Away";
+            if (info.IsName(u"Early"_s))
+                return "Early";
+            if (info.IsName(u"Late"_s))
+                return "Late";
             return "?";
         }
     } // namespace
@@ -134,6 +143,11 @@ namespace TestBundle
             log.Text(" stride=").Fixed(strider->get_localPosition().x, 4);
         if (hopper)
             log.Text(" hop=").Fixed(hopper->get_localPosition().x, 4).Text(",").Fixed(hopper->get_localPosition().y, 4);
+        if (dialer)
+        {
+            KolviEngine::AnimatorStateInfo dial = dialer->GetCurrentAnimatorStateInfo(0);
+            log.Text(" dial=").Text(StateName(dial));
+        }
         log.Post();
         if (!m_DoomedGone && !doomed)
         {
@@ -147,6 +161,11 @@ namespace TestBundle
     {
         LogLine log("[AnimState] enter ");
         log.Text(StateName(info)).Text(" layer=").Int(layer).Text(" frame=").Int(AnimatorProbe::s_Frame).Post();
+    }
+
+    void SwappedLogger::OnStateEnter(Ref<KolviEngine::Animator>, int32_t, KolviEngine::AnimatorStateInfo)
+    {
+        LogLine("[AnimState] swapped").Post();
     }
 
     void StateLogger::OnStateExit(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo info, int32_t layer)

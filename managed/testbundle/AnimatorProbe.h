@@ -9,6 +9,7 @@
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
 //          stride=<x of the strider> hop=<x>,<y> of the hopper
+//          dial=<the dialer's state: Early|Late|?>
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -45,6 +46,8 @@ namespace TestBundle
         Ref<KolviEngine::Transform> mover;
         Ref<KolviEngine::Transform> strider;
         Ref<KolviEngine::Transform> hopper;
+        // Culled (no renderer, culling mode 1): a curve on it drives its "Dial" parameter.
+        Ref<KolviEngine::Animator> dialer;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;
@@ -117,6 +120,14 @@ namespace TestBundle
                          int32_t layer) override;
     };
 
+    // Its OnStateEnter takes the parameters of the message in another order: the animator never
+    // calls it (it would log "[AnimState] swapped").
+    class SwappedLogger : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(SwappedLogger, KolviEngine::StateMachineBehaviour)
+      public:
+        void OnStateEnter(Ref<KolviEngine::Animator> animator, int32_t layer, KolviEngine::AnimatorStateInfo info);
+    };
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour
     {
         XK_CLASS(SelfDestroyer, KolviEngine::StateMachineBehaviour)

@@ -94,6 +94,30 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     expect_count "[AnimPlayable] enter" 1
     expect_line "[AnimEvent] Waved time=0.250 string=hello float=1.500 int=7 animator=1 frame=10 "
     expect_count "[AnimEvent] Waved" 3
+    # A behaviour whose OnStateEnter takes the message's parameters in another order is never
+    # called (the StateLogger beside it is).
+    expect_count "[AnimState] swapped" 0
+
+    # The dialer has no renderer and culls its pose (culling mode 1), but its state machine
+    # still runs on the curve that drives its "Dial" parameter (the clip time): it goes from
+    # Early to Late in the frame after the one whose time passed 0.55 (within 0.02 of it either
+    # state will do: clip sampling rounds the time).
+    dials=$(awk -v frames="$FRAMES" '
+        function d(a, b) { return a > b ? a - b : b - a }
+        /^\[Anim\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            k = f["frame"] + 0
+            if (k > frames) exit
+            prev = T
+            if (k == 1) T = 0; else if (k <= 3) T += f["dt"]; else T += 1 / 30
+            if (k > 1 && prev > 0.55) late = 1
+            want = late ? "Late" : "Early"
+            if (f["dial"] != want && !(k > 1 && d(prev, 0.55) < 0.02))
+                print "frame " k ": dialer " f["dial"] ", expected " want
+            ++compared
+        }
+        END { if (compared != frames || !late) print "compared " compared " frames, late " late }' "$out")
+    [ -z "$dials" ] || fail "culled dialer: $dials"
 
     table=$(expected_table) || fail "frame clock: $table"
     mismatches=$(paste -d' ' <(echo "$table") \

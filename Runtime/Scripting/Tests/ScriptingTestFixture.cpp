@@ -91,7 +91,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("Zavazozizu.dll"));
         // The analytics module's image (the remote settings' script tests).
         names.push_back(core::string("KolviEngine.KolviAnalyticsModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0});
+        // The animation module's image (the state-machine behaviour tests).
+        names.push_back(core::string("KolviEngine.AnimationModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
