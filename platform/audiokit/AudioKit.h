@@ -16,11 +16,14 @@
 //       end callback (delivered by update), 3-D position, distances, spread, pan level,
 //       units on the voice, loop mode, virtual voices
 //   [x] ChannelGroup: tree, volume, mute, pitch, units, head, audibility factor
-//   [x] DSP: custom units (read and release callbacks), mixer, low-pass, the "SFX Reverb"
-//       unit (silent), inputs/outputs, connections with mix levels, active, bypass
+//   [x] DSP: custom units (create, release, reset, read, set-position and parameter
+//       callbacks), mixer, low-pass, reverb units (ReverbEngine.h), inputs/outputs,
+//       connections with mix levels, active, bypass, reset
+//   [x] Reverb: positioned rooms heard by the listener (weight by distance), the voices'
+//       reverb sends, 27 presets of the kit's own
 //   [x] Outputs: null and WAV (paced by the host clock in System::update), ALSA (mixer
 //       thread on the device's time; fallback to null)
-//   [ ] Recording drivers (there are none), reverb processing, Doppler, HRTF, tracker
+//   [ ] Doppler, HRTF, tracker
 //       modules (kErrFormat), the other built-in unit types (kErrUnsupported)
 //
 // Threads: "FMOD mixer thread" mixes (and runs unit callbacks), "FMOD stream thread" fills
@@ -32,5 +35,6 @@
 #include "platform/audiokit/DSP.h"
 #include "platform/audiokit/Host.h"
 #include "platform/audiokit/Reverb.h"
+#include "platform/audiokit/ReverbEngine.h"
 #include "platform/audiokit/Sound.h"
 #include "platform/audiokit/System.h"

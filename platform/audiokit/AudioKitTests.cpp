@@ -688,6 +688,125 @@ namespace
         EXPECT_TRUE(found);
     }
 
+    // The largest |left| captured from `from` to `to` seconds after `start` (frames).
+    float KitPeakAfter(const std::vector<float>& left, uint64_t start, double from, double to)
+    {
+        float peak = 0.0f;
+        for (size_t i = size_t(start + uint64_t(from * 48000));
+             i < size_t(start + uint64_t(to * 48000)) && i < left.size(); ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        return peak;
+    }
+
+    TEST_F(AudioKit, AReverbRingsOnAfterItsVoiceForAListenerInsideIt)
+    {
+        Start();
+        // As the engine does at start-up: the reverb unit feeds the master group's chain.
+        DSP* head = nullptr;
+        ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        master->getDSPHead(&head);
+        DSP* root = nullptr;
+        ASSERT_EQ(head->getOutput(0, &root, nullptr), kOK);
+        DSP* reverbUnit = nullptr;
+        int inputs = 0;
+        root->getNumInputs(&inputs);
+        for (int i = 0; i < inputs; ++i)
+        {
+            DSP* in = nullptr;
+            root->getInput(i, &in, nullptr);
+            char name[32] = {};
+            in->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+            if (std::strcmp(name, "SFX Reverb") == 0)
+                reverbUnit = in;
+        }
+        ASSERT_NE(reverbUnit, nullptr);
+        ASSERT_EQ(reverbUnit->disconnectAll(false, true), kOK);
+        ASSERT_EQ(capture->addInput(reverbUnit, nullptr), kOK);
+        Sound* sound = ConstantSample(0.5f, 4800);
+
+        struct Case
+        {
+            const char* what;
+            float listenerX;
+            bool active;
+            int voiceRoom;
+            float low, high; // of the tail's peak, relative to the inside case's
+        };
+        const Case cases[] = {
+            {"inside", 0.0f, true, 0, 1.0f, 1.0f},
+            {"half way between the distances", 10.0f, true, 0, 0.3f, 0.7f},
+            {"beyond the maximum distance", 20.0f, true, 0, 0.0f, 0.0f},
+            {"inactive", 0.0f, false, 0, 0.0f, 0.0f},
+            {"a voice sending nothing", 0.0f, true, -10000, 0.0f, 0.0f},
+            {"a voice sending at -6 dB", 0.0f, true, -600, 0.4f, 0.6f},
+        };
+        float inside = 0.0f;
+        uint64_t now = 0;
+        for (const Case& c : cases)
+        {
+            const Vector listener{c.listenerX, 0.0f, 0.0f}, forward{0, 0, 1}, up{0, 1, 0};
+            ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), kOK);
+            Reverb* reverb = nullptr;
+            ASSERT_EQ(system->createReverb(&reverb), kOK);
+            const Vector at{0.0f, 0.0f, 0.0f};
+            ASSERT_EQ(reverb->set3DAttributes(&at, 5.0f, 15.0f), kOK);
+            const ReverbProperties hallway = ReverbPresetProperties(ReverbPreset::Hallway);
+            ASSERT_EQ(reverb->setProperties(&hallway), kOK);
+            ASSERT_EQ(reverb->setActive(c.active), kOK);
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
+            ReverbChannelProperties send;
+            send.room = c.voiceRoom;
+            ASSERT_EQ(channel->setReverbProperties(&send), kOK);
+            ASSERT_EQ(channel->setPaused(false), kOK);
+            const uint64_t start = now;
+            now += 48000;
+            MixTo(now);
+            const std::vector<float> left = Left();
+            EXPECT_NEAR(KitPeakAfter(left, start, 0.0, 0.09), 0.5f, 0.2f) << c.what << ": the dry sound";
+            const float tail = KitPeakAfter(left, start, 0.15, 0.6);
+            if (inside == 0.0f)
+            {
+                inside = tail;
+                EXPECT_GT(inside, 0.005f) << "the tail inside";
+            }
+            else if (c.high == 0.0f)
+                EXPECT_EQ(tail, 0.0f) << c.what;
+            else
+            {
+                EXPECT_GE(tail, inside * c.low) << c.what;
+                EXPECT_LE(tail, inside * c.high) << c.what;
+            }
+            ASSERT_EQ(reverb->release(), kOK);
+        }
+    }
+
+    TEST_F(AudioKit, AReverbUnitInAChainAddsItsRoomToWhatPasses)
+    {
+        Start();
+        DSP* reverbUnit = nullptr;
+        ASSERT_EQ(system->createDSPByType(DSPType::SfxReverb, &reverbUnit), kOK);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(system->createChannelGroup("room", &group), kOK);
+        ASSERT_EQ(group->addDSP(reverbUnit, nullptr), kOK);
+        Sound* sound = ConstantSample(0.5f, 4800);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
+        ASSERT_EQ(channel->setChannelGroup(group), kOK);
+        ASSERT_EQ(channel->setPaused(false), kOK);
+        MixTo(48000);
+        std::vector<float> left = Left();
+        EXPECT_NEAR(left[2000], 0.5f, 0.2f) << "the dry sound passes";
+        EXPECT_GT(KitPeakAfter(left, 0, 0.15, 0.6), 0.005f) << "the room rings after it";
+        // Reset empties the room: silence from the next block on.
+        ASSERT_EQ(reverbUnit->reset(), kOK);
+        MixTo(48000 + 2048);
+        left = Left();
+        EXPECT_EQ(KitPeakAfter(left, 48000, 0.0, 2048.0 / 48000.0), 0.0f);
+        reverbUnit->release();
+    }
+
     TEST_F(AudioKit, NonBlockingSoundsLoadOnTheStreamThread)
     {
         Start();

@@ -155,12 +155,48 @@ namespace ak
         return kOK;
     }
 
+    namespace
+    {
+        // Tells the voice's played unit and the units of its own chain of a new position
+        // (frames); answers the first failure of their callbacks.
+        Result TellUnitsOfPosition(ChannelState& voice, uint64_t frame)
+        {
+            Result result = kOK;
+            std::vector<UnitState*> told;
+            auto tell = [&](UnitState* u)
+            {
+                if (u == nullptr || u->kind != UnitKind::Custom || u->description.setPosition == nullptr ||
+                    std::find(told.begin(), told.end(), u) != told.end())
+                    return;
+                told.push_back(u);
+                const Result r = u->description.setPosition(&u->state, unsigned(std::min<uint64_t>(frame, ~0u)));
+                if (result == kOK)
+                    result = r;
+            };
+            tell(voice.sourceUnit);
+            for (UnitState* u = voice.head; u != nullptr && u != voice.unit;
+                 u = u->inputs.empty() ? nullptr : u->inputs[0]->input)
+                tell(u);
+            return result;
+        }
+    } // namespace
+
     Result Channel::setPosition(unsigned int position, TimeUnit unit)
     {
         AK_VOICE_GUARD();
         SoundState* sound = voice->sound;
         if (sound == nullptr)
-            return voice->sourceUnit != nullptr ? kErrUnsupported : kOK;
+        {
+            if (voice->sourceUnit == nullptr)
+                return kOK;
+            // A voice playing a unit: positions count the mixer's frames.
+            uint64_t frame = position;
+            if (unit == TimeUnit::MS)
+                frame = uint64_t(double(position) * double(system.sampleRate) / 1000.0);
+            else if (unit != TimeUnit::PCM)
+                return kErrInvalidParam;
+            return TellUnitsOfPosition(*voice, frame);
+        }
         uint64_t frame = position;
         if (unit == TimeUnit::MS)
             frame = uint64_t(double(position) * double(sound->frequency) / 1000.0);
@@ -181,10 +217,10 @@ namespace ak
             voice->streamFraction = 0.0;
             voice->streamPlayed = frame;
             system.KickStreamThread();
-            return kOK;
         }
-        voice->sourcePosition = double(frame);
-        return kOK;
+        else
+            voice->sourcePosition = double(frame);
+        return TellUnitsOfPosition(*voice, frame);
     }
 
     Result Channel::getPosition(unsigned int* position, TimeUnit unit)

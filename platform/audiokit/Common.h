@@ -220,23 +220,30 @@ namespace ak
         DSP* connectionPoint = nullptr;
     };
 
-    // Listener-side reverb settings of a reverb object (stored; the kit applies none).
+    // A reverb's room: levels in millibels (hundredths of a decibel; -10000 is silence),
+    // times in seconds, reference frequencies in hertz, diffusion and density in percent.
+    // `room` is the whole reverberation's level, `roomHF`/`roomLF` its level above
+    // `hfReference` and below `lfReference`; `reflections` (after `reflectionsDelay`) the
+    // early echoes, `reverb` (a further `reverbDelay` later) the late tail, which falls by
+    // 60 dB in `decayTime` (at `hfReference` in decayTime × decayHFRatio). The fields the
+    // kit does not use (environment, modulation, ...) are kept as given. A new reverb is
+    // silent (room -10000).
     struct ReverbProperties
     {
         int instance = 0;
         int environment = -1;
         float environmentSize = 7.5f;
         float environmentDiffusion = 1.0f;
-        int room = -1000;
-        int roomHF = -100;
+        int room = -10000;
+        int roomHF = 0;
         int roomLF = 0;
-        float decayTime = 1.49f;
-        float decayHFRatio = 0.83f;
+        float decayTime = 1.0f;
+        float decayHFRatio = 1.0f;
         float decayLFRatio = 1.0f;
-        int reflections = -2602;
-        float reflectionsDelay = 0.007f;
-        int reverb = 200;
-        float reverbDelay = 0.011f;
+        int reflections = -10000;
+        float reflectionsDelay = 0.02f;
+        int reverb = -10000;
+        float reverbDelay = 0.04f;
         float modulationTime = 0.25f;
         float modulationDepth = 0.0f;
         float hfReference = 5000.0f;
@@ -285,8 +292,16 @@ namespace ak
     // channel count, or the input's when the description gives 0).
     typedef Result (*DSPReadCallback)(DSPState* state, float* in, float* out, unsigned int length, int inChannels,
                                       int outChannels);
+    // Inside System::createDSP, once the unit has its user data: a failure fails the
+    // creation (the unit is freed without its release callback).
+    typedef Result (*DSPCreateCallback)(DSPState* state);
     // The thread that releases the unit, before it is freed.
     typedef Result (*DSPReleaseCallback)(DSPState* state);
+    // DSP::reset's caller: forget what the unit holds of earlier blocks.
+    typedef Result (*DSPResetCallback)(DSPState* state);
+    // Channel::setPosition's caller, for the unit the voice plays and the units of the
+    // voice's own chain: the voice's new position in PCM frames.
+    typedef Result (*DSPSetPositionCallback)(DSPState* state, unsigned int position);
     // A custom unit's parameters: indices below the description's numParameters.
     typedef Result (*DSPSetParamFloatCallback)(DSPState* state, int index, float value);
     typedef Result (*DSPGetParamFloatCallback)(DSPState* state, int index, float* value, char* valueText);
@@ -297,11 +312,11 @@ namespace ak
         unsigned int version = 0;
         // Output channels; 0 = as many as the input.
         int channels = 0;
-        void* create = nullptr;
+        DSPCreateCallback create = nullptr;
         DSPReleaseCallback release = nullptr;
-        void* reset = nullptr;
+        DSPResetCallback reset = nullptr;
         DSPReadCallback read = nullptr;
-        void* setPosition = nullptr;
+        DSPSetPositionCallback setPosition = nullptr;
         int numParameters = 0;
         void* parameterDescriptions = nullptr;
         DSPSetParamFloatCallback setParameter = nullptr;

@@ -180,6 +180,18 @@ namespace ak
         return kOK;
     }
 
+    Result DSP::reset()
+    {
+        AK_DSP_GUARD();
+        if (self.kind == UnitKind::Custom)
+            return self.description.reset != nullptr ? self.description.reset(&self.state) : kOK;
+        for (auto& channel : self.lowpassState)
+            channel[0] = channel[1] = 0.0f;
+        if (self.room != nullptr)
+            self.room->Reset();
+        return kOK;
+    }
+
     Result DSP::setParameter(int index, float value)
     {
         AK_DSP_GUARD();

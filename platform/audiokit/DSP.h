@@ -2,9 +2,11 @@
 // ak::DSP: a unit of the mix graph. Each block a unit sums its inputs (each scaled by its
 // connection's mix level), then, when active and not bypassed, processes the sum: a custom
 // unit through its read callback, a built-in one by its type (mixer: the sum; low-pass: a
-// two-pole filter; the reverb unit: silence). An inactive unit gives silence and does not
-// pull its inputs; a bypassed one passes its input on. Other built-in types answer
-// kErrUnsupported at creation.
+// two-pole filter; a reverb unit made by type: its input with the generic preset's room
+// added; the system's own "SFX Reverb" unit: the reverb objects' rooms, Reverb.h). An
+// inactive unit gives silence and does not pull its inputs; a bypassed one passes its input
+// on. Other built-in types answer kErrUnsupported at creation. Reverb units are pulled after
+// their siblings, so that every voice's reverb send of the block has been made.
 #include "platform/audiokit/Common.h"
 
 namespace ak
@@ -27,6 +29,9 @@ namespace ak
         Result getActive(bool* active);
         Result setBypass(bool bypass);
         Result getBypass(bool* bypass);
+        // Forgets what the unit holds of earlier blocks: a custom unit's reset callback, a
+        // built-in one's filter or room state.
+        Result reset();
         // Results kOK, or kErrInvalidParam for an index the unit does not have.
         Result setParameter(int index, float value);
         Result getParameter(int index, float* value, char* valueText, int valueTextLength);

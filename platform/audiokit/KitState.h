@@ -12,6 +12,7 @@
 #include "platform/audiokit/Decoder.h"
 #include "platform/audiokit/Host.h"
 #include "platform/audiokit/Reverb.h"
+#include "platform/audiokit/ReverbEngine.h"
 #include "platform/audiokit/Sound.h"
 #include "platform/audiokit/System.h"
 
@@ -81,6 +82,9 @@ namespace ak
         // Owner links of internal units.
         GroupState* group = nullptr;
         ChannelState* voice = nullptr;
+        // A reverb unit made by type: its own room (the system's reverb unit uses the
+        // reverb objects' rooms instead).
+        std::unique_ptr<ReverbEngine> room;
         // Low-pass parameters and per-channel state.
         float cutoff = 5000.0f;
         float resonance = 1.0f;
@@ -265,6 +269,9 @@ namespace ak
         EncodedCursor encodedCursor;
     };
 
+    // A positioned reverb: heard in full by a listener within minDistance of its position,
+    // fading linearly to nothing at maxDistance. Its room reverberates the voices' reverb
+    // sends (and what is connected into the system's reverb unit).
     struct ReverbState final : Reverb
     {
         SystemState* system = nullptr;
@@ -273,7 +280,15 @@ namespace ak
         float maxDistance = 0.0f;
         ReverbProperties properties;
         bool active = true;
+        // The room, set up from `properties` before the next block when they changed.
+        ReverbEngine room;
+        bool roomChanged = true;
+        // The weight the last block ended at, and this block's (MixBlock).
+        float weight = 0.0f;
+        float nextWeight = 0.0f;
     };
+    // How much of a reverb a listener at `listener` hears (0..1).
+    float ReverbWeight(const ReverbState& reverb, const Vector& listener);
 
     struct OutputInstanceState final : OutputInstance
     {
@@ -351,6 +366,12 @@ namespace ak
         std::vector<RecordingState> recordings;
 
         // Mixing.
+        // The voices' reverb sends of the current block (output channels interleaved), and
+        // whether any reverb is heard this block (else no voice sends).
+        std::vector<float> reverbSend;
+        bool reverbSendsWanted = false;
+        // A voice rendered apart for its send.
+        std::vector<float> voiceScratch;
         uint64_t dspClock = 0;
         uint64_t pass = 0;
         std::vector<float> mixBuffer;
@@ -407,8 +428,14 @@ namespace ak
         const float* Pull(UnitState& unit, unsigned frames, int& channels);
         // A voice unit with no units of its own feeding one unit only: mixed into it directly.
         bool RendersInPlace(const UnitState& unit) const;
-        // Adds the voice's frames, at its gains times `scale`, into `out`.
+        // Adds the voice's frames, at its gains times `scale`, into `out`, and its reverb send
+        // (its frames at its reverb room level) into reverbSend.
         void RenderVoice(ChannelState& voice, float* out, unsigned frames, float scale = 1.0f);
+        void RenderVoiceFrames(ChannelState& voice, float* out, unsigned frames, float scale);
+        // The system's reverb unit: every audible reverb's room over `in` plus the sends.
+        void ProcessReverbs(const float* in, int inChannels, float* out, int outChannels, unsigned frames);
+        // Sets the reverbs' weights for the block about to be mixed.
+        void PrepareReverbs();
         // The product of the pitches of the voice's groups.
         float GroupPitch(const GroupState* group) const;
         float GroupGain(const GroupState* group) const;

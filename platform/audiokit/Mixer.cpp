@@ -465,6 +465,79 @@ namespace ak
 
     void SystemState::RenderVoice(ChannelState& voice, float* out, unsigned frames, float scale)
     {
+        // A voice heard by a reverb is rendered apart: its frames go on as they are and, at
+        // its reverb level and its groups' gain, into the block's reverb send.
+        const float send = reverbSendsWanted && !voice.ended && !voice.paused && !voice.isVirtual
+                               ? MillibelsToGain(float(std::min(voice.reverb.room, 1000))) * GroupGain(voice.group)
+                               : 0.0f;
+        if (send <= 0.0f || reverbSend.size() < size_t(frames) * size_t(outputChannels))
+        {
+            RenderVoiceFrames(voice, out, frames, scale);
+            return;
+        }
+        const size_t n = size_t(frames) * size_t(outputChannels);
+        // Not a member buffer: a voice playing a unit may render other voices inside.
+        std::vector<float> own(n, 0.0f);
+        RenderVoiceFrames(voice, own.data(), frames, 1.0f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i] += own[i] * scale;
+            reverbSend[i] += own[i] * send;
+        }
+    }
+
+    float ReverbWeight(const ReverbState& reverb, const Vector& listener)
+    {
+        const Vector d{listener.x - reverb.position.x, listener.y - reverb.position.y, listener.z - reverb.position.z};
+        const float distance = Length(d);
+        if (distance <= reverb.minDistance)
+            return 1.0f;
+        if (distance >= reverb.maxDistance)
+            return 0.0f;
+        return (reverb.maxDistance - distance) / (reverb.maxDistance - reverb.minDistance);
+    }
+
+    void SystemState::PrepareReverbs()
+    {
+        reverbSendsWanted = false;
+        for (const std::unique_ptr<ReverbState>& reverb : reverbs)
+        {
+            ReverbState& r = *reverb;
+            if (r.roomChanged)
+            {
+                r.room.Configure(r.properties, sampleRate);
+                r.roomChanged = false;
+            }
+            r.weight = r.nextWeight;
+            r.nextWeight = r.active && r.room.Audible() ? ReverbWeight(r, listenerPosition) : 0.0f;
+            reverbSendsWanted = reverbSendsWanted || r.weight > 0.0f || r.nextWeight > 0.0f;
+        }
+    }
+
+    void SystemState::ProcessReverbs(const float* in, int inChannels, float* out, int outChannels, unsigned frames)
+    {
+        if (!reverbSendsWanted)
+            return;
+        const size_t n = size_t(frames) * size_t(outputChannels);
+        std::vector<float> source(n, 0.0f);
+        if (reverbSend.size() >= n)
+            std::copy(reverbSend.begin(), reverbSend.begin() + long(n), source.begin());
+        AddChannels(source.data(), outputChannels, in, inChannels, frames, 1.0f);
+        for (const std::unique_ptr<ReverbState>& reverb : reverbs)
+        {
+            ReverbState& r = *reverb;
+            if (r.weight <= 0.0f && r.nextWeight <= 0.0f)
+                continue;
+            r.room.Process(source.data(), outputChannels, out, outChannels, frames, r.weight, r.nextWeight);
+            // A listener who left the reverb hears nothing of it again until back inside:
+            // the room starts empty then.
+            if (r.nextWeight <= 0.0f)
+                r.room.Reset();
+        }
+    }
+
+    void SystemState::RenderVoiceFrames(ChannelState& voice, float* out, unsigned frames, float scale)
+    {
         const uint64_t clock = dspClock;
         if (voice.ended || voice.paused)
             return;
@@ -589,10 +662,18 @@ namespace ak
         using Direct = UnitState::DirectVoice;
         std::vector<Direct>& direct = unit.directVoices;
         direct.clear();
+        // Reverb units are pulled after every other input (and the voices mixed in here):
+        // the voices' sends of this block are complete by then.
+        std::vector<ConnectionState*> reverbInputs;
         for (ConnectionState* c : inputs)
         {
             if (unit.kind == UnitKind::Voice && c->input == unit.voice->sourceUnit)
                 continue;
+            if (c->input->kind == UnitKind::SfxReverb)
+            {
+                reverbInputs.push_back(c);
+                continue;
+            }
             if (mixesAtOutputWidth && RendersInPlace(*c->input))
             {
                 direct.push_back(Direct{c->input, c->mix});
@@ -608,8 +689,8 @@ namespace ak
             ++count;
             inChannels = std::max(inChannels, ch);
         }
-        if (inChannels == 0)
-            inChannels = outChannels > 0 ? outChannels : outputChannels;
+        if (inChannels == 0 || !reverbInputs.empty())
+            inChannels = std::max(inChannels, outChannels > 0 ? outChannels : outputChannels);
         if (unit.kind == UnitKind::Mixer || unit.kind == UnitKind::Output || unit.kind == UnitKind::Voice)
             inChannels = outputChannels;
         unit.inputBuffer.assign(size_t(frames) * size_t(inChannels), 0.0f);
@@ -625,6 +706,13 @@ namespace ak
         {
             const Pulled& p = i < 16 ? pulled[i] : more[i - 16];
             AddChannels(unit.inputBuffer.data(), inChannels, p.data, p.channels, frames, p.mix);
+        }
+        for (ConnectionState* c : reverbInputs)
+        {
+            int ch = 0;
+            const float* data = Pull(*c->input, frames, ch);
+            // The pull may have grown another unit's buffers, never this one's input.
+            AddChannels(unit.inputBuffer.data(), inChannels, data, ch, frames, c->mix);
         }
         if (outChannels == 0)
             outChannels = inChannels;
@@ -675,6 +763,14 @@ namespace ak
             break;
         case UnitKind::SfxReverb:
             std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
+            if (&unit == sfxReverb)
+                ProcessReverbs(in, inChannels, out, outChannels, frames);
+            else if (unit.room != nullptr)
+            {
+                // An effect in a chain: its input goes on, with the room's reverberation.
+                passThrough();
+                unit.room->Process(in, inChannels, out, outChannels, frames, 1.0f, 1.0f);
+            }
             break;
         case UnitKind::Custom:
             if (unit.description.read != nullptr)
@@ -696,6 +792,9 @@ namespace ak
     {
         frames = std::min(frames, blockFrames);
         ++pass;
+        PrepareReverbs();
+        if (reverbSendsWanted)
+            reverbSend.assign(size_t(frames) * size_t(outputChannels), 0.0f);
         // Voices beyond the real-voice count play virtually: the least important first.
         std::vector<ChannelState*> audible;
         for (const std::unique_ptr<ChannelState>& voice : channelPool)

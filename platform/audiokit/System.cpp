@@ -896,6 +896,16 @@ namespace ak
         unit->channels = description->channels;
         unit->userData = description->userData;
         unit->name[sizeof(unit->name) - 1] = 0;
+        if (description->create != nullptr)
+        {
+            const Result created = description->create(&unit->state);
+            if (created != kOK)
+            {
+                self.FreeUnit(unit);
+                *dsp = nullptr;
+                return created;
+            }
+        }
         *dsp = unit;
         return kOK;
     }
@@ -917,6 +927,8 @@ namespace ak
             break;
         case DSPType::SfxReverb:
             unit = self.NewUnit(UnitKind::SfxReverb, "SFX Reverb");
+            unit->room = std::make_unique<ReverbEngine>();
+            unit->room->Configure(ReverbPresetProperties(ReverbPreset::Generic), self.sampleRate);
             break;
         default:
             return kErrUnsupported;
