@@ -6,6 +6,7 @@
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioPlayables.h"
+#include "Modules/Audio/AudioReverbZone.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/AudioSource.h"
@@ -256,6 +257,7 @@ AudioManager::~AudioManager()
     m_Sources.clear();
     m_PendingSources.clear();
     m_Listeners.clear();
+    m_ReverbZones.clear();
     if (m_ScriptBuffers != nullptr)
         KOLVI_DELETE(m_ScriptBuffers, kMemAudio);
 }
@@ -451,8 +453,18 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
         return false;
     }
 
+    RefreshOutputChain();
+
+    m_SoundManager = KOLVI_NEW(SoundManager, kMemAudio)();
+    return true;
+}
+
+void AudioManager::RefreshOutputChain()
+{
     // The kit's reverb unit goes behind the effect chain: from the output of the master
     // head's parent into the head's second input level.
+    if (m_ChannelGroup_FMODMaster == nullptr)
+        return;
     ak::DSP* head = nullptr;
     if (AUDIO_CALL(m_ChannelGroup_FMODMaster->getDSPHead(&head)) == ak::kOK && head != nullptr)
     {
@@ -478,9 +490,6 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
             }
         }
     }
-
-    m_SoundManager = KOLVI_NEW(SoundManager, kMemAudio)();
-    return true;
 }
 
 bool AudioManager::SetupOutput(bool forceDriverRate, ak::OutputType output)
@@ -717,6 +726,8 @@ void AudioManager::CloseFMOD()
     ForEachObject<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilters(); });
     AudioSampleProviderChannel::StopAll();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->ReleaseReverb();
     for (AudioMixer* mixer : m_Mixers)
         mixer->ReleaseMixer();
     ak::System* system = m_FMODSystem;
@@ -757,6 +768,9 @@ void AudioManager::ShutdownReinitialize()
             if (ak::DSP* dsp = filter->GetDSP())
                 AUDIO_CALL(dsp->setBypass(filter->m_SavedBypassState));
     }
+    std::vector<AudioReverbZone*> zones = m_ReverbZones;
+    for (AudioReverbZone* zone : zones)
+        zone->ApplyReverb();
     m_ConfigChangePending = true;
     DeliverConfigurationChanged();
 }
@@ -780,6 +794,10 @@ void AudioManager::Update()
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
             source->Update();
+    std::vector<AudioReverbZone*> zones = m_ReverbZones;
+    for (AudioReverbZone* zone : zones)
+        if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) != m_ReverbZones.end())
+            zone->Update();
     if (!m_Mixers.empty())
     {
         const TimeManager* time = GetTimeManagerPtr();
@@ -1032,6 +1050,17 @@ void AudioManager::AddMixer(AudioMixer* mixer)
 void AudioManager::RemoveMixer(AudioMixer* mixer)
 {
     Unlink(m_Mixers, mixer);
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone* zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone* zone)
+{
+    Unlink(m_ReverbZones, zone);
 }
 
 void AudioManager::AddPlatformHook(PlatformHook* hook)

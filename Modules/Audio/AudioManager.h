@@ -29,6 +29,7 @@ class AudioSource;
 class AudioListener;
 class AudioCustomFilter;
 class AudioMixer;
+class AudioReverbZone;
 class SoundManager;
 class ScriptCallbackBuffers;
 
@@ -122,6 +123,12 @@ class AudioManager : public GlobalGameManager
     void AddMixer(AudioMixer* mixer);
     void RemoveMixer(AudioMixer* mixer);
     const std::vector<AudioMixer*>& GetMixers() const { return m_Mixers; }
+    void AddReverbZone(AudioReverbZone* zone);
+    void RemoveReverbZone(AudioReverbZone* zone);
+    const std::vector<AudioReverbZone*>& GetReverbZones() const { return m_ReverbZones; }
+    // Puts the kit's "SFX Reverb" unit behind the master group's effect chain (its output
+    // then passes the master units); nothing when it is there already.
+    void RefreshOutputChain();
     void AddPlatformHook(PlatformHook* hook);
     void RemovePlatformHook(PlatformHook* hook);
 
@@ -216,6 +223,7 @@ class AudioManager : public GlobalGameManager
     std::vector<AudioSource*> m_PendingSources;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioMixer*> m_Mixers;
+    std::vector<AudioReverbZone*> m_ReverbZones;
     std::map<core::string, int> m_RecordingDeviceMap;
     ScriptCallbackBuffers* m_ScriptBuffers = nullptr;
     SoundManager* m_SoundManager = nullptr;

@@ -6,6 +6,7 @@
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioMixer.h"
+#include "Modules/Audio/AudioReverbZone.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/Public/IAudio.h"
@@ -320,6 +321,8 @@ namespace AudioModule
             RegisterClass_AudioSource();
         if (!TypeOf<AudioListener>()->IsRegistered())
             RegisterClass_AudioListener();
+        if (!TypeOf<AudioReverbZone>()->IsRegistered())
+            RegisterClass_AudioReverbZone();
         if (!TypeOf<AudioMixer>()->IsRegistered())
             RegisterClass_AudioMixer();
         if (!TypeOf<AudioMixerGroup>()->IsRegistered())

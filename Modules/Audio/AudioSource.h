@@ -121,6 +121,8 @@ class AudioSource : public AudioBehaviour
     void SetBypassEffects(bool bypass);
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     void SetBypassListenerEffects(bool bypass);
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    void SetBypassReverbZones(bool bypass) { m_BypassReverbZones = bypass; }
     bool GetMute() const { return m_Mute; }
     void SetMute(bool mute) { m_Mute = mute; }
     void SetSpatialize(bool spatialize);

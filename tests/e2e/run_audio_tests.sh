@@ -25,6 +25,9 @@
 # connection faded out over 0.1 s from 1.5 s; the node's events reach the script's handler.
 # From 2 s a second node plays the script's sample provider (660 Hz at 0.5); an update job
 # halves its gain at 2.4 s; the provider is removed at 2.7 s.
+#
+# The reverb-zone bundle (content/ReverbZoneBundle): a tone heard in a zone's room, which rings
+# on after it, and heard dry once the listener has left the zone.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -249,6 +252,32 @@ if run microphone 0 --bundle "$MIC" --home "$WORK/mic-home" --frames 70 --audio 
         [ "$onset" -ge 47000 ] && [ "$onset" -le 52000 ] || fail "the recording plays from frame $onset: $probe"
         in_range "$(answer freq)" 435 445 || fail "the recording's pitch: $probe"
         in_range "$(answer peak)" 0.48 0.52 || fail "the recording's level: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+
+# A reverb zone (content/ReverbZoneBundle): the listener stands inside a "concert hall" zone
+# (preset 8; full within 5 units, nothing beyond 15) and hears a quarter second of 1 kHz at
+# 0.5 from 0.5 s; the hall rings on after it stops and fades over the next seconds. At 2.2 s
+# the probe moves the listener 100 units away: the hall is silent at once, and the same tone
+# from 2.5 s is heard dry with nothing after it.
+ZONE=$2/ReverbZoneBundle.app
+if run reverb-zone 0 --bundle "$ZONE" --home "$WORK/zone-home" --frames 120 --audio "wav:$WORK/zone.wav"; then
+    expect_line "errors=0"
+    expect_order "[Reverb] first at=0.50 playing=True" "[Reverb] listener moved x=100 at=" \
+        "[Reverb] second at=2.50 playing=True"
+    if probe=$("$WAV_PROBE" "$WORK/zone.wav" peak:0.45:0.49 freq:0.5:0.74 peak:0.8:1.2 peak:1.5:2.1 \
+        peak:2.25:2.45 peak:2.55:2.74 peak:2.8:3.6 2>&1); then
+        [ "$(answer_at 1)" = "0.000" ] || fail "sound before the tone: $probe"
+        in_range "$(answer_at 2)" 995 1005 || fail "the tone's pitch: $probe"
+        tail=$(answer_at 3)
+        in_range "$tail" 0.01 0.3 || fail "the hall's tail after the tone $tail: $probe"
+        later=$(answer_at 4)
+        in_range "$later" 0.001 "$tail" || fail "the tail fading $later (after $tail): $probe"
+        [ "$(answer_at 5)" = "0.000" ] || fail "the hall heard beyond its distance: $probe"
+        in_range "$(answer_at 6)" 0.49 0.51 || fail "the dry tone outside the hall: $probe"
+        [ "$(answer_at 7)" = "0.000" ] || fail "a tail outside the hall: $probe"
     else
         fail "wav probe: $probe"
     fi
