@@ -89,16 +89,20 @@ namespace KolviEngine::Analytics
 
     std::string FormatEventLines(const EventLines& lines)
     {
+        size_t total = lines.sessionLine.size() + lines.groupLine.size() + 10;
+        for (const std::string& text : lines.texts)
+            total += text.size() + 13;
         std::string out;
+        out.reserve(total);
         if (!lines.sessionLine.empty())
-            out += "(s)|" + lines.sessionLine + "\n";
+            out.append("(s)|").append(lines.sessionLine).push_back('\n');
         if (!lines.groupLine.empty())
-            out += "(g)|" + lines.groupLine + "\n";
+            out.append("(g)|").append(lines.groupLine).push_back('\n');
         for (size_t i = 0; i < lines.texts.size(); ++i)
         {
             const int32_t f = i < lines.flags.size() ? lines.flags[i] : 0;
             if (f != 0)
-                out += "(" + std::to_string(uint32_t(f)) + ")";
+                out.append("(").append(std::to_string(uint32_t(f))).push_back(')');
             out += lines.texts[i];
             out += '\n';
         }
@@ -287,20 +291,37 @@ namespace KolviEngine::Analytics
             name = ContainerName(id, GetSession());
         }
         const std::string dir = folder + "/" + name;
-        if (::mkdir(dir.c_str(), 0755) != 0 && !(errno == EEXIST && IsDirectory(dir)))
+        hk::AtomicFileSet files;
+        if (::mkdir(dir.c_str(), 0755) == 0)
+            files.FlushFolder(folder); // the new folder's entry lasts as long as its files
+        else if (!(errno == EEXIST && IsDirectory(dir)))
             return false;
-        bool headerResult = true;
+        // The files of one save are written together: each is replaced whole, and their
+        // flushes overlap instead of following one another.
+        auto add = [&files](const std::string& path, const std::string& bytes)
+        {
+            // A folder in a file's place fails that file.
+            if (IsDirectory(path))
+                return -1;
+            files.Add(path, bytes.data(), bytes.size());
+            return int(files.Size()) - 1;
+        };
+        int sessionFile = -1;
         if (headerDirty)
         {
-            headerResult = WriteContainerFile(Path("s"), session);
+            sessionFile = add(Path("s"), session);
             if (!group.empty())
-                WriteContainerFile(Path("g"), group);
+                add(Path("g"), group);
         }
         if (readPosition != 0)
-            SaveReadPosition();
-        WriteContainerFile(Path("c"), std::to_string(lines.Count()));
+            add(Path("p"), std::to_string(readPosition));
+        add(Path("c"), std::to_string(lines.Count()));
         const std::string e = FormatEventLines(lines);
-        const bool eventsResult = !e.empty() && WriteContainerFile(Path("e"), e);
+        const int eventsFile = e.empty() ? -1 : add(Path("e"), e);
+        std::vector<bool> replaced;
+        files.Commit(&replaced);
+        const bool headerResult = !headerDirty || (sessionFile >= 0 && replaced[size_t(sessionFile)]);
+        const bool eventsResult = eventsFile >= 0 && replaced[size_t(eventsFile)];
         if (headerResult || eventsResult)
         {
             eventsDirty = false;

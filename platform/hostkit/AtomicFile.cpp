@@ -1,6 +1,7 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -98,6 +100,25 @@ namespace hk
             return pid > 0 && pid <= uint64_t(INT32_MAX) ? pid_t(pid) : 0;
         }
 
+        // Each write has a temporary name of its own (process and sequence number), so
+        // that writers sharing a home never rename or truncate each other's file.
+        std::atomic<uint64_t> g_TemporarySequence{0};
+
+        std::string TemporaryName(const std::string& path)
+        {
+            return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(g_TemporarySequence.fetch_add(1));
+        }
+
+        void FlushFolderEntry(const std::string& folder)
+        {
+            int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd >= 0)
+            {
+                ::fsync(dfd); // a rename is durable once the folder entry is
+                ::close(dfd);
+            }
+        }
+
         bool ProcessRuns(pid_t pid)
         {
             // EPERM: it runs under another user.
@@ -107,12 +128,8 @@ namespace hk
 
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, AtomicWriteStop stop)
     {
-        // Each write has a temporary name of its own (process and sequence number), so
-        // that writers sharing a home never rename or truncate each other's file.
-        static std::atomic<uint64_t> s_Sequence{0};
         const std::string folder = ParentOf(path);
-        const std::string tmp =
-            path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_Sequence.fetch_add(1));
+        const std::string tmp = TemporaryName(path);
         InFlight inFlight(tmp);
         // Where the file system allows, the bytes go to a file without a name until they
         // are complete: a writer killed while writing leaves nothing behind.
@@ -163,13 +180,90 @@ namespace hk
             ::unlink(tmp.c_str());
             return false;
         }
-        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0)
-        {
-            ::fsync(dfd); // the rename is durable once the folder entry is
-            ::close(dfd);
-        }
+        FlushFolderEntry(folder);
         return true;
+    }
+
+    void AtomicFileSet::Add(std::string path, const void* bytes, size_t size)
+    {
+        m_Files.push_back(File{std::move(path), std::string(static_cast<const char*>(bytes), size)});
+    }
+
+    void AtomicFileSet::FlushFolder(std::string folder)
+    {
+        m_ExtraFolders.push_back(std::move(folder));
+    }
+
+    bool AtomicFileSet::Commit(std::vector<bool>* replaced)
+    {
+        struct Pending
+        {
+            std::string tmp;
+            int fd = -1;
+            bool ok = false;
+        };
+        std::vector<File> files = std::move(m_Files);
+        std::vector<std::string> folders = std::move(m_ExtraFolders);
+        m_Files.clear();
+        m_ExtraFolders.clear();
+        std::vector<Pending> pending(files.size());
+        std::vector<std::unique_ptr<InFlight>> inFlight;
+        inFlight.reserve(files.size());
+
+        // All temporaries first; the flushes of their bytes then run side by side.
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            Pending& p = pending[i];
+            p.tmp = TemporaryName(files[i].path);
+            inFlight.push_back(std::make_unique<InFlight>(p.tmp));
+            p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (p.fd < 0)
+            {
+                LogLine("hostkit: cannot create %s: %s", p.tmp.c_str(), std::strerror(errno));
+                continue;
+            }
+            p.ok = WriteAll(p.fd, files[i].bytes.data(), files[i].bytes.size());
+            if (!p.ok)
+                LogLine("hostkit: cannot write %s: %s", p.tmp.c_str(), std::strerror(errno));
+#ifdef __linux__
+            else if (!files[i].bytes.empty())
+                ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        }
+        for (Pending& p : pending)
+        {
+            if (p.fd < 0)
+                continue;
+            if (p.ok && ::fsync(p.fd) != 0)
+            {
+                LogLine("hostkit: cannot write %s: %s", p.tmp.c_str(), std::strerror(errno));
+                p.ok = false;
+            }
+            ::close(p.fd);
+            if (!p.ok)
+                ::unlink(p.tmp.c_str());
+        }
+        bool all = true;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            Pending& p = pending[i];
+            if (p.ok && ::rename(p.tmp.c_str(), files[i].path.c_str()) != 0)
+            {
+                LogLine("hostkit: cannot replace %s: %s", files[i].path.c_str(), std::strerror(errno));
+                ::unlink(p.tmp.c_str());
+                p.ok = false;
+            }
+            if (p.ok)
+                folders.push_back(ParentOf(files[i].path));
+            all = all && p.ok;
+            if (replaced != nullptr)
+                replaced->push_back(p.ok);
+        }
+        std::sort(folders.begin(), folders.end());
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        for (const std::string& folder : folders)
+            FlushFolderEntry(folder);
+        return all;
     }
 
     int SweepStaleTemporaries(const std::string& path)

@@ -7,6 +7,7 @@
 // other (the last rename wins).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace hk
 {
@@ -21,6 +22,38 @@ namespace hk
     // False (and a log line) on any failure; the old file is then left as it was.
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size,
                              AtomicWriteStop stop = AtomicWriteStop::None);
+
+    // Several files replaced together, each as WriteFileAtomically replaces one, for less:
+    // every file is written to a temporary of its own ("<path>.tmp.<pid>.<n>"), all
+    // temporaries are flushed before the first is renamed over its target, and each folder
+    // involved is flushed once at the end instead of once per file. Each file is either old
+    // or new after a crash; the set is not one unit (a crash between two renames can leave
+    // the first file new and the second old).
+    class AtomicFileSet
+    {
+      public:
+        // The bytes are copied; a path given twice is written twice, the later one last.
+        void Add(std::string path, const void* bytes, size_t size);
+        // A folder to flush after the renames as well (for example the parent of a folder
+        // just created, so that the new folder's entry is as durable as its files).
+        void FlushFolder(std::string folder);
+        size_t Size() const { return m_Files.size(); }
+
+        // Writes, flushes and renames every file added since the last commit. True when
+        // all were replaced; a file that fails (and logs one line) keeps its old content
+        // and does not stop the others. `replaced`, when given, gets one entry per file in
+        // the order they were added. The set is empty afterwards.
+        bool Commit(std::vector<bool>* replaced = nullptr);
+
+      private:
+        struct File
+        {
+            std::string path;
+            std::string bytes;
+        };
+        std::vector<File> m_Files;
+        std::vector<std::string> m_ExtraFolders;
+    };
 
     // Removes the temporaries of `path` that writers killed between naming and renaming them
     // left behind: regular files "<path>.tmp.<pid>.<n>" of a process that no longer runs,
