@@ -11,18 +11,12 @@ namespace KolviEngine::Analytics
 {
     namespace
     {
-        struct PostedEvent
-        {
-            EventProducer* producer;
-            DispatchEventData* event;
-        };
-
+        // The event names the producer that accepted it.
         void AddPostedEvent(void* data)
         {
-            auto* posted = static_cast<PostedEvent*>(data);
-            posted->producer->AddEvent(*posted->event);
-            posted->event->Release();
-            delete posted;
+            auto* event = static_cast<DispatchEventData*>(data);
+            static_cast<EventProducer*>(event->producer)->AddEvent(*event);
+            event->Release();
         }
     } // namespace
 
@@ -108,7 +102,7 @@ namespace KolviEngine::Analytics
             return false;
         event->producer = this;
         event->Retain();
-        Schedule(&AddPostedEvent, new PostedEvent{this, event});
+        Schedule(&AddPostedEvent, event);
         return true;
     }
 
@@ -185,6 +179,11 @@ namespace KolviEngine::Analytics
         std::lock_guard<std::mutex> hold(m_HeaderLock);
         c.busy = true;
         c.SetSession(m_SessionHeader);
+        if (m_MaxEvents > 0 && m_MaxEvents <= 1000)
+        {
+            c.lines.texts.reserve(size_t(m_MaxEvents));
+            c.lines.flags.reserve(size_t(m_MaxEvents));
+        }
         m_HeaderChanged = false;
         m_Current = slot;
         return true;
@@ -198,7 +197,7 @@ namespace KolviEngine::Analytics
             if (m_Current == 2 && !AcquireSlot())
                 return false;
             EventContainer& c = m_Containers[m_Current];
-            const std::string oldGroup = c.GetGroup();
+            const std::string& oldGroup = c.GetGroup();
             std::string newGroup;
             if (event.kind == DispatchEventData::Kind::kRawBody)
             {
