@@ -1,7 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
+#include "Modules/KolviAnalytics/CoreStats/PlatformSources.h"
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
+#include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -119,6 +122,35 @@ namespace
         GetFontFallbackSeams().platformFallbackList = &iphone::GetFontFallbackList;
     }
 
+    // What the analytics device information asks of the shell.
+    void InstallAnalyticsPlatformSources()
+    {
+        namespace analytics = KolviEngine::Analytics;
+        analytics::AnalyticsPlatformSeams& seams = analytics::GetAnalyticsPlatformSeams();
+        seams.systemLanguage = [] { return int32_t(iphone::GetSystemLanguageValue()); };
+        seams.installMode = [] { return analytics::InstallerKind(int32_t(KolviGetInstallMode())); };
+        seams.installerName = &KolviGetInstallerName;
+        seams.applicationIdentifier = []
+        {
+            const char* identifier = KolviApplicationIdentifier();
+            return std::string(identifier != nullptr ? identifier : "");
+        };
+        seams.applicationVersion = &KolviGetApplicationVersion;
+        seams.gyroscopeAvailable = &iphone::IsGyroscopeAvailable;
+        seams.multipleTouchEnabled = &iphone::IsMultipleTouchEnabled;
+        seams.forceTouchAvailable = &iphone::IsForceTouchAvailable;
+        seams.pluginNames = []
+        {
+            std::vector<std::string> names;
+            for (const core::string& path : iphone::ListLoadedImages())
+            {
+                const char* slash = std::strrchr(path.c_str(), '/');
+                names.emplace_back(slash != nullptr ? slash + 1 : path.c_str());
+            }
+            return names;
+        };
+    }
+
     bool FailStartup(const char* what)
     {
         LogPrintf("   %s\n", what);
@@ -141,6 +173,7 @@ namespace iphone
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
         InstallGameCenter();
+        InstallAnalyticsPlatformSources();
         KolviAnalyticsModule::Install();
         InstallOnScreenKeyboard();
         InstallCaptureAuthorization();

@@ -367,7 +367,16 @@ const char* KolviSystemLanguage()
 {
     if (s_Kept.systemLanguage != nullptr)
         return s_Kept.systemLanguage;
+    // The application's own list wins; without one the system's preferred languages answer.
     hk::Value languages = hk::UserDefaults::Standard().valueForKey("AppleLanguages");
+    if (languages.isNull())
+    {
+        const std::vector<std::string>& preferred = hk::SystemServices::Current().preferredLanguages();
+        if (preferred.empty() || preferred[0].empty())
+            return nullptr;
+        s_Kept.systemLanguage = strdup(preferred[0].c_str());
+        return s_Kept.systemLanguage;
+    }
     if (!languages.isArray() || languages.array().empty() || !languages.array()[0].isString())
         return nullptr;
     s_Kept.systemLanguage = strdup(languages.array()[0].asString().c_str());

@@ -32,7 +32,8 @@ const char* KolviDeviceModel();
 int KolviGetCPUCount();
 // Mebibytes.
 int KolviGetPhysicalMemory();
-// The first preferred language ("AppleLanguages"), or null while there is none.
+// The first preferred language: the application's "AppleLanguages" when it has that key,
+// else the system's preferred languages (hk::SystemServices); null while there is none.
 const char* KolviSystemLanguage();
 int KolviDeviceGeneration();
 bool KolviDeviceSupportsUpsideDown();

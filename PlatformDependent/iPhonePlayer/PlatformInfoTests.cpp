@@ -123,6 +123,26 @@ TEST_F(PlatformInfoTest, SystemLanguageIsNullWhileThereIsNoPreferredLanguage)
     EXPECT_EQ(first, KolviSystemLanguage());
 }
 
+TEST_F(PlatformInfoTest, WithoutTheApplicationsListTheSystemsPreferredLanguageAnswers)
+{
+    hk::SystemServices& services = hk::SystemServices::Current();
+    const std::vector<std::string> saved = services.preferredLanguages();
+    hk::UserDefaults::Standard().removeObjectForKey("AppleLanguages");
+    services.setPreferredLanguages({"fr-CA", "en"});
+    EXPECT_STREQ("fr-CA", KolviSystemLanguage());
+    EXPECT_EQ(14, iphone::SystemLanguageValueFor(KolviSystemLanguage()));
+    // The application's own list wins over the system's.
+    iphone::ResetPlatformInfoCaches();
+    SetLanguage("ja");
+    EXPECT_STREQ("ja", KolviSystemLanguage());
+    iphone::ResetPlatformInfoCaches();
+    hk::UserDefaults::Standard().removeObjectForKey("AppleLanguages");
+    services.setPreferredLanguages({});
+    EXPECT_EQ(nullptr, KolviSystemLanguage());
+    EXPECT_EQ(42, iphone::SystemLanguageValueFor(KolviSystemLanguage()));
+    services.setPreferredLanguages(saved);
+}
+
 TEST_F(PlatformInfoTest, PhysicalMemoryIsInMebibytes)
 {
     hk::SystemServices& services = hk::SystemServices::Current();

@@ -5,6 +5,7 @@
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/Sandbox.h"
+#include "platform/hostkit/SystemServices.h"
 #include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/ViewController.h"
@@ -21,6 +22,35 @@
 
 namespace hk
 {
+    TEST(SystemServices, LocaleNamesBecomeLanguageTags)
+    {
+        const struct
+        {
+            const char* locale;
+            const char* tag;
+        } kCases[] = {
+            {"pt_BR.UTF-8", "pt-BR"},
+            {"de", "de"},
+            {"de_DE@euro", "de-DE"},
+            {"C", "en"},
+            {"POSIX", "en"},
+            {"C.UTF-8", "en"},
+            {"", ""},
+            {".UTF-8", ""},
+            {"EN_us", "en-US"},
+            {"zh_CN.GB18030", "zh-Hans-CN"},
+            {"zh_TW.UTF-8", "zh-Hant-TW"},
+            {"zh_HK", "zh-Hant-HK"},
+            {"zh", "zh"},
+            {"sr_RS@latin", "sr-RS"},
+        };
+        for (const auto& c : kCases)
+            EXPECT_EQ(c.tag, SystemServices::LanguageTagOfLocale(c.locale)) << c.locale;
+        // Never empty by default: the locale's language, or English.
+        ASSERT_FALSE(SystemServices::Current().preferredLanguages().empty());
+        EXPECT_FALSE(SystemServices::Current().preferredLanguages()[0].empty());
+    }
+
     TEST(DeviceProfile, TableHoldsPhonesAndTabletsWithTheirRates)
     {
         const DeviceProfile& d = DefaultDeviceProfile();

@@ -3,7 +3,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 namespace hk
@@ -48,8 +50,42 @@ namespace hk
         return false;
     }
 
+    std::string SystemServices::LanguageTagOfLocale(const std::string& locale)
+    {
+        std::string name = locale.substr(0, locale.find_first_of(".@"));
+        if (name.empty())
+            return std::string();
+        if (name == "C" || name == "POSIX")
+            return "en";
+        std::string language = name.substr(0, name.find('_'));
+        std::string region = name.size() > language.size() ? name.substr(language.size() + 1) : std::string();
+        for (char& c : language)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : region)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        // Chinese names its script: simplified where the region writes it, else traditional.
+        if (language == "zh" && !region.empty())
+        {
+            const bool traditional = region == "TW" || region == "HK" || region == "MO";
+            language += traditional ? "-Hant" : "-Hans";
+        }
+        return region.empty() ? language : language + "-" + region;
+    }
+
     SystemServices::SystemServices()
     {
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        {
+            const char* value = std::getenv(variable);
+            if (value == nullptr || value[0] == '\0')
+                continue;
+            const std::string tag = LanguageTagOfLocale(value);
+            if (!tag.empty())
+                m_PreferredLanguages.push_back(tag);
+            break;
+        }
+        if (m_PreferredLanguages.empty())
+            m_PreferredLanguages.push_back("en");
         long pages = sysconf(_SC_PHYS_PAGES);
         long pageSize = sysconf(_SC_PAGE_SIZE);
         if (pages > 0 && pageSize > 0)

@@ -1,7 +1,8 @@
 #pragma once
 // Small system services that the shell's platform queries read: physical memory, the
 // general pasteboard, network reachability flags, the advertising-identifier manager,
-// the backup-exclusion attribute of files, the display gamut and modal alerts.
+// the backup-exclusion attribute of files, the display gamut, modal alerts and the
+// preferred languages.
 //
 // On this host the answers are host settings with sensible defaults (memory from the
 // machine, no network, no advertising framework); tests and the host's
@@ -59,6 +60,15 @@ namespace hk
       public:
         static SystemServices& Current();
 
+        // The user's preferred languages, most preferred first, as language tags ("de-DE",
+        // "zh-Hans-CN"). Default: the process's message locale (LC_ALL, else LC_MESSAGES,
+        // else LANG; a codeset or modifier is dropped), English for the C locale or none.
+        const std::vector<std::string>& preferredLanguages() const { return m_PreferredLanguages; }
+        void setPreferredLanguages(std::vector<std::string> languages) { m_PreferredLanguages = std::move(languages); }
+        // The language tag of a locale name ("pt_BR.UTF-8" -> "pt-BR"); empty for an
+        // empty name, "en" for "C" and "POSIX".
+        static std::string LanguageTagOfLocale(const std::string& locale);
+
         // Bytes of physical memory (default: the machine's).
         uint64_t physicalMemory() const { return m_PhysicalMemory; }
         void setPhysicalMemory(uint64_t bytes) { m_PhysicalMemory = bytes; }
@@ -107,6 +117,7 @@ namespace hk
       private:
         SystemServices();
         uint64_t m_PhysicalMemory = 0;
+        std::vector<std::string> m_PreferredLanguages;
         void refreshPasteboard();
         std::string m_Pasteboard;
         bool m_HasPasteboardString = false;

@@ -57,7 +57,8 @@ requests_after() {
 # The configuration arrived from the service: the session runs; 90 frames (3 s) let the
 # first retry go; the shutdown sends what is left.
 printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 90\nquit\n' >"$WORK/up.txt"
-if SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+# The message locale is the system language the device information reports.
+if LC_ALL= LC_MESSAGES=pt_BR.UTF-8 SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     expect_line "[Analytics] session state=1 new=True"
     # The configuration's "prefs" value, read by the script through RemoteSettings, as a
     # value and as a field of an object filled from the section.
@@ -69,6 +70,10 @@ if SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_
     expect_line "analytics.appStart.v1"
     expect_line "analytics.appInstall.v1"
     expect_line "analytics.deviceInfo.v1"
+    # Its sources: the locale's language, the bundle's identifier and the shell's install mode
+    # (a bundle without a provisioning profile is a store build).
+    expect_line '"lang":"pt"'
+    expect_line '"app_name":"com.kolvi.analytics","app_install_mode":"store"'
     # The marker's durations (the event takes the marker's name), one event a second.
     grep -qE 'analytics\.PlayerEndOfFrame\.v1.*"count":[1-9]' "$out" || fail "no continuous event over the frame marker"
     expect_line "Content-Type: application/json"

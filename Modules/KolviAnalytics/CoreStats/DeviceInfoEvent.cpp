@@ -1,6 +1,9 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -14,6 +17,31 @@
 
 namespace KolviEngine::Analytics
 {
+    AnalyticsPlatformSeams& GetAnalyticsPlatformSeams()
+    {
+        static AnalyticsPlatformSeams s_Seams;
+        return s_Seams;
+    }
+
+    const char* InstallModeText(InstallerKind kind)
+    {
+        switch (kind)
+        {
+        case InstallerKind::kStore:
+            return "store";
+        case InstallerKind::kDevelopmentRelease:
+            return "dev_release";
+        case InstallerKind::kAdhoc:
+            return "adhoc";
+        case InstallerKind::kEnterprise:
+            return "enterprise";
+        case InstallerKind::kEditor:
+            return "editor";
+        default:
+            return "";
+        }
+    }
+
     namespace PlatformInfo
     {
         std::string OperatingSystem()
@@ -23,10 +51,49 @@ namespace KolviEngine::Analytics
 
         std::string ApplicationVersion()
         {
+            if (auto version = GetAnalyticsPlatformSeams().applicationVersion)
+                return version();
             PlayerSettings* settings = GetPlayerSettingsOrNull();
             return settings ? std::string(settings->GetBundleVersion().c_str()) : std::string();
         }
 
+        std::string ApplicationIdentifier()
+        {
+            auto identifier = GetAnalyticsPlatformSeams().applicationIdentifier;
+            if (identifier == nullptr)
+                return std::string();
+            std::string first = identifier();
+            return first.empty() ? identifier() : first;
+        }
+
+        std::string InstallMode()
+        {
+            auto mode = GetAnalyticsPlatformSeams().installMode;
+            return InstallModeText(mode != nullptr ? mode() : InstallerKind::kUnknown);
+        }
+
+        std::string InstallStore()
+        {
+            auto name = GetAnalyticsPlatformSeams().installerName;
+            return name != nullptr ? name() : std::string();
+        }
+
+        std::string Language()
+        {
+            auto language = GetAnalyticsPlatformSeams().systemLanguage;
+            return LanguageCode(language != nullptr ? language() : -1);
+        }
+
+        bool ArPluginLoaded()
+        {
+            auto names = GetAnalyticsPlatformSeams().pluginNames;
+            if (names == nullptr)
+                return false;
+            for (const std::string& name : names())
+                if (name.find("ARKit") != std::string::npos)
+                    return true;
+            return false;
+        }
         std::string EngineVersion()
         {
             return GetEngineVersion();
@@ -116,6 +183,95 @@ namespace KolviEngine::Analytics
                 return "";
             return kCodes[language];
         }
+
+        uint32_t SensorFlags(const std::string& deviceModel)
+        {
+            const AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
+            uint32_t flags = (1u << 1) | (1u << 2) | (1u << 7);
+            if (seams.gyroscopeAvailable != nullptr && seams.gyroscopeAvailable())
+                flags |= 1u << 0;
+            if (seams.multipleTouchEnabled != nullptr && seams.multipleTouchEnabled())
+                flags |= 1u << 4;
+            if (deviceModel.compare(0, 6, "iPhone") == 0)
+                flags |= 1u << 5;
+            if (seams.forceTouchAvailable != nullptr && seams.forceTouchAvailable())
+                flags |= 1u << 6;
+            return flags;
+        }
+
+        uint32_t PlatformFlags(const GraphicsCaps& caps)
+        {
+            uint32_t flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
+            if (caps.isTileBased)
+                flags |= 1u << 24;
+            if (caps.hasHiddenSurfaceRemoval)
+                flags |= 1u << 25;
+            return flags;
+        }
+
+        namespace
+        {
+            uint32_t FormatBits(const GraphicsCaps& caps, int usage, const int32_t (&formats)[10])
+            {
+                uint32_t flags = 0;
+                for (int bit = 0; bit < 10; ++bit)
+                    if (formats[bit] < 0 ||
+                        (formats[bit] > 0 && caps.IsFormatSupported(GraphicsFormat(formats[bit]), usage)))
+                        flags |= 1u << bit;
+                return flags;
+            }
+        } // namespace
+
+        uint32_t TextureFormatFlags(const GraphicsCaps& caps)
+        {
+            // By bit: the format asked for sampling; -1 always set.
+            static const int32_t kFormats[10] = {-1, 101, 113, 118, -1, 124, 136, 52, 48, 49};
+            return FormatBits(caps, kUsageSample, kFormats);
+        }
+
+        uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps)
+        {
+            // By bit: the format asked for rendering; -1 always set, 0 not a format bit.
+            static const int32_t kFormats[10] = {-1, 142, 143, 48, 52, 75, 49, 46, 0, 0};
+            uint32_t flags = FormatBits(caps, kUsageRender, kFormats);
+            if (caps.renderFormat29Allowed)
+                flags |= 1u << 8;
+            return flags;
+        }
+
+        uint32_t GfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo)
+        {
+            uint32_t flags = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
+            auto set = [&flags](int bit, bool on)
+            {
+                if (on)
+                    flags |= 1u << bit;
+            };
+            set(1, caps.npotSupport == 2);
+            set(2, (caps.shaderCaps & (1u << 14)) != 0);
+            set(3, instancing);
+            set(5, caps.supports3DTextures);
+            set(6, caps.hasRenderTo3DTextures);
+            set(7, caps.hasNativeShadowMaps);
+            set(8, caps.hasDepthTextures);
+            set(9, caps.maxRandomWriteTargets != 0);
+            set(10, caps.hasSRGBTextures);
+            set(12, caps.hasMSAA);
+            set(13, caps.hasGPUFences);
+            set(15, caps.activeTier == 2);
+            set(16, (caps.shaderCaps & (1u << 10)) != 0);
+            set(17, (caps.shaderCaps & (1u << 13)) != 0);
+            set(19, caps.supportsAsyncGPUReadback);
+            set(20, caps.supportsLinearRendering);
+            set(21, !caps.usesReverseZ);
+            set(22, caps.supportsInstancedStereo && singlePassStereo != 0);
+            return flags;
+        }
+
+        uint32_t GfxApi()
+        {
+            return HasGfxDevice() ? uint32_t(GetGfxDevice().GetRenderer()) : 0u;
+        }
     } // namespace PlatformInfo
 
     DeviceInfoEvent::DeviceInfoEvent() : BaseAnalyticsEvent("deviceInfo", kEventFlagSaveContainer)
@@ -160,13 +316,14 @@ namespace KolviEngine::Analytics
         screen = PlatformInfo::ScreenText();
         appResolution = PlatformInfo::AppResolutionText();
         dpi = PlatformInfo::Dpi();
-        lang = PlatformInfo::LanguageCode(10); // the player reports its system language as English
-        // Gyroscope absent; bits 1, 2 and 7 always.
-        sensors = (1u << 1) | (1u << 2) | (1u << 7);
-        flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
-        if (PlayerSettings* player = GetPlayerSettingsOrNull())
-            appName = player->GetProductName().c_str();
+        lang = PlatformInfo::Language();
+        sensors = PlatformInfo::SensorFlags(model);
         const GraphicsCaps& caps = GetGraphicsCaps();
+        flags = PlatformInfo::PlatformFlags(caps);
+        appName = PlatformInfo::ApplicationIdentifier();
+        appInstallMode = PlatformInfo::InstallMode();
+        appInstallStore = PlatformInfo::InstallStore();
+        arPluginLoaded = PlatformInfo::ArPluginLoaded();
         gfxDeviceId = caps.deviceID;
         gfxDeviceVendorId = caps.vendorID;
         gfxName = caps.rendererString.c_str();
@@ -174,10 +331,12 @@ namespace KolviEngine::Analytics
         gfxDriver = caps.driverVersionString.c_str();
         gfxVersion = PlatformInfo::GfxVersion(caps.fixedVersionString.c_str(), gfxDriver);
         vram = uint32_t(std::max(0.0f, caps.videoMemoryMB));
-        gfxShader = caps.shaderCaps;
-        gfxTex = (1u << 0) | (1u << 4);
-        gfxRt = 1u;
-        gfxFlags = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
+        gfxShader = uint32_t(GetGraphicsShaderLevel(caps.shaderCaps));
+        gfxApi = PlatformInfo::GfxApi();
+        gfxTex = PlatformInfo::TextureFormatFlags(caps);
+        gfxRt = PlatformInfo::RenderTextureFormatFlags(caps);
+        gfxFlags = PlatformInfo::GfxFlags(caps, SupportsInstancing(),
+                                          HasGfxDevice() ? GetGfxDevice().GetSinglePassStereo() : 0);
         maxTextureSize = caps.maxTextureSize;
         copyTextureSupport = caps.copyTextureSupport;
         maxCubemapSize = caps.maxCubemapSize;

@@ -6,17 +6,29 @@
 // Thread: main thread (the engine services it reads are main-thread ones).
 #include "Modules/KolviAnalytics/AnalyticsEvents.h"
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoState.h"
+#include "Modules/KolviAnalytics/CoreStats/PlatformSources.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct GraphicsCaps;
 
 namespace KolviEngine::Analytics
 {
     namespace PlatformInfo
     {
         std::string OperatingSystem();
+        // The shell's version, else the player settings' bundle version.
         std::string ApplicationVersion();
+        // The bundle identifier, asked again when the first answer is empty.
+        std::string ApplicationIdentifier();
+        std::string InstallMode();
+        std::string InstallStore();
+        // The system language's code ("" without one).
+        std::string Language();
+        // One of the plug-in names contains "ARKit".
+        bool ArPluginLoaded();
         std::string EngineVersion();
         bool DebugBuild();
         std::string DeviceModel();
@@ -32,6 +44,18 @@ namespace KolviEngine::Analytics
         std::string GfxVersion(const std::string& version, const std::string& driver);
         // By language number 0..41; empty for any other.
         const char* LanguageCode(int32_t language);
+
+        // Bit sets of the device: sensors (gyroscope, touch, model), the platform and the
+        // graphics capabilities (sampling and rendering formats, features).
+        uint32_t SensorFlags(const std::string& deviceModel);
+        uint32_t PlatformFlags(const GraphicsCaps& caps);
+        uint32_t TextureFormatFlags(const GraphicsCaps& caps);
+        uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps);
+        // `instancing`: GPU instancing is supported; `singlePassStereo`: the current
+        // device's single-pass stereo mode (0 without a device).
+        uint32_t GfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo);
+        // The current device's renderer number, 0 without a device.
+        uint32_t GfxApi();
     } // namespace PlatformInfo
 
     class DeviceInfoEvent : public BaseAnalyticsEvent

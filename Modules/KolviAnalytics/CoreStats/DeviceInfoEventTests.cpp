@@ -1,9 +1,160 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace KolviEngine::Analytics
 {
+    namespace
+    {
+        // The shell's answers the sources read, reset around each test.
+        class AnalyticsPlatformSourcesTest : public ::testing::Test
+        {
+          protected:
+            void SetUp() override { GetAnalyticsPlatformSeams() = AnalyticsPlatformSeams(); }
+            void TearDown() override { GetAnalyticsPlatformSeams() = AnalyticsPlatformSeams(); }
+        };
+
+        int s_IdentifierAsks = 0;
+
+        GraphicsCaps* NewPlainCapsForSources()
+        {
+            auto* caps = new GraphicsCaps();
+            std::memset(caps->formatUsage, 0, sizeof(caps->formatUsage));
+            caps->shaderCaps = 0;
+            caps->activeTier = 0;
+            caps->usesReverseZ = true; // bit 21 is the inverted one
+            return caps;
+        }
+    } // namespace
+
+    TEST_F(AnalyticsPlatformSourcesTest, WithoutAShellTheSourcesAnswerNeutrally)
+    {
+        EXPECT_EQ("", PlatformInfo::Language());
+        EXPECT_EQ("", PlatformInfo::InstallMode());
+        EXPECT_EQ("", PlatformInfo::InstallStore());
+        EXPECT_EQ("", PlatformInfo::ApplicationIdentifier());
+        EXPECT_FALSE(PlatformInfo::ArPluginLoaded());
+        // Bits 1, 2 and 7 always; no gyroscope, touch or force; a model of another kind.
+        EXPECT_EQ((1u << 1) | (1u << 2) | (1u << 7), PlatformInfo::SensorFlags("Linux host"));
+    }
+
+    TEST_F(AnalyticsPlatformSourcesTest, TheShellsAnswersReachTheSources)
+    {
+        struct Case
+        {
+            int32_t language;
+            InstallerKind mode;
+            const char* code;
+            const char* modeText;
+        } cases[] = {
+            {15, InstallerKind::kStore, "de", "store"},
+            {41, InstallerKind::kDevelopmentRelease, "zh-hant", "dev_release"},
+            {0, InstallerKind::kAdhoc, "af", "adhoc"},
+            {10, InstallerKind::kEnterprise, "en", "enterprise"},
+            {40, InstallerKind::kEditor, "zh-hans", "editor"},
+            {42, InstallerKind(6), "", ""},
+            {-1, InstallerKind::kUnknown, "", ""},
+        };
+        static Case s_Current;
+        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
+        seams.systemLanguage = [] { return s_Current.language; };
+        seams.installMode = [] { return s_Current.mode; };
+        seams.installerName = [] { return std::string("The Shop"); };
+        for (const Case& c : cases)
+        {
+            s_Current = c;
+            EXPECT_EQ(c.code, PlatformInfo::Language()) << c.language;
+            EXPECT_EQ(c.modeText, PlatformInfo::InstallMode()) << int(c.mode);
+        }
+        EXPECT_EQ("The Shop", PlatformInfo::InstallStore());
+
+        seams.pluginNames = [] { return std::vector<std::string>{"libaudio.so", "ARKitBridge.framework"}; };
+        EXPECT_TRUE(PlatformInfo::ArPluginLoaded());
+        seams.pluginNames = [] { return std::vector<std::string>{"libarkit.so"}; }; // the case counts
+        EXPECT_FALSE(PlatformInfo::ArPluginLoaded());
+
+        // An empty identifier is asked for once more.
+        s_IdentifierAsks = 0;
+        seams.applicationIdentifier = [] { return std::string(++s_IdentifierAsks == 1 ? "" : "com.example.app"); };
+        EXPECT_EQ("com.example.app", PlatformInfo::ApplicationIdentifier());
+        EXPECT_EQ(2, s_IdentifierAsks);
+        seams.applicationVersion = [] { return std::string("2.5"); };
+        EXPECT_EQ("2.5", PlatformInfo::ApplicationVersion());
+    }
+
+    TEST_F(AnalyticsPlatformSourcesTest, SensorBitsFollowTheShellAndTheModel)
+    {
+        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
+        const uint32_t always = (1u << 1) | (1u << 2) | (1u << 7);
+        seams.gyroscopeAvailable = [] { return true; };
+        EXPECT_EQ(always | 1u, PlatformInfo::SensorFlags("iPad8,1"));
+        seams.multipleTouchEnabled = [] { return true; };
+        seams.forceTouchAvailable = [] { return true; };
+        EXPECT_EQ(always | 1u | (1u << 4) | (1u << 5) | (1u << 6), PlatformInfo::SensorFlags("iPhone12,1"));
+        // Bit 3 is never set.
+        EXPECT_EQ(0u, PlatformInfo::SensorFlags("iPhone12,1") & (1u << 3));
+    }
+
+    TEST_F(AnalyticsPlatformSourcesTest, GraphicsBitsComeFromTheCapabilities)
+    {
+        std::unique_ptr<GraphicsCaps> caps(NewPlainCapsForSources());
+        EXPECT_EQ((1u << 0) | (1u << 4), PlatformInfo::TextureFormatFlags(*caps));
+        EXPECT_EQ(1u, PlatformInfo::RenderTextureFormatFlags(*caps));
+        const uint32_t gfxAlways = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
+        EXPECT_EQ(gfxAlways, PlatformInfo::GfxFlags(*caps, false, 0));
+        EXPECT_EQ((1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), PlatformInfo::PlatformFlags(*caps));
+
+        // Sampling: DXT5 (101) is bit 1, ASTC 8x8 (136) bit 6, 49 bit 9; rendering a
+        // sampling-only format sets nothing.
+        caps->formatUsage[101] = 1u << kUsageSample;
+        caps->formatUsage[136] = 1u << kUsageSample;
+        caps->formatUsage[49] = (1u << kUsageSample) | (1u << kUsageRender);
+        caps->formatUsage[75] = 1u << kUsageRender;
+        caps->renderFormat29Allowed = true;
+        EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 4) | (1u << 6) | (1u << 9), PlatformInfo::TextureFormatFlags(*caps));
+        EXPECT_EQ(1u | (1u << 5) | (1u << 6) | (1u << 8), PlatformInfo::RenderTextureFormatFlags(*caps));
+
+        caps->npotSupport = 2;
+        caps->shaderCaps = (1u << 14) | (1u << 10) | (1u << 13);
+        caps->usesReverseZ = false;
+        EXPECT_EQ(gfxAlways | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 16) | (1u << 17) | (1u << 21),
+                  PlatformInfo::GfxFlags(*caps, true, 0));
+        // Bit 22 needs both the capability and the device's single-pass stereo.
+        caps->supportsInstancedStereo = true;
+        EXPECT_EQ(0u, PlatformInfo::GfxFlags(*caps, false, 0) & (1u << 22));
+        EXPECT_NE(0u, PlatformInfo::GfxFlags(*caps, false, 2) & (1u << 22));
+
+        caps->isTileBased = true;
+        caps->hasHiddenSurfaceRemoval = true;
+        EXPECT_EQ((1u << 6) | (1u << 11) | (1u << 24) | (1u << 25) | (1u << 30) | (1u << 31),
+                  PlatformInfo::PlatformFlags(*caps));
+    }
+
+    TEST_F(AnalyticsPlatformSourcesTest, TheEventWritesTheShellsAnswers)
+    {
+        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
+        seams.systemLanguage = [] { return int32_t(28); };
+        seams.installMode = [] { return InstallerKind::kAdhoc; };
+        seams.installerName = [] { return std::string(); };
+        seams.applicationIdentifier = [] { return std::string("com.example.kolvi"); };
+        DeviceInfoEvent e;
+        e.Fill();
+        JSONWrite writer;
+        e.WriteFields(writer);
+        core::string text;
+        writer.OutputToString(text);
+        const std::string json(text.c_str());
+        EXPECT_NE(json.find("\"lang\":\"pt\""), std::string::npos) << json;
+        EXPECT_NE(
+            json.find("\"app_name\":\"com.example.kolvi\",\"app_install_mode\":\"adhoc\",\"app_install_store\":\"\""),
+            std::string::npos)
+            << json;
+    }
+
     TEST(AnalyticsPlatformInfo, GfxVersionLosesTheDriverTextAfterItsSpace)
     {
         struct Case
