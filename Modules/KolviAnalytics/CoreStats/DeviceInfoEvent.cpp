@@ -1,5 +1,6 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
@@ -17,11 +18,26 @@
 
 namespace KolviEngine::Analytics
 {
+    namespace
+    {
+        AnalyticsPlatformSeams s_AnalyticsPlatformSeams;
+    } // namespace
+
     AnalyticsPlatformSeams& GetAnalyticsPlatformSeams()
     {
-        static AnalyticsPlatformSeams s_Seams;
-        return s_Seams;
+        return s_AnalyticsPlatformSeams;
     }
+
+    KOLVI_SEAMS(AnalyticsPlatformSeams, "AnalyticsPlatformSeams", &s_AnalyticsPlatformSeams,
+                KOLVI_SEAM(AnalyticsPlatformSeams, systemLanguage, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, installMode, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, installerName, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, applicationIdentifier, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, applicationVersion, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, gyroscopeAvailable, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, multipleTouchEnabled, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, forceTouchAvailable, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, pluginNames, Subsystem::kShell))
 
     const char* InstallModeText(InstallerKind kind)
     {
