@@ -217,18 +217,37 @@ namespace KolviEngine::Analytics::ContinuousEvent
 
     void EventData::Update(IEventDataDispatcher& dispatcher, float dt)
     {
+        if (collector && SampleDue(dt))
+        {
+            const uint64_t begin = ContinuousNowNs();
+            const double value = collector->Collect();
+            UpdateWithSample(dispatcher, dt, &value, ContinuousNowNs() - begin);
+        }
+        else
+            UpdateWithSample(dispatcher, dt, nullptr, 0);
+    }
+
+    bool EventData::SampleDue(float dt) const
+    {
+        if (!enabled)
+            return false;
+        const float next = sinceSample + dt;
+        return next >= interval;
+    }
+
+    void EventData::UpdateWithSample(IEventDataDispatcher& dispatcher, float dt, const double* collected,
+                                     uint64_t collectNs)
+    {
         if (!enabled)
             return;
         sinceSample += dt;
         sinceEmit += dt;
         if (sinceSample >= interval)
         {
-            if (collector)
+            if (collector && collected != nullptr)
             {
-                const uint64_t begin = ContinuousNowNs();
-                const double value = collector->Collect();
-                collectorTimeNs += ContinuousNowNs() - begin;
-                AddSample(Narrow(value));
+                collectorTimeNs += collectNs;
+                AddSample(Narrow(*collected));
             }
             sinceSample -= interval;
         }
@@ -308,20 +327,57 @@ namespace KolviEngine::Analytics::ContinuousEvent
 
     // ---- Manager
 
+    // Turns each finished period into its event while the events' lock is held; the owner
+    // hears of them once the lock is released.
+    struct Manager::PeriodCollector : IEventDataDispatcher
+    {
+        std::vector<ReadyPeriod> periods;
+        void Dispatch(EventData& data) override
+        {
+            ReadyPeriod ready;
+            ready.name = data.name;
+            std::string name = data.name;
+            ParseEventName(data.name, name, ready.version, ready.prefix);
+            ready.custom = data.custom;
+            if (data.custom)
+                ready.event = std::make_unique<UserCustomEvent>(name.c_str());
+            else
+                ready.event = std::make_unique<BaseAnalyticsEventWithParam>(name.c_str(), kEventFlagNone);
+            data.WriteParams(*ready.event);
+            periods.push_back(std::move(ready));
+        }
+    };
+
     Manager::~Manager()
     {
         Clear();
+        // A callback linked while the last Clear ran is unlinked here at the latest.
+        if (const ProfilerCallbacksInterface* callbacks = GetProfilerCallbacksInterface())
+            callbacks->RemoveMarkerEventCallback(nullptr, &MarkerCallback, nullptr);
     }
 
     void Manager::RegisterCollector(const std::string& name, SampleType type, CollectorFactory factory)
     {
+        std::lock_guard<std::mutex> hold(m_EventsLock);
         m_Collectors[name] = RegisteredCollector{type, std::move(factory)};
+    }
+
+    EventData* Manager::FindLocked(const std::string& name)
+    {
+        auto it = m_Events.find(name);
+        return it == m_Events.end() ? nullptr : it->second.get();
     }
 
     EventData* Manager::Find(const std::string& name)
     {
-        auto it = m_Events.find(name);
-        return it == m_Events.end() ? nullptr : it->second.get();
+        std::lock_guard<std::mutex> hold(m_EventsLock);
+        return FindLocked(name);
+    }
+
+    size_t Manager::PendingConfigCount()
+    {
+        std::lock_guard<std::mutex> hold(m_EventsLock);
+        return m_PendingConfigs.size();
     }
 
     void Manager::ApplyEventConfigs(const LimitEventTable& table)
@@ -336,43 +392,69 @@ namespace KolviEngine::Analytics::ContinuousEvent
 
     EventData* Manager::ConfigureEvent(const std::string& eventName, bool isEnabled, const EventDataConfig& config)
     {
-        if (EventData* existing = Find(eventName))
+        const std::string collectorName(config.collector_name.c_str());
+        std::unique_ptr<EventData> data;
+        EventData* existing = nullptr;
         {
-            existing->Configure(eventName, isEnabled, config);
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            existing = FindLocked(eventName);
+            if (existing != nullptr)
+                existing->Configure(eventName, isEnabled, config);
+            else if (auto it = m_Collectors.find(collectorName); it != m_Collectors.end())
+                data = EventData::Create(it->second.type, it->second.factory());
+        }
+        if (existing != nullptr)
+        {
             m_Owner.SetEventLimitEntry(eventName, isEnabled);
             return existing;
         }
-        const std::string collectorName(config.collector_name.c_str());
-        std::unique_ptr<EventData> data;
-        if (auto it = m_Collectors.find(collectorName); it != m_Collectors.end())
-            data = EventData::Create(it->second.type, it->second.factory());
-        else if (ProfilerManager* profiler = ProfilerManager::Get(); profiler == nullptr)
+
+        MarkerSampler* link = nullptr;
+        const ProfilerMarker* marker = nullptr;
+        if (data == nullptr)
         {
-            auto range = m_PendingConfigs.equal_range(collectorName);
-            for (auto p = range.first; p != range.second; ++p)
+            ProfilerManager* profiler = ProfilerManager::Get();
+            if (profiler == nullptr)
             {
-                const PendingEventConfig& q = p->second;
-                if (q.eventName == eventName && q.enabled == isEnabled &&
-                    q.config.collector_name == config.collector_name &&
-                    q.config.histogram_thresholds == config.histogram_thresholds && q.config.custom == config.custom &&
-                    std::fabs(q.config.interval - config.interval) < FLT_EPSILON &&
-                    std::fabs(q.config.period - config.period) < FLT_EPSILON)
+                bool duplicate = false;
                 {
+                    std::lock_guard<std::mutex> hold(m_EventsLock);
+                    auto range = m_PendingConfigs.equal_range(collectorName);
+                    for (auto p = range.first; p != range.second && !duplicate; ++p)
+                    {
+                        const PendingEventConfig& q = p->second;
+                        duplicate = q.eventName == eventName && q.enabled == isEnabled &&
+                                    q.config.collector_name == config.collector_name &&
+                                    q.config.histogram_thresholds == config.histogram_thresholds &&
+                                    q.config.custom == config.custom &&
+                                    std::fabs(q.config.interval - config.interval) < FLT_EPSILON &&
+                                    std::fabs(q.config.period - config.period) < FLT_EPSILON;
+                    }
+                    if (!duplicate)
+                        m_PendingConfigs.emplace(collectorName, PendingEventConfig{eventName, isEnabled, config});
+                }
+                if (duplicate)
                     std::printf(
                         "ContinuousEvent::Manager : already have a pending event config for collector named %s\n",
                         collectorName.c_str());
-                    return nullptr;
-                }
+                return nullptr;
             }
-            m_PendingConfigs.emplace(collectorName, PendingEventConfig{eventName, isEnabled, config});
-            return nullptr;
-        }
-        else if (const ProfilerMarker* marker = profiler->GetMarker(collectorName.c_str()))
-        {
+            marker = profiler->GetMarker(collectorName.c_str());
+            if (marker == nullptr)
+                return nullptr; // neither a collector nor a marker: nothing can sample it
             data = EventData::Create(SampleType::kUInt64, nullptr);
-            if (const ProfilerCallbacksInterface* callbacks = GetProfilerCallbacksInterface())
+        }
+
+        const ProfilerCallbacksInterface* callbacks = marker != nullptr ? GetProfilerCallbacksInterface() : nullptr;
+        EventData* raw = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            // Another configuration of the same name may have come first: it stays.
+            raw = m_Events.emplace(eventName, std::move(data)).first->second.get();
+            raw->Configure(eventName, isEnabled, config);
+            if (callbacks != nullptr)
             {
-                std::lock_guard<std::mutex> hold(m_Lock);
+                std::lock_guard<std::mutex> samplers(m_Lock);
                 std::unique_ptr<MarkerSampler>& sampler = m_MarkerSamplers[marker->GetName()];
                 if (!sampler)
                 {
@@ -380,16 +462,24 @@ namespace KolviEngine::Analytics::ContinuousEvent
                     sampler->manager = this;
                     sampler->marker = marker;
                 }
-                callbacks->AddMarkerEventCallback(marker, &MarkerCallback, sampler.get());
+                link = sampler.get();
             }
         }
-        else
-            return nullptr; // neither a collector nor a marker: nothing can sample it
-        EventData* raw = data.get();
-        m_Events.emplace(eventName, std::move(data));
-        raw = Find(eventName);
-        raw->Configure(eventName, isEnabled, config);
         m_Owner.SetEventLimitEntry(eventName, isEnabled);
+        if (link != nullptr)
+        {
+            // Linked outside the locks: the profiler calls the callback under its own lock,
+            // which the callback's lock must never wait behind.
+            callbacks->AddMarkerEventCallback(marker, &MarkerCallback, link);
+            bool cleared = false;
+            {
+                std::lock_guard<std::mutex> samplers(m_Lock);
+                auto it = m_MarkerSamplers.find(marker->GetName());
+                cleared = it == m_MarkerSamplers.end() || it->second.get() != link;
+            }
+            if (cleared) // a Clear ran meanwhile: the sampler is retired, unlink it again
+                callbacks->RemoveMarkerEventCallback(marker, &MarkerCallback, link);
+        }
         return raw;
     }
 
@@ -410,72 +500,111 @@ namespace KolviEngine::Analytics::ContinuousEvent
 
     void Manager::Update(float dt)
     {
-        if (ProfilerManager::Get() != nullptr)
+        // The collectors due now are asked first, without the lock.
+        std::vector<std::pair<std::string, Collector*>> due;
         {
-            std::lock_guard<std::mutex> hold(m_Lock);
-            for (MarkerSampler* sampler : m_PendingSamples)
-            {
-                if (sampler->data == nullptr)
-                    sampler->data = Find(sampler->marker->GetName());
-                if (sampler->data != nullptr)
-                {
-                    sampler->data->AddSample(sampler->accumulatedNs);
-                    sampler->accumulatedNs = 0;
-                }
-            }
-            m_PendingSamples.clear();
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            for (auto& [name, data] : m_Events)
+                if (data->collector && data->SampleDue(dt))
+                    due.emplace_back(name, data->collector.get());
         }
-        for (auto& [name, data] : m_Events)
-            data->Update(*this, dt);
+        std::map<std::string, std::pair<double, uint64_t>> collected;
+        for (auto& [name, collector] : due)
+        {
+            const uint64_t begin = ContinuousNowNs();
+            const double value = collector->Collect();
+            collected[name] = {value, ContinuousNowNs() - begin};
+        }
+
+        PeriodCollector periods;
+        {
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            if (ProfilerManager::Get() != nullptr)
+            {
+                std::lock_guard<std::mutex> samplers(m_Lock);
+                for (MarkerSampler* sampler : m_PendingSamples)
+                {
+                    if (sampler->data == nullptr)
+                        sampler->data = FindLocked(sampler->marker->GetName());
+                    if (sampler->data != nullptr)
+                    {
+                        sampler->data->AddSample(sampler->accumulatedNs);
+                        sampler->accumulatedNs = 0;
+                    }
+                }
+                m_PendingSamples.clear();
+            }
+            for (auto& [name, data] : m_Events)
+            {
+                // An event configured anew between the two steps may be due without its
+                // collector having been asked: it takes no sample this time.
+                auto it = collected.find(name);
+                if (it != collected.end())
+                    data->UpdateWithSample(periods, dt, &it->second.first, it->second.second);
+                else
+                    data->UpdateWithSample(periods, dt, nullptr, 0);
+            }
+        }
+        Send(periods.periods);
     }
 
     void Manager::ResetAll()
     {
+        std::lock_guard<std::mutex> hold(m_EventsLock);
         for (auto& [name, data] : m_Events)
             data->Reset(true);
     }
 
     void Manager::FlushAll()
     {
-        for (auto& [name, data] : m_Events)
-            data->Emit(*this);
+        PeriodCollector periods;
+        {
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            for (auto& [name, data] : m_Events)
+                data->Emit(periods);
+        }
+        Send(periods.periods);
     }
 
     void Manager::Clear()
     {
-        if (m_Active)
-        {
-            m_Active = false;
+        if (m_Active.exchange(false))
             FlushAll();
-        }
         if (const ProfilerCallbacksInterface* callbacks = GetProfilerCallbacksInterface())
             callbacks->RemoveMarkerEventCallback(nullptr, &MarkerCallback, nullptr);
-        m_Events.clear();
-        m_Collectors.clear();
-        m_PendingConfigs.clear();
-        std::lock_guard<std::mutex> hold(m_Lock);
-        m_MarkerSamplers.clear();
-        m_PendingSamples.clear();
+        std::map<std::string, std::unique_ptr<EventData>> events;
+        std::map<std::string, RegisteredCollector> collectors;
+        {
+            std::lock_guard<std::mutex> hold(m_EventsLock);
+            events.swap(m_Events);
+            collectors.swap(m_Collectors);
+            m_PendingConfigs.clear();
+            std::lock_guard<std::mutex> samplers(m_Lock);
+            for (auto& [name, sampler] : m_MarkerSamplers)
+                m_RetiredSamplers.push_back(std::move(sampler));
+            m_MarkerSamplers.clear();
+            m_PendingSamples.clear();
+        }
+        // The events and their collectors go outside the locks.
+    }
+
+    void Manager::Send(std::vector<ReadyPeriod>& periods)
+    {
+        for (ReadyPeriod& ready : periods)
+        {
+            if (m_Owner.CheckContinuousEventLimit(ready.name) != AnalyticsEventResult::kOk)
+                continue;
+            if (ready.custom)
+                m_Owner.SendStandardEvent(*ready.event);
+            else
+                m_Owner.QueueContinuousEvent(*ready.event, ready.prefix, ready.version);
+        }
     }
 
     void Manager::Dispatch(EventData& data)
     {
-        if (m_Owner.CheckContinuousEventLimit(data.name) != AnalyticsEventResult::kOk)
-            return;
-        std::string name = data.name, prefix;
-        uint32_t version = 1;
-        ParseEventName(data.name, name, version, prefix);
-        if (data.custom)
-        {
-            UserCustomEvent event(name.c_str());
-            data.WriteParams(event);
-            m_Owner.SendStandardEvent(event);
-        }
-        else
-        {
-            BaseAnalyticsEventWithParam event(name.c_str(), kEventFlagNone);
-            data.WriteParams(event);
-            m_Owner.QueueContinuousEvent(event, prefix, version);
-        }
+        PeriodCollector periods;
+        periods.Dispatch(data);
+        Send(periods.periods);
     }
 } // namespace KolviEngine::Analytics::ContinuousEvent

@@ -9,8 +9,13 @@
 // registered, a profiler marker whose begin-to-end durations (nanoseconds) become the
 // samples. Statistics are incremental (Welford): no sample is stored.
 //
-// Threads: the main thread, except the marker callback, which runs wherever the marker is
-// begun and ended; a lock guards the samplers and the samples they hand over.
+// Threads: the configuration is applied on the analytics worker (ApplyEventConfigs,
+// ConfigureEvent), the updates, resets, flushes and Clear run on the main thread, and the
+// marker callback runs wherever the marker is begun and ended. One lock guards the events,
+// their statistics and the pending configurations, a second one the samplers and the
+// samples they hand over (taken in that order). Nothing outside the manager is called while
+// either is held: finished periods are sent, collectors asked and marker callbacks linked
+// after the locks are released.
 #include "Modules/KolviAnalytics/AnalyticsEvents.h"
 #include "Modules/KolviAnalytics/CoreStats/EventLimits.h"
 #include "Modules/KolviAnalytics/CoreStats/LimitEventConfig.h"
@@ -75,6 +80,11 @@ namespace KolviEngine::Analytics::ContinuousEvent
       public:
         virtual ~EventData() = default;
         void Update(IEventDataDispatcher& dispatcher, float dt);
+        // Whether an update by `dt` would take a sample (enabled, and the sample time reached).
+        bool SampleDue(float dt) const;
+        // Update with the collector's value already taken (and its time measured) when the
+        // sample is due; null takes no sample this time. Without a collector it is not used.
+        void UpdateWithSample(IEventDataDispatcher& dispatcher, float dt, const double* collected, uint64_t collectNs);
         void Reset(bool resetTimers);
         void Emit(IEventDataDispatcher& dispatcher);
         void WriteParams(BaseAnalyticsEventWithParam& event);
@@ -115,6 +125,7 @@ namespace KolviEngine::Analytics::ContinuousEvent
 
         void SetActive() { m_Active = true; }
         bool IsActive() const { return m_Active; }
+        // Any thread.
         // A native source of samples of that type under that collector name.
         void RegisterCollector(const std::string& name, SampleType type, CollectorFactory factory);
         void ApplyEventConfigs(const LimitEventTable& table);
@@ -125,8 +136,9 @@ namespace KolviEngine::Analytics::ContinuousEvent
         void Clear();
         void Dispatch(EventData& data) override;
 
+        // The event's data, for tests (valid while nothing else changes the events).
         EventData* Find(const std::string& name);
-        size_t PendingConfigCount() const { return m_PendingConfigs.size(); }
+        size_t PendingConfigCount();
 
       private:
         struct MarkerSampler
@@ -149,16 +161,33 @@ namespace KolviEngine::Analytics::ContinuousEvent
             CollectorFactory factory;
         };
 
+        // A finished period, made into its event under the lock and sent after it.
+        struct ReadyPeriod
+        {
+            std::string name;
+            std::unique_ptr<BaseAnalyticsEventWithParam> event;
+            std::string prefix;
+            uint32_t version = 1;
+            bool custom = false;
+        };
+        struct PeriodCollector;
+
         static void MarkerCallback(const ProfilerMarker* marker, uint16_t eventType, uint16_t dataCount,
                                    const ProfilerMarkerData* data, void* userData);
+        EventData* FindLocked(const std::string& name);
+        void Send(std::vector<ReadyPeriod>& periods);
 
         IContinuousEventOwner& m_Owner;
-        bool m_Active = false;
+        std::atomic<bool> m_Active{false};
+        std::mutex m_EventsLock;
         std::map<std::string, RegisteredCollector> m_Collectors;
         std::multimap<std::string, PendingEventConfig> m_PendingConfigs;
         std::map<std::string, std::unique_ptr<EventData>> m_Events;
         std::mutex m_Lock;
         std::map<std::string, std::unique_ptr<MarkerSampler>> m_MarkerSamplers;
         std::vector<MarkerSampler*> m_PendingSamples;
+        // Samplers of an earlier Clear: a callback linked while Clear ran may still name
+        // one, so they live until the manager goes.
+        std::vector<std::unique_ptr<MarkerSampler>> m_RetiredSamplers;
     };
 } // namespace KolviEngine::Analytics::ContinuousEvent

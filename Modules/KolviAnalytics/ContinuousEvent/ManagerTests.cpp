@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <regex>
+#include <thread>
+
 namespace KolviEngine::Analytics::ContinuousEvent
 {
     namespace
@@ -215,5 +219,132 @@ namespace KolviEngine::Analytics::ContinuousEvent
         EXPECT_EQ(manager.Find("b"), nullptr);
         EXPECT_EQ(manager.Find("d"), nullptr);
         EXPECT_TRUE(owner.entries.at("a"));
+    }
+
+    namespace
+    {
+        // An owner that calls back into the manager from every call: a lock still held by
+        // the manager would stop the test there.
+        struct ReentrantOwner : RecordingOwner
+        {
+            Manager* manager = nullptr;
+            int lookups = 0;
+            AnalyticsEventResult CheckContinuousEventLimit(const std::string& name) override
+            {
+                lookups += manager->Find(name) != nullptr;
+                return RecordingOwner::CheckContinuousEventLimit(name);
+            }
+            void SetEventLimitEntry(const std::string& name, bool enabled) override
+            {
+                lookups += int(manager->PendingConfigCount() == 0);
+                RecordingOwner::SetEventLimitEntry(name, enabled);
+            }
+            bool QueueContinuousEvent(BaseAnalyticsEvent& event, const std::string& prefix, uint32_t version) override
+            {
+                // A configuration arriving while the period is sent.
+                manager->ConfigureEvent("second", true, Config("c", 0, 1));
+                return RecordingOwner::QueueContinuousEvent(event, prefix, version);
+            }
+        };
+
+        struct AskingCollector : Collector
+        {
+            Manager* manager;
+            explicit AskingCollector(Manager* m) : manager(m) {}
+            double Collect() override { return manager->Find("first") != nullptr ? 3.0 : 0.0; }
+        };
+
+        struct ZeroCollectorForThreads : Collector
+        {
+            double Collect() override { return 0; }
+        };
+
+        // Thread-safe counterpart of RecordingOwner for the cross-thread case.
+        struct LockedOwner : IContinuousEventOwner
+        {
+            std::mutex lock;
+            std::map<std::string, bool> entries;
+            std::vector<std::string> sent;
+            AnalyticsEventResult CheckContinuousEventLimit(const std::string& name) override
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                return entries.count(name) != 0 ? AnalyticsEventResult::kOk : AnalyticsEventResult::kDisabled;
+            }
+            void SetEventLimitEntry(const std::string& name, bool enabled) override
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                entries[name] = enabled;
+            }
+            bool SendStandardEvent(BaseAnalyticsEvent& event) override { return Keep(event); }
+            bool QueueContinuousEvent(BaseAnalyticsEvent& event, const std::string&, uint32_t) override
+            {
+                return Keep(event);
+            }
+            bool Keep(BaseAnalyticsEvent& event)
+            {
+                std::string text = RecordingOwner::Params(event);
+                std::lock_guard<std::mutex> hold(lock);
+                sent.push_back(std::move(text));
+                return true;
+            }
+        };
+    } // namespace
+
+    TEST(AnalyticsContinuousEvent, TheOwnerAndTheCollectorsMayCallBackIntoTheManager)
+    {
+        ReentrantOwner owner;
+        Manager manager(owner);
+        owner.manager = &manager;
+        manager.RegisterCollector("c", SampleType::kDouble,
+                                  [&manager] { return std::make_unique<AskingCollector>(&manager); });
+        manager.SetActive();
+        ASSERT_NE(nullptr, manager.ConfigureEvent("first", true, Config("c", 0, 1)));
+        for (int i = 0; i < 4; ++i)
+            manager.Update(0.25f);
+        ASSERT_EQ(1u, owner.sent.size());
+        EXPECT_NE(std::string::npos, owner.sent[0].find("\"mean\":3")) << owner.sent[0];
+        EXPECT_NE(nullptr, manager.Find("second")); // configured from inside the send
+        EXPECT_GE(owner.lookups, 2);
+        manager.Clear(); // flushes "second" (no samples yet: nothing) without stopping
+    }
+
+    TEST(AnalyticsContinuousEvent, AConfigurationAppliedOnAnotherThreadMeetsTheUpdatesSafely)
+    {
+        LockedOwner owner;
+        Manager manager(owner);
+        manager.RegisterCollector("c", SampleType::kInt, [] { return std::make_unique<ZeroCollectorForThreads>(); });
+        LimitEventTable tables[2];
+        for (const char* name : {"e1", "e2", "e3", "e4"})
+        {
+            tables[0][name].continuous_event_config = Config("c", 0, 1, "1, 2");
+            tables[1][name].continuous_event_config = Config("c", 0, 1, "");
+        }
+        manager.ApplyEventConfigs(tables[0]);
+        std::thread worker(
+            [&manager, &tables]
+            {
+                for (int i = 0; i < 300; ++i)
+                    manager.ApplyEventConfigs(tables[i % 2]);
+            });
+        for (int i = 0; i < 400; ++i)
+        {
+            manager.Update(0.25f);
+            if (i % 50 == 49)
+                manager.FlushAll();
+        }
+        worker.join();
+        std::lock_guard<std::mutex> hold(owner.lock);
+        ASSERT_FALSE(owner.sent.empty());
+        // Every period is whole: one to four samples of 0, and a histogram that counts them
+        // (fewer when the thresholds were set again during the period, which restarts them).
+        const std::regex shape("\\{\"min\":0,\"max\":0,\"mean\":0,\"variance\":0,\"count\":([1-4]),.*");
+        for (const std::string& text : owner.sent)
+        {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
+            const size_t histogram = text.find("\"histogram\":{\"1\":");
+            if (histogram != std::string::npos)
+                EXPECT_LE(text.substr(histogram + 17, 1), m[1].str()) << text;
+        }
     }
 } // namespace KolviEngine::Analytics::ContinuousEvent

@@ -308,7 +308,10 @@ namespace KolviEngine::Analytics
 
     void BaseKolviAnalytics::ApplyConfig(JSONRead& reader)
     {
+        // On the worker, under the store's lock: the continuous events take the table as
+        // soon as it is read (the manager guards itself against the main thread's updates).
         ReadConnectSection(reader, m_Config);
+        m_ContinuousEvents.ApplyEventConfigs(m_Config.events);
     }
 
     void BaseKolviAnalytics::RequestConfig()
@@ -428,9 +431,6 @@ namespace KolviEngine::Analytics
             m_ProtocolVersion = uint32_t(config.protocol_version);
         m_AppRunningIndex = 0;
         m_AppRunningInterval = config.app_running_timeout_in_sec.empty() ? 3600 : config.app_running_timeout_in_sec[0];
-        // The continuous events live on the main thread: their table is applied here, once
-        // the configuration was read.
-        m_ContinuousEvents.ApplyEventConfigs(config.events);
         m_ConfigReady = true;
         if (m_State.load() == AnalyticsCoreState::kConfigPending)
             RequestState(AnalyticsCoreState::kRunning);
