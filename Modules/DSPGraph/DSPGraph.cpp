@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // --- Handles ---
 
@@ -119,7 +120,9 @@ struct DSPGraph::Node
     std::vector<DSPPortFormat> inputs, outputs;
     std::vector<uint32_t> outputValues;
     int32_t inputHead = -1, outputHead = -1;
-    std::vector<DSPParameterDescriptor> descriptors;
+    // The parameter descriptors the node owns (its create command handed them over).
+    std::unique_ptr<DSPParameterDescriptor[]> descriptors;
+    uint32_t descriptorCount = 0;
     std::vector<DSPParameter> parameters;
     std::vector<std::vector<AudioSampleProvider*>> providers;
     // The mix's buffers: one per output port, and the parameter curves of a block.
@@ -142,48 +145,110 @@ struct DSPGraph::Connection
     bool Free() const { return handle == &g_DSPEmptyHandleRecord; }
 };
 
-struct DSPGraph::Command
+// A provider slot as a create command describes it: an array of `size` entries when
+// `isArray` is set and the size is at least 1, else one entry.
+struct DSPProviderSlotDescriptor
 {
-    DSPCommandKind kind = DSPCommandKind::kNoOperation;
-    DSPHandle first, second, third;
-    const DSPKernelType* kernel = nullptr;
-    void* data = nullptr;
-    const DSPUpdateType* update = nullptr;
-    uint32_t portA = 0, portB = 0, length = 0;
-    int32_t slot = 0, item = 0;
-    uint64_t clock = 0;
-    float value[4] = {0, 0, 0, 0};
-    bool flagA = false, flagB = false;
-    DSPPortFormat format;
-    std::vector<DSPParameterDescriptor> descriptors;
-    std::vector<std::pair<bool, int32_t>> slots;
-    AudioSampleProvider* provider = nullptr; // a counted reference while the command lives
+    int32_t isArray;
+    int32_t size;
 };
 
+// A command's payload; it lives in a pooled 128-byte buffer from its append until it was
+// applied. What a field means depends on the kind (the append functions say).
+struct DSPGraph::Command
+{
+    DSPHandle first, second, third;
+    const DSPKernelType* kernel;
+    void* data;
+    union
+    {
+        const DSPUpdateType* update;
+        AudioSampleProvider* provider; // a counted reference while the command lives
+        DSPProviderSlotDescriptor* slots;
+    };
+    DSPParameterDescriptor* descriptors; // heap, handed to the node it creates
+    uint64_t clock;
+    float value[4];
+    uint32_t portA, portB, length;
+    int32_t slot, item;
+    bool flagA, flagB;
+};
+
+// What the mixing side sends back; it lives in a pooled 128-byte buffer. A node event's
+// payload is kept inline when it fits, else on the heap.
 struct DSPGraph::Event
 {
-    enum Kind
+    enum Kind : int32_t
     {
         kDisposeKernel,
         kReleaseAcknowledged,
         kNodeEvent,
         kUpdateFinished,
-    } kind;
-    const DSPKernelType* kernel = nullptr;
-    void* data = nullptr;
-    const DSPUpdateType* update = nullptr;
-    std::unique_ptr<std::set<void*>> allocations;
+    };
+    int32_t kind;
+    bool failed;
+    const DSPKernelType* kernel;
+    void* data;
+    const DSPUpdateType* update;
+    DSPAllocationList* allocations; // owned
     DSPHandle handle;
-    uint64_t key = 0;
-    std::vector<uint8_t> payload;
-    bool failed = false;
+    uint64_t key;
+    uint32_t size;
+    uint8_t* heapPayload; // owned
+    uint8_t inlinePayload[48];
+
+    const uint8_t* Payload() const { return heapPayload != nullptr ? heapPayload : inlinePayload; }
 };
+
+struct DSPGraph::PayloadNode
+{
+    AtomicNode link;
+    alignas(16) unsigned char buffer[128];
+    PayloadNode* allNext;
+};
+
+struct DSPGraph::CommandEntry
+{
+    int32_t kind;
+    PayloadNode* payload;
+};
+
+// A block's commands: the first eight entries in the block's own pooled buffer, more on the
+// heap (`owned`).
+struct DSPGraph::CommandArray
+{
+    CommandEntry* entries;
+    uint32_t size, capacity;
+    bool owned;
+};
+
+struct DSPGraph::BlockSlot
+{
+    bool inUse = false;
+    DSPHandleRecord* record = nullptr;
+    CommandArray array = {};
+    PayloadNode* initial = nullptr;
+};
+
+namespace
+{
+    template <class T> T& DSPPayloadAs(void* buffer)
+    {
+        static_assert(sizeof(T) <= 128, "a payload fits its pooled buffer");
+        static_assert(std::is_trivially_copyable<T>::value, "payloads are plain bytes");
+        return *static_cast<T*>(buffer);
+    }
+} // namespace
+
+static_assert(sizeof(DSPGraph::Command) <= 128, "a command fits its pooled buffer");
 
 DSPGraph::DSPGraph(DSPHandle handle, uint32_t channels, uint32_t sampleRate)
     : m_Handle(handle), m_Channels(std::max(channels, 1u)), m_SampleRate(sampleRate)
 {
     m_Commands = AtomicQueue::Create(kDSPGraphLabel);
     m_Events = AtomicQueue::Create(kDSPGraphLabel);
+    m_QueueNodePool = AtomicQueue::Create(kDSPGraphLabel);
+    m_PayloadPool = AtomicStack::Create(kDSPGraphLabel);
     // The root: one input port of the graph's channels, mixed to the graph's output.
     m_RootHandle = m_Handles.Allocate();
     Node root;
@@ -202,22 +267,69 @@ DSPGraph::~DSPGraph()
         if (!m_Nodes[i].Free())
             DestroyNodeAt(i);
     DrainEvents(true);
-    while (AtomicNode* node = m_Commands->Dequeue())
-    {
-        delete static_cast<std::vector<Command>*>(node->data[0]);
-        KOLVI_DELETE(node, kDSPGraphLabel);
-    }
-    while (AtomicNode* node = m_Events->Dequeue())
-    {
-        delete static_cast<Event*>(node->data[0]);
-        KOLVI_DELETE(node, kDSPGraphLabel);
-    }
+    // Blocks nobody submitted give back what their commands hold.
+    for (BlockSlot& block : m_Blocks)
+        if (block.inUse)
+        {
+            ReturnCommandArray(block.array);
+            ReturnPayload(block.initial);
+            block = BlockSlot();
+        }
     AtomicQueue::Destroy(m_Commands, kDSPGraphLabel);
     AtomicQueue::Destroy(m_Events, kDSPGraphLabel);
-    for (auto& [record, commands] : m_Blocks)
-        for (Command& c : commands)
-            if (c.provider != nullptr)
-                c.provider->Release();
+    while (AtomicNode* node = m_QueueNodePool->Dequeue())
+        KOLVI_DELETE(node, kDSPGraphLabel);
+    AtomicQueue::Destroy(m_QueueNodePool, kDSPGraphLabel);
+    m_PayloadPool->PopAll();
+    AtomicStack::Destroy(m_PayloadPool, kDSPGraphLabel);
+    for (PayloadNode* node = m_AllPayloads.load(); node != nullptr;)
+    {
+        PayloadNode* next = node->allNext;
+        KOLVI_FREE(kDSPGraphLabel, node);
+        node = next;
+    }
+}
+
+// --- Pools ---
+
+DSPGraph::PayloadNode* DSPGraph::TakePayload()
+{
+    PayloadNode* node = reinterpret_cast<PayloadNode*>(m_PayloadPool->Pop());
+    if (node == nullptr)
+    {
+        // A missing buffer is made, never refused; it joins the pool when given back.
+        node = static_cast<PayloadNode*>(KOLVI_MALLOC_ALIGNED(kDSPGraphLabel, sizeof(PayloadNode), 16));
+        std::memset(static_cast<void*>(node), 0, sizeof(PayloadNode));
+        PayloadNode* head = m_AllPayloads.load(std::memory_order_relaxed);
+        do
+            node->allNext = head;
+        while (!m_AllPayloads.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
+        m_PayloadCount.fetch_add(1);
+    }
+    return node;
+}
+
+void DSPGraph::ReturnPayload(PayloadNode* node)
+{
+    if (node == nullptr)
+        return;
+    std::memset(node->buffer, 0, sizeof(node->buffer));
+    m_PayloadPool->Push(&node->link);
+}
+
+AtomicNode* DSPGraph::TakeQueueNode()
+{
+    AtomicNode* node = m_QueueNodePool->Dequeue();
+    if (node == nullptr)
+        node = KOLVI_NEW(AtomicNode, kDSPGraphLabel)();
+    std::memset(static_cast<void*>(node), 0, sizeof(AtomicNode));
+    return node;
+}
+
+void DSPGraph::ReturnQueueNode(AtomicNode* node)
+{
+    std::memset(static_cast<void*>(node), 0, sizeof(AtomicNode));
+    m_QueueNodePool->Enqueue(node);
 }
 
 // --- Command side ---
@@ -225,21 +337,83 @@ DSPGraph::~DSPGraph()
 DSPHandle DSPGraph::CreateBlock()
 {
     DSPHandle block = m_Handles.Allocate();
-    block.record->index.store(int32_t(m_Blocks.size()));
-    m_Blocks[block.record].reserve(8);
+    auto free = std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const BlockSlot& b) { return !b.inUse; });
+    size_t index = size_t(free - m_Blocks.begin());
+    if (free == m_Blocks.end())
+    {
+        index = m_Blocks.size();
+        m_Blocks.resize(m_Blocks.size() + 16);
+    }
+    BlockSlot& slot = m_Blocks[index];
+    slot.inUse = true;
+    slot.record = block.record;
+    slot.initial = TakePayload();
+    slot.array = CommandArray{reinterpret_cast<CommandEntry*>(slot.initial->buffer), 0,
+                              uint32_t(sizeof(slot.initial->buffer) / sizeof(CommandEntry)), false};
+    block.record->index.store(int32_t(index));
     return block;
 }
 
-bool DSPGraph::Append(DSPHandle block, Command command)
+DSPGraph::BlockSlot* DSPGraph::FindBlock(DSPHandle block)
 {
-    auto found = block.Valid() ? m_Blocks.find(block.record) : m_Blocks.end();
-    if (found == m_Blocks.end())
+    const int32_t index = block.Index();
+    if (index < 0 || size_t(index) >= m_Blocks.size() || !m_Blocks[size_t(index)].inUse ||
+        m_Blocks[size_t(index)].record != block.record)
+        return nullptr;
+    return &m_Blocks[size_t(index)];
+}
+
+void DSPGraph::DropCommand(DSPCommandKind kind, Command& c)
+{
+    if (kind == DSPCommandKind::kSetSampleProvider && c.provider != nullptr)
+        c.provider->Release();
+    if (kind == DSPCommandKind::kCreateNode)
     {
-        if (command.provider != nullptr)
-            command.provider->Release();
+        delete[] c.descriptors;
+        delete[] c.slots;
+    }
+    c.provider = nullptr;
+    c.descriptors = nullptr;
+}
+
+void DSPGraph::ReturnCommandArray(CommandArray& array)
+{
+    for (uint32_t i = 0; i < array.size; ++i)
+    {
+        if (array.entries[i].payload != nullptr)
+            DropCommand(DSPCommandKind(array.entries[i].kind), DSPPayloadAs<Command>(array.entries[i].payload->buffer));
+        ReturnPayload(array.entries[i].payload);
+    }
+    if (array.owned)
+        delete[] array.entries;
+    array = CommandArray{};
+}
+
+bool DSPGraph::Append(DSPHandle block, DSPCommandKind kind, const Command& command)
+{
+    BlockSlot* slot = FindBlock(block);
+    if (slot == nullptr)
+    {
+        Command dropped = command;
+        DropCommand(kind, dropped);
         return false;
     }
-    found->second.push_back(std::move(command));
+    CommandArray& array = slot->array;
+    if (array.size == array.capacity)
+    {
+        // Past the first eight the array moves onto the heap (and grows there).
+        const uint32_t capacity = array.capacity * 2;
+        CommandEntry* entries = new CommandEntry[capacity];
+        std::memcpy(entries, array.entries, sizeof(CommandEntry) * array.size);
+        if (array.owned)
+            delete[] array.entries;
+        array.entries = entries;
+        array.capacity = capacity;
+        array.owned = true;
+    }
+    PayloadNode* payload = TakePayload();
+    std::memcpy(payload->buffer, &command, sizeof(Command));
+    array.entries[array.size++] = CommandEntry{int32_t(kind), payload};
     return true;
 }
 
@@ -247,54 +421,61 @@ bool DSPGraph::CreateNode(DSPHandle block, DSPHandle node, const DSPKernelType* 
                           std::vector<DSPParameterDescriptor> parameters,
                           std::vector<std::pair<bool, int32_t>> providerSlots)
 {
-    Command c;
-    c.kind = DSPCommandKind::kCreateNode;
+    Command c = {};
     c.first = node;
     c.kernel = kernel;
     c.data = jobData;
-    c.descriptors = std::move(parameters);
-    c.slots = std::move(providerSlots);
-    return Append(block, std::move(c));
+    c.length = uint32_t(parameters.size());
+    if (!parameters.empty())
+    {
+        c.descriptors = new DSPParameterDescriptor[parameters.size()];
+        std::copy(parameters.begin(), parameters.end(), c.descriptors);
+    }
+    c.slot = int32_t(providerSlots.size());
+    if (!providerSlots.empty())
+    {
+        c.slots = new DSPProviderSlotDescriptor[providerSlots.size()];
+        for (size_t i = 0; i < providerSlots.size(); ++i)
+            c.slots[i] = DSPProviderSlotDescriptor{providerSlots[i].first ? 1 : 0, providerSlots[i].second};
+    }
+    return Append(block, DSPCommandKind::kCreateNode, c);
 }
 
 bool DSPGraph::SetParameter(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
                             float value, uint32_t interpolationLength)
 {
-    Command c;
-    c.kind = DSPCommandKind::kSetParameter;
+    Command c = {};
     c.first = node;
     c.kernel = kernel;
     c.portA = parameter;
     std::fill(c.value, c.value + 4, value);
     c.length = interpolationLength;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kSetParameter, c);
 }
 
 bool DSPGraph::AddParameterKey(DSPHandle block, DSPHandle node, const DSPKernelType* kernel, uint32_t parameter,
                                uint64_t clock, float value, bool sustain)
 {
-    Command c;
-    c.kind = DSPCommandKind::kAddParameterKey;
+    Command c = {};
     c.first = node;
     c.kernel = kernel;
     c.portA = parameter;
     c.clock = clock;
     std::fill(c.value, c.value + 4, value);
     c.flagA = sustain;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kAddParameterKey, c);
 }
 
 bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, const DSPUpdateType* update,
                          void* updateData, const DSPKernelType* expected)
 {
-    Command c;
-    c.kind = DSPCommandKind::kUpdateJob;
+    Command c = {};
     c.first = node;
     c.second = request;
     c.update = update;
     c.data = updateData;
     c.kernel = expected;
-    if (Append(block, std::move(c)))
+    if (Append(block, DSPCommandKind::kUpdateJob, c))
         return true;
     // No such block: the request will never finish, so it goes now.
     auto found = request.Valid() ? m_Requests.find(request.record) : m_Requests.end();
@@ -309,81 +490,74 @@ bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, con
 bool DSPGraph::Connect(DSPHandle block, DSPHandle connection, DSPHandle output, uint32_t outputPort, DSPHandle input,
                        uint32_t inputPort)
 {
-    Command c;
-    c.kind = DSPCommandKind::kConnect;
+    Command c = {};
     c.first = connection;
     c.second = output;
     c.third = input;
     c.portA = outputPort;
     c.portB = inputPort;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kConnect, c);
 }
 
 bool DSPGraph::Disconnect(DSPHandle block, DSPHandle connection)
 {
-    Command c;
-    c.kind = DSPCommandKind::kDisconnect;
+    Command c = {};
     c.first = connection;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kDisconnect, c);
 }
 
 bool DSPGraph::DisconnectNodes(DSPHandle block, DSPHandle output, uint32_t outputPort, DSPHandle input,
                                uint32_t inputPort)
 {
-    Command c;
-    c.kind = DSPCommandKind::kDisconnectNodes;
+    Command c = {};
     c.second = output;
     c.third = input;
     c.portA = outputPort;
     c.portB = inputPort;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kDisconnectNodes, c);
 }
 
 bool DSPGraph::SetAttenuation(DSPHandle block, DSPHandle connection, const float value[4], uint32_t interpolationLength)
 {
-    Command c;
-    c.kind = DSPCommandKind::kSetAttenuation;
+    Command c = {};
     c.first = connection;
     std::memcpy(c.value, value, sizeof(c.value));
     c.length = interpolationLength;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kSetAttenuation, c);
 }
 
 bool DSPGraph::AddAttenuationKey(DSPHandle block, DSPHandle connection, uint64_t clock, const float value[4],
                                  bool sustain)
 {
-    Command c;
-    c.kind = DSPCommandKind::kAddAttenuationKey;
+    Command c = {};
     c.first = connection;
     c.clock = clock;
     std::memcpy(c.value, value, sizeof(c.value));
     c.flagA = sustain;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kAddAttenuationKey, c);
 }
 
 bool DSPGraph::DestroyNode(DSPHandle block, DSPHandle node)
 {
-    Command c;
-    c.kind = DSPCommandKind::kDestroyNode;
+    Command c = {};
     c.first = node;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kDestroyNode, c);
 }
 
 bool DSPGraph::AddPort(DSPHandle block, DSPHandle node, DSPPortFormat format, bool input)
 {
-    Command c;
-    c.kind = DSPCommandKind::kAddPort;
+    Command c = {};
     c.first = node;
-    c.format = format;
+    c.portA = format.channels;
+    c.portB = format.format;
     c.flagA = input;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kAddPort, c);
 }
 
 bool DSPGraph::SetSampleProvider(DSPHandle block, DSPHandle node, AudioSampleProvider* provider, int32_t slot,
                                  int32_t item, bool insert, bool transferOwnership)
 {
-    Command c;
-    c.kind = DSPCommandKind::kSetSampleProvider;
+    Command c = {};
     c.first = node;
     c.provider = provider;
     if (provider != nullptr)
@@ -392,42 +566,43 @@ bool DSPGraph::SetSampleProvider(DSPHandle block, DSPHandle node, AudioSamplePro
     c.item = item;
     c.flagA = insert;
     c.flagB = transferOwnership;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kSetSampleProvider, c);
 }
 
 bool DSPGraph::RemoveSampleProvider(DSPHandle block, DSPHandle node, int32_t slot, int32_t item)
 {
-    Command c;
-    c.kind = DSPCommandKind::kRemoveSampleProvider;
+    Command c = {};
     c.first = node;
     c.slot = slot;
     c.item = item;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kRemoveSampleProvider, c);
 }
 
 bool DSPGraph::NoOperation(DSPHandle block)
 {
-    return Append(block, Command());
+    return Append(block, DSPCommandKind::kNoOperation, Command{});
 }
 
 bool DSPGraph::ReleaseRequest(DSPHandle block)
 {
-    Command c;
-    c.kind = DSPCommandKind::kReleaseRequest;
-    return Append(block, std::move(c));
+    return Append(block, DSPCommandKind::kReleaseRequest, Command{});
 }
 
 bool DSPGraph::Submit(DSPHandle block)
 {
-    auto found = block.Valid() ? m_Blocks.find(block.record) : m_Blocks.end();
-    if (found == m_Blocks.end())
+    BlockSlot* slot = FindBlock(block);
+    if (slot == nullptr)
         return false;
-    auto* commands = new std::vector<Command>(std::move(found->second));
-    m_Blocks.erase(found);
+    // The message: the array's header in a pooled buffer, and the buffer that backed the
+    // first entries; the block's slot is free again and its handle spent.
+    PayloadNode* header = TakePayload();
+    DSPPayloadAs<CommandArray>(header->buffer) = slot->array;
+    AtomicNode* message = TakeQueueNode();
+    message->data[0] = header;
+    message->data[1] = slot->initial;
+    *slot = BlockSlot();
     m_Handles.Release(block.record);
-    AtomicNode* node = KOLVI_NEW(AtomicNode, kDSPGraphLabel)();
-    node->data[0] = commands;
-    m_Commands->Enqueue(node);
+    m_Commands->Enqueue(message);
     return true;
 }
 
@@ -449,10 +624,18 @@ void DSPGraph::ClearEventHandlers()
     m_Handlers.clear();
 }
 
-void DSPGraph::PostEvent(Event* event)
+DSPGraph::Event& DSPGraph::NewEvent(int32_t kind, PayloadNode*& node)
 {
-    AtomicNode* node = KOLVI_NEW(AtomicNode, kDSPGraphLabel)();
-    node->data[0] = event;
+    node = TakePayload();
+    Event& event = DSPPayloadAs<Event>(node->buffer);
+    event.kind = kind;
+    return event;
+}
+
+void DSPGraph::PostEvent(PayloadNode* payload)
+{
+    AtomicNode* node = TakeQueueNode();
+    node->data[0] = payload;
     m_Events->Enqueue(node);
 }
 
@@ -461,74 +644,70 @@ void DSPGraph::DrainEvents(bool clearing)
     int ignored = 0;
     while (AtomicNode* node = m_Events->Dequeue())
     {
-        std::unique_ptr<Event> event(static_cast<Event*>(node->data[0]));
-        KOLVI_DELETE(node, kDSPGraphLabel);
-        switch (event->kind)
+        PayloadNode* payload = static_cast<PayloadNode*>(node->data[0]);
+        ReturnQueueNode(node);
+        Event& event = DSPPayloadAs<Event>(payload->buffer);
+        switch (event.kind)
         {
         case Event::kDisposeKernel:
         {
-            if (event->kernel != nullptr && event->kernel->dispose != nullptr)
+            std::unique_ptr<DSPAllocationList> allocations(event.allocations);
+            if (event.kernel != nullptr && event.kernel->dispose != nullptr)
             {
-                DSPAllocationScope scope(event->allocations.get());
-                event->kernel->dispose(event->data);
+                DSPAllocationScope scope(allocations.get());
+                event.kernel->dispose(event.data);
             }
-            if (event->allocations != nullptr && !event->allocations->empty())
-                WarningStringFormat("%u leaked DSP node allocations",
-                                    unsigned(DSPFreeAllocations(*event->allocations)));
+            if (allocations != nullptr && !allocations->empty())
+                WarningStringFormat("%u leaked DSP node allocations", unsigned(DSPFreeAllocations(*allocations)));
             break;
         }
         case Event::kReleaseAcknowledged:
             if (!clearing)
-            {
-                m_Handlers.clear();
-                DSPHandle block = CreateBlock();
-                Command sweep;
-                sweep.kind = DSPCommandKind::kLeakSweep;
-                Append(block, std::move(sweep));
-                Submit(block);
-            }
+                SubmitLeakSweep();
             break;
         case Event::kNodeEvent:
             if (clearing)
                 ++ignored;
-            else if (event->handle.Valid())
+            else if (event.handle.Valid())
             {
-                auto range = m_Handlers.equal_range(event->key);
+                auto range = m_Handlers.equal_range(event.key);
                 for (auto it = range.first; it != range.second; ++it)
                     if (it->second)
-                        it->second(event->handle, event->payload.data(), event->payload.size());
+                        it->second(event.handle, event.Payload(), event.size);
             }
+            delete[] event.heapPayload;
             break;
         case Event::kUpdateFinished:
         {
-            auto found = event->handle.Valid() ? m_Requests.find(event->handle.record) : m_Requests.end();
+            auto found = event.handle.Valid() ? m_Requests.find(event.handle.record) : m_Requests.end();
             if (clearing)
                 ++ignored;
             if (found == m_Requests.end() || clearing)
             {
-                if (event->update != nullptr && event->update->dispose != nullptr)
-                    event->update->dispose(event->data);
+                if (event.update != nullptr && event.update->dispose != nullptr)
+                    event.update->dispose(event.data);
                 if (found != m_Requests.end())
                 {
                     m_Requests.erase(found);
-                    m_Handles.Release(event->handle.record);
+                    m_Handles.Release(event.handle.record);
                 }
                 break;
             }
             UpdateRequest& request = found->second;
-            request.data = event->data;
-            request.type = event->update;
-            request.failed = event->failed;
+            request.data = event.data;
+            request.type = event.update;
+            request.failed = event.failed;
             request.done = true;
             if (request.finished)
-                request.finished(event->handle, request.data, request.failed);
+                request.finished(event.handle, request.data, request.failed);
             if (request.type != nullptr && request.type->dispose != nullptr)
                 request.type->dispose(request.data);
             m_Requests.erase(found);
-            m_Handles.Release(event->handle.record);
+            m_Handles.Release(event.handle.record);
             break;
         }
         }
+        ReturnPayload(payload);
     }
     if (clearing && ignored >= 1)
         WarningStringFormat("DSPGraph ignored %d node events while clearing.", ignored);
@@ -538,9 +717,7 @@ void DSPGraph::SubmitLeakSweep()
 {
     m_Handlers.clear();
     DSPHandle block = CreateBlock();
-    Command sweep;
-    sweep.kind = DSPCommandKind::kLeakSweep;
-    Append(block, std::move(sweep));
+    Append(block, DSPCommandKind::kLeakSweep, Command{});
     Submit(block);
 }
 
@@ -557,15 +734,23 @@ void DSPGraph::ExecuteCommands()
 {
     while (AtomicNode* node = m_Commands->Dequeue())
     {
-        std::unique_ptr<std::vector<Command>> commands(static_cast<std::vector<Command>*>(node->data[0]));
-        KOLVI_DELETE(node, kDSPGraphLabel);
-        for (Command& command : *commands)
+        PayloadNode* header = static_cast<PayloadNode*>(node->data[0]);
+        PayloadNode* initial = static_cast<PayloadNode*>(node->data[1]);
+        ReturnQueueNode(node);
+        CommandArray& array = DSPPayloadAs<CommandArray>(header->buffer);
+        for (uint32_t i = 0; i < array.size; ++i)
         {
-            Apply(command);
-            if (command.provider != nullptr)
-                command.provider->Release();
-            command.provider = nullptr;
+            CommandEntry& entry = array.entries[i];
+            Command& command = DSPPayloadAs<Command>(entry.payload->buffer);
+            Apply(DSPCommandKind(entry.kind), command);
+            DropCommand(DSPCommandKind(entry.kind), command);
+            ReturnPayload(entry.payload);
+            entry.payload = nullptr;
         }
+        if (array.owned)
+            delete[] array.entries;
+        ReturnPayload(header);
+        ReturnPayload(initial);
     }
 }
 
@@ -581,9 +766,9 @@ DSPGraph::Node* DSPGraph::LiveNode(DSPHandle handle, const char* message)
     return &m_Nodes[size_t(index)];
 }
 
-void DSPGraph::Apply(Command& c)
+void DSPGraph::Apply(DSPCommandKind kind, Command& c)
 {
-    switch (c.kind)
+    switch (kind)
     {
     case DSPCommandKind::kCreateNode:
     {
@@ -602,12 +787,16 @@ void DSPGraph::Apply(Command& c)
         c.first.record->index.store(int32_t(index));
         node.kernel = c.kernel;
         node.jobData = c.data;
-        node.descriptors = c.descriptors;
-        node.parameters.resize(node.descriptors.size());
-        for (size_t p = 0; p < node.descriptors.size(); ++p)
+        // The descriptors are the node's from here on; the slot descriptors only size it.
+        node.descriptors.reset(c.descriptors);
+        node.descriptorCount = c.descriptors != nullptr ? c.length : 0;
+        c.descriptors = nullptr;
+        node.parameters.resize(node.descriptorCount);
+        for (size_t p = 0; p < node.descriptorCount; ++p)
             std::fill(node.parameters[p].value, node.parameters[p].value + 4, node.descriptors[p].defaultValue);
-        for (const auto& [isArray, size] : c.slots)
-            node.providers.emplace_back(isArray && size >= 1 ? size_t(size) : 1u, nullptr);
+        for (int32_t i = 0; c.slots != nullptr && i < c.slot; ++i)
+            node.providers.emplace_back(c.slots[i].isArray != 0 && c.slots[i].size >= 1 ? size_t(c.slots[i].size) : 1u,
+                                        nullptr);
         break;
     }
     case DSPCommandKind::kSetParameter:
@@ -624,7 +813,7 @@ void DSPGraph::Apply(Command& c)
         if (c.portA >= node->parameters.size())
             break;
         DSPParameter& parameter = node->parameters[c.portA];
-        if (c.kind == DSPCommandKind::kSetParameter)
+        if (kind == DSPCommandKind::kSetParameter)
             DSPParameters::Set(parameter, m_Keys, c.value, c.length, m_Clock.load());
         else
             DSPParameters::AddKey(parameter, m_Keys, c.clock, c.value, c.flagA, m_Clock.load());
@@ -647,12 +836,13 @@ void DSPGraph::Apply(Command& c)
         }
         if (c.second.Valid())
         {
-            Event* event = new Event{Event::kUpdateFinished};
-            event->handle = c.second;
-            event->data = c.data;
-            event->update = c.update;
-            event->failed = failed;
-            PostEvent(event);
+            PayloadNode* posted = nullptr;
+            Event& event = NewEvent(Event::kUpdateFinished, posted);
+            event.handle = c.second;
+            event.data = c.data;
+            event.update = c.update;
+            event.failed = failed;
+            PostEvent(posted);
         }
         else if (c.update != nullptr && c.update->dispose != nullptr)
             c.update->dispose(c.data);
@@ -746,13 +936,13 @@ void DSPGraph::Apply(Command& c)
         const int32_t index = c.first.Index();
         if (index < 0 || size_t(index) >= m_Connections.size() || m_Connections[size_t(index)].handle != c.first.record)
         {
-            ErrorString(c.kind == DSPCommandKind::kSetAttenuation
+            ErrorString(kind == DSPCommandKind::kSetAttenuation
                             ? "Invalid DSP connection handle when updating attenuation"
                             : "Invalid DSP connection handle when updating attenuation keys");
             break;
         }
         DSPParameter& attenuation = m_Connections[size_t(index)].attenuation;
-        if (c.kind == DSPCommandKind::kSetAttenuation)
+        if (kind == DSPCommandKind::kSetAttenuation)
             DSPParameters::Set(attenuation, m_Keys, c.value, c.length, m_Clock.load());
         else
             DSPParameters::AddKey(attenuation, m_Keys, c.clock, c.value, c.flagA, m_Clock.load());
@@ -773,10 +963,10 @@ void DSPGraph::Apply(Command& c)
         if (node == nullptr)
             break;
         if (c.flagA)
-            node->inputs.push_back(c.format);
+            node->inputs.push_back(DSPPortFormat{c.portA, c.portB});
         else
         {
-            node->outputs.push_back(c.format);
+            node->outputs.push_back(DSPPortFormat{c.portA, c.portB});
             node->outputValues.push_back(0);
         }
         break;
@@ -857,8 +1047,12 @@ void DSPGraph::Apply(Command& c)
         break;
     }
     case DSPCommandKind::kReleaseRequest:
-        PostEvent(new Event{Event::kReleaseAcknowledged});
-        break;
+    {
+        PayloadNode* posted = nullptr;
+        NewEvent(Event::kReleaseAcknowledged, posted);
+        PostEvent(posted);
+    }
+    break;
     }
 }
 
@@ -947,11 +1141,12 @@ void DSPGraph::RemoveConnectionAt(int32_t index)
 void DSPGraph::DestroyNodeAt(size_t index)
 {
     Node& node = m_Nodes[index];
-    Event* dispose = new Event{Event::kDisposeKernel};
-    dispose->kernel = node.kernel;
-    dispose->data = node.jobData;
-    dispose->allocations = std::move(node.allocations);
-    PostEvent(dispose);
+    PayloadNode* posted = nullptr;
+    Event& dispose = NewEvent(Event::kDisposeKernel, posted);
+    dispose.kernel = node.kernel;
+    dispose.data = node.jobData;
+    dispose.allocations = node.allocations.release();
+    PostEvent(posted);
     while (node.outputHead != -1)
         RemoveConnectionAt(node.outputHead);
     while (node.inputHead != -1)
@@ -1055,11 +1250,17 @@ void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>&
     context.postEvent = [](const DSPKernelContext* c, uint64_t key, const void* payload, size_t size)
     {
         const EventTarget* t = static_cast<const EventTarget*>(c->eventTarget);
-        Event* event = new Event{Event::kNodeEvent};
-        event->handle = t->node;
-        event->key = key;
-        event->payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
-        t->graph->PostEvent(event);
+        PayloadNode* posted = nullptr;
+        Event& event = t->graph->NewEvent(Event::kNodeEvent, posted);
+        event.handle = t->node;
+        event.key = key;
+        event.size = uint32_t(std::min<size_t>(size, UINT32_MAX));
+        uint8_t* to = event.inlinePayload;
+        if (event.size > sizeof(event.inlinePayload))
+            to = event.heapPayload = new uint8_t[event.size];
+        if (event.size > 0 && payload != nullptr)
+            std::memcpy(to, payload, event.size);
+        t->graph->PostEvent(posted);
     };
     DSPAllocationScope scope(node.allocations.get());
     node.kernel->execute(context, node.jobData);
@@ -1080,6 +1281,11 @@ void DSPGraph::Mix(float* out, uint32_t frames)
             std::fill(out, out + size_t(frames) * m_Channels, 0.0f);
     }
     m_Clock.fetch_add(frames);
+}
+
+size_t DSPGraph::GetBlockSlotCount() const
+{
+    return m_Blocks.size();
 }
 
 size_t DSPGraph::GetNodeSlotCount() const

@@ -20,6 +20,11 @@
 // (component 0). Parameters move linearly to their next key across the block and reach its
 // value at its clock.
 //
+// Nothing of this travels as a heap message: each command's payload, each submitted block's
+// command-array header and each event lives in a 128-byte buffer from the graph's lock-free
+// pool (a block's first eight command entries in one more), and queue nodes come from a pool
+// of their own; a missing buffer or node is made, never refused, and joins the pool later.
+//
 // Threads: the command side (CreateBlock .. Submit, DrainEvents, Clear) on the main thread;
 // ExecuteCommands and Mix on the mixing side (one thread at a time).
 #include "Modules/DSPGraph/DSPGraphParameters.h"
@@ -211,6 +216,10 @@ class DSPGraph
     size_t GetProviderCount(DSPHandle node, uint32_t slot) const;
     AudioSampleProvider* GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const;
     size_t GetOwnedProviderCount() const { return m_OwnedProviders.size(); }
+    // How many pooled 128-byte buffers the graph has made (they are reused, never freed
+    // before the graph goes).
+    size_t GetPayloadBufferCount() const { return m_PayloadCount.load(); }
+    size_t GetBlockSlotCount() const;
 
     struct Command;
 
@@ -227,9 +236,24 @@ class DSPGraph
         bool done = false;
     };
 
-    bool Append(DSPHandle block, Command command);
-    void Apply(Command& command);
-    void PostEvent(Event* event);
+    struct PayloadNode;
+    struct CommandEntry;
+    struct CommandArray;
+    struct BlockSlot;
+
+    // Pooled 128-byte buffers (commands, command-array headers, events) and queue nodes.
+    PayloadNode* TakePayload();
+    void ReturnPayload(PayloadNode* node);
+    AtomicNode* TakeQueueNode();
+    void ReturnQueueNode(AtomicNode* node);
+    BlockSlot* FindBlock(DSPHandle block);
+    bool Append(DSPHandle block, DSPCommandKind kind, const Command& command);
+    void Apply(DSPCommandKind kind, Command& command);
+    // Gives back what a command that will not run still holds.
+    void DropCommand(DSPCommandKind kind, Command& command);
+    void ReturnCommandArray(CommandArray& array);
+    Event& NewEvent(int32_t kind, PayloadNode*& node);
+    void PostEvent(PayloadNode* node);
     Node* LiveNode(DSPHandle handle, const char* message);
     void DestroyNodeAt(size_t index);
     void RemoveConnectionAt(int32_t index);
@@ -248,7 +272,11 @@ class DSPGraph
     std::vector<Node> m_Nodes;
     std::vector<Connection> m_Connections;
     DSPParameterKeyPool m_Keys;
-    std::map<DSPHandleRecord*, std::vector<Command>> m_Blocks;
+    AtomicStack* m_PayloadPool = nullptr;
+    std::atomic<PayloadNode*> m_AllPayloads{nullptr};
+    std::atomic<size_t> m_PayloadCount{0};
+    AtomicQueue* m_QueueNodePool = nullptr;
+    std::vector<BlockSlot> m_Blocks;
     std::map<DSPHandleRecord*, UpdateRequest> m_Requests;
     std::multimap<uint64_t, std::function<void(DSPHandle, const void*, size_t)>> m_Handlers;
     std::set<uint32_t> m_OwnedProviders;

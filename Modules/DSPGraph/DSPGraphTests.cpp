@@ -120,6 +120,102 @@ namespace dsp_graph_tests
         EXPECT_EQ(graph->GetLiveNodeCount(), nodes);
     }
 
+    // Commands, their blocks' headers and events travel in pooled buffers: once a round of
+    // blocks has run, further rounds make no new ones. Block slots come sixteen at a time.
+    TEST_F(DSPGraphFixture, PooledBuffersAreReusedAndBlockSlotsGrowBySixteen)
+    {
+        DSPHandle node = MakeNode(0.5f);
+        ConnectTo(node, graph->GetRootNode());
+        const auto round = [&]
+        {
+            DSPHandle block = graph->CreateBlock();
+            for (int i = 0; i < 12; ++i) // past the block's own eight entries
+                graph->SetParameter(block, node, &kConstantKernel, 0, float(i), 0);
+            Run(block);
+            Mix(64); // posts a node event
+            graph->DrainEvents();
+        };
+        round();
+        const size_t buffers = graph->GetPayloadBufferCount();
+        EXPECT_GT(buffers, 0u);
+        for (int i = 0; i < 50; ++i)
+            round();
+        EXPECT_EQ(graph->GetPayloadBufferCount(), buffers);
+        EXPECT_EQ(graph->GetParameter(node, 0)->value[0], 11.0f);
+
+        EXPECT_EQ(graph->GetBlockSlotCount(), 16u);
+        std::vector<DSPHandle> open;
+        for (int i = 0; i < 17; ++i)
+            open.push_back(graph->CreateBlock());
+        EXPECT_EQ(graph->GetBlockSlotCount(), 32u);
+        for (DSPHandle block : open)
+            EXPECT_TRUE(graph->Submit(block));
+        graph->ExecuteCommands();
+        EXPECT_EQ(graph->GetBlockSlotCount(), 32u) << "slots are reused, never dropped";
+    }
+
+    // A kernel that posts one event whose payload is larger than a pooled buffer holds.
+    void LargeEventKernelExecute(DSPKernelContext& context, void*)
+    {
+        uint8_t bytes[300];
+        for (size_t i = 0; i < sizeof(bytes); ++i)
+            bytes[i] = uint8_t(i * 7);
+        context.postEvent(&context, 9, bytes, sizeof(bytes));
+        context.postEvent(&context, 9, bytes, 5);
+    }
+    const DSPKernelType kLargeEventKernel = {"Large events", &LargeEventKernelExecute, nullptr};
+
+    TEST_F(DSPGraphFixture, NodeEventPayloadsArriveWholeInlineOrNot)
+    {
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kLargeEventKernel, nullptr, {}, {});
+        graph->AddPort(block, node, DSPPortFormat{2, 0}, false);
+        graph->Connect(block, graph->AllocateHandle(), node, 0, graph->GetRootNode(), 0);
+        Run(block);
+        std::vector<std::vector<uint8_t>> seen;
+        graph->AddEventHandler(9,
+                               [&](DSPHandle from, const void* payload, size_t size)
+                               {
+                                   EXPECT_TRUE(from == node);
+                                   const uint8_t* b = static_cast<const uint8_t*>(payload);
+                                   seen.emplace_back(b, b + size);
+                               });
+        Mix(16);
+        graph->DrainEvents();
+        ASSERT_EQ(seen.size(), 2u);
+        ASSERT_EQ(seen[0].size(), 300u);
+        for (size_t i = 0; i < 300; ++i)
+            ASSERT_EQ(seen[0][i], uint8_t(i * 7)) << i;
+        EXPECT_EQ(seen[1], (std::vector<uint8_t>{0, 7, 14, 21, 28}));
+    }
+
+    // A block that is never submitted still gives back the provider its command holds when
+    // its graph goes.
+    TEST(DSPGraphBlocks, UnsubmittedBlocksGiveBackWhatTheyHoldWithTheirGraph)
+    {
+        DSPGraphFactory& factory = DSPGraphFactory::Get();
+        DSPHandle handle = factory.Create(2, 48000);
+        DSPGraph* graph = factory.Find(handle);
+        ASSERT_NE(graph, nullptr);
+        const uint32_t id = AudioSampleProvider::Create(1, 48000);
+        ASSERT_NE(id, 0u);
+        AudioSampleProvider* provider = nullptr;
+        ASSERT_TRUE(AudioSampleProvider::Acquire(id, &provider));
+        bool destroyed = false;
+        provider->SetCallbacks(
+            nullptr, nullptr, [](void* flag, AudioSampleProvider*) { *static_cast<bool*>(flag) = true; }, &destroyed);
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kConstantKernel, nullptr, {{0, 1, 0}}, {{true, 1}});
+        graph->SetSampleProvider(block, node, provider, 0, 0, false, false);
+        provider->Release();
+        AudioSampleProvider::Destroy(id);
+        EXPECT_FALSE(destroyed) << "the command still holds it";
+        EXPECT_TRUE(factory.Destroy(handle));
+        EXPECT_TRUE(destroyed);
+    }
+
     TEST_F(DSPGraphFixture, ConnectRefusesCyclesDuplicatesBadPortsAndMismatchedFormats)
     {
         DSPHandle a = MakeNode(1.0f);
