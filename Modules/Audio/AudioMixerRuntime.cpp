@@ -357,12 +357,24 @@ namespace
         return ak::kOK;
     }
 
-    struct MixerDuckRange
-    {
-        float minimum, maximum;
-    };
-    constexpr MixerDuckRange kMixerDuckRanges[MixerDSP::kDuckParameterCount] = {
-        {-80.0f, 0.0f}, {0.2f, 10.0f}, {0.0f, 10.0f}, {0.0f, 10.0f}, {-80.0f, 40.0f}, {0.0f, 50.0f}, {0.0f, 1.0f},
+    // The duck's parameters as its definition shows them (the mix sees the range and default;
+    // display scale and exponent are for whoever shows them).
+    const AudioPluginParameterDefinition kMixerDuckParameters[MixerDSP::kDuckParameterCount] = {
+        {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, 1.0f, 1.0f, {}},
+        {"Ratio", "%", "Ducking ratio", 0.2f, 10.0f, 2.0f, 1.0f, 1.0f, {}},
+        {"Attack Time", "s", "Attack time for sidechain level detector", 0.0f, 10.0f, 0.1f, 1.0f, 3.0f, {}},
+        {"Release Time", "s", "Release time for sidechain level detector", 0.0f, 10.0f, 0.3f, 1.0f, 3.0f, {}},
+        {"Make-up Gain", "dB", "Make-up gain", -80.0f, 40.0f, 0.0f, 1.0f, 1.0f, {}},
+        {"Knee", "dB", "Sharpness of compression curve knee", 0.0f, 50.0f, 10.0f, 1.0f, 1.0f, {}},
+        {"Sidechain Mix",
+         "%",
+         "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.",
+         0.0f,
+         1.0f,
+         1.0f,
+         100.0f,
+         1.0f,
+         {}},
     };
 
     ak::Result MixerDuckSetParameter(ak::DSPState* state, int index, float value)
@@ -373,7 +385,7 @@ namespace
         if (index < 0 || index >= MixerDSP::kDuckParameterCount)
             return ak::kOK;
         effect->duck.parameters[index] =
-            std::clamp(value, kMixerDuckRanges[index].minimum, kMixerDuckRanges[index].maximum);
+            std::clamp(value, kMixerDuckParameters[index].minimum, kMixerDuckParameters[index].maximum);
         return ak::kOK;
     }
 
@@ -503,6 +515,7 @@ void AudioMixerRuntime::Build(int32_t startSnapshot, bool suspendEnabled)
         {
             ak::DSPDescription d = MixerUnitDescription("Duck Volume", &MixerDuckRead, &unit);
             d.numParameters = MixerDSP::kDuckParameterCount;
+            d.parameterDescriptions = const_cast<AudioPluginParameterDefinition*>(kMixerDuckParameters);
             d.setParameter = &MixerDuckSetParameter;
             d.getParameter = &MixerDuckGetParameter;
             MIXER_CALL(m_System->createDSP(&d, &unit.dsp));
@@ -859,6 +872,11 @@ void AudioMixerRuntime::Attach(ak::ChannelGroup* parent)
 {
     if (parent != nullptr && m_Groups[0].group != nullptr)
         MIXER_CALL(parent->addGroup(m_Groups[0].group));
+}
+
+const AudioPluginParameterDefinition* AudioMixerRuntime::GetDuckParameters()
+{
+    return kMixerDuckParameters;
 }
 
 ak::ChannelGroup* AudioMixerRuntime::GetGroup(int32_t index) const

@@ -17,6 +17,7 @@
 // thread writes (target gains, send levels) through atomics, and the kit serialises
 // parameter changes with its mix.
 #include "Modules/Audio/AudioMixerConstant.h"
+#include "Modules/Audio/Public/AudioPluginInterface.h"
 
 #include "platform/audiokit/Common.h"
 
@@ -110,6 +111,8 @@ class AudioMixerRuntime
     ak::ChannelGroup* GetMasterGroup() const { return m_Groups.empty() ? nullptr : m_Groups[0].group; }
     ak::ChannelGroup* GetGroup(int32_t index) const;
     ak::DSP* GetEffectDSP(int32_t index) const;
+    // The duck's seven parameter definitions (name, unit, range, default, display).
+    static const AudioPluginParameterDefinition* GetDuckParameters();
     ak::ChannelGroup* GetMuteGroup() const { return m_MuteGroup; }
 
     // Transitions (the mixer component starts them).

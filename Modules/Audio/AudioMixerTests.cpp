@@ -274,6 +274,30 @@ namespace audio_mixer_tests
         EXPECT_NEAR(MixerDSP::FastLog2(0.01f), std::log2(0.01f), 0.01f);
     }
 
+    // The duck's definition and its record agree: the record starts at the definitions'
+    // defaults, and each default lies in its range.
+    TEST(MixerMaths, DuckParameterDefinitionsMatchTheDuckRecord)
+    {
+        const AudioPluginParameterDefinition* p = AudioMixerRuntime::GetDuckParameters();
+        const char* names[] = {"Threshold",    "Ratio", "Attack Time",  "Release Time",
+                               "Make-up Gain", "Knee",  "Sidechain Mix"};
+        const MixerDSP::Duck duck;
+        for (int i = 0; i < MixerDSP::kDuckParameterCount; ++i)
+        {
+            SCOPED_TRACE(names[i]);
+            EXPECT_STREQ(p[i].name, names[i]);
+            EXPECT_EQ(p[i].defaultValue, duck.parameters[i]);
+            EXPECT_LE(p[i].minimum, p[i].defaultValue);
+            EXPECT_GE(p[i].maximum, p[i].defaultValue);
+            EXPECT_EQ(p[i].displayScale, i == 6 ? 100.0f : 1.0f);
+            EXPECT_EQ(p[i].displayExponent, i == 2 || i == 3 ? 3.0f : 1.0f);
+        }
+        EXPECT_STREQ(p[1].unit, "%");
+        EXPECT_STREQ(
+            p[6].description,
+            "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.");
+    }
+
     TEST(MixerMaths, SnapshotCurvesFromStartToTarget)
     {
         const struct
