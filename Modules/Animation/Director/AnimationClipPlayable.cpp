@@ -150,11 +150,19 @@ ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput() const
     return input;
 }
 
-void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
-                                           AnimationPassOutput& output)
+void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
+                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
+    // Without root motion asked for no motion is written: the record stays as it is, marked
+    // unwritten (a reset of it for every clip of every animator each frame costs more than
+    // the sampling).
     if (output.m_Output != nullptr)
-        ravelon::animation::ResetEvaluationMotion(*output.m_Output);
+    {
+        if (m_MuscleClip == nullptr || record.m_ApplyRootMotion)
+            ravelon::animation::ResetEvaluationMotion(*output.m_Output);
+        else
+            output.m_Output->m_MotionWritten = 0;
+    }
     m_Evaluated = true;
     if (m_MuscleClip == nullptr)
         return;
@@ -176,6 +184,41 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, co
         out->m_MotionWritten = 1;
         return;
     }
+    ComputeMotion(context, record, input, *out);
+}
+
+void AnimationClipPlayable::ComputeMotion(const AnimationEvaluationContext& context,
+                                          const AnimationEvaluationRecord& record,
+                                          const ravelon::animation::ClipInput& input,
+                                          ravelon::animation::EvaluationOutput& output)
+{
+    ravelon::animation::EvaluationOutput* out = &output;
+    ComputeMotionRecord(record, input, *out);
+    // How much gravity the move leaves to physics: the clip's own gravity curve when it has
+    // one, else whether a humanoid clip keeps its height (loop pose on y), else all of it.
+    float gravity = 1.0f;
+    const int32_t gravityIndex = context.m_GravityWeightIndex;
+    int32_t gravityCurve = -1;
+    if (gravityIndex >= 0 && m_Binding != nullptr && m_Binding->floatCurves != nullptr &&
+        context.m_DefaultValues != nullptr && uint32_t(gravityIndex) < context.m_DefaultValues->m_FloatCount)
+        gravityCurve = m_Binding->floatCurves[gravityIndex];
+    const ravelon::animation::Clip* clip = m_MuscleClip->m_Clip.Get();
+    if (record.m_ValuesFlag && gravityCurve >= 0 && clip != nullptr &&
+        uint32_t(gravityCurve) < ravelon::animation::ClipCurveCount(*clip))
+        gravity = m_ClipOutput->m_Values[uint32_t(gravityCurve)];
+    else if (context.m_Human)
+        gravity = m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
+    else if (context.m_Avatar != nullptr && !context.m_Avatar->HasHuman() && context.m_Avatar->HasRootMotionNode())
+        gravity = m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
+    if (out->m_Motion != nullptr)
+        out->m_Motion->m_GravityWeight = gravity;
+}
+
+void AnimationClipPlayable::ComputeMotionRecord(const AnimationEvaluationRecord& record,
+                                                const ravelon::animation::ClipInput& input,
+                                                ravelon::animation::EvaluationOutput& output)
+{
+    ravelon::animation::EvaluationOutput* out = &output;
     if (m_MotionCurves)
     {
         // The clip's own motion (or root) curves say how the root moves.
@@ -383,7 +426,10 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         AnimationPassOutput into;
         into.m_Output = m_InputOutput;
         ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);
-        ravelon::animation::ResetEvaluationMotion(*m_InputOutput);
+        // The value pass reads no motion of its inputs (an input that still has to evaluate
+        // its motion resets its own).
+        if constexpr (!Values)
+            ravelon::animation::ResetEvaluationMotion(*m_InputOutput);
         m_InputOutput->m_HumanPosesWritten = 0;
         pass(*m_ActiveInputs[j], into);
         if (humanPoses && m_InputOutput->m_HumanPosesWritten)

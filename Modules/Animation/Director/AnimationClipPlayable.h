@@ -69,6 +69,11 @@ class AnimationClipPlayable : public AnimationPlayable
 
   private:
     ravelon::animation::ClipInput MakeClipInput() const;
+    // The motion record of this frame's step and its gravity weight.
+    void ComputeMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                       const ravelon::animation::ClipInput& input, ravelon::animation::EvaluationOutput& output);
+    void ComputeMotionRecord(const AnimationEvaluationRecord& record, const ravelon::animation::ClipInput& input,
+                             ravelon::animation::EvaluationOutput& output);
 
     const ravelon::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     const ravelon::animation::AnimationSetClip* m_Binding = nullptr;

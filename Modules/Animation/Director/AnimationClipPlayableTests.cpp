@@ -371,6 +371,68 @@ namespace animation_clip_playable_tests
         FreeAnimationSetBindings(set, heap);
     }
 
+    // The move's gravity weight: the clip's gravity curve when the target names one, else for a
+    // humanoid whether the clip keeps its height (loop pose on y), else 1.
+    TEST_F(AnimationFixture, TheMotionsGravityWeightFollowsTheGravityCurveOrTheClipsHeightSetting)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Gravity");
+        memory::HeapAllocator heap{kMemAnimation};
+        const Kolvi::Type* animator = GetOrCreateUnregisteredType(95);
+        struct Case
+        {
+            const char* name;
+            bool gravityCurve, human, keepHeight, values;
+            float expected;
+        } cases[] = {
+            {"gravity curve at 0.25", true, false, false, true, 0.25f},
+            {"gravity curve beats the human rule", true, true, true, true, 0.25f},
+            {"gravity curve but no values asked", true, false, false, false, 1.0f},
+            {"humanoid keeping its height", false, true, true, true, 1.0f},
+            {"humanoid not keeping it", false, true, false, true, 0.0f},
+            {"generic", false, false, false, true, 1.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = NewClip("Fall");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 3}}), "", animator, "MotionT.z", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<GameObject>(), "gravity", nullptr);
+            clip->GetSettings().m_LoopBlendPositionY = c.keepHeight;
+            clip->BuildMuscleClip();
+            const AnimationClip* clips[] = {clip};
+            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+            ASSERT_NE(set, nullptr);
+            AnimationEvaluationContext context;
+            context.m_Values = set->animationSet->valueConstant;
+            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+            ASSERT_EQ(defaults->m_FloatCount, 1u);
+            context.m_DefaultValues = defaults;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            context.m_GravityWeightIndex = c.gravityCurve ? 0 : -1;
+            context.m_Human = c.human;
+            AnimationPassOutput output;
+            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+            AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playable->SetClip(clip);
+            playable->AllocateEvaluationMemory(context);
+            AnimationEvaluationRecord record;
+            record.m_ApplyRootMotion = true;
+            record.m_ValuesFlag = c.values;
+            playable->SetTime(0.1);
+            playable->SetTime(0.25);
+            playable->EvaluateMotion(context, record, output);
+            EXPECT_NEAR(output.m_Output->m_Motion->m_GravityWeight, c.expected, 1e-5f);
+            EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.z, 0.45f, 1e-4f);
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+        }
+        DestroyDirectorManager();
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");

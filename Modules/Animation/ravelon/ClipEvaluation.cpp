@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ravelon
 {
@@ -193,9 +194,12 @@ namespace ravelon
 
         void MotionOutputReset(MotionOutput& output)
         {
+            // Every playable resets its output once or twice a frame: one copy of a ready
+            // record costs far less than building a fresh one each time.
+            static const MotionOutput kReset;
             const float gravity = output.m_GravityWeight;
             const float horizontal = output.m_HorizontalWeight;
-            output = MotionOutput();
+            std::memcpy(static_cast<void*>(&output), &kReset, sizeof(MotionOutput));
             output.m_GravityWeight = gravity;
             output.m_HorizontalWeight = horizontal;
         }

@@ -50,20 +50,28 @@ namespace ravelon
             void FillFloats(const ValueArray& defaults, const float* sampled, const ClipCurveIndexTable& table,
                             ValueArray& output, ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* restrict)
             {
-                for (uint32_t i = 0; i < output.m_FloatCount; ++i)
+                // The arrays once: every clip of every animator goes through here each frame.
+                const uint32_t count = output.m_FloatCount;
+                float* values = output.m_FloatValues.Get();
+                bool* flags = mask.m_FloatValues.Get();
+                const float* defaultValues = defaults.m_FloatValues.Get();
+                const uint32_t defaultCount = defaults.m_FloatCount;
+                const int16_t* curves = table.floatCurves;
+                const bool* allowed = restrict != nullptr ? restrict->m_FloatValues.Get() : nullptr;
+                for (uint32_t i = 0; i < count; ++i)
                 {
-                    if (Restricted(restrict, &ValueArrayMask::m_FloatValues, i))
+                    if (allowed != nullptr && !allowed[i])
                         continue;
-                    const int32_t k = table.floatCurves != nullptr ? table.floatCurves[i] : -1;
+                    const int32_t k = curves != nullptr ? curves[i] : -1;
                     if (k != -1)
                     {
-                        output.m_FloatValues[i] = sampled[k];
-                        mask.m_FloatValues[i] = true;
+                        values[i] = sampled[k];
+                        flags[i] = true;
                     }
                     else
                     {
-                        output.m_FloatValues[i] = i < defaults.m_FloatCount ? defaults.m_FloatValues[i] : 0.0f;
-                        mask.m_FloatValues[i] = defaultFlag;
+                        values[i] = i < defaultCount ? defaultValues[i] : 0.0f;
+                        flags[i] = defaultFlag;
                     }
                 }
             }

@@ -103,10 +103,15 @@ namespace ravelon
         {
             const uint32_t n = std::min(Min3(input.m_FloatCount, inputMask.m_FloatCount, output.m_FloatCount),
                                         std::min(outputMask.m_FloatCount, weights.m_FloatCount));
+            // The arrays once: a mixer adds every input's floats each frame.
+            const bool* inputFlags = inputMask.m_FloatValues.Get();
+            const float* inputValues = input.m_FloatValues.Get();
+            float* values = output.m_FloatValues.Get();
+            float* accumulated = weights.m_FloatValues.Get();
+            bool* written = outputMask.m_FloatValues.Get();
             for (uint32_t i = 0; i < n; ++i)
-                if (inputMask.m_FloatValues[i])
-                    AddLinear(output.m_FloatValues[i], weights.m_FloatValues[i], outputMask.m_FloatValues[i],
-                              input.m_FloatValues[i], w);
+                if (inputFlags[i])
+                    AddLinear(values[i], accumulated[i], written[i], inputValues[i], w);
         }
 
         void AddPosition(uint32_t i, const ValueArray& input, const ValueArrayMask& inputMask, ValueArray& output,
