@@ -1,7 +1,10 @@
 #include "Modules/Video/VideoModule.h"
 
+#include "Runtime/Misc/CommandLine.h"
+
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/WebCamTexture.h"
@@ -83,6 +86,7 @@ namespace VideoModule
             return;
         g_Initialized = true;
         Video::CreateVideoManager();
+        Video::SetVideoDecodeWaitsForJobs(CommandLineHasOption("virtual-clock"));
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
         GlobalCallbacks::Get().playerPauseChanged.Register(&PauseChanged);

@@ -371,6 +371,10 @@ int main(int argc, char** argv)
     // the graphics device runs behind the unthreaded client unless told otherwise
     // (-force-gfx-mt, -force-gfx-direct).
     engineArgs.push_back("-automated");
+    // Engine parts that would drop work to keep real time (video decoding) wait for it
+    // instead when the frames come from the virtual clock: such a run is a capture.
+    if (!options.window && !options.realtime)
+        engineArgs.push_back("-virtual-clock");
     std::vector<char*> args;
     for (std::string& a : engineArgs)
         args.push_back(a.data());

@@ -151,8 +151,10 @@ namespace iphone
             EndShowing();
             return;
         }
+        // The engine is paused: the movie's decode work is handed out here.
+        Video::ScheduleVideoDecoding();
         RenderTexture* output = dynamic_kolvi_object_cast<RenderTexture>(Object::IDToPointer(s.outputID));
-        if (output == nullptr)
+        if (output == nullptr && playback.GetWidth() != 0)
         {
             output = Object::Produce<RenderTexture>();
             output->SetHideFlags(kHideAndDontSave);
@@ -166,7 +168,7 @@ namespace iphone
         if (began)
             device.BeginFrame();
         int64_t frame = -1;
-        if (playback.UpdateTexture(output, frame))
+        if (output != nullptr && playback.UpdateTexture(output, frame))
             s.presented = true;
         SetupPixelCorrectViewport(0);
         device.Clear(kGfxClearAll, s.background, 1.0f, 0);

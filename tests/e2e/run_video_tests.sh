@@ -106,14 +106,15 @@ fi
 # Time references (content/VideoClocksBundle): two players of colours.mp4, looping, one on
 # the engine clock, one on its own reference clock, which nothing advances. The engine-clock
 # player keeps the engine's pace and never corrects; the external one is pulled back each time
-# it drifts more than five frames ahead of its master (time 0): at frame 6 it seeks to half
-# the drift, 0.1 s (frame 3), and tells of the resync, again and again.
+# it drifts more than five frames ahead of its master (time 0): at engine frame 9 it asks for
+# a seek to half the drift, 0.1 s (frame 3); the seek runs with the frame's decode jobs, so
+# at frame 10 it shows frame 3 and tells of the resync, and so again and again.
 if run clocks 0 --bundle "$BUNDLES/VideoClocksBundle.app" --home "$WORK/clocks-home" --frames 40; then
     expect_line "errors=0"
     expect_line "[Video engine] frame 35 at=38"
     expect_no_line "[Video engine] clock resync"
-    expect_order "[Video external] frame 5 at=8" "[Video external] clock resync 0.100 at=9" \
-        "[Video external] frame 3 at=9" "[Video external] clock resync 0.100 at=12"
+    expect_order "[Video external] frame 5 at=8" "[Video external] clock resync 0.100 at=10" \
+        "[Video external] frame 3 at=10" "[Video external] frame 4 at=11" "[Video external] clock resync"
     highest=$(sed -n 's/^\[Video external\] frame \([0-9]*\) at=.*/\1/p' "$out" | sort -n | tail -1)
     [ "${highest:-99}" -le 5 ] || fail "the external-clock player ran ahead to frame $highest"
 fi

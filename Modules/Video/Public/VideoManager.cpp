@@ -47,6 +47,7 @@ namespace Video
         // A player may add or remove players while it updates: the length is read each step.
         for (size_t i = 0; i < m_Players.size(); ++i)
             m_Players[i]->UpdatePlayer();
+        ScheduleVideoDecoding();
     }
 
     void VideoManager::UpdateRenderTextures()

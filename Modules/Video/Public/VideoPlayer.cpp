@@ -604,6 +604,8 @@ void VideoPlayer::UpdatePlayer()
     if (m_Playback != nullptr)
     {
         bool justPrepared = false;
+        if (!m_Prepared && Video::GetVideoDecodeWaitsForJobs())
+            Video::CompleteVideoPlaybackWork(m_Playback);
         if (!m_Prepared && m_Playback->IsReady())
         {
             m_Prepared = true;

@@ -89,6 +89,9 @@ namespace Video
 
         // Seeks; `done` runs once the picture of the new time can be presented.
         virtual void SeekWithCallback(double seconds, PlaybackCallback done, void* userData) = 0;
+        // One frame on: the next picture is due at once (the clock moves by one frame).
+        virtual bool CanStep() const { return false; }
+        virtual void StepForward() {}
 
         virtual uint16_t GetAudioTrackCount() const { return 0; }
         virtual uint32_t GetAudioChannelCount(uint16_t) const { return 0; }

@@ -3,29 +3,51 @@
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/BatchedJobs.h"
 
 #include "platform/media/MovieReader.h"
 #include "platform/media/WebmReader.h"
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_set>
+#include <memory>
 
 namespace Video
 {
     namespace
     {
-        std::unordered_set<VideoPlayback*>& Live()
-        {
-            static std::unordered_set<VideoPlayback*> s_Live;
-            return s_Live;
-        }
+        // Frames each playback's pool holds.
+        constexpr uint32_t kFramePoolSize = 16;
 
-        VideoPlayback* Track(VideoPlayback* playback)
+        // The opener is a copyable function: the bytes travel to the open job shared, and
+        // the reader ends up their only owner.
+        class SharedByteSource final : public media::ByteSource
         {
-            if (playback != nullptr)
-                Live().insert(playback);
-            return playback;
+          public:
+            explicit SharedByteSource(std::shared_ptr<media::ByteSource> source) : m_Source(std::move(source)) {}
+            int64_t Size() const override { return m_Source->Size(); }
+            int64_t ReadAt(int64_t offset, void* out, int64_t count) override
+            {
+                return m_Source->ReadAt(offset, out, count);
+            }
+
+          private:
+            std::shared_ptr<media::ByteSource> m_Source;
+        };
+
+        struct PlaybackLists
+        {
+            std::vector<MoviePlayback*> live;
+            // Released, deleted once their jobs finished.
+            std::vector<MoviePlayback*> dying;
+            VideoPickHistory history;
+            bool waitForJobs = false;
+        };
+
+        PlaybackLists& Lists()
+        {
+            static PlaybackLists s_Lists;
+            return s_Lists;
         }
 
         VideoPlayback* CreateForFormat(VideoMediaFormat format, std::unique_ptr<media::ByteSource> bytes,
@@ -40,23 +62,102 @@ namespace Video
                     *status = PlaybackStatus::kCannotReadFile;
                 return nullptr;
             }
-            std::string error;
-            std::unique_ptr<media::MovieSource> movie;
-            switch (format)
-            {
-            case VideoMediaFormat::kPlatform:
-                movie = media::MovieReader::Open(std::move(bytes), error);
-                break;
-            case VideoMediaFormat::kWebM:
-                movie = media::WebmMovie::Open(std::move(bytes), error);
-                break;
-            default:
-                // Ogg has no decoder in this build; an undetermined format has none.
+            // Ogg has no decoder in this build; an undetermined format has none.
+            if (format != VideoMediaFormat::kPlatform && format != VideoMediaFormat::kWebM)
                 return nullptr;
+            std::shared_ptr<media::ByteSource> source(std::move(bytes));
+            MoviePlayback::Opener opener = [format, source](std::string& error) mutable
+            {
+                std::unique_ptr<media::ByteSource> owned(new SharedByteSource(source));
+                source.reset();
+                if (format == VideoMediaFormat::kPlatform)
+                    return std::unique_ptr<media::MovieSource>(media::MovieReader::Open(std::move(owned), error));
+                return std::unique_ptr<media::MovieSource>(media::WebmMovie::Open(std::move(owned), error));
+            };
+            MoviePlayback* playback =
+                KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(opener), displayPath, callbacks, kFramePoolSize);
+            Lists().live.push_back(playback);
+            return playback;
+        }
+
+        void DeleteFinishedPlaybacks(bool wait)
+        {
+            std::vector<MoviePlayback*>& dying = Lists().dying;
+            for (size_t i = 0; i < dying.size();)
+            {
+                MoviePlayback* playback = dying[i];
+                if (wait)
+                    playback->CompleteJobs();
+                if (!playback->CanDeleteNow())
+                {
+                    ++i;
+                    continue;
+                }
+                dying.erase(dying.begin() + ptrdiff_t(i));
+                KOLVI_DELETE(playback, kMemVideo);
             }
-            return Track(KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(movie), error, displayPath, callbacks));
         }
     } // namespace
+
+    int PickVideoDecodeCandidate(const std::vector<VideoDecodeCandidate>& candidates)
+    {
+        if (candidates.empty())
+            return -1;
+        double largest = 0.0, sumWeights = 0.0;
+        int sumPicks = 0;
+        for (const VideoDecodeCandidate& c : candidates)
+        {
+            largest = std::max(largest, c.buffered);
+            sumPicks += c.picks;
+        }
+        const double B = 2.0 * std::max(largest, 1.0);
+        std::vector<double> weights(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i)
+        {
+            weights[i] = candidates[i].weight * (B - candidates[i].buffered) / B;
+            sumWeights += weights[i];
+        }
+        int best = -1;
+        double bestScore = -1.0;
+        for (size_t i = 0; i < candidates.size(); ++i)
+        {
+            const double share = double(candidates[i].picks) / double(std::max(sumPicks, 1));
+            const double score = (sumWeights > 0.0 ? weights[i] / sumWeights : 0.0) - share;
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = int(i);
+            }
+        }
+        return best;
+    }
+
+    void VideoPickHistory::Record(const void* playback, size_t playbackCount)
+    {
+        if (playbackCount < 2)
+            return;
+        m_Entries.insert(m_Entries.begin(), playback);
+        ++m_Picks[playback];
+        while (m_Entries.size() > 60 * playbackCount)
+        {
+            const void* oldest = m_Entries.back();
+            m_Entries.pop_back();
+            if (--m_Picks[oldest] <= 0)
+                m_Picks.erase(oldest);
+        }
+    }
+
+    void VideoPickHistory::Forget(const void* playback)
+    {
+        m_Entries.erase(std::remove(m_Entries.begin(), m_Entries.end(), playback), m_Entries.end());
+        m_Picks.erase(playback);
+    }
+
+    int VideoPickHistory::GetPicks(const void* playback) const
+    {
+        auto found = m_Picks.find(playback);
+        return found != m_Picks.end() ? found->second : 0;
+    }
 
     VideoMediaFormat DetectMediaFormat(const std::string& path)
     {
@@ -114,25 +215,106 @@ namespace Video
 
     void ReleaseVideoPlayback(VideoPlayback* playback)
     {
-        if (playback == nullptr || Live().erase(playback) == 0)
+        std::vector<MoviePlayback*>& live = Lists().live;
+        auto found = std::find(live.begin(), live.end(), playback);
+        if (playback == nullptr || found == live.end())
             return;
-        KOLVI_DELETE(playback, kMemVideo);
+        MoviePlayback* movie = *found;
+        live.erase(found);
+        Lists().history.Forget(movie);
+        // Its jobs (the open included) may still run: they do nothing from now on, and the
+        // playback goes once they are done.
+        movie->BeginRelease();
+        Lists().dying.push_back(movie);
     }
 
     void SyncVideoPlaybacks()
     {
-        for (VideoPlayback* playback : Live())
+        for (MoviePlayback* playback : Lists().live)
             playback->SyncToMasterClock();
+    }
+
+    void SetVideoDecodeWaitsForJobs(bool wait)
+    {
+        Lists().waitForJobs = wait;
+    }
+
+    bool GetVideoDecodeWaitsForJobs()
+    {
+        return Lists().waitForJobs;
+    }
+
+    void CompleteVideoPlaybackWork(VideoPlayback* playback)
+    {
+        std::vector<MoviePlayback*>& live = Lists().live;
+        auto found = std::find(live.begin(), live.end(), playback);
+        if (found == live.end())
+            return;
+        MoviePlayback* movie = *found;
+        movie->CompleteJobs();
+        movie->FinishOpen();
+        if (movie->IsPrepared() && movie->NeedsDecodeWork())
+        {
+            BatchedJobs batch;
+            movie->ScheduleFrameJobs(batch);
+            batch.KickJobs();
+            movie->CompleteJobs();
+        }
+    }
+
+    void ScheduleVideoDecoding()
+    {
+        PlaybackLists& lists = Lists();
+        BatchedJobs batch;
+        for (MoviePlayback* playback : lists.live)
+        {
+            if (lists.waitForJobs && !playback->IsPrepared())
+                playback->CompleteJobs();
+            playback->FinishOpen();
+        }
+        // Each playback gets its work at most once a frame; the order follows the scores.
+        std::vector<MoviePlayback*> waiting;
+        for (MoviePlayback* playback : lists.live)
+            if (playback->IsPrepared() && playback->NeedsDecodeWork())
+                waiting.push_back(playback);
+        while (!waiting.empty())
+        {
+            bool anyPlaying = false;
+            for (MoviePlayback* playback : waiting)
+                anyPlaying = anyPlaying || playback->IsPlaying();
+            std::vector<MoviePlayback*> candidates;
+            std::vector<VideoDecodeCandidate> claims;
+            for (MoviePlayback* playback : waiting)
+            {
+                if (anyPlaying && !playback->IsPlaying())
+                    continue;
+                candidates.push_back(playback);
+                claims.push_back({1.0, playback->GetBufferedSeconds(), lists.history.GetPicks(playback)});
+            }
+            const int pick = PickVideoDecodeCandidate(claims);
+            if (pick < 0)
+                break;
+            MoviePlayback* chosen = candidates[size_t(pick)];
+            lists.history.Record(chosen, lists.live.size());
+            chosen->ScheduleFrameJobs(batch);
+            waiting.erase(std::find(waiting.begin(), waiting.end(), chosen));
+        }
+        DeleteFinishedPlaybacks(false);
+        batch.KickJobs();
+        if (lists.waitForJobs)
+            for (MoviePlayback* playback : lists.live)
+                playback->CompleteJobs();
     }
 
     size_t GetVideoPlaybackCount()
     {
-        return Live().size();
+        return Lists().live.size();
     }
 
     void ReleaseAllVideoPlaybacks()
     {
-        while (!Live().empty())
-            ReleaseVideoPlayback(*Live().begin());
+        while (!Lists().live.empty())
+            ReleaseVideoPlayback(Lists().live.back());
+        DeleteFinishedPlaybacks(true);
     }
 } // namespace Video

@@ -15,30 +15,77 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+
+#include <chrono>
+
 namespace Video
 {
     namespace
     {
-        // Pictures decoded ahead of the clock: enough for a frame or two of decode jitter and
-        // a quarter second of sound in front of the mixer, few enough to stay small at 1080p.
-        constexpr size_t kPicturesAhead = 8;
-
         Texture2D* PlaneTexture(int32_t id)
         {
             return dynamic_kolvi_object_cast<Texture2D>(Object::IDToPointer(id));
         }
+
+        double NowSeconds()
+        {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+
+        // A running average that weighs the newest sample by a quarter.
+        void AddToAverage(std::atomic<double>& average, double sample)
+        {
+            const double old = average.load(std::memory_order_relaxed);
+            average.store(old == 0.0 ? sample : old * 0.75 + sample * 0.25, std::memory_order_relaxed);
+        }
     } // namespace
 
-    MoviePlayback::MoviePlayback(std::unique_ptr<media::MovieSource> movie, const std::string& openError,
-                                 const std::string& displayPath, const PlaybackCallbacks& callbacks)
-        : m_Reader(std::move(movie)), m_Callbacks(callbacks), m_Path(displayPath)
+    struct MoviePlayback::OpenJob
     {
-        if (m_Reader == nullptr)
-            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": " + openError);
+        MoviePlayback* playback;
+        Opener opener;
+    };
+
+    struct MoviePlayback::DecodeJob
+    {
+        MoviePlayback* playback;
+        int generation;
+        bool looping;
+        std::atomic<int> copiesLeft;
+    };
+
+    struct MoviePlayback::SeekJob
+    {
+        MoviePlayback* playback;
+        int generation;
+        double target;
+    };
+
+    MoviePlayback::MoviePlayback(Opener opener, const std::string& displayPath, const PlaybackCallbacks& callbacks,
+                                 uint32_t framePoolSize)
+        : m_Callbacks(callbacks), m_Path(displayPath), m_RequestedPoolSize(std::max<uint32_t>(1, framePoolSize))
+    {
+        StartOpen(std::move(opener));
+    }
+
+    MoviePlayback::MoviePlayback(std::unique_ptr<media::MovieSource> movie, const std::string& openError,
+                                 const std::string& displayPath, const PlaybackCallbacks& callbacks,
+                                 uint32_t framePoolSize)
+        : m_Reader(std::move(movie)), m_Callbacks(callbacks), m_Path(displayPath),
+          m_RequestedPoolSize(std::max<uint32_t>(1, framePoolSize))
+    {
+        m_OpenError = openError;
+        m_OpenDone.store(true, std::memory_order_release);
+        FinishOpen();
     }
 
     MoviePlayback::~MoviePlayback()
     {
+        m_Generation.fetch_add(1, std::memory_order_acq_rel);
+        CompleteJobs();
         StopAudio(true);
         for (int32_t& id : m_Planes)
         {
@@ -46,6 +93,70 @@ namespace Video
                 Object::DestroyAndFree(t);
             id = 0;
         }
+    }
+
+    // ---- opening ----
+
+    void MoviePlayback::StartOpen(Opener opener)
+    {
+        OpenJob* job = new OpenJob{this, std::move(opener)};
+        m_OpenFence = GetBackgroundJobQueue().ScheduleDependsOn(&RunOpenJob, job);
+    }
+
+    void MoviePlayback::RunOpenJob(void* data)
+    {
+        std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(data));
+        MoviePlayback& self = *job->playback;
+        std::string error;
+        std::unique_ptr<media::MovieSource> movie = job->opener ? job->opener(error) : nullptr;
+        self.m_Reader = std::move(movie);
+        self.m_OpenError = error;
+        self.m_OpenDone.store(true, std::memory_order_release);
+    }
+
+    void MoviePlayback::FinishOpen()
+    {
+        if (m_Prepared || m_Status != PlaybackStatus::kNone || !m_OpenDone.load(std::memory_order_acquire))
+            return;
+        m_OpenFence.Complete();
+        if (m_Reader == nullptr)
+        {
+            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": " + m_OpenError);
+            return;
+        }
+        const uint64_t frames = m_Reader->Info().frameCount;
+        const uint32_t poolSize =
+            frames > 0 ? uint32_t(std::min<uint64_t>(m_RequestedPoolSize, frames)) : m_RequestedPoolSize;
+        m_Pool = std::make_unique<VideoFramePool>(poolSize);
+        m_Prepared = true;
+        if (m_Releasing)
+            return;
+        // What the player asked of the sound before the movie was open.
+        if (m_TrackOutput != TrackOutput::kNone)
+            SetAudioTrackOutput(0, m_TrackOutput, m_TrackVolume);
+        if (m_PlayOnPrepare)
+            Play();
+    }
+
+    bool MoviePlayback::CanDeleteNow() const
+    {
+        return m_OpenFence.IsDone() && m_Fence.IsDone() && m_OpenDone.load(std::memory_order_acquire);
+    }
+
+    void MoviePlayback::BeginRelease()
+    {
+        m_Releasing = true;
+        m_Generation.fetch_add(1, std::memory_order_acq_rel);
+        m_Clock.Stop();
+        StopAudio(false);
+    }
+
+    void MoviePlayback::CompleteJobs()
+    {
+        m_OpenFence.Complete();
+        m_Fence.Complete();
+        for (SeekRequest& request : m_SeekRequests)
+            request.fence.Complete();
     }
 
     void MoviePlayback::Fail(PlaybackStatus status, const std::string& message)
@@ -56,49 +167,63 @@ namespace Video
             m_Callbacks.error(m_Callbacks.userData, message.c_str());
     }
 
+    // ---- queries ----
+
     bool MoviePlayback::IsReady() const
     {
-        return m_Reader != nullptr && m_Status == PlaybackStatus::kNone && m_SeekTarget < 0.0;
+        if (!m_Prepared || m_Status != PlaybackStatus::kNone || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
+            return false;
+        // A movie that ended before half the pool filled (a short one, a seek near its end)
+        // is as buffered as it gets.
+        return m_Pool->IsBuffered() || m_ReaderEnded.load(std::memory_order_acquire);
     }
 
     uint32_t MoviePlayback::GetWidth() const
     {
-        return m_Reader != nullptr ? uint32_t(m_Reader->Info().width) : 0;
+        return m_Prepared ? uint32_t(m_Reader->Info().width) : 0;
     }
     uint32_t MoviePlayback::GetHeight() const
     {
-        return m_Reader != nullptr ? uint32_t(m_Reader->Info().height) : 0;
+        return m_Prepared ? uint32_t(m_Reader->Info().height) : 0;
     }
     uint32_t MoviePlayback::GetPixelAspectRatioNumerator() const
     {
-        return m_Reader != nullptr ? uint32_t(m_Reader->Info().pixelAspectNum) : 1;
+        return m_Prepared ? uint32_t(m_Reader->Info().pixelAspectNum) : 1;
     }
     uint32_t MoviePlayback::GetPixelAspectRatioDenominator() const
     {
-        return m_Reader != nullptr ? uint32_t(m_Reader->Info().pixelAspectDen) : 1;
+        return m_Prepared ? uint32_t(m_Reader->Info().pixelAspectDen) : 1;
     }
     float MoviePlayback::GetFrameRate() const
     {
-        return m_Reader != nullptr ? float(m_Reader->Info().frameRate) : 30.0f;
+        return m_Prepared ? float(m_Reader->Info().frameRate) : 30.0f;
     }
     uint64_t MoviePlayback::GetFrameCount() const
     {
-        return m_Reader != nullptr ? m_Reader->Info().frameCount : 0;
+        return m_Prepared ? m_Reader->Info().frameCount : 0;
     }
     float MoviePlayback::GetDuration() const
     {
         return float(EffectiveDuration());
     }
 
+    double MoviePlayback::FrameDuration() const
+    {
+        const double rate = m_Reader != nullptr ? m_Reader->Info().frameRate : 0.0;
+        return rate > 0.0 ? 1.0 / rate : 0.0;
+    }
+
     double MoviePlayback::EffectiveDuration() const
     {
+        if (!m_Prepared && !m_OpenDone.load(std::memory_order_acquire))
+            return 0.0;
         if (m_Reader == nullptr)
             return 0.0;
         const media::MovieInfo& info = m_Reader->Info();
         if (info.duration > 0.0)
             return info.duration;
         // Without a stored duration: one frame past the last picture seen.
-        return m_LastPictureTime + (info.frameRate > 0.0 ? 1.0 / info.frameRate : 0.0);
+        return m_LastPictureTime.load(std::memory_order_acquire) + FrameDuration();
     }
 
     double MoviePlayback::GetTime() const
@@ -112,16 +237,41 @@ namespace Video
         return std::min(t, duration - 2.220446049250313e-16);
     }
 
+    double MoviePlayback::GetBufferedSeconds() const
+    {
+        if (!m_Prepared || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
+            return 0.0;
+        const double rate = GetFrameRate();
+        return rate > 0.0 ? double(m_Pool->GetReadyFrameCount()) / rate : 0.0;
+    }
+
+    bool MoviePlayback::NeedsDecodeWork() const
+    {
+        if (!m_Prepared || m_Releasing || m_Status != PlaybackStatus::kNone)
+            return false;
+        if (m_PendingSeek >= 0.0)
+            return true;
+        if (m_Pool->GetFreeFrameCount() > 0 && !m_ReaderEnded.load(std::memory_order_acquire))
+            return true;
+        return m_AudioWaiting.load(std::memory_order_acquire) && m_Pool->GetInFlight() == 0;
+    }
+
+    // ---- transport ----
+
     void MoviePlayback::Play()
     {
-        if (m_Reader == nullptr)
+        if (!m_Prepared)
+        {
+            m_PlayOnPrepare = m_Status == PlaybackStatus::kNone;
             return;
+        }
         m_Clock.Start();
         StartAudio();
     }
 
     void MoviePlayback::Pause()
     {
+        m_PlayOnPrepare = false;
         m_Clock.Pause();
         // The queued sound waits in the provider; the voice comes back with Play.
         StopAudio(false);
@@ -129,11 +279,14 @@ namespace Video
 
     void MoviePlayback::Stop()
     {
+        m_PlayOnPrepare = false;
         m_Clock.Stop();
         StopAudio(false);
-        if (m_Reader != nullptr)
-            Rewind(0.0);
+        if (m_Prepared)
+            RequestSeek(0.0, nullptr, nullptr, false);
         m_LastPresented = -1;
+        m_Shown = nullptr;
+        m_EndReported = false;
     }
 
     void MoviePlayback::SetPlaybackSpeed(float speed)
@@ -148,42 +301,82 @@ namespace Video
         }
     }
 
-    void MoviePlayback::Rewind(double toTime)
-    {
-        m_Reader->Seek(toTime);
-        m_Ahead.clear();
-        m_ReaderEnded = false;
-        m_EndReported = false;
-        m_PendingAudio.clear();
-        m_PendingAudioRead = 0;
-        if (AudioSampleProvider* provider = nullptr;
-            m_ProviderId != 0 && AudioSampleProvider::Acquire(m_ProviderId, &provider))
-        {
-            provider->ClearSampleFrames();
-            provider->Release();
-        }
-    }
-
     void MoviePlayback::SeekWithCallback(double seconds, PlaybackCallback done, void* userData)
     {
-        if (m_Reader == nullptr)
+        if (!m_Prepared && m_Status != PlaybackStatus::kNone)
             return;
+        RequestSeek(seconds, done, userData, false);
+    }
+
+    void MoviePlayback::RequestSeek(double seconds, PlaybackCallback done, void* userData, bool internal)
+    {
         const double duration = EffectiveDuration();
         double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
         if (duration > 0.0)
             target = std::min(target, duration);
-        Rewind(target);
-        m_Current.reset();
-        m_CurrentPresented = false;
-        m_Clock.SetTime(target);
-        m_SeekTarget = target;
-        m_SeekDone = done;
-        m_SeekUserData = userData;
+        // A seek asked before another was scheduled replaces it; the earlier caller is still told.
+        if (m_PendingSeek >= 0.0 && m_PendingSeekDone != nullptr)
+            m_SeekRequests.push_back({JobFence(), m_PendingSeekDone, m_PendingSeekUserData, -1.0});
+        m_Generation.fetch_add(1, std::memory_order_acq_rel);
+        m_PendingSeek = target;
+        m_InternalSeek = internal;
+        m_PendingSeekDone = done;
+        m_PendingSeekUserData = userData;
+        m_Shown = nullptr;
+        m_EndReported = false;
+        if (internal)
+            m_Clock.SetSeekInFlight(true);
     }
+
+    void MoviePlayback::StepForward()
+    {
+        if (!m_Prepared)
+            return;
+        const double rate = GetFrameRate();
+        const uint64_t next = uint64_t(std::trunc(GetTime() * rate + 0.5)) + 1;
+        if (next >= GetFrameCount() && GetFrameCount() != 0)
+            return;
+        const double t = m_Clock.GetTime();
+        const double step = rate > 0.0 ? 1.0 / rate : 0.0;
+        // The pictures before the new time leave the pool unshown.
+        if (m_Pool != nullptr)
+        {
+            VideoFramePool::Selection found = m_Pool->FindFrame(t, FrameDuration());
+            if (found.frame != nullptr)
+                m_Pool->RecycleUpTo(found.frame, false);
+        }
+        m_Shown = nullptr;
+        m_Clock.SetTime(t + step);
+    }
+
+    void MoviePlayback::CompleteSeeks()
+    {
+        size_t done = 0;
+        while (done < m_SeekRequests.size() && m_SeekRequests[done].fence.IsDone())
+            ++done;
+        if (done == 0)
+            return;
+        const double clockTime = m_SeekRequests[done - 1].clockTime;
+        if (clockTime != -1.0)
+        {
+            m_Resync = true;
+            m_Clock.SetTime(clockTime);
+        }
+        m_Clock.SetSeekInFlight(false);
+        for (size_t i = 0; i < done; ++i)
+        {
+            SeekRequest request = m_SeekRequests.front();
+            m_SeekRequests.pop_front();
+            if (request.done != nullptr)
+                request.done(request.userData);
+        }
+    }
+
+    // ---- audio ----
 
     uint16_t MoviePlayback::GetAudioTrackCount() const
     {
-        return m_Reader != nullptr ? uint16_t(m_Reader->Info().audioTracks.size()) : 0;
+        return m_Prepared ? uint16_t(m_Reader->Info().audioTracks.size()) : 0;
     }
     uint32_t MoviePlayback::GetAudioChannelCount(uint16_t track) const
     {
@@ -197,10 +390,13 @@ namespace Video
     void MoviePlayback::SetAudioTrackOutput(uint16_t track, TrackOutput output, float volume)
     {
         // The reader decodes the first audio track only.
-        if (track != 0 || GetAudioTrackCount() == 0)
+        if (track != 0)
             return;
         m_TrackOutput = output;
         m_TrackVolume = std::clamp(volume, 0.0f, 1.0f);
+        // Before the movie is open the choice waits for it (FinishOpen).
+        if (!m_Prepared || GetAudioTrackCount() == 0)
+            return;
         if (output != TrackOutput::kNone && m_ProviderId == 0)
         {
             const uint32_t rate = GetAudioSampleRate(0);
@@ -216,7 +412,7 @@ namespace Video
 
     uint32_t MoviePlayback::GetAudioTrackSampleProviderId(uint16_t track) const
     {
-        return track == 0 ? m_ProviderId : 0;
+        return track == 0 ? m_ProviderId.load() : 0;
     }
 
     void MoviePlayback::StartAudio()
@@ -271,27 +467,148 @@ namespace Video
         m_Clock.SetSourceClock(source != nullptr ? source : &VideoRealtimeSourceClock::Shared());
     }
 
-    void MoviePlayback::DecodeAhead()
+    // ---- the chain (job threads) ----
+
+    void MoviePlayback::ScheduleFrameJobs(BatchedJobs& batch)
     {
-        while (!m_ReaderEnded && m_Ahead.size() < kPicturesAhead)
+        if (!m_Prepared || m_Releasing || m_Status != PlaybackStatus::kNone)
+            return;
+        bool seekScheduled = false;
+        if (m_PendingSeek >= 0.0)
         {
-            media::Picture picture;
-            const media::ReadResult r = m_Reader->ReadPicture(picture);
-            if (r == media::ReadResult::kPicture)
-            {
-                m_LastPictureTime = std::max(m_LastPictureTime, picture.time);
-                // A seek lands on the key picture before its target: the ones before it are
-                // not shown (the last of them stays, in case nothing follows).
-                if (m_SeekTarget >= 0.0 && !m_Ahead.empty() && picture.time <= m_SeekTarget + 1e-6)
-                    m_Ahead.clear();
-                m_Ahead.push_back(std::move(picture));
-                continue;
-            }
-            m_ReaderEnded = true;
-            if (r == media::ReadResult::kError)
-                Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": the stream is damaged");
+            batch.ScheduleJob(m_Fence, &RunDropJob, this, m_Fence);
+            const int generation = m_Generation.fetch_add(1, std::memory_order_acq_rel) + 1;
+            SeekJob* seek = new SeekJob{this, generation, m_PendingSeek};
+            batch.ScheduleJob(m_Fence, &RunSeekJob, seek, m_Fence);
+            m_SeekRequests.push_back(
+                {m_Fence, m_PendingSeekDone, m_PendingSeekUserData, m_InternalSeek ? -1.0 : m_PendingSeek});
+            m_PendingSeek = -1.0;
+            m_InternalSeek = false;
+            m_PendingSeekDone = nullptr;
+            m_PendingSeekUserData = nullptr;
+            seekScheduled = true;
         }
-        FeedAudio();
+        const int free = m_Pool->GetFreeFrameCount();
+        if (!seekScheduled && free == 0 && !m_AudioWaiting.load(std::memory_order_acquire))
+            return;
+        // After a seek the whole pool is free again once the drop job ran.
+        const int copies = seekScheduled ? int(m_Pool->GetSize()) : std::max(free, 1);
+        DecodeJob* decode =
+            new DecodeJob{this, m_Generation.load(std::memory_order_acquire), m_Loop && m_Speed != 0.0f, {copies}};
+        m_Pool->AddInFlight(copies);
+        for (int i = 0; i < copies; ++i)
+            batch.ScheduleJob(m_Fence, &RunDecodeJob, decode, m_Fence);
+    }
+
+    void MoviePlayback::RunDropJob(void* data)
+    {
+        MoviePlayback& self = *static_cast<MoviePlayback*>(data);
+        self.m_Pool->DropAll();
+    }
+
+    void MoviePlayback::RunSeekJob(void* data)
+    {
+        std::unique_ptr<SeekJob> job(static_cast<SeekJob*>(data));
+        MoviePlayback& self = *job->playback;
+        if (job->generation != self.m_Generation.load(std::memory_order_acquire))
+            return;
+        const double start = NowSeconds();
+        self.m_Reader->Seek(job->target);
+        self.m_SkipUntil = job->target;
+        self.m_ReaderEnded.store(false, std::memory_order_release);
+        std::vector<float> dropped;
+        self.m_Reader->TakeAudio(dropped);
+        self.m_PendingAudio.clear();
+        self.m_PendingAudioRead = 0;
+        self.m_AudioWaiting.store(false, std::memory_order_release);
+        if (AudioSampleProvider* provider = nullptr;
+            self.m_ProviderId != 0 && AudioSampleProvider::Acquire(self.m_ProviderId, &provider))
+        {
+            provider->ClearSampleFrames();
+            provider->Release();
+        }
+        AddToAverage(self.m_SeekSeconds, NowSeconds() - start);
+    }
+
+    void MoviePlayback::RunDecodeJob(void* data)
+    {
+        DecodeJob* job = static_cast<DecodeJob*>(data);
+        MoviePlayback& self = *job->playback;
+        if (job->generation == self.m_Generation.load(std::memory_order_acquire))
+        {
+            VideoClipImage* frame = self.m_Pool->TakeFreeFrame();
+            if (frame != nullptr)
+            {
+                const double start = NowSeconds();
+                bool kept = false;
+                bool haveScratch = false;
+                bool rewound = false;
+                const double step = self.FrameDuration();
+                for (;;)
+                {
+                    const media::ReadResult r = self.m_Reader->ReadPicture(frame->picture);
+                    if (r == media::ReadResult::kPicture)
+                    {
+                        rewound = false;
+                        const double t = frame->picture.time;
+                        double last = self.m_LastPictureTime.load(std::memory_order_relaxed);
+                        if (t > last)
+                            self.m_LastPictureTime.store(t, std::memory_order_release);
+                        // A seek lands on the key picture before its target: pictures whose
+                        // successor is due by then are not kept (the last of them stays, in
+                        // case nothing follows).
+                        const bool superseded =
+                            self.m_SkipUntil >= 0.0 &&
+                            (step > 0.0 ? t + step <= self.m_SkipUntil + 1e-6 : t + 1e-6 < self.m_SkipUntil);
+                        if (superseded)
+                        {
+                            std::swap(frame->picture, self.m_Scratch);
+                            haveScratch = true;
+                            continue;
+                        }
+                        kept = true;
+                        break;
+                    }
+                    if (r == media::ReadResult::kEnd)
+                    {
+                        if (haveScratch)
+                        {
+                            std::swap(frame->picture, self.m_Scratch);
+                            kept = true;
+                            break;
+                        }
+                        const double duration = self.EffectiveDuration();
+                        // A looping movie wraps here: the pictures after the wrap carry one
+                        // more duration, so the pool never runs dry at the loop point.
+                        if (job->looping && duration > 0.0 && !rewound && self.m_Reader->Seek(0.0))
+                        {
+                            rewound = true;
+                            self.m_SkipUntil = -1.0;
+                            self.m_Pool->AddLoopOffset(duration);
+                            continue;
+                        }
+                        self.m_ReaderEnded.store(true, std::memory_order_release);
+                        break;
+                    }
+                    self.m_DecodeError.store(1, std::memory_order_release);
+                    self.m_ReaderEnded.store(true, std::memory_order_release);
+                    break;
+                }
+                if (kept)
+                {
+                    self.m_SkipUntil = -1.0;
+                    self.m_Pool->MarkReady(frame, frame->picture.time,
+                                           uint64_t(std::max<int64_t>(0, frame->picture.index)));
+                    AddToAverage(self.m_DecodeSeconds, NowSeconds() - start);
+                }
+                else
+                    self.m_Pool->ReleaseFrame(frame);
+            }
+            self.FeedAudio();
+        }
+        self.m_Pool->AddInFlight(-1);
+        if (job->copiesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete job;
     }
 
     void MoviePlayback::FeedAudio()
@@ -322,7 +639,10 @@ namespace Video
             m_PendingAudioRead += size_t(queued) * channels;
         }
         provider->Release();
+        m_AudioWaiting.store(m_PendingAudio.size() - m_PendingAudioRead >= channels, std::memory_order_release);
     }
+
+    // ---- presentation (main thread) ----
 
     bool MoviePlayback::Upload(const media::Picture& picture, RenderTexture* texture)
     {
@@ -380,62 +700,118 @@ namespace Video
     bool MoviePlayback::UpdateTexture(RenderTexture* texture, int64_t& frameIndex)
     {
         frameIndex = -1;
-        if (m_Reader == nullptr || m_Status != PlaybackStatus::kNone || texture == nullptr)
+        if (!m_Prepared || m_Status != PlaybackStatus::kNone || texture == nullptr)
             return false;
-        DecodeAhead();
-        const double t = GetTime();
-        int64_t skipped = 0;
-        // The latest picture whose time has come; the first one always shows.
-        while (!m_Ahead.empty() && (m_Current == nullptr || m_Ahead.front().time <= t + 1e-6))
+        CompleteSeeks();
+        if (m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
+            return false;
+        const double frameDuration = FrameDuration();
+        double t = m_Clock.GetTime();
+        // Without skipping, the pictures come one by one however far the clock ran.
+        double earliest = 0.0;
+        if (!m_SkipOnDrop && m_Clock.IsPlaying() && m_Pool->GetEarliestFrameTime(earliest))
+            t = std::min(t, earliest);
+        if (m_Resync && m_Clock.IsPaused() && m_Pool->GetEarliestFrameTime(earliest))
+            t = std::max(t, earliest);
+        VideoFramePool::Selection found = m_Pool->FindFrame(t, frameDuration);
+        if (!found.anyReady)
+            return false;
+        // Decoding fell too far behind the clock: seek ahead of it rather than show every
+        // late picture (clips of 20 frames or fewer never do).
+        if (found.frame != nullptr && m_SkipOnDrop && GetFrameCount() > 20 && m_Speed != 0.0f && m_Clock.IsPlaying())
         {
-            if (m_Current != nullptr && !m_CurrentPresented)
-                ++skipped;
-            m_Current = std::make_unique<media::Picture>(std::move(m_Ahead.front()));
-            m_CurrentPresented = false;
-            m_Ahead.pop_front();
-            if (!m_SkipOnDrop)
-                break;
-            DecodeAhead();
+            const double rate = GetFrameRate();
+            const double lead = VideoLeadSeconds(
+                VideoLeadFrames(m_LeadScale, m_Pool->GetSize(), m_DecodeSeconds.load(), rate), rate, m_Speed);
+            const double limit = VideoLeadSeconds(5.0, rate, m_Speed);
+            if (t - found.frame->PresentationTime() > limit)
+            {
+                const double duration = EffectiveDuration();
+                auto wrap = [&](double x)
+                {
+                    if (!(duration > 0.0))
+                        return 0.0;
+                    return m_Loop ? std::fmod(x, duration) : std::min(x, duration - 2.220446049250313e-16);
+                };
+                const double target = wrap(wrap(t) + lead + m_SeekSeconds.load());
+                m_LeadScale *= 1.25;
+                RequestSeek(target, nullptr, nullptr, false);
+                return false;
+            }
         }
-        if (skipped > 0 && m_FrameDropped != nullptr && m_LastPresented >= 0)
-            m_FrameDropped(m_FrameDroppedUserData, skipped);
-        if (m_Current == nullptr || m_CurrentPresented)
+        m_LeadScale = 1.0;
+        if (found.frame == nullptr)
             return false;
-        if (!Upload(*m_Current, texture))
+        VideoClipImage* frame = found.frame;
+        if (frame == m_Shown && frame->frameIndex == m_ShownIndex)
+        {
+            // Shown while paused: playing on lets it go without drawing it again.
+            if (m_Clock.IsPlaying())
+            {
+                m_Pool->RecycleUpTo(frame, false);
+                m_Shown = nullptr;
+            }
             return false;
-        m_CurrentPresented = true;
-        m_LastPresented = m_Current->index;
+        }
+        if (!Upload(frame->picture, texture))
+            return false;
+        m_Resync = false;
+        m_LastPresented = int64_t(frame->frameIndex);
         frameIndex = m_LastPresented;
+        int skipped = 0;
+        if (m_Clock.IsPlaying())
+        {
+            skipped = m_Pool->RecycleUpTo(frame, true);
+            // The upload copied the planes into the textures' own data: the frame is free
+            // for the decoder as soon as it is drawn.
+            m_Pool->ReleaseHeld(frame);
+            m_Shown = nullptr;
+        }
+        else
+        {
+            m_Shown = frame;
+            m_ShownIndex = frame->frameIndex;
+        }
+        if (skipped > 0 && m_FrameDropped != nullptr)
+            m_FrameDropped(m_FrameDroppedUserData, skipped);
         return true;
     }
 
     void MoviePlayback::Update()
     {
-        if (m_Reader == nullptr || m_Status != PlaybackStatus::kNone)
+        FinishOpen();
+        if (!m_Prepared || m_Status != PlaybackStatus::kNone || m_Releasing)
             return;
-        DecodeAhead();
-        if (m_SeekTarget >= 0.0 && (m_CurrentPresented || m_ReaderEnded || !m_Ahead.empty()))
+        if (m_DecodeError.exchange(0) != 0)
         {
-            m_SeekTarget = -1.0;
-            PlaybackCallback done = m_SeekDone;
-            m_SeekDone = nullptr;
-            if (done != nullptr)
-                done(m_SeekUserData);
+            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": the stream is damaged");
+            return;
         }
-        if (!m_Clock.IsPlaying() || !m_ReaderEnded || !m_Ahead.empty())
+        CompleteSeeks();
+        if (!m_ReadyCalled && m_Callbacks.ready != nullptr && IsReady())
+        {
+            m_ReadyCalled = true;
+            m_Callbacks.ready(m_Callbacks.userData);
+        }
+        if (!m_Clock.IsPlaying() || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
             return;
         const double duration = EffectiveDuration();
         const double t = m_Clock.GetTime();
-        if (t + 1e-6 < duration)
+        if (!(duration > 0.0) || t + 1e-6 < duration)
             return;
         if (m_Loop)
         {
-            Rewind(0.0);
-            m_Clock.SetTime(duration > 0.0 ? std::fmod(t, duration) : 0.0);
+            // The clock wraps with the movie; the pictures decoded past the wrap carry the
+            // durations already played, which now come off again.
+            const double loops = std::floor((t + 1e-6) / duration);
+            m_Clock.SetTime(std::max(0.0, t - loops * duration));
+            m_Pool->ShiftTimeOffsets(-loops * duration);
             if (m_Callbacks.reachedEnd != nullptr)
                 m_Callbacks.reachedEnd(m_Callbacks.userData);
             return;
         }
+        if (!m_ReaderEnded.load(std::memory_order_acquire) || m_Pool->GetReadyFrameCount() != 0)
+            return;
         if (!m_EndReported)
         {
             m_EndReported = true;

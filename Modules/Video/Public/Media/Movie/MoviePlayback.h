@@ -2,18 +2,31 @@
 // MoviePlayback: the playback of a movie source of platform/media: the QuickTime/MPEG family
 // (MP4, MOV, M4V...) through the movie reader over libavformat/libavcodec, WebM through the
 // engine's own reader with VP8 and Vorbis. It reads its bytes through a data provider (a byte
-// range of a file of the bundle, or a whole file), decodes a few pictures ahead of its clock, uploads the planes of the
-// picture due into three one-channel textures and converts them into the player's texture
-// with the first pass of "Hidden/VideoDecode" (pictures with an alpha plane through the
-// alpha pass, the alpha beside the luma); the first audio track's sound goes to a
-// sample provider and, for direct output, onto a voice of its own.
+// range of a file of the bundle, or a whole file). The movie opens on the background job
+// queue; once open, decode jobs of the job system fill a pool of frames ahead of the clock
+// (the playback manager hands out the decode work each frame, ScheduleVideoDecoding), and
+// the main thread uploads the planes of the frame due into three one-channel textures and
+// converts them into the player's texture with the first pass of "Hidden/VideoDecode"
+// (pictures with an alpha plane through the alpha pass, the alpha beside the luma). The
+// first audio track's sound goes from the decode jobs to a sample provider and, for direct
+// output, onto a voice of its own.
 //
-// Thread: main thread. The media are opened when the playback is made, so it is ready (or
-// failed with status 2) by the first update.
+// Jobs of one playback form a chain (each depends on the previous one's fence) and carry the
+// generation they were scheduled with: a seek or the release bumps it, so stale jobs do
+// nothing. Seeks are jobs too: the frames are dropped, the movie seeks, the clock takes the
+// target once the seek job finished.
+//
+// Thread: main thread, except the jobs. The reader is touched only by the open job and then
+// by the chain; what the main thread reads of it (its info) is fixed once the open finished.
 #include "Modules/Video/Public/Base/VideoPlayback.h"
+#include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoPresentationClock.h"
 
+#include "Runtime/Jobs/JobFence.h"
+
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +37,7 @@ namespace media
     class MovieSource;
     struct Picture;
 } // namespace media
+class BatchedJobs;
 class AudioSampleProviderChannel;
 class Texture2D;
 
@@ -32,9 +46,15 @@ namespace Video
     class MoviePlayback final : public VideoPlayback
     {
       public:
-        // A null movie fails with status 2 and `openError` in the error callback.
+        // Opens a movie on the background job queue; a null movie fails with status 2 and the
+        // opener's error in the error callback.
+        typedef std::function<std::unique_ptr<media::MovieSource>(std::string& error)> Opener;
+        MoviePlayback(Opener opener, const std::string& displayPath, const PlaybackCallbacks& callbacks,
+                      uint32_t framePoolSize = 16);
+        // An already opened movie (tests; null fails as above).
         MoviePlayback(std::unique_ptr<media::MovieSource> movie, const std::string& openError,
-                      const std::string& displayPath, const PlaybackCallbacks& callbacks);
+                      const std::string& displayPath, const PlaybackCallbacks& callbacks, uint32_t framePoolSize = 16);
+        // Waits for its jobs first: the manager deletes a playback only once they are done.
         ~MoviePlayback() override;
 
         bool IsReady() const override;
@@ -76,37 +96,112 @@ namespace Video
         bool UpdateTexture(RenderTexture* texture, int64_t& frameIndex) override;
         void Update() override;
 
+        bool CanStep() const override { return true; }
+        void StepForward() override;
+
         // The clock's source (tests step their own).
         void SetClockSource(const VideoSourceClock* source);
 
+        // --- The playback manager's scheduling ---
+        // Once the open job finished: the frame pool is made and the player's sound and play
+        // requests apply (Update does it too).
+        void FinishOpen();
+        // Opened and its frame pool made.
+        bool IsPrepared() const { return m_Prepared; }
+        // A release was asked while the movie still opened (or its jobs still run).
+        bool CanDeleteNow() const;
+        // The release: stale jobs do nothing from now on, the sound stops.
+        void BeginRelease();
+        // A pending seek, a rewind, free frames in the pool or sound still to hand over.
+        bool NeedsDecodeWork() const;
+        // Seconds of pictures ready (0 while a seek is pending or in flight).
+        double GetBufferedSeconds() const;
+        int m_PickCount = 0;
+        // Turns pending seeks and free frames into jobs in `batch`, chained after this
+        // playback's earlier ones.
+        void ScheduleFrameJobs(BatchedJobs& batch);
+        // Waits for every job scheduled so far (headless captures; shutdown).
+        void CompleteJobs();
+        const VideoFramePool* GetFramePool() const { return m_Pool.get(); }
+
       private:
+        struct DecodeJob;
+        struct SeekJob;
+        struct OpenJob;
+        static void RunOpenJob(void* data);
+        static void RunDecodeJob(void* data);
+        static void RunSeekJob(void* data);
+        static void RunDropJob(void* data);
+
+        void StartOpen(Opener opener);
+        void CompleteSeeks();
         void Fail(PlaybackStatus status, const std::string& message);
-        void DecodeAhead();
-        void FeedAudio();
         void StartAudio();
         void StopAudio(bool release);
-        void Rewind(double toTime);
+        void RequestSeek(double seconds, PlaybackCallback done, void* userData, bool internal);
         bool Upload(const media::Picture& picture, RenderTexture* texture);
         double EffectiveDuration() const;
+        double FrameDuration() const;
+        // The queued decode work of the chain (jobs only).
+        void DecodeOne();
+        void FeedAudio();
 
         std::unique_ptr<media::MovieSource> m_Reader;
         PlaybackCallbacks m_Callbacks;
         std::string m_Path;
+        uint32_t m_RequestedPoolSize = 16;
         PlaybackStatus m_Status = PlaybackStatus::kNone;
         VideoClipPresentationClock m_Clock;
-        std::deque<media::Picture> m_Ahead;
-        std::unique_ptr<media::Picture> m_Current;
-        bool m_CurrentPresented = false;
-        bool m_ReaderEnded = false;
+
+        // Opening: the open job publishes the reader and its error, then sets m_OpenDone.
+        JobFence m_OpenFence;
+        std::atomic<bool> m_OpenDone{false};
+        std::string m_OpenError;
+        bool m_Prepared = false;
+        bool m_Releasing = false;
+        bool m_ReadyCalled = false;
+        bool m_PlayOnPrepare = false;
+
+        // The chain.
+        JobFence m_Fence;
+        std::atomic<int> m_Generation{0};
+        std::unique_ptr<VideoFramePool> m_Pool;
+        // Written by the chain, read by the main thread.
+        std::atomic<bool> m_ReaderEnded{false};
+        std::atomic<double> m_LastPictureTime{0.0};
+        std::atomic<int> m_DecodeError{0};
+        std::atomic<bool> m_AudioWaiting{false};
+        std::atomic<double> m_DecodeSeconds{0.0}; // average per picture
+        std::atomic<double> m_SeekSeconds{0.0};   // average per seek
+        // The chain's own (jobs only): pictures before a seek's target are not kept.
+        double m_SkipUntil = -1.0;
+        media::Picture m_Scratch;
+
+        // Presentation.
+        const VideoClipImage* m_Shown = nullptr;
+        uint64_t m_ShownIndex = 0;
         bool m_EndReported = false;
-        double m_LastPictureTime = 0.0;
+        double m_LastObservedTime = -1.0;
+        bool m_Resync = false;
         bool m_Loop = false;
         bool m_SkipOnDrop = true;
         float m_Speed = 1.0f;
-        // Seek in flight: dropping pictures before the target, then telling the caller.
-        double m_SeekTarget = -1.0;
-        PlaybackCallback m_SeekDone = nullptr;
-        void* m_SeekUserData = nullptr;
+        double m_LeadScale = 1.0;
+
+        // Seeks: a pending one (turned into jobs by the next scheduling pass), then the
+        // requests in flight, completed in order once their job finished.
+        double m_PendingSeek = -1.0;
+        bool m_InternalSeek = false;
+        PlaybackCallback m_PendingSeekDone = nullptr;
+        void* m_PendingSeekUserData = nullptr;
+        struct SeekRequest
+        {
+            JobFence fence;
+            PlaybackCallback done = nullptr;
+            void* userData = nullptr;
+            double clockTime = -1.0; // -1: leave the clock alone
+        };
+        std::deque<SeekRequest> m_SeekRequests;
 
         std::vector<uint8_t> m_LumaAlpha;
         // Plane textures by instance ID (the object model may destroy them at a full unload).
@@ -114,12 +209,13 @@ namespace Video
 
         TrackOutput m_TrackOutput = TrackOutput::kNone;
         float m_TrackVolume = 1.0f;
-        uint32_t m_ProviderId = 0;
+        std::atomic<uint32_t> m_ProviderId{0};
         AudioSampleProviderChannel* m_Channel = nullptr;
         // The audio source the track plays through (kAudioSource), by instance ID: the scene
         // may destroy it while the movie plays.
         int32_t m_TrackSource = 0;
         bool m_AttachedToSource = false;
+        // Decoded sound not yet taken by the provider (the chain's own).
         std::vector<float> m_PendingAudio;
         size_t m_PendingAudioRead = 0;
     };

@@ -1,0 +1,430 @@
+// The frame pool, the decode scheduler's choice and the decode/seek/loop jobs of a playback,
+// on a movie source made of numbered pictures.
+#include "Modules/Video/Public/Base/VideoMediaOutput.h"
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
+#include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // Pictures 0..count-1 at 30 per second, a key picture every 8.
+    class NumberedPicturesMovie final : public media::MovieSource
+    {
+      public:
+        explicit NumberedPicturesMovie(uint64_t count)
+        {
+            m_Info.width = 2;
+            m_Info.height = 2;
+            m_Info.frameRate = 30.0;
+            m_Info.frameCount = count;
+            m_Info.duration = double(count) / 30.0;
+        }
+        const media::MovieInfo& Info() const override { return m_Info; }
+        media::ReadResult ReadPicture(media::Picture& out) override
+        {
+            if (m_Next >= m_Info.frameCount)
+                return media::ReadResult::kEnd;
+            out.width = out.height = 2;
+            out.y.assign(4, uint8_t(m_Next));
+            out.cb.assign(1, 128);
+            out.cr.assign(1, 128);
+            out.alpha.clear();
+            out.index = int64_t(m_Next);
+            out.time = double(m_Next) / 30.0;
+            ++m_Next;
+            return media::ReadResult::kPicture;
+        }
+        void TakeAudio(std::vector<float>& out, double*) override { out.clear(); }
+        bool Seek(double seconds) override
+        {
+            uint64_t frame = uint64_t(std::max(0.0, std::floor(seconds * 30.0 + 1e-9)));
+            frame = std::min<uint64_t>(frame, m_Info.frameCount - 1);
+            m_Next = frame / 8 * 8;
+            ++seeks;
+            return true;
+        }
+        int seeks = 0;
+
+      private:
+        media::MovieInfo m_Info;
+        uint64_t m_Next = 0;
+    };
+
+    class PoolClock final : public Video::VideoSourceClock
+    {
+      public:
+        double GetTime() const override { return now; }
+        double now = 100.0;
+    };
+
+    std::unique_ptr<Video::MoviePlayback> OpenNumbered(uint64_t count, NumberedPicturesMovie** movie = nullptr)
+    {
+        auto source = std::make_unique<NumberedPicturesMovie>(count);
+        if (movie != nullptr)
+            *movie = source.get();
+        auto playback = std::make_unique<Video::MoviePlayback>(std::move(source), std::string(), "numbered",
+                                                               Video::PlaybackCallbacks());
+        return playback;
+    }
+
+    void RunOneSchedulingPass(Video::MoviePlayback& playback)
+    {
+        BatchedJobs batch;
+        playback.ScheduleFrameJobs(batch);
+        batch.KickJobs();
+        playback.CompleteJobs();
+        playback.Update();
+    }
+
+    std::vector<uint64_t> ReadyIndices(const Video::VideoFramePool& pool)
+    {
+        std::vector<uint64_t> out;
+        for (const Video::VideoClipImage* frame : pool.QueueForTests())
+            if (frame->ready)
+                out.push_back(frame->frameIndex);
+        return out;
+    }
+
+    // Every frame is in the queue or held, once; the ready frames lead the queue.
+    void ExpectPoolHolds(const Video::VideoFramePool& pool)
+    {
+        std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
+        EXPECT_EQ(queue.size() + pool.GetHeldCountForTests(), pool.GetSize());
+        std::vector<const Video::VideoClipImage*> sorted = queue;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        bool pastReady = false;
+        for (const Video::VideoClipImage* frame : queue)
+        {
+            if (!frame->ready)
+                pastReady = true;
+            else
+                EXPECT_FALSE(pastReady) << "a ready frame behind a free one";
+        }
+    }
+} // namespace
+
+TEST(VideoFramePool, FramesCycleThroughDecodePresentAndRecycle)
+{
+    // An edit script over a pool of four frames: each step acts, then the ready frames'
+    // indices, the free count and the invariants are checked.
+    enum class Op
+    {
+        kDecode,  // take a free frame and make it ready with the next index
+        kPresent, // find the frame for `time`, present it while playing (held), release it
+        kRecycle, // find the frame for `time`, recycle up to it without presenting
+        kDrop,    // a seek: everything free
+    };
+    struct Step
+    {
+        Op op;
+        double time;
+        int64_t found; // index FindFrame chose (-1 none), for present/recycle
+        std::vector<uint64_t> ready;
+        int free;
+    };
+    const double d = 1.0 / 30.0;
+    const Step steps[] = {
+        {Op::kDecode, 0, -1, {0}, 3},
+        {Op::kDecode, 0, -1, {0, 1}, 2},
+        {Op::kDecode, 0, -1, {0, 1, 2}, 1},
+        {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0},
+        {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0}, // nothing free: no frame taken
+        // Exactly at 1% of a frame past frame 1 is still frame 1... and 1% before frame 2's
+        // time plus that share is frame 1 too: the target is strictly below.
+        {Op::kPresent, 2 * d - 0.01 * d, 1, {2, 3}, 2},
+        {Op::kDecode, 0, -1, {2, 3, 4}, 1},
+        {Op::kRecycle, 3 * d, 3, {4}, 3},
+        {Op::kPresent, 0.0, -1, {4}, 3}, // nothing due yet
+        {Op::kDecode, 0, -1, {4, 5}, 2},
+        {Op::kDrop, 0, -1, {}, 4},
+        {Op::kDecode, 0, -1, {6}, 3},
+    };
+    Video::VideoFramePool pool(4);
+    uint64_t next = 0;
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& s = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        switch (s.op)
+        {
+        case Op::kDecode:
+            if (Video::VideoClipImage* frame = pool.TakeFreeFrame())
+            {
+                pool.MarkReady(frame, double(next) * d, next);
+                ++next;
+            }
+            break;
+        case Op::kPresent:
+        case Op::kRecycle:
+        {
+            Video::VideoFramePool::Selection found = pool.FindFrame(s.time, d);
+            EXPECT_EQ(found.frame != nullptr ? int64_t(found.frame->frameIndex) : -1, s.found);
+            if (found.frame != nullptr)
+            {
+                pool.RecycleUpTo(found.frame, s.op == Op::kPresent);
+                if (s.op == Op::kPresent)
+                {
+                    EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
+                    pool.ReleaseHeld(found.frame);
+                }
+            }
+            break;
+        }
+        case Op::kDrop:
+            pool.DropAll();
+            break;
+        }
+        EXPECT_EQ(ReadyIndices(pool), s.ready);
+        // A released held frame counts as free once FindFrame took it back.
+        pool.FindFrame(-1.0, d);
+        EXPECT_EQ(pool.GetFreeFrameCount(), s.free);
+        EXPECT_EQ(pool.GetHeldCountForTests(), 0u);
+        ExpectPoolHolds(pool);
+    }
+}
+
+TEST(VideoFramePool, HeldFramesStayOutOfReachUntilLetGoAndCountSkippedOnes)
+{
+    const double d = 1.0 / 30.0;
+    Video::VideoFramePool pool(3);
+    for (uint64_t i = 0; i < 3; ++i)
+        pool.MarkReady(pool.TakeFreeFrame(), double(i) * d, i);
+    // Presenting frame 2 skips the two before it, never shown.
+    Video::VideoFramePool::Selection found = pool.FindFrame(2 * d, d);
+    ASSERT_NE(found.frame, nullptr);
+    EXPECT_DOUBLE_EQ(found.first, 0.0);
+    EXPECT_DOUBLE_EQ(found.last, 2 * d);
+    EXPECT_EQ(pool.RecycleUpTo(found.frame, true), 2);
+    // Held: no decode job may take it, nor may FindFrame choose it.
+    EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
+    EXPECT_NE(pool.TakeFreeFrame(), found.frame);
+    EXPECT_NE(pool.TakeFreeFrame(), found.frame);
+    EXPECT_EQ(pool.TakeFreeFrame(), nullptr);
+    pool.ReleaseHeld(found.frame);
+    pool.FindFrame(0.0, d);
+    EXPECT_EQ(pool.GetHeldCountForTests(), 0u);
+    EXPECT_EQ(pool.TakeFreeFrame(), found.frame);
+    ExpectPoolHolds(pool);
+}
+
+TEST(VideoFramePool, LoopOffsetsMoveWithTheClock)
+{
+    Video::VideoFramePool pool(2);
+    pool.MarkReady(pool.TakeFreeFrame(), 0.9, 27);
+    pool.AddLoopOffset(1.0);
+    pool.MarkReady(pool.TakeFreeFrame(), 0.0, 0);
+    std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
+    EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), 0.9);
+    EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 1.0);
+    // The clock wrapped back by one duration: so do the pictures.
+    pool.ShiftTimeOffsets(-1.0);
+    EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), -0.1);
+    EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 0.0);
+    EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
+    pool.DropAll();
+    EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
+    EXPECT_EQ(pool.GetReadyFrameCount(), 0u);
+}
+
+TEST(VideoFramePool, LeadFramesAndSeconds)
+{
+    struct Case
+    {
+        double scale, decodeSeconds, frameRate;
+        uint32_t poolSize;
+        double frames;
+    };
+    const Case cases[] = {
+        {1.0, 0.001, 30.0, 16, 5.0},  // a fast decoder: the floor
+        {1.0, 0.02, 30.0, 16, 9.6},   // 16 x 0.02 x 30
+        {1.25, 0.02, 30.0, 16, 12.0}, // after one skip
+        {1.0, 1.0, 30.0, 16, 50.0},   // the ceiling
+        {1.0, 0.0, 0.0, 16, 5.0},     // no rate
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Video::VideoLeadFrames(c.scale, c.poolSize, c.decodeSeconds, c.frameRate), c.frames, 1e-9);
+    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 1.0), 5.0 / 30.0, 1e-12);
+    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 0.5), 5.0 / 30.0, 1e-12); // slower than 1 counts as 1
+    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 2.0), 10.0 / 30.0, 1e-12);
+    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, -2.0), -10.0 / 30.0, 1e-12);
+    EXPECT_EQ(Video::VideoLeadSeconds(5.0, 0.0, 1.0), 0.0);
+}
+
+TEST(VideoDecodeScheduler, PicksTheLeastBufferedAndLeastPickedPlayback)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Video::VideoDecodeCandidate> candidates;
+        int winner;
+    };
+    const Case cases[] = {
+        {"none", {}, -1},
+        {"one", {{1.0, 3.0, 50}}, 0},
+        {"equal claims: the first", {{1.0, 0.5, 0}, {1.0, 0.5, 0}}, 0},
+        {"less buffered", {{1.0, 1.0, 0}, {1.0, 0.2, 0}}, 1},
+        {"fewer recent picks", {{1.0, 0.5, 10}, {1.0, 0.5, 2}}, 1},
+        {"picks outweigh a small buffer lead", {{1.0, 0.3, 30}, {1.0, 0.4, 0}}, 1},
+        {"a heavier weight", {{1.0, 0.5, 0}, {3.0, 0.5, 0}}, 1},
+        {"nothing buffered anywhere", {{1.0, 0.0, 0}, {1.0, 0.0, 0}, {1.0, 0.0, 0}}, 0},
+        {"the emptiest of three", {{1.0, 2.0, 1}, {1.0, 0.0, 1}, {1.0, 1.0, 1}}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Video::PickVideoDecodeCandidate(c.candidates), c.winner) << c.what;
+}
+
+TEST(VideoDecodeScheduler, PickHistoryIsEmptyForOnePlaybackAndBoundedForMore)
+{
+    int a = 0, b = 0;
+    Video::VideoPickHistory history;
+    for (int i = 0; i < 100; ++i)
+        history.Record(&a, 1);
+    EXPECT_EQ(history.GetSize(), 0u);
+    EXPECT_EQ(history.GetPicks(&a), 0);
+    for (int i = 0; i < 200; ++i)
+        history.Record(i % 4 == 0 ? &b : &a, 2);
+    EXPECT_EQ(history.GetSize(), 120u);
+    EXPECT_EQ(history.GetPicks(&a) + history.GetPicks(&b), 120);
+    EXPECT_EQ(history.GetPicks(&b), 30);
+    history.Forget(&a);
+    EXPECT_EQ(history.GetSize(), 30u);
+    EXPECT_EQ(history.GetPicks(&a), 0);
+}
+
+TEST(VideoDecodeJobs, APoolOfTheFrameCountFillsInDecodeOrder)
+{
+    auto playback = OpenNumbered(5);
+    ASSERT_TRUE(playback->IsPrepared());
+    EXPECT_FALSE(playback->IsReady());
+    ASSERT_EQ(playback->GetFramePool()->GetSize(), 5u);
+    RunOneSchedulingPass(*playback);
+    EXPECT_TRUE(playback->IsReady());
+    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()), (std::vector<uint64_t>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(playback->NeedsDecodeWork());
+}
+
+TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
+{
+    struct Case
+    {
+        double target;
+        uint64_t first; // the first ready frame after the seek
+    };
+    // Key pictures every 8: the pictures between the key one and the target are not kept.
+    const Case cases[] = {{1.0, 30}, {0.51, 15}, {0.0, 0}, {1.3, 39}, {5.0, 39}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        NumberedPicturesMovie* movie = nullptr;
+        auto playback = OpenNumbered(40, &movie);
+        PoolClock clock;
+        playback->SetClockSource(&clock);
+        RunOneSchedulingPass(*playback);
+        ASSERT_EQ(playback->GetFramePool()->GetReadyFrameCount(), 16u);
+        playback->Play();
+        playback->Pause();
+        int done = 0;
+        playback->SeekWithCallback(
+            c.target, [](void* n) { ++*static_cast<int*>(n); }, &done);
+        EXPECT_FALSE(playback->IsReady());
+        EXPECT_TRUE(playback->NeedsDecodeWork());
+        RunOneSchedulingPass(*playback);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(movie->seeks, 1);
+        std::vector<uint64_t> ready = ReadyIndices(*playback->GetFramePool());
+        ASSERT_FALSE(ready.empty());
+        EXPECT_EQ(ready.front(), c.first);
+        EXPECT_TRUE(playback->IsReady());
+        EXPECT_NEAR(playback->GetTime(), std::min(c.target, 40.0 / 30.0 - 1e-12), 1e-9);
+    }
+}
+
+TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
+{
+    NumberedPicturesMovie* movie = nullptr;
+    auto playback = OpenNumbered(40, &movie);
+    PoolClock clock;
+    playback->SetClockSource(&clock);
+    playback->Play();
+    playback->Pause();
+    int calls = 0;
+    auto count = [](void* n) { ++*static_cast<int*>(n); };
+    playback->SeekWithCallback(0.2, count, &calls);
+    playback->SeekWithCallback(0.8, count, &calls);
+    RunOneSchedulingPass(*playback);
+    // Both callers are told; the movie seeks once, to the later target.
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(movie->seeks, 1);
+    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 24u);
+}
+
+TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)
+{
+    auto playback = OpenNumbered(20);
+    PoolClock clock;
+    playback->SetClockSource(&clock);
+    playback->SetLoop(true);
+    RunOneSchedulingPass(*playback);
+    playback->Play();
+    Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback->GetFramePool());
+    // Frames 0..15 were shown: the decoder runs on past the end into the second loop.
+    Video::VideoFramePool::Selection found = pool.FindFrame(15.0 / 30.0, 1.0 / 30.0);
+    ASSERT_NE(found.frame, nullptr);
+    pool.RecycleUpTo(found.frame, false);
+    RunOneSchedulingPass(*playback);
+    std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
+    ASSERT_EQ(ReadyIndices(pool), (std::vector<uint64_t>{16, 17, 18, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_NEAR(queue[4]->PresentationTime(), 20.0 / 30.0, 1e-9);
+    // The clock passes the end: it wraps, and so do the pictures' times.
+    clock.now += 21.0 / 30.0;
+    playback->Update();
+    EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
+    queue = pool.QueueForTests();
+    EXPECT_NEAR(queue[4]->PresentationTime(), 0.0, 1e-9);
+    EXPECT_NEAR(queue[0]->PresentationTime(), -4.0 / 30.0, 1e-9);
+}
+
+TEST(VideoDecodeJobs, StepForwardMovesOneFrameAndDropsThePicturesBefore)
+{
+    auto playback = OpenNumbered(40);
+    PoolClock clock;
+    playback->SetClockSource(&clock);
+    RunOneSchedulingPass(*playback);
+    playback->Play();
+    playback->Pause();
+    ASSERT_TRUE(playback->CanStep());
+    playback->StepForward();
+    EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
+    playback->StepForward();
+    EXPECT_NEAR(playback->GetTime(), 2.0 / 30.0, 1e-9);
+    // The pictures of the frames stepped over are gone; the one now due stays.
+    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 2u);
+}
+
+TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
+{
+    std::string message;
+    Video::PlaybackCallbacks callbacks;
+    callbacks.userData = &message;
+    callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+    Video::MoviePlayback playback(
+        [](std::string& error)
+        {
+            error = "no video track";
+            return std::unique_ptr<media::MovieSource>();
+        },
+        "broken.mp4", callbacks);
+    playback.CompleteJobs();
+    playback.Update();
+    EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
+    EXPECT_FALSE(playback.IsPrepared());
+    EXPECT_EQ(message, "Cannot read movie broken.mp4: no video track");
+}
