@@ -45,6 +45,16 @@ ComputeBuffer* ComputeBuffer::FindByID(uint32_t id)
     return it != LiveComputeBuffers().end() ? it->second : nullptr;
 }
 
+ComputeBuffer* ComputeBuffer::FindLive(uintptr_t address)
+{
+    if (address == 0)
+        return nullptr;
+    for (const auto& entry : LiveComputeBuffers())
+        if (reinterpret_cast<uintptr_t>(entry.second) == address)
+            return entry.second;
+    return nullptr;
+}
+
 bool ComputeBuffer::GetData(void* destination, uint32_t byteCount, uint32_t byteOffset) const
 {
     if (destination == nullptr || m_Buffer == nullptr || m_ID == 0 || !HasGfxDevice())

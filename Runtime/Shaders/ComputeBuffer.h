@@ -47,6 +47,9 @@ class ComputeBuffer
     // The live buffer of an ID (command buffers and kernels name buffers by ID); null when
     // none has it. Main thread.
     static ComputeBuffer* FindByID(uint32_t id);
+    // The live buffer at `address` (records that carry a buffer by address); null when no live
+    // buffer is there. The address is compared, never read. Main thread.
+    static ComputeBuffer* FindLive(uintptr_t address);
 
     uint64_t GetCount() const { return m_Count; }
     uint64_t GetStride() const { return m_Stride; }

@@ -901,6 +901,17 @@ bool Material::IsKeywordEnabled(const std::string& name)
            ::IsKeywordEnabled(KeywordMaps(), m_SharedData->keywords, name.c_str());
 }
 
+void Material::SetEnableInstancingVariants(bool enable)
+{
+    m_EnableInstancingVariants = enable;
+    EnsureSharedData();
+    UnshareSharedData();
+    if (enable)
+        m_SharedData->flags |= kSharedMaterialInstancing;
+    else
+        m_SharedData->flags &= uint8_t(~kSharedMaterialInstancing);
+}
+
 void Material::SetShaderKeywords(const std::string& names)
 {
     if (GetShader() == nullptr)

@@ -159,6 +159,9 @@ class Material : public NamedObject
     std::vector<std::string> GetShaderKeywords();
     const std::string& GetShaderKeywordString() const { return m_ShaderKeywords; }
     void SetKeywordSet(const ShaderKeywordSet& set);
+    // Whether the material may draw with its shader's instanced variants.
+    bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
+    void SetEnableInstancingVariants(bool enable);
 
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
     void SetCustomRenderQueue(int queue);

@@ -12,11 +12,13 @@ XK_BEGIN_CLASS(TestBundle::CommandBufferProbe, "Assembly-CSharp.dll", "", "Comma
     XK_FIELD(mesh, xk::FA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(meshPosition, xk::FA_Public)
+    XK_FIELD(instancedMaterial, xk::FA_Public)
     XK_FIELD(blitSize, xk::FA_Public)
     XK_FIELD(removeAtUpdate, xk::FA_Public)
     XK_FIELD(m_Updates, xk::FA_Private)
     XK_FIELD(m_MeshBuffer, xk::FA_Private)
     XK_FIELD(m_BlitBuffer, xk::FA_Private)
+    XK_FIELD(m_InstancedBuffer, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -47,6 +49,18 @@ namespace TestBundle
                                material);
         camera->AddCommandBuffer(CameraEvent::AfterForwardOpaque, m_MeshBuffer);
 
+        m_InstancedBuffer = xk::New<CommandBuffer>();
+        m_InstancedBuffer->set_name(u"Probe Instanced"_s);
+        auto placements = xk::Array<KolviEngine::Matrix4x4>::New(2);
+        const KolviEngine::Vector3 mirrored(-meshPosition.x, meshPosition.y, meshPosition.z);
+        placements->at_unchecked(0) = KolviEngine::Matrix4x4::TRS(mirrored, KolviEngine::Quaternion::get_identity(),
+                                                                  KolviEngine::Vector3(1, 1, 1));
+        placements->at_unchecked(1) =
+            KolviEngine::Matrix4x4::TRS(KolviEngine::Vector3(mirrored.x, mirrored.y - 5, mirrored.z),
+                                        KolviEngine::Quaternion::get_identity(), KolviEngine::Vector3(1, 1, 1));
+        m_InstancedBuffer->DrawMeshInstanced(mesh, 0, instancedMaterial, 0, placements);
+        camera->AddCommandBuffer(CameraEvent::AfterForwardOpaque, m_InstancedBuffer);
+
         m_BlitBuffer = xk::New<CommandBuffer>();
         m_BlitBuffer->set_name(u"Probe Blit"_s);
         const int32_t temporary = KolviEngine::Shader::PropertyToID(u"_ProbeBlitSource"_s);
@@ -66,6 +80,8 @@ namespace TestBundle
             .Text(" bytes=")
             .Int(m_MeshBuffer->get_sizeInBytes())
             .Text(",")
+            .Int(m_InstancedBuffer->get_sizeInBytes())
+            .Text(",")
             .Int(m_BlitBuffer->get_sizeInBytes())
             .Post();
     }
@@ -78,6 +94,7 @@ namespace TestBundle
         if (!camera || !m_MeshBuffer)
             return;
         camera->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, m_MeshBuffer);
+        camera->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, m_InstancedBuffer);
         camera->RemoveCommandBuffers(CameraEvent::AfterEverything);
         LogLine("[CommandBuffer] removed count=").Int(camera->get_commandBufferCount()).Post();
     }

@@ -3,10 +3,11 @@
 # 10 units from a white quad of 2 x 2 units at the origin, on a 240 x 320 screen (about 27.7
 # pixels per unit: the quad covers the middle 56 pixels). Its CommandBufferProbe attaches
 # "Probe Mesh" at AfterForwardOpaque, drawing a green unit quad at (-3, 2) (pixels 23..51 x
-# 91..119), and "Probe Blit" at AfterEverything, clearing a temporary render texture to blue
-# and blitting it into the 40-pixel square at the bottom left; it removes both on its tenth
-# Update. The screenshot of frame 5 shows both pictures beside the white quad, the one of frame
-# 15 only the quad.
+# 91..119), "Probe Instanced" at AfterForwardOpaque, drawing two yellow instances of it at (3, 2)
+# and (3, -3) (centred on pixels 203,105 and 203,243) with one instanced draw, and "Probe Blit"
+# at AfterEverything, clearing a temporary render texture to blue and blitting it into the
+# 40-pixel square at the bottom left; it removes them on its tenth Update. The screenshot of
+# frame 5 shows the three pictures beside the white quad, the one of frame 15 only the quad.
 #
 # The light command-buffer bundle (content/LightCommandBufferBundle) is the cascade scene
 # (see run_lighting_tests.sh; its sun's map has one cascade) with a LightCommandBufferProbe
@@ -25,24 +26,24 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 # Probes: the white quad, the buffer's mesh, the blit square, the background, and just past
 # the blit square's corner (right, top).
-POINTS=(120 160 37 105 20 300 200 40 41 299 20 278)
+POINTS=(120 160 37 105 20 300 200 40 41 299 20 278 203 105 203 243)
 picture() {
-    local white=$1 green=$2 blue=$3
+    local white=$1 green=$2 blue=$3 yellow=$4
     printf '%s\n' "240x320" "120,160=$white" "37,105=$green" "20,300=$blue" "200,40=0 0 0 255" \
-        "41,299=0 0 0 255" "20,278=0 0 0 255"
+        "41,299=0 0 0 255" "20,278=0 0 0 255" "203,105=$yellow" "203,243=$yellow"
 }
 
 if run attached-then-removed 0 --bundle "$APP" --home "$WORK/home" --screen 240x320@1 --frames 16 \
     --screenshot "5:$WORK/attached.png" --screenshot "15:$WORK/removed.png"; then
     expect_line "errors=0"
-    # A mesh record is 84 bytes; the blit buffer's eight records 248.
-    expect_line "[CommandBuffer] attached count=2 bytes=84,248"
+    # A mesh record is 84 bytes, an instanced one 20; the blit buffer's eight records 248.
+    expect_line "[CommandBuffer] attached count=3 bytes=84,20,248"
     expect_line "[CommandBuffer] removed count=0"
     expect_no_line "RenderingCommandBuffer"
     attached=$("$PNG_PROBE" "$WORK/attached.png" "${POINTS[@]}" 2>&1)
-    [ "$attached" = "$(picture "255 255 255 255" "0 255 0 255" "0 0 255 255")" ] || fail "attached: $attached"
+    [ "$attached" = "$(picture "255 255 255 255" "0 255 0 255" "0 0 255 255" "255 255 0 255")" ] || fail "attached: $attached"
     removed=$("$PNG_PROBE" "$WORK/removed.png" "${POINTS[@]}" 2>&1)
-    [ "$removed" = "$(picture "255 255 255 255" "0 0 0 255" "0 0 0 255")" ] || fail "removed: $removed"
+    [ "$removed" = "$(picture "255 255 255 255" "0 0 0 255" "0 0 0 255" "0 0 0 255")" ] || fail "removed: $removed"
 fi
 
 # The same on the direct device (no client between the buffers and the device).
@@ -50,7 +51,7 @@ if run direct-device 0 --bundle "$APP" --home "$WORK/home-direct" --screen 240x3
     -force-gfx-direct --screenshot "5:$WORK/direct.png"; then
     expect_line "errors=0"
     direct=$("$PNG_PROBE" "$WORK/direct.png" "${POINTS[@]}" 2>&1)
-    [ "$direct" = "$(picture "255 255 255 255" "0 255 0 255" "0 0 255 255")" ] || fail "direct: $direct"
+    [ "$direct" = "$(picture "255 255 255 255" "0 255 0 255" "0 0 255 255" "255 255 0 255")" ] || fail "direct: $direct"
 fi
 
 LIGHT_APP=$2/LightCommandBufferBundle.app

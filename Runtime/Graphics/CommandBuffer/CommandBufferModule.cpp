@@ -219,6 +219,50 @@ namespace
                                                      uint32_t(offset), nullptr);
     }
 
+    // A script buffer for the records that carry one by address; a released one raises.
+    const ComputeBuffer* CarriedScriptBuffer(void* computeBuffer, const char* name)
+    {
+        if (GetScriptComputeBufferID(computeBuffer) == 0)
+            Scripting::RaiseArgumentException("%s has been released", name);
+        return static_cast<const ComputeBuffer*>(computeBuffer);
+    }
+    void CommandBuffer_DrawMeshInstanced(void* pointer, int32_t mesh, int32_t subMesh, int32_t material, int32_t pass,
+                                         const Matrix4x4f* matrices, int32_t count)
+    {
+        if (matrices == nullptr || count < 1 || count > kMaxInstancedDrawCount)
+            Scripting::RaiseArgumentException("DrawMeshInstanced draws 1 to %d instances (%d given)",
+                                              kMaxInstancedDrawCount, count);
+        Buffer(pointer).AddDrawMeshInstanced(mesh, subMesh, material, pass, matrices, count, nullptr);
+    }
+    void CommandBuffer_DrawProceduralIndexed(void* pointer, void* indexBuffer, const Matrix4x4f* matrix,
+                                             int32_t material, int32_t pass, int32_t topology, int32_t indexCount,
+                                             int32_t instanceCount)
+    {
+        const ComputeBuffer* indices = CarriedScriptBuffer(indexBuffer, "indexBuffer");
+        Buffer(pointer).AddDrawProceduralIndexed(indices, *matrix, material, pass, topology, indexCount, instanceCount,
+                                                 nullptr);
+    }
+    void CommandBuffer_DrawProceduralIndexedIndirect(void* pointer, void* indexBuffer, const Matrix4x4f* matrix,
+                                                     int32_t material, int32_t pass, int32_t topology, void* arguments,
+                                                     int32_t offset)
+    {
+        if (offset < 0)
+            Scripting::RaiseArgumentException("argsOffset must not be negative (%d)", offset);
+        const ComputeBuffer* indices = CarriedScriptBuffer(indexBuffer, "indexBuffer");
+        Buffer(pointer).AddDrawProceduralIndexedIndirect(indices, *matrix, material, pass, topology,
+                                                         ScriptBufferHandle(arguments), uint32_t(offset), nullptr);
+    }
+    void CommandBuffer_CopyCounterValue(void* pointer, void* source, void* destination, uint32_t offset)
+    {
+        const ComputeBuffer* from = CarriedScriptBuffer(source, "src");
+        const ComputeBuffer* to = CarriedScriptBuffer(destination, "dst");
+        Buffer(pointer).AddCopyCounterValue(from, to, offset);
+    }
+    void CommandBuffer_SetRandomWriteTargetBuffer(void* pointer, int32_t index, void* buffer, int32_t keepCounter)
+    {
+        Buffer(pointer).AddSetRandomWriteBuffer(index, CarriedScriptBuffer(buffer, "buffer"), keepCounter != 0);
+    }
+
     Camera& SelfCamera(ScriptingObjectPtr self)
     {
         Camera* camera = dynamic_kolvi_object_cast<Camera>(Scripting::GetEngineObjectFromWrapper(self));
@@ -370,6 +414,15 @@ void RegisterCommandBufferInternalCalls()
                          &CommandBuffer_DrawProceduralIndirect);
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstancedIndirect",
                          &CommandBuffer_DrawMeshInstancedIndirect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstanced",
+                         &CommandBuffer_DrawMeshInstanced);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexed_Injected",
+                         &CommandBuffer_DrawProceduralIndexed);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexedIndirect_Injected",
+                         &CommandBuffer_DrawProceduralIndexedIndirect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::CopyCounterValueImpl", &CommandBuffer_CopyCounterValue);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetRandomWriteTargetBufferImpl",
+                         &CommandBuffer_SetRandomWriteTargetBuffer);
     RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);
     RegisterInternalCall("KolviEngine.Camera::RemoveCommandBufferImpl", &Camera_RemoveCommandBuffer);
     RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);

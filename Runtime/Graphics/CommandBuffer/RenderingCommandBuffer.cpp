@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -379,6 +380,92 @@ void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(int32_t meshID, int su
     Put(at, int32_t(argumentsOffset));
     Put(at, sheet);
     Put(at, node);
+}
+
+void RenderingCommandBuffer::AddDrawMeshInstanced(int32_t meshID, int subMesh, int32_t materialID, int pass,
+                                                  const Matrix4x4f* matrices, int count,
+                                                  const ShaderPropertySheet* properties)
+{
+    static const FastPropertyName kObjectToWorld("kolvi_ObjectToWorldArray");
+    static const FastPropertyName kWorldToObject("kolvi_WorldToObjectArray");
+    count = std::max(0, std::min(count, kMaxInstancedDrawCount));
+    DrawNodeEntry entry;
+    entry.meshID = meshID;
+    entry.materialSlot = AddMaterialSlot(materialID);
+    entry.flags = 1;
+    const int32_t node = AddDrawNode(entry);
+    ShaderPropertySheet* instances = properties != nullptr
+                                         ? KOLVI_NEW(ShaderPropertySheet, m_Label)(m_Label, *properties)
+                                         : KOLVI_NEW(ShaderPropertySheet, m_Label)(m_Label);
+    std::vector<Matrix4x4f> inverses(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        Matrix4x4f::Invert_General3D(matrices[i], inverses[size_t(i)]);
+    if (count > 0)
+    {
+        instances->SetArray(kObjectToWorld, kShaderPropMatrix, matrices, count);
+        instances->SetArray(kWorldToObject, kShaderPropMatrix, inverses.data(), count);
+    }
+    m_Sheets.push_back(instances);
+    const int32_t sheet = int32_t(m_Sheets.size() - 1);
+    uint8_t* at = BeginRecord(kRenderCommandDrawMeshInstanced, 16);
+    Put(at, entry.materialSlot);
+    Put(at, int16_t(subMesh));
+    Put(at, int16_t(pass));
+    Put(at, sheet);
+    Put(at, node);
+}
+
+void RenderingCommandBuffer::AddDrawProceduralIndexed(const ComputeBuffer* indexBuffer, const Matrix4x4f& matrix,
+                                                      int32_t materialID, int pass, int topology, int indexCount,
+                                                      int instanceCount, ShaderPropertySheet* properties)
+{
+    const int32_t material = AddMaterialSlot(materialID);
+    const int32_t sheet = AddSheet(properties);
+    uint8_t* at = BeginRecord(kRenderCommandDrawProceduralIndexed, 96);
+    Put(at, uint64_t(reinterpret_cast<uintptr_t>(indexBuffer)));
+    Put(at, matrix);
+    Put(at, material);
+    Put(at, int32_t(pass));
+    Put(at, int32_t(topology));
+    Put(at, int32_t(indexCount));
+    Put(at, int32_t(instanceCount));
+    Put(at, sheet);
+}
+
+void RenderingCommandBuffer::AddDrawProceduralIndexedIndirect(const ComputeBuffer* indexBuffer,
+                                                              const Matrix4x4f& matrix, int32_t materialID, int pass,
+                                                              int topology, int32_t argumentsHandle,
+                                                              uint32_t argumentsOffset, ShaderPropertySheet* properties)
+{
+    const int32_t material = AddMaterialSlot(materialID);
+    const int32_t sheet = AddSheet(properties);
+    uint8_t* at = BeginRecord(kRenderCommandDrawProceduralIndexedIndirect, 96);
+    Put(at, uint64_t(reinterpret_cast<uintptr_t>(indexBuffer)));
+    Put(at, matrix);
+    Put(at, material);
+    Put(at, int32_t(pass));
+    Put(at, int32_t(topology));
+    Put(at, argumentsHandle);
+    Put(at, int32_t(argumentsOffset));
+    Put(at, sheet);
+}
+
+void RenderingCommandBuffer::AddCopyCounterValue(const ComputeBuffer* source, const ComputeBuffer* destination,
+                                                 uint32_t destinationOffset)
+{
+    uint8_t* at = BeginRecord(kRenderCommandCopyCounterValue, 24);
+    Put(at, uint64_t(reinterpret_cast<uintptr_t>(source)));
+    Put(at, uint64_t(reinterpret_cast<uintptr_t>(destination)));
+    Put(at, int32_t(destinationOffset));
+}
+
+void RenderingCommandBuffer::AddSetRandomWriteBuffer(int index, const ComputeBuffer* buffer, bool keepCounter)
+{
+    uint8_t* at = BeginRecord(kRenderCommandSetRandomWriteBuffer, 16);
+    Put(at, int32_t(index));
+    Put(at, uint8_t(keepCounter ? 1 : 0));
+    at += 3;
+    Put(at, uint64_t(reinterpret_cast<uintptr_t>(buffer)));
 }
 
 void RenderingCommandBuffer::AddSetRenderTarget(const RenderTargetIdentifier& target, int mipLevel, int cubeFace,

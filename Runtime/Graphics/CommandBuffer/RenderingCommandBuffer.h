@@ -8,8 +8,10 @@
 // Stream layout: each record is a 32-bit type word at a multiple of 4 followed by its
 // payload; the payload of the 8-aligned types starts at the next multiple of 8 (4 bytes
 // of padding may follow the type word). The Add... calls below write exactly the records
-// the executor reads (RenderingCommandBufferExecute.cpp); they never write an object
-// pointer, only slots and IDs.
+// the executor reads (RenderingCommandBufferExecute.cpp). Objects go in as slots and IDs,
+// except compute buffers in the records that carry one by address (index buffers, counter
+// copies, random-write buffers): the executor uses such an address only when a live buffer
+// is there, so a buffer released after recording skips its records.
 //
 // Ownership: reference counted (atomic); the last Release destroys the buffer under its
 // label. The buffer holds one reference on each property sheet it lists; a copy shares
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class ComputeBuffer;
 class RenderNodeQueue;
 class RenderTexture;
 class ShaderPropertySheet;
@@ -216,6 +219,26 @@ class RenderingCommandBuffer
     void AddDrawMeshInstancedIndirect(int32_t meshID, int subMesh, int32_t materialID, int pass,
                                       int32_t argumentsHandle, uint32_t argumentsOffset,
                                       ShaderPropertySheet* properties);
+    // `count` instances of the sub-mesh, instance i placed by matrices[i]: the matrices (and
+    // their inverses) join a copy of `properties` as the per-instance arrays the instanced
+    // shader variants read; the draw's instance count is their length. The material must
+    // enable instancing. count must lie in 1..kMaxInstancedDrawCount.
+    void AddDrawMeshInstanced(int32_t meshID, int subMesh, int32_t materialID, int pass, const Matrix4x4f* matrices,
+                              int count, const ShaderPropertySheet* properties);
+    // Procedural draws whose vertices are numbered by an index buffer (null: not indexed, the
+    // index count is the vertex count); its elements are 16- or 32-bit indices.
+    void AddDrawProceduralIndexed(const ComputeBuffer* indexBuffer, const Matrix4x4f& matrix, int32_t materialID,
+                                  int pass, int topology, int indexCount, int instanceCount,
+                                  ShaderPropertySheet* properties);
+    // Index count, instance count, first index, base vertex and first instance from the
+    // arguments buffer.
+    void AddDrawProceduralIndexedIndirect(const ComputeBuffer* indexBuffer, const Matrix4x4f& matrix,
+                                          int32_t materialID, int pass, int topology, int32_t argumentsHandle,
+                                          uint32_t argumentsOffset, ShaderPropertySheet* properties);
+    // The source's hidden counter written into the destination at the offset.
+    void AddCopyCounterValue(const ComputeBuffer* source, const ComputeBuffer* destination, uint32_t destinationOffset);
+    // keepCounter false resets the buffer's counter first.
+    void AddSetRandomWriteBuffer(int index, const ComputeBuffer* buffer, bool keepCounter);
     void AddSetRenderTarget(const RenderTargetIdentifier& target, int mipLevel, int cubeFace, int depthSlice);
     void AddClearRandomWriteTargets();
     void AddSetViewport(int x, int y, int width, int height);
@@ -288,6 +311,9 @@ class RenderingCommandBuffer
     uint8_t m_Cleared = 0;
     std::string m_Name;
 };
+
+// The most instances one DrawMeshInstanced record draws (the per-instance arrays' limit).
+constexpr int kMaxInstancedDrawCount = 1023;
 
 // The plug-in event the device's command-buffer hook broadcasts with each buffer it is
 // told of (the hook the command-buffer module installs).

@@ -3,16 +3,23 @@
 //
 // Every record is read through a bounded cursor: a payload that would end past the stream
 // ends the replay with a message, and a slot, sheet or draw entry outside its table skips
-// the record with a message (both once per text). Pointer-bearing records (index buffers,
-// fences, plug-in callbacks, read-back callbacks) are never dereferenced: no recording
-// call writes them, so a stream holding one did not come from this process's recorder.
-// Arguments buffers are named by compute buffer ID and looked up when the record runs; their
-// arguments must lie inside the buffer.
+// the record with a message (both once per text). Compute buffers that records carry by
+// address (index buffers, counter copies, random-write buffers) are used only when a live
+// buffer is at that address (the address is compared, never read); other pointer-bearing
+// records (fences, plug-in callbacks, read-back callbacks) are never dereferenced: no
+// recording call writes them, so a stream holding one did not come from this process's
+// recorder. Arguments buffers are named by compute buffer ID and looked up when the record
+// runs; their arguments must lie inside the buffer.
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Billboard/BillboardCameraParams.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CopyTexture.h"
@@ -35,6 +42,7 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -196,8 +204,17 @@ class RenderingCommandBufferExecutor
     // The buffer of an arguments handle with room for `bytes` at `offset`; null (after a
     // message) otherwise.
     ComputeBuffer* ArgumentsBuffer(int32_t handle, int32_t offset, uint32_t bytes);
+    // The live compute buffer a record carries by address (after a message when there is
+    // none; null without one).
+    ComputeBuffer* CarriedBuffer(uint64_t address, const char* what);
+    // The index buffer of an indexed procedural draw: a live buffer of 16- or 32-bit elements.
+    ComputeBuffer* IndexBuffer(uint64_t address);
     void DrawProceduralIndirect(PayloadReader& r);
+    void DrawProceduralIndexedIndirect(PayloadReader& r);
+    void DrawMeshInstanced(PayloadReader& r);
     void DrawMeshInstancedIndirect(PayloadReader& r);
+    void CopyCounterValue(PayloadReader& r);
+    void SetRandomWriteBuffer(PayloadReader& r);
 
     void DrawRenderer(PayloadReader& r);
     void DrawMesh(PayloadReader& r);
@@ -439,8 +456,7 @@ void RenderingCommandBufferExecutor::DrawMesh(PayloadReader& r)
 
 void RenderingCommandBufferExecutor::DrawProcedural(PayloadReader& r, bool indexed)
 {
-    if (indexed)
-        r.Skip(8); // the index buffer pointer, never read
+    const uint64_t indexAddress = indexed ? r.Read<uint64_t>() : 0;
     const Matrix4x4f matrix = r.Read<Matrix4x4f>();
     const int32_t materialSlot = r.Read<int32_t>();
     const int pass = r.Read<int32_t>();
@@ -459,9 +475,194 @@ void RenderingCommandBufferExecutor::DrawProcedural(PayloadReader& r, bool index
                        GetRenderCommandName(m_Type)));
         return;
     }
+    // Without an index buffer the index count is the vertex count.
+    ComputeBuffer* indices = nullptr;
+    if (indexAddress != 0 && (indices = IndexBuffer(indexAddress)) == nullptr)
+        return;
     SetDeviceWorldMatrixAndType(matrix, 1);
     ForEachPass(materialSlot, pass, indexed ? "DrawProceduralIndexed" : "DrawProcedural", sheet,
-                [&](int) { DrawUtil::DrawProcedural(GfxPrimitiveType(topology), count, instances); });
+                [&](int)
+                {
+                    if (indices != nullptr)
+                        DrawUtil::DrawProceduralIndexed(GfxPrimitiveType(topology), indices->GetBuffer(), count,
+                                                        instances, 0);
+                    else
+                        DrawUtil::DrawProcedural(GfxPrimitiveType(topology), count, instances);
+                });
+}
+
+ComputeBuffer* RenderingCommandBufferExecutor::CarriedBuffer(uint64_t address, const char* what)
+{
+    ComputeBuffer* buffer = ComputeBuffer::FindLive(uintptr_t(address));
+    if (buffer == nullptr || buffer->GetBuffer() == nullptr)
+    {
+        LogOnce(Format("RenderingCommandBuffer: the %s of %s in '%s' is a compute buffer that no longer exists; the "
+                       "command was skipped",
+                       what, GetRenderCommandName(m_Type), m_Buffer.GetName().c_str()),
+                kLogMessageFlagScriptingWarning);
+        return nullptr;
+    }
+    return buffer;
+}
+
+ComputeBuffer* RenderingCommandBufferExecutor::IndexBuffer(uint64_t address)
+{
+    ComputeBuffer* buffer = CarriedBuffer(address, "index buffer");
+    if (buffer != nullptr && buffer->GetStride() != 2 && buffer->GetStride() != 4)
+    {
+        LogOnce(Format("RenderingCommandBuffer: the index buffer of %s in '%s' has %u-byte elements (indices are 2 or "
+                       "4 bytes); the command was skipped",
+                       GetRenderCommandName(m_Type), m_Buffer.GetName().c_str(), uint32_t(buffer->GetStride())));
+        return nullptr;
+    }
+    return buffer;
+}
+
+void RenderingCommandBufferExecutor::DrawProceduralIndexedIndirect(PayloadReader& r)
+{
+    const uint64_t indexAddress = r.Read<uint64_t>();
+    const Matrix4x4f matrix = r.Read<Matrix4x4f>();
+    const int32_t materialSlot = r.Read<int32_t>();
+    const int pass = r.Read<int32_t>();
+    const int topology = r.Read<int32_t>();
+    const int32_t arguments = r.Read<int32_t>();
+    const int32_t offset = r.Read<int32_t>();
+    const int32_t sheetIndex = r.Read<int32_t>();
+    ShaderPropertySheet* sheet = nullptr;
+    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet) ||
+        m_State.GetMaterial(materialSlot) == nullptr)
+        return;
+    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
+    {
+        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
+                       GetRenderCommandName(m_Type)));
+        return;
+    }
+    ComputeBuffer* indices = IndexBuffer(indexAddress);
+    if (indices == nullptr)
+        return;
+    // Index count, instance count, first index, base vertex, first instance.
+    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 20);
+    if (buffer == nullptr)
+        return;
+    SetDeviceWorldMatrixAndType(matrix, 1);
+    ForEachPass(materialSlot, pass, "DrawProceduralIndexedIndirect", sheet,
+                [&](int)
+                {
+                    DrawUtil::DrawProceduralIndexedIndirect(GfxPrimitiveType(topology), indices->GetBuffer(),
+                                                            buffer->GetBuffer(), uint32_t(offset));
+                });
+}
+
+void RenderingCommandBufferExecutor::DrawMeshInstanced(PayloadReader& r)
+{
+    const int32_t materialSlot = r.Read<int32_t>();
+    const int subMesh = r.Read<int16_t>();
+    const int pass = r.Read<int16_t>();
+    const int32_t sheetIndex = r.Read<int32_t>();
+    const int32_t entry = r.Read<int32_t>();
+    ShaderPropertySheet* sheet = nullptr;
+    if (!CheckEntry(entry) || !CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet))
+        return;
+    if (sheet == nullptr)
+    {
+        // The instances live in the sheet: without one there is nothing to draw.
+        LogOnce(Format("RenderingCommandBuffer: DrawMeshInstanced of '%s' names no property sheet; the command was "
+                       "skipped",
+                       m_Buffer.GetName().c_str()),
+                kLogMessageFlagScriptingWarning);
+        return;
+    }
+    Mesh* mesh = m_State.GetEntryMesh(entry);
+    SharedMaterialData* material = m_State.GetSharedMaterialData(materialSlot);
+    Shader* shader = m_State.GetShader(materialSlot);
+    const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (m_State.GetNodeIndex(entry) < 0 || mesh == nullptr || material == nullptr || impl == nullptr ||
+        impl->GetSubShaderCount() == 0)
+        return;
+    if (!SupportsInstancing())
+    {
+        LogOnce("RenderingCommandBuffer: DrawMeshInstanced needs a device that draws instanced; the command was "
+                "skipped");
+        return;
+    }
+    const SubShader& sub = impl->GetActiveSubShader();
+    const int count = sub.GetPassCount();
+    if (pass != -1 && (pass < 0 || pass >= count))
+    {
+        LogOnce(Format("RenderingCommandBuffer: invalid pass index %i in %s", pass, "DrawMeshInstanced"));
+        return;
+    }
+    // The mesh as a draw record: its buffers (uploading what is pending), format and data.
+    MeshRenderingData data = {};
+    if (!mesh->GetVertexStreamLayout(data.buffers, nullptr) || mesh->GetVertexFormat() == nullptr)
+        return;
+    data.sharedMesh = mesh->AcquireSharedMeshData();
+    data.vertexFormat = mesh->GetVertexFormat();
+    data.indexStride = data.sharedMesh->GetIndexSize();
+    struct KeywordScope
+    {
+        ShaderPassContext& context;
+        ShaderKeywordSet saved;
+        ~KeywordScope() { context.keywords = saved; }
+    } keywordScope{m_Context, m_Context.keywords};
+    SetInstancingKeywords(m_Context.keywords, kInstancingKeywordsInstanced);
+    const int first = pass == -1 ? 0 : pass;
+    const int last = pass == -1 ? count : pass + 1;
+    for (int p = first; p < last; ++p)
+    {
+        ShaderSubProgram* programs[6] = {};
+        const int applied = material->ApplyPassWithKeywords(m_Context, shader, *sub.GetPass(p), programs);
+        if (applied == -1)
+            continue;
+        const GpuProgramParamRecord* parameters[6] = {};
+        for (int i = 0; i < 6; ++i)
+            parameters[i] = programs[i] != nullptr ? programs[i]->GetParametersPtr() : nullptr;
+        InstancingBatcher batcher;
+        batcher.Setup(parameters);
+        InstancingPreparedDraw draw;
+        if (!batcher.IsActive() || !PrepareSubMeshDraw(data, m_Device, uint32_t(applied), subMesh, draw))
+            continue;
+        // The instances' own matrices place them; the device's world matrix is the identity.
+        SetDeviceWorldMatrixAndType(Matrix4x4f::identity, 0);
+        InstancedDrawBuiltins builtins(*sheet);
+        batcher.RenderMeshInstanced(draw, *sheet, builtins, -1, &material->properties);
+    }
+    m_Device.ReleaseSharedMeshData(data.sharedMesh);
+}
+
+void RenderingCommandBufferExecutor::CopyCounterValue(PayloadReader& r)
+{
+    const uint64_t sourceAddress = r.Read<uint64_t>();
+    const uint64_t destinationAddress = r.Read<uint64_t>();
+    const int32_t offset = r.Read<int32_t>();
+    ComputeBuffer* source = CarriedBuffer(sourceAddress, "source");
+    ComputeBuffer* destination = source != nullptr ? CarriedBuffer(destinationAddress, "destination") : nullptr;
+    if (source == nullptr || destination == nullptr)
+        return;
+    if (offset < 0 || offset % 4 != 0 || uint64_t(offset) + 4 > destination->GetCount() * destination->GetStride())
+    {
+        LogOnce(Format("RenderingCommandBuffer: CopyCounterValue of '%s' writes at offset %d, outside its destination "
+                       "(%u bytes) or not a multiple of 4; the command was skipped",
+                       m_Buffer.GetName().c_str(), offset,
+                       uint32_t(destination->GetCount() * destination->GetStride())));
+        return;
+    }
+    ComputeBuffer::CopyCount(source, destination, uint32_t(offset));
+}
+
+void RenderingCommandBufferExecutor::SetRandomWriteBuffer(PayloadReader& r)
+{
+    const int index = r.Read<int32_t>();
+    const bool keepCounter = r.Read<uint8_t>() != 0;
+    r.Skip(3);
+    const uint64_t address = r.Read<uint64_t>();
+    ComputeBuffer* buffer = CarriedBuffer(address, "buffer");
+    if (buffer == nullptr)
+        return;
+    if (!keepCounter)
+        buffer->SetCounterValue(0);
+    m_Device.SetRandomWriteTargetBuffer(index, buffer->GetBuffer());
 }
 
 ComputeBuffer* RenderingCommandBufferExecutor::ArgumentsBuffer(int32_t handle, int32_t offset, uint32_t bytes)
@@ -951,17 +1152,22 @@ void RenderingCommandBufferExecutor::Perform(PayloadReader& r)
         DrawProcedural(r, false);
         break;
     case kRenderCommandDrawProceduralIndexed:
-    {
-        uint64_t indexBuffer;
-        std::memcpy(&indexBuffer, r.Here(), sizeof(indexBuffer));
-        if (indexBuffer != 0)
-            NotAvailable();
-        else
-            DrawProcedural(r, true);
+        DrawProcedural(r, true);
         break;
-    }
     case kRenderCommandDrawProceduralIndirect:
         DrawProceduralIndirect(r);
+        break;
+    case kRenderCommandDrawProceduralIndexedIndirect:
+        DrawProceduralIndexedIndirect(r);
+        break;
+    case kRenderCommandDrawMeshInstanced:
+        DrawMeshInstanced(r);
+        break;
+    case kRenderCommandCopyCounterValue:
+        CopyCounterValue(r);
+        break;
+    case kRenderCommandSetRandomWriteBuffer:
+        SetRandomWriteBuffer(r);
         break;
     case kRenderCommandDrawMeshInstancedIndirect:
         DrawMeshInstancedIndirect(r);

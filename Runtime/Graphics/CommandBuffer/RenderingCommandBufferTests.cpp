@@ -821,6 +821,234 @@ TEST_F(CommandBufferTest, IndirectRecordsTakeTheirArgumentsBufferWhenTheyRun)
     GetGraphicsCaps().shaderCaps = savedShaderCaps;
 }
 
+// An instanced mesh record keeps its instances' matrices and their inverses in a sheet of its
+// own (beside the draw entry marked instanced); a material that does not enable instancing,
+// a record naming no sheet and a mesh that is gone skip the draw.
+TEST_F(CommandBufferTest, InstancedMeshRecordsCarryTheirInstancesInTheirSheet)
+{
+    Matrix4x4f matrices[3];
+    for (int i = 0; i < 3; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i), 2, 0));
+    BufferRef buffer(UniqueName("instanced layout"));
+    buffer->AddDrawMeshInstanced(m_Quad->GetInstanceID(), 0, m_Material->GetInstanceID(), -1, matrices, 3, nullptr);
+    ASSERT_EQ(buffer->GetDrawNodeEntries().size(), 1u);
+    EXPECT_EQ(buffer->GetDrawNodeEntries()[0].flags & 1, 1);
+    ASSERT_EQ(buffer->GetPropertySheets().size(), 1u);
+    const ShaderPropertySheet& sheet = *buffer->GetPropertySheets()[0];
+    const int world = sheet.FindPropertyIndex(FastPropertyName("kolvi_ObjectToWorldArray"), kShaderPropMatrix);
+    const int inverse = sheet.FindPropertyIndex(FastPropertyName("kolvi_WorldToObjectArray"), kShaderPropMatrix);
+    ASSERT_GE(world, 0);
+    ASSERT_GE(inverse, 0);
+    EXPECT_EQ(sheet.GetArraySize(world), 3);
+    Matrix4x4f third, thirdInverse;
+    std::memcpy(&third, static_cast<const uint8_t*>(sheet.GetValueData(world)) + 2 * sizeof(Matrix4x4f), sizeof(third));
+    std::memcpy(&thirdInverse, static_cast<const uint8_t*>(sheet.GetValueData(inverse)) + 2 * sizeof(Matrix4x4f),
+                sizeof(thirdInverse));
+    EXPECT_EQ(third.GetPosition().x, 2.0f);
+    EXPECT_EQ(thirdInverse.GetPosition().x, -2.0f);
+    // Material slot, sub-mesh, pass, sheet, entry.
+    const std::vector<uint8_t>& stream = buffer->GetStream();
+    ASSERT_EQ(stream.size(), 20u);
+    EXPECT_EQ(ReadInt(stream, 0), kRenderCommandDrawMeshInstanced);
+    EXPECT_EQ(ReadInt(stream, 12), 0);
+    EXPECT_EQ(ReadInt(stream, 16), 0);
+
+    InstancingCapabilities instancing;
+    instancing.flags = kInstancingSupported;
+    const InstancingCapabilities savedInstancing = SetInstancingCapabilities(instancing);
+    Material* plain = NewMaterial(m_Unlit);
+    Material* instanced = NewMaterial(m_Unlit);
+    instanced->SetEnableInstancingVariants(true);
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderingCommandBuffer&)> record;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"material without instancing",
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawMeshInstanced(m_Quad->GetInstanceID(), 0, plain->GetInstanceID(), 0, matrices, 3, nullptr); },
+         "cannot be used with DrawMeshInstanced because it doesn't enable instancing."},
+        {"instances without a sheet",
+         [&](RenderingCommandBuffer& b)
+         {
+             // An instanced entry as the recorder makes it, its record naming sheet -1.
+             b.AddDrawMeshInstanced(m_Quad->GetInstanceID(), 0, instanced->GetInstanceID(), 0, matrices, 1, nullptr);
+             const int32_t payload[4] = {0, 0, -1, 0};
+             b.AppendRawRecord(kRenderCommandDrawMeshInstanced, payload, sizeof(payload));
+         },
+         "DrawMeshInstanced of 'instances without a sheet' names no property sheet"},
+        {"instanced mesh gone",
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawMeshInstanced(987654, 0, instanced->GetInstanceID(), 0, matrices, 3, nullptr); },
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bufferName = UniqueName(c.name);
+        BufferRef recorded(bufferName);
+        c.record(*recorded);
+        m_Log.Clear();
+        m_Device.ClearLog();
+        Run(*recorded, kCommandBufferExecuteNoRestore);
+        if (c.message != nullptr)
+        {
+            std::string message = c.message;
+            const size_t at = message.find(c.name);
+            if (at != std::string::npos)
+                message.replace(at, std::strlen(c.name), bufferName);
+            EXPECT_EQ(m_Log.Count(message), 1) << c.name;
+        }
+        else
+            EXPECT_TRUE(m_Log.Messages().empty())
+                << c.name << ": " << (m_Log.Messages().empty() ? "" : m_Log.Messages()[0]);
+        // Either skipped, or the valid record beside it drawn instanced (never plain).
+        for (const std::string& line : m_Device.GetOperations())
+            EXPECT_TRUE(line.rfind("DrawBuffers(", 0) != 0 || line.find("instances=0") == std::string::npos)
+                << c.name << ": " << line;
+    }
+    SetInstancingCapabilities(savedInstancing);
+}
+
+// Records that carry a compute buffer by address (index buffers, counter copies, random-write
+// buffers) use it only while a live buffer is there: one released after recording skips the
+// record with a message, and an index buffer must hold 16- or 32-bit elements.
+TEST_F(CommandBufferTest, BufferCarryingRecordsUseOnlyLiveBuffers)
+{
+    const uint32_t savedShaderCaps = GetGraphicsCaps().shaderCaps;
+    const bool savedIndirect = GetGraphicsCaps().hasIndirectDraw;
+    GetGraphicsCaps().shaderCaps |= 1u << 14;
+    GetGraphicsCaps().hasIndirectDraw = true;
+    InstancingCapabilities instancing;
+    instancing.flags = kInstancingSupported;
+    const InstancingCapabilities savedInstancing = SetInstancingCapabilities(instancing);
+    {
+        ComputeBuffer indices(6, 2, kComputeBufferStructured, 0);
+        ComputeBuffer wide(6, 12, kComputeBufferStructured, 0);
+        ComputeBuffer counted(4, 4, kComputeBufferCounter, 0);
+        ComputeBuffer target(4, 4, kComputeBufferStructured, 0);
+        ComputeBuffer arguments(5, 4, kComputeBufferIndirectArguments, 0);
+        ASSERT_NE(indices.GetBuffer(), nullptr);
+        // The address a released buffer leaves behind (nothing lives there any more).
+        const ComputeBuffer* gone = nullptr;
+        {
+            ComputeBuffer released(4, 4, kComputeBufferCounter, 0);
+            gone = &released;
+        }
+        ASSERT_EQ(ComputeBuffer::FindLive(reinterpret_cast<uintptr_t>(gone)), nullptr);
+        const int32_t material = m_Material->GetInstanceID();
+        const int32_t args = int32_t(arguments.GetID());
+        struct Case
+        {
+            const char* name;
+            std::function<void(RenderingCommandBuffer&)> record;
+            std::vector<const char*> operations; // the device calls the record makes, in order
+            const char* message;                 // null: no message
+        };
+        const Matrix4x4f& id = Matrix4x4f::identity;
+        const Case cases[] = {
+            {"indexed procedural",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexed(&indices, id, material, 0, kPrimitiveTriangles, 6, 1, nullptr); },
+             {"DrawIndexedNullGeometry("},
+             nullptr},
+            {"procedural without indices",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexed(nullptr, id, material, 0, kPrimitiveTriangles, 6, 1, nullptr); },
+             {"DrawNullGeometry("},
+             nullptr},
+            {"index buffer gone",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexed(gone, id, material, 0, kPrimitiveTriangles, 6, 1, nullptr); },
+             {},
+             "the index buffer of DrawProceduralIndexed in 'index buffer gone' is a compute buffer that no longer "
+             "exists"},
+            {"twelve-byte indices",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexed(&wide, id, material, 0, kPrimitiveTriangles, 6, 1, nullptr); },
+             {},
+             "the index buffer of DrawProceduralIndexed in 'twelve-byte indices' has 12-byte elements"},
+            {"indexed indirect",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexedIndirect(&indices, id, material, 0, kPrimitiveTriangles, args, 0, nullptr); },
+             {"DrawIndexedNullGeometryIndirect("},
+             nullptr},
+            {"indexed indirect, indices gone",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawProceduralIndexedIndirect(gone, id, material, 0, kPrimitiveTriangles, args, 0, nullptr); },
+             {},
+             "the index buffer of DrawProceduralIndexedIndirect in 'indexed indirect, indices gone' is a compute "
+             "buffer that no longer exists"},
+            {"counter copy",
+             [&](RenderingCommandBuffer& b) { b.AddCopyCounterValue(&counted, &target, 4); },
+             {"CopyComputeBufferCount("},
+             nullptr},
+            {"counter copy, destination gone",
+             [&](RenderingCommandBuffer& b) { b.AddCopyCounterValue(&counted, gone, 0); },
+             {},
+             "the destination of CopyCounterValue in 'counter copy, destination gone' is a compute buffer that no "
+             "longer exists"},
+            {"counter copy past the end",
+             [&](RenderingCommandBuffer& b) { b.AddCopyCounterValue(&counted, &target, 16); },
+             {},
+             "CopyCounterValue of 'counter copy past the end' writes at offset 16, outside its destination (16 "
+             "bytes)"},
+            {"random-write buffer, counter reset",
+             [&](RenderingCommandBuffer& b) { b.AddSetRandomWriteBuffer(1, &counted, false); },
+             {"SetComputeBufferCounterValue(", "SetRandomWriteTargetBuffer("},
+             nullptr},
+            {"random-write buffer, counter kept",
+             [&](RenderingCommandBuffer& b) { b.AddSetRandomWriteBuffer(1, &counted, true); },
+             {"SetRandomWriteTargetBuffer("},
+             nullptr},
+            {"random-write buffer gone",
+             [&](RenderingCommandBuffer& b) { b.AddSetRandomWriteBuffer(1, gone, true); },
+             {},
+             "the buffer of SetRandomWriteTarget (ComputeBuffer) in 'random-write buffer gone' is a compute buffer "
+             "that no longer exists"},
+        };
+        const char* watched[] = {"DrawIndexedNullGeometry", "DrawNullGeometry", "CopyComputeBufferCount",
+                                 "SetComputeBufferCounterValue", "SetRandomWriteTargetBuffer"};
+        for (const Case& c : cases)
+        {
+            const std::string bufferName = UniqueName(c.name);
+            BufferRef buffer(bufferName);
+            c.record(*buffer);
+            // A copy carries the same addresses.
+            RenderingCommandBuffer* copy = buffer->CopyConstruct();
+            m_Log.Clear();
+            for (RenderingCommandBuffer* run : {buffer.buffer, copy})
+            {
+                m_Device.ClearLog();
+                Run(*run, kCommandBufferExecuteNoRestore);
+                std::vector<std::string> seen;
+                for (const std::string& line : m_Device.GetOperations())
+                    for (const char* name : watched)
+                        if (line.rfind(name, 0) == 0)
+                            seen.push_back(line.substr(0, line.find('(') + 1));
+                std::vector<std::string> expected(c.operations.begin(), c.operations.end());
+                EXPECT_EQ(seen, expected) << c.name;
+            }
+            copy->Release();
+            if (c.message != nullptr)
+            {
+                std::string message = c.message;
+                const size_t at = message.find(c.name);
+                if (at != std::string::npos)
+                    message.replace(at, std::strlen(c.name), bufferName);
+                EXPECT_EQ(m_Log.Count(message), 1) << c.name;
+            }
+            else
+                EXPECT_TRUE(m_Log.Messages().empty())
+                    << c.name << ": " << (m_Log.Messages().empty() ? "" : m_Log.Messages()[0]);
+        }
+    }
+    SetInstancingCapabilities(savedInstancing);
+    GetGraphicsCaps().hasIndirectDraw = savedIndirect;
+    GetGraphicsCaps().shaderCaps = savedShaderCaps;
+}
+
 // A pass applied with a state block sets the block's states where its mask says (and the
 // block's stencil reference with the stencil state), its own elsewhere.
 TEST_F(CommandBufferTest, APassAppliedWithAStateBlockTakesTheBlocksStates)

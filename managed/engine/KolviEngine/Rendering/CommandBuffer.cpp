@@ -5,6 +5,7 @@
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/Texture.h"
+#include "xk/exception.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -57,7 +58,7 @@ XK_BEGIN_CLASS(KolviEngine::Rendering::CommandBuffer, "KolviEngine.CoreModule.dl
     XK_METHOD_SIG(DrawMesh, void(Ref<KolviEngine::Mesh>, KolviEngine::Matrix4x4, Ref<KolviEngine::Material>), xk::MA_Public)
     XK_METHOD_SIG(DrawRenderer, void(Ref<KolviEngine::Renderer>, Ref<KolviEngine::Material>, int32_t, int32_t), xk::MA_Public)
     XK_METHOD_SIG(DrawRenderer, void(Ref<KolviEngine::Renderer>, Ref<KolviEngine::Material>), xk::MA_Public)
-    XK_METHOD(DrawProcedural, xk::MA_Public)
+    XK_METHOD_SIG(DrawProcedural, void(KolviEngine::Matrix4x4, Ref<KolviEngine::Material>, int32_t, int32_t, int32_t, int32_t), xk::MA_Public)
     XK_METHOD(SetRenderTarget, xk::MA_Public)
     XK_METHOD_SIG(ClearRenderTarget, void(bool, bool, KolviEngine::Color, float), xk::MA_Public)
     XK_METHOD_SIG(ClearRenderTarget, void(bool, bool, KolviEngine::Color), xk::MA_Public)
@@ -82,8 +83,15 @@ XK_BEGIN_CLASS(KolviEngine::Rendering::CommandBuffer, "KolviEngine.CoreModule.dl
     XK_METHOD_SIG(DispatchCompute, void(Ref<KolviEngine::ComputeShader>, int32_t, int32_t, int32_t, int32_t), xk::MA_Public)
     XK_METHOD_SIG(DispatchCompute, void(Ref<KolviEngine::ComputeShader>, int32_t, Ref<KolviEngine::ComputeBuffer>, uint32_t), xk::MA_Public)
     XK_METHOD(SetComputeBufferParam, xk::MA_Public)
-    XK_METHOD(DrawProceduralIndirect, xk::MA_Public)
+    XK_METHOD_SIG(DrawProceduralIndirect, void(KolviEngine::Matrix4x4, Ref<KolviEngine::Material>, int32_t, int32_t, Ref<KolviEngine::ComputeBuffer>, int32_t), xk::MA_Public)
     XK_METHOD(DrawMeshInstancedIndirect, xk::MA_Public)
+    XK_METHOD_SIG(DrawMeshInstanced, void(Ref<KolviEngine::Mesh>, int32_t, Ref<KolviEngine::Material>, int32_t, Ref<xk::Array<KolviEngine::Matrix4x4>>, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(DrawMeshInstanced, void(Ref<KolviEngine::Mesh>, int32_t, Ref<KolviEngine::Material>, int32_t, Ref<xk::Array<KolviEngine::Matrix4x4>>), xk::MA_Public)
+    XK_METHOD_SIG(DrawProcedural, void(Ref<KolviEngine::ComputeBuffer>, KolviEngine::Matrix4x4, Ref<KolviEngine::Material>, int32_t, int32_t, int32_t, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(DrawProceduralIndirect, void(Ref<KolviEngine::ComputeBuffer>, KolviEngine::Matrix4x4, Ref<KolviEngine::Material>, int32_t, int32_t, Ref<KolviEngine::ComputeBuffer>, int32_t), xk::MA_Public)
+    XK_METHOD(CopyCounterValue, xk::MA_Public)
+    XK_METHOD_SIG(SetRandomWriteTarget, void(int32_t, Ref<KolviEngine::ComputeBuffer>, bool), xk::MA_Public)
+    XK_METHOD_SIG(SetRandomWriteTarget, void(int32_t, Ref<KolviEngine::ComputeBuffer>), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InitBuffer, "KolviEngine.Rendering.CommandBuffer::InitBuffer()", void*())
     XK_INTERNAL_CALL(ReleaseBuffer, "KolviEngine.Rendering.CommandBuffer::ReleaseBuffer(System.IntPtr)", void(void*))
@@ -114,6 +122,11 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetComputeBufferParamImpl, "KolviEngine.Rendering.CommandBuffer::SetComputeBufferParamImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.IntPtr)", void(void*, int32_t, int32_t, int32_t, void*))
     XK_INTERNAL_CALL(Internal_DrawProceduralIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndirect_Injected(System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, void*, int32_t))
     XK_INTERNAL_CALL(Internal_DrawMeshInstancedIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstancedIndirect(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, int32_t, int32_t, int32_t, int32_t, void*, int32_t))
+    XK_INTERNAL_CALL(Internal_DrawMeshInstanced, "KolviEngine.Rendering.CommandBuffer::Internal_DrawMeshInstanced(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32,KolviEngine.Matrix4x4&,System.Int32)", void(void*, int32_t, int32_t, int32_t, int32_t, const KolviEngine::Matrix4x4*, int32_t))
+    XK_INTERNAL_CALL(Internal_DrawProceduralIndexed, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexed_Injected(System.IntPtr,System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)", void(void*, void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, int32_t, int32_t))
+    XK_INTERNAL_CALL(Internal_DrawProceduralIndexedIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexedIndirect_Injected(System.IntPtr,System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, void*, int32_t))
+    XK_INTERNAL_CALL(CopyCounterValueImpl, "KolviEngine.Rendering.CommandBuffer::CopyCounterValueImpl(System.IntPtr,System.IntPtr,System.IntPtr,System.UInt32)", void(void*, void*, void*, uint32_t))
+    XK_INTERNAL_CALL(SetRandomWriteTargetBufferImpl, "KolviEngine.Rendering.CommandBuffer::SetRandomWriteTargetBufferImpl(System.IntPtr,System.Int32,System.IntPtr,System.Boolean)", void(void*, int32_t, void*, int32_t))
 XK_END_CLASS()
     // clang-format on
 
@@ -382,5 +395,63 @@ XK_END_CLASS()
         RequireNotNull(bufferWithArgs, "bufferWithArgs");
         XK_CALL(Internal_DrawMeshInstancedIndirect)
         (Native(), IDOf(mesh), submeshIndex, IDOf(material), shaderPass, bufferWithArgs->m_Ptr, argsOffset);
+    }
+
+    void CommandBuffer::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material,
+                                          int32_t shaderPass, Ref<xk::Array<Matrix4x4>> matrices, int32_t count)
+    {
+        RequireNotNull(mesh, "mesh");
+        RequireNotNull(material, "material");
+        RequireNotNull(matrices, "matrices");
+        if (count < 1 || count > 1023 || count > matrices->get_Length())
+            xk::ThrowArgumentOutOfRange("count");
+        XK_CALL(Internal_DrawMeshInstanced)
+        (Native(), IDOf(mesh), submeshIndex, IDOf(material), shaderPass, &matrices->at_unchecked(0), count);
+    }
+
+    void CommandBuffer::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material,
+                                          int32_t shaderPass, Ref<xk::Array<Matrix4x4>> matrices)
+    {
+        RequireNotNull(matrices, "matrices");
+        DrawMeshInstanced(mesh, submeshIndex, material, shaderPass, matrices, matrices->get_Length());
+    }
+
+    void CommandBuffer::DrawProcedural(Ref<ComputeBuffer> indexBuffer, Matrix4x4 matrix, Ref<Material> material,
+                                       int32_t shaderPass, int32_t topology, int32_t indexCount, int32_t instanceCount)
+    {
+        RequireNotNull(indexBuffer, "indexBuffer");
+        RequireNotNull(material, "material");
+        XK_CALL(Internal_DrawProceduralIndexed)
+        (Native(), indexBuffer->m_Ptr, &matrix, IDOf(material), shaderPass, topology, indexCount, instanceCount);
+    }
+
+    void CommandBuffer::DrawProceduralIndirect(Ref<ComputeBuffer> indexBuffer, Matrix4x4 matrix, Ref<Material> material,
+                                               int32_t shaderPass, int32_t topology, Ref<ComputeBuffer> bufferWithArgs,
+                                               int32_t argsOffset)
+    {
+        RequireNotNull(indexBuffer, "indexBuffer");
+        RequireNotNull(material, "material");
+        RequireNotNull(bufferWithArgs, "bufferWithArgs");
+        XK_CALL(Internal_DrawProceduralIndexedIndirect)
+        (Native(), indexBuffer->m_Ptr, &matrix, IDOf(material), shaderPass, topology, bufferWithArgs->m_Ptr,
+         argsOffset);
+    }
+
+    void CommandBuffer::CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes)
+    {
+        RequireNotNull(src, "src");
+        RequireNotNull(dst, "dst");
+        XK_CALL(CopyCounterValueImpl)(Native(), src->m_Ptr, dst->m_Ptr, dstOffsetBytes);
+    }
+
+    void CommandBuffer::SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue)
+    {
+        RequireNotNull(buffer, "buffer");
+        XK_CALL(SetRandomWriteTargetBufferImpl)(Native(), index, buffer->m_Ptr, preserveCounterValue ? 1 : 0);
+    }
+
+    void CommandBuffer::SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer)
+    {
+        SetRandomWriteTarget(index, buffer, false);
     }
 } // namespace KolviEngine::Rendering

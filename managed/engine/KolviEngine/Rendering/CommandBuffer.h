@@ -16,6 +16,7 @@
 #include "KolviEngine/Rect.h"
 #include "KolviEngine/RenderTextureDescriptor.h"
 #include "KolviEngine/Vector4.h"
+#include "xk/array.h"
 #include "xk/object.h"
 #include "xk/string.h"
 
@@ -186,6 +187,26 @@ namespace KolviEngine::Rendering
         // buffer; the material's shader reads its instances' data itself (PROCEDURAL_INSTANCING_ON).
         void DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
                                        Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset);
+
+        // count instances (1..1023) of the sub-mesh, instance i placed by matrices[i]; the
+        // material must enable instancing. Raises ArgumentOutOfRangeException outside that range
+        // or past the array's length.
+        void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                               Ref<xk::Array<Matrix4x4>> matrices, int32_t count);
+        void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                               Ref<xk::Array<Matrix4x4>> matrices);
+        // The vertices numbered by indexBuffer's 16- or 32-bit elements.
+        void DrawProcedural(Ref<ComputeBuffer> indexBuffer, Matrix4x4 matrix, Ref<Material> material,
+                            int32_t shaderPass, int32_t topology, int32_t indexCount, int32_t instanceCount);
+        // Index count, instance count, first index, base vertex and first instance from the buffer.
+        void DrawProceduralIndirect(Ref<ComputeBuffer> indexBuffer, Matrix4x4 matrix, Ref<Material> material,
+                                    int32_t shaderPass, int32_t topology, Ref<ComputeBuffer> bufferWithArgs,
+                                    int32_t argsOffset);
+        // src's hidden counter into dst at dstOffsetBytes (a multiple of 4).
+        void CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes);
+        // preserveCounterValue false resets the buffer's counter when the command runs.
+        void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue);
+        void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer);
 
       private:
         void* Native();
