@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -44,17 +45,10 @@ namespace
         return set;
     }
 
-    // Applies the pass with the variant's keywords and draws the triangle; false when the
-    // pass cannot be applied.
-    bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordSet& keywords, DynamicVBO& vbo,
-                       ShaderPassContext& context)
+    // The invisible triangle (three zeroed vertices of every channel); false when the dynamic
+    // buffer has no room.
+    bool DrawWarmUpTriangle(DynamicVBO& vbo, int channels)
     {
-        context.keywords = keywords;
-        const ShaderImpl* impl = shader->GetShaderImpl();
-        const int channels =
-            pass.Apply(0, impl != nullptr ? impl->defaultProperties : nullptr, context, shader, nullptr);
-        if (channels == -1)
-            return false;
         void* vertices = nullptr;
         void* indices = nullptr;
         if (!vbo.GetChunk(kWarmUpVertexStride, 3, 0, 0, kPrimitiveTriangles, &vertices, &indices) ||
@@ -65,6 +59,62 @@ namespace
         VertexFormat* format = s_WarmUpVertexFormat.Get();
         vbo.DrawChunk(format != nullptr ? format->GetVertexDeclaration(vbo.GetDevice(), uint32_t(channels)) : nullptr);
         return true;
+    }
+
+    // An instanced variant draws once per batch size an instanced draw may bind (32, 64, ...
+    // up to the programs' instance limit), each with the instancing buffers bound at that
+    // batch's sizes, so that whatever the device makes per size exists before the first
+    // instanced draw; the declared sizes are bound again afterwards. False when the programs
+    // cannot draw instanced (the caller draws the plain triangle).
+    bool DrawInstancedWarmUp(DynamicVBO& vbo, int channels, ShaderSubProgram* const programs[6])
+    {
+        const GpuProgramParamRecord* parameters[6] = {};
+        for (int i = 0; i < 6; ++i)
+            parameters[i] = programs[i] != nullptr ? programs[i]->GetParametersPtr() : nullptr;
+        InstancingBatcher batcher;
+        batcher.Setup(parameters);
+        if (!batcher.IsActive())
+            return false;
+        GfxDevice& device = vbo.GetDevice();
+        const uint32_t limit = batcher.GetMaxInstances();
+        InstancingBatcher::BatchBuffers batch;
+        for (uint32_t k = 32; k < limit + 32; k += 32)
+        {
+            batcher.ComputeBatchBuffers(std::min(limit, k), batch);
+            if (batch.resized)
+            {
+                int32_t sizes[8];
+                for (int b = 0; b < batch.count; ++b)
+                    sizes[b] = int32_t(batch.sizes[b]);
+                device.SetConstantBufferBindings(batch.ids, sizes, batch.count);
+            }
+            DrawWarmUpTriangle(vbo, channels);
+        }
+        if (batch.resized)
+        {
+            int32_t sizes[8];
+            for (int b = 0; b < batch.count; ++b)
+                sizes[b] = int32_t(uint32_t(batcher.GetBufferKey(b) >> 32));
+            device.SetConstantBufferBindings(batch.ids, sizes, batch.count);
+        }
+        return true;
+    }
+
+    // Applies the pass with the variant's keywords and draws the triangle (the instanced sweep
+    // for an instanced variant); false when the pass cannot be applied.
+    bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordSet& keywords, DynamicVBO& vbo,
+                       ShaderPassContext& context)
+    {
+        context.keywords = keywords;
+        const ShaderImpl* impl = shader->GetShaderImpl();
+        ShaderSubProgram* programs[6] = {};
+        const int channels =
+            pass.Apply(0, impl != nullptr ? impl->defaultProperties : nullptr, context, shader, programs);
+        if (channels == -1)
+            return false;
+        const bool instanced = keywords.IsEnabled(kKeywordInstancingOn) && pass.hasInstancingVariant &&
+                               SupportsInstancing() && DrawInstancedWarmUp(vbo, channels, programs);
+        return instanced || DrawWarmUpTriangle(vbo, channels);
     }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -124,6 +125,34 @@ TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
     ShaderVariantCollection* missing = Collection({{"", kPassAlways}});
     missing->GetShaders()[0].shader.instanceID = 987654;
     EXPECT_EQ(0, missing->WarmUp(false));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// An instanced variant draws once per batch size up to its programs' instance limit (the
+// unlit shader's arrays hold 128: sizes 32, 64, 96 and 128); without instancing on the device
+// it draws the plain triangle once.
+TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        uint32_t draws;
+    } cases[] = {
+        {"instancing", kInstancingSupported, 4},
+        {"no instancing", 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        InstancingCapabilities capabilities;
+        capabilities.flags = c.flags;
+        const InstancingCapabilities saved = SetInstancingCapabilities(capabilities);
+        ShaderVariantCollection* collection = Collection({{"INSTANCING_ON", kPassAlways}});
+        const uint32_t before = Draws();
+        EXPECT_EQ(1, collection->WarmUp(false)) << c.name;
+        EXPECT_EQ(before + c.draws, Draws()) << c.name;
+        SetInstancingCapabilities(saved);
+    }
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
