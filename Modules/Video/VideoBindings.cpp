@@ -160,6 +160,14 @@ namespace
     {
         return Self<VideoPlayer>(self).GetFrame();
     }
+    void VideoPlayer_set_frame(ScriptingObjectPtr self, int64_t frame)
+    {
+        Self<VideoPlayer>(self).SetFrame(frame);
+    }
+    void VideoPlayer_StepForward(ScriptingObjectPtr self)
+    {
+        Self<VideoPlayer>(self).StepForward();
+    }
     uint64_t VideoPlayer_get_frameCount(ScriptingObjectPtr self)
     {
         return Self<VideoPlayer>(self).GetFrameCount();
@@ -274,6 +282,8 @@ void RegisterVideoBindings()
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_time", &VideoPlayer_set_time);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frame", &VideoPlayer_get_frame);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::get_frameCount", &VideoPlayer_get_frameCount);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_frame", &VideoPlayer_set_frame);
+    RegisterInternalCall("KolviEngine.Video.VideoPlayer::StepForward", &VideoPlayer_StepForward);
     RegisterInternalCall("KolviEngine.Video.VideoPlayer::set_audioOutputMode", &VideoPlayer_set_audioOutputMode);
     RegisterInternalCall("KolviEngine.WebCamTexture::Internal_CreateWebCamTexture",
                          &WebCamTexture_Internal_CreateWebCamTexture);

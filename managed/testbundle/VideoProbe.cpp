@@ -11,6 +11,8 @@ XK_BEGIN_CLASS(TestBundle::VideoProbe, "Assembly-CSharp.dll", "", "VideoProbe", 
     XK_FIELD(seekFrame, xk::FA_Public)
     XK_FIELD(seekSeconds, xk::FA_Public)
     XK_FIELD(label, xk::FA_Public)
+    XK_FIELD(stepAt, xk::FA_Public)
+    XK_FIELD(setFrame, xk::FA_Public)
     XK_FIELD(lastFrame, xk::FA_Private)
     XK_FIELD(player, xk::FA_Private)
     XK_CTOR()
@@ -70,6 +72,19 @@ namespace TestBundle
         {
             lastFrame = frame;
             Line("frame ").Int(frame).Text(" at=").Int(EngineFrame()).Post();
+        }
+        // Frame by frame: paused, one step, another step three frames later, then a jump.
+        if (stepAt > 0 && (EngineFrame() == stepAt || EngineFrame() == stepAt + 3))
+        {
+            if (EngineFrame() == stepAt)
+                player->Pause();
+            Line("step from=").Int(frame).Text(" at=").Int(EngineFrame()).Post();
+            player->StepForward();
+        }
+        if (stepAt > 0 && EngineFrame() == stepAt + 6)
+        {
+            Line("set frame=").Int(setFrame).Text(" at=").Int(EngineFrame()).Post();
+            player->set_frame(setFrame);
         }
         if (seekFrame > 0 && EngineFrame() == seekFrame)
         {

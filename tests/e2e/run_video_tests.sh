@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -81,6 +81,21 @@ if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WOR
     else
         fail "wav probe: $probe"
     fi
+fi
+
+# Frame by frame (content/VideoStepBundle, colours.mp4 without sound): the probe pauses the
+# player at engine frame 20 and steps it on one frame, steps again three frames later, then
+# sets its frame to 40. Each step shows the next frame at the next engine frame, nothing
+# moves in between (paused), and the set frame shows once its seek ran.
+if run step-and-set-frame 0 --bundle "$BUNDLES/VideoStepBundle.app" --home "$WORK/step-home" --frames 40 \
+    --screenshot 35:"$WORK/step35.png"; then
+    expect_line "errors=0"
+    expect_order "[Video] frame 17 at=20" "[Video] step from=17 at=20" "[Video] frame 18 at=21" \
+        "[Video] step from=18 at=23" "[Video] frame 19 at=24" "[Video] set frame=40 at=26" "[Video] frame 40 at=28"
+    expect_no_line "[Video] frame 20 "
+    expect_no_line "[Video] frame 41 "
+    got=$(colour_at "$WORK/step35.png")
+    [ "$got" = blue ] || fail "frame 40 (blue) should stay on screen: the screen centre is $got"
 fi
 
 # Through an audio source (content/VideoSourceBundle): colours.mp4 with its sound played by

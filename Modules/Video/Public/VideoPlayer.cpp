@@ -502,6 +502,26 @@ void VideoPlayer::SetTime(double seconds)
     m_PendingSeek = -1.0;
 }
 
+void VideoPlayer::SetFrame(int64_t frame)
+{
+    if (m_Playback == nullptr || m_Preparing)
+    {
+        m_PendingSeek = double(frame);
+        m_PendingIsTime = false;
+        return;
+    }
+    const float rate = m_Playback->GetFrameRate();
+    const double t = rate > 0.0f ? double(std::max<int64_t>(0, frame)) / rate : 0.0;
+    m_Playback->SeekWithCallback(t, nullptr, nullptr);
+    m_PendingSeek = -1.0;
+}
+
+void VideoPlayer::StepForward()
+{
+    if (m_Playback != nullptr && m_Prepared && !m_Preparing && m_Playback->CanStep())
+        m_Playback->StepForward();
+}
+
 void VideoPlayer::ApplyPendingSeek()
 {
     if (m_PendingSeek == -1.0 || m_Playback == nullptr || m_Preparing)
@@ -509,8 +529,8 @@ void VideoPlayer::ApplyPendingSeek()
     double t = m_PendingSeek;
     if (!m_PendingIsTime)
     {
-        const float rate = m_Playback->GetFrameRate();
-        t = rate > 0.0f ? std::trunc(m_PendingSeek) / rate : 0.0;
+        SetFrame(int64_t(std::trunc(m_PendingSeek)));
+        return;
     }
     m_Playback->SeekWithCallback(t, nullptr, nullptr);
     m_PendingSeek = -1.0;

@@ -138,6 +138,11 @@ class VideoPlayer : public Behaviour
     void Stop();
     bool IsPlaying() const;
     void SetTime(double seconds);
+    // Without a playback, or while preparing, the frame is remembered and applied once
+    // prepared; else the playback seeks to it (no seek-completed event).
+    void SetFrame(int64_t frame);
+    // The playback shows its next frame (nothing without a prepared playback that can step).
+    void StepForward();
     double GetTime() const;
     int64_t GetFrame() const;
     uint64_t GetFrameCount() const;

@@ -54,6 +54,8 @@ XK_BEGIN_CLASS(VideoPlayer, "KolviEngine.VideoModule.dll", "KolviEngine.Video", 
     XK_METHOD(get_isPlaying, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_time, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_frame, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_frame, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(StepForward, xk::MA_Public)
     XK_METHOD(get_frameCount, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_audioOutputMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(Prepare, xk::MA_Public)
@@ -98,6 +100,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_isPlaying, "KolviEngine.Video.VideoPlayer::get_isPlaying()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_time, "KolviEngine.Video.VideoPlayer::set_time(System.Double)", void(Ref<Self>, double))
     XK_INTERNAL_CALL(get_frame, "KolviEngine.Video.VideoPlayer::get_frame()", int64_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_frame, "KolviEngine.Video.VideoPlayer::set_frame(System.Int64)", void(Ref<Self>, int64_t))
+    XK_INTERNAL_CALL(StepForward, "KolviEngine.Video.VideoPlayer::StepForward()", void(Ref<Self>))
     XK_INTERNAL_CALL(get_frameCount, "KolviEngine.Video.VideoPlayer::get_frameCount()", uint64_t(Ref<Self>))
     XK_INTERNAL_CALL(set_audioOutputMode, "KolviEngine.Video.VideoPlayer::set_audioOutputMode(KolviEngine.Video.VideoAudioOutputMode)", void(Ref<Self>, int32_t))
 XK_END_CLASS()
@@ -161,6 +165,14 @@ XK_END_CLASS()
     int64_t VideoPlayer::get_frame()
     {
         return XK_CALL(get_frame)(this);
+    }
+    void VideoPlayer::set_frame(int64_t value)
+    {
+        XK_CALL(set_frame)(this, value);
+    }
+    void VideoPlayer::StepForward()
+    {
+        XK_CALL(StepForward)(this);
     }
     uint64_t VideoPlayer::get_frameCount()
     {

@@ -77,6 +77,10 @@ namespace KolviEngine::Video
         bool get_isPlaying();
         void set_time(double value);
         int64_t get_frame();
+        // Seeks to the frame (remembered until the player is prepared).
+        void set_frame(int64_t value);
+        // Shows the next frame (the player paused, or between updates while it plays).
+        void StepForward();
         uint64_t get_frameCount();
         void set_audioOutputMode(VideoAudioOutputMode value);
 
