@@ -36,6 +36,13 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
         clip->VirtualRedirectTransfer(reader);
         EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds()) << seed.first;
         EXPECT_NE(clip->GetBuiltMuscleClip(), nullptr) << seed.first;
+        if (const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip())
+        {
+            // The seed reaches the human pose: muscles, loop pose, mirror and a reference pose.
+            EXPECT_TRUE(ravelon::animation::IsHumanClip(*constant)) << seed.first;
+            EXPECT_TRUE(constant->m_LoopBlend && constant->m_Mirror) << seed.first;
+            EXPECT_NE(constant->m_ValueArrayReferencePoseCount, 0u) << seed.first;
+        }
         EXPECT_EQ(clip->GetEvents().size(), 2u) << seed.first;
         Object::DestroyAndFree(clip);
         AnimationFuzz::ReadClip(seed.second.data(), seed.second.size());

@@ -16,6 +16,7 @@
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/BlobTransfer.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
@@ -86,7 +87,21 @@ namespace AnimationFuzz
                 ravelon::animation::ClipOutput* output = ravelon::animation::CreateClipOutput(*compiled, chain);
                 if (memory != nullptr && output != nullptr)
                     for (float t : {-1.0f, 0.0f, 0.013f, 0.5f, 1.0f, 100.0f})
+                    {
                         ravelon::animation::SampleClip(*compiled, t, *memory, *output);
+                        // The human pose the stored values drive, corrected and mirrored as
+                        // the stored settings say, and the poses of its start and reference.
+                        ravelon::animation::ClipInput input;
+                        input.m_Time = t;
+                        input.m_Mirror = t > 0.5f;
+                        ravelon::human::HumanPose pose;
+                        ravelon::animation::EvaluateClipHumanPose(*constant, input, output->m_Values.Get(), nullptr,
+                                                                  pose, true);
+                        ravelon::animation::DeltaStartToHumanPose(*constant, pose);
+                        if (constant->m_ValueArrayReferencePoseCount != 0)
+                            ravelon::animation::ValuesToHumanPose(*constant, constant->m_ValueArrayReferencePose.Get(),
+                                                                  pose);
+                    }
             }
         }
         clip->TimeRange();
@@ -289,6 +304,22 @@ namespace AnimationFuzz
         constant.AddKey(AnimationCurve::Keyframe(0, 3));
         constant.AddKey(AnimationCurve::Keyframe(frame, 3));
         clip->AppendFloatCurve(constant, "", TypeOf<GameObject>(), "m_Layer", nullptr);
+        // A muscle and a foot goal: a human clip with its start-to-stop difference, played
+        // with the loop-pose correction and mirrored, adding from its own start as reference.
+        if (const Kolvi::Type* animator = Kolvi::Type::FindTypeByName("Animator"))
+        {
+            AnimationCurve muscle;
+            muscle.AddKey(AnimationCurve::Keyframe(0, 0));
+            muscle.AddKey(AnimationCurve::Keyframe(6 * frame, 1));
+            clip->AppendFloatCurve(muscle, "", animator, "Left Forearm Stretch", nullptr);
+            clip->AppendFloatCurve(muscle, "", animator, "LeftFootT.x", nullptr);
+        }
+        AnimationClipSettings& settings = clip->GetSettings();
+        settings.m_LoopBlend = true;
+        settings.m_Mirror = true;
+        settings.m_HasAdditiveReferencePose = true;
+        settings.m_AdditiveReferencePoseClip = clip;
+        settings.m_AdditiveReferencePoseTime = 2 * frame;
         AnimationEvent a, b;
         a.time = 0.05f;
         a.functionName = "Step";
