@@ -389,6 +389,10 @@ namespace
                 probeOcclusion.Set(fromProbes
                                        ? probes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), occlusionCell)
                                        : Vector4f(1, 1, 1, 1));
+                // A lightmapped object writes its lightmap's shadow mask there (white without
+                // one).
+                BindShadowMaskTexture(IsNodeLightmapped(node), frame.lightmaps.Get(), node.rendererData.lightmapIndex,
+                                      passContext, builtins, true);
             }
             const uint32_t reference =
                 GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
@@ -411,6 +415,7 @@ namespace
         batcher.Flush();
         // The lighting passes that follow draw without lightmap keywords.
         ApplyLightmaps(nullptr, LightmapIndices(), passContext, builtins, true);
+        passContext.keywords.Set(kKeywordShadowsShadowmask, false);
     }
 
     // On the calling thread (the legacy path).

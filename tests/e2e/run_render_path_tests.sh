@@ -55,6 +55,14 @@
 # shader, so the light's realtime shadow is dropped with one warning and the light still
 # draws into the light buffer.
 #
+# ShadowMaskLightmapBundle: the deferred lightmap scene of e2e.gi (a 5-unit quad with the 2x2
+# point-sampled lightmap texels red 200, green 200, blue 200 and grey 220 before a perspective
+# camera) under a white directional light of intensity 0.1 straight at it, baked as mixed
+# with the shadow mask (channel 0); the lightmap's shadow mask holds 1, 0.5, 0 and 1 in that
+# channel, so the quadrants gain 25.5, 12.8, nothing and 25.5 of the light over their texels.
+# DeferredShadowMaskBundle draws it deferred: the geometry pass writes the lightmap's shadow
+# mask into the fifth target, which the light reads.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -72,7 +80,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
-    DeferredProbeOcclusionBundle; do
+    DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -209,6 +217,29 @@ for mode in threaded direct; do
         message=$(same_within "$WORK/occlusion-deferred-$mode.png" "$WORK/occlusion-forward-$mode.png" 2 \
             5 5 55 110 62 120 70 130 85 190 90 196 95 202 135 110 142 120 150 130 90 60 90 300) ||
             fail "deferred probe occlusion against forward: $message"
+    fi
+    if run "shadow-mask-forward-$mode" 0 --bundle "$BUNDLES/ShadowMaskLightmapBundle.app" \
+        --home "$WORK/home-shadow-mask-forward-$mode" --frames 3 --screen 160x160@1 \
+        --screenshot "2:$WORK/shadow-mask-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        while read -r x y r g b; do
+            message=$(near "$WORK/shadow-mask-forward-$mode.png" "$x" "$y" "$r" "$g" "$b" 1) ||
+                fail "forward lightmap shadow mask: $message"
+        done <<'CASES'
+63 97 226 56 56
+97 97 43 213 43
+63 63 30 30 200
+97 63 246 246 246
+80 10 0 0 128
+CASES
+    fi
+    if run "shadow-mask-deferred-$mode" 0 --bundle "$BUNDLES/DeferredShadowMaskBundle.app" \
+        --home "$WORK/home-shadow-mask-deferred-$mode" --frames 3 --screen 160x160@1 \
+        --screenshot "2:$WORK/shadow-mask-deferred-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        message=$(same_within "$WORK/shadow-mask-deferred-$mode.png" "$WORK/shadow-mask-forward-$mode.png" 2 \
+            63 97 97 97 63 63 97 63 80 10 50 50 110 110 50 110 110 50) ||
+            fail "deferred lightmap shadow mask against forward: $message"
     fi
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
         --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \

@@ -26,6 +26,12 @@ uniform mediump vec4 _LightColor0;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump sampler2D kolvi_Lightmap;
 uniform mediump vec4 kolvi_Lightmap_HDR;
+#ifdef KOLVI_LIGHTMAP_SHADOWMASK
+// A shadow-mask light: the lightmap's shadow mask holds its baked occlusion, in the channel
+// the selector picks.
+uniform mediump sampler2D kolvi_ShadowMask;
+uniform mediump vec4 kolvi_OcclusionMaskSelector;
+#endif
 in mediump vec3 vs_NORMAL0;
 in highp vec3 vs_POSITION0;
 in highp vec2 vs_TEXCOORD1;
@@ -41,6 +47,9 @@ void main()
     mediump vec3 n = normalize(vs_NORMAL0);
     highp vec3 toLight = _WorldSpaceLightPos0.xyz - vs_POSITION0 * _WorldSpaceLightPos0.w;
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+#ifdef KOLVI_LIGHTMAP_SHADOWMASK
+    diffuse *= clamp(dot(texture(kolvi_ShadowMask, vs_TEXCOORD1), kolvi_OcclusionMaskSelector), 0.0, 1.0);
+#endif
     SV_Target0 = vec4(_Color.rgb * (baked + _LightColor0.rgb * diffuse), _Color.a);
 }
 #endif

@@ -28,8 +28,12 @@ layout(location = 1) out mediump vec4 SV_Target1;
 layout(location = 2) out mediump vec4 SV_Target2;
 layout(location = 3) out mediump vec4 SV_Target3;
 // The shadow-mask target, when the geometry buffer has it: the baked occlusion of the
-// shadow-mask lights (the probes' for probe-lit objects, 1 for the others).
+// shadow-mask lights, from the lightmap's shadow mask (white without one).
+#ifdef KOLVI_LIGHTMAP_SHADOWMASK
+uniform mediump sampler2D kolvi_ShadowMask;
+#else
 uniform mediump vec4 kolvi_ProbesOcclusion;
+#endif
 layout(location = 4) out mediump vec4 SV_Target4;
 void main()
 {
@@ -50,6 +54,10 @@ void main()
 #else
     SV_Target3 = vec4(exp2(-(_Color.rgb * texel.rgb * scale)), 1.0);
 #endif
+#ifdef KOLVI_LIGHTMAP_SHADOWMASK
+    SV_Target4 = texture(kolvi_ShadowMask, vs_TEXCOORD1);
+#else
     SV_Target4 = kolvi_ProbesOcclusion;
+#endif
 }
 #endif
