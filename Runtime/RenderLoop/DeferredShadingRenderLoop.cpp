@@ -640,7 +640,10 @@ namespace
         RenderTexture* lightBuffer = nullptr;
     };
 
-    // "_LightTexture0": the light's cookie, else the scene's spot cookie for spot lights.
+    // "_LightTexture0": the light's cookie, else the scene's spot cookie for spot lights, else
+    // white (the material keeps what the previous light set: a spot light after a cookie
+    // light would take that light's cookie as its cone). "_LightTextureB0": the attenuation
+    // lookup.
     void SetDeferredLightCookie(const SharedLightData& light, Material& material)
     {
         static const FastPropertyName s_LightTexture0("_LightTexture0");
@@ -648,8 +651,11 @@ namespace
         if (cookie == nullptr && light.m_Type == kLightSpot)
             if (RenderSettings* settings = GetRenderSettingsPtr())
                 cookie = settings->GetSpotCookie();
-        if (cookie != nullptr)
-            material.SetTexture(s_LightTexture0, cookie->GetInstanceID());
+        if (cookie == nullptr)
+            cookie = GetWhiteTexture();
+        material.SetTexture(s_LightTexture0, cookie != nullptr ? cookie->GetInstanceID() : 0);
+        if (Texture* attenuation = GetAttenuationTexture())
+            material.SetTexture(FastPropertyName("_LightTextureB0"), attenuation->GetInstanceID());
     }
 
     // The marking pass: the stencil-write material's pass with colour writes off, no culling,
@@ -894,9 +900,10 @@ namespace
         sheet.SetFloat(s_LightAsQuad, draw.asQuad ? 1.0f : 0.0f);
         static const FastPropertyName s_LightmapFade("kolvi_LightmapFade");
         sheet.SetVector(s_LightmapFade, mode == kDeferredLightRealtime ? Vector4f(fade.x, fade.y, 0.0f, 0.0f) : fade);
-        Matrix4x4f worldToLight = light.m_WorldToLight;
-        ComputeWorldToLightMatrix(light, worldToLight);
-        device.GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToLight, worldToLight);
+        Matrix4x4f worldToLight;
+        if (ComputeDeferredWorldToLight(light.m_Type, light.m_WorldToLight, light.m_CookieSize,
+                                        light.m_CotanHalfSpotAngle, light.m_Range, worldToLight))
+            device.GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToLight, worldToLight);
         const Vector3f position = light.GetWorldPosition();
         const float range = std::max(light.m_Range, 1e-5f);
         sheet.SetVector(s_LightPos, Vector4f(position.x, position.y, position.z, 1.0f / (range * range)));
@@ -1465,6 +1472,36 @@ bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int impo
     if (importanceA != importanceB)
         return importanceA < importanceB;
     return SqrMagnitude(extentsA) > SqrMagnitude(extentsB);
+}
+
+bool ComputeDeferredWorldToLight(int lightType, const Matrix4x4f& worldToLocal, float cookieSize, float spotCotangent,
+                                 float range, Matrix4x4f& out)
+{
+    Matrix4x4f toCookie;
+    toCookie.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+    switch (lightType)
+    {
+    case kLightPoint:
+        out = worldToLocal;
+        return true;
+    case kLightDirectional:
+    {
+        const float s = cookieSize > 0.0f ? 1.0f / cookieSize : 0.0f;
+        toCookie.Scale(Vector3f(s, s, 0.0f));
+        out = toCookie * worldToLocal;
+        return true;
+    }
+    case kLightSpot:
+    {
+        Matrix4x4f perspective, flip;
+        perspective.SetPerspectiveCotan(spotCotangent, 0.0f, range);
+        flip.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        out = toCookie * perspective * flip * worldToLocal;
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 DeferredLightDraw ChooseReflectionProbeDraw(float depth, float radius, float nearPlane, float farPlane)

@@ -23,6 +23,7 @@
 
 class Camera;
 class GfxDevice;
+class Matrix4x4f;
 class RenderTexture;
 struct RenderNode;
 struct ShaderPassContext;
@@ -97,6 +98,13 @@ struct GBufferJobSlices
     int perJob = 0;
 };
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch);
+
+// kolvi_WorldToLight of a deferred light: a point light's world-to-local matrix; a
+// directional light's cookie coordinates (its local x and y over the cookie size, centred on
+// 0.5); a spot light's projection onto its cookie (x and y over w give the cookie's 0..1 over
+// the cone, w negative in front of the light). False for the other types (left as they are).
+bool ComputeDeferredWorldToLight(int lightType, const Matrix4x4f& worldToLocal, float cookieSize, float spotCotangent,
+                                 float range, Matrix4x4f& out);
 
 // The stencil tests of a light's draw (comparison values and operations as the device's
 // state records take them): the marking pass inverts bit 0x10 where the volume's surface

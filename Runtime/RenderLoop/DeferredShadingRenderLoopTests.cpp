@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,49 @@ TEST(DeferredReflectionsTest, ProbeBoxesAreCubesMarkedCubesSeenFromInsideOrQuads
     EXPECT_TRUE(both.asQuad);
     EXPECT_FALSE(both.marking);
     EXPECT_FALSE(both.cullFront);
+}
+
+TEST(DeferredLightDrawTest, WorldToLightGivesTheCookiesCoordinates)
+{
+    // A light 2 units along +x, looking down +z.
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTranslate(Vector3f(-2, 0, 0));
+    const struct
+    {
+        int type;
+        Vector3f world;
+        float u, v;
+        bool inFront;
+        const char* what;
+    } rows[] = {
+        {kLightSpot, Vector3f(2, 0, 5), 0.5f, 0.5f, true, "on the spot light's axis"},
+        {kLightSpot, Vector3f(7, 0, 5), 1.0f, 0.5f, true, "on the cone's edge (cotangent 1)"},
+        {kLightSpot, Vector3f(2, -2.5f, 5), 0.5f, 0.25f, true, "half way to the lower edge"},
+        {kLightSpot, Vector3f(2, 0, -5), 0.5f, 0.5f, false, "behind the light"},
+        {kLightDirectional, Vector3f(3, -2, 7), 0.75f, 0.0f, true, "a cookie of size 4"},
+    };
+    for (const auto& row : rows)
+    {
+        Matrix4x4f m;
+        ASSERT_TRUE(ComputeDeferredWorldToLight(row.type, worldToLocal, 4.0f, 1.0f, 10.0f, m)) << row.what;
+        const Vector4f p = m.MultiplyVector4(Vector4f(row.world.x, row.world.y, row.world.z, 1.0f));
+        if (row.type == kLightSpot)
+        {
+            EXPECT_EQ(row.inFront, p.w < 0.0f) << row.what;
+            EXPECT_NEAR(row.u, p.x / p.w, 1e-5f) << row.what;
+            EXPECT_NEAR(row.v, p.y / p.w, 1e-5f) << row.what;
+        }
+        else
+        {
+            EXPECT_NEAR(row.u, p.x, 1e-5f) << row.what;
+            EXPECT_NEAR(row.v, p.y, 1e-5f) << row.what;
+        }
+    }
+    Matrix4x4f point;
+    ASSERT_TRUE(ComputeDeferredWorldToLight(kLightPoint, worldToLocal, 4.0f, 1.0f, 10.0f, point));
+    EXPECT_EQ(Vector3f(1, 2, 3), point.MultiplyPoint3(Vector3f(3, 2, 3)));
+    Matrix4x4f area;
+    EXPECT_FALSE(ComputeDeferredWorldToLight(3, worldToLocal, 4.0f, 1.0f, 10.0f, area));
 }
 
 TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)

@@ -63,6 +63,14 @@
 # DeferredShadowMaskBundle draws it deferred: the geometry pass writes the lightmap's shadow
 # mask into the fifth target, which the light reads.
 #
+# DeferredSpotCookieBundle (deferred shading) and LegacySpotCookieBundle (legacy deferred): an
+# 8-unit white quad before the perspective camera, in a white directional light of 0.4 with a
+# 2x2 cookie (size 4: 2-unit squares, lit where x and y have one sign, dark where they differ)
+# and a white spot light of 0.4 three units before the quad's centre (60 degrees, the scene's
+# round spot cookie: full within half the cone's radius, 0.87 units, nothing past 1.73). Where
+# both light the quad shows 102 + 100, where the cookie is dark only the spot's 100; outside
+# the cone the cookie's squares alone (102 or 0), also in the corner of the cone's pyramid.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -80,7 +88,8 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     PerspectiveShadowBundle DeferredShadowBundle LegacyDeferredShadowBundle MotionVectorBundle \
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
-    DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle; do
+    DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
+    LegacySpotCookieBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -241,6 +250,27 @@ CASES
             63 97 97 97 63 63 97 63 80 10 50 50 110 110 50 110 110 50) ||
             fail "deferred lightmap shadow mask against forward: $message"
     fi
+    for path in deferred legacy; do
+        bundle=DeferredSpotCookieBundle
+        [ "$path" = legacy ] && bundle=LegacySpotCookieBundle
+        if run "spot-cookie-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-spot-cookie-$path-$mode" \
+            --frames 3 --screen 160x160@1 --screenshot "2:$WORK/spot-cookie-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            # Both lights; the spot alone; the cookie alone outside the cone (lit, dark, and lit
+            # in the pyramid's corner past the round cone); the background.
+            while read -r x y r g b; do
+                message=$(near "$WORK/spot-cookie-$path-$mode.png" "$x" "$y" "$r" "$g" "$b" 2) ||
+                    fail "$path spot cone and cookie: $message"
+            done <<'CASES'
+86 74 202 202 202
+74 74 100 100 100
+122 94 102 102 102
+38 94 0 0 0
+101 59 102 102 102
+5 5 0 0 128
+CASES
+        fi
+    done
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
         --home "$WORK/home-shadow-forward-$mode" --frames 3 --screen 160x90@2 \
         --screenshot "2:$WORK/shadow-forward-$mode.png" "${extra[@]}"; then

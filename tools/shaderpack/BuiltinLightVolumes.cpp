@@ -1,6 +1,7 @@
 #include "tools/shaderpack/BuiltinLightVolumes.h"
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpack/BuiltinFont.h"
 
 #include <algorithm>
@@ -72,6 +73,22 @@ LightVolumeGeometry MakeUnitCubeGeometry()
     return g;
 }
 
+std::vector<uint8_t> BuiltinSpotCookiePixels()
+{
+    const int n = kBuiltinSpotCookieSize;
+    std::vector<uint8_t> pixels(size_t(n) * n * 4, 255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            // The texel centre's distance from the middle, 1 at the cone's edge.
+            const float dx = (x + 0.5f) / (n * 0.5f) - 1.0f, dy = (y + 0.5f) / (n * 0.5f) - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float alpha = std::min(1.0f, std::max(0.0f, 2.0f * (1.0f - r)));
+            pixels[(size_t(y) * n + x) * 4 + 3] = uint8_t(alpha * 255.0f + 0.5f);
+        }
+    return pixels;
+}
+
 bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error)
 {
     BuiltinObjects made;
@@ -111,5 +128,21 @@ bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error)
         mesh->SetName(volume.name);
         objects.emplace_back(mesh, volume.id);
     }
+    Texture2D* cookie = made.Make<Texture2D>();
+    const std::vector<uint8_t> pixels = BuiltinSpotCookiePixels();
+    if (cookie == nullptr ||
+        !cookie->InitTexture(kBuiltinSpotCookieSize, kBuiltinSpotCookieSize, kTexFormatRGBA32, kTextureCreationNone, 1,
+                             1) ||
+        !cookie->LoadRawTextureData(pixels.data(), pixels.size()))
+    {
+        error = "the spot cookie cannot be made";
+        return false;
+    }
+    cookie->SetName("Soft");
+    // The settings alone: there is no device to apply them to here.
+    GLTextureSettings& settings = cookie->GetSettings();
+    settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
+    settings.m_FilterMode = kTexFilterBilinear;
+    objects.emplace_back(cookie, kBuiltinSpotCookieID);
     return WriteBuiltinObjects(writer, objects, {}, "the light volumes", error);
 }

@@ -5,7 +5,9 @@
 // covers the whole range), and "pyramid.fbx" (10213) has its apex at the origin and its base
 // at z = 1 with corners (+-1, +-1, 1), the bounds of a spot light's cone scaled by
 // (range / cot, range / cot, range). The reflection probes' boxes are drawn with "Cube.fbx"
-// (10202), the unit cube around the origin (corners at +-0.5).
+// (10202), the unit cube around the origin (corners at +-0.5). Spot lights without a cookie
+// of their own take "Soft.psd" (10001): a round cone, full within half its radius and falling
+// linearly to nothing at its edge (alpha; white colour, clamped, bilinear).
 
 #include "Runtime/Math/Vector3.h"
 
@@ -19,7 +21,9 @@ enum BuiltinLightVolumeIDs : int64_t
     kBuiltinIcosahedronID = 10212,
     kBuiltinPyramidID = 10213,
     kBuiltinCubeID = 10202,
+    kBuiltinSpotCookieID = 10001,
 };
+constexpr int kBuiltinSpotCookieSize = 32;
 
 struct LightVolumeGeometry
 {
@@ -32,8 +36,10 @@ struct LightVolumeGeometry
 LightVolumeGeometry MakeLightSphereGeometry(int subdivisions);
 LightVolumeGeometry MakeLightPyramidGeometry();
 LightVolumeGeometry MakeUnitCubeGeometry();
+// The spot cookie's RGBA32 pixels, bottom row first.
+std::vector<uint8_t> BuiltinSpotCookiePixels();
 
 class SerializedFileWriter;
-// Adds the four meshes to a resource file being written. False with `error` set when the
-// mesh class is not registered.
+// Adds the four meshes and the spot cookie to a resource file being written. False with `error` set when the
+// mesh or texture class is not registered.
 bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error);

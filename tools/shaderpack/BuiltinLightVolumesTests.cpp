@@ -71,3 +71,26 @@ TEST(BuiltinLightVolumes, TheCubeIsTheUnitBoxWithEveryFaceTurnedOut)
         EXPECT_EQ(0.5f, std::fabs(v.z));
     }
 }
+
+TEST(BuiltinLightVolumes, TheSpotCookieIsFullWithinHalfItsRadiusAndEmptyPastItsEdge)
+{
+    const std::vector<uint8_t> pixels = BuiltinSpotCookiePixels();
+    const int n = kBuiltinSpotCookieSize;
+    ASSERT_EQ(size_t(n) * n * 4, pixels.size());
+    auto alphaAt = [&](int x, int y) { return int(pixels[(size_t(y) * n + x) * 4 + 3]); };
+    const struct
+    {
+        int x, y, alpha;
+        const char* where;
+    } rows[] = {
+        {n / 2, n / 2, 255, "the middle"},
+        {n / 2 + n / 8, n / 2, 255, "a quarter of the radius out"},
+        {0, 0, 0, "a corner, outside the cone"},
+        {n / 2, n - 1, 16, "the last texel inside the edge"},
+        {n / 2 + 3 * n / 8, n / 2, 111, "three quarters out, half way down the fall"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.alpha, alphaAt(row.x, row.y)) << row.where;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(255, pixels[i]) << "colour stays white";
+}

@@ -22,8 +22,9 @@ void main()
 #ifdef FRAGMENT
 #version 300 es
 // One source for the lights of both deferred paths; the variants define KOLVI_LOCAL_LIGHT
-// (point and spot lights), KOLVI_PREPASS (the legacy path: the light alone, no albedo) and
-// KOLVI_HDR (a light buffer of real values).
+// (point and spot lights), KOLVI_SPOT_LIGHT (the cone of a spot light's cookie),
+// KOLVI_DIRECTIONAL_COOKIE and KOLVI_POINT_COOKIE (a cookie's pattern), KOLVI_PREPASS (the
+// legacy path: the light alone, no albedo) and KOLVI_HDR (a light buffer of real values).
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraGBufferTexture0;
@@ -53,6 +54,14 @@ uniform highp vec4 _LightPositionRange;
 uniform highp vec4 _LightProjectionParams;
 uniform highp samplerCubeShadow _ShadowMapTexture;
 #endif
+#if defined(KOLVI_SPOT_LIGHT) || defined(KOLVI_DIRECTIONAL_COOKIE) || defined(KOLVI_POINT_COOKIE)
+uniform highp mat4 kolvi_WorldToLight;
+#ifdef KOLVI_POINT_COOKIE
+uniform mediump samplerCube _LightTexture0;
+#else
+uniform mediump sampler2D _LightTexture0;
+#endif
+#endif
 #ifdef KOLVI_SHADOWMASK
 uniform mediump sampler2D _CameraGBufferTexture4;
 uniform mediump vec4 kolvi_OcclusionMaskSelector;
@@ -77,6 +86,21 @@ void main()
 #endif
     mediump vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+#ifdef KOLVI_SPOT_LIGHT
+    // The cone: the cookie (the scene's spot cookie unless the light has its own) through the
+    // light's projection, nothing outside its square or behind the light.
+    highp vec4 cookieCoord = kolvi_WorldToLight * vec4(world, 1.0);
+    highp vec2 cookieUV = cookieCoord.xy / cookieCoord.w;
+    bool inCone =
+        cookieCoord.w < 0.0 && all(greaterThanEqual(cookieUV, vec2(0.0))) && all(lessThanEqual(cookieUV, vec2(1.0)));
+    diffuse *= inCone ? texture(_LightTexture0, cookieUV).w : 0.0;
+#endif
+#ifdef KOLVI_DIRECTIONAL_COOKIE
+    diffuse *= texture(_LightTexture0, (kolvi_WorldToLight * vec4(world, 1.0)).xy).w;
+#endif
+#ifdef KOLVI_POINT_COOKIE
+    diffuse *= texture(_LightTexture0, (kolvi_WorldToLight * vec4(world, 1.0)).xyz).w;
+#endif
 #ifdef KOLVI_SHADOWED
 #ifdef KOLVI_SHADOW_SCREEN
     // A directional light's map was collected into a screen-space mask, its strength applied.
