@@ -39,7 +39,17 @@ namespace
     {
         if (GetIAudio() != nullptr)
             GetIAudio()->VideoTexturesUpdate();
-        WebCamTexture::UpdateAll();
+        BaseVideoTexture::UpdateAllVideoTextures();
+    }
+
+    // A scene that is being integrated pauses the live pictures; shutdown stops them.
+    void PauseVideoTexturesForSceneLoad(int32_t, AwakeFromLoadQueue*, int32_t)
+    {
+        BaseVideoTexture::PauseAllVideoTextures();
+    }
+    void StopVideoTexturesAtShutdown()
+    {
+        BaseVideoTexture::StopAllVideoTextures();
     }
 
     void PauseChanged(bool paused)
@@ -67,6 +77,8 @@ namespace VideoModule
             RegisterClass_VideoClip();
         if (!TypeOf<VideoPlayer>()->IsRegistered())
             RegisterClass_VideoPlayer();
+        if (!TypeOf<BaseVideoTexture>()->IsRegistered())
+            RegisterClass_BaseVideoTexture();
         if (!TypeOf<WebCamTexture>()->IsRegistered())
             RegisterClass_WebCamTexture();
     }
@@ -90,6 +102,8 @@ namespace VideoModule
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
         GlobalCallbacks::Get().playerPauseChanged.Register(&PauseChanged);
+        GlobalCallbacks::Get().sceneObjectsLoaded.Register(&PauseVideoTexturesForSceneLoad);
+        GlobalCallbacks::Get().playerWillShutdown.Register(&StopVideoTexturesAtShutdown);
     }
 
     void Cleanup()
@@ -98,13 +112,15 @@ namespace VideoModule
             return;
         g_Initialized = false;
         GlobalCallbacks::Get().playerPauseChanged.Unregister(&PauseChanged);
+        GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&PauseVideoTexturesForSceneLoad);
+        GlobalCallbacks::Get().playerWillShutdown.Unregister(&StopVideoTexturesAtShutdown);
         for (const auto& step : kSteps)
         {
             const int index = PlayerLoop::FindStep(step.name);
             if (PlayerLoop::GetStepFunction(index) == step.function)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
-        WebCamTexture::StopAll();
+        BaseVideoTexture::StopAllVideoTextures();
         Video::DestroyVideoManager();
         ReleaseVideoMaterials();
     }

@@ -10,18 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(WebCamTexture, "WebCamTexture", "Audio", 158, nullptr, nullptr, nullptr)
 
 namespace
 {
-    std::unordered_set<WebCamTexture*>& Live()
-    {
-        static std::unordered_set<WebCamTexture*> s_Live;
-        return s_Live;
-    }
-
     double Now()
     {
         const TimeManager* time = GetTimeManagerPtr();
@@ -29,20 +22,13 @@ namespace
     }
 } // namespace
 
-WebCamTexture::WebCamTexture(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode)
-{
-    Live().insert(this);
-}
+WebCamTexture::WebCamTexture(MemLabelId label, ObjectCreationMode mode) : BaseVideoTexture(label, mode) {}
 
-WebCamTexture::~WebCamTexture()
-{
-    Live().erase(this);
-}
+WebCamTexture::~WebCamTexture() = default;
 
 void WebCamTexture::MainThreadCleanup()
 {
     Stop();
-    Live().erase(this);
     Super::MainThreadCleanup();
 }
 
@@ -55,7 +41,7 @@ void WebCamTexture::SetRequested(const std::string& device, int width, int heigh
     m_RequestedFps = fps;
 }
 
-bool WebCamTexture::Play()
+bool WebCamTexture::StartCapture()
 {
     if (m_Capture == nullptr)
     {
@@ -66,7 +52,7 @@ bool WebCamTexture::Play()
             ErrorString(("Cannot start the camera: " + error).c_str());
             return false;
         }
-        if (!InitTexture(m_Capture->Width(), m_Capture->Height(), kTexFormatRGBA32, 0, 1, 1))
+        if (!InitVideoMemory(m_Capture->Width(), m_Capture->Height()) || GetDataWidth() != m_Capture->Width())
         {
             m_Capture.reset();
             ErrorString("Cannot make the camera texture");
@@ -77,7 +63,7 @@ bool WebCamTexture::Play()
     {
         m_Playing = true;
         m_StartTime = Now() - (m_LastFrame >= 0 ? double(m_LastFrame + 1) / m_Capture->FrameRate() : 0.0);
-        UpdateFrame();
+        Update();
     }
     return true;
 }
@@ -93,9 +79,8 @@ void WebCamTexture::Stop()
     m_LastFrame = -1;
 }
 
-void WebCamTexture::UpdateFrame()
+void WebCamTexture::Update()
 {
-    m_DidUpdateThisFrame = false;
     if (!m_Playing || m_Capture == nullptr)
         return;
     const int64_t frame = int64_t(std::floor((Now() - m_StartTime) * m_Capture->FrameRate() + 1e-6));
@@ -103,54 +88,35 @@ void WebCamTexture::UpdateFrame()
         return;
     if (!m_Capture->Read(frame, m_Frame))
         return;
-    SharedTextureData* data = GetWritableImageData();
-    const size_t bytes = size_t(m_Capture->Width()) * size_t(m_Capture->Height()) * 4;
+    const size_t bytes = size_t(m_VideoWidth) * size_t(m_VideoHeight) * 4;
     // A picture sized unlike the texture would overrun it: it is refused.
-    if (data == nullptr || m_Frame.size() != bytes || data->GetImageSize() < bytes)
+    if (m_Pixels == nullptr || m_Frame.size() != bytes)
     {
         ErrorString("The camera's picture does not match the camera texture's size");
         return;
     }
-    // The texture's rows run bottom first, the camera's top first.
-    const size_t row = size_t(m_Capture->Width()) * 4;
-    uint8_t* out = data->GetData();
-    const int h = m_Capture->Height();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out + size_t(h - 1 - y) * row, m_Frame.data() + size_t(y) * row, row);
-    Apply(false, false);
+    std::memcpy(m_Pixels, m_Frame.data(), bytes);
+    UploadTextureData();
     m_LastFrame = frame;
-    m_DidUpdateThisFrame = true;
 }
 
-bool WebCamTexture::GetPixels32(ColorRGBA32* out, size_t count) const
+bool WebCamTexture::GetPixels32(ColorRGBA32* out, size_t count)
 {
     if (!m_Playing || m_Capture == nullptr)
     {
         ErrorString("Cannot get pixels when webcam is not running");
         return false;
     }
-    const size_t pixels = size_t(m_Capture->Width()) * size_t(m_Capture->Height());
-    if (count < pixels || m_Frame.size() < pixels * 4)
+    const size_t pixels = size_t(m_VideoWidth) * size_t(m_VideoHeight);
+    if (count < pixels || GetImageBuffer() == nullptr)
     {
         ErrorString("Buffer is too small to get image data");
         return false;
     }
-    const size_t row = size_t(m_Capture->Width());
-    const int h = m_Capture->Height();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out + size_t(h - 1 - y) * row, m_Frame.data() + size_t(y) * row * 4, row * 4);
+    // The buffer's rows run top first; pixel arrays run bottom first.
+    const size_t row = size_t(m_VideoWidth);
+    const uint8_t* pixelsIn = GetImageBuffer();
+    for (int y = 0; y < m_VideoHeight; ++y)
+        std::memcpy(out + size_t(m_VideoHeight - 1 - y) * row, pixelsIn + size_t(y) * row * 4, row * 4);
     return true;
-}
-
-void WebCamTexture::UpdateAll()
-{
-    const std::vector<WebCamTexture*> textures(Live().begin(), Live().end());
-    for (WebCamTexture* t : textures)
-        t->UpdateFrame();
-}
-
-void WebCamTexture::StopAll()
-{
-    for (WebCamTexture* t : Live())
-        t->Stop();
 }
