@@ -205,6 +205,49 @@ uint32_t AnimatorPathHash(const Transform& root, const Transform& transform)
     return ~state;
 }
 
+namespace
+{
+    template <class Body> void ForEachAnimatorBoundCurve(AnimatorBindings& b, Body body)
+    {
+        for (uint32_t i = 0; i < b.transformCount; ++i)
+            body(b.transforms[i]);
+        for (uint32_t i = 0; i < b.floatCount; ++i)
+            body(b.floats[i]);
+        for (uint32_t i = 0; i < b.discreteCount; ++i)
+            body(b.discretes[i]);
+        for (uint32_t i = 0; i < b.pptrCount; ++i)
+            body(b.pptrs[i]);
+    }
+
+    // A bound object that is destroyed leaves its entries unbound at once: the writers skip
+    // them and never touch the freed object.
+    void OnAnimatorBindingTargetEvent(void* userData, Object* sender, int kind)
+    {
+        if (kind != kObjectEventDestroy || userData == nullptr || sender == nullptr)
+            return;
+        ForEachAnimatorBoundCurve(*static_cast<AnimatorBindings*>(userData),
+                                  [sender](BoundCurve& bound)
+                                  {
+                                      if (bound.targetObject == sender)
+                                          bound = BoundCurve();
+                                  });
+    }
+
+    void WatchAnimatorBindingTargets(AnimatorBindings& b, bool watch)
+    {
+        ForEachAnimatorBoundCurve(b,
+                                  [&b, watch](BoundCurve& bound)
+                                  {
+                                      if (bound.targetObject == nullptr)
+                                          return;
+                                      if (watch)
+                                          bound.targetObject->AddEvent(&OnAnimatorBindingTargetEvent, &b);
+                                      else
+                                          bound.targetObject->RemoveEvent(&OnAnimatorBindingTargetEvent, &b);
+                                  });
+    }
+} // namespace
+
 AnimatorBindings* CreateAnimatorBindings(const ravelon::animation::AnimationSetBindings& set, Transform& root,
                                          RuntimeBaseAllocator& allocator)
 {
@@ -287,6 +330,7 @@ AnimatorBindings* CreateAnimatorBindings(const ravelon::animation::AnimationSetB
         bindProperty(set.intBindings[i], b->discretes[i], false);
     for (uint32_t i = 0; i < b->pptrCount; ++i)
         bindProperty(set.pptrBindings[i], b->pptrs[i], true);
+    WatchAnimatorBindingTargets(*b, true);
 
     if (b->defaults != nullptr)
     {
@@ -319,6 +363,7 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, RuntimeBaseAllocator& a
 {
     if (bindings == nullptr)
         return;
+    WatchAnimatorBindingTargets(*bindings, false);
     ravelon::memory::DeallocateIfNotNull(bindings->transforms, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->transformValueIndex, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->floats, allocator);

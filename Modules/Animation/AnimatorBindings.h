@@ -18,7 +18,8 @@
 //
 // Ownership: everything is allocated through the caller's ravelon allocator and freed with
 // DestroyAnimatorBindings. Bindings keep raw pointers to scene objects: the animator rebinds
-// when its hierarchy or clips change.
+// when its hierarchy or clips change, and a bound object that is destroyed meanwhile unbinds
+// its entries at once (an object event on each target, main thread).
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -780,6 +780,33 @@ namespace animator_tests
         EXPECT_EQ(info.nameHash, Hash("Idle"));
     }
 
+    // An object the animator animates may go while the animator stays bound: its entries are
+    // cleared at once, the animator writes the rest and never the freed object.
+    TEST_F(AnimatorFixture, AnAnimatedObjectThatGoesIsNoLongerWritten)
+    {
+        Transform* badge = Make("Badge", root);
+        AnimationClip* both = Produce<AnimationClip>("Both");
+        both->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+        both->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Badge");
+        both->GetSettings().m_LoopTime = true;
+        both->BuildMuscleClip();
+        Animator* animator = AddAnimator(*root, MakeController(both, up));
+        ASSERT_TRUE(animator->IsInitialized());
+        Frame(0.1f);
+        EXPECT_NEAR(badge->GetLocalPosition().x, 0.2f, 1e-4f);
+        Object* const gone = badge;
+        Destroy(badge);
+        const AnimatorBindings* bindings = animator->GetBindings();
+        ASSERT_NE(bindings, nullptr);
+        for (uint32_t i = 0; i < bindings->transformCount; ++i)
+            EXPECT_NE(bindings->transforms[i].targetObject, gone) << i;
+        for (int k = 2; k <= 4; ++k)
+        {
+            Frame(0.1f);
+            EXPECT_NEAR(panel->GetLocalPosition().x, 0.2f * float(k), 1e-4f) << "frame " << k;
+        }
+    }
+
     // A culled animator (culling mode 1) still runs its state machines, so the curves that drive
     // its parameters are still evaluated, whether or not its clips move its own object; its
     // other targets stay where they are. Culling mode 2 stands the animator still.

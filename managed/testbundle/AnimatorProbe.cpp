@@ -24,6 +24,9 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(hopper, xk::FA_Public)
     XK_FIELD(dialer, xk::FA_Public)
+    XK_FIELD(keep, xk::FA_Public)
+    XK_FIELD(drop, xk::FA_Public)
+    XK_FIELD(dropFrame, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -100,6 +103,8 @@ namespace TestBundle
             panel->SetBool(u"Fast"_s, true);
         if (s_Frame == missingFrame || s_Frame == missingFrame + 1)
             panel->SetTrigger(u"Goo"_s);
+        if (s_Frame == dropFrame && drop)
+            KolviEngine::Object::Destroy(drop);
     }
 
     void AnimatorProbe::LateUpdate()
@@ -148,6 +153,8 @@ namespace TestBundle
             KolviEngine::AnimatorStateInfo dial = dialer->GetCurrentAnimatorStateInfo(0);
             log.Text(" dial=").Text(StateName(dial));
         }
+        if (keep)
+            log.Text(" keep=").Fixed(keep->get_localPosition().x, 4);
         log.Post();
         if (!m_DoomedGone && !doomed)
         {

@@ -9,7 +9,8 @@
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
 //          stride=<x of the strider> hop=<x>,<y> of the hopper
-//          dial=<the dialer's state: Early|Late|?>
+//          dial=<the dialer's state: Early|Late|?> keep=<x of the shedder's Keep>
+// In Update of frame `dropFrame` it destroys the shedder's other animated child, `drop`.
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -48,6 +49,10 @@ namespace TestBundle
         Ref<KolviEngine::Transform> hopper;
         // Culled (no renderer, culling mode 1): a curve on it drives its "Dial" parameter.
         Ref<KolviEngine::Animator> dialer;
+        // Two children one clip moves; `drop` goes while the animator stays bound.
+        Ref<KolviEngine::Transform> keep;
+        Ref<KolviEngine::GameObject> drop;
+        int32_t dropFrame = 30;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;

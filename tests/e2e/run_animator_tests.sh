@@ -119,6 +119,24 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
         END { if (compared != frames || !late) print "compared " compared " frames, late " late }' "$out")
     [ -z "$dials" ] || fail "culled dialer: $dials"
 
+    # The shedder's clip moves its children Keep and Drop along x by 1 each looping second; the
+    # probe destroys Drop in frame 30 while the animator stays bound: Keep goes on following
+    # the clip, and nothing writes the freed object.
+    sheds=$(awk -v frames="$FRAMES" '
+        function frac(v) { return v - int(v) }
+        function d(a, b) { return a > b ? a - b : b - a }
+        /^\[Anim\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            k = f["frame"] + 0
+            if (k > frames) exit
+            if (k == 1) T = 0; else if (k <= 3) T += f["dt"]; else T += 1 / 30
+            e = d(f["keep"], frac(T)); if (e > 0.5) e = 1 - e
+            if (f["keep"] == "" || e > 1e-3) print "frame " k ": keep " f["keep"] ", expected " frac(T)
+            ++compared
+        }
+        END { if (compared != frames) print "compared " compared " frames" }' "$out")
+    [ -z "$sheds" ] || fail "shedder: $sheds"
+
     table=$(expected_table) || fail "frame clock: $table"
     mismatches=$(paste -d' ' <(echo "$table") \
         <(awk -v frames="$FRAMES" '/^\[Anim\] frame=/ {
