@@ -149,6 +149,15 @@ namespace
             }
             return names;
         };
+        seams.advertisingInfo = [](std::string& identifier, bool& trackingEnabled)
+        {
+            iphone::AdvertisingInfo info;
+            if (!iphone::GetAdvertisingInfo(info))
+                return false;
+            identifier = info.identifier.c_str();
+            trackingEnabled = info.trackingEnabled;
+            return true;
+        };
     }
 
     bool FailStartup(const char* what)

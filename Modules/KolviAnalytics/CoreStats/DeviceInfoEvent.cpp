@@ -37,7 +37,8 @@ namespace KolviEngine::Analytics
                 KOLVI_SEAM(AnalyticsPlatformSeams, gyroscopeAvailable, Subsystem::kShell),
                 KOLVI_SEAM(AnalyticsPlatformSeams, multipleTouchEnabled, Subsystem::kShell),
                 KOLVI_SEAM(AnalyticsPlatformSeams, forceTouchAvailable, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, pluginNames, Subsystem::kShell))
+                KOLVI_SEAM(AnalyticsPlatformSeams, pluginNames, Subsystem::kShell),
+                KOLVI_SEAM(AnalyticsPlatformSeams, advertisingInfo, Subsystem::kShell))
 
     const char* InstallModeText(InstallerKind kind)
     {

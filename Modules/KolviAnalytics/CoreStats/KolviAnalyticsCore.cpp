@@ -4,6 +4,7 @@
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/KolviAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
+#include "Modules/KolviAnalytics/CoreStats/AdsIdHandler.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
@@ -536,25 +537,23 @@ namespace KolviEngine::Analytics
         if (hash == stored)
             return;
         std::string engineVer = GetEngineVersion(), appVer = PlatformInfo::ApplicationVersion();
-        bool updateSent = false;
+        bool updateSent = false, engineChanged = false, appChanged = false;
         {
             std::lock_guard<std::recursive_mutex> hold(m_ValuesLock);
             m_Values.appInfoHash = hash;
-            if (installed)
-            {
-                const bool engineChanged = engineVer != m_Values.engineVersion;
-                const bool appChanged = appVer != m_Values.appVersion;
-                if (appChanged || engineChanged)
-                {
-                    BaseAnalyticsEventWithParam update("appUpdate", kEventFlagCloseContainer);
-                    if (engineChanged && !engineVer.empty())
-                        update.AddParam("kolvi_ver", engineVer.c_str());
-                    if (appChanged && !appVer.empty())
-                        update.AddParam("app_ver", appVer.c_str());
-                    SendEvent(update, true);
-                    updateSent = true;
-                }
-            }
+            engineChanged = installed && engineVer != m_Values.engineVersion;
+            appChanged = installed && appVer != m_Values.appVersion;
+        }
+        // Sent with the values' lock released (the send reaches the limits and the dispatcher).
+        if (appChanged || engineChanged)
+        {
+            BaseAnalyticsEventWithParam update("appUpdate", kEventFlagCloseContainer);
+            if (engineChanged && !engineVer.empty())
+                update.AddParam("kolvi_ver", engineVer.c_str());
+            if (appChanged && !appVer.empty())
+                update.AddParam("app_ver", appVer.c_str());
+            SendEvent(update, true);
+            updateSent = true;
         }
         SendEvent(info, true);
         if (!info.vrDevices.empty())
@@ -757,6 +756,7 @@ namespace KolviEngine::Analytics
 
     AnalyticsCoreStats::~AnalyticsCoreStats()
     {
+        AdsIdHandler::Get().Cancel(static_cast<IAdsIdListener&>(*this));
         Unregister();
         Shutdown();
         m_Relay.reset();
@@ -831,7 +831,15 @@ namespace KolviEngine::Analytics
 
     void AnalyticsCoreStats::StartSession()
     {
-        // No advertising identifier on this platform: the handler never answers.
+        bool limited;
+        {
+            std::lock_guard<std::mutex> hold(m_Store->Lock());
+            limited = m_Config.limit_user_tracking;
+        }
+        KolviConnectSettings* connect = GetKolviConnectSettingsPtr();
+        if (!limited && connect != nullptr && connect->m_KolviAdsSettings.m_Enabled && IsInteractiveSession() &&
+            m_NewSession)
+            AdsIdHandler::Get().Request(static_cast<IAdsIdListener&>(*this));
         BaseKolviAnalytics::StartSession();
     }
 

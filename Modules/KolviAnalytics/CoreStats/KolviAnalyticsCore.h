@@ -18,6 +18,7 @@
 // Work for the main thread goes through the background job queue's callbacks only.
 #include "Modules/KolviAnalytics/ConfigStore.h"
 #include "Modules/KolviAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/KolviAnalytics/CoreStats/AdsIdHandler.h"
 #include "Modules/KolviAnalytics/CoreStats/ConfigValue.h"
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoState.h"
 #include "Modules/KolviAnalytics/CoreStats/EventLimits.h"
@@ -184,7 +185,7 @@ namespace KolviEngine::Analytics
         ContinuousEvent::Manager m_ContinuousEvents{*this};
     };
 
-    class AnalyticsCoreStats : public BaseKolviAnalytics, public IAnalytics
+    class AnalyticsCoreStats : public BaseKolviAnalytics, private IAdsIdListener, public IAnalytics
     {
       public:
         AnalyticsCoreStats();
@@ -203,7 +204,7 @@ namespace KolviEngine::Analytics
         AnalyticsEventResult RegisterEvent(const char* name, uint32_t maxEventPerHour, uint32_t maxItems,
                                            const char* key, uint32_t version, const char* prefix,
                                            const char* description) override;
-        void OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error);
+        void OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error) override;
         AnalyticsEventResult CheckContinuousEventLimit(const std::string& name) override;
         void SetEventLimitEntry(const std::string& name, bool enabled) override;
         RemoteSettingsRelay& Relay() { return *m_Relay; }

@@ -4,7 +4,7 @@
 // the gyroscope, touch and plug-in answers. The shell fills the entries at start-up; an
 // entry left null answers as a build without a shell: no language (""), an unknown install
 // mode and installer (""), the player settings' version, no gyroscope, no multiple touch,
-// no force touch and no plug-ins.
+// no force touch, no plug-ins and no advertising identifier.
 // Thread: main thread.
 #include <cstdint>
 #include <string>
@@ -39,6 +39,9 @@ namespace KolviEngine::Analytics
         bool (*forceTouchAvailable)() = nullptr;
         // The application's plug-in names.
         std::vector<std::string> (*pluginNames)() = nullptr;
+        // The advertising identifier and whether tracking is allowed; false when the device
+        // has no advertising framework.
+        bool (*advertisingInfo)(std::string& identifier, bool& trackingEnabled) = nullptr;
     };
 
     AnalyticsPlatformSeams& GetAnalyticsPlatformSeams();
