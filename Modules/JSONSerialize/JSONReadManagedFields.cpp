@@ -5,6 +5,7 @@
 
 #include "Modules/JSONSerialize/JSONBuiltinTypes.h"
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
+#include "Modules/JSONSerialize/ManagedReadExecutors.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
@@ -22,97 +23,8 @@ int32_t JSONFixedBufferCapacity(ScriptingClassPtr bufferClass, size_t elementSiz
     return bytes > 0 ? int32_t(size_t(bytes) / elementSize) : 0;
 }
 
-namespace JSONReadExecutors
+namespace ManagedReadExecutors
 {
-    using namespace ManagedTransfer;
-
-    JSONRead& ReaderOf(const CommandExecutionContext& context)
-    {
-        return context.Transfer<JSONRead>();
-    }
-
-    const char* NestedTypeName(const SerializationCommand& command)
-    {
-        const char* name = command.valueClass != nullptr ? ScriptingClassGetName(command.valueClass) : nullptr;
-        return name != nullptr ? name : "Generic Mono";
-    }
-
-    template <BuiltinManagedType T, JSONStorage S> struct Executors
-    {
-        static BuiltinTypeExecutors Make() { return {}; }
-    };
-
-    template <BuiltinManagedType T> struct Executors<T, JSONStorage::kPlain>
-    {
-        using Native = typename JSONBuiltin<T>::Native;
-
-        static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            if (uint8_t* address = context.FieldAddress(command.field.offset))
-                ReaderOf(context).Transfer(*reinterpret_cast<Native*>(address), command.field.name,
-                                           command.field.metaFlags);
-        }
-
-        // The elements come from the text alone; a member of another kind leaves an
-        // empty array.
-        static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                             ManagedArrayRef& elements)
-        {
-            JSONRead& reader = ReaderOf(context);
-            dynamic_array<Native> values(kMemTempAlloc);
-            reader.Transfer(values, command.field.name, command.field.metaFlags);
-            if (!reader.DidReadLastProperty())
-                return;
-            ResizeManagedArray(elements, command.valueClass, int32_t(values.size()));
-            if (!values.empty())
-                std::memcpy(ScriptingArrayElementPtr(elements.array, 0, sizeof(Native)), values.data(),
-                            values.size() * sizeof(Native));
-        }
-
-        // The first min(count, capacity) elements land in the buffer; the rest keeps its bytes.
-        static void FixedBuffer(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            JSONRead& reader = ReaderOf(context);
-            dynamic_array<Native> values(kMemTempAlloc);
-            reader.Transfer(values, command.field.name, command.field.metaFlags);
-            uint8_t* buffer = context.FieldAddress(command.field.offset);
-            if (!reader.DidReadLastProperty() || buffer == nullptr)
-                return;
-            const size_t capacity = size_t(JSONFixedBufferCapacity(command.field.fieldClass, sizeof(Native)));
-            const size_t count = values.size() < capacity ? values.size() : capacity;
-            if (count > 0)
-                std::memcpy(buffer, values.data(), count * sizeof(Native));
-        }
-
-        static BuiltinTypeExecutors Make() { return {&Field, &Elements, &FixedBuffer}; }
-    };
-
-    template <BuiltinManagedType T> struct Executors<T, JSONStorage::kString>
-    {
-        // A JSON null reads as an empty string, not a null reference.
-        static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            JSONRead& reader = ReaderOf(context);
-            core::string text;
-            reader.Transfer(text, command.field.name, command.field.metaFlags);
-            if (reader.DidReadLastProperty())
-                StoreObjectInField(context, command.field.offset, ScriptingStringNewLength(text.c_str(), text.size()));
-        }
-
-        static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                             ManagedArrayRef& elements)
-        {
-            JSONRead& reader = ReaderOf(context);
-            std::vector<core::string> texts;
-            reader.Transfer(texts, command.field.name, command.field.metaFlags);
-            if (reader.DidReadLastProperty())
-                CreateManagedStringArray(texts, elements, command.valueClass);
-        }
-
-        static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
-    };
-
-    // Styles tell their managed object once they were read.
     void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style)
     {
         if (style == nullptr)
@@ -127,50 +39,6 @@ namespace JSONReadExecutors
         invocation.Invoke(&exception);
     }
 
-    template <BuiltinManagedType T> struct Executors<T, JSONStorage::kWrapper>
-    {
-        using Native = typename JSONBuiltin<T>::Native;
-
-        // Members missing from the object take the defaults of a fresh value, not the
-        // field's previous ones.
-        static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            JSONRead& reader = ReaderOf(context);
-            Native value;
-            reader.Transfer(value, command.field.name, command.field.metaFlags);
-            if (!reader.DidReadLastProperty())
-                return;
-            ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
-            CopyToManagedWrapper(command.valueClass, value, wrapper);
-            StoreObjectInField(context, command.field.offset, wrapper);
-            if constexpr (T == kBuiltinGUIStyle)
-                InvokeInternalOnAfterDeserialize(wrapper);
-        }
-
-        static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                             ManagedArrayRef& elements)
-        {
-            JSONRead& reader = ReaderOf(context);
-            std::vector<Native> values;
-            reader.Transfer(values, command.field.name, command.field.metaFlags);
-            if (!reader.DidReadLastProperty())
-                return;
-            CopyToManagedWrapperArray(values, elements, command.valueClass);
-            if constexpr (T == kBuiltinGUIStyle)
-                for (int32_t i = 0; i < elements.count; ++i)
-                    InvokeInternalOnAfterDeserialize(GetArrayReference(elements.array, i));
-        }
-
-        static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
-    };
-
-    void Callback(const SerializationCommand& command, CommandExecutionContext& context)
-    {
-        if (!command.runWhenReading || (ReaderOf(context).GetOptions() & kJSONOptionNoSerializationCallbacks))
-            return;
-        InvokeSerializationCallback(command, context);
-    }
-
     void ArrayField(const SerializationCommand& command, CommandExecutionContext& context)
     {
         ManagedArrayAccessor accessor(command, context);
@@ -178,6 +46,43 @@ namespace JSONReadExecutors
         command.elementExecutor(command, context, elements);
         if (elements.count != -1)
             accessor.Store(elements);
+    }
+} // namespace ManagedReadExecutors
+
+namespace JSONReadExecutors
+{
+    using ManagedReadExecutors::ArrayField;
+
+    using namespace ManagedTransfer;
+
+    JSONRead& ReaderOf(const CommandExecutionContext& context)
+    {
+        return context.Transfer<JSONRead>();
+    }
+
+    const char* NestedTypeName(const SerializationCommand& command)
+    {
+        const char* name = command.valueClass != nullptr ? ScriptingClassGetName(command.valueClass) : nullptr;
+        return name != nullptr ? name : "Generic Mono";
+    }
+
+    struct JSONReadPolicy
+    {
+        using Reader = JSONRead;
+        static JSONRead& Of(const CommandExecutionContext& context) { return ReaderOf(context); }
+        template <class V> static void Read(JSONRead& reader, V& value, const SerializationCommand& command)
+        {
+            reader.Transfer(value, command.field.name, command.field.metaFlags);
+        }
+    };
+
+    template <BuiltinManagedType T, JSONStorage S> using Executors = ManagedReadBuiltins<JSONReadPolicy, T, S>;
+
+    void Callback(const SerializationCommand& command, CommandExecutionContext& context)
+    {
+        if (!command.runWhenReading || (ReaderOf(context).GetOptions() & kJSONOptionNoSerializationCallbacks))
+            return;
+        InvokeSerializationCallback(command, context);
     }
 
     // The nested object is created (a class field holding null) only when its member is

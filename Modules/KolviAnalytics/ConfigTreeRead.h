@@ -69,6 +69,19 @@ namespace KolviEngine::Analytics
         void Transfer(float& value, const char* name);
         void Transfer(double& value, const char* name);
         void Transfer(core::string& value, const char* name);
+        // The member readers under their own names (the managed-field rows call them).
+        void TransferSInt8(int8_t& value, const char* name) { Transfer(value, name); }
+        void TransferUInt8(uint8_t& value, const char* name) { Transfer(value, name); }
+        void TransferBool(bool& value, const char* name) { Transfer(value, name); }
+        void TransferSInt16(int16_t& value, const char* name) { Transfer(value, name); }
+        void TransferUInt16(uint16_t& value, const char* name) { Transfer(value, name); }
+        void TransferSInt32(int32_t& value, const char* name) { Transfer(value, name); }
+        void TransferUInt32(uint32_t& value, const char* name) { Transfer(value, name); }
+        void TransferSInt64(int64_t& value, const char* name) { Transfer(value, name); }
+        void TransferUInt64(uint64_t& value, const char* name) { Transfer(value, name); }
+        void TransferFloat(float& value, const char* name) { Transfer(value, name); }
+        void TransferDouble(double& value, const char* name) { Transfer(value, name); }
+        void TransferString(core::string& value, const char* name) { Transfer(value, name); }
 
         void Transfer(Vector2f& value, const char* name);
         void Transfer(Vector3f& value, const char* name);
@@ -95,6 +108,9 @@ namespace KolviEngine::Analytics
         // A style's states, offsets and text settings; its background and font are the
         // "instanceID" members of "m_Background" and "m_Font".
         void Transfer(GUIStyle& value, const char* name);
+        // A style state, and a style's references in their {"instanceID"} form.
+        void Transfer(GUIStyleState& value, const char* name);
+        void TransferInstanceID(int32_t& instanceID, const char* name);
 
         // Arrays: one element per array element, each read from its members (starting from
         // zero bytes for plain values and from the defaults for the records above); numbers
@@ -153,8 +169,6 @@ namespace KolviEngine::Analytics
         void Body(Gradient& value);
         void Body(RectOffset& value);
         void Body(GUIStyle& value);
-        void Transfer(GUIStyleState& value, const char* name);
-        void TransferInstanceID(int32_t& instanceID, const char* name);
 
         // A fresh element: zero bytes for plain values, the type's defaults for records.
         template <class T> static void Fresh(T& value)

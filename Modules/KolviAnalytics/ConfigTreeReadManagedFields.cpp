@@ -5,6 +5,7 @@
 #include "Modules/KolviAnalytics/ConfigTreeReadManagedFields.h"
 
 #include "Modules/JSONSerialize/JSONBuiltinTypes.h"
+#include "Modules/JSONSerialize/ManagedReadExecutors.h"
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
@@ -35,131 +36,17 @@ namespace KolviEngine::Analytics
             return node.type == NodeType::kArray || node.type == NodeType::kMixedArray;
         }
 
-        // A style's managed object rebuilds what it derives from its record; an exception is
-        // logged by the invocation and the read goes on.
-        void InvokeStyleAfterTreeRead(ScriptingObjectPtr style)
+        struct TreeReadPolicy
         {
-            if (style == nullptr)
-                return;
-            ScriptingMethodPtr method =
-                ScriptingClassFindMethodInHierarchy(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", 0);
-            if (method == nullptr)
-                return;
-            ScriptingInvocation invocation(method);
-            invocation.object = style;
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
-        }
-
-        template <BuiltinManagedType T, JSONStorage S> struct TreeExecutors
-        {
-            static BuiltinTypeExecutors Make() { return {}; }
-        };
-
-        template <BuiltinManagedType T> struct TreeExecutors<T, JSONStorage::kPlain>
-        {
-            using Native = typename JSONBuiltin<T>::Native;
-
-            static void Field(const SerializationCommand& command, CommandExecutionContext& context)
+            using Reader = ConfigTreeRead;
+            static ConfigTreeRead& Of(const CommandExecutionContext& context) { return TreeReaderOf(context); }
+            template <class V> static void Read(ConfigTreeRead& reader, V& value, const SerializationCommand& command)
             {
-                if (uint8_t* address = context.FieldAddress(command.field.offset))
-                    TreeReaderOf(context).Transfer(*reinterpret_cast<Native*>(address), command.field.name);
-            }
-
-            static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                                 ManagedArrayRef& elements)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                dynamic_array<Native> values(kMemTempAlloc);
-                reader.Transfer(values, command.field.name);
-                if (!reader.DidReadLastProperty())
-                    return;
-                ResizeManagedArray(elements, command.valueClass, int32_t(values.size()));
-                if (!values.empty())
-                    std::memcpy(ScriptingArrayElementPtr(elements.array, 0, sizeof(Native)), values.data(),
-                                values.size() * sizeof(Native));
-            }
-
-            // The first min(count, capacity) elements land in the buffer; the rest keeps its bytes.
-            static void FixedBuffer(const SerializationCommand& command, CommandExecutionContext& context)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                dynamic_array<Native> values(kMemTempAlloc);
-                reader.Transfer(values, command.field.name);
-                uint8_t* buffer = context.FieldAddress(command.field.offset);
-                if (!reader.DidReadLastProperty() || buffer == nullptr)
-                    return;
-                const size_t capacity = size_t(JSONFixedBufferCapacity(command.field.fieldClass, sizeof(Native)));
-                const size_t count = values.size() < capacity ? values.size() : capacity;
-                if (count > 0)
-                    std::memcpy(buffer, values.data(), count * sizeof(Native));
-            }
-
-            static BuiltinTypeExecutors Make() { return {&Field, &Elements, &FixedBuffer}; }
-        };
-
-        template <BuiltinManagedType T> struct TreeExecutors<T, JSONStorage::kString>
-        {
-            static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                core::string text;
-                reader.Transfer(text, command.field.name);
-                if (reader.DidReadLastProperty())
-                    StoreObjectInField(context, command.field.offset,
-                                       ScriptingStringNewLength(text.c_str(), text.size()));
-            }
-
-            static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                                 ManagedArrayRef& elements)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                std::vector<core::string> texts;
-                reader.Transfer(texts, command.field.name);
-                if (reader.DidReadLastProperty())
-                    CreateManagedStringArray(texts, elements, command.valueClass);
-            }
-
-            static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
-        };
-
-        // Curves, gradients and rectangle offsets: a found member replaces the wrapper's value
-        // with one read from the defaults up.
-        template <BuiltinManagedType T> struct TreeExecutors<T, JSONStorage::kWrapper>
-        {
-            using Native = typename JSONBuiltin<T>::Native;
-
-            static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                Native value;
                 reader.Transfer(value, command.field.name);
-                if (!reader.DidReadLastProperty())
-                    return;
-                ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
-                CopyToManagedWrapper(command.valueClass, value, wrapper);
-                StoreObjectInField(context, command.field.offset, wrapper);
-                if constexpr (T == kBuiltinGUIStyle)
-                    InvokeStyleAfterTreeRead(LoadObjectFromField(context, command.field.offset));
             }
-
-            static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                                 ManagedArrayRef& elements)
-            {
-                ConfigTreeRead& reader = TreeReaderOf(context);
-                std::vector<Native> values;
-                reader.Transfer(values, command.field.name);
-                if (!reader.DidReadLastProperty())
-                    return;
-                CopyToManagedWrapperArray(values, elements, command.valueClass);
-                // Styles hear of the read once every element is filled.
-                if constexpr (T == kBuiltinGUIStyle)
-                    for (int32_t i = 0; i < elements.count; ++i)
-                        InvokeStyleAfterTreeRead(GetArrayReference(elements.array, i));
-            }
-
-            static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
         };
+
+        template <BuiltinManagedType T, JSONStorage S> using TreeExecutors = ManagedReadBuiltins<TreeReadPolicy, T, S>;
 
         void TreeCallback(const SerializationCommand& command, CommandExecutionContext& context)
         {
@@ -167,15 +54,6 @@ namespace KolviEngine::Analytics
                 (TreeReaderOf(context).GetOptions() & kConfigTreeReadNoSerializationCallbacks))
                 return;
             InvokeSerializationCallback(command, context);
-        }
-
-        void TreeArrayField(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            ManagedArrayAccessor accessor(command, context);
-            ManagedArrayRef elements = accessor.Read(true);
-            command.elementExecutor(command, context, elements);
-            if (elements.count != -1)
-                accessor.Store(elements);
         }
 
         // The nested holder is made first (a null class field gets its new instance whether or
@@ -363,9 +241,10 @@ namespace KolviEngine::Analytics
 
     TransferFunctionScriptingTraits* BuildConfigTreeReadTraits()
     {
-        return MakeJSONTraits<TreeExecutors>({&TreeCallback, &TreeArrayField, &TreeNestedField, &TreeNestedElements,
-                                              &TreeManagedReferenceField, &TreeManagedReferenceElements,
-                                              &TreeObjectReferenceField, &TreeObjectReferenceElements});
+        return MakeJSONTraits<TreeExecutors>({&TreeCallback, &ManagedReadExecutors::ArrayField, &TreeNestedField,
+                                              &TreeNestedElements, &TreeManagedReferenceField,
+                                              &TreeManagedReferenceElements, &TreeObjectReferenceField,
+                                              &TreeObjectReferenceElements});
     }
 
     void CreateConfigTreeReadTraitsCache()

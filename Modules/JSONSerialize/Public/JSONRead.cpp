@@ -595,21 +595,7 @@ void JSONRead::ReadValue(Gradient& value)
         else
             ReadGradientKeyAsBytes(value.m_Keys[i], JSONFieldNames::kGradientKeys[i]);
     }
-    for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
-        Transfer(value.m_ColorTimes[i], JSONFieldNames::kGradientColorTimes[i]);
-    for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
-        Transfer(value.m_AlphaTimes[i], JSONFieldNames::kGradientAlphaTimes[i]);
-    Transfer(value.m_Mode, "m_Mode");
-    Transfer(value.m_NumColorKeys, "m_NumColorKeys");
-    Transfer(value.m_NumAlphaKeys, "m_NumAlphaKeys");
-    // There are eight key slots; a larger count from the text would make every later
-    // user of the gradient index past them.
-    if (value.m_NumColorKeys > Gradient::kMaxNumKeys)
-        value.m_NumColorKeys = Gradient::kMaxNumKeys;
-    if (value.m_NumAlphaKeys > Gradient::kMaxNumKeys)
-        value.m_NumAlphaKeys = Gradient::kMaxNumKeys;
-    value.ValidateColorKeys();
-    value.ValidateAlphaKeys();
+    JSONValueFields::ReadGradientTimesAndCounts(*this, value);
 }
 
 void JSONRead::ReadValue(RectOffset& value)
@@ -644,32 +630,7 @@ void JSONRead::ReadValue(GUIStyleState& value)
 
 void JSONRead::ReadValue(GUIStyle& value)
 {
-    Transfer(value.m_Name, "m_Name");
-    Transfer(value.m_Normal, "m_Normal");
-    Transfer(value.m_Hover, "m_Hover");
-    Transfer(value.m_Active, "m_Active");
-    Transfer(value.m_Focused, "m_Focused");
-    Transfer(value.m_OnNormal, "m_OnNormal");
-    Transfer(value.m_OnHover, "m_OnHover");
-    Transfer(value.m_OnActive, "m_OnActive");
-    Transfer(value.m_OnFocused, "m_OnFocused");
-    Transfer(value.m_Border, "m_Border");
-    Transfer(value.m_Margin, "m_Margin");
-    Transfer(value.m_Padding, "m_Padding");
-    Transfer(value.m_Overflow, "m_Overflow");
-    TransferFontPPtr(value.m_Font, "m_Font");
-    Transfer(value.m_FontSize, "m_FontSize");
-    Transfer(value.m_FontStyle, "m_FontStyle");
-    Transfer(value.m_Alignment, "m_Alignment");
-    Transfer(value.m_WordWrap, "m_WordWrap");
-    Transfer(value.m_RichText, "m_RichText");
-    Transfer(value.m_TextClipping, "m_TextClipping");
-    Transfer(value.m_ImagePosition, "m_ImagePosition");
-    Transfer(value.m_ContentOffset, "m_ContentOffset");
-    Transfer(value.m_FixedWidth, "m_FixedWidth");
-    Transfer(value.m_FixedHeight, "m_FixedHeight");
-    Transfer(value.m_StretchWidth, "m_StretchWidth");
-    Transfer(value.m_StretchHeight, "m_StretchHeight");
+    JSONValueFields::StyleMembers(*this, value, [this](int32_t& id, const char* name) { TransferFontPPtr(id, name); });
 }
 
 // ---------------------------------------------------------------- object references

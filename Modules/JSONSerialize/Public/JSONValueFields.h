@@ -2,11 +2,13 @@
 // The members of the small engine value types as the text back ends name them, once for
 // every back end that reads or writes them by name: `transfer.Transfer(component, name)` for
 // each component, in the stored order.
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONFieldNames.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/BoundsInt.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
@@ -102,5 +104,57 @@ namespace JSONValueFields
     {
         for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
             t.Transfer(v.sh[i], JSONFieldNames::kHarmonics[i]);
+    }
+
+    // A gradient's key times, mode and key counts as the readers take them after its keys: the
+    // counts stay within the eight key slots (a larger count would make every user of the
+    // gradient read past them) and at two keys at least.
+    template <class T> void ReadGradientTimesAndCounts(T& t, Gradient& value)
+    {
+        for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
+            t.Transfer(value.m_ColorTimes[i], JSONFieldNames::kGradientColorTimes[i]);
+        for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
+            t.Transfer(value.m_AlphaTimes[i], JSONFieldNames::kGradientAlphaTimes[i]);
+        t.Transfer(value.m_Mode, "m_Mode");
+        t.Transfer(value.m_NumColorKeys, "m_NumColorKeys");
+        t.Transfer(value.m_NumAlphaKeys, "m_NumAlphaKeys");
+        if (value.m_NumColorKeys > Gradient::kMaxNumKeys)
+            value.m_NumColorKeys = Gradient::kMaxNumKeys;
+        if (value.m_NumAlphaKeys > Gradient::kMaxNumKeys)
+            value.m_NumAlphaKeys = Gradient::kMaxNumKeys;
+        value.ValidateColorKeys();
+        value.ValidateAlphaKeys();
+    }
+
+    // A style's members in the stored order; `font` transfers the font reference as the back
+    // end names references (font(instanceID, name)).
+    template <class T, class FontReference> void StyleMembers(T& t, GUIStyle& value, FontReference font)
+    {
+        t.Transfer(value.m_Name, "m_Name");
+        t.Transfer(value.m_Normal, "m_Normal");
+        t.Transfer(value.m_Hover, "m_Hover");
+        t.Transfer(value.m_Active, "m_Active");
+        t.Transfer(value.m_Focused, "m_Focused");
+        t.Transfer(value.m_OnNormal, "m_OnNormal");
+        t.Transfer(value.m_OnHover, "m_OnHover");
+        t.Transfer(value.m_OnActive, "m_OnActive");
+        t.Transfer(value.m_OnFocused, "m_OnFocused");
+        t.Transfer(value.m_Border, "m_Border");
+        t.Transfer(value.m_Margin, "m_Margin");
+        t.Transfer(value.m_Padding, "m_Padding");
+        t.Transfer(value.m_Overflow, "m_Overflow");
+        font(value.m_Font, "m_Font");
+        t.Transfer(value.m_FontSize, "m_FontSize");
+        t.Transfer(value.m_FontStyle, "m_FontStyle");
+        t.Transfer(value.m_Alignment, "m_Alignment");
+        t.Transfer(value.m_WordWrap, "m_WordWrap");
+        t.Transfer(value.m_RichText, "m_RichText");
+        t.Transfer(value.m_TextClipping, "m_TextClipping");
+        t.Transfer(value.m_ImagePosition, "m_ImagePosition");
+        t.Transfer(value.m_ContentOffset, "m_ContentOffset");
+        t.Transfer(value.m_FixedWidth, "m_FixedWidth");
+        t.Transfer(value.m_FixedHeight, "m_FixedHeight");
+        t.Transfer(value.m_StretchWidth, "m_StretchWidth");
+        t.Transfer(value.m_StretchHeight, "m_StretchHeight");
     }
 } // namespace JSONValueFields

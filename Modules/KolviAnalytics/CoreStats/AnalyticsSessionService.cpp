@@ -26,13 +26,13 @@ namespace KolviEngine::Analytics
             uint64_t sessionCount = 0;
         } s_Saved;
 
-        uint64_t NowMs()
+        uint64_t GetMillisecondsSinceStartup()
         {
             const double seconds = s_Clock != nullptr ? s_Clock() : GetTimeSinceStartup();
             return seconds > 0.0 ? uint64_t(seconds * 1000.0) : 0;
         }
 
-        uint64_t ReadUInt64(const char* key, uint64_t defaultValue)
+        uint64_t GetUInt64Pref(const char* key, uint64_t defaultValue)
         {
             if (!PlayerPrefsHasKey(key))
                 return defaultValue;
@@ -40,7 +40,7 @@ namespace KolviEngine::Analytics
             return StringToUInt64(core::string_ref(text.c_str(), text.size()));
         }
 
-        void WriteUInt64(const char* key, uint64_t value)
+        void SetUInt64Pref(const char* key, uint64_t value)
         {
             char text[32];
             std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value));
@@ -154,7 +154,7 @@ namespace KolviEngine::Analytics
         }
         if (m_State == AnalyticsSessionState::kStopped && newState != AnalyticsSessionState::kStarted)
             return;
-        const uint64_t now = NowMs();
+        const uint64_t now = GetMillisecondsSinceStartup();
         const AnalyticsSessionState previous = m_State;
         m_State = newState;
         bool newSession = false;
@@ -167,10 +167,10 @@ namespace KolviEngine::Analytics
             {
                 m_ElapsedMs = 0;
                 m_SessionId = NewSessionId();
-                m_PreviousSessionId = ReadUInt64(kSessionIdKey, 0);
-                m_SessionCount = ReadUInt64(kSessionCountKey, m_SessionCount) + 1;
-                WriteUInt64(kSessionCountKey, m_SessionCount);
-                WriteUInt64(kSessionIdKey, m_SessionId);
+                m_PreviousSessionId = GetUInt64Pref(kSessionIdKey, 0);
+                m_SessionCount = GetUInt64Pref(kSessionCountKey, m_SessionCount) + 1;
+                SetUInt64Pref(kSessionCountKey, m_SessionCount);
+                SetUInt64Pref(kSessionIdKey, m_SessionId);
                 PlayerPrefsSynchronize();
             }
         }
@@ -186,7 +186,7 @@ namespace KolviEngine::Analytics
     uint64_t AnalyticsSessionService::GetElapsedMs() const
     {
         if (IsRunning(m_State) && m_ResumeTimeMs != 0)
-            return m_ElapsedMs + (NowMs() - m_ResumeTimeMs);
+            return m_ElapsedMs + (GetMillisecondsSinceStartup() - m_ResumeTimeMs);
         return m_ElapsedMs;
     }
 
@@ -222,15 +222,15 @@ namespace KolviEngine::Analytics
         if (!after)
         {
             s_Saved.cloudUserId = PlayerPrefsGetString(kCloudUserIdKey);
-            s_Saved.sessionId = ReadUInt64(kSessionIdKey, 0);
-            s_Saved.sessionCount = ReadUInt64(kSessionCountKey, 0);
+            s_Saved.sessionId = GetUInt64Pref(kSessionIdKey, 0);
+            s_Saved.sessionCount = GetUInt64Pref(kSessionCountKey, 0);
             return;
         }
         if (!s_Saved.cloudUserId.empty())
             PlayerPrefsSetString(kCloudUserIdKey, s_Saved.cloudUserId);
         if (s_Saved.sessionId != 0)
-            WriteUInt64(kSessionIdKey, s_Saved.sessionId);
+            SetUInt64Pref(kSessionIdKey, s_Saved.sessionId);
         if (s_Saved.sessionCount != 0)
-            WriteUInt64(kSessionCountKey, s_Saved.sessionCount);
+            SetUInt64Pref(kSessionCountKey, s_Saved.sessionCount);
     }
 } // namespace KolviEngine::Analytics

@@ -178,7 +178,7 @@ namespace KolviEngine::Analytics
             return screen ? uint32_t(std::max(0.0f, screen->GetDPI())) : 0u;
         }
 
-        std::string GfxVersion(const std::string& version, const std::string& driver)
+        std::string GetGfxVersion(const std::string& version, const std::string& driver)
         {
             if (driver.empty())
                 return version;
@@ -201,7 +201,7 @@ namespace KolviEngine::Analytics
             return kCodes[language];
         }
 
-        uint32_t SensorFlags(const std::string& deviceModel)
+        uint32_t GetSensorFlags(const std::string& deviceModel)
         {
             const AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
             uint32_t flags = (1u << 1) | (1u << 2) | (1u << 7);
@@ -216,7 +216,7 @@ namespace KolviEngine::Analytics
             return flags;
         }
 
-        uint32_t PlatformFlags(const GraphicsCaps& caps)
+        uint32_t GetPlatformFlags(const GraphicsCaps& caps)
         {
             uint32_t flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
             if (caps.isTileBased)
@@ -239,14 +239,14 @@ namespace KolviEngine::Analytics
             }
         } // namespace
 
-        uint32_t TextureFormatFlags(const GraphicsCaps& caps)
+        uint32_t GetTextureFormatFlags(const GraphicsCaps& caps)
         {
             // By bit: the format asked for sampling; -1 always set.
             static const int32_t kFormats[10] = {-1, 101, 113, 118, -1, 124, 136, 52, 48, 49};
             return FormatBits(caps, kUsageSample, kFormats);
         }
 
-        uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps)
+        uint32_t GetRenderTextureFormatFlags(const GraphicsCaps& caps)
         {
             // By bit: the format asked for rendering; -1 always set, 0 not a format bit.
             static const int32_t kFormats[10] = {-1, 142, 143, 48, 52, 75, 49, 46, 0, 0};
@@ -256,7 +256,7 @@ namespace KolviEngine::Analytics
             return flags;
         }
 
-        uint32_t GfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo)
+        uint32_t GetGfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo)
         {
             uint32_t flags = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
             auto set = [&flags](int bit, bool on)
@@ -334,9 +334,9 @@ namespace KolviEngine::Analytics
         appResolution = PlatformInfo::AppResolutionText();
         dpi = PlatformInfo::Dpi();
         lang = PlatformInfo::Language();
-        sensors = PlatformInfo::SensorFlags(model);
+        sensors = PlatformInfo::GetSensorFlags(model);
         const GraphicsCaps& caps = GetGraphicsCaps();
-        flags = PlatformInfo::PlatformFlags(caps);
+        flags = PlatformInfo::GetPlatformFlags(caps);
         appName = PlatformInfo::ApplicationIdentifier();
         appInstallMode = PlatformInfo::InstallMode();
         appInstallStore = PlatformInfo::InstallStore();
@@ -346,14 +346,14 @@ namespace KolviEngine::Analytics
         gfxName = caps.rendererString.c_str();
         gfxVendor = caps.vendorString.c_str();
         gfxDriver = caps.driverVersionString.c_str();
-        gfxVersion = PlatformInfo::GfxVersion(caps.fixedVersionString.c_str(), gfxDriver);
+        gfxVersion = PlatformInfo::GetGfxVersion(caps.fixedVersionString.c_str(), gfxDriver);
         vram = uint32_t(std::max(0.0f, caps.videoMemoryMB));
         gfxShader = uint32_t(GetGraphicsShaderLevel(caps.shaderCaps));
         gfxApi = PlatformInfo::GfxApi();
-        gfxTex = PlatformInfo::TextureFormatFlags(caps);
-        gfxRt = PlatformInfo::RenderTextureFormatFlags(caps);
-        gfxFlags = PlatformInfo::GfxFlags(caps, SupportsInstancing(),
-                                          HasGfxDevice() ? GetGfxDevice().GetSinglePassStereo() : 0);
+        gfxTex = PlatformInfo::GetTextureFormatFlags(caps);
+        gfxRt = PlatformInfo::GetRenderTextureFormatFlags(caps);
+        gfxFlags = PlatformInfo::GetGfxFlags(caps, SupportsInstancing(),
+                                             HasGfxDevice() ? GetGfxDevice().GetSinglePassStereo() : 0);
         maxTextureSize = caps.maxTextureSize;
         copyTextureSupport = caps.copyTextureSupport;
         maxCubemapSize = caps.maxCubemapSize;

@@ -41,19 +41,19 @@ namespace KolviEngine::Analytics
         std::string AppResolutionText();
         uint32_t Dpi();
         // The version text without the driver text that follows it after a space.
-        std::string GfxVersion(const std::string& version, const std::string& driver);
+        std::string GetGfxVersion(const std::string& version, const std::string& driver);
         // By language number 0..41; empty for any other.
         const char* LanguageCode(int32_t language);
 
         // Bit sets of the device: sensors (gyroscope, touch, model), the platform and the
         // graphics capabilities (sampling and rendering formats, features).
-        uint32_t SensorFlags(const std::string& deviceModel);
-        uint32_t PlatformFlags(const GraphicsCaps& caps);
-        uint32_t TextureFormatFlags(const GraphicsCaps& caps);
-        uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps);
+        uint32_t GetSensorFlags(const std::string& deviceModel);
+        uint32_t GetPlatformFlags(const GraphicsCaps& caps);
+        uint32_t GetTextureFormatFlags(const GraphicsCaps& caps);
+        uint32_t GetRenderTextureFormatFlags(const GraphicsCaps& caps);
         // `instancing`: GPU instancing is supported; `singlePassStereo`: the current
         // device's single-pass stereo mode (0 without a device).
-        uint32_t GfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo);
+        uint32_t GetGfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo);
         // The current device's renderer number, 0 without a device.
         uint32_t GfxApi();
     } // namespace PlatformInfo

@@ -39,7 +39,7 @@ namespace KolviEngine::Analytics
         EXPECT_EQ("", PlatformInfo::ApplicationIdentifier());
         EXPECT_FALSE(PlatformInfo::ArPluginLoaded());
         // Bits 1, 2 and 7 always; no gyroscope, touch or force; a model of another kind.
-        EXPECT_EQ((1u << 1) | (1u << 2) | (1u << 7), PlatformInfo::SensorFlags("Linux host"));
+        EXPECT_EQ((1u << 1) | (1u << 2) | (1u << 7), PlatformInfo::GetSensorFlags("Linux host"));
     }
 
     TEST_F(AnalyticsPlatformSourcesTest, TheShellsAnswersReachTheSources)
@@ -91,22 +91,22 @@ namespace KolviEngine::Analytics
         AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
         const uint32_t always = (1u << 1) | (1u << 2) | (1u << 7);
         seams.gyroscopeAvailable = [] { return true; };
-        EXPECT_EQ(always | 1u, PlatformInfo::SensorFlags("iPad8,1"));
+        EXPECT_EQ(always | 1u, PlatformInfo::GetSensorFlags("iPad8,1"));
         seams.multipleTouchEnabled = [] { return true; };
         seams.forceTouchAvailable = [] { return true; };
-        EXPECT_EQ(always | 1u | (1u << 4) | (1u << 5) | (1u << 6), PlatformInfo::SensorFlags("iPhone12,1"));
+        EXPECT_EQ(always | 1u | (1u << 4) | (1u << 5) | (1u << 6), PlatformInfo::GetSensorFlags("iPhone12,1"));
         // Bit 3 is never set.
-        EXPECT_EQ(0u, PlatformInfo::SensorFlags("iPhone12,1") & (1u << 3));
+        EXPECT_EQ(0u, PlatformInfo::GetSensorFlags("iPhone12,1") & (1u << 3));
     }
 
     TEST_F(AnalyticsPlatformSourcesTest, GraphicsBitsComeFromTheCapabilities)
     {
         std::unique_ptr<GraphicsCaps> caps(NewPlainCapsForSources());
-        EXPECT_EQ((1u << 0) | (1u << 4), PlatformInfo::TextureFormatFlags(*caps));
-        EXPECT_EQ(1u, PlatformInfo::RenderTextureFormatFlags(*caps));
+        EXPECT_EQ((1u << 0) | (1u << 4), PlatformInfo::GetTextureFormatFlags(*caps));
+        EXPECT_EQ(1u, PlatformInfo::GetRenderTextureFormatFlags(*caps));
         const uint32_t gfxAlways = (1u << 0) | (1u << 4) | (1u << 11) | (1u << 14) | (1u << 18);
-        EXPECT_EQ(gfxAlways, PlatformInfo::GfxFlags(*caps, false, 0));
-        EXPECT_EQ((1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), PlatformInfo::PlatformFlags(*caps));
+        EXPECT_EQ(gfxAlways, PlatformInfo::GetGfxFlags(*caps, false, 0));
+        EXPECT_EQ((1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), PlatformInfo::GetPlatformFlags(*caps));
 
         // Sampling: DXT5 (101) is bit 1, ASTC 8x8 (136) bit 6, 49 bit 9; rendering a
         // sampling-only format sets nothing.
@@ -115,23 +115,24 @@ namespace KolviEngine::Analytics
         caps->formatUsage[49] = (1u << kUsageSample) | (1u << kUsageRender);
         caps->formatUsage[75] = 1u << kUsageRender;
         caps->renderFormat29Allowed = true;
-        EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 4) | (1u << 6) | (1u << 9), PlatformInfo::TextureFormatFlags(*caps));
-        EXPECT_EQ(1u | (1u << 5) | (1u << 6) | (1u << 8), PlatformInfo::RenderTextureFormatFlags(*caps));
+        EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 4) | (1u << 6) | (1u << 9),
+                  PlatformInfo::GetTextureFormatFlags(*caps));
+        EXPECT_EQ(1u | (1u << 5) | (1u << 6) | (1u << 8), PlatformInfo::GetRenderTextureFormatFlags(*caps));
 
         caps->npotSupport = 2;
         caps->shaderCaps = (1u << 14) | (1u << 10) | (1u << 13);
         caps->usesReverseZ = false;
         EXPECT_EQ(gfxAlways | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 16) | (1u << 17) | (1u << 21),
-                  PlatformInfo::GfxFlags(*caps, true, 0));
+                  PlatformInfo::GetGfxFlags(*caps, true, 0));
         // Bit 22 needs both the capability and the device's single-pass stereo.
         caps->supportsInstancedStereo = true;
-        EXPECT_EQ(0u, PlatformInfo::GfxFlags(*caps, false, 0) & (1u << 22));
-        EXPECT_NE(0u, PlatformInfo::GfxFlags(*caps, false, 2) & (1u << 22));
+        EXPECT_EQ(0u, PlatformInfo::GetGfxFlags(*caps, false, 0) & (1u << 22));
+        EXPECT_NE(0u, PlatformInfo::GetGfxFlags(*caps, false, 2) & (1u << 22));
 
         caps->isTileBased = true;
         caps->hasHiddenSurfaceRemoval = true;
         EXPECT_EQ((1u << 6) | (1u << 11) | (1u << 24) | (1u << 25) | (1u << 30) | (1u << 31),
-                  PlatformInfo::PlatformFlags(*caps));
+                  PlatformInfo::GetPlatformFlags(*caps));
     }
 
     TEST_F(AnalyticsPlatformSourcesTest, TheEventWritesTheShellsAnswers)
@@ -171,7 +172,7 @@ namespace KolviEngine::Analytics
             {"OpenGL ES 3.2", "", "OpenGL ES 3.2"},
         };
         for (const Case& c : cases)
-            EXPECT_EQ(PlatformInfo::GfxVersion(c.version, c.driver), c.expected) << c.version << " / " << c.driver;
+            EXPECT_EQ(PlatformInfo::GetGfxVersion(c.version, c.driver), c.expected) << c.version << " / " << c.driver;
     }
 
     TEST(AnalyticsPlatformInfo, LanguageCodesByNumber)
