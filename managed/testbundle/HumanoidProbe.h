@@ -11,7 +11,7 @@
 // each looping second. The line goes on with
 //   loop=<degrees the looper's left elbow turned since frame 1> mirr=<the same for the mirrored
 //   figure's right elbow> mirl=<and its left elbow>
-//   add=<degrees between the adder's and the summed figure's right elbows>
+//   add=<degrees between the adder's and the summed figure's right elbows> hat=<local y of `hat`>
 // (the looper plays a clip with the loop-pose correction, the mirrored one a mirrored state; the
 // adder adds an additive layer's clip, less its reference clip's pose, to a held pose, and the
 // summed figure plays that sum as a plain clip).
@@ -36,6 +36,7 @@ namespace TestBundle
         Ref<KolviEngine::Animator> mirrored;
         Ref<KolviEngine::Animator> adder;
         Ref<KolviEngine::Animator> summed;
+        Ref<KolviEngine::Transform> hat;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);

@@ -75,6 +75,7 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
             m_MuscleClip = constant;
             m_Binding = binding;
             m_LoopTime = m_Clip->LoopsInTime();
+            AllocateAdditiveReference(context);
         }
         else
             ReleaseEvaluationMemory();
@@ -83,8 +84,56 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
 
+void AnimationClipPlayable::AllocateAdditiveReference(const AnimationEvaluationContext& context)
+{
+    // The reference is the same every frame: taken once for every value the clip animates.
+    if (context.m_Values == nullptr || uint32_t(m_Binding->totalCurveCount) > m_MuscleClip->m_ValueArrayDeltaCount)
+        return;
+    ravelon::memory::HeapAllocator temp(kMemTempAlloc);
+    ravelon::ValueArray* start = ravelon::ValueArray::CreateFromConstant(context.m_Values, temp);
+    ravelon::ValueArray* stop = ravelon::ValueArray::CreateFromConstant(context.m_Values, temp);
+    ravelon::ValueArrayMask* all = ravelon::CreateValueArrayMask(context.m_Values, temp);
+    m_AdditiveReference = ravelon::ValueArray::CreateFromConstant(context.m_Values, m_EvaluationAllocator);
+    if (start != nullptr && stop != nullptr && all != nullptr && m_AdditiveReference != nullptr)
+    {
+        ravelon::ValueArrayMaskFill(*all, true);
+        ravelon::animation::ValuesFromDeltas(*m_MuscleClip, MakeCurveTable(), *all, *start, *stop,
+                                             *m_AdditiveReference);
+    }
+    else
+    {
+        ravelon::DestroyValueArray(m_AdditiveReference, m_EvaluationAllocator);
+        m_AdditiveReference = nullptr;
+    }
+    ravelon::DestroyValueArrayMask(all, temp);
+    ravelon::DestroyValueArray(stop, temp);
+    ravelon::DestroyValueArray(start, temp);
+}
+
+ravelon::animation::ClipCurveIndexTable AnimationClipPlayable::MakeCurveTable() const
+{
+    ravelon::animation::ClipCurveIndexTable table;
+    table.transforms.position = m_Binding->positionCurves;
+    table.transforms.quaternion = m_Binding->quaternionCurves;
+    table.transforms.euler = m_Binding->eulerCurves;
+    table.transforms.eulerOrder = m_Binding->eulerOrders;
+    table.transforms.scale = m_Binding->scaleCurves;
+    table.floatCurves = m_Binding->floatCurves;
+    table.intCurves = m_Binding->discreteCurves;
+    // Object-reference curves sample indices into the clip's reference table: the value is the
+    // referenced object's instance ID.
+    const auto& references = m_Clip->GetBindingConstant().pptrCurveMapping;
+    table.intMapped = m_Binding->discreteIsPPtr;
+    table.mapping = references.empty() ? nullptr : reinterpret_cast<const uint8_t*>(references.data());
+    table.mappingCount = uint32_t(references.size());
+    table.mappingStride = uint32_t(sizeof(PPtr<Object>));
+    return table;
+}
+
 void AnimationClipPlayable::ReleaseEvaluationMemory()
 {
+    ravelon::DestroyValueArray(m_AdditiveReference, m_EvaluationAllocator);
+    m_AdditiveReference = nullptr;
     ravelon::animation::DestroyClipMemory(m_ClipMemory, m_EvaluationAllocator);
     ravelon::animation::DestroyClipOutput(m_ClipOutput, m_EvaluationAllocator);
     ravelon::animation::DestroyClipMemory(m_PreviousClipMemory, m_EvaluationAllocator);
@@ -292,25 +341,15 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         ravelon::ValueArrayMaskClear(*out->m_ValueMask);
         return;
     }
-    ravelon::animation::ClipCurveIndexTable table;
-    table.transforms.position = m_Binding->positionCurves;
-    table.transforms.quaternion = m_Binding->quaternionCurves;
-    table.transforms.euler = m_Binding->eulerCurves;
-    table.transforms.eulerOrder = m_Binding->eulerOrders;
-    table.transforms.scale = m_Binding->scaleCurves;
-    table.floatCurves = m_Binding->floatCurves;
-    table.intCurves = m_Binding->discreteCurves;
-    // Object-reference curves sample indices into the clip's reference table: the value is the
-    // referenced object's instance ID.
-    const auto& references = m_Clip->GetBindingConstant().pptrCurveMapping;
-    table.intMapped = m_Binding->discreteIsPPtr;
-    table.mapping = references.empty() ? nullptr : reinterpret_cast<const uint8_t*>(references.data());
-    table.mappingCount = uint32_t(references.size());
-    table.mappingStride = uint32_t(sizeof(PPtr<Object>));
     const bool values = record.m_ValuesFlag;
     if (values)
-        ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, table, *out->m_Values, *out->m_ValueMask, false,
-                                           record.m_ValueMask);
+    {
+        ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, MakeCurveTable(), *out->m_Values,
+                                           *out->m_ValueMask, false, record.m_ValueMask);
+        // An additive pass adds what the clip changes from its reference pose.
+        if (record.m_Additive && m_AdditiveReference != nullptr)
+            ravelon::ValueArraySubtractReference(*m_AdditiveReference, *out->m_ValueMask, *out->m_Values);
+    }
     else
         ravelon::ValueArrayMaskClear(*out->m_ValueMask);
 }

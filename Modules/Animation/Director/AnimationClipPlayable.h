@@ -69,6 +69,8 @@ class AnimationClipPlayable : public AnimationPlayable
 
   private:
     ravelon::animation::ClipInput MakeClipInput() const;
+    ravelon::animation::ClipCurveIndexTable MakeCurveTable() const;
+    void AllocateAdditiveReference(const AnimationEvaluationContext& context);
     // The motion record of this frame's step and its gravity weight.
     void ComputeMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                        const ravelon::animation::ClipInput& input, ravelon::animation::EvaluationOutput& output);
@@ -90,6 +92,9 @@ class AnimationClipPlayable : public AnimationPlayable
     // The clip has motion or root built-in curves: they, not the root's own curves, move it.
     bool m_MotionCurves = false;
     ravelon::animation::RootMotionState m_RootMotionState;
+    // The values an additive pass subtracts (the clip's reference pose, else its start),
+    // shaped like the target's values.
+    ravelon::ValueArray* m_AdditiveReference = nullptr;
     float m_NormalizedLocalTime = 0.0f;
     // This frame's motion came from the clip's root or motion curves (m_RootMotionState holds
     // the root relative to the motion frame).

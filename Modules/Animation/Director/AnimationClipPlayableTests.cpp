@@ -433,6 +433,80 @@ namespace animation_clip_playable_tests
         DestroyDirectorManager();
     }
 
+    // An additive pass adds what a clip changes from its reference: the reference clip's pose
+    // when the clip has one, else the clip's own start.
+    TEST_F(AnimationFixture, AnAdditivePassSubtractsTheClipsReference)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Additive");
+        memory::HeapAllocator heap{kMemAnimation};
+        struct Case
+        {
+            const char* name;
+            bool additive, withReference;
+            float x, y, level;
+        } cases[] = {
+            {"override pass: the clip's values", false, false, 1.5f, 4.0f, 3.5f},
+            {"additive from the start", true, false, 0.5f, 0.0f, 0.5f},
+            {"additive from the reference clip", true, true, 1.5f, 3.0f, 2.5f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* reference = NewClip("Reference");
+            AnimationCurveVec3 still;
+            still.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 1, 0)));
+            still.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(0, 1, 0)));
+            reference->AppendPositionCurve(still, "Ball");
+            reference->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "Ball", TypeOf<GameObject>(), "level",
+                                        nullptr);
+            reference->BuildMuscleClip();
+            AnimationClip* clip = NewClip("Lift");
+            AnimationCurveVec3 moving;
+            KeyframeTpl<Vector3f> start(0, Vector3f(1, 4, 0)), end(1, Vector3f(2, 4, 0));
+            start.outSlope = end.inSlope = Vector3f(1, 0, 0);
+            moving.AddKey(start);
+            moving.AddKey(end);
+            clip->AppendPositionCurve(moving, "Ball");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 3}, {1, 4}}), "Ball", TypeOf<GameObject>(), "level", nullptr);
+            if (c.withReference)
+            {
+                clip->GetSettings().m_HasAdditiveReferencePose = true;
+                clip->GetSettings().m_AdditiveReferencePoseClip = reference;
+            }
+            clip->BuildMuscleClip();
+            const AnimationClip* clips[] = {clip};
+            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+            ASSERT_NE(set, nullptr);
+            AnimationEvaluationContext context;
+            context.m_Values = set->animationSet->valueConstant;
+            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+            ASSERT_TRUE(defaults->m_PositionCount == 1 && defaults->m_FloatCount == 1);
+            context.m_DefaultValues = defaults;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            AnimationPassOutput output;
+            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+            AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playable->SetClip(clip);
+            playable->AllocateEvaluationMemory(context);
+            AnimationEvaluationRecord record;
+            record.m_Additive = c.additive;
+            playable->SetTime(0.5);
+            playable->EvaluateValues(context, record, output);
+            const ValueArray& values = *output.m_Output->m_Values;
+            EXPECT_TRUE(output.m_Output->m_ValueMask->m_PositionValues[0]);
+            EXPECT_NEAR(values.m_PositionValues[0].x, c.x, 1e-4f);
+            EXPECT_NEAR(values.m_PositionValues[0].y, c.y, 1e-4f);
+            EXPECT_NEAR(values.m_FloatValues[0], c.level, 1e-4f);
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+        }
+        DestroyDirectorManager();
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");
