@@ -1,3 +1,4 @@
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/RavelonClipBuilder.h"
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
@@ -455,6 +456,85 @@ namespace animation_clip_tests
             ASSERT_NE(back->GetBuiltMuscleClip(), nullptr);
             ASSERT_EQ(back->GetBuiltMuscleClip()->m_ValueArrayReferencePoseCount, constant->m_ValueArrayDeltaCount);
             EXPECT_EQ(back->GetBuiltMuscleClip()->m_ValueArrayReferencePose[0], pose[0]);
+        }
+    }
+
+    // The root transform's start, stop and reference from a clip's value deltas.
+    TEST_F(AnimationClipSampling, RootXformsFromDeltasReadStartStopAndReference)
+    {
+        auto line = [](const Vector3f& a, const Vector3f& b)
+        {
+            AnimationCurveVec3 curve;
+            KeyframeTpl<Vector3f> first(0, a), last(1, b);
+            first.outSlope = last.inSlope = b - a;
+            curve.AddKey(first);
+            curve.AddKey(last);
+            return curve;
+        };
+        AnimationCurveQuaternion turn;
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 0, 0, 1)));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, Quaternionf(0, 0.6f, 0, 0.8f)));
+        AnimationClip* reference = NewClip("Reference");
+        reference->AppendPositionCurve(line(Vector3f(7, 7, 7), Vector3f(7, 7, 7)), "Root");
+        reference->BuildMuscleClip();
+
+        struct Case
+        {
+            const char* name;
+            bool withReference, maskRotation;
+            float referenceX;
+            float stopQy;
+        } cases[] = {
+            {"reference is the start", false, true, 1, 0.6f},
+            {"reference clip", true, true, 7, 0.6f},
+            {"rotation not in the mask", false, false, 1, 0.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = NewClip("Root");
+            clip->AppendPositionCurve(line(Vector3f(1, 2, 3), Vector3f(4, 5, 6)), "Root");
+            clip->AppendScaleCurve(line(Vector3f(1, 1, 1), Vector3f(2, 2, 2)), "Root");
+            clip->AppendRotationCurve(turn, "Root");
+            if (c.withReference)
+            {
+                clip->GetSettings().m_HasAdditiveReferencePose = true;
+                clip->GetSettings().m_AdditiveReferencePoseClip = reference;
+            }
+            clip->BuildMuscleClip();
+            ravelon::memory::HeapAllocator heap{kMemAnimation};
+            const AnimationClip* clips[] = {clip};
+            ravelon::animation::AnimationSetBindings* set =
+                ravelon::animation::CreateAnimationSetBindings(clips, 1, heap);
+            ASSERT_NE(set, nullptr);
+            const ravelon::animation::AnimationSetClip& binding = set->animationSet->clips[0];
+            ravelon::animation::ClipTransformCurveIndex table;
+            table.position = binding.positionCurves;
+            table.quaternion = binding.quaternionCurves;
+            table.euler = binding.eulerCurves;
+            table.eulerOrder = binding.eulerOrders;
+            table.scale = binding.scaleCurves;
+            ravelon::ValueArrayMask* mask = ravelon::CreateValueArrayMask(set->animationSet->valueConstant, heap);
+            ravelon::ValueArrayMaskFill(*mask, true);
+            if (!c.maskRotation)
+                mask->m_QuaternionValues[0] = false;
+            ravelon::xform start, stop, ref;
+            ravelon::animation::RootXformsFromDeltas(0, 0, 0, *clip->GetBuiltMuscleClip(), table, *mask, start, stop,
+                                                     ref);
+            EXPECT_NEAR(start.t.x, 1, 1e-5f);
+            EXPECT_NEAR(stop.t.z, 6, 1e-5f);
+            EXPECT_NEAR(ref.t.x, c.referenceX, 1e-5f);
+            EXPECT_NEAR(stop.s.x, 2, 1e-5f);
+            EXPECT_NEAR(stop.q.y, c.stopQy, 1e-5f);
+            EXPECT_NEAR(start.q.w, 1, 1e-5f);
+            // Nothing named: the identity.
+            ravelon::animation::RootXformsFromDeltas(-1, -1, -1, *clip->GetBuiltMuscleClip(), table, *mask, start, stop,
+                                                     ref);
+            EXPECT_EQ(stop.t.x, 0.0f);
+            EXPECT_EQ(stop.q.w, 1.0f);
+            EXPECT_EQ(stop.s.y, 1.0f);
+            ravelon::DestroyValueArrayMask(mask, heap);
+            ravelon::animation::FreeAnimationSetBindings(set, heap);
         }
     }
 

@@ -841,5 +841,59 @@ namespace ravelon
                 result.stop.q = EulerToQuaternion(float3(stop(c), stop(c + 1), stop(c + 2), 0), eulerOrder);
             }
         }
+
+        void RootXformsFromDeltas(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex,
+                                  const ClipMuscleConstant& constant, const ClipTransformCurveIndex& table,
+                                  const ValueArrayMask& mask, xform& start, xform& stop, xform& reference)
+        {
+            start = stop = reference = xform();
+            const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
+            const uint32_t count = constant.m_ValueArrayDeltaCount;
+            const float* pose =
+                constant.m_ValueArrayReferencePoseCount != 0 ? constant.m_ValueArrayReferencePose.Get() : nullptr;
+            const uint32_t poseCount = constant.m_ValueArrayReferencePoseCount;
+            // Curve row of element `index` in `rows`, when the mask selects it and its `width`
+            // values lie inside the deltas; else -1.
+            auto row = [&](const int16_t* rows, const OffsetPtr<bool>& flags, uint32_t flagCount, int32_t index,
+                           uint32_t width) -> int32_t
+            {
+                if (index < 0 || rows == nullptr || uint32_t(index) >= flagCount || !flags[uint32_t(index)])
+                    return -1;
+                const int32_t c = rows[index];
+                return c >= 0 && uint32_t(c) + width <= count ? c : -1;
+            };
+            auto read = [&](int32_t c, int k, int which) -> float
+            {
+                const uint32_t i = uint32_t(c + k);
+                if (which == 0)
+                    return deltas[i].m_Start;
+                if (which == 1)
+                    return deltas[i].m_Stop;
+                return pose != nullptr && i < poseCount ? pose[i] : deltas[i].m_Start;
+            };
+            xform* targets[3] = {&start, &stop, &reference};
+            if (const int32_t c = row(table.position, mask.m_PositionValues, mask.m_PositionCount, positionIndex, 3);
+                c >= 0)
+                for (int w = 0; w < 3; ++w)
+                    targets[w]->t = float3(read(c, 0, w), read(c, 1, w), read(c, 2, w), 0);
+            if (const int32_t c = row(table.scale, mask.m_ScaleValues, mask.m_ScaleCount, scaleIndex, 3); c >= 0)
+                for (int w = 0; w < 3; ++w)
+                    targets[w]->s = float3(read(c, 0, w), read(c, 1, w), read(c, 2, w), 1);
+            if (const int32_t c =
+                    row(table.quaternion, mask.m_QuaternionValues, mask.m_QuaternionCount, rotationIndex, 4);
+                c >= 0)
+            {
+                for (int w = 0; w < 3; ++w)
+                    targets[w]->q = float4(read(c, 0, w), read(c, 1, w), read(c, 2, w), read(c, 3, w));
+            }
+            else if (const int32_t e =
+                         row(table.euler, mask.m_QuaternionValues, mask.m_QuaternionCount, rotationIndex, 3);
+                     e >= 0)
+            {
+                const int order = table.eulerOrder != nullptr ? table.eulerOrder[rotationIndex] : 0;
+                for (int w = 0; w < 3; ++w)
+                    targets[w]->q = EulerToQuaternion(float3(read(e, 0, w), read(e, 1, w), read(e, 2, w), 0), order);
+            }
+        }
     } // namespace animation
 } // namespace ravelon

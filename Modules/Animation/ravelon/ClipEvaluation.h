@@ -6,8 +6,10 @@
 //
 // Pure functions; the per-frame ones run in evaluation jobs on any thread.
 
+#include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Modules/Animation/ravelon/Human.h"
+#include "Modules/Animation/ravelon/ValueArray.h"
 
 namespace ravelon
 {
@@ -163,5 +165,15 @@ namespace ravelon
         void SampleRootXforms(int32_t positionCurve, int32_t quaternionCurve, int32_t eulerCurve, int32_t eulerOrder,
                               const ClipMuscleConstant& constant, const float* valuesA, const float* valuesB,
                               RootXforms& result);
+
+        // The root transform's start, stop and reference xforms from the clip's value deltas
+        // (value-array indices of its position, rotation and scale, -1 none): each part that
+        // the mask selects and a curve feeds takes its m_Start and m_Stop values, and its
+        // reference from m_ValueArrayReferencePose (else the start); the others stay at the
+        // identity (scale 1). Euler curves are turned into quaternions; quaternions are taken
+        // as stored.
+        void RootXformsFromDeltas(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex,
+                                  const ClipMuscleConstant& constant, const ClipTransformCurveIndex& table,
+                                  const ValueArrayMask& mask, xform& start, xform& stop, xform& reference);
     } // namespace animation
 } // namespace ravelon

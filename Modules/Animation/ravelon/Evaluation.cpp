@@ -518,6 +518,27 @@ namespace ravelon
             output.m_MotionWritten = 0;
         }
 
+        bool CreateOutputMaskSet(OutputMaskSet& record, const ValueArrayConstant* values,
+                                 RuntimeBaseAllocator& allocator)
+        {
+            DestroyOutputMaskSet(record, allocator);
+            record.m_ValueMask = CreateValueArrayMask(values, allocator);
+            record.m_BodyWords = NewArray<uint32_t>(allocator, 3);
+            if (record.m_ValueMask != nullptr && record.m_BodyWords != nullptr)
+                return true;
+            DestroyOutputMaskSet(record, allocator);
+            return false;
+        }
+
+        void DestroyOutputMaskSet(OutputMaskSet& record, RuntimeBaseAllocator& allocator)
+        {
+            DestroyValueArrayMask(record.m_ValueMask, allocator);
+            if (record.m_BodyWords != nullptr)
+                allocator.Deallocate(record.m_BodyWords);
+            record.m_ValueMask = nullptr;
+            record.m_BodyWords = nullptr;
+        }
+
         void ResetEvaluationHumanPoses(EvaluationOutput& output)
         {
             if (output.m_HumanPose != nullptr)

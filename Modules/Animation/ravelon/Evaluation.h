@@ -159,6 +159,17 @@ namespace ravelon
         void ResetEvaluationMotion(EvaluationOutput& output);
         void ResetEvaluationHumanPoses(EvaluationOutput& output);
 
+        // The masks of one bound output: which values it evaluates and three words of body
+        // parts. Created whole or not at all; destroying clears both fields.
+        struct OutputMaskSet
+        {
+            ValueArrayMask* m_ValueMask = nullptr;
+            uint32_t* m_BodyWords = nullptr;
+        };
+        bool CreateOutputMaskSet(OutputMaskSet& record, const ValueArrayConstant* values,
+                                 RuntimeBaseAllocator& allocator);
+        void DestroyOutputMaskSet(OutputMaskSet& record, RuntimeBaseAllocator& allocator);
+
         // Nodes from `first` on get the default pose with the values the index map names
         // ({position, rotation, scale} value indices per node, -1 keeps the default); nodes
         // whose skip entry is not -1 are left alone.

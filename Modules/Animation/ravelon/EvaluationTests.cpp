@@ -164,6 +164,34 @@ namespace ravelon_evaluation_tests
         DestroyEvaluationOutput(nullptr, heap);
     }
 
+    TEST(RavelonEvaluation, OutputMaskSetsAreMadeWholeOrNotAtAll)
+    {
+        Layout layout;
+        memory::TrackingHeapAllocator heap(kMemAnimation);
+        OutputMaskSet record;
+        ASSERT_TRUE(CreateOutputMaskSet(record, &layout.constant, heap));
+        ASSERT_NE(record.m_ValueMask, nullptr);
+        EXPECT_EQ(record.m_ValueMask->m_FloatCount, 2u);
+        ASSERT_NE(record.m_BodyWords, nullptr);
+        EXPECT_EQ(record.m_BodyWords[0] | record.m_BodyWords[1] | record.m_BodyWords[2], 0u);
+        // Made again: the old masks go first.
+        ASSERT_TRUE(CreateOutputMaskSet(record, &layout.constant, heap));
+        const size_t live = heap.GetLiveBlockCount();
+        DestroyOutputMaskSet(record, heap);
+        EXPECT_EQ(record.m_ValueMask, nullptr);
+        EXPECT_EQ(record.m_BodyWords, nullptr);
+        EXPECT_LT(heap.GetLiveBlockCount(), live);
+        EXPECT_EQ(heap.GetLiveBlockCount(), 0u);
+        DestroyOutputMaskSet(record, heap); // twice: nothing
+
+        // A refusing allocator leaves nothing behind.
+        alignas(16) uint8_t tiny[64];
+        memory::InPlaceAllocator small(tiny, sizeof(tiny));
+        EXPECT_FALSE(CreateOutputMaskSet(record, &layout.constant, small));
+        EXPECT_EQ(record.m_ValueMask, nullptr);
+        EXPECT_EQ(record.m_BodyWords, nullptr);
+    }
+
     TEST(RavelonEvaluation, PoseTakesTheValuesItsMapNamesFromTheFirstNodeOn)
     {
         memory::HeapAllocator heap(kMemAnimation);
