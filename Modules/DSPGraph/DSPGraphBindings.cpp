@@ -224,6 +224,29 @@ namespace
                                   uint32_t(std::max(interpolation, 0)));
     }
 
+    void DSPCommandBlock_Internal_AddAttenuationKey(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t c,
+                                                    int32_t cv, uint64_t clock, float value, int32_t sustain)
+    {
+        const float values[4] = {value, value, value, value};
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->AddAttenuationKey(DSPBindingHandle(b, bv), DSPBindingHandle(c, cv), clock, values, sustain != 0);
+    }
+
+    void DSPCommandBlock_Internal_Disconnect(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t c, int32_t cv)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->Disconnect(DSPBindingHandle(b, bv), DSPBindingHandle(c, cv));
+    }
+
+    void DSPCommandBlock_Internal_DisconnectNodes(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t o,
+                                                  int32_t ov, int32_t outputPort, intptr_t i, int32_t iv,
+                                                  int32_t inputPort)
+    {
+        if (DSPGraph* graph = DSPBindingGraph(g, gv))
+            graph->DisconnectNodes(DSPBindingHandle(b, bv), DSPBindingHandle(o, ov), uint32_t(std::max(outputPort, 0)),
+                                   DSPBindingHandle(i, iv), uint32_t(std::max(inputPort, 0)));
+    }
+
     void DSPCommandBlock_Internal_ReleaseDSPNode(intptr_t g, int32_t gv, intptr_t b, int32_t bv, intptr_t n, int32_t nv)
     {
         if (DSPGraph* graph = DSPBindingGraph(g, gv))
@@ -356,6 +379,12 @@ namespace
                                         &DSPCommandBlock_Internal_AddFloatKey);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetAttenuation",
                                         &DSPCommandBlock_Internal_SetAttenuation);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddAttenuationKey",
+                                        &DSPCommandBlock_Internal_AddAttenuationKey);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Disconnect",
+                                        &DSPCommandBlock_Internal_Disconnect);
+        Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_DisconnectNodes",
+                                        &DSPCommandBlock_Internal_DisconnectNodes);
         Scripting::RegisterInternalCall("KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_ReleaseDSPNode",
                                         &DSPCommandBlock_Internal_ReleaseDSPNode);
         Scripting::RegisterInternalCall(

@@ -25,6 +25,7 @@ XK_BEGIN_CLASS(TestBundle::DSPGraphProbe, "Assembly-CSharp.dll", "", "DSPGraphPr
     XK_FIELD(m_Spare, xk::FA_Private)
     XK_FIELD(m_Connection, xk::FA_Private)
     XK_FIELD(m_Player, xk::FA_Private)
+    XK_FIELD(m_PlayerConnection, xk::FA_Private)
     XK_FIELD(m_ProviderId, xk::FA_Private)
     XK_FIELD(m_TonePhase, xk::FA_Private)
     XK_FIELD(m_RemovedAt, xk::FA_Private)
@@ -222,7 +223,7 @@ namespace TestBundle
             m_Player = block->CreateDSPNodeWithProviders(reinterpret_cast<intptr_t>(&kProbePlayer),
                                                          reinterpret_cast<intptr_t>(&g_ProbePlayer), 0, 1, 0);
             block->AddOutletPort(m_Player, 2);
-            block->Connect(m_Player, 0, m_Graph->get_RootDSP(), 0);
+            m_PlayerConnection = block->Connect(m_Player, 0, m_Graph->get_RootDSP(), 0);
             block->SetSampleProvider(provider, m_Player, 0, 0, true);
             block->Complete();
             LogLine("[DSPGraph] provider at=").Fixed(now, 2).Text(" id=").Bool(m_ProviderId != 0).Post();
@@ -251,6 +252,10 @@ namespace TestBundle
             g_ProbeBadUpdate = ProbeGainUpdate{2.0f, 0};
             block->UpdateAudioJob(m_Player, ProbeKernel(), reinterpret_cast<intptr_t>(&kProbeGainUpdate),
                                   reinterpret_cast<intptr_t>(&g_ProbeBadUpdate), finished);
+            const uint64_t clock = m_Graph->get_DSPClock();
+            const uint64_t rate = uint64_t(KolviEngine::AudioSettings::get_outputSampleRate());
+            block->SustainAttenuation(m_PlayerConnection, clock + rate / 4);
+            block->AddAttenuationKey(m_PlayerConnection, clock + rate * 3 / 10, 0.5f);
             block->Complete();
             LogLine("[DSPGraph] update at=").Fixed(now, 2).Post();
             m_Step = 4;
@@ -258,6 +263,9 @@ namespace TestBundle
         else if (m_Step == 4 && now >= removeAt)
         {
             Ref<DSPCommandBlock> block = m_Graph->CreateCommandBlock();
+            block->Disconnect(m_PlayerConnection);
+            block->DisconnectNodes(m_Sine, 0, m_Graph->get_RootDSP(), 0);
+            block->DisconnectNodes(m_Sine, 0, m_Graph->get_RootDSP(), 0); // gone: fails
             block->RemoveSampleProvider(m_Player, 0, 0);
             block->Complete();
             LogLine("[DSPGraph] remove at=").Fixed(now, 2).Post();

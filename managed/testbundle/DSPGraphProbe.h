@@ -10,8 +10,11 @@
 // connected to the root and hands it the probe's own sample provider (mono, 660 Hz at 0.5,
 // kept half a second ahead by Update), the graph owning it. At `updateAt` an update job sets
 // the node's gain to 0.5 and reads how many frames it consumed; a second one names the sine's
-// kernel and fails. At `removeAt` the provider is removed from the slot (the graph destroys
-// it); a little later the probe sees it gone. On destroy it disposes the graph. Logs:
+// kernel and fails; the node's connection holds its attenuation for 0.25 s (a sustain key)
+// and then moves to 0.5 over 0.05 s (a key). At `removeAt` the node is disconnected, the
+// sine's connection is disconnected by its ends (a second time fails), and the provider is
+// removed from the slot (the graph destroys it); a little later the probe sees it gone. On
+// destroy it disposes the graph. Logs:
 //   [DSPGraph] attached=<bool> root=<bool> block=<bool>
 //   [DSPGraph] step at=<seconds> clock=<samples>
 //   [DSPGraph] fade at=<seconds>
@@ -37,7 +40,7 @@ namespace TestBundle
         double fadeAt = 1.5;
         double providerAt = 2.0;
         double updateAt = 2.4;
-        double removeAt = 2.7;
+        double removeAt = 2.8;
 
         void Start();
         void Update();
@@ -49,6 +52,7 @@ namespace TestBundle
         Ref<KolviEngine::Experimental::Audio::DSPNode> m_Spare;
         Ref<KolviEngine::Experimental::Audio::DSPConnection> m_Connection;
         Ref<KolviEngine::Experimental::Audio::DSPNode> m_Player;
+        Ref<KolviEngine::Experimental::Audio::DSPConnection> m_PlayerConnection;
         uint32_t m_ProviderId = 0;
         double m_TonePhase = 0.0;
         double m_RemovedAt = 0.0;

@@ -24,7 +24,8 @@
 # sine node (440 Hz at 0.25) into the root; 880 Hz from 1 s (a parameter set at once), its
 # connection faded out over 0.1 s from 1.5 s; the node's events reach the script's handler.
 # From 2 s a second node plays the script's sample provider (660 Hz at 0.5); an update job
-# halves its gain at 2.4 s; the provider is removed at 2.7 s.
+# halves its gain at 2.4 s, its attenuation falls to 0.5 at 2.7 s; it is disconnected and its
+# provider removed at 2.8 s.
 #
 # The reverb-zone bundle (content/ReverbZoneBundle): a tone heard in a zone's room, which rings
 # on after it, and heard dry once the listener has left the zone.
@@ -199,19 +200,22 @@ if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 90 --audio "wa
     expect_line "[DSPGraph] fade at=1.50"
     expect_line "[DSPGraph] events=1 last clock below=True"
     # The script's provider plays through its node; the update job halves its gain and reads
-    # what it consumed, the one naming the wrong kernel fails with its message; the removed
-    # provider is destroyed by the graph that owned it.
+    # what it consumed, the one naming the wrong kernel fails with its message; the node's
+    # attenuation holds (a sustain key) and then falls to 0.5 (a key); disconnecting the
+    # sine's ports a second time fails; the removed provider is destroyed by the graph that
+    # owned it.
     expect_order "[DSPGraph] provider at=2.00 id=True" "[DSPGraph] update at=2.40" \
         "[DSPGraph] update finished failed=0 gain=0.50 consumed=True" \
-        "[DSPGraph] update finished failed=1 gain=2.00 consumed=False" "[DSPGraph] remove at=2.70" \
+        "[DSPGraph] update finished failed=1 gain=2.00 consumed=False" "[DSPGraph] remove at=2.80" \
         "[DSPGraph] provider gone=True"
     expect_count "DSPNode passed to UpdateAudioJob does not match generic signature of method" 1
+    expect_count "DisconnectNodes failed to do disconnection" 1
     # The graph is disposed at the end with its sine and provider nodes still in it: the sweep
     # says so.
     expect_count "Destroyed 2 DSPNodes that were not cleaned up. Memory leak may result." 1
-    expect_line "errors=1"
+    expect_line "errors=2"
     if probe=$("$WAV_PROBE" "$WORK/graph.wav" freq:0.2:0.95 peak:0.2:0.95 freq:1.1:1.45 peak:1.1:1.45 \
-        peak:1.65:1.95 freq:2.1:2.38 peak:2.1:2.38 peak:2.5:2.65 peak:2.85:2.98 2>&1); then
+        peak:1.65:1.95 freq:2.1:2.38 peak:2.1:2.38 peak:2.5:2.62 peak:2.75:2.79 peak:2.9:2.98 2>&1); then
         low=$(answer_at 1)
         in_range "$low" 435 445 || fail "graph tone before the step $low Hz: $probe"
         level=$(answer_at 2)
@@ -223,7 +227,8 @@ if run dsp-graph 0 --bundle "$GRAPH" --home "$WORK/home" --frames 90 --audio "wa
         in_range "$(answer_at 6)" 655 665 || fail "the provider's tone: $probe"
         in_range "$(answer_at 7)" 0.49 0.51 || fail "the provider's level: $probe"
         in_range "$(answer_at 8)" 0.24 0.26 || fail "the level after the update job: $probe"
-        [ "$(answer_at 9)" = "0.000" ] || fail "the removed provider is still heard: $probe"
+        in_range "$(answer_at 9)" 0.12 0.13 || fail "the level after the attenuation key: $probe"
+        [ "$(answer_at 10)" = "0.000" ] || fail "the disconnected node is still heard: $probe"
     else
         fail "wav probe: $probe"
     fi

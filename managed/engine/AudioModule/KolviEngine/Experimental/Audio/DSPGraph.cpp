@@ -67,6 +67,10 @@ XK_BEGIN_CLASS(KolviEngine::Experimental::Audio::DSPCommandBlock, "KolviEngine.A
     XK_METHOD(InsertSampleProvider, xk::MA_Public)
     XK_METHOD(RemoveSampleProvider, xk::MA_Public)
     XK_METHOD(UpdateAudioJob, xk::MA_Public)
+    XK_METHOD(AddAttenuationKey, xk::MA_Public)
+    XK_METHOD(SustainAttenuation, xk::MA_Public)
+    XK_METHOD(Disconnect, xk::MA_Public)
+    XK_METHOD(DisconnectNodes, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_CreateDSPNode, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_CreateDSPNode(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.IntPtr,System.Int32,System.IntPtr&,System.Int32&)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, intptr_t, int32_t, intptr_t*, int32_t*))
     XK_INTERNAL_CALL(Internal_AddPort, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddPort(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Int32,System.Boolean)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, int32_t, int32_t))
@@ -79,6 +83,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_SetSampleProvider, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_SetSampleProvider(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.UInt32,System.Int32,System.Int32,System.Boolean,System.Boolean)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_RemoveSampleProvider, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_RemoveSampleProvider(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Int32,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_UpdateAudioJob, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_UpdateAudioJob(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.IntPtr,System.IntPtr,KolviEngine.Experimental.Audio.DSPCommandBlock/UpdateFinishedHandler)", int32_t(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, intptr_t, intptr_t, intptr_t, Ref<KolviEngine::Experimental::Audio::DSPCommandBlock::UpdateFinishedHandler>))
+    XK_INTERNAL_CALL(Internal_AddAttenuationKey, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_AddAttenuationKey(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.UInt64,System.Single,System.Boolean)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, uint64_t, float, int32_t))
+    XK_INTERNAL_CALL(Internal_Disconnect, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Disconnect(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t))
+    XK_INTERNAL_CALL(Internal_DisconnectNodes, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_DisconnectNodes(System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.IntPtr,System.Int32,System.Int32,System.IntPtr,System.Int32,System.Int32)", void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t, int32_t, intptr_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_Complete, "KolviEngine.Experimental.Audio.DSPCommandBlock::Internal_Complete(System.IntPtr,System.Int32,System.IntPtr,System.Int32)", int32_t(intptr_t, int32_t, intptr_t, int32_t))
 XK_END_CLASS()
 // clang-format on
@@ -255,6 +262,35 @@ namespace KolviEngine::Experimental::Audio
         return XK_CALL(Internal_UpdateAudioJob)(DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version,
                                                 DSPRecordOf(node), DSPVersionOf(node), kernel, update, updateData,
                                                 finished) != 0;
+    }
+
+    void DSPCommandBlock::AddAttenuationKey(Ref<DSPConnection> connection, uint64_t dspClock, float value)
+    {
+        XK_CALL(Internal_AddAttenuationKey)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(connection),
+         DSPVersionOf(connection), dspClock, value, 0);
+    }
+
+    void DSPCommandBlock::SustainAttenuation(Ref<DSPConnection> connection, uint64_t dspClock)
+    {
+        XK_CALL(Internal_AddAttenuationKey)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(connection),
+         DSPVersionOf(connection), dspClock, 0.0f, 1);
+    }
+
+    void DSPCommandBlock::Disconnect(Ref<DSPConnection> connection)
+    {
+        XK_CALL(Internal_Disconnect)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(connection),
+         DSPVersionOf(connection));
+    }
+
+    void DSPCommandBlock::DisconnectNodes(Ref<DSPNode> output, int32_t outputPort, Ref<DSPNode> input,
+                                          int32_t inputPort)
+    {
+        XK_CALL(Internal_DisconnectNodes)
+        (DSPRecordOf(m_Graph), DSPVersionOf(m_Graph), m_Record, m_Version, DSPRecordOf(output), DSPVersionOf(output),
+         outputPort, DSPRecordOf(input), DSPVersionOf(input), inputPort);
     }
 
     bool DSPCommandBlock::Complete()

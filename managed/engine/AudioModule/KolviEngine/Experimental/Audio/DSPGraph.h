@@ -101,6 +101,13 @@ namespace KolviEngine::Experimental::Audio
         void SetFloat(Ref<DSPNode> node, intptr_t kernel, int32_t parameter, float value, int32_t interpolationLength);
         void AddFloatKey(Ref<DSPNode> node, intptr_t kernel, int32_t parameter, uint64_t dspClock, float value);
         void SetAttenuation(Ref<DSPConnection> connection, float value, int32_t interpolationLength);
+        // A key on the connection's attenuation at `dspClock`; a sustain key holds the value
+        // before it until then.
+        void AddAttenuationKey(Ref<DSPConnection> connection, uint64_t dspClock, float value);
+        void SustainAttenuation(Ref<DSPConnection> connection, uint64_t dspClock);
+        void Disconnect(Ref<DSPConnection> connection);
+        // The connection between these ports, found by its ends (an error when there is none).
+        void DisconnectNodes(Ref<DSPNode> output, int32_t outputPort, Ref<DSPNode> input, int32_t inputPort);
         void ReleaseDSPNode(Ref<DSPNode> node);
         bool Complete();
     };
