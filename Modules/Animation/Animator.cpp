@@ -73,6 +73,7 @@ void Animator::InitializeClass()
     handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
+    handler.RegisterMessageCallback(type, kDidChangeMotionEvents, &Animator::OnDidChangeMotionEvents);
     HumanTrait::InitHumanBoneTraits();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.domainReloaded.IsRegistered(&Animator::RebindAllAnimators))
@@ -493,6 +494,7 @@ void Animator::Unbind()
     DestroyAnimatorHumanState(m_HumanState, m_Allocator);
     m_HumanState = nullptr;
     m_Clips.clear();
+    m_ClipUsers.Clear();
     for (const BoundOutput& bound : m_BoundOutputs)
         if (!GraphGoing(bound))
             if (AnimationPlayable* source = SourceOf(bound))
@@ -520,11 +522,15 @@ bool Animator::BindAnimationData()
         if (!GraphGoing(bound))
             if (AnimationPlayable* source = SourceOf(bound))
                 source->CollectClips(clips);
+    m_ClipUsers.Clear();
     for (AnimationClip* clip : clips)
     {
         m_Clips.push_back(clip);
-        if (clip != nullptr && !clip->GetEvents().empty())
+        if (clip == nullptr)
+            continue;
+        if (!clip->GetEvents().empty())
             m_HasEvents = true;
+        clip->RegisterUser(m_ClipUsers);
     }
 
     RuntimeAnimatorController* controller = m_Controller.Dereference();
@@ -897,7 +903,24 @@ void Animator::OnDidModifyController(void* receiver, int32_t, MessageData&)
 
 void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)
 {
-    static_cast<Animator*>(receiver)->ClearBindings();
+    // A clip it plays changed or goes: what was kept of the controller's values was laid out
+    // for the old clips.
+    Animator* animator = static_cast<Animator*>(receiver);
+    ravelon::DestroyValueArray(animator->m_SavedControllerValues, animator->m_Allocator);
+    animator->m_SavedControllerValues = nullptr;
+    animator->ClearBindings();
+}
+
+void Animator::OnDidChangeMotionEvents(void* receiver, int32_t, MessageData& data)
+{
+    Animator* animator = static_cast<Animator*>(receiver);
+    // Without the clip in the message, any clip it plays may be the one.
+    const AnimationClip* clip = dynamic_kolvi_object_cast<AnimationClip>(data.GetData<Object*>());
+    if (clip != nullptr)
+        animator->m_HasEvents = animator->m_HasEvents || !clip->GetEvents().empty();
+    else
+        for (const AnimationClip* played : animator->m_Clips)
+            animator->m_HasEvents = animator->m_HasEvents || (played != nullptr && !played->GetEvents().empty());
 }
 
 void Animator::OnDidAddComponent(void* receiver, int32_t, MessageData& data)

@@ -122,6 +122,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode);
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    // As stored ("m_HasTransformHierarchy"); takes effect at the next binding.
+    void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
 
@@ -252,6 +254,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     static void OnDidModifyController(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidAddComponent(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data);
+    static void OnDidChangeMotionEvents(void* receiver, int32_t messageID, MessageData& data);
     template <class Op> int32_t ForEachControllerPlayable(Op op) const;
 
     // Stored.
@@ -305,6 +308,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Linked to the controller's users while the controller playable plays it: a controller
     // that changes or goes tells the animator ("OnDidModifyAnimatorController").
     UserListNode m_ControllerUser{this};
+    // Linked to the users of every clip the bound playables play while bound: a clip that
+    // changes, goes or gets other events tells the animator.
+    UserList m_ClipUsers{this};
 };
 
 void RegisterClass_Animator();

@@ -780,6 +780,28 @@ namespace animator_tests
         EXPECT_EQ(info.nameHash, Hash("Idle"));
     }
 
+    // The clips an animator plays tell it when they get events (so it starts firing them) and
+    // when they change or go (it unbinds, and binds again before its next evaluation).
+    TEST_F(AnimatorFixture, ClipsTellTheirAnimatorOfTheirChanges)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_TRUE(animator->IsInitialized());
+        EXPECT_FALSE(animator->HasEvents());
+        AnimationEvent half;
+        half.time = 0.5f;
+        half.functionName = "Half";
+        slide->SetEvents({half});
+        EXPECT_TRUE(animator->HasEvents());
+        ASSERT_TRUE(animator->IsInitialized());
+        slide->SetName("Slid");
+        EXPECT_FALSE(animator->IsInitialized()) << "a changed clip unbinds";
+        // The controller changed with its clip: its state machines start again.
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_TRUE(animator->IsInitialized());
+        EXPECT_GT(panel->GetLocalPosition().x, 0.1f);
+    }
+
     // An object the animator animates may go while the animator stays bound: its entries are
     // cleared at once, the animator writes the rest and never the freed object.
     TEST_F(AnimatorFixture, AnAnimatedObjectThatGoesIsNoLongerWritten)
@@ -1252,4 +1274,53 @@ namespace animator_tests
         EXPECT_EQ(info.nameHash, Hash("Idle"));
         Object::DestroyAndFree(animator);
     }
+    // A skinned mesh below an animator without its transform hierarchy finds its bones among
+    // the avatar skeleton's nodes by their path hashes: all or nothing, stopping at the first
+    // bone the skeleton lacks (one error naming the avatar); an animator that keeps its
+    // hierarchy, or has no avatar, maps nothing.
+    TEST_F(HumanoidAnimatorFixture, BoneHashesMapToTheAvatarSkeletonsNodes)
+    {
+        const skeleton::Skeleton& nodes = *avatar->GetAvatarConstant()->m_AvatarSkeleton.Get();
+        ASSERT_GE(nodes.m_Count, 4u);
+        const uint32_t h1 = nodes.m_ID[1], h3 = nodes.m_ID[3], missing = Hash("Nowhere");
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        IAnimation* animation = GetIAnimation();
+        ASSERT_NE(animation, nullptr);
+        const std::string error =
+            "error: The input bones do not match the skeleton of the Avatar(Stick).\nPlease check if the Avatar is "
+            "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.";
+        struct Case
+        {
+            const char* name;
+            bool keepsHierarchy;
+            bool withAvatar;
+            std::vector<uint32_t> hashes;
+            bool result;
+            std::vector<int16_t> out;
+            bool logged;
+        } cases[] = {
+            {"keeps its hierarchy", true, true, {h1, h3}, false, {99, 99, 99}, false},
+            {"no bones", false, true, {}, true, {99, 99, 99}, false},
+            {"all found", false, true, {h3, h1}, true, {3, 1, 99}, false},
+            {"one missing", false, true, {h1, missing, h3}, false, {1, -1, 99}, true},
+            {"no avatar", false, false, {h1}, false, {99, 99, 99}, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CapturedLog().clear();
+            animator->SetHasTransformHierarchy(c.keepsHierarchy);
+            animator->SetAvatar(c.withAvatar ? avatar : nullptr);
+            std::vector<int16_t> out(3, 99);
+            EXPECT_EQ(
+                animation->MapBoneHashesToSkeletonIndices(*animator, c.hashes.data(), c.hashes.size(), out.data()),
+                c.result);
+            EXPECT_EQ(out, c.out);
+            EXPECT_EQ(CapturedLog(), c.logged ? std::vector<std::string>{error} : std::vector<std::string>{});
+        }
+        animator->SetHasTransformHierarchy(true);
+        Object::DestroyAndFree(animator);
+    }
+
 } // namespace animator_tests

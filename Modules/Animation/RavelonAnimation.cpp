@@ -1,9 +1,11 @@
 #include "Modules/Animation/RavelonAnimation.h"
 
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,13 +31,45 @@ void AddAnimationBindingRegistrar(AnimationBindingRegistrar registrar)
         registrar(*animation);
 }
 
-bool RavelonAnimation::MapBoneHashesToSkeletonIndices(Animator& animator, const uint32_t*, size_t count, int16_t*)
+bool RavelonAnimation::MapBoneHashesToSkeletonIndices(Animator& animator, const uint32_t* hashes, size_t count,
+                                                      int16_t* out)
 {
-    // Animators here always keep their transform hierarchy and build no skeleton: the caller
-    // drives the bones through their transforms.
+    // An animator that keeps its transform hierarchy drives the bones through their
+    // transforms: the caller does too.
     if (animator.GetHasTransformHierarchy())
         return false;
-    return count == 0;
+    const Avatar* avatar = animator.GetAvatar();
+    const ravelon::animation::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr)
+        return false;
+    if (count == 0)
+        return true;
+    if (hashes == nullptr || out == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        int16_t found = -1;
+        for (uint32_t node = 0; node < skeleton->m_Count && node <= 0x7FFF; ++node)
+            if (skeleton->m_ID[node] == hashes[i])
+            {
+                found = int16_t(node);
+                break;
+            }
+        out[i] = found;
+        if (found == -1)
+        {
+            DebugStringToFile(
+                Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the "
+                       "Avatar is generated in optimized mode, or if the Avatar is valid for the "
+                       "attached SkinnedMeshRenderer.",
+                       avatar->GetName())
+                    .c_str(),
+                "Modules/Animation/RavelonAnimation", __LINE__, kLogMessageFlagError, animator.GetInstanceID());
+            return false;
+        }
+    }
+    return true;
 }
 
 void RavelonAnimation::RegisterIAnimationBinding(const Kolvi::Type* type, int32_t number, IAnimationBinding* binding)
