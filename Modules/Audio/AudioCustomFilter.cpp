@@ -4,6 +4,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/AudioTypes.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -77,14 +78,21 @@ namespace
         return ak::kOK;
     }
 
+    void FilterRecordDestroy(void* data)
+    {
+        FilterRecord* record = static_cast<FilterRecord*>(data);
+        KOLVI_DELETE(record, kMemAudio);
+    }
+
+    // The kit may release a unit inside its mix: the record (its mutex and memory) goes on
+    // the background queue, never inside the callback.
     ak::Result FilterRelease(ak::DSPState* state)
     {
         void* userData = nullptr;
         if (state->instance->getUserData(&userData) == ak::kOK && userData != nullptr)
         {
-            FilterRecord* record = static_cast<FilterRecord*>(userData);
-            KOLVI_DELETE(record, kMemAudio);
             state->instance->setUserData(nullptr);
+            GetBackgroundJobQueue().ScheduleDependsOn(&FilterRecordDestroy, userData);
         }
         return ak::kOK;
     }

@@ -111,6 +111,28 @@ namespace
         return result != 0 ? ak::kErrUnsupported : ak::kOK;
     }
 
+    // Inside the kit's createDSP: the state sees the host record, a spatializer gets its
+    // data, then the plug-in makes its own.
+    ak::Result PluginUnitCreate(ak::DSPState* dspState)
+    {
+        PluginInstance* instance = PluginInstanceOf(dspState);
+        if (instance == nullptr)
+            return ak::Result(36);
+        PluginRefreshState(*instance);
+        const AudioPluginEffectDefinition& d = instance->holder->definition;
+        if ((d.flags & kAudioPluginSpatializer) != 0)
+        {
+            instance->spatializer = std::make_unique<AudioPluginSpatializerData>();
+            *instance->spatializer = {};
+            for (int i = 0; i < 4; ++i)
+                instance->spatializer->listenerMatrix[i * 5] = instance->spatializer->sourceMatrix[i * 5] = 1.0f;
+            instance->state.spatializerData = instance->spatializer.get();
+        }
+        const int result = d.create != nullptr ? d.create(&instance->state) : 0;
+        dspState->pluginData = &instance->state;
+        return result != 0 ? ak::kErrUnsupported : ak::kOK;
+    }
+
     ak::Result PluginUnitRelease(ak::DSPState* dspState)
     {
         PluginInstance* instance = PluginInstanceOf(dspState);
@@ -119,9 +141,28 @@ namespace
         dspState->instance->setUserData(nullptr);
         if (instance->holder->definition.release != nullptr)
             instance->holder->definition.release(&instance->state);
+        instance->spatializer.reset();
         PluginInstances().erase(instance);
         delete instance;
         return ak::kOK;
+    }
+
+    ak::Result PluginUnitReset(ak::DSPState* dspState)
+    {
+        PluginInstance* instance = PluginInstanceOf(dspState);
+        if (instance == nullptr)
+            return ak::Result(36);
+        AudioPluginResetCallback reset = instance->holder->definition.reset;
+        return reset != nullptr && reset(&instance->state) != 0 ? ak::kErrUnsupported : ak::kOK;
+    }
+
+    ak::Result PluginUnitSetPosition(ak::DSPState* dspState, unsigned int position)
+    {
+        PluginInstance* instance = PluginInstanceOf(dspState);
+        if (instance == nullptr)
+            return ak::Result(36);
+        AudioPluginSetPositionCallback set = instance->holder->definition.setPosition;
+        return set != nullptr && set(&instance->state, position) != 0 ? ak::kErrUnsupported : ak::kOK;
     }
 
     ak::Result PluginUnitSetParameter(ak::DSPState* dspState, int index, float value)
@@ -277,8 +318,10 @@ namespace AudioPlugins
     }
 
     ak::DSP* Instantiate(const Effect& effect, ak::System* system, float* sideChain, size_t sideChainLength,
-                         void* callerContext)
+                         void* callerContext, void* effectData, void** spatializerData)
     {
+        if (spatializerData != nullptr)
+            *spatializerData = nullptr;
         if (system == nullptr)
             return nullptr;
         if (effect.builtInType != 0)
@@ -293,6 +336,7 @@ namespace AudioPlugins
         instance->holder = effect.holder;
         AudioPluginEffectState& state = instance->state;
         state.structSize = 80;
+        state.effectData = effectData;
         state.sideChainBuffer = sideChain;
         instance->sideChainLength = sideChain != nullptr ? sideChainLength : 0;
         state.callerContext = callerContext;
@@ -301,43 +345,54 @@ namespace AudioPlugins
         state.definitionHolder = const_cast<EffectDefinitionHolder*>(effect.holder.get());
         if ((d.flags & kAudioPluginSideChainTarget) != 0)
             state.flags |= 8u;
-        if ((d.flags & kAudioPluginSpatializer) != 0)
-        {
-            instance->spatializer = std::make_unique<AudioPluginSpatializerData>();
-            *instance->spatializer = {};
-            for (int i = 0; i < 4; ++i)
-                instance->spatializer->listenerMatrix[i * 5] = instance->spatializer->sourceMatrix[i * 5] = 1.0f;
-            state.spatializerData = instance->spatializer.get();
-        }
         ak::DSPDescription description;
         std::strncpy(description.name, d.name, sizeof(description.name) - 1);
         description.channels = int(d.channels);
         description.numParameters = int(d.parameterCount);
-        description.read = &PluginUnitRead;
+        description.create = &PluginUnitCreate;
         description.release = &PluginUnitRelease;
+        description.reset = &PluginUnitReset;
+        description.read = &PluginUnitRead;
+        description.setPosition = &PluginUnitSetPosition;
         description.setParameter = &PluginUnitSetParameter;
         description.getParameter = &PluginUnitGetParameter;
         description.userData = instance.get();
+        // Known as an instance from here (the create callback runs inside createDSP); the
+        // unit owns it once made: its release callback frees it.
+        PluginInstance* made = instance.get();
+        PluginInstances().insert(made);
         ak::DSP* dsp = nullptr;
         if (system->createDSP(&description, &dsp) != ak::kOK || dsp == nullptr)
-            return nullptr;
-        state.dsp = dsp;
-        PluginRefreshState(*instance);
-        // The unit owns the instance from here: its release callback frees it.
-        PluginInstance* owned = instance.release();
-        PluginInstances().insert(owned);
-        if (d.create != nullptr && d.create(&owned->state) != 0)
         {
-            dsp->setUserData(nullptr);
-            PluginInstances().erase(owned);
-            delete owned;
-            dsp->release();
+            // The kit freed the unit without its release: the instance (and a spatializer's
+            // data) goes here.
+            PluginInstances().erase(made);
             return nullptr;
         }
+        instance.release();
+        state.dsp = dsp;
+        if (made->spatializer == nullptr && (d.flags & kAudioPluginAmbisonicDecoder) != 0)
+            made->state.spatializerData = &SharedAmbisonicData();
+        if (spatializerData != nullptr)
+            *spatializerData = made->state.spatializerData;
         for (uint32_t p = 0; p < d.parameterCount; ++p)
             if (d.setFloatParameter != nullptr)
-                d.setFloatParameter(&owned->state, int(p), effect.holder->parameters[p].defaultValue);
+                d.setFloatParameter(&made->state, int(p), effect.holder->parameters[p].defaultValue);
         return dsp;
+    }
+
+    AudioPluginAmbisonicData& SharedAmbisonicData()
+    {
+        static AudioPluginAmbisonicData data = []
+        {
+            AudioPluginAmbisonicData made = {};
+            for (int i = 0; i < 4; ++i)
+                made.common.listenerMatrix[i * 5] = made.common.sourceMatrix[i * 5] = 1.0f;
+            made.speakerCount = 2;
+            made.volume = 1.0f;
+            return made;
+        }();
+        return data;
     }
 
     void SetMutedFlag(ak::DSP* dsp, bool muted)

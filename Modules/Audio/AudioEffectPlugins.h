@@ -56,9 +56,17 @@ namespace AudioPlugins
 
     // A unit of the kit running the effect; null when the kit refuses it or the plug-in's
     // create fails. `sideChain` (block length × output channels floats) is zeroed around
-    // processing for side-chain targets.
+    // processing for side-chain targets; `effectData` starts the state's effect data. A
+    // spatializer's unit gets its own data (AudioPluginSpatializerData, made in the unit's
+    // create, freed in its release); an ambisonic decoder with none points at the shared
+    // ambisonic record. `spatializerData`, when given, receives what the state points at.
+    // The unit's create, release, reset, read, set-position and parameter callbacks reach
+    // the plug-in's with the state.
     ak::DSP* Instantiate(const Effect& effect, ak::System* system, float* sideChain, size_t sideChainLength,
-                         void* callerContext);
+                         void* callerContext, void* effectData = nullptr, void** spatializerData = nullptr);
+    // The process's one ambisonic record (the audio manager's): the default data of
+    // ambisonic decoders (identity matrices, two speakers, volume 1).
+    AudioPluginAmbisonicData& SharedAmbisonicData();
     // Sets or clears bit 2 (the group is muted) of a plug-in unit's effect state.
     void SetMutedFlag(ak::DSP* dsp, bool muted);
     // The effect state behind a plug-in unit (null for other units).

@@ -423,6 +423,7 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
     AudioPlugins::PublishHostSettings(g_DSPConfiguration.flags.load() & 3u, uint32_t(std::max(rate, 0)), bufferLength);
     AudioPlugins::LoadBundlePlugins();
     AudioPlugins::RefreshDefinitions();
+    AudioPlugins::SharedAmbisonicData().speakerCount = std::max(outputChannels, 1);
 
     ak::DSPDescription master;
     std::snprintf(master.name, sizeof(master.name), "MasterDSP");

@@ -20,6 +20,11 @@ enum AudioPluginEffectFlags : uint64_t
 {
     kAudioPluginSideChainTarget = 1u << 0,
     kAudioPluginSpatializer = 1u << 1,
+    // A spatializer that attenuates by distance itself: the source hands it its sound at
+    // full level instead of attenuating first.
+    kAudioPluginAppliesDistanceAttenuation = 1u << 2,
+    // An ambisonic decoder: its state points at the engine's shared ambisonic record when it
+    // is given no data of its own.
     kAudioPluginAmbisonicDecoder = 1u << 4,
 };
 
@@ -69,15 +74,42 @@ struct AudioPluginEffectDefinition
     AudioPluginGetFloatBufferCallback getFloatBuffer;
 };
 
-// What a spatializer effect (flag bit 1) is handed for its source and listener: two 4x4
-// matrices, identity at creation, then 32 bytes of the engine's (zero).
+// A spatializer's answer to the distance attenuation the source computed (`attenuationIn`,
+// at `distance`): 0 with `*attenuationOut` set replaces it.
+typedef int (*AudioPluginDistanceAttenuationCallback)(AudioPluginEffectState* state, float distance,
+                                                      float attenuationIn, float* attenuationOut);
+
+// What a spatializer effect (flag bit 1) is handed for its source and listener, filled by
+// the source every frame: the listener's world-to-local and the source's local-to-world
+// matrices (identity at creation), the source's spatial blend, reverb-zone mix, spread
+// (degrees) and stereo pan, the plug-in's own attenuation callback (it may set it in
+// create; null: none) and the source's distances. All zero at creation but the matrices.
 struct AudioPluginSpatializerData
 {
     float listenerMatrix[16];
     float sourceMatrix[16];
-    uint8_t reserved[32];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioPluginDistanceAttenuationCallback distanceAttenuation;
+    float minDistance;
+    float maxDistance;
 };
 static_assert(sizeof(AudioPluginSpatializerData) == 160, "spatializer data layout");
+
+// What an ambisonic decoder (flag bit 4) reads: the spatializer fields, the output's speaker
+// count, the volume (1 at creation) and the decoder's parameter values (+infinity: not set).
+struct AudioPluginAmbisonicData
+{
+    AudioPluginSpatializerData common;
+    int32_t speakerCount;
+    float volume;
+    float* parameters;
+    int32_t parameterCount;
+    uint8_t reserved[12];
+};
+static_assert(sizeof(AudioPluginAmbisonicData) == 192, "ambisonic data layout");
 
 // One record for the process, kept by the engine: the mixer's tick (frames mixed), its
 // flags (bit 0 updated, bit 1 the player is paused), the output rate and block length.

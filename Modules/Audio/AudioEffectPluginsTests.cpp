@@ -1,0 +1,194 @@
+// The effect bridge's callbacks: every unit callback of the kit reaches the plug-in's with
+// the instance's state (create inside the kit's creation, reset, set-position from a voice
+// playing the unit, release), a create that fails leaves nothing behind, and the spatializer
+// and ambisonic data an instance is handed.
+#include "Modules/Audio/AudioEffectPlugins.h"
+#include "Modules/Audio/AudioModuleTestFixture.h"
+#include "Runtime/Misc/Plugins.h"
+
+#include "platform/audiokit/Channel.h"
+#include "platform/audiokit/DSP.h"
+#include "platform/audiokit/System.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    using AudioTest::ManagerFixture;
+
+    struct BridgeCalls
+    {
+        int creates = 0, releases = 0, resets = 0, positions = 0;
+        unsigned int lastPosition = 0;
+        bool failCreate = false;
+        void* createdWith = nullptr;
+        void* seenSpatializer = nullptr;
+    };
+    BridgeCalls& BridgeTestCalls()
+    {
+        static BridgeCalls calls;
+        return calls;
+    }
+
+    int BridgeTestCreate(AudioPluginEffectState* state)
+    {
+        ++BridgeTestCalls().creates;
+        BridgeTestCalls().createdWith = state->effectData;
+        BridgeTestCalls().seenSpatializer = state->spatializerData;
+        return BridgeTestCalls().failCreate ? 1 : 0;
+    }
+    int BridgeTestRelease(AudioPluginEffectState*)
+    {
+        ++BridgeTestCalls().releases;
+        return 0;
+    }
+    int BridgeTestReset(AudioPluginEffectState*)
+    {
+        ++BridgeTestCalls().resets;
+        return 0;
+    }
+    int BridgeTestSetPosition(AudioPluginEffectState*, unsigned int position)
+    {
+        ++BridgeTestCalls().positions;
+        BridgeTestCalls().lastPosition = position;
+        return 0;
+    }
+    int BridgeTestProcess(AudioPluginEffectState*, float* in, float* out, unsigned int length, int inChannels, int)
+    {
+        std::memcpy(out, in, sizeof(float) * length * unsigned(inChannels));
+        return 0;
+    }
+
+    AudioPluginEffectDefinition BridgeTestDefinition(const char* name, uint64_t flags)
+    {
+        AudioPluginEffectDefinition d = {};
+        d.structSize = sizeof(AudioPluginEffectDefinition);
+        d.parameterStructSize = sizeof(AudioPluginParameterDefinition);
+        d.apiVersion = kAudioPluginHostApiVersion;
+        d.flags = flags;
+        std::strncpy(d.name, name, sizeof(d.name) - 1);
+        d.create = &BridgeTestCreate;
+        d.release = &BridgeTestRelease;
+        d.reset = &BridgeTestReset;
+        d.process = &BridgeTestProcess;
+        d.setPosition = &BridgeTestSetPosition;
+        return d;
+    }
+
+    AudioPluginEffectDefinition g_BridgePlain = BridgeTestDefinition("Bridge Plain", 0);
+    AudioPluginEffectDefinition g_BridgeSpatializer =
+        BridgeTestDefinition("Bridge Spatializer", kAudioPluginSpatializer);
+    AudioPluginEffectDefinition g_BridgeDecoder = BridgeTestDefinition("Bridge Decoder", kAudioPluginAmbisonicDecoder);
+    AudioPluginEffectDefinition* g_BridgeExports[] = {&g_BridgePlain, &g_BridgeSpatializer, &g_BridgeDecoder};
+
+    int BridgeTestHook(void* out)
+    {
+        *static_cast<AudioPluginEffectDefinition***>(out) = g_BridgeExports;
+        return 3;
+    }
+
+    class BridgeFixture : public ManagerFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            BridgeTestCalls() = BridgeCalls();
+            Plugins::ClearPlugins();
+            NativePluginRecord record;
+            record.audioEffectHook = &BridgeTestHook;
+            Plugins::AddPlugin(record);
+            AudioPlugins::ClearDefinitions();
+            ManagerFixture::SetUp();
+            AudioPlugins::RefreshDefinitions();
+        }
+        void TearDown() override
+        {
+            ManagerFixture::TearDown();
+            AudioPlugins::ClearDefinitions();
+            Plugins::ClearPlugins();
+        }
+        ak::System* System() { return manager->GetFMODSystem(); }
+    };
+
+    TEST_F(BridgeFixture, EveryUnitCallbackReachesThePluginWithTheState)
+    {
+        int effectData = 7;
+        void* spatializer = reinterpret_cast<void*>(1);
+        ak::DSP* dsp = AudioPlugins::Instantiate(*AudioPlugins::FindEffect("Bridge Plain"), System(), nullptr, 0,
+                                                 nullptr, &effectData, &spatializer);
+        ASSERT_NE(dsp, nullptr);
+        EXPECT_EQ(BridgeTestCalls().creates, 1);
+        EXPECT_EQ(BridgeTestCalls().createdWith, &effectData) << "create sees the effect data given";
+        EXPECT_EQ(spatializer, nullptr) << "a plain effect has no spatializer data";
+        EXPECT_EQ(AudioPlugins::StateOf(dsp)->effectData, &effectData);
+        EXPECT_EQ(AudioPlugins::StateOf(dsp)->dsp, dsp);
+
+        ASSERT_EQ(dsp->reset(), ak::kOK);
+        EXPECT_EQ(BridgeTestCalls().resets, 1);
+
+        ak::Channel* voice = nullptr;
+        ASSERT_EQ(System()->playDSP(-1, dsp, true, &voice), ak::kOK);
+        ASSERT_EQ(voice->setPosition(4321, ak::TimeUnit::PCM), ak::kOK);
+        EXPECT_EQ(BridgeTestCalls().positions, 1);
+        EXPECT_EQ(BridgeTestCalls().lastPosition, 4321u);
+
+        ASSERT_EQ(dsp->release(), ak::kOK);
+        EXPECT_EQ(BridgeTestCalls().releases, 1);
+    }
+
+    TEST_F(BridgeFixture, ACreateThatFailsLeavesNoUnitAndIsNotReleased)
+    {
+        BridgeTestCalls().failCreate = true;
+        void* spatializer = reinterpret_cast<void*>(1);
+        EXPECT_EQ(AudioPlugins::Instantiate(*AudioPlugins::FindEffect("Bridge Spatializer"), System(), nullptr, 0,
+                                            nullptr, nullptr, &spatializer),
+                  nullptr);
+        EXPECT_EQ(BridgeTestCalls().creates, 1);
+        EXPECT_EQ(BridgeTestCalls().releases, 0);
+        EXPECT_EQ(spatializer, nullptr);
+    }
+
+    TEST_F(BridgeFixture, SpatializersGetTheirOwnDataAndDecodersTheSharedRecord)
+    {
+        struct Case
+        {
+            const char* name;
+            bool own;
+            bool shared;
+        };
+        for (Case c : {Case{"Bridge Spatializer", true, false}, Case{"Bridge Decoder", false, true},
+                       Case{"Bridge Plain", false, false}})
+        {
+            void* data = nullptr;
+            ak::DSP* dsp = AudioPlugins::Instantiate(*AudioPlugins::FindEffect(c.name), System(), nullptr, 0, nullptr,
+                                                     nullptr, &data);
+            ASSERT_NE(dsp, nullptr) << c.name;
+            EXPECT_EQ(AudioPlugins::StateOf(dsp)->spatializerData, data) << c.name;
+            if (c.own)
+            {
+                ASSERT_NE(data, nullptr);
+                EXPECT_EQ(BridgeTestCalls().seenSpatializer, data) << "made before the plug-in's create";
+                const AudioPluginSpatializerData* s = static_cast<const AudioPluginSpatializerData*>(data);
+                for (int i = 0; i < 16; ++i)
+                {
+                    EXPECT_EQ(s->listenerMatrix[i], i % 5 == 0 ? 1.0f : 0.0f);
+                    EXPECT_EQ(s->sourceMatrix[i], i % 5 == 0 ? 1.0f : 0.0f);
+                }
+                EXPECT_EQ(s->distanceAttenuation, nullptr);
+                EXPECT_EQ(s->maxDistance, 0.0f);
+            }
+            else if (c.shared)
+            {
+                EXPECT_EQ(data, &AudioPlugins::SharedAmbisonicData()) << c.name;
+                EXPECT_EQ(AudioPlugins::SharedAmbisonicData().volume, 1.0f);
+            }
+            else
+                EXPECT_EQ(data, nullptr) << c.name;
+            dsp->release();
+        }
+        EXPECT_EQ(BridgeTestCalls().releases, 3);
+    }
+} // namespace
