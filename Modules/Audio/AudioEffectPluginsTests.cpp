@@ -5,6 +5,7 @@
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioModuleTestFixture.h"
 #include "Runtime/Misc/Plugins.h"
+#include "Runtime/Transform/Transform.h"
 
 #include "platform/audiokit/Channel.h"
 #include "platform/audiokit/DSP.h"
@@ -190,5 +191,53 @@ namespace
             dsp->release();
         }
         EXPECT_EQ(BridgeTestCalls().releases, 3);
+    }
+
+    TEST_F(BridgeFixture, SourcesUseTheSpatializerTheProjectNames)
+    {
+        AudioTest::LogCapture log;
+        struct Case
+        {
+            const char* setting;
+            bool found;
+        };
+        // Only a definition with the spatializer flag counts; an empty name is none.
+        for (Case c : {Case{"Bridge Plain", false}, Case{"No Such Effect", false}, Case{"", false},
+                       Case{"Bridge Spatializer", true}})
+        {
+            manager->m_SpatializerPlugin = c.setting;
+            EXPECT_EQ(manager->FindSpatializerPlugin() != nullptr, c.found) << c.setting;
+        }
+        manager->m_AmbisonicDecoderPlugin = "Bridge Decoder";
+        EXPECT_NE(manager->FindAmbisonicDecoderPlugin(), nullptr);
+        manager->m_AmbisonicDecoderPlugin = "Bridge Spatializer";
+        EXPECT_EQ(manager->FindAmbisonicDecoderPlugin(), nullptr);
+
+        AudioSource* source = AddSource("Spatialized", MakeConstantClip(48000));
+        source->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
+        manager->m_SpatializerPlugin = "No Such Effect";
+        source->SetSpatialize(true);
+        EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+        EXPECT_EQ(log.Count("the associated plugin was not found or initialized properly"), 1);
+        manager->m_SpatializerPlugin = "Bridge Spatializer";
+        source->Play();
+        ASSERT_NE(source->GetSpatializerDSP(), nullptr) << "made when the source sets up its groups";
+        const AudioPluginSpatializerData* data = source->GetSpatializerData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data, AudioPlugins::StateOf(source->GetSpatializerDSP())->spatializerData);
+        Advance(1.0 / 30.0);
+        EXPECT_EQ(data->sourceMatrix[12], 3.0f);
+        EXPECT_EQ(data->sourceMatrix[13], 4.0f);
+        EXPECT_EQ(data->sourceMatrix[14], 5.0f);
+        EXPECT_EQ(data->minDistance, 1.0f);
+        EXPECT_EQ(data->maxDistance, 500.0f);
+        bool active = false;
+        source->GetSpatializerDSP()->getActive(&active);
+        EXPECT_TRUE(active) << "a heard source's spatializer runs";
+        const int releases = BridgeTestCalls().releases;
+        source->SetSpatialize(false);
+        EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+        EXPECT_EQ(BridgeTestCalls().releases, releases + 1) << "dropping the flag releases the unit";
+        source->Stop(true);
     }
 } // namespace

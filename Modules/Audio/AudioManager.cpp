@@ -1053,6 +1053,31 @@ void AudioManager::RemoveMixer(AudioMixer* mixer)
     Unlink(m_Mixers, mixer);
 }
 
+namespace
+{
+    const AudioPlugins::Effect* FindPluginByName(const core::string& name, uint64_t flag)
+    {
+        if (name.empty())
+            return nullptr;
+        std::vector<const AudioPlugins::Effect*> effects;
+        AudioPlugins::DefinitionsWithFlags(flag, effects);
+        for (const AudioPlugins::Effect* effect : effects)
+            if (std::strcmp(effect->holder->definition.name, name.c_str()) == 0)
+                return effect;
+        return nullptr;
+    }
+} // namespace
+
+const AudioPlugins::Effect* AudioManager::FindSpatializerPlugin() const
+{
+    return FindPluginByName(m_SpatializerPlugin, kAudioPluginSpatializer);
+}
+
+const AudioPlugins::Effect* AudioManager::FindAmbisonicDecoderPlugin() const
+{
+    return FindPluginByName(m_AmbisonicDecoderPlugin, kAudioPluginAmbisonicDecoder);
+}
+
 void AudioManager::AddReverbZone(AudioReverbZone* zone)
 {
     if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) == m_ReverbZones.end())

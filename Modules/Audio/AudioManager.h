@@ -30,6 +30,10 @@ class AudioListener;
 class AudioCustomFilter;
 class AudioMixer;
 class AudioReverbZone;
+namespace AudioPlugins
+{
+    struct Effect;
+}
 class SoundManager;
 class ScriptCallbackBuffers;
 
@@ -126,6 +130,11 @@ class AudioManager : public GlobalGameManager
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
     const std::vector<AudioReverbZone*>& GetReverbZones() const { return m_ReverbZones; }
+    // The loaded effect plug-in named by "m_SpatializerPlugin" with the spatializer flag, or
+    // by "m_AmbisonicDecoderPlugin" with the ambisonic flag; null when no name is set or
+    // none matches.
+    const AudioPlugins::Effect* FindSpatializerPlugin() const;
+    const AudioPlugins::Effect* FindAmbisonicDecoderPlugin() const;
     // Puts the kit's "SFX Reverb" unit behind the master group's effect chain (its output
     // then passes the master units); nothing when it is there already.
     void RefreshOutputChain();

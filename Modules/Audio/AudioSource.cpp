@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioMixer.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 IMPLEMENT_REGISTER_CLASS_FULL(AudioBehaviour, "AudioBehaviour", "", "Audio", 180, nullptr, nullptr, nullptr, nullptr,
                               nullptr, 0)
@@ -37,6 +39,12 @@ namespace
     {
         AudioManager* manager = GetAudioManagerPtr();
         return manager != nullptr && manager->GetFMODSystem() != nullptr ? manager : nullptr;
+    }
+
+    bool SourcesVirtualizeEffects()
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        return manager != nullptr && manager->GetVirtualizeEffects();
     }
 
     bool SourceAudioOff()
@@ -268,7 +276,58 @@ void AudioSource::SetupGroups()
         AUDIO_CALL(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
         m_ChainDirty = true;
     }
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && !manager->m_SpatializerPlugin.empty())
+    {
+        if (const AudioPlugins::Effect* effect = manager->FindSpatializerPlugin())
+        {
+            void* data = nullptr;
+            m_SpatializerDSP =
+                AudioPlugins::Instantiate(*effect, manager->GetFMODSystem(), nullptr, 0, this, nullptr, &data);
+            if (m_SpatializerDSP != nullptr)
+            {
+                m_SpatializerData = static_cast<AudioPluginSpatializerData*>(data);
+                m_DspCon = nullptr;
+                m_ChainDirty = true;
+                ApplyFilters();
+            }
+            else
+                WarnSource("Audio source failed to initialize audio spatializer. Please check that the project audio "
+                           "settings and make sure that the selected spatializer is compatible with the target.",
+                           GetInstanceID());
+        }
+        else
+            WarnSource("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
+                       "audio project settings, but the associated plugin was not found or initialized properly. "
+                       "Please make sure that the selected spatializer is compatible with the target.",
+                       GetInstanceID());
+    }
     RouteGroups();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    if (m_SpatializerDSP != nullptr && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr)
+        AUDIO_CALL(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
+    m_SpatializerData = nullptr;
+    m_DspCon = nullptr;
+}
+
+void AudioSource::SetSpatializerActive(bool active)
+{
+    if (m_SpatializerDSP != nullptr)
+        AUDIO_CALL(m_SpatializerDSP->setActive(active));
+}
+
+void AudioSource::WakeEffects(bool channelIsVirtual)
+{
+    if ((!channelIsVirtual || !SourcesVirtualizeEffects()) && m_EffectsVirtualized)
+    {
+        SetSpatializerActive(true);
+        m_EffectsVirtualized = false;
+    }
 }
 
 void AudioSource::RouteGroups()
@@ -347,6 +406,17 @@ void AudioSource::ApplyFilters()
             AUDIO_CALL(dsp->remove());
             AUDIO_CALL(m_wetGroup->addDSP(dsp, 0));
         }
+    if (m_SpatializerDSP != nullptr)
+    {
+        AUDIO_CALL(m_SpatializerDSP->remove());
+        if (m_SpatializePostEffects && !m_BypassEffects)
+            AUDIO_CALL(m_wetGroup->addDSP(m_SpatializerDSP, NULL));
+        else if (m_dryGroup != nullptr)
+            AUDIO_CALL(m_dryGroup->addDSP(m_SpatializerDSP, NULL));
+        m_DspCon = nullptr;
+        const bool active = !m_EffectsVirtualized;
+        AUDIO_CALL(m_SpatializerDSP->setActive(active));
+    }
     m_ChainDirty = false;
 }
 
@@ -467,9 +537,48 @@ void AudioSource::UpdateParameters()
     m_Cache.distanceAttenuation =
         ComputeAttenuation(m_RolloffMode, d, m_MinDistance, m_MaxDistance,
                            manager != nullptr ? manager->GetRolloffScale() : 1.0f, m_RolloffCustomCurve);
-    m_Cache.volume = m_Volume;
+    // A spatializer may answer the attenuation itself.
+    AudioPluginEffectState* spatializerState =
+        m_SpatializerDSP != nullptr ? const_cast<AudioPluginEffectState*>(AudioPlugins::StateOf(m_SpatializerDSP))
+                                    : nullptr;
+    if (m_SpatializerData != nullptr && spatializerState != nullptr &&
+        m_SpatializerData->distanceAttenuation != nullptr)
+    {
+        float answered = m_Cache.distanceAttenuation;
+        if (m_SpatializerData->distanceAttenuation(spatializerState, d, m_Cache.distanceAttenuation, &answered) == 0 &&
+            std::isfinite(answered))
+            m_Cache.distanceAttenuation = std::clamp(answered, 0.0f, 1.0f);
+    }
+    float volume = m_Volume;
+    float audibilityFactor = 1.0f;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        audibilityFactor = (m_Cache.distanceAttenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        float gain = 1.0f;
+        const AudioPlugins::EffectDefinitionHolder* holder =
+            spatializerState != nullptr
+                ? static_cast<const AudioPlugins::EffectDefinitionHolder*>(spatializerState->definitionHolder)
+                : nullptr;
+        const bool attenuatesItself =
+            holder != nullptr && (holder->definition.flags & kAudioPluginAppliesDistanceAttenuation) != 0;
+        if (!attenuatesItself)
+        {
+            if (!m_SpatializePostEffects || m_BypassEffects)
+            {
+                volume *= audibilityFactor;
+                audibilityFactor = 1.0f;
+            }
+            else
+                gain = audibilityFactor;
+        }
+        if (m_DspCon == nullptr)
+            AUDIO_CALL(m_SpatializerDSP->getInput(0, NULL, &m_DspCon));
+        if (m_DspCon != nullptr)
+            AUDIO_CALL(m_DspCon->setMix(gain));
+    }
+    m_Cache.volume = volume;
     if (m_dryGroup != nullptr)
-        AUDIO_CALL(m_dryGroup->setAudibilityFactor(1.0f));
+        AUDIO_CALL(m_dryGroup->setAudibilityFactor(audibilityFactor));
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
 }
@@ -493,20 +602,32 @@ void AudioSource::ApplyParameters()
 
 bool AudioSource::ApplyToChannel(SoundChannelInstance& channel)
 {
+    // With a spatializer the plug-in pans and attenuates: the voice plays flat and centred.
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
     const float x = std::clamp(m_Cache.spatialBlend, 0.0f, 1.0f);
-    channel.m_DistanceGain = m_Cache.distanceAttenuation * x + (1.0f - x);
+    channel.m_DistanceGain = spatialized ? 1.0f : m_Cache.distanceAttenuation * x + (1.0f - x);
     const ak::Vector pos = ToKit(m_Cache.position);
     const ak::Vector vel = ToKit(m_Cache.velocity);
     channel.set3DAttributes(&pos, &vel);
-    channel.m_SpatialLevel = m_Cache.spatialBlend;
-    channel.Update3DPanLevel();
-    AUDIO_CALL(channel.set3DSpread(m_Cache.spread));
-    channel.m_StereoPan = m_Cache.stereoPan;
-    channel.UpdateStereoPan();
+    if (spatialized)
+    {
+        channel.m_SpatialLevel = 0.0f;
+        channel.Update3DPanLevel();
+        channel.m_StereoPan = 0.0f;
+        channel.UpdateStereoPan();
+    }
+    else
+    {
+        channel.m_SpatialLevel = m_Cache.spatialBlend;
+        channel.Update3DPanLevel();
+        AUDIO_CALL(channel.set3DSpread(m_Cache.spread));
+        channel.m_StereoPan = m_Cache.stereoPan;
+        channel.UpdateStereoPan();
+    }
     AUDIO_CALL(channel.set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance));
     ak::ReverbChannelProperties props;
     AUDIO_CALL(channel.getReverbProperties(&props));
-    props.room = m_Cache.reverbLevel;
+    props.room = spatialized ? -10000 : m_Cache.reverbLevel;
     AUDIO_CALL(channel.setReverbProperties(&props));
     channel.m_DopplerPitch = m_Cache.dopplerPitch;
     channel.UpdatePitch();
@@ -514,11 +635,30 @@ bool AudioSource::ApplyToChannel(SoundChannelInstance& channel)
     channel.UpdateVolume();
     channel.setMute(m_Cache.mute);
     AUDIO_CALL(channel.setPriority(m_Cache.priority));
-    channel.m_Flags &= ~SoundChannelInstance::kSpatialized;
+    if (spatialized)
+        channel.m_Flags |= SoundChannelInstance::kSpatialized;
+    else
+        channel.m_Flags &= ~SoundChannelInstance::kSpatialized;
+    FillDataBlocks();
     bool isVirtual = true;
     if (channel.isVirtual(&isVirtual) != ak::kOK)
         isVirtual = true;
     return isVirtual;
+}
+
+void AudioSource::FillDataBlocks()
+{
+    if (m_SpatializerData == nullptr)
+        return;
+    AudioPluginSpatializerData& data = *m_SpatializerData;
+    std::memcpy(data.listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(data.listenerMatrix));
+    std::memcpy(data.sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(data.sourceMatrix));
+    data.spatialBlend = m_Cache.spatialBlend;
+    data.reverbZoneMix = m_Cache.reverbZoneMix;
+    data.spread = m_Cache.spread;
+    data.stereoPan = m_Cache.stereoPan;
+    data.minDistance = m_Cache.minDistance;
+    data.maxDistance = m_Cache.maxDistance;
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -587,8 +727,12 @@ void AudioSource::SetBypassListenerEffects(bool bypass)
 
 void AudioSource::SetSpatialize(bool spatialize)
 {
-    // No spatializer plug-in exists here: the flag is kept for the settings.
     m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+    {
+        m_ChainDirty = true;
+        SetupGroups();
+    }
 }
 
 float AudioSource::GetTime() const
@@ -716,7 +860,7 @@ void AudioSource::Play(double startValue)
     ApplyFilters();
     ApplyParameters();
     channel->m_Pitch = m_Pitch;
-    ApplyToChannel(*channel);
+    WakeEffects(ApplyToChannel(*channel));
     m_UserPaused = false;
     if (m_SeekPosition != 0)
         channel->SetPositionPCM(m_SeekPosition);
@@ -775,7 +919,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     m_OneShots.push_back(shot);
     ApplyParameters();
     channel->m_Pitch = m_Pitch;
-    ApplyToChannel(*channel);
+    WakeEffects(ApplyToChannel(*channel));
     GetAudioManager().AddAudioSource(this);
     m_UserPaused = false;
     UpdatePauseState();
@@ -822,6 +966,11 @@ void AudioSource::LeaveManagerIfIdle(bool force)
             return;
     if (!force && !m_ExternalChannels.empty())
         return;
+    if (SourcesVirtualizeEffects() && !m_EffectsVirtualized)
+    {
+        SetSpatializerActive(false);
+        m_EffectsVirtualized = true;
+    }
     if (AudioManager* manager = GetAudioManagerPtr())
     {
         manager->RemovePendingSource(this);
@@ -932,10 +1081,18 @@ void AudioSource::ChannelUpdate()
     if (m_Gathered.empty())
         return;
     UpdateParameters();
+    bool allVirtual = true;
     for (SoundChannel& channel : m_Gathered)
         if (SoundChannelInstance* instance = channel.Get())
-            ApplyToChannel(*instance);
+            allVirtual = ApplyToChannel(*instance) && allVirtual;
     m_Gathered.clear();
+    // Inaudible sources switch their spatializer off while the project lets them.
+    const bool virtualized = allVirtual && SourcesVirtualizeEffects();
+    if (virtualized != m_EffectsVirtualized)
+    {
+        SetSpatializerActive(!virtualized);
+        m_EffectsVirtualized = virtualized;
+    }
 }
 
 void AudioSource::Update()
@@ -1050,6 +1207,7 @@ void AudioSource::Cleanup()
         if (MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(go->GetComponentPtrAtIndex(i)))
             if (AudioCustomFilter* filter = AudioCustomFilterOf(*behaviour))
                 filter->Cleanup();
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         AUDIO_CALL(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -1084,7 +1242,7 @@ void AudioSource::AttachExternalChannel(const SoundChannel& channel)
     channel->setChannelGroup(m_dryGroup);
     ApplyFilters();
     ApplyParameters();
-    ApplyToChannel(*channel.Get());
+    WakeEffects(ApplyToChannel(*channel.Get()));
     GetAudioManager().AddAudioSource(this);
     m_ExternalChannels.push_back(channel);
 }

@@ -25,6 +25,7 @@
 
 class AudioClip;
 class AudioCustomFilter;
+struct AudioPluginSpatializerData;
 
 class AudioBehaviour : public Behaviour
 {
@@ -125,7 +126,12 @@ class AudioSource : public AudioBehaviour
     void SetBypassReverbZones(bool bypass) { m_BypassReverbZones = bypass; }
     bool GetMute() const { return m_Mute; }
     void SetMute(bool mute) { m_Mute = mute; }
+    // Stores the flag; the groups are set up again when it and the spatializer's presence
+    // differ (the project's spatializer plug-in is made or dropped).
     void SetSpatialize(bool spatialize);
+    bool GetSpatialize() const { return m_Spatialize; }
+    ak::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioPluginSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     void SetIgnoreListenerPause(bool ignore) { m_IgnoreListenerPause = ignore; }
 
     // --- Module entry points ---
@@ -194,6 +200,13 @@ class AudioSource : public AudioBehaviour
     void UpdateParameters();
     // Answers whether the channel is virtual.
     bool ApplyToChannel(SoundChannelInstance& channel);
+    // The spatializer's data from the cache (matrices, blend, spread, pan, distances, mix).
+    void FillDataBlocks();
+    void ReleaseSpatializer();
+    // The spatializer on or off with the effects' virtualization.
+    void SetSpatializerActive(bool active);
+    // A new voice that is heard (or effects that never virtualize) wakes the spatializer.
+    void WakeEffects(bool channelIsVirtual);
     void GatherChannels();
     void ChannelUpdate();
     int VelocityUpdateMode();
@@ -207,6 +220,11 @@ class AudioSource : public AudioBehaviour
     std::vector<SoundChannel> m_Gathered;
     ak::ChannelGroup* m_dryGroup = nullptr;
     ak::ChannelGroup* m_wetGroup = nullptr;
+    // The spatializer plug-in's unit (while "Spatialize" is set and the project names one),
+    // the data the source fills for it every frame, and the connection into it.
+    ak::DSP* m_SpatializerDSP = nullptr;
+    AudioPluginSpatializerData* m_SpatializerData = nullptr;
+    ak::DSPConnection* m_DspCon = nullptr;
     AudioCustomFilter* m_PlayingFilter = nullptr;
     Cache m_Cache;
     Vector3f m_PreviousPosition = Vector3f::zero;

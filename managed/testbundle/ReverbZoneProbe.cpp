@@ -16,6 +16,7 @@ XK_BEGIN_CLASS(TestBundle::ReverbZoneProbe, "Assembly-CSharp.dll", "", "ReverbZo
     XK_FIELD(moveAt, xk::FA_Public)
     XK_FIELD(secondAt, xk::FA_Public)
     XK_FIELD(awayX, xk::FA_Public)
+    XK_FIELD(label, xk::FA_Public)
     XK_FIELD(m_Step, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -29,6 +30,11 @@ namespace TestBundle
     using KolviEngine::AudioClip;
     using KolviEngine::AudioSource;
 
+    Ref<System::String> ReverbZoneProbe::Tag()
+    {
+        return label && label->get_Length() > 0 ? label : u"Reverb"_s;
+    }
+
     void ReverbZoneProbe::Start()
     {
         const int32_t frames = 12000;
@@ -40,7 +46,13 @@ namespace TestBundle
         Ref<AudioSource> source = GetComponent<AudioSource>();
         source->set_clip(clip);
         source->PlayScheduled(firstAt);
-        LogLine("[Reverb] first at=").Fixed(firstAt, 2).Text(" playing=").Bool(source->get_isPlaying()).Post();
+        LogLine("[")
+            .Str(Tag())
+            .Text("] first at=")
+            .Fixed(firstAt, 2)
+            .Text(" playing=")
+            .Bool(source->get_isPlaying())
+            .Post();
     }
 
     void ReverbZoneProbe::Update()
@@ -51,9 +63,16 @@ namespace TestBundle
         m_Step = 1;
         if (listener)
             listener->set_position(KolviEngine::Vector3(awayX, 0.0f, 0.0f));
-        LogLine("[Reverb] listener moved x=").Fixed(awayX, 0).Text(" at=").Fixed(now, 2).Post();
+        Ref<System::String> tag = Tag();
+        LogLine("[").Str(tag).Text("] listener moved x=").Fixed(awayX, 0).Text(" at=").Fixed(now, 2).Post();
         Ref<AudioSource> source = GetComponent<AudioSource>();
         source->PlayScheduled(secondAt);
-        LogLine("[Reverb] second at=").Fixed(secondAt, 2).Text(" playing=").Bool(source->get_isPlaying()).Post();
+        LogLine("[")
+            .Str(tag)
+            .Text("] second at=")
+            .Fixed(secondAt, 2)
+            .Text(" playing=")
+            .Bool(source->get_isPlaying())
+            .Post();
     }
 } // namespace TestBundle

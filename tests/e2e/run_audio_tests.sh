@@ -28,7 +28,8 @@
 # provider removed at 2.8 s.
 #
 # The reverb-zone bundle (content/ReverbZoneBundle): a tone heard in a zone's room, which rings
-# on after it, and heard dry once the listener has left the zone.
+# on after it, and heard dry once the listener has left the zone. The spatializer bundle
+# (content/SpatializerBundle): a source panned by the project's spatializer plug-in.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -287,6 +288,42 @@ if run reverb-zone 0 --bundle "$ZONE" --home "$WORK/zone-home" --frames 120 --au
         fail "wav probe: $probe"
     fi
 fi
+
+# The project's spatializer plug-in (content/SpatializerBundle: "m_SpatializerPlugin" names
+# "Kolvi Test Spatializer" of the bundle's test plug-in, which pans by where the source lies
+# from the listener): a spatialized source 5 units to the listener's right is heard in the
+# right channel only; once the listener has moved to 10 units right, in the left only.
+# Without the plug-in each play warns that the spatializer was not found and the tone plays
+# centred.
+SPAT=$2/SpatializerBundle.app
+if run spatializer 0 --bundle "$SPAT" --home "$WORK/spat-home" --frames 120 --audio "wav:$WORK/spat.wav"; then
+    expect_line "errors=0"
+    expect_order "[Spatializer] first at=0.50 playing=True" "[Spatializer] listener moved x=10 at=" \
+        "[Spatializer] second at=2.50 playing=True"
+    expect_no_line "failed to initialize audio spatializer"
+    if probe=$("$WAV_PROBE" "$WORK/spat.wav" peak:0.5:0.74 peak2:0.5:0.74 peak:2.5:2.74 peak2:2.5:2.74 2>&1); then
+        [ "$(answer_at 1)" = "0.000" ] || fail "the source on the right is heard on the left: $probe"
+        in_range "$(answer_at 2)" 0.49 0.51 || fail "the source on the right is not heard on the right: $probe"
+        in_range "$(answer_at 3)" 0.49 0.51 || fail "the source on the left is not heard on the left: $probe"
+        [ "$(answer_at 4)" = "0.000" ] || fail "the source on the left is heard on the right: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+rm -rf "$WORK/nospat.app"
+cp -r "$SPAT" "$WORK/nospat.app"
+rm -rf "$WORK/nospat.app/Data/Plugins"
+if run spatializer-missing 0 --bundle "$WORK/nospat.app" --home "$WORK/spat-home" --frames 120 \
+    --audio "wav:$WORK/nospat.wav"; then
+    expect_count "An audio spatializer is specified in the audio project settings, but the associated plugin was not found" 2
+    if probe=$("$WAV_PROBE" "$WORK/nospat.wav" peak:0.5:0.74 peak2:0.5:0.74 2>&1); then
+        in_range "$(answer_at 1)" 0.49 0.51 || fail "the unspatialized tone on the left: $probe"
+        in_range "$(answer_at 2)" 0.49 0.51 || fail "the unspatialized tone on the right: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+rm -rf "$WORK/nospat.app"
 
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then

@@ -4,6 +4,7 @@
 //   info              -> frames=N rate=R channels=C
 //   freq:T0:T1        -> freq=F       (zero crossings between T0 and T1 seconds, in Hz)
 //   peak:T0:T1        -> peak=P       (largest magnitude between T0 and T1 seconds)
+//   peak2:T0:T1       -> peak2=P      (the same of the second channel; 0 for a mono file)
 //   onset:T0:LEVEL    -> onset=FRAME  (first frame from T0 seconds on above LEVEL; -1 if none)
 //   onsets:LEVEL:GAP  -> onsets=F1,F2,... (every frame above LEVEL after at least GAP seconds
 //                        at or below it; the first one counts from the start)
@@ -22,7 +23,8 @@ namespace
     {
         int rate = 0;
         int channels = 0;
-        std::vector<float> first; // the first channel
+        std::vector<float> first;  // the first channel
+        std::vector<float> second; // the second (empty for a mono file)
     };
 
     bool Load(const char* path, Sound& sound)
@@ -39,6 +41,12 @@ namespace
         sound.first.resize(static_cast<size_t>(read));
         for (sf_count_t i = 0; i < read; ++i)
             sound.first[i] = frames[i * info.channels];
+        if (info.channels > 1)
+        {
+            sound.second.resize(static_cast<size_t>(read));
+            for (sf_count_t i = 0; i < read; ++i)
+                sound.second[i] = frames[i * info.channels + 1];
+        }
         return true;
     }
 
@@ -85,6 +93,15 @@ int main(int argc, char** argv)
         if (q[0] == "info" && q.size() == 1)
         {
             std::printf("frames=%zu rate=%d channels=%d\n", sound.first.size(), sound.rate, sound.channels);
+        }
+        else if (q[0] == "peak2" && q.size() == 3)
+        {
+            const size_t from = FrameAt(sound, std::atof(q[1].c_str()));
+            const size_t to = FrameAt(sound, std::atof(q[2].c_str()));
+            float peak = 0;
+            for (size_t f = from; f < to && f < sound.second.size(); ++f)
+                peak = std::max(peak, std::fabs(sound.second[f]));
+            std::printf("peak2=%.3f\n", peak);
         }
         else if ((q[0] == "freq" || q[0] == "peak") && q.size() == 3)
         {

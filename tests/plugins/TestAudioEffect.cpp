@@ -1,8 +1,13 @@
 // The test audio effect plug-in: a shared object the player loads from a bundle's
-// Data/Plugins. Its one effect, "Kolvi Test Gain", multiplies its input by its "Gain"
-// parameter (0 to 4, 1 by default) and counts the blocks it processed in its own data.
+// Data/Plugins. "Kolvi Test Gain" multiplies its input by its "Gain" parameter (0 to 4, 1 by
+// default) and counts the blocks it processed in its own data. "Kolvi Test Spatializer" (a
+// spatializer) pans the mean of its input between left and right by where its source lies
+// from the listener (the spatializer data's matrices): all right for a source on the
+// listener's right axis, all left for one on the other side, both at 1/sqrt(2) straight ahead
+// (equal power).
 #include "Modules/Audio/Public/AudioPluginInterface.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -80,11 +85,60 @@ namespace
         &TestGainGetFloat,
         nullptr,
     };
-    AudioPluginEffectDefinition* g_TestDefinitions[1] = {&g_TestGain};
+    int TestPanProcess(AudioPluginEffectState* state, float* in, float* out, unsigned int length, int inChannels,
+                       int outChannels)
+    {
+        const AudioPluginSpatializerData* data = static_cast<const AudioPluginSpatializerData*>(state->spatializerData);
+        if (data == nullptr || inChannels != outChannels || inChannels < 2)
+            return 1;
+        // Column-major matrices: the listener's right axis is its first column, positions
+        // the fourth.
+        const float* l = data->listenerMatrix;
+        const float* s = data->sourceMatrix;
+        const float rel[3] = {s[12] - l[12], s[13] - l[13], s[14] - l[14]};
+        const float length2 = rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2];
+        const float right2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+        float pan = 0.0f;
+        if (length2 > 1e-12f && right2 > 1e-12f)
+            pan = (rel[0] * l[0] + rel[1] * l[1] + rel[2] * l[2]) / std::sqrt(length2 * right2);
+        pan = pan < -1.0f ? -1.0f : pan > 1.0f ? 1.0f : pan;
+        const float left = std::sqrt((1.0f - pan) * 0.5f), right = std::sqrt((1.0f + pan) * 0.5f);
+        for (unsigned int f = 0; f < length; ++f)
+        {
+            float mean = 0.0f;
+            for (int c = 0; c < inChannels; ++c)
+                mean += in[f * unsigned(inChannels) + unsigned(c)];
+            mean /= float(inChannels);
+            for (int c = 0; c < outChannels; ++c)
+                out[f * unsigned(outChannels) + unsigned(c)] = c % 2 == 0 ? mean * left : mean * right;
+        }
+        return 0;
+    }
+
+    AudioPluginEffectDefinition g_TestPan = {
+        sizeof(AudioPluginEffectDefinition),
+        sizeof(AudioPluginParameterDefinition),
+        kAudioPluginHostApiVersion,
+        1,
+        0,
+        0,
+        kAudioPluginSpatializer,
+        "Kolvi Test Spatializer",
+        nullptr,
+        nullptr,
+        nullptr,
+        &TestPanProcess,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    AudioPluginEffectDefinition* g_TestDefinitions[2] = {&g_TestGain, &g_TestPan};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int KolviAudioEffectDefinitions(void* definitions)
 {
     *static_cast<AudioPluginEffectDefinition***>(definitions) = g_TestDefinitions;
-    return 1;
+    return 2;
 }
