@@ -65,11 +65,20 @@ namespace
         return instances;
     }
 
-    PluginInstance* PluginInstanceOf(ak::DSPState* state)
+    // The instance behind a unit's callback; a failed fetch answers its own result, a unit
+    // without an instance 36.
+    PluginInstance* PluginInstanceOf(ak::DSPState* state, ak::Result& failure)
     {
         void* data = nullptr;
-        if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&data) != ak::kOK)
+        failure = ak::Result(36);
+        if (state == nullptr || state->instance == nullptr)
             return nullptr;
+        const ak::Result fetched = state->instance->getUserData(&data);
+        if (fetched != ak::kOK)
+        {
+            failure = fetched;
+            return nullptr;
+        }
         return static_cast<PluginInstance*>(data);
     }
 
@@ -85,9 +94,10 @@ namespace
     ak::Result PluginUnitRead(ak::DSPState* dspState, float* in, float* out, unsigned int length, int inChannels,
                               int outChannels)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         PluginRefreshState(*instance);
         AudioPluginEffectState& state = instance->state;
         const size_t samples = std::min(size_t(length) * size_t(std::max(inChannels, 0)), instance->sideChainLength);
@@ -115,9 +125,10 @@ namespace
     // data, then the plug-in makes its own.
     ak::Result PluginUnitCreate(ak::DSPState* dspState)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         PluginRefreshState(*instance);
         const AudioPluginEffectDefinition& d = instance->holder->definition;
         if ((d.flags & kAudioPluginSpatializer) != 0)
@@ -135,9 +146,10 @@ namespace
 
     ak::Result PluginUnitRelease(ak::DSPState* dspState)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         dspState->instance->setUserData(nullptr);
         if (instance->holder->definition.release != nullptr)
             instance->holder->definition.release(&instance->state);
@@ -149,36 +161,40 @@ namespace
 
     ak::Result PluginUnitReset(ak::DSPState* dspState)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         AudioPluginResetCallback reset = instance->holder->definition.reset;
         return reset != nullptr && reset(&instance->state) != 0 ? ak::kErrUnsupported : ak::kOK;
     }
 
     ak::Result PluginUnitSetPosition(ak::DSPState* dspState, unsigned int position)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         AudioPluginSetPositionCallback set = instance->holder->definition.setPosition;
         return set != nullptr && set(&instance->state, position) != 0 ? ak::kErrUnsupported : ak::kOK;
     }
 
     ak::Result PluginUnitSetParameter(ak::DSPState* dspState, int index, float value)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         AudioPluginSetFloatParameterCallback set = instance->holder->definition.setFloatParameter;
         return set != nullptr && set(&instance->state, index, value) != 0 ? ak::kErrUnsupported : ak::kOK;
     }
 
     ak::Result PluginUnitGetParameter(ak::DSPState* dspState, int index, float* value, char* text)
     {
-        PluginInstance* instance = PluginInstanceOf(dspState);
+        ak::Result failure = ak::kOK;
+        PluginInstance* instance = PluginInstanceOf(dspState, failure);
         if (instance == nullptr)
-            return ak::Result(36);
+            return failure;
         AudioPluginGetFloatParameterCallback get = instance->holder->definition.getFloatParameter;
         return get != nullptr && get(&instance->state, index, value, text) != 0 ? ak::kErrUnsupported : ak::kOK;
     }
@@ -349,6 +365,11 @@ namespace AudioPlugins
         std::strncpy(description.name, d.name, sizeof(description.name) - 1);
         description.channels = int(d.channels);
         description.numParameters = int(d.parameterCount);
+        // The copies the holder keeps (names and units cut to 15 characters, its own texts).
+        description.parameterDescriptions =
+            effect.holder->parameters.empty()
+                ? nullptr
+                : const_cast<AudioPluginParameterDefinition*>(effect.holder->parameters.data());
         description.create = &PluginUnitCreate;
         description.release = &PluginUnitRelease;
         description.reset = &PluginUnitReset;
@@ -393,6 +414,12 @@ namespace AudioPlugins
             return made;
         }();
         return data;
+    }
+
+    void SetSpatializerData(ak::DSP* dsp, void* data)
+    {
+        if (AudioPluginEffectState* state = const_cast<AudioPluginEffectState*>(StateOf(dsp)))
+            state->spatializerData = data;
     }
 
     void SetMutedFlag(ak::DSP* dsp, bool muted)

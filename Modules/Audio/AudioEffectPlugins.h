@@ -67,6 +67,8 @@ namespace AudioPlugins
     // The process's one ambisonic record (the audio manager's): the default data of
     // ambisonic decoders (identity matrices, two speakers, volume 1).
     AudioPluginAmbisonicData& SharedAmbisonicData();
+    // Points a plug-in unit's state at the data its owner fills (an ambisonic decoder's).
+    void SetSpatializerData(ak::DSP* dsp, void* data);
     // Sets or clears bit 2 (the group is muted) of a plug-in unit's effect state.
     void SetMutedFlag(ak::DSP* dsp, bool muted);
     // The effect state behind a plug-in unit (null for other units).

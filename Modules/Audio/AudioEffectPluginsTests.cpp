@@ -240,4 +240,35 @@ namespace
         EXPECT_EQ(BridgeTestCalls().releases, releases + 1) << "dropping the flag releases the unit";
         source->Stop(true);
     }
+
+    TEST_F(BridgeFixture, AmbisonicClipsPlayThroughTheProjectsDecoderWithTheSourcesData)
+    {
+        AudioTest::LogCapture log;
+        AudioClip* clip = MakeConstantClip(48000);
+        clip->m_Ambisonic = true;
+        AudioSource* source = AddSource("Field", clip);
+        manager->m_AmbisonicDecoderPlugin = "Bridge Spatializer"; // not a decoder
+        source->Play();
+        EXPECT_EQ(source->GetMainChannel()->m_EffectDSP, nullptr);
+        EXPECT_EQ(log.Count("an ambisonic decoder could not be created successfully"), 1);
+        source->Stop(true);
+
+        manager->m_AmbisonicDecoderPlugin = "Bridge Decoder";
+        source->SetVolume(0.5f);
+        source->Play();
+        SoundChannelInstance* channel = source->GetMainChannel().Get();
+        ASSERT_NE(channel, nullptr);
+        ASSERT_NE(channel->m_EffectDSP, nullptr) << "the voice carries the decoder";
+        const AudioPluginAmbisonicData* data = source->GetAmbisonicData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(AudioPlugins::StateOf(channel->m_EffectDSP)->spatializerData, data)
+            << "the decoder reads the source's own data, not the shared record";
+        Advance(1.0 / 30.0);
+        EXPECT_EQ(data->volume, 0.5f);
+        EXPECT_EQ(data->speakerCount, 2);
+        EXPECT_EQ(data->common.maxDistance, 500.0f);
+        const int releases = BridgeTestCalls().releases;
+        source->Stop(true);
+        EXPECT_EQ(BridgeTestCalls().releases, releases + 1) << "the decoder goes with its voice";
+    }
 } // namespace

@@ -251,9 +251,14 @@ namespace
                 EXPECT_LT(tail, 0.0002f) << step.what;
         }
         EXPECT_EQ(m_Zone->GetReverbPreset(), AudioReverbZone::kUserPreset);
-        // The kit restarts: every zone gets a reverb again.
+        // The kit restarts: every zone gets a reverb again. (The restart tells managed code of
+        // the new configuration; a script manager another test left behind has no audio
+        // image here, so none is seen while it runs.)
         m_CaptureUnit = nullptr;
+        Object* scripts = GetManagerFromContext(kMonoManager);
+        SetManagerInContext(kMonoManager, nullptr);
         manager->ShutdownReinitialize();
+        SetManagerInContext(kMonoManager, scripts);
         EXPECT_TRUE(m_Zone->HasReverb());
         manager->CloseFMOD();
         EXPECT_FALSE(m_Zone->HasReverb()) << "the kit's close lets every zone's reverb go";

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 IMPLEMENT_REGISTER_CLASS_FULL(AudioBehaviour, "AudioBehaviour", "", "Audio", 180, nullptr, nullptr, nullptr, nullptr,
                               nullptr, 0)
@@ -321,6 +322,46 @@ void AudioSource::SetSpatializerActive(bool active)
         AUDIO_CALL(m_SpatializerDSP->setActive(active));
 }
 
+void AudioSource::SetupAmbisonicDecoder(SoundChannelInstance& channel)
+{
+    AudioManager* manager = SourcesManager();
+    if (manager == nullptr)
+        return;
+    if (m_AmbisonicData == nullptr)
+    {
+        m_AmbisonicData = std::make_unique<AudioPluginAmbisonicData>();
+        *m_AmbisonicData = {};
+        for (int i = 0; i < 4; ++i)
+            m_AmbisonicData->common.listenerMatrix[i * 5] = m_AmbisonicData->common.sourceMatrix[i * 5] = 1.0f;
+        m_AmbisonicData->volume = 1.0f;
+        m_AmbisonicData->speakerCount = m_Cache.speakerCount;
+    }
+    // Parameter values the source keeps for its decoder (+infinity: not set yet).
+    if (const AudioPlugins::Effect* decoder = manager->FindAmbisonicDecoderPlugin())
+        if (decoder->holder->definition.parameterCount != m_AmbisonicParameters.size())
+            m_AmbisonicParameters.assign(decoder->holder->definition.parameterCount,
+                                         std::numeric_limits<float>::infinity());
+    m_AmbisonicData->parameters = m_AmbisonicParameters.empty() ? nullptr : m_AmbisonicParameters.data();
+    m_AmbisonicData->parameterCount = int32_t(m_AmbisonicParameters.size());
+    ak::DSP* dsp =
+        channel.m_EffectDSP != nullptr ? channel.m_EffectDSP : channel.CreateAmbisonicDSP(m_AmbisonicData.get());
+    if (dsp == nullptr)
+    {
+        WarnSource("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                   "successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+                   GetInstanceID());
+        return;
+    }
+    for (size_t p = 0; p < m_AmbisonicParameters.size(); ++p)
+    {
+        float& value = m_AmbisonicParameters[p];
+        if (std::isfinite(value))
+            AUDIO_CALL(dsp->setParameter(int(p), value));
+        else
+            AUDIO_CALL(dsp->getParameter(int(p), &value, nullptr, 0));
+    }
+}
+
 void AudioSource::WakeEffects(bool channelIsVirtual)
 {
     if ((!channelIsVirtual || !SourcesVirtualizeEffects()) && m_EffectsVirtualized)
@@ -603,13 +644,30 @@ void AudioSource::ApplyParameters()
 bool AudioSource::ApplyToChannel(SoundChannelInstance& channel)
 {
     // With a spatializer the plug-in pans and attenuates: the voice plays flat and centred.
+    // An ambisonic decoder on the voice decodes it: flat too, its attenuation blended by the
+    // decoder's data into the voice's volume.
     const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    const bool ambisonic = channel.m_EffectDSP != nullptr && m_AmbisonicData != nullptr;
     const float x = std::clamp(m_Cache.spatialBlend, 0.0f, 1.0f);
-    channel.m_DistanceGain = spatialized ? 1.0f : m_Cache.distanceAttenuation * x + (1.0f - x);
+    channel.m_DistanceGain = spatialized || ambisonic ? 1.0f : m_Cache.distanceAttenuation * x + (1.0f - x);
+    if (ambisonic)
+    {
+        float attenuation = m_Cache.distanceAttenuation;
+        const AudioPluginEffectState* state = AudioPlugins::StateOf(channel.m_EffectDSP);
+        if (m_AmbisonicData->common.distanceAttenuation != nullptr && state != nullptr)
+        {
+            float answered = attenuation;
+            if (m_AmbisonicData->common.distanceAttenuation(const_cast<AudioPluginEffectState*>(state),
+                                                            m_Cache.distance, attenuation, &answered) == 0 &&
+                std::isfinite(answered))
+                attenuation = std::clamp(answered, 0.0f, 1.0f);
+        }
+        channel.m_AmbisonicGain = (attenuation - 1.0f) * m_AmbisonicData->common.spatialBlend + 1.0f;
+    }
     const ak::Vector pos = ToKit(m_Cache.position);
     const ak::Vector vel = ToKit(m_Cache.velocity);
     channel.set3DAttributes(&pos, &vel);
-    if (spatialized)
+    if (spatialized || ambisonic)
     {
         channel.m_SpatialLevel = 0.0f;
         channel.Update3DPanLevel();
@@ -627,11 +685,13 @@ bool AudioSource::ApplyToChannel(SoundChannelInstance& channel)
     AUDIO_CALL(channel.set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance));
     ak::ReverbChannelProperties props;
     AUDIO_CALL(channel.getReverbProperties(&props));
-    props.room = spatialized ? -10000 : m_Cache.reverbLevel;
+    props.room = spatialized || m_AmbisonicData != nullptr ? -10000 : m_Cache.reverbLevel;
     AUDIO_CALL(channel.setReverbProperties(&props));
     channel.m_DopplerPitch = m_Cache.dopplerPitch;
     channel.UpdatePitch();
-    channel.m_SourceVolume = m_Cache.mute ? 0.0f : m_Cache.volume;
+    channel.m_SourceVolume = m_Cache.mute ? 0.0f : m_Cache.volume * (ambisonic ? channel.m_AmbisonicGain : 1.0f);
+    if (ambisonic)
+        m_AmbisonicData->volume = m_Cache.volume;
     channel.UpdateVolume();
     channel.setMute(m_Cache.mute);
     AUDIO_CALL(channel.setPriority(m_Cache.priority));
@@ -648,9 +708,16 @@ bool AudioSource::ApplyToChannel(SoundChannelInstance& channel)
 
 void AudioSource::FillDataBlocks()
 {
-    if (m_SpatializerData == nullptr)
-        return;
-    AudioPluginSpatializerData& data = *m_SpatializerData;
+    for (AudioPluginSpatializerData* block :
+         {m_SpatializerData, m_AmbisonicData != nullptr ? &m_AmbisonicData->common : nullptr})
+        if (block != nullptr)
+            FillDataBlock(*block);
+    if (m_AmbisonicData != nullptr)
+        m_AmbisonicData->speakerCount = m_Cache.speakerCount;
+}
+
+void AudioSource::FillDataBlock(AudioPluginSpatializerData& data)
+{
     std::memcpy(data.listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(data.listenerMatrix));
     std::memcpy(data.sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(data.sourceMatrix));
     data.spatialBlend = m_Cache.spatialBlend;
@@ -857,6 +924,8 @@ void AudioSource::Play(double startValue)
     if (channel == nullptr)
         return;
     channel->setChannelGroup(m_dryGroup);
+    if (clip != nullptr && clip->IsAmbisonic())
+        SetupAmbisonicDecoder(*channel);
     ApplyFilters();
     ApplyParameters();
     channel->m_Pitch = m_Pitch;
@@ -912,6 +981,8 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     channel->m_Flags |= SoundChannelInstance::kOneShot;
     channel->m_OneShotScale = volumeScale;
     channel->SetLoop(false);
+    if (clip->IsAmbisonic())
+        SetupAmbisonicDecoder(*channel);
     ApplyFilters();
     channel->setChannelGroup(m_dryGroup);
     const ak::Vector pos = ToKit(m_Cache.position);
@@ -1208,6 +1279,8 @@ void AudioSource::Cleanup()
             if (AudioCustomFilter* filter = AudioCustomFilterOf(*behaviour))
                 filter->Cleanup();
     ReleaseSpatializer();
+    m_AmbisonicData.reset();
+    m_AmbisonicParameters.clear();
     if (m_dryGroup != nullptr)
         AUDIO_CALL(m_dryGroup->release());
     if (m_wetGroup != nullptr)

@@ -14,6 +14,7 @@
 // time line (which excludes paused time).
 //
 // Threads: main thread.
+#include "Modules/Audio/Public/AudioPluginInterface.h"
 #include "Modules/Audio/SoundChannel.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -21,11 +22,11 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <memory>
 #include <vector>
 
 class AudioClip;
 class AudioCustomFilter;
-struct AudioPluginSpatializerData;
 
 class AudioBehaviour : public Behaviour
 {
@@ -132,6 +133,7 @@ class AudioSource : public AudioBehaviour
     bool GetSpatialize() const { return m_Spatialize; }
     ak::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     const AudioPluginSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    const AudioPluginAmbisonicData* GetAmbisonicData() const { return m_AmbisonicData.get(); }
     void SetIgnoreListenerPause(bool ignore) { m_IgnoreListenerPause = ignore; }
 
     // --- Module entry points ---
@@ -202,6 +204,10 @@ class AudioSource : public AudioBehaviour
     bool ApplyToChannel(SoundChannelInstance& channel);
     // The spatializer's data from the cache (matrices, blend, spread, pan, distances, mix).
     void FillDataBlocks();
+    void FillDataBlock(AudioPluginSpatializerData& data);
+    // An ambisonic clip's voice gets the project's decoder with the source's ambisonic data
+    // (made on first use); its parameter values are written when set, read back when not.
+    void SetupAmbisonicDecoder(SoundChannelInstance& channel);
     void ReleaseSpatializer();
     // The spatializer on or off with the effects' virtualization.
     void SetSpatializerActive(bool active);
@@ -225,6 +231,9 @@ class AudioSource : public AudioBehaviour
     ak::DSP* m_SpatializerDSP = nullptr;
     AudioPluginSpatializerData* m_SpatializerData = nullptr;
     ak::DSPConnection* m_DspCon = nullptr;
+    // The data the source's ambisonic decoders read, and their parameter values.
+    std::unique_ptr<AudioPluginAmbisonicData> m_AmbisonicData;
+    std::vector<float> m_AmbisonicParameters;
     AudioCustomFilter* m_PlayingFilter = nullptr;
     Cache m_Cache;
     Vector3f m_PreviousPosition = Vector3f::zero;

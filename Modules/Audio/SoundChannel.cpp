@@ -1,6 +1,8 @@
 #include "Modules/Audio/SoundChannel.h"
 
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
+#include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
@@ -435,6 +437,24 @@ void SoundChannelInstance::Update()
     const ak::Result result = m_FMODChannel->setPosition(m_Buffer.position_pcm, ak::TimeUnit::PCM);
     if (result == ak::kOK)
         m_Buffer.pending1 &= uint16_t(~ParameterBuffer::kPositionPCM);
+}
+
+ak::DSP* SoundChannelInstance::CreateAmbisonicDSP(AudioPluginAmbisonicData* block)
+{
+    AUDIO_MAIN_THREAD_ONLY();
+    AudioManager* manager = GetAudioManagerPtr();
+    const AudioPlugins::Effect* decoder = manager != nullptr ? manager->FindAmbisonicDecoderPlugin() : nullptr;
+    if (decoder != nullptr && m_EffectDSP == nullptr && manager->GetFMODSystem() != nullptr)
+    {
+        m_EffectDSP = AudioPlugins::Instantiate(*decoder, manager->GetFMODSystem(), nullptr, 0, this);
+        if (m_EffectDSP != nullptr)
+        {
+            AudioPlugins::SetSpatializerData(m_EffectDSP, block);
+            if (m_FMODChannel != nullptr)
+                AUDIO_CALL(m_FMODChannel->addDSP(m_EffectDSP, nullptr));
+        }
+    }
+    return m_EffectDSP;
 }
 
 void SoundChannelInstance::Stop()

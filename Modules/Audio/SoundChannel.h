@@ -12,6 +12,7 @@
 #include "platform/audiokit/Common.h"
 
 class SoundChannelInstance;
+struct AudioPluginAmbisonicData;
 
 class SoundChannel
 {
@@ -130,6 +131,10 @@ class SoundChannelInstance
     // Every frame (sound manager): retries a waiting play position.
     void Update();
     void Stop();
+    // The voice's ambisonic decoder: made once from the project's decoder plug-in, reading
+    // `block`, and added to the voice when there is one. Null when the project names none
+    // (or the plug-in refuses).
+    ak::DSP* CreateAmbisonicDSP(AudioPluginAmbisonicData* block);
 
     // The buffer and the factors that make the voice's mix.
     ParameterBuffer m_Buffer;

@@ -292,20 +292,26 @@ fi
 # The project's spatializer plug-in (content/SpatializerBundle: "m_SpatializerPlugin" names
 # "Kolvi Test Spatializer" of the bundle's test plug-in, which pans by where the source lies
 # from the listener): a spatialized source 5 units to the listener's right is heard in the
-# right channel only; once the listener has moved to 10 units right, in the left only.
-# Without the plug-in each play warns that the spatializer was not found and the tone plays
-# centred.
+# right channel only; once the listener has moved to 10 units right, in the left only. The
+# bundle's "Field" clip is marked ambisonic: it plays at once through the project's ambisonic
+# decoder ("Kolvi Test Decoder", which renders into the right channel only). Without the
+# plug-in each play warns that the spatializer was not found, the ambisonic clip that no
+# decoder could be made, and everything plays centred.
 SPAT=$2/SpatializerBundle.app
 if run spatializer 0 --bundle "$SPAT" --home "$WORK/spat-home" --frames 120 --audio "wav:$WORK/spat.wav"; then
     expect_line "errors=0"
     expect_order "[Spatializer] first at=0.50 playing=True" "[Spatializer] listener moved x=10 at=" \
         "[Spatializer] second at=2.50 playing=True"
     expect_no_line "failed to initialize audio spatializer"
-    if probe=$("$WAV_PROBE" "$WORK/spat.wav" peak:0.5:0.74 peak2:0.5:0.74 peak:2.5:2.74 peak2:2.5:2.74 2>&1); then
+    expect_no_line "an ambisonic decoder could not be created"
+    if probe=$("$WAV_PROBE" "$WORK/spat.wav" peak:0.5:0.74 peak2:0.5:0.74 peak:2.5:2.74 peak2:2.5:2.74 \
+        peak:0.0:0.2 peak2:0.0:0.2 2>&1); then
         [ "$(answer_at 1)" = "0.000" ] || fail "the source on the right is heard on the left: $probe"
         in_range "$(answer_at 2)" 0.49 0.51 || fail "the source on the right is not heard on the right: $probe"
         in_range "$(answer_at 3)" 0.49 0.51 || fail "the source on the left is not heard on the left: $probe"
         [ "$(answer_at 4)" = "0.000" ] || fail "the source on the left is heard on the right: $probe"
+        [ "$(answer_at 5)" = "0.000" ] || fail "the decoded ambisonic clip is heard on the left: $probe"
+        in_range "$(answer_at 6)" 0.79 0.81 || fail "the decoded ambisonic clip on the right: $probe"
     else
         fail "wav probe: $probe"
     fi
@@ -316,9 +322,12 @@ rm -rf "$WORK/nospat.app/Data/Plugins"
 if run spatializer-missing 0 --bundle "$WORK/nospat.app" --home "$WORK/spat-home" --frames 120 \
     --audio "wav:$WORK/nospat.wav"; then
     expect_count "An audio spatializer is specified in the audio project settings, but the associated plugin was not found" 2
-    if probe=$("$WAV_PROBE" "$WORK/nospat.wav" peak:0.5:0.74 peak2:0.5:0.74 2>&1); then
+    expect_count "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created" 1
+    if probe=$("$WAV_PROBE" "$WORK/nospat.wav" peak:0.5:0.74 peak2:0.5:0.74 peak:0.0:0.2 peak2:0.0:0.2 2>&1); then
         in_range "$(answer_at 1)" 0.49 0.51 || fail "the unspatialized tone on the left: $probe"
         in_range "$(answer_at 2)" 0.49 0.51 || fail "the unspatialized tone on the right: $probe"
+        in_range "$(answer_at 3)" 0.79 0.81 || fail "the undecoded ambisonic clip on the left: $probe"
+        in_range "$(answer_at 4)" 0.79 0.81 || fail "the undecoded ambisonic clip on the right: $probe"
     else
         fail "wav probe: $probe"
     fi

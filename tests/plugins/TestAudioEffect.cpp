@@ -4,7 +4,8 @@
 // spatializer) pans the mean of its input between left and right by where its source lies
 // from the listener (the spatializer data's matrices): all right for a source on the
 // listener's right axis, all left for one on the other side, both at 1/sqrt(2) straight ahead
-// (equal power).
+// (equal power). "Kolvi Test Decoder" (an ambisonic decoder) renders the mean of its input
+// into the right channel only, at the volume its ambisonic data gives.
 #include "Modules/Audio/Public/AudioPluginInterface.h"
 
 #include <cmath>
@@ -134,11 +135,49 @@ namespace
         nullptr,
         nullptr,
     };
-    AudioPluginEffectDefinition* g_TestDefinitions[2] = {&g_TestGain, &g_TestPan};
+    int TestDecoderProcess(AudioPluginEffectState* state, float* in, float* out, unsigned int length, int inChannels,
+                           int outChannels)
+    {
+        const AudioPluginAmbisonicData* data = static_cast<const AudioPluginAmbisonicData*>(state->spatializerData);
+        if (data == nullptr || inChannels != outChannels || inChannels < 2)
+            return 1;
+        const float volume = data->volume;
+        for (unsigned int f = 0; f < length; ++f)
+        {
+            float mean = 0.0f;
+            for (int c = 0; c < inChannels; ++c)
+                mean += in[f * unsigned(inChannels) + unsigned(c)];
+            mean /= float(inChannels);
+            for (int c = 0; c < outChannels; ++c)
+                out[f * unsigned(outChannels) + unsigned(c)] = c % 2 == 1 ? mean * volume : 0.0f;
+        }
+        return 0;
+    }
+
+    AudioPluginEffectDefinition g_TestDecoder = {
+        sizeof(AudioPluginEffectDefinition),
+        sizeof(AudioPluginParameterDefinition),
+        kAudioPluginHostApiVersion,
+        1,
+        0,
+        0,
+        kAudioPluginAmbisonicDecoder,
+        "Kolvi Test Decoder",
+        nullptr,
+        nullptr,
+        nullptr,
+        &TestDecoderProcess,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    AudioPluginEffectDefinition* g_TestDefinitions[3] = {&g_TestGain, &g_TestPan, &g_TestDecoder};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int KolviAudioEffectDefinitions(void* definitions)
 {
     *static_cast<AudioPluginEffectDefinition***>(definitions) = g_TestDefinitions;
-    return 2;
+    return 3;
 }
