@@ -29,6 +29,8 @@ enum BuiltinShaderVectorParam : int32_t
     kShaderVecOrthoParams = 41,
     kShaderVecLightPositionRange = 42,
     kShaderVecLightProjectionParams = 43,
+    kShaderVecAmbient = 44,
+    kShaderVecLightmapFade = 45,
     kShaderVecShadowOffsets0 = 48, // 48-51
     kShaderVecLightShadowData = 52,
     kShaderVecLightShadowBias = 53,

@@ -35,6 +35,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -236,8 +237,26 @@ namespace
         Vector4f centerAndType;
         float distance = 0.0f, fadeEnd = 0.0f;
         GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
-        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
+        BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+        builtins.SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
         frame.shadowFade = CalculateLightShadowFade(cullData.farClip, 1.0f, distance, fadeEnd);
+        // The scene's ambient colour, in the space the lights add up in.
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+        {
+            ColorRGBAf ambient = settings->GetAmbientSkyColor();
+            if (GetActiveColorSpace() == 1)
+                ambient = GammaToLinearSpace(ambient);
+            builtins.SetVectorParam(kShaderVecAmbient, Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+        }
+    }
+
+    // kolvi_LightmapFade: the fade's first two values with full baked light (the geometry
+    // passes), or all of it (the lights).
+    void SetLightmapFade(const DeferredFrame& frame, bool full)
+    {
+        const Vector4f& f = frame.shadowFade;
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightmapFade,
+                                                              full ? f : Vector4f(f.x, f.y, 1.0f, 1.0f));
     }
 
     void SortObjects(DeferredFrame& frame, bool byDistance)
@@ -898,8 +917,8 @@ namespace
         static const FastPropertyName s_SrcBlend("_SrcBlend");
         static const FastPropertyName s_DstBlend("_DstBlend");
         sheet.SetFloat(s_LightAsQuad, draw.asQuad ? 1.0f : 0.0f);
-        static const FastPropertyName s_LightmapFade("kolvi_LightmapFade");
-        sheet.SetVector(s_LightmapFade, mode == kDeferredLightRealtime ? Vector4f(fade.x, fade.y, 0.0f, 0.0f) : fade);
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(
+            kShaderVecLightmapFade, mode == kDeferredLightRealtime ? Vector4f(fade.x, fade.y, 0.0f, 0.0f) : fade);
         Matrix4x4f worldToLight;
         if (ComputeDeferredWorldToLight(light.m_Type, light.m_WorldToLight, light.m_CookieSize,
                                         light.m_CotanHalfSpotAngle, light.m_Range, worldToLight))
@@ -1625,6 +1644,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     ScheduleJobDepends(prepared, &PrepareDeferredObjectsJob, &prepareJob, sorted);
     sorted.Clear();
     SetupShadowFade(frame);
+    SetLightmapFade(frame, false);
 
     RenderGBuffer(frame, passContext, prepared);
     // The receiver bounds and the forward list are read from here on.
@@ -1658,6 +1678,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     drawing.material = material;
     drawing.hdr = frame.hdr;
     drawing.lightBuffer = frame.gbuffer[3];
+    SetLightmapFade(frame, true);
     RenderDeferredLighting(frame, list, drawing, frame.gbuffer[2], passContext);
     if (frame.hdr)
     {
@@ -1701,6 +1722,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
     SetupShadowFade(frame);
+    SetLightmapFade(frame, true);
     const int sortMode = camera.GetOpaqueSortMode();
     SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval));
     const FrameLights lights = GatherLights(context.cullResults);
@@ -1743,6 +1765,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
         }
         drawing.lightBuffer = lightBuffer;
         RenderDeferredLighting(frame, list, drawing, normals, passContext);
+        SetLightmapFade(frame, false);
         if (lightBuffer == nullptr)
         {
             // No light drew: a small buffer that adds nothing.
