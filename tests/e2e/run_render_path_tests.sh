@@ -45,6 +45,9 @@
 # probe; in DeferredReflectionBundle the deferred reflections gather the probe over the
 # geometry buffer and add it into the light buffer. Both show the thirds red, blue and green
 # alike, within 2 in every channel away from the blends between them.
+# ReflectionInsideBundle and DeferredReflectionInsideBundle: the same scene with a probe box of
+# 30 units that holds the camera: the deferred reflections draw it as a cube seen from inside
+# (front faces culled, depth test greater), and the thirds match forward's as before.
 #
 # ProbeOcclusionPerspectiveBundle: the probe-occlusion scene of e2e.lighting (probes that saw
 # 1, 0, 0.5 and 0.5 of a white directional light baked mixed with the shadow mask, black SH)
@@ -89,7 +92,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
-    LegacySpotCookieBundle; do
+    LegacySpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -206,6 +209,18 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=0 exit=0"
         message=$(same_within "$WORK/reflection-deferred-$mode.png" "$WORK/reflection-forward-$mode.png" 2 \
             "${REFLECTION_POINTS[@]}") || fail "deferred reflections against forward: $message"
+    fi
+    if run "reflection-inside-forward-$mode" 0 --bundle "$BUNDLES/ReflectionInsideBundle.app" \
+        --home "$WORK/home-reflection-inside-forward-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/reflection-inside-forward-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+    fi
+    if run "reflection-inside-deferred-$mode" 0 --bundle "$BUNDLES/DeferredReflectionInsideBundle.app" \
+        --home "$WORK/home-reflection-inside-deferred-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/reflection-inside-deferred-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        message=$(same_within "$WORK/reflection-inside-deferred-$mode.png" "$WORK/reflection-inside-forward-$mode.png" \
+            2 "${REFLECTION_POINTS[@]}") || fail "deferred reflections from inside the box against forward: $message"
     fi
     if run "occlusion-forward-$mode" 0 --bundle "$BUNDLES/ProbeOcclusionPerspectiveBundle.app" \
         --home "$WORK/home-occlusion-forward-$mode" --frames 3 --screen 160x90@2 \
