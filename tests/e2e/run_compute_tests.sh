@@ -55,19 +55,31 @@ done
 
 # The Metal device: the bundle's Metal kernels dispatch the same groups, direct and from the
 # arguments buffer (at the buffer's counter word offset), as the layer's command log shows;
-# the engine's GLSL-only skinning kernels are not found there (two more errors).
+# the engine's skinning and blend-shape kernels have Metal forms too.
 metal_log=$WORK/metal-commands.log
 rm -f "$metal_log"
 export KOLVI_METAL_COMMAND_LOG=$metal_log
 if run dispatch-metal 0 --bundle "$APP" --home "$WORK/home-metal" --screen 100x100@1 --frames 4 -force-metal; then
     expect_line "GfxDevice: renderer Metal (16)"
     expect_line "[Compute] kernel=0"
-    expect_line "[Compute] skinning kernel: ArgumentException"
-    expect_line "errors=3"
+    expect_line "[Compute] skinning kernel=15"
+    expect_line "[Compute] blend shape kernel=2"
+    expect_line "errors=1"
     grep -q "^dispatchThreadgroups:threadsPerThreadgroup: groups=1,2,1 threads=8,8,1 indirect=0" "$metal_log" ||
         fail "no direct dispatch in the Metal command log"
     grep -q "^dispatchThreadgroupsWithIndirectBuffer:.* threads=8,8,1 indirect=1" "$metal_log" ||
         fail "no indirect dispatch in the Metal command log"
+fi
+# A skinned mesh of a bundle that asks for skinning on the GPU (boot.config "gpu-skinning") is
+# skinned by the engine's two-bone kernel on the Metal device: one group of 64 vertices a frame.
+# (The layer records dispatches without running them, so only the log is looked at.)
+rm -f "$metal_log"
+if run skinning-metal 0 --bundle "$BUNDLES/SkinnedGpuBundle.app" --home "$WORK/home-skinning-metal" --frames 4 \
+    --screen 320x480@1 -force-metal; then
+    expect_line "GfxDevice: renderer Metal (16)"
+    expect_line "errors=0"
+    grep -q "^dispatchThreadgroups:threadsPerThreadgroup: groups=1,1,1 threads=64,1,1 indirect=0" "$metal_log" ||
+        fail "no skinning dispatch in the Metal command log"
 fi
 unset KOLVI_METAL_COMMAND_LOG
 

@@ -6,7 +6,9 @@
 # "Upper" 2 units to the right between 0.25 s and 0.75 s; the probe script sets the blend
 # shape "Wide" (the bottom row one unit wider on each side at 100) to 50 at frame 60 and to
 # 100 at frame 70. The strip's pixels and the renderer's local bounds follow the bones and
-# the blend shape, on the unthreaded device and behind the render thread.
+# the blend shape, on the unthreaded device and behind the render thread, and the same again
+# when the bundle asks for skinning on the GPU (content/SkinnedGpuBundle: OpenGL ES 3.1 and
+# boot.config "gpu-skinning"), where the engine's compute kernels deform the strip.
 # usage: run_skinned_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -17,13 +19,16 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 RED="255 0 0"
 BLACK="0 0 0"
-for mode in direct threaded; do
+for mode in direct threaded gpu-direct gpu-threaded; do
     extra=()
-    [ $mode = threaded ] && extra=(-force-gfx-mt)
-    if run "skinned-$mode" 0 --bundle "$BUNDLES/SkinnedBundle.app" --home "$WORK/$mode-home" --frames 80 \
+    bundle=SkinnedBundle
+    case $mode in *threaded) extra=(-force-gfx-mt) ;; esac
+    case $mode in gpu-*) bundle=SkinnedGpuBundle ;; esac
+    if run "skinned-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/$mode-home" --frames 80 \
         --screen 320x480@1 --screenshot "5:$WORK/$mode-rest.png" --screenshot "55:$WORK/$mode-moved.png" \
         --screenshot "65:$WORK/$mode-half.png" --screenshot "75:$WORK/$mode-full.png" "${extra[@]}"; then
         expect_line "host: frames=80 errors=0 exit=0"
+        case $mode in gpu-*) expect_line "Context level  <OpenGL ES 3.1>" ;; esac
         expect_line "[Skin] mesh=Arm bones=2 bone0=Lower bone1=Upper quality=0"
         expect_line "[Skin] frame=5 weight=0 center=0.00,2.00 extents=0.50,2.00"
         expect_line "[Skin] frame=55 weight=0 center=1.00,2.00 extents=1.50,2.00"

@@ -506,6 +506,140 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // {name, bind} entries of a Metal binding list; false (error set) when malformed.
+    bool ReadMetalComputeBindings(const rapidjson::Value* list, const std::string& path, const char* what,
+                                  std::vector<ComputeShaderResource>& out, std::string& error)
+    {
+        if (list == nullptr)
+            return true;
+        if (!list->IsArray())
+        {
+            error = path + ": Metal \"" + what + "\" must be an array";
+            return false;
+        }
+        for (const rapidjson::Value& entry : list->GetArray())
+        {
+            const rapidjson::Value* name = Member(entry, "name");
+            const rapidjson::Value* bind = Member(entry, "bind");
+            if (name == nullptr || !name->IsString() || bind == nullptr || !bind->IsInt() || bind->GetInt() < 0)
+            {
+                error = path + ": a Metal \"" + what + "\" entry needs a \"name\" and a \"bind\" of 0 or more";
+                return false;
+            }
+            ComputeShaderResource resource;
+            resource.name = FastPropertyName(name->GetString());
+            resource.generatedName = resource.name;
+            resource.bindPoint = bind->GetInt();
+            out.push_back(resource);
+        }
+        return true;
+    }
+
+    struct PackedKernelForm
+    {
+        std::string name;
+        std::string defines;
+        uint32_t groups[3];
+    };
+
+    // The Metal variant of the folder's kernels; false (error set) when "metal" is malformed.
+    bool MakeMetalComputeVariant(const std::string& folder, const std::string& path, const rapidjson::Value& metal,
+                                 const std::vector<PackedKernelForm>& forms, ComputeShaderVariant& variant,
+                                 std::string& error)
+    {
+        const rapidjson::Value* source = Member(metal, "source");
+        std::string text;
+        if (source == nullptr || !source->IsString())
+        {
+            error = path + ": \"metal\" needs a \"source\"";
+            return false;
+        }
+        if (!ReadText(folder + "/" + source->GetString(), text))
+        {
+            error = folder + "/" + source->GetString() + ": cannot be read";
+            return false;
+        }
+        variant.targetRenderer = int32_t(kGfxRendererMetal);
+        variant.targetLevel = 0;
+        variant.resourcesResolved = true;
+        ComputeShaderResource cbBinding;
+        if (const rapidjson::Value* cb = Member(metal, "constantBuffer"))
+        {
+            const rapidjson::Value* name = Member(*cb, "name");
+            const rapidjson::Value* bind = Member(*cb, "bind");
+            const rapidjson::Value* size = Member(*cb, "size");
+            const rapidjson::Value* params = Member(*cb, "params");
+            if (name == nullptr || !name->IsString() || bind == nullptr || !bind->IsInt() || bind->GetInt() < 0 ||
+                size == nullptr || !size->IsInt() || size->GetInt() <= 0 || params == nullptr || !params->IsArray())
+            {
+                error = path + ": a Metal \"constantBuffer\" needs \"name\", \"bind\", \"size\" and \"params\"";
+                return false;
+            }
+            ComputeShaderCB buffer;
+            buffer.name = FastPropertyName(name->GetString());
+            buffer.byteSize = size->GetInt();
+            for (const rapidjson::Value& p : params->GetArray())
+            {
+                const rapidjson::Value* pname = Member(p, "name");
+                const rapidjson::Value* type = Member(p, "type");
+                const rapidjson::Value* offset = Member(p, "offset");
+                if (pname == nullptr || !pname->IsString() || type == nullptr || !type->IsString() ||
+                    offset == nullptr || !offset->IsInt() || offset->GetInt() < 0 ||
+                    offset->GetInt() + 4 > buffer.byteSize)
+                {
+                    error = path + ": a Metal constant needs a \"name\", a \"type\" and an \"offset\" inside its "
+                                   "buffer";
+                    return false;
+                }
+                const std::string kind = type->GetString();
+                ComputeShaderParamRecord record;
+                record.name = FastPropertyName(pname->GetString());
+                record.type = kind == "float"  ? kComputeParamFloat
+                              : kind == "int"  ? kComputeParamInt
+                              : kind == "uint" ? kComputeParamUInt
+                                               : -1;
+                if (record.type == -1)
+                {
+                    error = path + ": Metal constant type '" + kind + "' is not float, int or uint";
+                    return false;
+                }
+                record.offset = offset->GetInt();
+                record.rowCount = 1;
+                record.colCount = 1;
+                buffer.params.push_back(record);
+            }
+            variant.constantBuffers.push_back(buffer);
+            cbBinding.name = buffer.name;
+            cbBinding.generatedName = buffer.name;
+            cbBinding.bindPoint = bind->GetInt();
+        }
+        std::vector<ComputeShaderResource> inBuffers, outBuffers;
+        if (!ReadMetalComputeBindings(Member(metal, "inBuffers"), path, "inBuffers", inBuffers, error) ||
+            !ReadMetalComputeBindings(Member(metal, "outBuffers"), path, "outBuffers", outBuffers, error))
+            return false;
+        for (const PackedKernelForm& form : forms)
+        {
+            ComputeShaderKernel kernel;
+            kernel.name = FastPropertyName(form.name.c_str());
+            if (cbBinding.bindPoint >= 0)
+                kernel.cbs.push_back(cbBinding);
+            kernel.inBuffers = inBuffers;
+            kernel.outBuffers = outBuffers;
+            const std::string code = form.defines + text;
+            kernel.code.assign(code.begin(), code.end());
+            // The device reads the group size from the code's last twelve bytes.
+            const uint8_t* groups = reinterpret_cast<const uint8_t*>(form.groups);
+            kernel.code.insert(kernel.code.end(), groups, groups + sizeof(form.groups));
+            for (int axis = 0; axis < 3; ++axis)
+                kernel.threadGroupSize[axis] = form.groups[axis];
+            variant.kernels.push_back(std::move(kernel));
+        }
+        return true;
+    }
+} // namespace
+
 bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
 {
     rapidjson::Document doc;
@@ -525,6 +659,7 @@ bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::
     // The device reflects every binding and the group size when it links the kernel.
     variant.resourcesResolved = false;
     std::set<std::string> names;
+    std::vector<PackedKernelForm> forms;
     for (const rapidjson::Value& k : kernels->GetArray())
     {
         const rapidjson::Value* name = Member(k, "name");
@@ -546,7 +681,7 @@ bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::
             error = folder + "/" + source->GetString() + ": cannot be read";
             return false;
         }
-        std::string code = "#version 310 es\n";
+        std::string defineLines;
         if (const rapidjson::Value* defines = Member(k, "defines"); defines != nullptr)
         {
             if (!defines->IsObject())
@@ -561,22 +696,31 @@ bool PackComputeShaderFolder(const std::string& folder, PackedShader& out, std::
                     error = path + ": define '" + std::string(it->name.GetString()) + "' is not an integer";
                     return false;
                 }
-                code +=
+                defineLines +=
                     "#define " + std::string(it->name.GetString()) + " " + std::to_string(it->value.GetInt()) + "\n";
             }
         }
-        code += text;
+        const std::string code = "#version 310 es\n" + defineLines + text;
         ComputeShaderKernel kernel;
         kernel.name = FastPropertyName(name->GetString());
         kernel.code.assign(code.begin(), code.end());
         kernel.threadGroupSize[0] = DeclaredGroupSize(text, "local_size_x");
         kernel.threadGroupSize[1] = DeclaredGroupSize(text, "local_size_y");
         kernel.threadGroupSize[2] = DeclaredGroupSize(text, "local_size_z");
+        forms.push_back({name->GetString(),
+                         defineLines,
+                         {kernel.threadGroupSize[0], kernel.threadGroupSize[1], kernel.threadGroupSize[2]}});
         variant.kernels.push_back(std::move(kernel));
     }
+    ComputeShaderVariant metalVariant;
+    const rapidjson::Value* metal = Member(doc, "metal");
+    if (metal != nullptr && !MakeMetalComputeVariant(folder, path, *metal, forms, metalVariant, error))
+        return false;
     ComputeShader* shader = Object::Produce<ComputeShader>();
     shader->SetName(id.name.c_str());
     shader->GetVariants().push_back(std::move(variant));
+    if (metal != nullptr)
+        shader->GetVariants().push_back(std::move(metalVariant));
     out.name = id.name;
     out.localID = id.localID;
     out.classID = kComputeShaderClassID;

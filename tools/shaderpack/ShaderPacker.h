@@ -71,6 +71,16 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
 // "#version 310 es" line, one #define per entry of "defines", then the source; kernels keep
 // the order of the list (their indices). The group size is the one the source declares; the
 // OpenGL ES device reflects the bindings when it links the kernel.
+//
+// An optional "metal" object gives every kernel a Metal form too (a second variant, for the
+// Metal renderer, whose bindings are stored as given):
+//   "metal": { "source": "skinning.metal",
+//              "constantBuffer": {"name": "KolviComputeGlobals", "bind": 4, "size": 16,
+//                                 "params": [{"name": "g_VertCount", "type": "int", "offset": 0}]},
+//              "inBuffers": [{"name": "inMatrices", "bind": 0}, ...],
+//              "outBuffers": [{"name": "outVertices", "bind": 3}] }
+// A kernel's Metal code is its #defines, the source (whose entry point is "computeMain") and
+// the three 32-bit group sizes of its GLSL form. Parameter types: "float", "int", "uint".
 bool IsComputeShaderFolder(const std::string& folder);
 // False with `error` set when compute.json or a source cannot be read or is malformed (no
 // kernels, a kernel without name or source, two kernels of one name, a define that is not

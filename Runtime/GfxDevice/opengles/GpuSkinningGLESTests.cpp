@@ -5,6 +5,10 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Mesh/BoneWeights.h"
+#include "Runtime/Graphics/Mesh/GpuMeshSkinning.h"
+#include "Runtime/Graphics/Mesh/MeshSkinning.h"
+#include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -376,4 +380,75 @@ TEST_F(GpuSkinningGLESTest, MasksWithoutPositionsOrWithUnknownBitsDispatchNothin
     none.weight = 1.0f;
     m_Device->ApplyBlendShape(none);
     EXPECT_EQ(source, Read(skinSource.vertexBuffer, source.size()));
+}
+
+// A skinned mesh renderer's copy deformed through the kernels (the layouts converted on the
+// way in and out) matches the processor's skinning for one, two and four bones with normals
+// and tangents (the tangent's w kept); the variable-count form is left to the processor.
+TEST_F(GpuSkinningGLESTest, RendererSkinningThroughTheKernelsMatchesTheProcessor)
+{
+    constexpr int32_t kVertices = 70; // two groups
+    constexpr int32_t kBones = 3;
+    struct Case
+    {
+        const char* name;
+        int32_t bonesPerVertex;
+    } cases[] = {{"one bone", 1}, {"two bones", 2}, {"four bones", 4}};
+    std::vector<BoneWeights1> one(kVertices);
+    std::vector<BoneWeights2> two(kVertices);
+    std::vector<BoneWeights4> four(kVertices);
+    std::vector<Vector3f> positions(kVertices), normals(kVertices);
+    std::vector<Vector4f> tangents(kVertices);
+    for (int32_t v = 0; v < kVertices; ++v)
+    {
+        positions[size_t(v)] = Vector3f(float(v) * 0.1f, 1.0f - float(v % 7) * 0.2f, 0.5f);
+        normals[size_t(v)] = Vector3f(0, 0, 1);
+        tangents[size_t(v)] = Vector4f(1, 0, 0, v % 2 == 0 ? 1.0f : -1.0f);
+        one[size_t(v)].boneIndex = v % kBones;
+        two[size_t(v)] = {{0.75f, 0.25f}, {v % kBones, (v + 1) % kBones}};
+        four[size_t(v)] = {{0.4f, 0.3f, 0.2f, 0.1f}, {v % kBones, (v + 1) % kBones, (v + 2) % kBones, 0}};
+    }
+    for (const Case& c : cases)
+    {
+        SkinMeshInfo* info = SkinMeshInfo::Create(kBones, 0);
+        info->vertexCount = kVertices;
+        info->bonesPerVertex = c.bonesPerVertex;
+        info->boneWeights = c.bonesPerVertex == 1   ? static_cast<const void*>(one.data())
+                            : c.bonesPerVertex == 2 ? static_cast<const void*>(two.data())
+                                                    : static_cast<const void*>(four.data());
+        for (int32_t b = 0; b < kBones; ++b)
+            info->cachedPose[b].SetTRS(Vector3f(float(b), 2.0f * float(b), 0),
+                                       EulerToQuaternion(Vector3f(0, 0, 0.3f * float(b))), Vector3f(1, 1, 1));
+        const SkinVertexStreams in{positions.data(), normals.data(), tangents.data()};
+        std::vector<Vector3f> gpuPositions(kVertices), gpuNormals(kVertices), cpuPositions(kVertices),
+            cpuNormals(kVertices);
+        std::vector<Vector4f> gpuTangents(kVertices), cpuTangents(kVertices);
+        ASSERT_TRUE(
+            SkinVerticesOnGPU(*info, in, SkinVertexOutput{gpuPositions.data(), gpuNormals.data(), gpuTangents.data()}))
+            << c.name;
+        ASSERT_TRUE(
+            SkinVerticesOnCPU(*info, in, SkinVertexOutput{cpuPositions.data(), cpuNormals.data(), cpuTangents.data()}))
+            << c.name;
+        for (int32_t v = 0; v < kVertices; ++v)
+        {
+            const size_t i = size_t(v);
+            EXPECT_LT(Magnitude(gpuPositions[i] - cpuPositions[i]), 1e-4f) << c.name << " vertex " << v;
+            EXPECT_LT(Magnitude(gpuNormals[i] - cpuNormals[i]), 1e-4f) << c.name << " vertex " << v;
+            EXPECT_NEAR(gpuTangents[i].x, cpuTangents[i].x, 1e-4f) << c.name << " vertex " << v;
+            EXPECT_NEAR(gpuTangents[i].y, cpuTangents[i].y, 1e-4f) << c.name << " vertex " << v;
+            EXPECT_EQ(gpuTangents[i].w, tangents[i].w) << c.name << " vertex " << v;
+        }
+        SkinMeshInfo::Release(info);
+    }
+    SkinMeshInfo* variable = SkinMeshInfo::Create(kBones, 0);
+    variable->vertexCount = kVertices;
+    variable->bonesPerVertex = 255;
+    variable->boneWeights = four.data();
+    std::vector<Vector3f> untouched(positions);
+    EXPECT_FALSE(SkinVerticesOnGPU(*variable, SkinVertexStreams{positions.data(), nullptr, nullptr},
+                                   SkinVertexOutput{untouched.data(), nullptr, nullptr}));
+    EXPECT_EQ(untouched[5].x, positions[5].x);
+    SkinMeshInfo::Release(variable);
+    // Without the bundle asking for it the renderer keeps skinning on the processor.
+    EXPECT_FALSE(CanSkinMeshesOnGPU());
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/GpuMeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
@@ -621,7 +622,9 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
                                        tangents.empty() ? nullptr : tangents.data()};
             const SkinVertexOutput out{positions.data(), normals.empty() ? nullptr : normals.data(),
                                        tangents.empty() ? nullptr : tangents.data()};
-            ok = SkinVerticesOnCPU(*info, in, out, source.GetSharedData().variableBoneCountWeights.size());
+            // Where the device runs the engine's skinning kernels they deform the copy.
+            ok = (CanSkinMeshesOnGPU() && SkinVerticesOnGPU(*info, in, out)) ||
+                 SkinVerticesOnCPU(*info, in, out, source.GetSharedData().variableBoneCountWeights.size());
         }
     }
     SkinMeshInfo::Release(info);

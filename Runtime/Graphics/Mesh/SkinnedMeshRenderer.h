@@ -3,7 +3,8 @@
 // shapes. Its bones are Transforms (one per bind pose of the mesh); once a frame
 // ("PostLateUpdate/UpdateAllSkinnedMeshes") every renderer in the scene computes its skin
 // matrices (renderer's world-to-local x bone's world x bind pose), applies its blend-shape
-// weights and skins the vertices on the processor into a deformed copy of the mesh that it
+// weights and skins the vertices (on the processor, or with the device's skinning kernels where
+// the bundle asks for it: GpuMeshSkinning.h) into a deformed copy of the mesh that it
 // owns, and takes its local bounds from the deformed vertices. That copy is drawn through
 // the mesh node path like a mesh renderer's mesh, in the renderer's own space.
 //
