@@ -45,11 +45,15 @@ namespace
             Shader::SetDefault(Load("ErrorShader"));
             m_Unlit = Load("UnlitColor");
             m_SavedLOD = GetGlobalMaximumShaderLOD();
+            // Instanced variants draw once per batch size where the device instances (another
+            // test may have left instancing on): these tests count one draw per variant.
+            m_SavedInstancing = SetInstancingCapabilities(InstancingCapabilities());
         }
         void TearDown() override
         {
             if (m_Device != nullptr)
             {
+                SetInstancingCapabilities(m_SavedInstancing);
                 SetGlobalMaximumShaderLOD(m_SavedLOD);
                 Shader::SetDefault(m_PreviousDefault);
                 for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
@@ -91,6 +95,7 @@ namespace
         Shader* m_PreviousDefault = nullptr;
         Shader* m_Unlit = nullptr;
         int m_SavedLOD = 0;
+        InstancingCapabilities m_SavedInstancing;
     };
 } // namespace
 
