@@ -1,5 +1,6 @@
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoPresentationClock.h"
+#include "Modules/Video/Public/VideoCameraPlane.h"
 #include "Modules/Video/Public/VideoCubeUnfolding.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 
@@ -330,4 +331,43 @@ TEST(VideoCubeUnfolding, LayoutsByAspectAndTheCellsOfTheirFaces)
     EXPECT_EQ(vertical.faces[5].x1, 0.0f);
     EXPECT_EQ(vertical.faces[5].y0, 0.0f);
     EXPECT_FLOAT_EQ(vertical.faces[2].v0, 3.0f / 4.0f);
+}
+
+TEST(VideoCameraPlane, DepthAndEyeHalvesByPlanePackingAndStereo)
+{
+    using Video::CameraPlanePacking;
+    struct Case
+    {
+        const char* what;
+        float nearClip, farClip;
+        bool nearPlane, stereo;
+        CameraPlanePacking packing;
+        float depth;
+        float umax, vmin;
+        float offsetU, offsetV;
+    };
+    const Case cases[] = {
+        {"far plane, mono camera", 0.3f, 1000.0f, false, false, CameraPlanePacking::kMono, 990.003f, 1, 0, 0, 0},
+        {"far plane, stereo camera", 0.3f, 1000.0f, false, true, CameraPlanePacking::kMono, 950.015f, 1, 0, 0, 0},
+        {"near plane, mono camera", 0.3f, 1000.0f, true, false, CameraPlanePacking::kMono, 0.34998f, 1, 0, 0, 0},
+        {"near plane, stereo camera: at least half a unit", 0.3f, 1000.0f, true, true, CameraPlanePacking::kMono, 0.5f,
+         1, 0, 0, 0},
+        {"side by side: the left half", 0.3f, 1000.0f, false, false, CameraPlanePacking::kLeftRight, 990.003f, 0.5f, 0,
+         0.5f, 0},
+        {"over and under: the upper half", 0.3f, 1000.0f, false, false, CameraPlanePacking::kTopBottom, 990.003f, 1,
+         0.5f, 0, -0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Video::CameraPlaneLayout layout =
+            Video::LayOutCameraPlane(c.nearClip, c.farClip, c.nearPlane, c.stereo, c.packing);
+        EXPECT_NEAR(layout.depth, c.depth, 1e-3f);
+        EXPECT_EQ(layout.uv[0], Vector2f(0, c.vmin));
+        EXPECT_EQ(layout.uv[1], Vector2f(0, 1));
+        EXPECT_EQ(layout.uv[2], Vector2f(c.umax, 1));
+        EXPECT_EQ(layout.uv[3], Vector2f(c.umax, c.vmin));
+        EXPECT_EQ(layout.rightEyeUVOffset.x, c.offsetU);
+        EXPECT_EQ(layout.rightEyeUVOffset.y, c.offsetV);
+    }
 }

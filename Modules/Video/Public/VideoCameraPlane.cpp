@@ -61,6 +61,29 @@ namespace Video
         };
     } // namespace
 
+    CameraPlaneLayout LayOutCameraPlane(float nearClip, float farClip, bool nearPlane, bool stereoCamera,
+                                        CameraPlanePacking packing)
+    {
+        CameraPlaneLayout layout;
+        const float range = farClip - nearClip;
+        // A stereo camera's plane sits further in on both sides, clear of the eyes' clipping.
+        if (nearPlane)
+            layout.depth = stereoCamera ? std::max(nearClip + 0.00005f * range, 0.5f) : nearClip + 0.00005f * range;
+        else
+            layout.depth = farClip - (stereoCamera ? 0.05f : 0.01f) * range;
+        const float umax = packing == CameraPlanePacking::kLeftRight ? 0.5f : 1.0f;
+        const float vmin = packing == CameraPlanePacking::kTopBottom ? 0.5f : 0.0f;
+        layout.uv[0] = Vector2f(0, vmin);
+        layout.uv[1] = Vector2f(0, 1);
+        layout.uv[2] = Vector2f(umax, 1);
+        layout.uv[3] = Vector2f(umax, vmin);
+        if (packing == CameraPlanePacking::kLeftRight)
+            layout.rightEyeUVOffset = Vector4f(0.5f, 0, 0, 0);
+        else if (packing == CameraPlanePacking::kTopBottom)
+            layout.rightEyeUVOffset = Vector4f(0, -0.5f, 0, 0);
+        return layout;
+    }
+
     bool SubmitCameraPlane(Camera& camera, Texture& texture, const CameraPlaneQuad& quad)
     {
         const VideoDecodeEntry composite = GetVideoCompositeMaterial();
@@ -84,6 +107,7 @@ namespace Video
         if (DescribeTextureForSheet(texture.GetInstanceID(), source))
             sheet->SetTexture(TexturePropertyNames(FastPropertyName("_MainTex")), &source);
         sheet->SetFloat(FastPropertyName("_AlphaParam"), quad.alpha);
+        sheet->SetVector(FastPropertyName("_RightEyeUVOffset"), quad.rightEyeUVOffset);
         renderer->SetPropertySheet(sheet);
         sheet->Release();
         if (!manager->GetIntermediateRenderers(camera.GetInstanceID()).Add(renderer))

@@ -956,21 +956,19 @@ void VideoPlayer::DrawCameraPlane(Camera& camera)
     else
         viewport = camera.GetPixelRect();
     const Rectf f = FitVideoRect(viewport);
-    const float nearClip = camera.GetNear(), farClip = camera.GetFar();
-    const float range = farClip - nearClip;
-    const float depth =
-        m_RenderMode == VideoRenderMode::kNearPlane ? nearClip + 0.00005f * range : farClip - 0.01f * range;
+    const Video::CameraPlaneLayout layout =
+        Video::LayOutCameraPlane(camera.GetNear(), camera.GetFar(), m_RenderMode == VideoRenderMode::kNearPlane,
+                                 camera.GetStereoEnabled(), Video::CameraPlanePacking(int(m_TargetCamera3DLayout)));
+    const float depth = layout.depth;
     Video::CameraPlaneQuad quad;
     const Vector3f screen[4] = {Vector3f(f.x, f.y, depth), Vector3f(f.x, f.y + f.height, depth),
                                 Vector3f(f.x + f.width, f.y + f.height, depth), Vector3f(f.x + f.width, f.y, depth)};
     for (int i = 0; i < 4; ++i)
+    {
         quad.corners[i] = camera.ScreenToWorldPoint(screen[i]);
-    const float umax = m_TargetCamera3DLayout == Video3DLayout::kLeftRight ? 0.5f : 1.0f;
-    const float vmin = m_TargetCamera3DLayout == Video3DLayout::kTopBottom ? 0.5f : 0.0f;
-    quad.uv[0] = Vector2f(0, vmin);
-    quad.uv[1] = Vector2f(0, 1);
-    quad.uv[2] = Vector2f(umax, 1);
-    quad.uv[3] = Vector2f(umax, vmin);
+        quad.uv[i] = layout.uv[i];
+    }
+    quad.rightEyeUVOffset = layout.rightEyeUVOffset;
     quad.alpha = m_TargetCameraAlpha;
     quad.layer = GetGameObjectPtr() != nullptr ? int(GetGameObjectPtr()->GetLayer()) : 0;
     Video::SubmitCameraPlane(camera, *texture, quad);
