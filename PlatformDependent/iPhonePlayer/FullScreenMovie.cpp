@@ -28,6 +28,55 @@ namespace
         bool ended = false;
         bool presented = false;
     };
+
+    // The controls bar, in 0..1 of the screen from its top left, and its two buttons.
+    constexpr float kBarLeft = 0.04f, kBarRight = 0.96f, kBarTop = 0.88f, kBarBottom = 0.95f;
+    constexpr float kButtonWidth = 0.12f;
+
+    // One solid rectangle of the controls, (u0, v0)..(u1, v1) in 0..1 of the screen from its
+    // top left.
+    void FillControlRect(GfxDevice& device, const RectInt& viewport, float u0, float v0, float u1, float v1, float grey)
+    {
+        const int x0 = viewport.x + int(u0 * float(viewport.width) + 0.5f);
+        const int x1 = viewport.x + int(u1 * float(viewport.width) + 0.5f);
+        const int y0 = viewport.y + int((1.0f - v1) * float(viewport.height) + 0.5f);
+        const int y1 = viewport.y + int((1.0f - v0) * float(viewport.height) + 0.5f);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        device.SetScissorRect(RectInt(x0, y0, x1 - x0, y1 - y0));
+        device.Clear(kGfxClearColor, ColorRGBAf(grey, grey, grey, 1.0f), 1.0f, 0);
+    }
+
+    // The bar: a dark band, the play/pause glyph at the left (two bars while playing, a
+    // solid block while paused), the elapsed part of the movie as a light track over a grey
+    // one, and a light block for done at the right.
+    void DrawControls(Video::VideoPlayback& playback)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const RectInt viewport = device.GetViewport();
+        const float dark = 40.0f / 255.0f, light = 230.0f / 255.0f, track = 110.0f / 255.0f;
+        const float h = kBarBottom - kBarTop, inset = h * 0.2f;
+        FillControlRect(device, viewport, kBarLeft, kBarTop, kBarRight, kBarBottom, dark);
+        const float g0 = kBarLeft + kButtonWidth * 0.2f, g1 = kBarLeft + kButtonWidth * 0.8f;
+        if (playback.IsPlaying())
+        {
+            const float third = (g1 - g0) / 3.0f;
+            FillControlRect(device, viewport, g0, kBarTop + inset, g0 + third, kBarBottom - inset, light);
+            FillControlRect(device, viewport, g1 - third, kBarTop + inset, g1, kBarBottom - inset, light);
+        }
+        else
+            FillControlRect(device, viewport, g0, kBarTop + inset, g1, kBarBottom - inset, light);
+        const float t0 = kBarLeft + kButtonWidth + 0.02f, t1 = kBarRight - kButtonWidth - 0.02f;
+        const float duration = playback.GetDuration();
+        const float elapsed = duration > 0.0f ? std::clamp(float(playback.GetTime()) / duration, 0.0f, 1.0f) : 0.0f;
+        FillControlRect(device, viewport, t0, kBarTop + h * 0.4f, t1, kBarBottom - h * 0.4f, track);
+        FillControlRect(device, viewport, t0, kBarTop + h * 0.4f, t0 + (t1 - t0) * elapsed, kBarBottom - h * 0.4f,
+                        light);
+        FillControlRect(device, viewport, kBarRight - kButtonWidth * 0.8f, kBarTop + inset,
+                        kBarRight - kButtonWidth * 0.2f, kBarBottom - inset, light);
+        device.DisableScissor();
+    }
+
     Showing* g_Showing = nullptr;
 
     void OnError(void*, const char* message)
@@ -55,8 +104,10 @@ namespace
 
     void Play(const char* path, const float color[4], int controlMode, int scalingMode)
     {
-        if (g_Showing != nullptr || path == nullptr || path[0] == '\0')
+        if (path == nullptr || path[0] == '\0')
             return;
+        // A second movie ends the one that shows (the engine resumes, then pauses again).
+        EndShowing();
         std::string full = path;
         if (full[0] != '/' && !Video::IsURL(full))
             full = std::string(GetStreamingAssetsPath().c_str()) + "/" + full;
@@ -80,6 +131,8 @@ namespace
         playback->SetLoop(false);
         playback->Play();
         LogString(("[Movie] full-screen movie playing " + std::string(path)).c_str());
+        if (iphone::FullScreenMovieShowsControls(g_Showing->controlMode))
+            LogString("[Movie] full-screen movie controls shown");
         KolviPause(1);
     }
 
@@ -119,10 +172,55 @@ namespace iphone
         return g_Showing != nullptr;
     }
 
-    void FullScreenMovieTouched()
+    bool FullScreenMovieShowsControls(int controlMode)
     {
-        if (g_Showing != nullptr && g_Showing->controlMode == 2)
-            g_Showing->ended = true;
+        return controlMode == 0 || controlMode == 1;
+    }
+
+    FullScreenMovieControl FullScreenMovieControlAt(float u, float v)
+    {
+        if (!(v >= kBarTop && v <= kBarBottom && u >= kBarLeft && u <= kBarRight))
+            return FullScreenMovieControl::kNone;
+        if (u <= kBarLeft + kButtonWidth)
+            return FullScreenMovieControl::kPlayPause;
+        if (u >= kBarRight - kButtonWidth)
+            return FullScreenMovieControl::kDone;
+        return FullScreenMovieControl::kNone;
+    }
+
+    void FullScreenMovieTouched(float u, float v)
+    {
+        if (g_Showing == nullptr)
+            return;
+        Showing& s = *g_Showing;
+        if (s.controlMode == 2)
+        {
+            s.ended = true;
+            return;
+        }
+        if (!FullScreenMovieShowsControls(s.controlMode))
+            return;
+        switch (FullScreenMovieControlAt(u, v))
+        {
+        case FullScreenMovieControl::kPlayPause:
+            if (s.playback->IsPlaying())
+            {
+                s.playback->Pause();
+                LogString("[Movie] full-screen movie paused");
+            }
+            else
+            {
+                s.playback->Play();
+                LogString("[Movie] full-screen movie resumed");
+            }
+            break;
+        case FullScreenMovieControl::kDone:
+            LogString("[Movie] full-screen movie done");
+            s.ended = true;
+            break;
+        case FullScreenMovieControl::kNone:
+            break;
+        }
     }
 
     void PauseFullScreenMovie()
@@ -181,6 +279,8 @@ namespace iphone
             Fit(s.scalingMode, float(playback.GetWidth()) / float(std::max(1u, playback.GetHeight())),
                 float(viewport.width) / float(std::max(1, viewport.height)), x0, y0, x1, y1);
             DrawVideoQuad(output, x0, y0, x1, y1, 0.0f, 0, 0, 1, 1);
+            if (FullScreenMovieShowsControls(s.controlMode))
+                DrawControls(playback);
         }
         if (began)
             device.EndFrame();

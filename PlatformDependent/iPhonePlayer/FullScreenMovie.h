@@ -9,6 +9,12 @@
 // logs an error and leaves the engine running. Logs "[Movie] full-screen movie playing PATH"
 // and "[Movie] full-screen movie ended".
 //
+// Control modes 0 and 1 show the playback controls: a bar along the bottom of the screen with
+// a play/pause button at its left, the elapsed part of the movie in its middle and a done
+// button at its right. A tap on play/pause pauses or plays the movie ("[Movie] full-screen
+// movie paused" / "... resumed"), one on done ends the showing ("[Movie] full-screen movie
+// done"); other taps do nothing. Mode 3 shows no controls and ignores touches.
+//
 // Thread: main thread. At most one movie shows at a time.
 namespace iphone
 {
@@ -16,8 +22,8 @@ namespace iphone
     // One display-link frame of the showing movie, inside the shell's frame (its target is the
     // display surface).
     void DrawFullScreenMovieFrame();
-    // A touch began on the screen.
-    void FullScreenMovieTouched();
+    // A touch began on the screen at (u, v), in 0..1 of the screen from its top left corner.
+    void FullScreenMovieTouched(float u, float v);
     // The application left the foreground: the system pauses the movie's playback (its
     // showing stays).
     void PauseFullScreenMovie();
@@ -25,4 +31,16 @@ namespace iphone
     // movie resumed"); a playing one is left alone.
     void TryResumeFullScreenMovie();
     void InstallFullScreenMovie();
+
+    // What a tap at (u, v) (0..1 of the screen from its top left) reaches when the controls
+    // show.
+    enum class FullScreenMovieControl : int
+    {
+        kNone = 0,
+        kPlayPause = 1,
+        kDone = 2,
+    };
+    FullScreenMovieControl FullScreenMovieControlAt(float u, float v);
+    // Control modes 0 and 1 show the controls; 2 ends at the first touch; 3 neither.
+    bool FullScreenMovieShowsControls(int controlMode);
 } // namespace iphone

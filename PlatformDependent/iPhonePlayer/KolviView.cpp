@@ -241,7 +241,11 @@ void KolviView::didRotate()
 
 void KolviView::touchesBegan(const hk::TouchSet& touches, const hk::TouchEvent& event)
 {
-    iphone::FullScreenMovieTouched();
+    if (!touches.empty() && bounds().size.width > 0 && bounds().size.height > 0)
+    {
+        const hk::Point p = touches.front()->locationInView(this);
+        iphone::FullScreenMovieTouched(float(p.x / bounds().size.width), float(p.y / bounds().size.height));
+    }
     iphone::HandleTouches(touches, event.allTouches());
 }
 

@@ -8,6 +8,7 @@
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::FullScreenMovieProbe, "Assembly-CSharp.dll", "", "FullScreenMovieProbe", xk::TA_Public)
     XK_FIELD(movie, xk::FA_Public)
+    XK_FIELD(controlMode, xk::FA_Public)
     XK_FIELD(startFrame, xk::FA_Private)
     XK_FIELD(told, xk::FA_Private)
     XK_CTOR()
@@ -22,7 +23,7 @@ namespace TestBundle
     {
         startFrame = KolviEngine::Time::get_frameCount();
         const bool playing = KolviEngine::Handheld::PlayFullScreenMovie(
-            movie, KolviEngine::Color(0, 0, 0, 1), KolviEngine::FullScreenMovieControlMode::Hidden,
+            movie, KolviEngine::Color(0, 0, 0, 1), KolviEngine::FullScreenMovieControlMode(controlMode),
             KolviEngine::FullScreenMovieScalingMode::AspectFit);
         LogLine("[Movie] asked playing=").Bool(playing).Text(" at=").Int(startFrame).Post();
     }

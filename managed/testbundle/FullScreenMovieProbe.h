@@ -15,6 +15,8 @@ namespace TestBundle
         XK_CLASS(FullScreenMovieProbe, KolviEngine::MonoBehaviour)
       public:
         Ref<System::String> movie;
+        // The movie's control mode (3, hidden, by default).
+        int32_t controlMode = 3;
         int32_t startFrame = -1;
         bool told = false;
         void Start();

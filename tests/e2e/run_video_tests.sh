@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -261,6 +261,52 @@ if run full-screen-movie-resign 0 --bundle "$BUNDLES/MovieBundle.app" --home "$W
         got=$(colour_at "$WORK/movie-${shot%%:*}.png")
         [ "$got" = "${shot#*:}" ] || fail "full-screen movie ${shot%%:*}: the screen centre is $got, expected ${shot#*:}"
     done
+fi
+
+# The full-screen movie's playback controls (content/MovieControlsBundle, control mode 0): a
+# bar along the bottom with play/pause at its left and done at its right. A tap on play/pause
+# pauses the movie (still red 25 frames later, the glyph a solid block), another plays it on
+# (green 15 frames after), a tap on the picture does nothing, a tap on done ends the showing
+# and the engine resumes (grey).
+cat >"$WORK/movie-controls.txt" <<SCRIPT
+wait log "[Movie] full-screen movie controls shown" max 100
+wait 8
+screenshot $WORK/controls-playing.png
+wait 1
+tap 37 610
+wait log "[Movie] full-screen movie paused" max 20
+wait 25
+screenshot $WORK/controls-paused.png
+wait 1
+tap 37 610
+wait log "[Movie] full-screen movie resumed" max 20
+wait 15
+screenshot $WORK/controls-resumed.png
+wait 1
+tap 187 300
+wait 2
+tap 337 610
+wait log "[Movie] full-screen movie ended" max 20
+wait 5
+screenshot $WORK/controls-ended.png
+wait 2
+quit
+SCRIPT
+if run full-screen-movie-controls 0 --bundle "$BUNDLES/MovieControlsBundle.app" --home "$WORK/movie-controls-home" \
+    --script "$WORK/movie-controls.txt"; then
+    expect_line "errors=0"
+    expect_order "[Movie] full-screen movie playing colours.mp4" "[Movie] full-screen movie controls shown" \
+        "[Movie] full-screen movie paused" "[Movie] full-screen movie resumed" "[Movie] full-screen movie done" \
+        "[Movie] full-screen movie ended" "[Movie] engine resumed"
+    expect_count "[Movie] full-screen movie paused" 1
+    for shot in playing:red paused:red resumed:green; do
+        got=$(colour_at "$WORK/controls-${shot%%:*}.png")
+        [ "$got" = "${shot#*:}" ] || fail "full-screen movie controls ${shot%%:*}: $got, expected ${shot#*:}"
+    done
+    # The play/pause glyph: two bars with a dark gap while playing, a solid block while paused.
+    probe controls-playing-glyph "$WORK/controls-playing.png" "52 1221=230 230 230" "73 1221=40 40 40"
+    probe controls-paused-glyph "$WORK/controls-paused.png" "52 1221=230 230 230" "73 1221=230 230 230"
+    probe controls-ended "$WORK/controls-ended.png" "375 667=128 128 128"
 fi
 
 finish_cases "video: all cases passed"
