@@ -267,6 +267,10 @@ namespace
         EXPECT_EQ(data->volume, 0.5f);
         EXPECT_EQ(data->speakerCount, 2);
         EXPECT_EQ(data->common.maxDistance, 500.0f);
+        // A seek of the source reaches the decoder on its voice, in frames.
+        source->SetTime(0.5f);
+        EXPECT_EQ(BridgeTestCalls().positions, 1);
+        EXPECT_EQ(BridgeTestCalls().lastPosition, 24000u);
         const int releases = BridgeTestCalls().releases;
         source->Stop(true);
         EXPECT_EQ(BridgeTestCalls().releases, releases + 1) << "the decoder goes with its voice";
