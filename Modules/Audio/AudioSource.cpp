@@ -612,7 +612,11 @@ void AudioSource::UpdateParameters()
             else
                 gain = audibilityFactor;
         }
-        if (m_DspCon == nullptr)
+        // Looked up each time: the connection into the unit changes whenever a unit before it
+        // in its group leaves (a script filter released), and a kept one would be gone.
+        m_DspCon = nullptr;
+        int inputs = 0;
+        if (m_SpatializerDSP->getNumInputs(&inputs) == ak::kOK && inputs > 0)
             AUDIO_CALL(m_SpatializerDSP->getInput(0, NULL, &m_DspCon));
         if (m_DspCon != nullptr)
             AUDIO_CALL(m_DspCon->setMix(gain));
