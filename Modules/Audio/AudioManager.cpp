@@ -1055,7 +1055,7 @@ void AudioManager::RemoveMixer(AudioMixer* mixer)
 
 namespace
 {
-    const AudioPlugins::Effect* FindPluginByName(const core::string& name, uint64_t flag)
+    const AudioPlugins::Effect* ManagerFindPluginByName(const core::string& name, uint64_t flag)
     {
         if (name.empty())
             return nullptr;
@@ -1070,12 +1070,12 @@ namespace
 
 const AudioPlugins::Effect* AudioManager::FindSpatializerPlugin() const
 {
-    return FindPluginByName(m_SpatializerPlugin, kAudioPluginSpatializer);
+    return ManagerFindPluginByName(m_SpatializerPlugin, kAudioPluginSpatializer);
 }
 
 const AudioPlugins::Effect* AudioManager::FindAmbisonicDecoderPlugin() const
 {
-    return FindPluginByName(m_AmbisonicDecoderPlugin, kAudioPluginAmbisonicDecoder);
+    return ManagerFindPluginByName(m_AmbisonicDecoderPlugin, kAudioPluginAmbisonicDecoder);
 }
 
 void AudioManager::AddReverbZone(AudioReverbZone* zone)

@@ -7,28 +7,28 @@ namespace ak
 {
     namespace
     {
-        constexpr double kTwoPi = 6.283185307179586;
+        constexpr double kRoomTwoPi = 6.283185307179586;
         // Where the taps after the first fall (seconds at size 1) and their levels.
-        constexpr double kTapOffsets[6] = {0.0, 0.0043, 0.0089, 0.0131, 0.0187, 0.0241};
-        constexpr float kTapLevels[6] = {1.0f, 0.81f, 0.68f, 0.57f, 0.47f, 0.39f};
+        constexpr double kRoomTapOffsets[6] = {0.0, 0.0043, 0.0089, 0.0131, 0.0187, 0.0241};
+        constexpr float kRoomTapLevels[6] = {1.0f, 0.81f, 0.68f, 0.57f, 0.47f, 0.39f};
         // The feedback lines' lengths and the diffusers' (frames at 48 kHz and size 1):
         // no two share a factor, so their echoes do not pile up on one period.
-        constexpr double kLineFrames[4] = {1557, 1877, 2129, 2381};
-        constexpr double kDiffuserFrames[2] = {142, 107};
-        constexpr double kLongestInput = 0.3 + 0.1 + 0.0241;
+        constexpr double kRoomLineFrames[4] = {1557, 1877, 2129, 2381};
+        constexpr double kRoomDiffuserFrames[2] = {142, 107};
+        constexpr double kRoomLongestInput = 0.3 + 0.1 + 0.0241;
 
-        float ClampOr(float value, float low, float high, float otherwise)
+        float RoomClampOr(float value, float low, float high, float otherwise)
         {
             return std::isfinite(value) ? std::clamp(value, low, high) : otherwise;
         }
 
-        float OnePoleCoefficient(double frequency, int rate)
+        float RoomOnePoleCoefficient(double frequency, int rate)
         {
-            return float(1.0 - std::exp(-kTwoPi * frequency / double(rate)));
+            return float(1.0 - std::exp(-kRoomTwoPi * frequency / double(rate)));
         }
 
         // A low-pass y = (1 − b) x + b y' whose gain at w radians per frame is r (0 < r < 1).
-        float DampingFor(double r, double w)
+        float RoomDampingFor(double r, double w)
         {
             if (r >= 1.0)
                 return 0.0f;
@@ -38,7 +38,7 @@ namespace ak
             return float(std::clamp((b - std::sqrt(std::max(b * b - a * a, 0.0))) / a, 0.0, 0.9999));
         }
 
-        inline float Flushed(float v)
+        inline float RoomFlushed(float v)
         {
             return std::fabs(v) < 1e-25f ? 0.0f : v;
         }
@@ -61,19 +61,19 @@ namespace ak
     {
         const ReverbProperties silent;
         ReverbProperties p = given;
-        p.room = int(ClampOr(float(given.room), -10000.0f, 0.0f, float(silent.room)));
-        p.roomHF = int(ClampOr(float(given.roomHF), -10000.0f, 0.0f, float(silent.roomHF)));
-        p.roomLF = int(ClampOr(float(given.roomLF), -10000.0f, 0.0f, float(silent.roomLF)));
-        p.reflections = int(ClampOr(float(given.reflections), -10000.0f, 1000.0f, float(silent.reflections)));
-        p.reverb = int(ClampOr(float(given.reverb), -10000.0f, 2000.0f, float(silent.reverb)));
-        p.decayTime = ClampOr(given.decayTime, 0.1f, 20.0f, silent.decayTime);
-        p.decayHFRatio = ClampOr(given.decayHFRatio, 0.1f, 2.0f, silent.decayHFRatio);
-        p.reflectionsDelay = ClampOr(given.reflectionsDelay, 0.0f, 0.3f, silent.reflectionsDelay);
-        p.reverbDelay = ClampOr(given.reverbDelay, 0.0f, 0.1f, silent.reverbDelay);
-        p.hfReference = ClampOr(given.hfReference, 1000.0f, 20000.0f, silent.hfReference);
-        p.lfReference = ClampOr(given.lfReference, 20.0f, 1000.0f, silent.lfReference);
-        p.diffusion = ClampOr(given.diffusion, 0.0f, 100.0f, silent.diffusion);
-        p.density = ClampOr(given.density, 0.0f, 100.0f, silent.density);
+        p.room = int(RoomClampOr(float(given.room), -10000.0f, 0.0f, float(silent.room)));
+        p.roomHF = int(RoomClampOr(float(given.roomHF), -10000.0f, 0.0f, float(silent.roomHF)));
+        p.roomLF = int(RoomClampOr(float(given.roomLF), -10000.0f, 0.0f, float(silent.roomLF)));
+        p.reflections = int(RoomClampOr(float(given.reflections), -10000.0f, 1000.0f, float(silent.reflections)));
+        p.reverb = int(RoomClampOr(float(given.reverb), -10000.0f, 2000.0f, float(silent.reverb)));
+        p.decayTime = RoomClampOr(given.decayTime, 0.1f, 20.0f, silent.decayTime);
+        p.decayHFRatio = RoomClampOr(given.decayHFRatio, 0.1f, 2.0f, silent.decayHFRatio);
+        p.reflectionsDelay = RoomClampOr(given.reflectionsDelay, 0.0f, 0.3f, silent.reflectionsDelay);
+        p.reverbDelay = RoomClampOr(given.reverbDelay, 0.0f, 0.1f, silent.reverbDelay);
+        p.hfReference = RoomClampOr(given.hfReference, 1000.0f, 20000.0f, silent.hfReference);
+        p.lfReference = RoomClampOr(given.lfReference, 20.0f, 1000.0f, silent.lfReference);
+        p.diffusion = RoomClampOr(given.diffusion, 0.0f, 100.0f, silent.diffusion);
+        p.density = RoomClampOr(given.density, 0.0f, 100.0f, silent.density);
         const int rate = std::clamp(sampleRate, 8000, 192000);
         const float size = 0.5f + 0.5f * p.density / 100.0f;
         const double scale = double(rate) / 48000.0 * double(size);
@@ -81,15 +81,15 @@ namespace ak
         {
             m_Rate = rate;
             m_Size = size;
-            m_Input.Resize(size_t(std::ceil(kLongestInput * rate)) + 2);
+            m_Input.Resize(size_t(std::ceil(kRoomLongestInput * rate)) + 2);
             for (int d = 0; d < 2; ++d)
             {
-                m_DiffuserLength[d] = std::max<size_t>(1, size_t(std::lround(kDiffuserFrames[d] * scale)));
+                m_DiffuserLength[d] = std::max<size_t>(1, size_t(std::lround(kRoomDiffuserFrames[d] * scale)));
                 m_Diffuser[d].Resize(m_DiffuserLength[d]);
             }
             for (int i = 0; i < kLines; ++i)
             {
-                m_LineLength[i] = std::max<size_t>(1, size_t(std::lround(kLineFrames[i] * scale)));
+                m_LineLength[i] = std::max<size_t>(1, size_t(std::lround(kRoomLineFrames[i] * scale)));
                 m_Line[i].Resize(m_LineLength[i]);
             }
             m_Configured = true;
@@ -99,17 +99,17 @@ namespace ak
         m_Room = MillibelsToGain(float(p.room));
         m_LowShelf = MillibelsToGain(float(p.roomLF));
         m_HighShelf = MillibelsToGain(float(p.roomHF));
-        m_LowCoefficient = OnePoleCoefficient(p.lfReference, rate);
-        m_HighCoefficient = OnePoleCoefficient(std::min(double(p.hfReference), rate * 0.45), rate);
+        m_LowCoefficient = RoomOnePoleCoefficient(p.lfReference, rate);
+        m_HighCoefficient = RoomOnePoleCoefficient(std::min(double(p.hfReference), rate * 0.45), rate);
         const float reflections = MillibelsToGain(float(p.reflections));
         for (int t = 0; t < kTaps; ++t)
         {
-            m_TapDelay[t] = size_t(std::lround((double(p.reflectionsDelay) + kTapOffsets[t] * size) * rate));
-            m_TapGain[t] = reflections * kTapLevels[t] * 0.5f;
+            m_TapDelay[t] = size_t(std::lround((double(p.reflectionsDelay) + kRoomTapOffsets[t] * size) * rate));
+            m_TapGain[t] = reflections * kRoomTapLevels[t] * 0.5f;
         }
         m_LateDelay = size_t(std::lround(double(p.reflectionsDelay + p.reverbDelay) * rate));
         m_Diffusion = 0.7f * p.diffusion / 100.0f;
-        const double w = kTwoPi * std::min(double(p.hfReference), rate * 0.45) / double(rate);
+        const double w = kRoomTwoPi * std::min(double(p.hfReference), rate * 0.45) / double(rate);
         double meanSquare = 0.0;
         for (int i = 0; i < kLines; ++i)
         {
@@ -117,7 +117,7 @@ namespace ak
             const double g = std::pow(10.0, -3.0 * frames / (double(p.decayTime) * rate));
             const double gHigh = std::pow(10.0, -3.0 * frames / (double(p.decayTime * p.decayHFRatio) * rate));
             m_LoopGain[i] = float(g);
-            m_Damping[i] = DampingFor(gHigh / g, w);
+            m_Damping[i] = RoomDampingFor(gHigh / g, w);
             meanSquare += g * g / kLines;
         }
         m_LateGain = MillibelsToGain(float(p.reverb)) * float(std::sqrt(std::max(1.0 - meanSquare, 0.0)));
@@ -150,7 +150,7 @@ namespace ak
             m_LowState += m_LowCoefficient * (x - m_LowState);
             m_HighState += m_HighCoefficient * (x - m_HighState);
             const float shaped = x + (m_LowShelf - 1.0f) * m_LowState + (m_HighShelf - 1.0f) * (x - m_HighState);
-            m_Input.Write(Flushed(shaped));
+            m_Input.Write(RoomFlushed(shaped));
 
             float left = 0.0f, right = 0.0f;
             for (int t = 0; t < kTaps; ++t)
@@ -161,7 +161,7 @@ namespace ak
             {
                 const float old = m_Diffuser[d].Read(m_DiffuserLength[d] - 1);
                 const float v = late + m_Diffusion * old;
-                m_Diffuser[d].Write(Flushed(v));
+                m_Diffuser[d].Write(RoomFlushed(v));
                 late = old - m_Diffusion * v;
             }
             float lines[kLines];
@@ -169,7 +169,7 @@ namespace ak
             for (int i = 0; i < kLines; ++i)
             {
                 const float y = m_Line[i].Read(m_LineLength[i] - 1);
-                m_LineLowpass[i] = Flushed((1.0f - m_Damping[i]) * y + m_Damping[i] * m_LineLowpass[i]);
+                m_LineLowpass[i] = RoomFlushed((1.0f - m_Damping[i]) * y + m_Damping[i] * m_LineLowpass[i]);
                 lines[i] = m_LoopGain[i] * m_LineLowpass[i];
                 sum += lines[i];
             }
@@ -179,7 +179,7 @@ namespace ak
             float entering[kLines];
             for (int i = 0; i < kLines; ++i)
             {
-                entering[i] = Flushed(lines[i] - householder + kSigns[i] * late);
+                entering[i] = RoomFlushed(lines[i] - householder + kSigns[i] * late);
                 m_Line[i].Write(entering[i]);
             }
             left += m_LateGain * 0.5f * (entering[0] + entering[2]);
