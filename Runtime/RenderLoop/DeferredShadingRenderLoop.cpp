@@ -400,18 +400,14 @@ namespace
             SetObjectSH(frame, node, ambient, sh);
             if (frame.shadowMaskMode == 1)
             {
-                // The shadow-mask target: a probe-lit object's probes' baked occlusion, 1 for
-                // the others.
                 const LightProbes* probes = frame.probes.lightProbes;
-                const bool fromProbes = ambient >= 2 && ambient <= 4 && !IsNodeLightmapped(node) && probes != nullptr &&
-                                        probes->HasOcclusion();
-                probeOcclusion.Set(fromProbes
+                const GBufferShadowMaskSource source = ChooseGBufferShadowMaskSource(
+                    ambient, IsNodeLightmapped(node), probes != nullptr && probes->HasOcclusion());
+                probeOcclusion.Set(source == GBufferShadowMaskSource::kProbes
                                        ? probes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), occlusionCell)
                                        : Vector4f(1, 1, 1, 1));
-                // A lightmapped object writes its lightmap's shadow mask there (white without
-                // one).
-                BindShadowMaskTexture(IsNodeLightmapped(node), frame.lightmaps.Get(), node.rendererData.lightmapIndex,
-                                      passContext, builtins, true);
+                BindShadowMaskTexture(source == GBufferShadowMaskSource::kLightmap, frame.lightmaps.Get(),
+                                      node.rendererData.lightmapIndex, passContext, builtins, true);
             }
             const uint32_t reference =
                 GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
@@ -1491,6 +1487,15 @@ bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int impo
     if (importanceA != importanceB)
         return importanceA < importanceB;
     return SqrMagnitude(extentsA) > SqrMagnitude(extentsB);
+}
+
+GBufferShadowMaskSource ChooseGBufferShadowMaskSource(int ambientMode, bool lightmapped, bool probesHaveOcclusion)
+{
+    if (lightmapped)
+        return GBufferShadowMaskSource::kLightmap;
+    if (ambientMode >= 2 && ambientMode <= 4 && probesHaveOcclusion)
+        return GBufferShadowMaskSource::kProbes;
+    return GBufferShadowMaskSource::kNone;
 }
 
 bool ComputeDeferredWorldToLight(int lightType, const Matrix4x4f& worldToLocal, float cookieSize, float spotCotangent,

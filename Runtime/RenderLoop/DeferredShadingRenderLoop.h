@@ -99,6 +99,18 @@ struct GBufferJobSlices
 };
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch);
 
+// What an object writes into the geometry buffer's shadow-mask target (with shadow-mask
+// lights): its lightmap's shadow mask when lightmapped (white without one), the baked
+// occlusion interpolated from the light probes when probe-lit (ambient modes 2 to 4) and the
+// probes carry it, else 1.
+enum class GBufferShadowMaskSource
+{
+    kNone,
+    kProbes,
+    kLightmap,
+};
+GBufferShadowMaskSource ChooseGBufferShadowMaskSource(int ambientMode, bool lightmapped, bool probesHaveOcclusion);
+
 // kolvi_WorldToLight of a deferred light: a point light's world-to-local matrix; a
 // directional light's cookie coordinates (its local x and y over the cookie size, centred on
 // 0.5); a spot light's projection onto its cookie (x and y over w give the cookie's 0..1 over

@@ -1,5 +1,6 @@
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -387,6 +388,72 @@ TEST(DeferredLightDrawTest, WorldToLightGivesTheCookiesCoordinates)
     EXPECT_EQ(Vector3f(1, 2, 3), point.MultiplyPoint3(Vector3f(3, 2, 3)));
     Matrix4x4f area;
     EXPECT_FALSE(ComputeDeferredWorldToLight(3, worldToLocal, 4.0f, 1.0f, 10.0f, area));
+}
+
+TEST(DeferredGBufferTest, TheShadowMaskTargetsSourceByHowTheObjectIsLit)
+{
+    using Source = GBufferShadowMaskSource;
+    const struct
+    {
+        int ambient;
+        bool lightmapped, probesOcclude;
+        Source source;
+    } rows[] = {
+        {0, true, true, Source::kLightmap}, {0, true, false, Source::kLightmap}, {2, true, true, Source::kLightmap},
+        {2, false, true, Source::kProbes},  {4, false, true, Source::kProbes},   {2, false, false, Source::kNone},
+        {1, false, true, Source::kNone},    {5, false, true, Source::kNone},     {0, false, true, Source::kNone},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.source, ChooseGBufferShadowMaskSource(row.ambient, row.lightmapped, row.probesOcclude))
+            << row.ambient << " " << row.lightmapped << " " << row.probesOcclude;
+}
+
+TEST(DeferredGBufferTest, GeometryOrderBySortingKeyQueueDistanceBucketThenBatching)
+{
+    auto object = [](uint32_t sortingKey, int16_t queue, float distance, uint32_t materialKey, uint32_t instancing)
+    {
+        RenderObjectData o{};
+        o.sortingKey = sortingKey;
+        o.renderQueue = queue;
+        o.sortDistance = distance;
+        o.materialKey = materialKey;
+        o.instancingKey = instancing;
+        return o;
+    };
+    RenderNode plain{}, plainLightmapped{}, batched{}, batchedLater{};
+    plain.rendererData.lightmapIndex = 0xFFFF;
+    plainLightmapped.rendererData.lightmapIndex = 2;
+    batched.rendererData.subMeshCount = 2;
+    batched.batchKey = 5;
+    batchedLater = batched;
+    batchedLater.rendererData.firstSubMesh = 3;
+    const struct
+    {
+        RenderObjectData a, b;
+        const RenderNode *nodeA, *nodeB;
+        bool byDistance;
+        const char* why;
+    } rows[] = {
+        {object(1, 2000, 1, 9, 0), object(2, 1000, 1, 1, 0), &plain, &plain, false, "the sorting key first"},
+        {object(1, 1000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plain, &plain, false, "then the queue"},
+        {object(1, 2000, 1.0f, 9, 0), object(1, 2000, 4.0f, 1, 0), &plain, &plain, true,
+         "then the distance's top byte when sorting by distance"},
+        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &batched, &batched, false,
+         "statically batched: the material"},
+        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 1, 0), &batched, &batchedLater, false, "then the first sub-mesh"},
+        {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &batched, &plain, false, "batched before unbatched"},
+        {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plainLightmapped, &plain, false,
+         "unbatched: the lightmap first"},
+        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &plain, &plain, false, "then the material"},
+        {object(1, 2000, 1, 1, 7), object(1, 2000, 1, 1, 3), &plain, &plain, false, "then the larger instancing key"},
+        {object(1, 2000, 4.0f, 1, 0), object(1, 2000, 1.0f, 1, 0), &plain, &plain, false,
+         "last the larger distance (nearer)"},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_TRUE(CompareRenderObjectsForDeferred(row.a, row.b, *row.nodeA, *row.nodeB, row.byDistance)) << row.why;
+        EXPECT_FALSE(CompareRenderObjectsForDeferred(row.b, row.a, *row.nodeB, *row.nodeA, row.byDistance)) << row.why;
+    }
 }
 
 TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
