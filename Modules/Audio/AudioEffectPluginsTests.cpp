@@ -275,4 +275,44 @@ namespace
         source->Stop(true);
         EXPECT_EQ(BridgeTestCalls().releases, releases + 1) << "the decoder goes with its voice";
     }
+
+    ak::Result BridgeTestPassRead(ak::DSPState*, float* in, float* out, unsigned int length, int inChannels, int)
+    {
+        std::memcpy(out, in, sizeof(float) * length * unsigned(inChannels));
+        return ak::kOK;
+    }
+
+    TEST_F(BridgeFixture, ASpatializerKeepsItsInputMixWhenAUnitBeforeItLeaves)
+    {
+        manager->m_SpatializerPlugin = "Bridge Spatializer";
+        AudioSource* source = AddSource("Spatialized", MakeConstantClip(48000));
+        source->SetSpatialize(true);
+        source->Play();
+        ak::DSP* spatializer = source->GetSpatializerDSP();
+        ASSERT_NE(spatializer, nullptr);
+        // A unit of its own between the group's mix and the spatializer, as a script filter
+        // before it would be.
+        ak::DSP* before = nullptr;
+        ASSERT_EQ(spatializer->getInput(0, &before, nullptr), ak::kOK);
+        ak::DSPDescription d;
+        std::strncpy(d.name, "between", sizeof(d.name) - 1);
+        d.read = &BridgeTestPassRead;
+        ak::DSP* between = nullptr;
+        ASSERT_EQ(System()->createDSP(&d, &between), ak::kOK);
+        ASSERT_EQ(spatializer->disconnectFrom(before), ak::kOK);
+        ASSERT_EQ(between->addInput(before, nullptr), ak::kOK);
+        ASSERT_EQ(spatializer->addInput(between, nullptr), ak::kOK);
+        Advance(1.0 / 30.0);
+        // The unit leaves: its connection into the spatializer goes with it, and the source
+        // sets its mix on the one that took its place.
+        ASSERT_EQ(between->release(), ak::kOK);
+        ak::DSPConnection* now = nullptr;
+        ASSERT_EQ(spatializer->getInput(0, nullptr, &now), ak::kOK);
+        ASSERT_EQ(now->setMix(0.25f), ak::kOK);
+        Advance(1.0 / 30.0);
+        float mix = 0.0f;
+        ASSERT_EQ(now->getMix(&mix), ak::kOK);
+        EXPECT_EQ(mix, 1.0f) << "the source's input mix reaches the live connection";
+        source->Stop(true);
+    }
 } // namespace
