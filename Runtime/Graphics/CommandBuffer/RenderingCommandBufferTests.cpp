@@ -517,6 +517,52 @@ TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSki
              b.AppendRawRecord(kRenderCommandSetGlobalVectorArray, words, sizeof(words));
          },
          "SetGlobalVectorArray of 'array count past the end' ends past the stream"},
+        // Every further command that names an object, naming one that is missing.
+        {"compute values, shader gone",
+         [](RenderingCommandBuffer& b)
+         {
+             const float value = 1.0f;
+             b.AddSetComputeValueParam(987654, 3, &value, 4);
+         },
+         "SetCompute(Int/Float/Vector/Matrix)Param(s) of 'compute values, shader gone' names compute shader 987654"},
+        {"compute texture, shader gone",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetComputeTextureParam(987654, 0, 3, {0, -1, 987653}, 0);
+         },
+         "SetComputeTextureParam of 'compute texture, shader gone' names compute shader 987654"},
+        {"compute buffer, shader gone", [](RenderingCommandBuffer& b) { b.AddSetComputeBufferParam(987654, 0, 3, 5); },
+         "SetComputeBufferParam of 'compute buffer, shader gone' names compute shader 987654"},
+        {"instanced indirect, mesh gone",
+         [this](RenderingCommandBuffer& b)
+         { b.AddDrawMeshInstancedIndirect(987654, 0, m_Material->GetInstanceID(), 0, 1, 0, nullptr); },
+         nullptr},
+        {"colour buffers, temporary never made",
+         raw(kRenderCommandSetRTBuffers,
+             {1, -1, 0, 0, 0, 0, 0,  0, 0, kBuiltinRenderTexturePropertyName, 0, 0, 0, 0, 0, 0, 0, 424242, 0,
+              0, 0,  0, 0, 0, 0, -1, 0, -1}),
+         "while executing colour buffers, temporary never made (SetRenderTarget color buffer)"},
+        {"random-write texture, temporary never made",
+         raw(kRenderCommandSetRandomWriteTexture, {1, -1, kBuiltinRenderTexturePropertyName, 424242}),
+         "while executing random-write texture, temporary never made (SetRWTexture target)"},
+        {"copy, source never made",
+         raw(kRenderCommandCopyTexture, {-1, kBuiltinRenderTexturePropertyName, 424242, 0, 0, 0, 0, 4, 4, -1,
+                                         kBuiltinRenderTexturePropertyName, 424243, 0, 0, 0, 0, 1}),
+         "while executing copy, source never made (Copy source)"},
+        {"convert, slot outside", raw(kRenderCommandConvertTexture, {0, 0, 1, 0}),
+         "texture slot 0 of command ConvertTexture"},
+        {"shadow sampling, target never made",
+         raw(kRenderCommandSetShadowSamplingMode, {-1, kBuiltinRenderTexturePropertyName, 424242, 1}),
+         "while executing shadow sampling, target never made (Shadowmap)"},
+        {"mips of a texture gone", [](RenderingCommandBuffer& b) { b.AddGenerateMips(987654); }, nullptr},
+        {"resolve of a texture gone", raw(kRenderCommandResolveAntiAliasedSurface, {987654, 987653}), nullptr},
+        {"update count, texture never made",
+         raw(kRenderCommandIncrementUpdateCount, {-1, kBuiltinRenderTexturePropertyName, 424242}),
+         "while executing update count, texture never made (IncrementUpdateCount)"},
+        {"global texture gone",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetGlobalTexture(3, {0, -1, 987654});
+         },
+         nullptr},
     };
     for (const Case& c : cases)
     {
