@@ -108,6 +108,11 @@ namespace
         return int32_t(ScriptBuffer(pointer).GetCount());
     }
 
+    void ComputeBuffer_SetCounterValueImpl(void* pointer, uint32_t value)
+    {
+        ScriptBuffer(pointer).SetCounterValue(value);
+    }
+
     int32_t ComputeBuffer_GetStride(void* pointer)
     {
         return int32_t(ScriptBuffer(pointer).GetStride());
@@ -164,6 +169,7 @@ namespace
         RegisterInternalCall("KolviEngine.ComputeBuffer::GetStride", &ComputeBuffer_GetStride);
         RegisterInternalCall("KolviEngine.ComputeBuffer::InternalSetData", &ComputeBuffer_InternalSetData);
         RegisterInternalCall("KolviEngine.ComputeBuffer::InternalGetData", &ComputeBuffer_InternalGetData);
+        RegisterInternalCall("KolviEngine.ComputeBuffer::SetCounterValueImpl", &ComputeBuffer_SetCounterValueImpl);
     }
 } // namespace
 

@@ -15,8 +15,12 @@ XK_BEGIN_CLASS(TestBundle::ComputeProbe, "Assembly-CSharp.dll", "", "ComputeProb
     XK_FIELD(m_Target, xk::FA_Private)
     XK_FIELD(m_Buffer, xk::FA_Private)
     XK_FIELD(m_Arguments, xk::FA_Private)
+    XK_FIELD(m_Counted, xk::FA_Private)
+    XK_FIELD(m_Copies, xk::FA_Private)
+    XK_FIELD(m_Updates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -90,6 +94,33 @@ namespace TestBundle
         m_Buffer->SetComputeTextureParam(shader, right, result,
                                          RenderTargetIdentifier(xk::Ref<KolviEngine::Texture>(m_Target)));
         m_Buffer->DispatchCompute(shader, right, m_Arguments, 0);
+        // Counter copies around a random-write binding that resets the counter.
+        m_Counted = xk::New<KolviEngine::ComputeBuffer>(4, 4, KolviEngine::ComputeBufferType::Counter);
+        m_Counted->SetCounterValue(7);
+        m_Copies = xk::New<KolviEngine::ComputeBuffer>(4, 4);
+        xk::Ref<xk::Array<int32_t>> marks = xk::Array<int32_t>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+            (*marks)[i] = -1;
+        m_Copies->SetData(marks);
+        m_Buffer->CopyCounterValue(m_Counted, m_Copies, 4);
+        m_Buffer->SetRandomWriteTarget(1, m_Counted, false);
+        m_Buffer->CopyCounterValue(m_Counted, m_Copies, 8);
+        m_Buffer->ClearRandomWriteTargets();
         camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, m_Buffer);
+    }
+
+    void ComputeProbe::Update()
+    {
+        if (++m_Updates != 2 || !m_Copies)
+            return;
+        xk::Ref<xk::Array<int32_t>> words = xk::Array<int32_t>::New(4);
+        m_Copies->GetData(words);
+        LogLine("[Compute] counters copied=")
+            .Int((*words)[1])
+            .Text(",")
+            .Int((*words)[2])
+            .Text(" untouched=")
+            .Int((*words)[0])
+            .Post();
     }
 } // namespace TestBundle

@@ -11,6 +11,10 @@
 // shape compute shaders:
 //   [Compute] skinning kernel=<index>
 //   [Compute] blend shape kernel=<index>
+// The buffer then copies the hidden counter of a counter buffer (set to 7) into word 1 of
+// another, binds the counter buffer as random-write target 1 with its counter reset, copies
+// the counter into word 2 and clears the targets; on its second Update the script logs
+//   [Compute] counters copied=<word 1>,<word 2> untouched=<word 0>
 
 #include "KolviEngine/ComputeBuffer.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -32,6 +36,10 @@ namespace TestBundle
         xk::Ref<KolviEngine::RenderTexture> m_Target;
         xk::Ref<KolviEngine::Rendering::CommandBuffer> m_Buffer;
         xk::Ref<KolviEngine::ComputeBuffer> m_Arguments;
+        xk::Ref<KolviEngine::ComputeBuffer> m_Counted;
+        xk::Ref<KolviEngine::ComputeBuffer> m_Copies;
+        int32_t m_Updates = 0;
         void Start();
+        void Update();
     };
 } // namespace TestBundle

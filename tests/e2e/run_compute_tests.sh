@@ -64,6 +64,10 @@ if run dispatch-metal 0 --bundle "$APP" --home "$WORK/home-metal" --screen 100x1
     expect_line "[Compute] kernel=0"
     expect_line "[Compute] skinning kernel=15"
     expect_line "[Compute] blend shape kernel=2"
+    # The counter copies around the random-write binding that resets the counter (the OpenGL ES
+    # device keeps a counter only for a buffer a kernel's counter binding has held, so there the
+    # copies leave the words as they were).
+    expect_line "[Compute] counters copied=7,0 untouched=-1"
     expect_line "errors=1"
     grep -q "^dispatchThreadgroups:threadsPerThreadgroup: groups=1,2,1 threads=8,8,1 indirect=0" "$metal_log" ||
         fail "no direct dispatch in the Metal command log"

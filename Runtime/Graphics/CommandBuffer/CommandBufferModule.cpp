@@ -258,6 +258,10 @@ namespace
         const ComputeBuffer* to = CarriedScriptBuffer(destination, "dst");
         Buffer(pointer).AddCopyCounterValue(from, to, offset);
     }
+    void CommandBuffer_ClearRandomWriteTargets(void* pointer)
+    {
+        Buffer(pointer).AddClearRandomWriteTargets();
+    }
     void CommandBuffer_SetRandomWriteTargetBuffer(void* pointer, int32_t index, void* buffer, int32_t keepCounter)
     {
         Buffer(pointer).AddSetRandomWriteBuffer(index, CarriedScriptBuffer(buffer, "buffer"), keepCounter != 0);
@@ -421,6 +425,8 @@ void RegisterCommandBufferInternalCalls()
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexedIndirect_Injected",
                          &CommandBuffer_DrawProceduralIndexedIndirect);
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::CopyCounterValueImpl", &CommandBuffer_CopyCounterValue);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::ClearRandomWriteTargetsImpl",
+                         &CommandBuffer_ClearRandomWriteTargets);
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetRandomWriteTargetBufferImpl",
                          &CommandBuffer_SetRandomWriteTargetBuffer);
     RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);

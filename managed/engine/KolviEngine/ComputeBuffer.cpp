@@ -25,12 +25,14 @@ XK_BEGIN_CLASS(KolviEngine::ComputeBuffer, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD_SIG(SetData, void(Ref<xk::Array<float>>), xk::MA_Public)
     XK_METHOD_SIG(GetData, void(Ref<xk::Array<int32_t>>), xk::MA_Public)
     XK_METHOD_SIG(GetData, void(Ref<xk::Array<float>>), xk::MA_Public)
+    XK_METHOD(SetCounterValue, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InitBuffer, "KolviEngine.ComputeBuffer::InitBuffer(System.Int32,System.Int32,KolviEngine.ComputeBufferType)", void*(int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(DestroyBuffer, "KolviEngine.ComputeBuffer::DestroyBuffer(System.IntPtr)", void(void*))
     XK_INTERNAL_CALL(GetCount, "KolviEngine.ComputeBuffer::GetCount(System.IntPtr)", int32_t(void*))
     XK_INTERNAL_CALL(GetStride, "KolviEngine.ComputeBuffer::GetStride(System.IntPtr)", int32_t(void*))
     XK_INTERNAL_CALL(InternalSetData, "KolviEngine.ComputeBuffer::InternalSetData(System.IntPtr,System.Array,System.Int32,System.Int32)", void(void*, Ref<System::Array>, int32_t, int32_t))
+    XK_INTERNAL_CALL(SetCounterValueImpl, "KolviEngine.ComputeBuffer::SetCounterValueImpl(System.IntPtr,System.UInt32)", void(void*, uint32_t))
     XK_INTERNAL_CALL(InternalGetData, "KolviEngine.ComputeBuffer::InternalGetData(System.IntPtr,System.Array,System.Int32,System.Int32)", void(void*, Ref<System::Array>, int32_t, int32_t))
 XK_END_CLASS()
     // clang-format on
@@ -86,6 +88,11 @@ XK_END_CLASS()
     int32_t ComputeBuffer::get_count()
     {
         return XK_CALL(GetCount)(Native());
+    }
+
+    void ComputeBuffer::SetCounterValue(uint32_t counterValue)
+    {
+        XK_CALL(SetCounterValueImpl)(Native(), counterValue);
     }
 
     int32_t ComputeBuffer::get_stride()

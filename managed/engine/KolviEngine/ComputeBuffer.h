@@ -44,6 +44,8 @@ namespace KolviEngine
         void SetData(Ref<xk::Array<float>> data);
         void GetData(Ref<xk::Array<int32_t>> data);
         void GetData(Ref<xk::Array<float>> data);
+        // The hidden counter of an Append or Counter buffer (others have none: nothing happens).
+        void SetCounterValue(uint32_t counterValue);
 
       private:
         void* Native();

@@ -92,6 +92,7 @@ XK_BEGIN_CLASS(KolviEngine::Rendering::CommandBuffer, "KolviEngine.CoreModule.dl
     XK_METHOD(CopyCounterValue, xk::MA_Public)
     XK_METHOD_SIG(SetRandomWriteTarget, void(int32_t, Ref<KolviEngine::ComputeBuffer>, bool), xk::MA_Public)
     XK_METHOD_SIG(SetRandomWriteTarget, void(int32_t, Ref<KolviEngine::ComputeBuffer>), xk::MA_Public)
+    XK_METHOD(ClearRandomWriteTargets, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(InitBuffer, "KolviEngine.Rendering.CommandBuffer::InitBuffer()", void*())
     XK_INTERNAL_CALL(ReleaseBuffer, "KolviEngine.Rendering.CommandBuffer::ReleaseBuffer(System.IntPtr)", void(void*))
@@ -126,6 +127,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_DrawProceduralIndexed, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexed_Injected(System.IntPtr,System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)", void(void*, void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_DrawProceduralIndexedIndirect, "KolviEngine.Rendering.CommandBuffer::Internal_DrawProceduralIndexedIndirect_Injected(System.IntPtr,System.IntPtr,KolviEngine.Matrix4x4&,System.Int32,System.Int32,System.Int32,System.IntPtr,System.Int32)", void(void*, void*, const KolviEngine::Matrix4x4*, int32_t, int32_t, int32_t, void*, int32_t))
     XK_INTERNAL_CALL(CopyCounterValueImpl, "KolviEngine.Rendering.CommandBuffer::CopyCounterValueImpl(System.IntPtr,System.IntPtr,System.IntPtr,System.UInt32)", void(void*, void*, void*, uint32_t))
+    XK_INTERNAL_CALL(ClearRandomWriteTargetsImpl, "KolviEngine.Rendering.CommandBuffer::ClearRandomWriteTargetsImpl(System.IntPtr)", void(void*))
     XK_INTERNAL_CALL(SetRandomWriteTargetBufferImpl, "KolviEngine.Rendering.CommandBuffer::SetRandomWriteTargetBufferImpl(System.IntPtr,System.Int32,System.IntPtr,System.Boolean)", void(void*, int32_t, void*, int32_t))
 XK_END_CLASS()
     // clang-format on
@@ -453,5 +455,10 @@ XK_END_CLASS()
     void CommandBuffer::SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer)
     {
         SetRandomWriteTarget(index, buffer, false);
+    }
+
+    void CommandBuffer::ClearRandomWriteTargets()
+    {
+        XK_CALL(ClearRandomWriteTargetsImpl)(Native());
     }
 } // namespace KolviEngine::Rendering

@@ -207,6 +207,7 @@ namespace KolviEngine::Rendering
         // preserveCounterValue false resets the buffer's counter when the command runs.
         void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue);
         void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer);
+        void ClearRandomWriteTargets();
 
       private:
         void* Native();
