@@ -196,6 +196,9 @@ namespace
         RenderLoopContext* context = nullptr;
         Camera* camera = nullptr;
         RenderTexture* target = nullptr;
+        // The depth and stencil every pass binds: the camera's explicit depth buffer when it
+        // renders into explicit buffers, else its target's.
+        RenderSurfaceHandle depth;
         dynamic_array<RenderObjectData> objects{kMemTempJobAlloc};
         dynamic_array<uint8_t> forwardFlags{kMemTempJobAlloc};
         MinMaxAABB receiverBounds;
@@ -215,6 +218,26 @@ namespace
         int shadowMaskMode = 0;
         RenderTexture* shadowMask = nullptr;
     };
+
+    RenderSurfaceHandle DeferredDepthSurface(const Camera& camera, RenderTexture& target)
+    {
+        const RenderSurfaceHandle explicitDepth = camera.GetTargetDepthBuffer();
+        return camera.GetTargetColorBufferCount() > 0 && explicitDepth.IsValid() ? explicitDepth
+                                                                                 : target.GetDepthSurface();
+    }
+
+    // The camera's target with the depth every pass binds.
+    void BindDeferredTarget(DeferredFrame& frame)
+    {
+        RenderTexture* target = frame.target;
+        if (frame.depth == target->GetDepthSurface())
+        {
+            RenderTexture::SetActive(target);
+            return;
+        }
+        RenderSurfaceHandle color = target->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &target, 0, -1, 0, 0);
+    }
 
     void SetupLightmapContext(DeferredFrame& frame)
     {
@@ -531,20 +554,16 @@ namespace
             // cleared to nothing, then all four are bound.
             RenderTexture::SetActive(frame.target);
             camera.Clear();
-            RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.target->GetDepthSurface(), frame.gbuffer,
-                                             0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.depth, frame.gbuffer, 0, -1, 0, 0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-            RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.target->GetDepthSurface(), allTextures, 0, -1,
-                                             0, 0);
+            RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, 0, 0);
         }
         else
         {
-            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.target->GetDepthSurface(), frame.gbuffer, 0,
-                                             -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.depth, frame.gbuffer, 0, -1, 0, 0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             if (boundCount > kGBufferCount)
-                RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.target->GetDepthSurface(), allTextures, 0,
-                                                 -1, 0, 0);
+                RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, 0, 0);
         }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
@@ -890,7 +909,7 @@ namespace
             // scene's depth and stencil.
             RenderTexture* buffer = drawing.lightBuffer;
             RenderSurfaceHandle color = buffer->GetColorSurface();
-            RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
         }
         SetLightKeywords(light, passContext);
         // A shadow-mask light reads its baked occlusion from the shadow-mask target.
@@ -983,7 +1002,7 @@ namespace
             // The light buffer with the scene's depth and stencil.
             RenderTexture* buffer = drawing.lightBuffer;
             RenderSurfaceHandle color = buffer->GetColorSurface();
-            RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
             for (int i = 0; i < list.count; ++i)
                 RenderDeferredLight(frame, list.entries[i], drawing, states, passContext);
             if (list.hasMain)
@@ -1000,7 +1019,7 @@ namespace
         RenderLoopProfileScope profile(g_FinalPassMarker);
         GfxDevice& device = GetGfxDevice();
         Camera& camera = *frame.camera;
-        RenderTexture::SetActive(frame.target);
+        BindDeferredTarget(frame);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         static const FastPropertyName s_StencilNonBackground("_StencilNonBackground");
@@ -1036,7 +1055,7 @@ namespace
             return;
         ProfilerMarkerScope marker(g_ForwardToDepthMarker);
         RenderSurfaceHandle color = colourTexture->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &colourTexture, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &colourTexture, 0, -1, 0, 0);
         RenderDepthPassForList(*frame.context, casters);
     }
 
@@ -1093,7 +1112,7 @@ namespace
         if (texture == nullptr)
             return nullptr;
         RenderSurfaceHandle color = texture->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &texture, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &texture, 0, -1, 0, 0);
         device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetFrontFaceFlip(false);
         camera.FireRenderEvent(kCameraEventBeforeReflections);
@@ -1239,7 +1258,7 @@ namespace
         passContext.properties.SetFloat(s_LightAsQuad, 1.0f);
         RenderTexture* buffer = frame.gbuffer[3];
         RenderSurfaceHandle color = buffer->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &buffer, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
         const int channels = material.SetPass(1, passContext);
@@ -1302,7 +1321,7 @@ namespace
             }
         }
         RenderSurfaceHandle color = normals->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.target->GetDepthSurface(), &normals, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, 0, 0);
         device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
@@ -1318,7 +1337,7 @@ namespace
     {
         RenderLoopProfileScope profile(g_PrePassFinalMarker);
         Camera& camera = *frame.camera;
-        RenderTexture::SetActive(frame.target);
+        BindDeferredTarget(frame);
         camera.Clear();
         SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
         camera.FireRenderEvent(kCameraEventBeforeFinalPass);
@@ -1622,6 +1641,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.context = &context;
     frame.camera = &camera;
     frame.target = target;
+    frame.depth = DeferredDepthSurface(camera, *target);
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
@@ -1694,7 +1714,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
         RenderDeferredFinalPass(frame, *material, passContext);
     CombineIntoDepthNormals(g_CombineDepthNormalsMarker, camera, outputs, passContext);
 
-    RenderTexture::SetActive(target);
+    BindDeferredTarget(frame);
     device.SetViewMatrix(context.sort.worldToCamera);
     SetWorldTransformSign(device.GetBuiltinParamValues(), false);
     ReleaseDeferredLightList(list);
@@ -1723,6 +1743,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     frame.context = &context;
     frame.camera = &camera;
     frame.target = target;
+    frame.depth = DeferredDepthSurface(camera, *target);
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
@@ -1764,7 +1785,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
             if (lightBuffer != nullptr)
             {
                 RenderSurfaceHandle color = lightBuffer->GetColorSurface();
-                RenderTexture::SetActiveSurfaces(1, &color, target->GetDepthSurface(), &lightBuffer, 0, -1, 0, 0);
+                RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &lightBuffer, 0, -1, 0, 0);
                 device.Clear(kGfxClearColor, empty, 1.0f, 0);
             }
         }
@@ -1786,7 +1807,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     RenderPrePassFinalGeometry(frame, lightBuffer, passContext);
     CombineIntoDepthNormals(g_PrePassCombineDepthNormalsMarker, camera, outputs, passContext);
 
-    RenderTexture::SetActive(target);
+    BindDeferredTarget(frame);
     device.SetViewMatrix(context.sort.worldToCamera);
     SetWorldTransformSign(device.GetBuiltinParamValues(), false);
     ReleaseDeferredLightList(list);
