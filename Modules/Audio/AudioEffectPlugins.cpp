@@ -1,5 +1,7 @@
 #include "Modules/Audio/AudioEffectPlugins.h"
 
+#include "Modules/Audio/AudioManager.h"
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/Plugins.h"
@@ -273,6 +275,14 @@ namespace AudioPlugins
 
     const std::vector<Effect>& RefreshDefinitions()
     {
+        // Without audio there are no units to make: nothing is listed (the list is kept for
+        // the next start).
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
+        {
+            static const std::vector<Effect> s_NoPluginEffects;
+            return s_NoPluginEffects;
+        }
         std::vector<Effect>& effects = PluginEffectList();
         for (Effect& e : effects)
             e.keep = e.builtInType != 0;

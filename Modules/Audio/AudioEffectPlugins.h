@@ -47,6 +47,7 @@ namespace AudioPlugins
     // Rebuilds the list from the loaded plug-ins: definitions already listed (same name) are
     // kept, new ones appended (a definition whose sizes or names do not hold is left out
     // with a warning), and effects no plug-in exports any more are dropped unless built in.
+    // Without audio (disabled, or no kit system) the answer is empty and the list unchanged.
     const std::vector<Effect>& RefreshDefinitions();
     const std::vector<Effect>& GetEffects();
     // The listed plug-in effect of that name, or null.

@@ -315,4 +315,17 @@ namespace
         EXPECT_EQ(mix, 1.0f) << "the source's input mix reaches the live connection";
         source->Stop(true);
     }
+
+    TEST_F(BridgeFixture, WithoutAKitNothingIsListed)
+    {
+        ASSERT_EQ(AudioPlugins::RefreshDefinitions().size(), 3u);
+        manager->ShutdownAudio();
+        EXPECT_TRUE(AudioPlugins::RefreshDefinitions().empty());
+        std::vector<const AudioPlugins::Effect*> found;
+        AudioPlugins::DefinitionsWithFlags(kAudioPluginSpatializer, found);
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(AudioPlugins::GetEffects().size(), 3u) << "the list waits for the next start";
+        ASSERT_TRUE(manager->InitializeFMOD());
+        EXPECT_EQ(AudioPlugins::RefreshDefinitions().size(), 3u);
+    }
 } // namespace
