@@ -276,9 +276,10 @@ namespace AudioPlugins
     const std::vector<Effect>& RefreshDefinitions()
     {
         // Without audio there are no units to make: nothing is listed (the list is kept for
-        // the next start).
+        // the next start). The manager's own start-up refreshes before the manager table
+        // holds it: no manager there is no answer.
         AudioManager* manager = GetAudioManagerPtr();
-        if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
+        if (manager != nullptr && (manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr))
         {
             static const std::vector<Effect> s_NoPluginEffects;
             return s_NoPluginEffects;
