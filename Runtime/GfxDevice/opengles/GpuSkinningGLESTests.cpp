@@ -5,7 +5,9 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
 #include "Runtime/Graphics/Mesh/BoneWeights.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/GpuMeshSkinning.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
@@ -451,4 +453,67 @@ TEST_F(GpuSkinningGLESTest, RendererSkinningThroughTheKernelsMatchesTheProcessor
     SkinMeshInfo::Release(variable);
     // Without the bundle asking for it the renderer keeps skinning on the processor.
     EXPECT_FALSE(CanSkinMeshesOnGPU());
+}
+
+// The blend shapes of a renderer's copy through the blend-shape kernel match the processor's:
+// a two-frame channel between its frames, normals and tangents only where a frame has them,
+// and a record naming a vertex past the mesh left out (the kernel would write there).
+TEST_F(GpuSkinningGLESTest, RendererBlendShapesThroughTheKernelMatchTheProcessor)
+{
+    constexpr uint32_t kVertices = 70;
+    BlendShapeData data;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        BlendShape shape;
+        shape.firstVertex = uint32_t(data.vertices.size());
+        shape.hasNormals = frame == 0;
+        shape.hasTangents = frame == 1;
+        for (uint32_t v = 0; v < kVertices + 1; v += 3)
+        {
+            BlendShapeVertex record;
+            record.index = v == 69 ? kVertices + 5 : v; // one record past the mesh
+            record.vertex = Vector3f(0.5f * float(frame + 1), float(v) * 0.01f, 0);
+            record.normal = Vector3f(0, 0.25f, 0);
+            record.tangent = Vector3f(0, 0, 0.5f);
+            data.vertices.push_back(record);
+            ++shape.vertexCount;
+        }
+        data.shapes.push_back(shape);
+        data.fullWeights.push_back(frame == 0 ? 50.0f : 100.0f);
+    }
+    BlendShapeChannel channel;
+    channel.frameIndex = 0;
+    channel.frameCount = 2;
+    data.channels.push_back(channel);
+
+    SkinMeshInfo* info = SkinMeshInfo::Create(0, 1);
+    info->vertexCount = int32_t(kVertices);
+    info->blendshapeCount = 1;
+    info->blendshapeData = &data;
+    info->blendshapeWeights[0] = 75.0f; // halfway between the frames
+    info->blendShapeLowerLimit = 0.0f;
+    info->blendShapeUpperLimit = 1.0f;
+    std::vector<Vector3f> positions(kVertices), normals(kVertices, Vector3f(0, 0, 1));
+    std::vector<Vector4f> tangents(kVertices, Vector4f(1, 0, 0, -1));
+    for (uint32_t v = 0; v < kVertices; ++v)
+        positions[v] = Vector3f(float(v), 0, 0);
+    std::vector<Vector3f> gpuPositions(positions), gpuNormals(normals), cpuPositions(positions), cpuNormals(normals);
+    std::vector<Vector4f> gpuTangents(tangents), cpuTangents(tangents);
+    ASSERT_TRUE(DeformVerticesOnGPU(*info, false, SkinVertexStreams{positions.data(), normals.data(), tangents.data()},
+                                    SkinVertexOutput{gpuPositions.data(), gpuNormals.data(), gpuTangents.data()}));
+    ApplyBlendShapesToVertices(data, 1, info->blendshapeWeights, 0.0f, 1.0f, kVertices, cpuPositions.data(),
+                               cpuNormals.data(), cpuTangents.data());
+    for (uint32_t v = 0; v < kVertices; ++v)
+    {
+        EXPECT_LT(Magnitude(gpuPositions[v] - cpuPositions[v]), 1e-4f) << "vertex " << v;
+        EXPECT_LT(Magnitude(gpuNormals[v] - cpuNormals[v]), 1e-4f) << "vertex " << v;
+        EXPECT_NEAR(gpuTangents[v].z, cpuTangents[v].z, 1e-4f) << "vertex " << v;
+        EXPECT_EQ(gpuTangents[v].w, -1.0f) << "vertex " << v;
+    }
+    EXPECT_NE(cpuPositions[3].x, positions[3].x) << "the shapes moved something";
+    // Nothing to do on the device without bones or a contributing frame.
+    info->blendshapeWeights[0] = 0.0f;
+    EXPECT_FALSE(DeformVerticesOnGPU(*info, false, SkinVertexStreams{positions.data(), nullptr, nullptr},
+                                     SkinVertexOutput{gpuPositions.data(), nullptr, nullptr}));
+    SkinMeshInfo::Release(info);
 }

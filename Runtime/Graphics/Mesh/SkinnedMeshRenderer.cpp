@@ -607,24 +607,26 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
     dynamic_array<Vector3f> positions(m_SourcePositions, kMemTempAlloc);
     dynamic_array<Vector3f> normals(m_SourceNormals, kMemTempAlloc);
     dynamic_array<Vector4f> tangents(m_SourceTangents, kMemTempAlloc);
-    if (info->blendshapeCount > 0)
-        ApplyBlendShapesToVertices(*static_cast<const BlendShapeData*>(info->blendshapeData), info->blendshapeCount,
-                                   info->blendshapeWeights, kBlendShapeLowerLimit, kBlendShapeUpperLimit, n,
-                                   positions.data(), normals.empty() ? nullptr : normals.data(),
-                                   tangents.empty() ? nullptr : tangents.data());
+    const SkinVertexStreams in{positions.data(), normals.empty() ? nullptr : normals.data(),
+                               tangents.empty() ? nullptr : tangents.data()};
+    const SkinVertexOutput out{positions.data(), normals.empty() ? nullptr : normals.data(),
+                               tangents.empty() ? nullptr : tangents.data()};
     bool ok = true;
-    if (skinned)
+    // Where the bundle asks and the device runs the engine's kernels, they deform the copy
+    // (blend shapes, then bones); the processor does otherwise.
+    const bool onGPU =
+        CanSkinMeshesOnGPU() && (!skinned || info->flag != 0) && DeformVerticesOnGPU(*info, skinned, in, out);
+    if (!onGPU)
     {
-        ok = info->flag != 0;
-        if (ok)
+        if (info->blendshapeCount > 0)
+            ApplyBlendShapesToVertices(*static_cast<const BlendShapeData*>(info->blendshapeData), info->blendshapeCount,
+                                       info->blendshapeWeights, kBlendShapeLowerLimit, kBlendShapeUpperLimit, n,
+                                       positions.data(), out.normals, out.tangents);
+        if (skinned)
         {
-            const SkinVertexStreams in{positions.data(), normals.empty() ? nullptr : normals.data(),
-                                       tangents.empty() ? nullptr : tangents.data()};
-            const SkinVertexOutput out{positions.data(), normals.empty() ? nullptr : normals.data(),
-                                       tangents.empty() ? nullptr : tangents.data()};
-            // Where the device runs the engine's skinning kernels they deform the copy.
-            ok = (CanSkinMeshesOnGPU() && SkinVerticesOnGPU(*info, in, out)) ||
-                 SkinVerticesOnCPU(*info, in, out, source.GetSharedData().variableBoneCountWeights.size());
+            ok = info->flag != 0;
+            if (ok)
+                ok = SkinVerticesOnCPU(*info, in, out, source.GetSharedData().variableBoneCountWeights.size());
         }
     }
     SkinMeshInfo::Release(info);
