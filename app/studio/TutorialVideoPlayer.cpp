@@ -2,6 +2,8 @@
 
 #include "StudioLog.h"
 #include "xk/exception.h"
+
+#include <cstdio>
 #include "xk/register.h"
 
 // clang-format off
@@ -153,6 +155,7 @@ namespace Studio
     void TutorialVideoPlayer::BeginScrub()
     {
         videoPlayer->set_time(ClipLength() * double(timeSlider->get_value()));
+        Log("[Studio] tutorial scrub begins");
         sliderControlsTime = true;
         if (videoPlayer->get_isPlaying())
             resumeAfterScrub = true;
@@ -167,6 +170,9 @@ namespace Studio
 
     void TutorialVideoPlayer::EndScrub()
     {
+        char at[32];
+        std::snprintf(at, sizeof(at), "%.2f", double(timeSlider->get_value()));
+        Log(std::string("[Studio] tutorial scrub ends at ") + at);
         sliderControlsTime = false;
         if (resumeAfterScrub)
         {

@@ -3,8 +3,10 @@
 // play/pause button, a time slider that follows and scrubs the video, and a title label. It
 // plays the built-in clips through the engine's video player, whose texture the screen's raw
 // image shows once the clip is prepared. The UI manager opens it with the panel; its buttons
-// and slider are wired in the scene. Logs "[Studio] tutorial clip NAME" when a clip starts
-// preparing and "[Studio] tutorial playing NAME" when it plays. Main thread only.
+// and slider are wired in the scene (the slider's pointer down begins a scrub, its value
+// changes scrub, its pointer up ends it). Logs "[Studio] tutorial clip NAME" when a clip
+// starts preparing, "[Studio] tutorial playing NAME" when it plays, "[Studio] tutorial scrub
+// begins" and "[Studio] tutorial scrub ends at VALUE". Main thread only.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Video/VideoPlayer.h"

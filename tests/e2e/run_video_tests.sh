@@ -136,7 +136,9 @@ fi
 
 # The studio's tutorial panel: the options panel's tutorial button opens it on its second tab
 # and plays its first clip (colours.mp4) on the panel's screen, red at once and green 45
-# frames (three quarters of a second) later; its play/pause button pauses it.
+# frames (three quarters of a second) later; its play/pause button pauses it. A tap in the
+# middle of its time slider scrubs the paused video to half its length (1 s, blue), and it
+# stays paused.
 if [ -f "$BUNDLES/Studio.app/Data/level0" ]; then
     cat >"$WORK/tutorial.txt" <<SCRIPT
 $STUDIO_FROM_HOME
@@ -151,13 +153,21 @@ screenshot $WORK/tutorial-later.png
 wait 5
 tap-object "UI Canvas/Video Panel/PlayPause"
 wait log "[Studio] tutorial paused" max 50
+tap-object "UI Canvas/Video Panel/Time Slider"
+wait log "[Studio] tutorial scrub ends" max 20
+wait 10
+screenshot $WORK/tutorial-scrubbed.png
+wait 40
+screenshot $WORK/tutorial-still.png
+wait 2
 quit
 SCRIPT
     if run tutorial 0 --bundle "$BUNDLES/Studio.app" --home "$WORK/studio-home" --script "$WORK/tutorial.txt"; then
         expect_line "errors=0"
         expect_order "[Studio] video panel shown" "[Studio] tutorial clip DRAWING COLOURS" \
-            "[Studio] tutorial playing DRAWING COLOURS" "[Studio] tutorial paused"
-        for shot in start:red later:green; do
+            "[Studio] tutorial playing DRAWING COLOURS" "[Studio] tutorial paused" "[Studio] tutorial scrub begins" \
+            "[Studio] tutorial scrub ends at 0.50"
+        for shot in start:red later:green scrubbed:blue still:blue; do
             got=$(colour_at "$WORK/tutorial-${shot%%:*}.png" 667 264)
             [ "$got" = "${shot#*:}" ] || fail "tutorial ${shot%%:*}: the video screen shows $got, expected ${shot#*:}"
         done
