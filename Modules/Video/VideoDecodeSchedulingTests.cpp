@@ -64,7 +64,7 @@ namespace
         double now = 100.0;
     };
 
-    std::unique_ptr<Video::MoviePlayback> OpenNumbered(uint64_t count, NumberedPicturesMovie** movie = nullptr)
+    std::unique_ptr<Video::MoviePlayback> OpenNumberedMovie(uint64_t count, NumberedPicturesMovie** movie = nullptr)
     {
         auto source = std::make_unique<NumberedPicturesMovie>(count);
         if (movie != nullptr)
@@ -74,7 +74,7 @@ namespace
         return playback;
     }
 
-    void RunOneSchedulingPass(Video::MoviePlayback& playback)
+    void RunOneVideoSchedulingPass(Video::MoviePlayback& playback)
     {
         BatchedJobs batch;
         playback.ScheduleFrameJobs(batch);
@@ -301,11 +301,11 @@ TEST(VideoDecodeScheduler, PickHistoryIsEmptyForOnePlaybackAndBoundedForMore)
 
 TEST(VideoDecodeJobs, APoolOfTheFrameCountFillsInDecodeOrder)
 {
-    auto playback = OpenNumbered(5);
+    auto playback = OpenNumberedMovie(5);
     ASSERT_TRUE(playback->IsPrepared());
     EXPECT_FALSE(playback->IsReady());
     ASSERT_EQ(playback->GetFramePool()->GetSize(), 5u);
-    RunOneSchedulingPass(*playback);
+    RunOneVideoSchedulingPass(*playback);
     EXPECT_TRUE(playback->IsReady());
     EXPECT_EQ(ReadyIndices(*playback->GetFramePool()), (std::vector<uint64_t>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(playback->NeedsDecodeWork());
@@ -324,10 +324,10 @@ TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
     {
         SCOPED_TRACE(c.target);
         NumberedPicturesMovie* movie = nullptr;
-        auto playback = OpenNumbered(40, &movie);
+        auto playback = OpenNumberedMovie(40, &movie);
         PoolClock clock;
         playback->SetClockSource(&clock);
-        RunOneSchedulingPass(*playback);
+        RunOneVideoSchedulingPass(*playback);
         ASSERT_EQ(playback->GetFramePool()->GetReadyFrameCount(), 16u);
         playback->Play();
         playback->Pause();
@@ -336,7 +336,7 @@ TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
             c.target, [](void* n) { ++*static_cast<int*>(n); }, &done);
         EXPECT_FALSE(playback->IsReady());
         EXPECT_TRUE(playback->NeedsDecodeWork());
-        RunOneSchedulingPass(*playback);
+        RunOneVideoSchedulingPass(*playback);
         EXPECT_EQ(done, 1);
         EXPECT_EQ(movie->seeks, 1);
         std::vector<uint64_t> ready = ReadyIndices(*playback->GetFramePool());
@@ -350,7 +350,7 @@ TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
 TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
 {
     NumberedPicturesMovie* movie = nullptr;
-    auto playback = OpenNumbered(40, &movie);
+    auto playback = OpenNumberedMovie(40, &movie);
     PoolClock clock;
     playback->SetClockSource(&clock);
     playback->Play();
@@ -359,7 +359,7 @@ TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
     auto count = [](void* n) { ++*static_cast<int*>(n); };
     playback->SeekWithCallback(0.2, count, &calls);
     playback->SeekWithCallback(0.8, count, &calls);
-    RunOneSchedulingPass(*playback);
+    RunOneVideoSchedulingPass(*playback);
     // Both callers are told; the movie seeks once, to the later target.
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(movie->seeks, 1);
@@ -368,18 +368,18 @@ TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
 
 TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)
 {
-    auto playback = OpenNumbered(20);
+    auto playback = OpenNumberedMovie(20);
     PoolClock clock;
     playback->SetClockSource(&clock);
     playback->SetLoop(true);
-    RunOneSchedulingPass(*playback);
+    RunOneVideoSchedulingPass(*playback);
     playback->Play();
     Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback->GetFramePool());
     // Frames 0..15 were shown: the decoder runs on past the end into the second loop.
     Video::VideoFramePool::Selection found = pool.FindFrame(15.0 / 30.0, 1.0 / 30.0);
     ASSERT_NE(found.frame, nullptr);
     pool.RecycleUpTo(found.frame, false);
-    RunOneSchedulingPass(*playback);
+    RunOneVideoSchedulingPass(*playback);
     std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
     ASSERT_EQ(ReadyIndices(pool), (std::vector<uint64_t>{16, 17, 18, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_NEAR(queue[4]->PresentationTime(), 20.0 / 30.0, 1e-9);
@@ -394,10 +394,10 @@ TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)
 
 TEST(VideoDecodeJobs, StepForwardMovesOneFrameAndDropsThePicturesBefore)
 {
-    auto playback = OpenNumbered(40);
+    auto playback = OpenNumberedMovie(40);
     PoolClock clock;
     playback->SetClockSource(&clock);
-    RunOneSchedulingPass(*playback);
+    RunOneVideoSchedulingPass(*playback);
     playback->Play();
     playback->Pause();
     ASSERT_TRUE(playback->CanStep());

@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -96,6 +96,22 @@ if run step-and-set-frame 0 --bundle "$BUNDLES/VideoStepBundle.app" --home "$WOR
     expect_no_line "[Video] frame 41 "
     got=$(colour_at "$WORK/step35.png")
     [ "$got" = blue ] || fail "frame 40 (blue) should stay on screen: the screen centre is $got"
+fi
+
+# A cube-map target (content/VideoCubeBundle): the player unfolds colours.mp4 onto a 64x64
+# cube render texture; a script makes the cube the active target and reads its first face
+# back: red at engine frame 10, green at frame 25.
+if run cube-target 0 --bundle "$BUNDLES/VideoCubeBundle.app" --home "$WORK/cube-home" --frames 30; then
+    expect_line "errors=0"
+    for read in 10:red 25:green; do
+        line=$(grep -F "[Cube] face 0 at=${read%%:*} size=64x64" "$out" | head -1)
+        rgb=$(sed -n 's/.*centre=\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' <<<"$line")
+        got=$(awk -v c="$rgb" 'BEGIN { split(c, v, " ")
+            if (v[1] >= 200 && v[2] <= 40 && v[3] <= 40) print "red"
+            else if (v[1] <= 40 && v[2] >= 200 && v[3] <= 40) print "green"
+            else print "other(" c ")" }')
+        [ "$got" = "${read#*:}" ] || fail "cube face 0 at frame ${read%%:*}: $got, expected ${read#*:} ($line)"
+    done
 fi
 
 # Through an audio source (content/VideoSourceBundle): colours.mp4 with its sound played by

@@ -20,13 +20,13 @@ namespace
         return s_List;
     }
 
-    void Unlist(BaseVideoTexture* texture)
+    void UnlistVideoTexture(BaseVideoTexture* texture)
     {
         std::vector<BaseVideoTexture*>& list = VideoTextureList();
         list.erase(std::remove(list.begin(), list.end(), texture), list.end());
     }
 
-    bool IsPowerOfTwo(int v)
+    bool VideoSideIsPowerOfTwo(int v)
     {
         return v > 0 && (v & (v - 1)) == 0;
     }
@@ -36,7 +36,7 @@ BaseVideoTexture::BaseVideoTexture(MemLabelId label, ObjectCreationMode mode) : 
 
 BaseVideoTexture::~BaseVideoTexture()
 {
-    Unlist(this);
+    UnlistVideoTexture(this);
 }
 
 void BaseVideoTexture::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -49,7 +49,7 @@ void BaseVideoTexture::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void BaseVideoTexture::MainThreadCleanup()
 {
-    Unlist(this);
+    UnlistVideoTexture(this);
     ReleaseVideoMemory();
     Super::MainThreadCleanup();
 }
@@ -65,7 +65,7 @@ bool BaseVideoTexture::ReadPixelsToImage(ColorRGBA32* out, size_t count)
 
 bool BaseVideoTexture::InitVideoMemory(int width, int height)
 {
-    if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && GetGraphicsCaps().npotSupport != 2)
+    if ((!VideoSideIsPowerOfTwo(width) || !VideoSideIsPowerOfTwo(height)) && GetGraphicsCaps().npotSupport != 2)
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
     if (!m_UsesPixelBuffer)
     {

@@ -44,7 +44,7 @@ namespace Video
             bool waitForJobs = false;
         };
 
-        PlaybackLists& Lists()
+        PlaybackLists& VideoPlaybackLists()
         {
             static PlaybackLists s_Lists;
             return s_Lists;
@@ -76,13 +76,13 @@ namespace Video
             };
             MoviePlayback* playback =
                 KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(opener), displayPath, callbacks, kFramePoolSize);
-            Lists().live.push_back(playback);
+            VideoPlaybackLists().live.push_back(playback);
             return playback;
         }
 
         void DeleteFinishedPlaybacks(bool wait)
         {
-            std::vector<MoviePlayback*>& dying = Lists().dying;
+            std::vector<MoviePlayback*>& dying = VideoPlaybackLists().dying;
             for (size_t i = 0; i < dying.size();)
             {
                 MoviePlayback* playback = dying[i];
@@ -215,38 +215,38 @@ namespace Video
 
     void ReleaseVideoPlayback(VideoPlayback* playback)
     {
-        std::vector<MoviePlayback*>& live = Lists().live;
+        std::vector<MoviePlayback*>& live = VideoPlaybackLists().live;
         auto found = std::find(live.begin(), live.end(), playback);
         if (playback == nullptr || found == live.end())
             return;
         MoviePlayback* movie = *found;
         live.erase(found);
-        Lists().history.Forget(movie);
+        VideoPlaybackLists().history.Forget(movie);
         // Its jobs (the open included) may still run: they do nothing from now on, and the
         // playback goes once they are done.
         movie->BeginRelease();
-        Lists().dying.push_back(movie);
+        VideoPlaybackLists().dying.push_back(movie);
     }
 
     void SyncVideoPlaybacks()
     {
-        for (MoviePlayback* playback : Lists().live)
+        for (MoviePlayback* playback : VideoPlaybackLists().live)
             playback->SyncToMasterClock();
     }
 
     void SetVideoDecodeWaitsForJobs(bool wait)
     {
-        Lists().waitForJobs = wait;
+        VideoPlaybackLists().waitForJobs = wait;
     }
 
     bool GetVideoDecodeWaitsForJobs()
     {
-        return Lists().waitForJobs;
+        return VideoPlaybackLists().waitForJobs;
     }
 
     void CompleteVideoPlaybackWork(VideoPlayback* playback)
     {
-        std::vector<MoviePlayback*>& live = Lists().live;
+        std::vector<MoviePlayback*>& live = VideoPlaybackLists().live;
         auto found = std::find(live.begin(), live.end(), playback);
         if (found == live.end())
             return;
@@ -264,7 +264,7 @@ namespace Video
 
     void ScheduleVideoDecoding()
     {
-        PlaybackLists& lists = Lists();
+        PlaybackLists& lists = VideoPlaybackLists();
         BatchedJobs batch;
         for (MoviePlayback* playback : lists.live)
         {
@@ -308,13 +308,13 @@ namespace Video
 
     size_t GetVideoPlaybackCount()
     {
-        return Lists().live.size();
+        return VideoPlaybackLists().live.size();
     }
 
     void ReleaseAllVideoPlaybacks()
     {
-        while (!Lists().live.empty())
-            ReleaseVideoPlayback(Lists().live.back());
+        while (!VideoPlaybackLists().live.empty())
+            ReleaseVideoPlayback(VideoPlaybackLists().live.back());
         DeleteFinishedPlaybacks(true);
     }
 } // namespace Video
