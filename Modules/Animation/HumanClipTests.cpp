@@ -219,7 +219,7 @@ namespace
             animation::MotionOutput motion;
             animation::RootMotionState state;
             animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
-                                             state, c.human ? animation::kRootMotionHuman : 0u);
+                                             state, c.human ? uint32_t(animation::kRootMotionHuman) : 0u);
             EXPECT_NEAR(motion.m_DeltaPosition.x, c.dx, 1e-5f);
             animation::DestroyClipOutput(current, heap);
             animation::DestroyClipOutput(previous, heap);
