@@ -192,6 +192,16 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     GlobalCallbacks::Get().domainLoaded.Invoke(0);
 }
 
+bool MonoManager::HasAssembly(const char* assemblyName) const
+{
+    if (std::strcmp(assemblyName, "mscorlib.dll") == 0 || m_AssemblyIndex.count(assemblyName) != 0)
+        return true;
+    ScriptingAssemblyPtr forwarded = ScriptingRuntime::OpenAssembly(assemblyName);
+    ScriptingImagePtr image = forwarded != nullptr ? ScriptingRuntime::AssemblyGetImage(forwarded) : nullptr;
+    return image != nullptr &&
+           std::find(m_AssemblyImages.begin(), m_AssemblyImages.end(), image) != m_AssemblyImages.end();
+}
+
 ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, const char* ns, const char* name)
 {
     if (std::strcmp(assemblyName, "mscorlib.dll") == 0)

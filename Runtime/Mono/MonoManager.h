@@ -40,6 +40,9 @@ class MonoManager : public ScriptingManager
     void LoadAssemblies();
     void SetupScriptingClasses();
     ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name);
+    // Whether the domain loaded the assembly (by its name or a name the runtime forwards to
+    // one it loaded): classes of any other assembly are out of reach.
+    bool HasAssembly(const char* assemblyName) const;
     bool IsBeingDestroyed() const { return m_BeingDestroyed; }
 
   protected:

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
 #include <cstring>
@@ -8,10 +9,20 @@
 void FillScriptingClassTable(void** slots, const ScriptingClassTableEntry* entries, size_t count,
                              const char* assemblyFileName)
 {
+    // A module's table can be built in a domain that did not load the module's image (a
+    // domain of a few images); its classes are out of reach there, which is no error: a
+    // missing class is told only where the image is loaded and lacks it.
+    MonoManager* manager = GetMonoManagerPtr();
+    const bool quiet = manager == nullptr || !manager->HasAssembly(assemblyFileName);
     for (size_t i = 0; i < count; ++i)
     {
         const ScriptingClassTableEntry& e = entries[i];
-        switch (e.kind)
+        ScriptingClassTableEntry::Kind kind = e.kind;
+        if (quiet && kind == ScriptingClassTableEntry::kClassLogged)
+            kind = ScriptingClassTableEntry::kClassQuiet;
+        else if (quiet && kind == ScriptingClassTableEntry::kMethodLogged)
+            kind = ScriptingClassTableEntry::kMethodQuiet;
+        switch (kind)
         {
         case ScriptingClassTableEntry::kClassLogged:
             slots[i] = LookupScriptingClassOrLogError(assemblyFileName, e.ns, e.className);

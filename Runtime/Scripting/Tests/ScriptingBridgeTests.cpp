@@ -55,6 +55,28 @@ TEST_F(ScriptingTest, ClassTable_MissingEntriesLogAndLeaveNullSlots)
     EXPECT_EQ(Logs()[1].message, "Unable to find method NoSuchMethod in [KolviTestScripts.dll]KolviTests.LifecycleA");
 }
 
+// A module's table built in a domain that did not load the module's image (the tests' domain
+// leaves the audio module out) finds nothing there and tells nothing: its classes are out of
+// reach, not missing. Every rebuild pass refills it, and none may log.
+TEST_F(ScriptingTest, ClassTable_AnImageTheDomainDidNotLoadLeavesNullSlotsQuietly)
+{
+    typedef ScriptingClassTableEntry E;
+    const ScriptingClassTableEntry entries[] = {
+        {E::kClassLogged, "KolviEngine", "AudioClip", nullptr},
+        {E::kMethodLogged, "KolviEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged"},
+        {E::kClassLogged, "KolviEngine", "NoSuchClass", nullptr},
+    };
+    void* slots[3] = {&slots, &slots, &slots};
+    for (const char* image : {"KolviEngine.AudioModule.dll", "NoSuchImage.dll"})
+    {
+        FillScriptingClassTable(slots, entries, 3, image);
+        EXPECT_EQ(slots[0], nullptr) << image;
+        EXPECT_EQ(slots[1], nullptr) << image;
+        EXPECT_EQ(slots[2], nullptr) << image;
+    }
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
 TEST_F(ScriptingTest, Lookup_NestedPathAndAssemblyNames)
 {
     EXPECT_EQ(LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA/Missing"), nullptr);
