@@ -271,8 +271,9 @@ namespace AnimatorEvaluation
                     BindPlayableTree(playable, context);
                 AnimationPassOutput pass;
                 pass.m_Output = &out;
-                // An interrupted layer captures the last pose before anything evaluates.
-                if (statePass)
+                // An interrupted layer captures the last pose before anything evaluates; nothing
+                // else needs the walk unless the playables were connected anew.
+                if (statePass && (playable.HaveInputsChanged() || playable.IsPrepareBindingsRequested()))
                     playable.PrepareBindings(context, pass);
                 prepare(out, mode);
                 if (statePass)
@@ -525,13 +526,14 @@ namespace AnimatorEvaluation
 
         // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
         // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
-        void ApplyRecordRootMotion(Record& record)
+        // Whether it sent a message (code that may have taken the animator away ran).
+        bool ApplyRecordRootMotion(Record& record)
         {
             Animator* animator = Live(record);
             GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
             Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
             if (root == nullptr)
-                return;
+                return false;
             const ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             Vector3f position(0, 0, 0);
             Quaternionf rotation(0, 0, 0, 1);
@@ -549,24 +551,32 @@ namespace AnimatorEvaluation
             }
             animator->SetRootMotion(*root, position, rotation);
             bool scripted = false;
+            bool sent = false;
             if (go->WillHandleMessage(kAnimatorMove))
             {
                 MessageData none;
                 go->SendMessageAny(kAnimatorMove, none);
                 scripted = true;
+                sent = true;
             }
             {
                 ScopedNoImmediateDestruction restriction;
-                if (Animator* live = Live(record))
+                if (Animator* live = sent ? Live(record) : animator)
                     if (live->HasStateMachineBehaviours())
+                    {
                         scripted = SendBehaviourMessages(*live, 8, -1) || scripted;
+                        sent = true;
+                    }
             }
             // A script may have taken the animator or its object away meanwhile.
-            animator = Live(record);
-            go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
-            root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (sent)
+            {
+                animator = Live(record);
+                go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+                root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            }
             if (scripted || root == nullptr || !animator->GetApplyRootMotion())
-                return;
+                return sent;
             // Components that move the object their own way may take the move first (no
             // avatar here, so no gravity weight).
             RootMotionData data;
@@ -581,6 +591,7 @@ namespace AnimatorEvaluation
             root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
             if (!data.handled && root != nullptr && animator->ApplyRootMotion(*root))
                 root->QueueHierarchyForDispatch();
+            return true;
         }
 
         void RunStateMachinePass(std::vector<Record>& records)
@@ -603,8 +614,10 @@ namespace AnimatorEvaluation
                     Animator* animator = Live(*record);
                     if (animator == nullptr)
                         continue;
+                    bool dispatched = false;
                     if (animator->HasEvents() && animator->GetFireEvents() && !record->events.empty())
                     {
+                        dispatched = true;
                         animator->SetDispatchingEvents(true);
                         const dynamic_array<AnimationEventRecord> events = record->events;
                         for (const AnimationEventRecord& e : events)
@@ -630,7 +643,8 @@ namespace AnimatorEvaluation
                             live->SetDispatchingEvents(false);
                     }
                     record->events.clear();
-                    if (Animator* live = Live(*record))
+                    // Only an event's receiver can have taken the animator away.
+                    if (Animator* live = dispatched ? Live(*record) : animator)
                         if (live->HasStateMachineBehaviours())
                             SendBehaviourMessages(*live, 7, -1);
                 }
@@ -643,10 +657,12 @@ namespace AnimatorEvaluation
                     continue;
                 for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
                     playable->AdvanceUpdateState();
-                ApplyRecordRootMotion(*record);
-                animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
-                if (animator == nullptr)
-                    continue;
+                if (ApplyRecordRootMotion(*record))
+                {
+                    animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
+                    if (animator == nullptr)
+                        continue;
+                }
                 if (!animator->IsVisible() && record->deltaTime != 0.0f)
                     animator->SetWaitingForFirstEvaluation(false);
             }
@@ -661,8 +677,16 @@ namespace AnimatorEvaluation
             ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
             {
                 ScopedNoImmediateDestruction restriction;
+                // Until a humanoid's IK has called scripts, every record's animator is the one
+                // collected: the others are skipped without a lookup.
+                bool called = false;
                 for (Record* record : jobs)
+                {
+                    if (!called && record->animator->GetHumanState() == nullptr)
+                        continue;
                     RunHumanIK(*record);
+                    called = true;
+                }
             }
 
             // One write job per hierarchy, the records of one hierarchy in order.

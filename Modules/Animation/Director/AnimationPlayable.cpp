@@ -70,6 +70,7 @@ void AnimationPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
 void AnimationPlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
 {
     m_InputsChanged = 0;
+    m_PrepareBindingsRequest = 0;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* input = GetAnimationInput(i))
             input->PrepareBindings(context, output);

@@ -118,6 +118,10 @@ class AnimationPlayable : public Playable
     bool NeedsRebinding() const { return m_NeedsRebinding != 0; }
     void ClearNeedsRebinding() { m_NeedsRebinding = 0; }
     bool HaveInputsChanged() const { return m_InputsChanged != 0; }
+    // Something below wants PrepareBindings before the next evaluation (a pose to capture);
+    // PrepareBindings clears it.
+    bool IsPrepareBindingsRequested() const { return m_PrepareBindingsRequest != 0; }
+    void RequestPrepareBindings() { m_PrepareBindingsRequest = 1; }
 
     // Marks this playable's bindings dirty and asks the top animation playable above it
     // for a rebinding.

@@ -248,6 +248,11 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
             if (m_Workspace->m_TriggerConsumed[b] != 0)
                 values.m_BoolValues[b] = false;
     ApplyLayerWeights();
+    // The animator prepares the bindings of the playable at the top of the chain: it must know
+    // that a pose of this one is to be captured.
+    if (m_PrepareBindingsRequest != 0)
+        if (AnimationPlayable* top = GetTopAnimationPlayable(this); top != nullptr && top != this)
+            top->RequestPrepareBindings();
 }
 
 void AnimatorControllerPlayable::ApplyLayerWeights()
