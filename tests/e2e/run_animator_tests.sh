@@ -197,7 +197,7 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # its right forearm at 0.2 and adds a layer whose clip goes 0.2 -> 0.8 each second less its
     # reference clip's 0.5; the "Summed" figure plays 0.6 u - 0.1 outright: their elbows agree.
     # The same layers move the adder's "Hat" (not a bone): held at 2, plus 0.5 + u less the
-    # reference's 1.
+    # reference's 1. A third layer at full weight only scales the hat: the body keeps its pose.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }

@@ -75,6 +75,7 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
             m_MuscleClip = constant;
             m_Binding = binding;
             m_LoopTime = m_Clip->LoopsInTime();
+            m_HumanClip = ravelon::animation::IsHumanClip(*constant) || ravelon::animation::HasRootCurves(*constant);
             AllocateAdditiveReference(context);
         }
         else
@@ -147,6 +148,7 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_MotionCurves = false;
     m_MuscleClip = nullptr;
     m_Binding = nullptr;
+    m_HumanClip = false;
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 
@@ -298,7 +300,9 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     if (out != nullptr && out->m_HumanPose != nullptr && context.m_Human)
     {
-        // A humanoid's clip drives its muscles; clips without human curves leave the rest pose.
+        // A humanoid's clip drives its muscles and body; a clip with neither (a prop's or a
+        // material's curves on a layer of their own) samples the neutral pose but leaves it
+        // unwritten, so it does not pull the body towards it.
         if (m_MuscleClip != nullptr && m_ClipOutput != nullptr && record.m_ValuesFlag)
         {
             ravelon::human::HumanPose& pose = *out->m_HumanPose;
@@ -327,7 +331,8 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
             }
             if (out->m_SecondHumanPose != nullptr)
                 *out->m_SecondHumanPose = pose;
-            out->m_HumanPosesWritten = 1;
+            if (m_HumanClip)
+                out->m_HumanPosesWritten = 1;
         }
         else
             out->m_HumanPosesWritten = 0;

@@ -91,6 +91,8 @@ class AnimationClipPlayable : public AnimationPlayable
     int32_t m_RootEulerOrder = 0;
     // The clip has motion or root built-in curves: they, not the root's own curves, move it.
     bool m_MotionCurves = false;
+    // The clip drives a humanoid's muscles, goals or body (its pose counts in blends).
+    bool m_HumanClip = false;
     ravelon::animation::RootMotionState m_RootMotionState;
     // The values an additive pass subtracts (the clip's reference pose, else its start),
     // shaped like the target's values.

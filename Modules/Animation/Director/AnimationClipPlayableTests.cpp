@@ -507,6 +507,63 @@ namespace animation_clip_playable_tests
         DestroyDirectorManager();
     }
 
+    // On a humanoid a clip's pose counts only when the clip drives muscles, goals or the body: a
+    // clip of a prop's curves alone must not pull the body to the neutral pose.
+    TEST_F(AnimationFixture, OnlyHumanClipsWriteTheirPose)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Human");
+        memory::HeapAllocator heap{kMemAnimation};
+        const Kolvi::Type* animator = GetOrCreateUnregisteredType(95);
+        struct Case
+        {
+            const char* name;
+            const char* attribute; // on the animator, or null: a prop's float only
+            bool written;
+        } cases[] = {
+            {"prop only", nullptr, false},
+            {"a muscle", "Left Forearm Stretch", true},
+            {"a foot goal", "LeftFootT.x", true},
+            {"the body", "RootT.y", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = NewClip("Clip");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "Prop", TypeOf<GameObject>(), "glow", nullptr);
+            if (c.attribute != nullptr)
+                clip->AppendFloatCurve(MakeLinearCurve({{0, 0.5f}, {1, 0.5f}}), "", animator, c.attribute, nullptr);
+            clip->BuildMuscleClip();
+            const AnimationClip* clips[] = {clip};
+            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+            ASSERT_NE(set, nullptr);
+            AnimationEvaluationContext context;
+            context.m_Values = set->animationSet->valueConstant;
+            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+            context.m_DefaultValues = defaults;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            context.m_Human = true;
+            AnimationPassOutput output;
+            output.m_Output = CreateEvaluationOutput(context.m_Values, true, 0, heap);
+            ASSERT_NE(output.m_Output->m_HumanPose, nullptr);
+            AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playable->SetClip(clip);
+            playable->AllocateEvaluationMemory(context);
+            AnimationEvaluationRecord record;
+            playable->SetTime(0.5);
+            playable->EvaluateValues(context, record, output);
+            EXPECT_EQ(output.m_Output->m_HumanPosesWritten != 0, c.written);
+            // The prop's value is written either way.
+            EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], 0.5f, 1e-5f);
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+        }
+        DestroyDirectorManager();
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");
