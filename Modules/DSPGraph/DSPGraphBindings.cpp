@@ -120,18 +120,20 @@ namespace
         auto held = std::make_shared<ScriptingGCHandle>();
         held->AcquireStrong(handler);
         graph->AddEventHandler(key,
-                               [held](DSPHandle node, const void* payload, size_t size)
+                               [held, record, version](DSPHandle node, const void* payload, size_t size)
                                {
                                    ScriptingObjectPtr target = held->Resolve();
                                    if (target == nullptr)
                                        return;
                                    ScriptingMethodPtr invoke =
-                                       ScriptingClassFindMethodByName(ScriptingObjectGetClass(target), "Invoke", 4);
+                                       ScriptingClassFindMethodByName(ScriptingObjectGetClass(target), "Invoke", 6);
                                    if (invoke == nullptr)
                                        return;
                                    ScriptingInvocation invocation(target, invoke);
                                    invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(node.record));
                                    invocation.Arguments().AddInt(node.version);
+                                   invocation.Arguments().AddIntPtr(record);
+                                   invocation.Arguments().AddInt(version);
                                    invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(payload));
                                    invocation.Arguments().AddInt(int32_t(size));
                                    ScriptingExceptionPtr exception = nullptr;

@@ -50,6 +50,7 @@ namespace TestBundle
         ProbeSineState g_ProbeSine, g_ProbeSpare;
         // Node events seen by the handler, and the clock the last one carried.
         int32_t g_ProbeEvents = 0;
+        intptr_t g_ProbeGraphRecord = 0;
         uint64_t g_ProbeEventClock = 0;
 
         void ProbeSineExecute(DSPKernelContext& context, void* jobData)
@@ -153,10 +154,14 @@ namespace TestBundle
         g_ProbePlayer.consumed = 0;
         using namespace KolviEngine::Experimental::Audio;
         m_Graph = DSPGraph::Create(2, KolviEngine::AudioSettings::get_outputSampleRate());
+        g_ProbeGraphRecord = m_Graph->m_Record;
         m_Graph->AddNodeEventHandler(
             1, xk::MakeDelegate<DSPGraph::NodeEventHandler>(
-                   [](intptr_t, int32_t, intptr_t payload, int32_t size)
+                   [](intptr_t, int32_t, intptr_t graph, int32_t, intptr_t payload, int32_t size)
                    {
+                       // Counted only when the event names the probe's own graph.
+                       if (graph != g_ProbeGraphRecord)
+                           return;
                        ++g_ProbeEvents;
                        if (size == int32_t(sizeof(uint64_t)))
                            std::memcpy(&g_ProbeEventClock, reinterpret_cast<const void*>(payload), sizeof(uint64_t));

@@ -39,11 +39,11 @@ namespace KolviEngine::Experimental::Audio
     {
         XK_CLASS(DSPGraph, System::Object)
       public:
-        // A node's event: the node's handle words, the payload's address and size (valid
-        // during the call).
-        class NodeEventHandler : public xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t)>
+        // A node's event: the node's handle words, its graph's handle words, the payload's
+        // address and size (valid during the call).
+        class NodeEventHandler : public xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t)>
         {
-            XK_CLASS(NodeEventHandler, xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t)>)
+            XK_CLASS(NodeEventHandler, xk::DelegateOf<void(intptr_t, int32_t, intptr_t, int32_t, intptr_t, int32_t)>)
         };
 
         intptr_t m_Record = 0;
