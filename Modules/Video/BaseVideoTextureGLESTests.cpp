@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 
 #include "Modules/Video/Public/WebCamTexture.h"
+#include "platform/media/CameraDevices.h"
 #include "Modules/Video/VideoModule.h"
 #include "Runtime/Math/Color.h"
 
@@ -104,4 +105,54 @@ TEST_F(BaseVideoTextureGLESTest, VideoMemoryStartsOpaqueBlackAndRefusesOverflowi
     }
     // The earlier buffer stays usable after the refusals.
     EXPECT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
+}
+
+TEST(WebCamDevices, RecordsGetUniqueNamesAndLookUpsNameTheirMisses)
+{
+    std::vector<media::CameraDeviceInfo> devices(4);
+    devices[0].name = "Cam";
+    devices[0].frontFacing = true;
+    devices[1].name = "Cam";
+    devices[2].name = "Cam";
+    devices[3].name = "Depth";
+    devices[3].kind = 3;
+    const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(devices);
+    ASSERT_EQ(records.size(), 4u);
+    // The suffixes add up rather than count.
+    EXPECT_EQ(records[0].name, "Cam");
+    EXPECT_EQ(records[1].name, "Cam 1");
+    EXPECT_EQ(records[2].name, "Cam 1 2");
+    EXPECT_EQ(records[3].name, "Depth");
+    EXPECT_EQ(records[3].depthName, "Depth DepthData");
+    EXPECT_EQ(records[0].flags, 1u);
+    EXPECT_EQ(records[2].deviceName, "Cam");
+
+    struct Case
+    {
+        std::string name;
+        int index;
+        bool depth;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", 0, false, nullptr},
+        {"Cam 1", 1, false, nullptr},
+        {"Depth DepthData", 3, true, nullptr},
+        {"Depth", 3, false, nullptr},
+        {"Nobody", -1, false, "Cannot find webcam device Nobody."},
+    };
+    for (const Case& c : cases)
+    {
+        glestest::LogCapture log;
+        bool depth = !c.depth;
+        EXPECT_EQ(FindWebCamDevice(records, c.name, &depth), c.index) << c.name;
+        EXPECT_EQ(depth, c.depth) << c.name;
+        if (c.error != nullptr)
+            EXPECT_EQ(log.CountContaining(c.error), 1u);
+        else
+            EXPECT_TRUE(log.entries().empty()) << c.name;
+    }
+    glestest::LogCapture log;
+    EXPECT_EQ(FindWebCamDevice({}, "", nullptr), -1);
+    EXPECT_EQ(log.CountContaining("No available webcams are found."), 1u);
 }

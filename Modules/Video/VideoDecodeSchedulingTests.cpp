@@ -317,9 +317,18 @@ TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
     {
         double target;
         uint64_t first; // the first ready frame after the seek
+        bool atOnce;    // the frame shown or the next one: no seek job, the callback runs at once
+        double time;    // the time after it
     };
-    // Key pictures every 8: the pictures between the key one and the target are not kept.
-    const Case cases[] = {{1.0, 30}, {0.51, 15}, {0.0, 0}, {1.3, 39}, {5.0, 39}};
+    // Key pictures every 8: the pictures between the key one and the target are not kept; a
+    // target past the last frame lands on the last frame.
+    const Case cases[] = {{1.0, 30, false, 1.0},
+                          {0.51, 15, false, 0.51},
+                          {1.3, 39, false, 1.3},
+                          {5.0, 39, false, 39.0 / 30.0},
+                          {0.0, 0, true, 0.0},
+                          {0.01, 0, true, 0.01},
+                          {1.0 / 30.0, 1, true, 1.0 / 30.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.target);
@@ -334,16 +343,20 @@ TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
         int done = 0;
         playback->SeekWithCallback(
             c.target, [](void* n) { ++*static_cast<int*>(n); }, &done);
-        EXPECT_FALSE(playback->IsReady());
-        EXPECT_TRUE(playback->NeedsDecodeWork());
-        RunOneVideoSchedulingPass(*playback);
+        EXPECT_EQ(done, c.atOnce ? 1 : 0);
+        EXPECT_EQ(playback->IsReady(), c.atOnce);
+        if (!c.atOnce)
+        {
+            EXPECT_TRUE(playback->NeedsDecodeWork());
+            RunOneVideoSchedulingPass(*playback);
+        }
         EXPECT_EQ(done, 1);
-        EXPECT_EQ(movie->seeks, 1);
+        EXPECT_EQ(movie->seeks, c.atOnce ? 0 : 1);
         std::vector<uint64_t> ready = ReadyIndices(*playback->GetFramePool());
         ASSERT_FALSE(ready.empty());
         EXPECT_EQ(ready.front(), c.first);
         EXPECT_TRUE(playback->IsReady());
-        EXPECT_NEAR(playback->GetTime(), std::min(c.target, 40.0 / 30.0 - 1e-12), 1e-9);
+        EXPECT_NEAR(playback->GetTime(), c.time, 1e-9);
     }
 }
 

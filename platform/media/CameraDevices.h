@@ -20,6 +20,7 @@ namespace media
     {
         std::string name;
         bool frontFacing = false;
+        int kind = 0; // 3: a depth camera (none here)
     };
 
     std::vector<CameraDeviceInfo> ListCameraDevices();

@@ -32,10 +32,66 @@ void WebCamTexture::MainThreadCleanup()
     Super::MainThreadCleanup();
 }
 
+std::vector<WebCamDeviceRecord> MakeWebCamDeviceRecords(const std::vector<media::CameraDeviceInfo>& devices)
+{
+    std::vector<WebCamDeviceRecord> records;
+    for (const media::CameraDeviceInfo& device : devices)
+    {
+        // The suffixes add up: the third camera of a name is "NAME 1 2".
+        std::string candidate = device.name;
+        for (int i = 1;; ++i)
+        {
+            const bool taken = std::any_of(records.begin(), records.end(),
+                                           [&](const WebCamDeviceRecord& r)
+                                           { return r.name == candidate || r.depthName == candidate; });
+            if (!taken)
+                break;
+            candidate += " " + std::to_string(i);
+        }
+        WebCamDeviceRecord record;
+        record.name = candidate;
+        record.deviceName = device.name;
+        record.flags = device.frontFacing ? 1u : 0u;
+        record.kind = device.kind;
+        if (device.kind == 3)
+            record.depthName = candidate + " DepthData";
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+int FindWebCamDevice(const std::vector<WebCamDeviceRecord>& records, const std::string& name, bool* isDepth)
+{
+    if (isDepth != nullptr)
+        *isDepth = false;
+    if (name.empty())
+    {
+        if (!records.empty())
+            return 0;
+        ErrorString("No available webcams are found. Either there is no webcam connected, or they are all in use by "
+                    "other applications (like Skype).");
+        return -1;
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (records[i].name == name || (!records[i].depthName.empty() && records[i].depthName == name))
+        {
+            if (isDepth != nullptr)
+                *isDepth = records[i].depthName == name;
+            return int(i);
+        }
+    }
+    ErrorString(("Cannot find webcam device " + name + ".").c_str());
+    return -1;
+}
+
 void WebCamTexture::SetRequested(const std::string& device, int width, int height, int fps)
 {
-    const std::vector<media::CameraDeviceInfo> devices = media::ListCameraDevices();
-    m_Device = device.empty() && !devices.empty() ? devices.front().name : device;
+    const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(media::ListCameraDevices());
+    if (!device.empty())
+        m_Device = device;
+    else
+        m_Device = records.empty() ? "no camera available." : records.front().name;
     m_RequestedWidth = width;
     m_RequestedHeight = height;
     m_RequestedFps = fps;
@@ -45,8 +101,17 @@ bool WebCamTexture::StartCapture()
 {
     if (m_Capture == nullptr)
     {
+        const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(media::ListCameraDevices());
+        const int index = FindWebCamDevice(records, m_Device, nullptr);
+        if (index < 0)
+        {
+            // No device of that name: the texture plays without pictures.
+            m_Playing = true;
+            return false;
+        }
         std::string error;
-        m_Capture = media::OpenCamera(m_Device, m_RequestedWidth, m_RequestedHeight, double(m_RequestedFps), error);
+        m_Capture = media::OpenCamera(records[size_t(index)].deviceName, m_RequestedWidth, m_RequestedHeight,
+                                      double(m_RequestedFps), error);
         if (m_Capture == nullptr)
         {
             ErrorString(("Cannot start the camera: " + error).c_str());

@@ -12,13 +12,34 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media
 {
     class CameraCapture;
-}
+    struct CameraDeviceInfo;
+} // namespace media
 class ColorRGBA32;
+
+// One camera as scripts see it: its name made unique among the cameras (the second of a name
+// gets " 1", the third " 1 2"), the name of its depth stream for a depth camera (kind 3),
+// its two device flags and its resolutions.
+struct WebCamDeviceRecord
+{
+    std::string name;
+    std::string depthName;
+    std::string deviceName; // the device list's own name, which opens it
+    uint32_t flags = 0;     // bit 0 front facing, bit 1 the second device flag
+    int kind = 0;
+    std::vector<std::pair<int, int>> resolutions;
+};
+
+// The records of the devices the list reports, in its order.
+std::vector<WebCamDeviceRecord> MakeWebCamDeviceRecords(const std::vector<media::CameraDeviceInfo>& devices);
+// The index of the record named `name` (or whose depth stream it names, then `isDepth`); an
+// empty name is the first device. -1 after the error when nothing matches.
+int FindWebCamDevice(const std::vector<WebCamDeviceRecord>& records, const std::string& name, bool* isDepth);
 
 class WebCamTexture : public BaseVideoTexture
 {

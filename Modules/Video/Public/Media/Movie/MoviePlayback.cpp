@@ -303,9 +303,43 @@ namespace Video
 
     void MoviePlayback::SeekWithCallback(double seconds, PlaybackCallback done, void* userData)
     {
-        if (!m_Prepared && m_Status != PlaybackStatus::kNone)
+        if (!m_Prepared)
+        {
+            if (m_Status == PlaybackStatus::kNone)
+                RequestSeek(seconds, done, userData, false);
             return;
-        RequestSeek(seconds, done, userData, false);
+        }
+        const double rate = GetFrameRate();
+        const double t = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+        const int64_t current = int64_t(std::trunc(GetTime() * rate + 0.5));
+        const int64_t target = int64_t(std::trunc(t * rate + 0.5));
+        if (current != target)
+        {
+            if (AudioSampleProvider* provider = nullptr;
+                m_ProviderId != 0 && AudioSampleProvider::Acquire(m_ProviderId, &provider))
+            {
+                provider->ClearSampleFrames();
+                provider->Release();
+            }
+            if (target != current + 1 || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
+            {
+                // Anywhere else: the seek jobs of the next scheduling pass, up to the last frame.
+                const uint64_t frames = GetFrameCount();
+                const double last = frames > 0 && rate > 0.0 ? double(frames - 1) / rate : EffectiveDuration();
+                RequestSeek(std::min(t, std::max(0.0, last)), done, userData, false);
+                return;
+            }
+            StepForward();
+        }
+        else
+        {
+            // The frame on screen already: only the clock moves, within the loop it is in.
+            const double duration = EffectiveDuration();
+            const double loops = duration > 0.0 ? std::floor(m_Clock.GetTime() / duration) : 0.0;
+            m_Clock.SetTime(loops * duration + t);
+        }
+        if (done != nullptr)
+            done(userData);
     }
 
     void MoviePlayback::RequestSeek(double seconds, PlaybackCallback done, void* userData, bool internal)
