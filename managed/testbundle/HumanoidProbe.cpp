@@ -18,6 +18,7 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(adder, xk::FA_Public)
     XK_FIELD(summed, xk::FA_Public)
     XK_FIELD(hat, xk::FA_Public)
+    XK_FIELD(slider, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
@@ -115,6 +116,7 @@ namespace TestBundle
             log.Text(" hipz=").Fixed(runnerHips->get_localPosition().z, 5);
         log.Text(" loop=").Fixed(loop, 4).Text(" mirr=").Fixed(mirrorRight, 4).Text(" mirl=").Fixed(mirrorLeft, 4);
         log.Text(" add=").Fixed(added, 4).Text(" hat=").Fixed(hat ? hat->get_localPosition().y : -1.0f, 5);
+        log.Text(" slide=").Fixed(slider ? slider->get_localPosition().x : -1.0f, 5);
         log.Post();
     }
 } // namespace TestBundle

@@ -12,6 +12,7 @@
 //   loop=<degrees the looper's left elbow turned since frame 1> mirr=<the same for the mirrored
 //   figure's right elbow> mirl=<and its left elbow>
 //   add=<degrees between the adder's and the summed figure's right elbows> hat=<local y of `hat`>
+//   slide=<x of `slider`, whose generic clip slides it 0 -> 2 each second with the loop-pose correction>
 // (the looper plays a clip with the loop-pose correction, the mirrored one a mirrored state; the
 // adder adds an additive layer's clip, less its reference clip's pose, to a held pose, and the
 // summed figure plays that sum as a plain clip).
@@ -37,6 +38,7 @@ namespace TestBundle
         Ref<KolviEngine::Animator> adder;
         Ref<KolviEngine::Animator> summed;
         Ref<KolviEngine::Transform> hat;
+        Ref<KolviEngine::Transform> slider;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);

@@ -198,11 +198,13 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # reference clip's 0.5; the "Summed" figure plays 0.6 u - 0.1 outright: their elbows agree.
     # The same layers move the adder's "Hat" (not a bone): held at 2, plus 0.5 + u less the
     # reference's 1. A third layer at full weight only scales the hat: the body keeps its pose.
+    # The "Slider" (generic) plays a looping clip moving its root 0 -> 2 with the loop-pose
+    # correction: the start-to-end difference spread over each cycle keeps it at 0.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -218,6 +220,8 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                 m = d(frac(T + 0.5), 0.5)
                 if (mirr[k] == "" || d(mirr[k], 80 * m) > 0.05 || mirl[k] == "" || d(mirl[k], 0) > 0.05)
                     print "frame " k ": mirrored elbows right " mirr[k] " left " mirl[k] ", expected " 80 * m " 0"
+                if (slide[k] == "" || d(slide[k], 0) > 1e-3)
+                    print "frame " k ": the slider is at " slide[k] ", expected 0"
                 if (hat[k] == "" || d(hat[k], 1.5 + u) > 1e-3)
                     print "frame " k ": the hat of the adder is at " hat[k] ", expected " 1.5 + u
                 if (add[k] == "" || add[k] < 0 || add[k] > 0.05)

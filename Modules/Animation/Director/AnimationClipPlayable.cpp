@@ -349,8 +349,21 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
     const bool values = record.m_ValuesFlag;
     if (values)
     {
-        ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, MakeCurveTable(), *out->m_Values,
-                                           *out->m_ValueMask, false, record.m_ValueMask);
+        const ravelon::animation::ClipCurveIndexTable table = MakeCurveTable();
+        ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, table, *out->m_Values, *out->m_ValueMask, false,
+                                           record.m_ValueMask);
+        // A looping clip with the loop-pose correction spreads its root's start-to-stop
+        // difference over the cycle, so the root ends each loop where it began.
+        if (m_LoopTime && m_MuscleClip->m_LoopBlend && context.m_HasRootTransform)
+        {
+            ravelon::xform start, stop, reference;
+            ravelon::animation::RootXformsFromDeltas(context.m_RootPositionIndex, context.m_RootRotationIndex,
+                                                     context.m_RootScaleIndex, *m_MuscleClip, table.transforms,
+                                                     *out->m_ValueMask, start, stop, reference);
+            ravelon::TransformAddDifference(context.m_RootPositionIndex, context.m_RootRotationIndex,
+                                            context.m_RootScaleIndex, start, stop, *out->m_Values,
+                                            m_NormalizedLocalTime);
+        }
         // An additive pass adds what the clip changes from its reference pose.
         if (record.m_Additive && m_AdditiveReference != nullptr)
             ravelon::ValueArraySubtractReference(*m_AdditiveReference, *out->m_ValueMask, *out->m_Values);

@@ -564,6 +564,66 @@ namespace animation_clip_playable_tests
         DestroyDirectorManager();
     }
 
+    // The loop-pose correction of a generic looping clip: its root's start-to-stop difference is
+    // spread over the cycle, so the root ends every loop where it began; other values keep theirs.
+    TEST_F(AnimationFixture, LoopPoseCorrectionBringsTheRootBackToItsStart)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Loop");
+        memory::HeapAllocator heap{kMemAnimation};
+        struct Case
+        {
+            bool loop, loopPose;
+            double time;
+            float x, level;
+        } cases[] = {
+            {true, false, 0.5, 1.0f, 0.5f},  {true, true, 0.5, 0.0f, 0.5f},  {true, true, 0.25, 0.0f, 0.25f},
+            {true, true, 1.75, 0.0f, 0.75f}, {false, true, 0.5, 1.0f, 0.5f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "loop " << c.loop << " pose " << c.loopPose << " at " << c.time);
+            AnimationClip* clip = NewClip("Slide");
+            AnimationCurveVec3 moving;
+            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+            moving.AddKey(start);
+            moving.AddKey(end);
+            clip->AppendPositionCurve(moving, "");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<GameObject>(), "level", nullptr);
+            clip->GetSettings().m_LoopTime = c.loop;
+            clip->GetSettings().m_LoopBlend = c.loopPose;
+            clip->BuildMuscleClip();
+            const AnimationClip* clips[] = {clip};
+            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+            ASSERT_NE(set, nullptr);
+            AnimationEvaluationContext context;
+            context.m_Values = set->animationSet->valueConstant;
+            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+            ASSERT_TRUE(defaults->m_PositionCount == 1 && defaults->m_FloatCount == 1);
+            context.m_DefaultValues = defaults;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            context.m_RootPositionIndex = 0;
+            context.m_HasRootTransform = true;
+            AnimationPassOutput output;
+            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+            AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playable->SetClip(clip);
+            playable->AllocateEvaluationMemory(context);
+            AnimationEvaluationRecord record;
+            playable->SetTime(c.time);
+            playable->EvaluateValues(context, record, output);
+            EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x, c.x, 1e-4f);
+            EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], c.level, 1e-4f);
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+        }
+        DestroyDirectorManager();
+    }
+
     TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
     {
         AnimationClip* stranger = NewClip("Stranger");
