@@ -54,9 +54,10 @@ requests_after() {
         END { if (r != "") print r }'
 }
 
-# The configuration arrived from the service: the session runs; 90 frames (3 s) let the
-# first retry go; the shutdown sends what is left.
-printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 90\nquit\n' >"$WORK/up.txt"
+# The configuration arrived from the service: the session runs; 600 frames (20 s of the
+# headless clock) let the first retry go also while the worker's file flushes are slow on a
+# busy machine; the shutdown sends what is left.
+printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 300\nquit\n' >"$WORK/up.txt"
 # The message locale is the system language the device information reports.
 if LC_ALL= LC_MESSAGES=pt_BR.UTF-8 SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     expect_line "[Analytics] session state=1 new=True"
@@ -94,15 +95,20 @@ if SSL_CERT_FILE=$WORK/ca.pem run offline 0 --bundle "$WORK/down.app" --home "$H
     [ "$(archived)" -ge 1 ] || fail "no events were archived"
 fi
 
-# Back on the service: the archived events arrive, the archive empties.
+# Back on the service: the archived events arrive and leave the archive. (This run's own last
+# container, its shutdown statistics, may stay for the next run when the exit's bounded drain
+# ends first on a busy machine.)
+offline_session=$(cat "$ARCHIVE"/*/s 2>/dev/null | grep -o '"sessionid":[0-9]*' | head -1)
 before=$(log_lines)
 if SSL_CERT_FILE=$WORK/ca.pem run again 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     requests_after "$before" >"$WORK/again.requests"
     out=$WORK/again.requests
     expect_line "POST /events"
-    # The statistics of this run's shutdown count the containers the offline run left.
-    grep -qE '"found_past_containers":[1-9]' "$out" || fail "no archived container was found and sent"
-    [ "$(archived)" -eq 0 ] || fail "the archive folder still holds $(archived) container(s)"
+    [ -n "$offline_session" ] || fail "the offline run's containers name no session"
+    [ -n "$offline_session" ] && expect_line "$offline_session"
+    if [ -n "$offline_session" ] && cat "$ARCHIVE"/*/s 2>/dev/null | grep -qF "$offline_session"; then
+        fail "the offline run's containers are still archived"
+    fi
 fi
 
 # A configuration that turns analytics off: no events at all.

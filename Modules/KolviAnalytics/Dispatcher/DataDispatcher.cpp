@@ -70,6 +70,8 @@ namespace KolviEngine::Analytics
         }
         m_RequestStartMs = 0;
         m_StatsRequested = false;
+        m_AwaitingStats = false;
+        m_StatsWaitOver = false;
         m_PreviousDispatchedSessionKey = 0;
         m_PendingExpired = 0;
         m_Continuous = 0;
@@ -125,10 +127,13 @@ namespace KolviEngine::Analytics
         // the abort interval is measured on the system's monotonic clock.
         using Clock = std::chrono::steady_clock;
         Clock::time_point since = Clock::now();
+        Clock::time_point statsSince = since;
+        bool awaitingSeen = false;
         const auto interval = std::chrono::seconds(m_AbortInterval);
         while (m_Step.load() != DispatchStep::kFinished)
         {
-            if (m_Scheduler == nullptr || !m_Scheduler->IsCreated())
+            const bool inline_ = m_Scheduler == nullptr || !m_Scheduler->IsCreated();
+            if (inline_)
                 RunStep();
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -136,6 +141,17 @@ namespace KolviEngine::Analytics
             {
                 since = Clock::now();
                 m_Client.Abort();
+            }
+            // A statistics event that never arrives (it was dropped) does not hold the exit.
+            const bool awaiting = m_AwaitingStats.load();
+            if (awaiting && !awaitingSeen)
+                statsSince = Clock::now();
+            awaitingSeen = awaiting;
+            if (awaiting && Clock::now() - statsSince > interval)
+            {
+                m_StatsWaitOver = true;
+                if (!inline_)
+                    ScheduleStep();
             }
         }
         return true;
@@ -237,11 +253,19 @@ namespace KolviEngine::Analytics
         if (m_WalkPhase != 0 && m_Listener != nullptr && !m_StatsRequested)
         {
             m_StatsRequested = true;
-            // The statistics event arrives as a container and keeps the dispatcher busy.
+            // The statistics event arrives as a container and keeps the dispatcher busy (it
+            // may arrive during the call, when the producer has no worker).
+            m_AwaitingStats = true;
             if (m_Listener->SendDispatcherStats() && m_Step.load() != DispatchStep::kStopped)
                 return;
+            m_AwaitingStats = false;
         }
+        // A step scheduled before the statistics event was posted finds nothing to send yet:
+        // it leaves the run to the event's container instead of ending it without it.
+        if (m_AwaitingStats.load() && step == DispatchStep::kIdle && !m_StatsWaitOver.load())
+            return;
         m_StatsRequested = true;
+        m_AwaitingStats = false;
         m_Client.Abort();
         m_Step = DispatchStep::kFinished;
     }
@@ -606,6 +630,10 @@ namespace KolviEngine::Analytics
             m_Current = &container;
             m_Step = Dispatch(0);
         }
+        // The awaited statistics container goes the way of the others; a step takes it when
+        // it was not taken here.
+        if (m_AwaitingStats.exchange(false) && m_Step.load() == DispatchStep::kIdle)
+            ScheduleStep();
     }
 
     DataDispatcher::Stats DataDispatcher::GetStats()

@@ -200,6 +200,10 @@ namespace KolviEngine::Analytics
 
         std::atomic<uint64_t> m_RequestStartMs{0};
         bool m_StatsRequested = false;
+        // At the exit: the statistics event was asked for and is on its way as a container;
+        // the run waits for it (at most the abort interval) instead of finishing without it.
+        std::atomic<bool> m_AwaitingStats{false};
+        std::atomic<bool> m_StatsWaitOver{false};
         uint32_t m_PreviousDispatchedSessionKey = 0;
         uint32_t m_PendingExpired = 0;
         uint32_t m_Continuous = 0;

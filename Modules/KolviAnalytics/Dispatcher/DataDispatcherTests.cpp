@@ -418,4 +418,68 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(dispatcher.Step(), DispatchStep::kFinished);
         EXPECT_EQ(ArchivedCount(), 1u); // unsent, kept for the next run
     }
+
+    namespace
+    {
+        // Answers the exit's request for statistics by posting an event through the producer,
+        // or (post false) by claiming one was queued without posting anything.
+        struct StatsPostingListener : RecordingListener
+        {
+            EventProducer* producer = nullptr;
+            bool post = true;
+            std::atomic<int> asked{0};
+            bool SendDispatcherStats() override
+            {
+                ++asked;
+                if (!post)
+                    return true;
+                DispatchEventData* e = DispatchEventData::Create("analytics.dispatcherStats.v1", "{\"stats\":1}",
+                                                                 kEventFlagCloseContainer | kEventFlagAllowWhenStopped,
+                                                                 DispatchEventData::Kind::kUnversioned);
+                const bool queued = producer->Post(e);
+                e->Release();
+                return queued;
+            }
+        };
+    } // namespace
+
+    TEST_F(AnalyticsDataDispatcher, TheExitSendsTheStatisticsContainerBeforeItFinishes)
+    {
+        StatsPostingListener stats;
+        stats.producer = &producer;
+        dispatcher.SetListener(&stats);
+        ASSERT_TRUE(producer.Init(archive, &scheduler));
+        producer.SetListener(&dispatcher);
+        Begin();
+        ASSERT_TRUE(producer.Start("{\"s\":3}", 10, 100));
+        DispatchEventData* e = DispatchEventData::Create("analytics.t.v1", "{\"m\":1}", kEventFlagCloseContainer,
+                                                         DispatchEventData::Kind::kUnversioned);
+        ASSERT_TRUE(producer.Post(e));
+        e->Release();
+        ASSERT_TRUE(Requests(1));
+        ASSERT_TRUE(Settled());
+        producer.Shutdown();
+        EXPECT_TRUE(dispatcher.Shutdown());
+        EXPECT_EQ(dispatcher.Step(), DispatchStep::kFinished);
+        EXPECT_EQ(1, stats.asked.load());
+        ASSERT_EQ(2u, endpoint.Count());
+        EXPECT_NE(endpoint.At(1).body.find("{\"stats\":1}"), std::string::npos) << endpoint.At(1).body;
+        EXPECT_EQ(0u, ArchivedCount());
+    }
+
+    TEST_F(AnalyticsDataDispatcher, AStatisticsEventThatNeverArrivesDoesNotHoldTheExit)
+    {
+        StatsPostingListener stats;
+        stats.post = false;
+        dispatcher.SetListener(&stats);
+        Archive("{\"s\":1}", NumberedEvents(1));
+        Begin();
+        ASSERT_TRUE(Requests(1));
+        ASSERT_TRUE(Settled());
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_TRUE(dispatcher.Shutdown());
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        EXPECT_EQ(dispatcher.Step(), DispatchStep::kFinished);
+        EXPECT_EQ(1, stats.asked.load());
+    }
 } // namespace KolviEngine::Analytics
