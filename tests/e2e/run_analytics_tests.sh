@@ -54,7 +54,7 @@ requests_after() {
         END { if (r != "") print r }'
 }
 
-# The configuration arrived from the service: the session runs; 600 frames (20 s of the
+# The configuration arrived from the service: the session runs; 300 frames (10 s of the
 # headless clock) let the first retry go also while the worker's file flushes are slow on a
 # busy machine; the shutdown sends what is left.
 printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 300\nquit\n' >"$WORK/up.txt"
