@@ -48,6 +48,10 @@
 # ReflectionInsideBundle and DeferredReflectionInsideBundle: the same scene with a probe box of
 # 30 units that holds the camera: the deferred reflections draw it as a cube seen from inside
 # (front faces culled, depth test greater), and the thirds match forward's as before.
+# DeferredReflectionFadeBundle: the same scene with a probe box only 1.2 units wide and a blend
+# distance of 0.4: the mirror reflects the probe fully within 0.6 units of its centre and the
+# weight falls linearly to nothing 1 unit out (x 0.71: 184 green; x 0.81: 120; x -0.80: 130
+# red); beyond, the background of the reflections (no default reflection) adds nothing.
 #
 # ProbeOcclusionPerspectiveBundle: the probe-occlusion scene of e2e.lighting (probes that saw
 # 1, 0, 0.5 and 0.5 of a white directional light baked mixed with the shadow mask, black SH)
@@ -92,7 +96,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
-    LegacySpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle; do
+    LegacySpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -221,6 +225,22 @@ for mode in threaded direct; do
         expect_line "host: frames=3 errors=0 exit=0"
         message=$(same_within "$WORK/reflection-inside-deferred-$mode.png" "$WORK/reflection-inside-forward-$mode.png" \
             2 "${REFLECTION_POINTS[@]}") || fail "deferred reflections from inside the box against forward: $message"
+    fi
+    if run "reflection-fade-$mode" 0 --bundle "$BUNDLES/DeferredReflectionFadeBundle.app" \
+        --home "$WORK/home-reflection-fade-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/reflection-fade-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        while read -r x y r g b; do
+            message=$(near "$WORK/reflection-fade-$mode.png" "$x" "$y" "$r" "$g" "$b" 2) ||
+                fail "deferred reflection over its blend distance: $message"
+        done <<'CASES'
+90 160 0 0 200
+114 160 0 255 0
+132 160 0 184 0
+138 160 0 120 0
+42 160 130 0 0
+5 5 0 0 128
+CASES
     fi
     if run "occlusion-forward-$mode" 0 --bundle "$BUNDLES/ProbeOcclusionPerspectiveBundle.app" \
         --home "$WORK/home-occlusion-forward-$mode" --frames 3 --screen 160x90@2 \
