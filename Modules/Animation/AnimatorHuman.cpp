@@ -82,6 +82,16 @@ namespace
         }
         return changed;
     }
+    // A bone that is destroyed is forgotten at once: the write step skips it and never touches
+    // the freed transform.
+    void OnAnimatorHumanBoneEvent(void* userData, Object* sender, int kind)
+    {
+        if (kind != kObjectEventDestroy || userData == nullptr)
+            return;
+        for (Transform*& transform : static_cast<AnimatorHumanState*>(userData)->transforms)
+            if (transform == sender)
+                transform = nullptr;
+    }
 } // namespace
 
 AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant, Transform& root,
@@ -120,6 +130,9 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
                 state->transforms[i] = entry.second;
                 break;
             }
+    for (Transform* transform : state->transforms)
+        if (transform != nullptr)
+            transform->AddEvent(&OnAnimatorHumanBoneEvent, state);
     return state;
 }
 
@@ -128,6 +141,9 @@ void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& 
     using namespace ravelon;
     if (state == nullptr)
         return;
+    for (Transform* transform : state->transforms)
+        if (transform != nullptr)
+            transform->RemoveEvent(&OnAnimatorHumanBoneEvent, state);
     skeleton::DestroySkeletonPose(state->local, allocator);
     skeleton::DestroySkeletonPose(state->global, allocator);
     skeleton::DestroySkeletonPose(state->avatarLocal, allocator);

@@ -1142,6 +1142,30 @@ namespace animator_tests
         }
     }
 
+    // A bone may be destroyed while its humanoid animator stays bound: it is forgotten at once,
+    // the other bones go on turning and nothing writes the freed transform.
+    TEST_F(HumanoidAnimatorFixture, ADestroyedBoneIsForgotten)
+    {
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(humanController);
+        Frame(0.1f);
+        Transform* hand = Bone("HandL");
+        ASSERT_NE(hand, nullptr);
+        ASSERT_EQ(animator->GetBoneTransform(human::kLeftHand), hand);
+        bones.erase(std::find(bones.begin(), bones.end(), hand));
+        Destroy(hand);
+        EXPECT_EQ(animator->GetBoneTransform(human::kLeftHand), nullptr);
+        const Quaternionf straight = MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0));
+        for (int k = 2; k <= 4; ++k)
+        {
+            Frame(0.1f);
+            EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 8.0f * float(k), 0.05f)
+                << "frame " << k;
+        }
+        Object::DestroyAndFree(animator);
+    }
+
     TEST_F(HumanoidAnimatorFixture, WithoutAHumanAvatarMuscleCurvesMoveNothing)
     {
         Animator* animator = AddAnimator(*figure, humanController);
