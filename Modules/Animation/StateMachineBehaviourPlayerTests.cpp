@@ -3,6 +3,9 @@
 // methods found in base classes below StateMachineBehaviour and never in it.
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/AnimationScriptingClasses.h"
+#include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 
 #include "KolviEngine/Animator.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -149,5 +152,21 @@ namespace behaviour_message_tests
             LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour");
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(FindStateMachineBehaviourMethod(base, kOnStateEnterSlot), nullptr);
+    }
+
+    // An animation output answers as the module's managed output class, and as no other.
+    TEST_F(BehaviourMessageTest, AnAnimationOutputIsOfItsManagedClass)
+    {
+        const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+        ASSERT_NE(classes.animationPlayableOutput, nullptr);
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Outputs");
+        ASSERT_NE(graph, nullptr);
+        AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+        ASSERT_NE(output, nullptr);
+        EXPECT_TRUE(output->IsOutputOfType(classes.animationPlayableOutput));
+        EXPECT_FALSE(output->IsOutputOfType(classes.animationClipPlayable));
+        DestroyDirectorManager();
     }
 } // namespace behaviour_message_tests

@@ -1,5 +1,6 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 
+#include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/AnimatorEvaluation.h"
 
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -155,6 +156,11 @@ namespace
 AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph* graph) : PlayableOutput(kAnimationOutputKind, graph) {}
 
 AnimationPlayableOutput::~AnimationPlayableOutput() = default;
+
+ScriptingClassPtr AnimationPlayableOutput::GetOutputType() const
+{
+    return GetAnimationScriptingClasses().animationPlayableOutput;
+}
 
 AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph)
 {

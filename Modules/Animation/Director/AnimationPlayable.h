@@ -179,6 +179,8 @@ class AnimationPlayableOutput final : public PlayableOutput
     void SetSourceOutputPort(int32_t port) override;
     void OnSourceChanged() override;
     void Detach() override;
+    // The managed AnimationPlayableOutput (the animation module's class table).
+    ScriptingClassPtr GetOutputType() const override;
 
     AnimationOutputTarget* GetTarget() const { return m_Target; }
     void SetTarget(AnimationOutputTarget* target);
