@@ -912,10 +912,13 @@ namespace
             RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
         }
         SetLightKeywords(light, passContext);
-        // A shadow-mask light reads its baked occlusion from the shadow-mask target.
+        // Every light's occlusion-mask channel and mixing keywords; a shadow-mask light reads
+        // its baked occlusion from the shadow-mask target, when the geometry buffer has one.
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const bool shadowMixing =
+            quality == nullptr || quality->GetLevelCount() == 0 || quality->GetCurrent().shadowmaskMode == 0;
+        SetupLightOcclusionMask(shadowMixing, light, passContext, GetGfxDevice().GetBuiltinParamValues());
         const bool masked = frame.shadowMask != nullptr && IsLightMixedWithShadowMask(light);
-        if (masked)
-            SetupLightOcclusionMask(false, light, passContext, GetGfxDevice().GetBuiltinParamValues());
         passContext.keywords.Set(kKeywordShadowsShadowmask, masked);
         // Realtime lights fade their shadows out towards the shadow distance.
         const Vector4f& fade = frame.shadowFade;
