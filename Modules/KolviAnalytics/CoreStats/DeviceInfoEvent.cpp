@@ -1,5 +1,7 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/VRDeviceInterface.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -285,6 +287,24 @@ namespace KolviEngine::Analytics
             return flags;
         }
 
+        IVRDevice* ActiveVRDevice()
+        {
+            IVRDevice* device = GetIVRDevice();
+            return device != nullptr && device->GetActive() ? device : nullptr;
+        }
+
+        std::string VrDeviceName()
+        {
+            IVRDevice* device = ActiveVRDevice();
+            return device != nullptr ? device->GetDeviceName() : std::string();
+        }
+
+        std::string VrDeviceModel()
+        {
+            IVRDevice* device = ActiveVRDevice();
+            return device != nullptr ? device->GetDeviceModel() : std::string();
+        }
+
         uint32_t GfxApi()
         {
             return HasGfxDevice() ? uint32_t(GetGfxDevice().GetRenderer()) : 0u;
@@ -297,6 +317,8 @@ namespace KolviEngine::Analytics
         appVersion = PlatformInfo::ApplicationVersion();
         engineVersion = PlatformInfo::EngineVersion();
         debugBuild = PlatformInfo::DebugBuild();
+        vrDeviceName = PlatformInfo::VrDeviceName();
+        vrDeviceModel = PlatformInfo::VrDeviceModel();
         deviceInfoHash = DeviceInfoHash(Identity());
     }
 
@@ -426,7 +448,37 @@ namespace KolviEngine::Analytics
         writer.Transfer(renderTargetCount, "render_target_count");
     }
 
-    XRDeviceInfoEvent::XRDeviceInfoEvent() : BaseAnalyticsEvent("xrDeviceInfo", kEventFlagSaveContainer) {}
+    XRDeviceInfoEvent::XRDeviceInfoEvent() : BaseAnalyticsEvent("xrDeviceInfo", kEventFlagSaveContainer)
+    {
+        // Name, model, refresh rate, eye distance and stereo mode only from an active device;
+        // the rest from any device there is.
+        if (IVRDevice* active = PlatformInfo::ActiveVRDevice())
+        {
+            xrDeviceName = active->GetDeviceName();
+            xrDeviceModel = active->GetDeviceModel();
+            refreshRate = active->GetRefreshRate();
+            userDeviceIpd = active->GetUserDeviceIPD();
+            stereoRenderingMode = active->GetStereoRenderingMode();
+        }
+        IVRDevice* device = GetIVRDevice();
+        if (device == nullptr)
+            return;
+        auto point = [](const Vector3f& v) { return Point{v.x, v.y, v.z}; };
+        fieldOfView = device->GetFieldOfView();
+        aspectRatio = device->GetAspectRatio();
+        mirrorMode = device->GetMirrorMode();
+        renderScale = device->GetRenderScale();
+        playAreaDimension = point(device->GetPlayAreaDimensions());
+        trackedAreaDimension = point(device->GetTrackedAreaDimensions());
+        std::vector<Vector3f> outline;
+        if (device->GetPlayAreaGeometry(outline))
+            for (const Vector3f& v : outline)
+                playAreaGeometry.push_back(point(v));
+        outline.clear();
+        if (device->GetTrackedAreaGeometry(outline))
+            for (const Vector3f& v : outline)
+                trackedAreaGeometry.push_back(point(v));
+    }
 
     void XRDeviceInfoEvent::WriteFields(JSONWrite& writer)
     {

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct GraphicsCaps;
+class IVRDevice;
 
 namespace KolviEngine::Analytics
 {
@@ -54,8 +55,13 @@ namespace KolviEngine::Analytics
         // `instancing`: GPU instancing is supported; `singlePassStereo`: the current
         // device's single-pass stereo mode (0 without a device).
         uint32_t GetGfxFlags(const GraphicsCaps& caps, bool instancing, int32_t singlePassStereo);
+        // The VR device's name and model while it is active, else "".
+        std::string VrDeviceName();
+        std::string VrDeviceModel();
         // The current device's renderer number, 0 without a device.
         uint32_t GfxApi();
+        // The process's VR device when it is active, else null.
+        IVRDevice* ActiveVRDevice();
     } // namespace PlatformInfo
 
     class DeviceInfoEvent : public BaseAnalyticsEvent
@@ -97,8 +103,9 @@ namespace KolviEngine::Analytics
     };
 
     // The XR device-information event ("xrDeviceInfo"), sent when the build lists VR devices.
-    // The values come from the active VR device; without one (this platform has none) every
-    // value is neutral and only what differs from neutral is written.
+    // The values come from the process's VR device (some only while it is active); without one
+    // (this platform builds no VR back end) every value is neutral and only what differs from
+    // neutral is written.
     class XRDeviceInfoEvent : public BaseAnalyticsEvent
     {
       public:

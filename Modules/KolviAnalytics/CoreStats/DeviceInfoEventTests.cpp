@@ -1,4 +1,6 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -236,5 +238,85 @@ namespace KolviEngine::Analytics
         EXPECT_NE(json.find("\"vr_play_area_dimension\":{\"x\":1"), std::string::npos) << json;
         EXPECT_NE(json.find("\"vr_aspectratio\":0"), std::string::npos) << json;
         EXPECT_NE(json.find("\"vr_device_mirror_mode\":1"), std::string::npos) << json;
+    }
+
+    namespace
+    {
+        struct ReportingVRDevice : IVRDevice
+        {
+            bool active = true;
+            bool GetActive() const override { return active; }
+            bool GetShowsOwnSplashScreen() const override { return false; }
+            std::string GetDeviceName() const override { return "headset"; }
+            std::string GetDeviceModel() const override { return "model-2"; }
+            float GetRefreshRate() const override { return 90.0f; }
+            float GetFieldOfView() const override { return 100.0f; }
+            float GetAspectRatio() const override { return 0.9f; }
+            float GetUserDeviceIPD() const override { return 0.063f; }
+            int GetStereoRenderingMode() const override { return 1; }
+            int GetMirrorMode() const override { return 2; }
+            float GetRenderScale() const override { return 1.5f; }
+            Vector3f GetPlayAreaDimensions() const override { return Vector3f(2, 0, 3); }
+            bool GetPlayAreaGeometry(std::vector<Vector3f>& out) const override
+            {
+                out = {Vector3f(1, 0, 1), Vector3f(-1, 0, 1)};
+                return true;
+            }
+        };
+
+        // The process's VR device for one test.
+        struct ScopedVRDeviceForSources
+        {
+            IVRDevice* previous = GetIVRDevice();
+            explicit ScopedVRDeviceForSources(IVRDevice* device) { SetIVRDevice(device); }
+            ~ScopedVRDeviceForSources() { SetIVRDevice(previous); }
+        };
+    } // namespace
+
+    TEST(AnalyticsXRDeviceInfoEvent, TheVRDevicesAnswersFillTheXRSources)
+    {
+        ReportingVRDevice device;
+        ScopedVRDeviceForSources scoped(&device);
+        {
+            XRDeviceInfoEvent e;
+            EXPECT_EQ("headset", e.xrDeviceName);
+            EXPECT_EQ("model-2", e.xrDeviceModel);
+            EXPECT_FLOAT_EQ(90.0f, e.refreshRate);
+            EXPECT_FLOAT_EQ(0.063f, e.userDeviceIpd);
+            EXPECT_EQ(1, e.stereoRenderingMode);
+            EXPECT_FLOAT_EQ(100.0f, e.fieldOfView);
+            EXPECT_FLOAT_EQ(0.9f, e.aspectRatio);
+            EXPECT_EQ(2, e.mirrorMode);
+            EXPECT_FLOAT_EQ(1.5f, e.renderScale);
+            EXPECT_FLOAT_EQ(3.0f, e.playAreaDimension.z);
+            ASSERT_EQ(2u, e.playAreaGeometry.size());
+            EXPECT_FLOAT_EQ(-1.0f, e.playAreaGeometry[1].x);
+            EXPECT_TRUE(e.trackedAreaGeometry.empty()); // the device has no outline: untouched
+            DeviceInfoEvent info;
+            EXPECT_EQ("headset", info.vrDeviceName);
+            EXPECT_EQ("model-2", info.vrDeviceModel);
+        }
+        // An inactive device keeps its name, model, rate, eye distance and stereo mode to itself.
+        device.active = false;
+        XRDeviceInfoEvent e;
+        EXPECT_EQ("", e.xrDeviceName);
+        EXPECT_FLOAT_EQ(0.0f, e.refreshRate);
+        EXPECT_FLOAT_EQ(0.0f, e.userDeviceIpd);
+        EXPECT_EQ(-1, e.stereoRenderingMode);
+        EXPECT_FLOAT_EQ(100.0f, e.fieldOfView);
+        EXPECT_EQ(2, e.mirrorMode);
+        EXPECT_EQ("", DeviceInfoEvent().vrDeviceName);
+    }
+
+    TEST(AnalyticsXRDeviceInfoEvent, WithoutAVRDeviceEverySourceIsNeutral)
+    {
+        ScopedVRDeviceForSources scoped(nullptr);
+        XRDeviceInfoEvent e;
+        EXPECT_EQ("", e.xrDeviceName);
+        EXPECT_FLOAT_EQ(-1.0f, e.aspectRatio);
+        EXPECT_EQ(-1, e.mirrorMode);
+        EXPECT_EQ(-1, e.stereoRenderingMode);
+        EXPECT_FLOAT_EQ(0.0f, e.renderScale);
+        EXPECT_TRUE(e.playAreaGeometry.empty());
     }
 } // namespace KolviEngine::Analytics
