@@ -4,6 +4,7 @@
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/JobSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -440,4 +441,62 @@ TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
     EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
     EXPECT_FALSE(playback.IsPrepared());
     EXPECT_EQ(message, "Cannot read movie broken.mp4: no video track");
+}
+
+namespace
+{
+    // Decode jobs on worker threads while the main thread presents, seeks and wraps.
+    class VideoDecodeOnWorkers : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(3);
+        }
+        void TearDown() override { ShutdownJobSystem(); }
+    };
+} // namespace
+
+TEST_F(VideoDecodeOnWorkers, PresentingSeekingAndLoopingWhileJobsRun)
+{
+    Video::MoviePlayback playback([](std::string&)
+                                  { return std::unique_ptr<media::MovieSource>(new NumberedPicturesMovie(40)); },
+                                  "numbered", Video::PlaybackCallbacks());
+    PoolClock clock;
+    playback.SetClockSource(&clock);
+    playback.SetLoop(true);
+    playback.CompleteJobs();
+    playback.FinishOpen();
+    ASSERT_TRUE(playback.IsPrepared());
+    playback.Play();
+    Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback.GetFramePool());
+    int seeksDone = 0;
+    int presented = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        // The frame's jobs start and run while the main thread presents, seeks and wraps; the
+        // frame ends once they are done (the jobs' own signal, no sleeping).
+        BatchedJobs batch;
+        playback.ScheduleFrameJobs(batch);
+        batch.KickJobs();
+        clock.now += 1.0 / 30.0;
+        Video::VideoFramePool::Selection found = pool.FindFrame(playback.GetTime(), 1.0 / 30.0);
+        if (found.frame != nullptr)
+        {
+            ++presented;
+            pool.RecycleUpTo(found.frame, true);
+            pool.ReleaseHeld(found.frame);
+        }
+        if (frame % 37 == 36)
+            playback.SeekWithCallback(
+                0.25 * double(frame % 4), [](void* n) { ++*static_cast<int*>(n); }, &seeksDone);
+        playback.Update();
+        playback.CompleteJobs();
+    }
+    playback.CompleteJobs();
+    playback.Update();
+    EXPECT_GT(presented, 100);
+    EXPECT_EQ(seeksDone, 5);
+    ExpectPoolHolds(pool);
 }
