@@ -209,8 +209,7 @@ class RenderingCommandBufferExecutor
     ComputeBuffer* CarriedBuffer(uint64_t address, const char* what);
     // The index buffer of an indexed procedural draw: a live buffer of 16- or 32-bit elements.
     ComputeBuffer* IndexBuffer(uint64_t address);
-    void DrawProceduralIndirect(PayloadReader& r);
-    void DrawProceduralIndexedIndirect(PayloadReader& r);
+    void DrawProceduralIndirect(PayloadReader& r, bool indexed);
     void DrawMeshInstanced(PayloadReader& r);
     void DrawMeshInstancedIndirect(PayloadReader& r);
     void CopyCounterValue(PayloadReader& r);
@@ -219,6 +218,8 @@ class RenderingCommandBufferExecutor
     void DrawRenderer(PayloadReader& r);
     void DrawMesh(PayloadReader& r);
     void DrawProcedural(PayloadReader& r, bool indexed);
+    // The checks every procedural draw makes: its material slot, sheet, material and topology.
+    bool CheckProceduralDraw(int32_t materialSlot, int32_t sheetIndex, ShaderPropertySheet*& sheet, int topology);
     void SetRenderTarget(PayloadReader& r);
     void SetRTBuffers(PayloadReader& r);
     void SetRandomWriteTexture(PayloadReader& r);
@@ -465,16 +466,8 @@ void RenderingCommandBufferExecutor::DrawProcedural(PayloadReader& r, bool index
     const int instances = r.Read<int32_t>();
     const int32_t sheetIndex = r.Read<int32_t>();
     ShaderPropertySheet* sheet = nullptr;
-    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet))
+    if (!CheckProceduralDraw(materialSlot, sheetIndex, sheet, topology))
         return;
-    if (m_State.GetMaterial(materialSlot) == nullptr)
-        return;
-    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
-    {
-        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
-                       GetRenderCommandName(m_Type)));
-        return;
-    }
     // Without an index buffer the index count is the vertex count.
     ComputeBuffer* indices = nullptr;
     if (indexAddress != 0 && (indices = IndexBuffer(indexAddress)) == nullptr)
@@ -516,42 +509,6 @@ ComputeBuffer* RenderingCommandBufferExecutor::IndexBuffer(uint64_t address)
         return nullptr;
     }
     return buffer;
-}
-
-void RenderingCommandBufferExecutor::DrawProceduralIndexedIndirect(PayloadReader& r)
-{
-    const uint64_t indexAddress = r.Read<uint64_t>();
-    const Matrix4x4f matrix = r.Read<Matrix4x4f>();
-    const int32_t materialSlot = r.Read<int32_t>();
-    const int pass = r.Read<int32_t>();
-    const int topology = r.Read<int32_t>();
-    const int32_t arguments = r.Read<int32_t>();
-    const int32_t offset = r.Read<int32_t>();
-    const int32_t sheetIndex = r.Read<int32_t>();
-    ShaderPropertySheet* sheet = nullptr;
-    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet) ||
-        m_State.GetMaterial(materialSlot) == nullptr)
-        return;
-    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
-    {
-        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
-                       GetRenderCommandName(m_Type)));
-        return;
-    }
-    ComputeBuffer* indices = IndexBuffer(indexAddress);
-    if (indices == nullptr)
-        return;
-    // Index count, instance count, first index, base vertex, first instance.
-    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 20);
-    if (buffer == nullptr)
-        return;
-    SetDeviceWorldMatrixAndType(matrix, 1);
-    ForEachPass(materialSlot, pass, "DrawProceduralIndexedIndirect", sheet,
-                [&](int)
-                {
-                    DrawUtil::DrawProceduralIndexedIndirect(GfxPrimitiveType(topology), indices->GetBuffer(),
-                                                            buffer->GetBuffer(), uint32_t(offset));
-                });
 }
 
 void RenderingCommandBufferExecutor::DrawMeshInstanced(PayloadReader& r)
@@ -687,8 +644,24 @@ ComputeBuffer* RenderingCommandBufferExecutor::ArgumentsBuffer(int32_t handle, i
     return buffer;
 }
 
-void RenderingCommandBufferExecutor::DrawProceduralIndirect(PayloadReader& r)
+bool RenderingCommandBufferExecutor::CheckProceduralDraw(int32_t materialSlot, int32_t sheetIndex,
+                                                         ShaderPropertySheet*& sheet, int topology)
 {
+    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet) ||
+        m_State.GetMaterial(materialSlot) == nullptr)
+        return false;
+    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
+    {
+        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
+                       GetRenderCommandName(m_Type)));
+        return false;
+    }
+    return true;
+}
+
+void RenderingCommandBufferExecutor::DrawProceduralIndirect(PayloadReader& r, bool indexed)
+{
+    const uint64_t indexAddress = indexed ? r.Read<uint64_t>() : 0;
     const Matrix4x4f matrix = r.Read<Matrix4x4f>();
     const int32_t materialSlot = r.Read<int32_t>();
     const int pass = r.Read<int32_t>();
@@ -697,23 +670,26 @@ void RenderingCommandBufferExecutor::DrawProceduralIndirect(PayloadReader& r)
     const int32_t offset = r.Read<int32_t>();
     const int32_t sheetIndex = r.Read<int32_t>();
     ShaderPropertySheet* sheet = nullptr;
-    if (!CheckMaterialSlot(materialSlot) || !CheckSheet(sheetIndex, sheet) ||
-        m_State.GetMaterial(materialSlot) == nullptr)
+    if (!CheckProceduralDraw(materialSlot, sheetIndex, sheet, topology))
         return;
-    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
-    {
-        LogOnce(Format("RenderingCommandBuffer: topology %d of %s is not a primitive type", topology,
-                       GetRenderCommandName(m_Type)));
+    ComputeBuffer* indices = nullptr;
+    if (indexed && (indices = IndexBuffer(indexAddress)) == nullptr)
         return;
-    }
-    // Vertex count, instance count, first vertex, first instance.
-    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, 16);
+    // Indexed: index count, instance count, first index, base vertex, first instance;
+    // else vertex count, instance count, first vertex, first instance.
+    ComputeBuffer* buffer = ArgumentsBuffer(arguments, offset, indexed ? 20 : 16);
     if (buffer == nullptr)
         return;
     SetDeviceWorldMatrixAndType(matrix, 1);
-    ForEachPass(materialSlot, pass, "DrawProceduralIndirect", sheet,
-                [&](int) {
-                    DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(topology), buffer->GetBuffer(), uint32_t(offset));
+    ForEachPass(materialSlot, pass, indexed ? "DrawProceduralIndexedIndirect" : "DrawProceduralIndirect", sheet,
+                [&](int)
+                {
+                    if (indices != nullptr)
+                        DrawUtil::DrawProceduralIndexedIndirect(GfxPrimitiveType(topology), indices->GetBuffer(),
+                                                                buffer->GetBuffer(), uint32_t(offset));
+                    else
+                        DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(topology), buffer->GetBuffer(),
+                                                         uint32_t(offset));
                 });
 }
 
@@ -1155,10 +1131,10 @@ void RenderingCommandBufferExecutor::Perform(PayloadReader& r)
         DrawProcedural(r, true);
         break;
     case kRenderCommandDrawProceduralIndirect:
-        DrawProceduralIndirect(r);
+        DrawProceduralIndirect(r, false);
         break;
     case kRenderCommandDrawProceduralIndexedIndirect:
-        DrawProceduralIndexedIndirect(r);
+        DrawProceduralIndirect(r, true);
         break;
     case kRenderCommandDrawMeshInstanced:
         DrawMeshInstanced(r);
