@@ -963,6 +963,10 @@ namespace KolviEngine::Analytics
     KolviAnalytics::~KolviAnalytics()
     {
         Unregister();
+        // The worker and the requests call back into this object: they stop before any part
+        // of it is torn down.
+        Shutdown();
+        m_Dispatcher.Stop();
         if (g_Instance == this)
             g_Instance = nullptr;
     }

@@ -217,6 +217,12 @@ namespace KolviEngine::Analytics
         case DispatchStep::kInFlight:
         {
             const DispatchResult result = m_Result.load();
+            if (result != DispatchResult::kNone && !m_ResponseHeard)
+            {
+                m_ResponseHeard = true;
+                if (m_Listener != nullptr)
+                    m_Listener->OnResponse(m_Batch.body, m_Batch.url, m_Batch.attempts, m_ResponseCode.load());
+            }
             if (result == DispatchResult::kRetry)
             {
                 if (state == DispatcherState::kShutDown)
@@ -514,6 +520,7 @@ namespace KolviEngine::Analytics
         if (m_Listener != nullptr)
             m_Listener->OnRequestSent(m_Batch.body, m_Batch.url, m_Batch.attempts);
         m_Result = DispatchResult::kNone;
+        m_ResponseHeard = false;
         m_Receiver.ResetState();
         // Set before posting: the answer may arrive before Post returns.
         m_Step = DispatchStep::kInFlight;
@@ -541,8 +548,7 @@ namespace KolviEngine::Analytics
             if (shortest == 0 || (elapsed != 0 && elapsed < shortest))
                 shortest = elapsed;
         }
-        if (m_Listener != nullptr)
-            m_Listener->OnResponse(m_Batch.body, m_Batch.url, m_Batch.attempts, code);
+        m_ResponseCode = code;
         m_Result = JudgeResponse(failed, code);
         ScheduleStep();
     }

@@ -185,6 +185,10 @@ namespace KolviEngine::Analytics
         int32_t m_WalkPhase = 0;
         std::atomic<DispatchStep> m_Step{DispatchStep::kIdle};
         std::atomic<DispatchResult> m_Result{DispatchResult::kNone};
+        // The answer's code, recorded where the request completes; the listener hears of it
+        // from the next step on the worker (m_ResponseHeard: worker only).
+        std::atomic<uint32_t> m_ResponseCode{0};
+        bool m_ResponseHeard = false;
         Batch m_Batch;
         char* m_Buffer = nullptr;
         size_t m_BufferSize = 0;
