@@ -26,6 +26,8 @@
 
 namespace audio_mixer_tests
 {
+    using AudioTest::FirstChannelCapture;
+    using AudioTest::FirstChannelCaptureRead;
     using AudioTest::LogCapture;
     using AudioTest::ManagerFixture;
 
@@ -372,25 +374,6 @@ namespace audio_mixer_tests
 
     // --- Mixers on the kit ---
 
-    struct MixerCapture
-    {
-        std::mutex lock;
-        std::vector<float> first; // the first channel of every mixed frame
-    };
-
-    ak::Result MixerCaptureRead(ak::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
-                                int outChannels)
-    {
-        void* user = nullptr;
-        state->instance->getUserData(&user);
-        MixerCapture* capture = static_cast<MixerCapture*>(user);
-        std::lock_guard<std::mutex> guard(capture->lock);
-        for (unsigned int i = 0; i < length; ++i)
-            capture->first.push_back(in[size_t(i) * size_t(inChannels)]);
-        std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(inChannels));
-        return ak::kOK;
-    }
-
     class MixerFixture : public ManagerFixture
     {
       protected:
@@ -399,7 +382,7 @@ namespace audio_mixer_tests
             ManagerFixture::SetUp();
             ak::DSPDescription d;
             std::strncpy(d.name, "capture", sizeof(d.name) - 1);
-            d.read = &MixerCaptureRead;
+            d.read = &FirstChannelCaptureRead;
             d.userData = &m_Capture;
             ak::System* system = manager->GetFMODSystem();
             ASSERT_EQ(system->createDSP(&d, &m_CaptureUnit), ak::kOK);
@@ -478,7 +461,7 @@ namespace audio_mixer_tests
             }
         }
 
-        MixerCapture m_Capture;
+        FirstChannelCapture m_Capture;
         ak::DSP* m_CaptureUnit = nullptr;
         std::vector<Object*> m_Objects;
     };

@@ -16,12 +16,37 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
+#include "platform/audiokit/DSP.h"
 #include "platform/audiokit/Host.h"
 
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace AudioTest
 {
+    // What a capture unit heard: the first channel of every frame it passed on.
+    struct FirstChannelCapture
+    {
+        std::mutex lock;
+        std::vector<float> first;
+    };
+
+    // The read callback of a capture unit whose user data is a FirstChannelCapture: keeps the
+    // first channel and passes its input on unchanged.
+    inline ak::Result FirstChannelCaptureRead(ak::DSPState* state, float* in, float* out, unsigned int length,
+                                              int inChannels, int)
+    {
+        void* user = nullptr;
+        state->instance->getUserData(&user);
+        FirstChannelCapture* capture = static_cast<FirstChannelCapture*>(user);
+        std::lock_guard<std::mutex> guard(capture->lock);
+        for (unsigned int i = 0; i < length; ++i)
+            capture->first.push_back(in[size_t(i) * size_t(inChannels)]);
+        std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(inChannels));
+        return ak::kOK;
+    }
+
     class ManagerFixture : public TransformTest::Fixture
     {
       protected:

@@ -20,6 +20,8 @@
 
 namespace
 {
+    using AudioTest::FirstChannelCapture;
+    using AudioTest::FirstChannelCaptureRead;
     using AudioTest::LogCapture;
     using AudioTest::ManagerFixture;
 
@@ -82,24 +84,6 @@ namespace
         EXPECT_NE(std::memcmp(&generic, &off, sizeof(off)), 0);
     }
 
-    struct ZoneTestCapture
-    {
-        std::mutex lock;
-        std::vector<float> first;
-    };
-
-    ak::Result ZoneTestCaptureRead(ak::DSPState* state, float* in, float* out, unsigned int length, int inChannels, int)
-    {
-        void* user = nullptr;
-        state->instance->getUserData(&user);
-        ZoneTestCapture* capture = static_cast<ZoneTestCapture*>(user);
-        std::lock_guard<std::mutex> guard(capture->lock);
-        for (unsigned int i = 0; i < length; ++i)
-            capture->first.push_back(in[size_t(i) * size_t(inChannels)]);
-        std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(inChannels));
-        return ak::kOK;
-    }
-
     class ReverbZoneFixture : public ManagerFixture
     {
       protected:
@@ -110,7 +94,7 @@ namespace
             // The capture sits last on the master group: it hears the reverb too.
             ak::DSPDescription d;
             std::strncpy(d.name, "zone capture", sizeof(d.name) - 1);
-            d.read = &ZoneTestCaptureRead;
+            d.read = &FirstChannelCaptureRead;
             d.userData = &m_Capture;
             ak::System* system = manager->GetFMODSystem();
             ASSERT_EQ(system->createDSP(&d, &m_CaptureUnit), ak::kOK);
@@ -161,7 +145,7 @@ namespace
         }
 
       public:
-        ZoneTestCapture m_Capture;
+        FirstChannelCapture m_Capture;
         ak::DSP* m_CaptureUnit = nullptr;
         Transform* m_Listener = nullptr;
         AudioReverbZone* m_Zone = nullptr;
