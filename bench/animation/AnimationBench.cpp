@@ -2,7 +2,8 @@
 // properties, six keys each) sampled per frame through 1,000 clip playables into one mixer
 // that weighs them equally, against a plain loop that evaluates the same 10,000 curves with
 // AnimationCurve::Evaluate and sums them with the same weights; and the director preparing
-// 1,000 job-safe graphs of 9 playables per frame on the job system against one thread.
+// 1,000 job-safe graphs of 9 playables, each played through an output, per frame on the
+// job system against one thread.
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/AnimationSetBinding.h"
@@ -152,6 +153,14 @@ namespace
         void PrepareFrame(const DirectorVisitorInfo&) override { benchmark::ClobberMemory(); }
     };
 
+    class CountingOutput : public PlayableOutput
+    {
+      public:
+        explicit CountingOutput(PlayableGraph* graph) : PlayableOutput(kAnyOutputKind, graph) {}
+        void RegisterStageCallbacks(dynamic_array<StageCallbackRequest>&) override {}
+        void OnSourceChanged() override {}
+    };
+
     // 1,000 graphs of a root and eight inputs prepared per frame: jobs = 0 on the main thread
     // only (every graph pinned there), otherwise as job items.
     void BM_DirectorPreparesGraphs(benchmark::State& state)
@@ -170,6 +179,8 @@ namespace
             root->SetJobSafe(onJobs);
             for (int k = 0; k < 8; ++k)
                 Connect(CreatePlayable<CountingPlayable>(*graph, kAnyOutputKind, 0), 0, root, -1);
+            // Without an output a graph prepares nothing (it only warns).
+            CreateOutput<CountingOutput>(*graph)->SetSourcePlayable(root);
             director.Play(*graph);
         }
         director.SampleFrameTimeFrom(0.016f, 0.016f);

@@ -76,12 +76,18 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
             m_Binding = binding;
             m_LoopTime = m_Clip->LoopsInTime();
             m_HumanClip = ravelon::animation::IsHumanClip(*constant) || ravelon::animation::HasRootCurves(*constant);
+            m_ClipLength = constant->m_StopTime - constant->m_StartTime;
+            m_CurveTable = MakeCurveTable();
+            m_CurveTable.intMapped = nullptr;
+            m_CurveTable.mapping = nullptr;
+            m_CurveTable.mappingCount = 0;
             AllocateAdditiveReference(context);
         }
         else
             ReleaseEvaluationMemory();
     }
     m_Evaluated = false;
+    m_SamplePending = false;
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
 
@@ -149,6 +155,9 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_MuscleClip = nullptr;
     m_Binding = nullptr;
     m_HumanClip = false;
+    m_SamplePending = false;
+    m_ClipLength = 0.0f;
+    m_CurveTable = ravelon::animation::ClipCurveIndexTable();
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 
@@ -191,7 +200,7 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
 
 ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput() const
 {
-    const float length = m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+    const float length = m_MuscleClip != nullptr ? m_ClipLength : 0.0f;
     ravelon::animation::ClipInput input;
     input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
     input.m_Speed = m_Direction;
@@ -215,16 +224,24 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext& con
             output.m_Output->m_MotionWritten = 0;
     }
     m_Evaluated = true;
+    m_SamplePending = false;
     if (m_MuscleClip == nullptr)
         return;
-    const float length = m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
+    const float length = m_ClipLength;
     ravelon::animation::ClipInput input = MakeClipInput();
     m_RootMotionEvaluated = false;
-    m_NormalizedLocalTime =
-        ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     if (!record.m_ApplyRootMotion || out == nullptr || out->m_Motion == nullptr || m_PreviousClipOutput == nullptr)
+    {
+        // Nothing reads the sampled curves before the value pass: sampling there, right
+        // before the values are taken, reads them while they are still in the cache (a
+        // mixer's motion pass over many clips would have pushed them out).
+        m_PendingInput = input;
+        m_SamplePending = true;
         return;
+    }
+    m_NormalizedLocalTime =
+        ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
     input.m_PreviousTime = float(GetPreviousTime()) / (length > 0.0f ? length : 1.0f);
     ravelon::animation::EvaluateClipAtPreviousTime(*m_MuscleClip, input, *m_PreviousClipMemory, *m_PreviousClipOutput,
                                                    m_LoopTime);
@@ -297,6 +314,12 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
     if (!m_Evaluated)
         EvaluateMotion(context, record, output);
     m_Evaluated = false;
+    if (m_SamplePending)
+    {
+        m_SamplePending = false;
+        m_NormalizedLocalTime =
+            ravelon::animation::EvaluateClip(*m_MuscleClip, m_PendingInput, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
+    }
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     if (out != nullptr && out->m_HumanPose != nullptr && context.m_Human)
     {
@@ -349,7 +372,8 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
     const bool values = record.m_ValuesFlag;
     if (values)
     {
-        const ravelon::animation::ClipCurveIndexTable table = MakeCurveTable();
+        const ravelon::animation::ClipCurveIndexTable table =
+            out->m_Values->m_IntCount != 0 ? MakeCurveTable() : m_CurveTable;
         ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, table, *out->m_Values, *out->m_ValueMask, false,
                                            record.m_ValueMask);
         // A looping clip with the loop-pose correction spreads its root's start-to-stop
@@ -485,8 +509,10 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);
         // The value pass reads no motion of its inputs (an input that still has to evaluate
         // its motion resets its own).
+        // Only a written record is read, and every input that writes one resets it first:
+        // marking it unwritten is enough.
         if constexpr (!Values)
-            ravelon::animation::ResetEvaluationMotion(*m_InputOutput);
+            m_InputOutput->m_MotionWritten = 0;
         m_InputOutput->m_HumanPosesWritten = 0;
         pass(*m_ActiveInputs[j], into);
         if (humanPoses && m_InputOutput->m_HumanPosesWritten)

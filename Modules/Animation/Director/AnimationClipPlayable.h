@@ -103,6 +103,16 @@ class AnimationClipPlayable : public AnimationPlayable
     bool m_RootMotionEvaluated = false;
     float m_PreviousEventWeight = 0.0f;
     bool m_Evaluated = false;
+    // The motion pass asked for no root motion: the clip is sampled at m_PendingInput when
+    // its values are taken, right before they are read.
+    bool m_SamplePending = false;
+    // The bound clip's stop less start time (0 unbound), kept here so that a frame's clip
+    // time needs no look into the clip's constant.
+    float m_ClipLength = 0.0f;
+    ravelon::animation::ClipInput m_PendingInput;
+    // The binding's curve rows, taken once when the clip binds (object-reference mapping
+    // left out: it is read from the clip only for a target with integer values).
+    ravelon::animation::ClipCurveIndexTable m_CurveTable;
     bool m_LoopTime = false;
     AnimationClip* m_Clip = nullptr;
 };

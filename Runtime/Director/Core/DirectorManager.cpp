@@ -662,6 +662,15 @@ void DirectorManager::PrepareJobEntry(void* data, unsigned index)
                               int32_t(entry.clock.sampleRate), true, director.DeltaOf(*entry.graph, entry.clock));
 }
 
+void DirectorManager::PrepareJobRunEntry(void* data, unsigned index)
+{
+    const PrepareJobRun& run = *static_cast<const PrepareJobRun*>(data);
+    const unsigned first = index * kGraphsPerPrepareJob;
+    const unsigned end = std::min(first + kGraphsPerPrepareJob, run.count);
+    for (unsigned i = first; i < end; ++i)
+        PrepareJobEntry(run.entries, i);
+}
+
 void DirectorManager::EvaluateStage(int32_t stage)
 {
     if (m_RebuildRows)
@@ -675,8 +684,22 @@ void DirectorManager::EvaluateStage(int32_t stage)
             entry.clock = clock;
         if (m_UseJobs)
         {
-            ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobEntry, jobRow.data(), unsigned(jobRow.size()));
-            m_JobFence.Complete();
+            // A graph's preparation is far cheaper than handing a job to a worker: one job
+            // prepares a run of graphs, and so few graphs that they would fill only one run
+            // stay on this thread.
+            const unsigned count = unsigned(jobRow.size());
+            if (count <= kGraphsPerPrepareJob)
+            {
+                for (unsigned i = 0; i < count; ++i)
+                    PrepareJobEntry(jobRow.data(), i);
+            }
+            else
+            {
+                PrepareJobRun run{jobRow.data(), count};
+                ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobRunEntry, &run,
+                                   (count + kGraphsPerPrepareJob - 1) / kGraphsPerPrepareJob);
+                m_JobFence.Complete();
+            }
         }
         else
         {

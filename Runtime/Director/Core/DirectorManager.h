@@ -220,6 +220,14 @@ class DirectorManager
     double DeltaOf(const PlayableGraph& graph, const Clock& clock) const;
     uint64_t SamplePositionOf(const PlayableGraph& graph, const Clock& clock) const;
     static void PrepareJobEntry(void* data, unsigned index);
+    // Job-safe graphs are prepared in runs of this many per job.
+    static constexpr unsigned kGraphsPerPrepareJob = 32;
+    struct PrepareJobRun
+    {
+        RowEntry* entries = nullptr;
+        unsigned count = 0;
+    };
+    static void PrepareJobRunEntry(void* data, unsigned index);
 
     MemLabelId m_Label;
     Clock m_FrameClock;

@@ -398,6 +398,39 @@ namespace director_tests
             ShutdownJobSystem();
     }
 
+    // Job-safe graphs go to jobs in runs: every graph of a row is prepared once a frame
+    // whether the row fits one run (prepared here), fills runs exactly or leaves a short
+    // last run.
+    TEST_F(DirectorFixture, EveryJobSafeGraphOfARowIsPreparedOnceAFrame)
+    {
+        const bool ownJobs = !IsJobSystemCreated();
+        if (ownJobs)
+            CreateJobSystem(2);
+        for (const int count : {1, 31, 32, 33, 64, 70, 97})
+        {
+            DestroyDirectorManager();
+            director = &CreateDirectorManager();
+            director->SetAudioClockSource(&m_NoAudio);
+            std::vector<TracePlayable*> roots;
+            for (int i = 0; i < count; ++i)
+            {
+                PlayableGraph& g = MakeGraph();
+                TracePlayable* p = Make(g, "row");
+                p->traced = false;
+                Output(g, p);
+                director->Play(g);
+                roots.push_back(p);
+            }
+            for (int frame = 0; frame < 3; ++frame)
+                Frame(0.02f);
+            EXPECT_EQ(director->GetJobRowSize(kDirectorStageUpdate), size_t(count)) << count;
+            for (size_t i = 0; i < roots.size(); ++i)
+                EXPECT_EQ(roots[i]->prepareCount, 3) << "graph " << i << " of " << count;
+        }
+        if (ownJobs)
+            ShutdownJobSystem();
+    }
+
     TEST_F(DirectorFixture, GraphPlayedThisFramePreparesAfterTheNextFlush)
     {
         PlayableGraph& graph = MakeGraph();
