@@ -243,6 +243,81 @@ namespace
         EXPECT_EQ(s_Ends, 1);
     }
 
+    // A handle is the object's address: once released, every call answers kErrInvalidHandle
+    // without reading what the address held (the sanitizer build shows a read of freed memory).
+    TEST_F(AudioKit, CallsOnReleasedHandlesAnswerInvalidHandleWithoutReadingThem)
+    {
+        Start();
+        DSP* unit = nullptr;
+        ASSERT_EQ(system->createDSPByType(DSPType::Lowpass, &unit), kOK);
+        DSP* other = nullptr;
+        ASSERT_EQ(system->createDSPByType(DSPType::Lowpass, &other), kOK);
+        DSPConnection* connection = nullptr;
+        ASSERT_EQ(other->addInput(unit, &connection), kOK);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(system->createChannelGroup("stale", &group), kOK);
+        Reverb* reverb = nullptr;
+        ASSERT_EQ(system->createReverb(&reverb), kOK);
+        Sound* sound = ConstantSample(0.25f, 64);
+
+        struct Case
+        {
+            const char* what;
+            Result (*release)(void*);
+            Result (*call)(void*);
+            void* handle;
+        };
+        const Case cases[] = {
+            {"connection", [](void* h) { return static_cast<DSPConnection*>(h)->setMix(0.5f); },
+             [](void* h)
+             {
+                 float mix = 0.0f;
+                 return static_cast<DSPConnection*>(h)->getMix(&mix);
+             },
+             connection},
+            {"unit", [](void* h) { return static_cast<DSP*>(h)->release(); },
+             [](void* h)
+             {
+                 int count = 0;
+                 return static_cast<DSP*>(h)->getNumInputs(&count);
+             },
+             unit},
+            {"group", [](void* h) { return static_cast<ChannelGroup*>(h)->release(); },
+             [](void* h) { return static_cast<ChannelGroup*>(h)->setVolume(0.5f); }, group},
+            {"reverb", [](void* h) { return static_cast<Reverb*>(h)->release(); },
+             [](void* h) { return static_cast<Reverb*>(h)->setActive(false); }, reverb},
+            {"sound", [](void* h) { return static_cast<Sound*>(h)->release(); },
+             [](void* h)
+             {
+                 Mode mode = 0;
+                 return static_cast<Sound*>(h)->getMode(&mode);
+             },
+             sound},
+        };
+        for (const Case& c : cases)
+        {
+            // A connection goes when its units part.
+            const bool isConnection = std::strcmp(c.what, "connection") == 0;
+            ASSERT_EQ(isConnection ? other->disconnectFrom(unit) : c.release(c.handle), kOK) << c.what;
+            EXPECT_EQ(c.call(c.handle), kErrInvalidHandle) << c.what;
+            if (!isConnection)
+                EXPECT_EQ(c.release(c.handle), kErrInvalidHandle) << c.what << " released twice";
+        }
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        EXPECT_EQ(sound->lock(0, 4, &p1, &p2, &l1, &l2), kErrInvalidHandle);
+        EXPECT_EQ(sound->unlock(p1, p2, l1, l2), kErrInvalidHandle);
+
+        // A voice lives in the system's pool, which goes with the system's close.
+        Sound* playing = ConstantSample(0.25f, 4800);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, playing, false, &channel), kOK);
+        ASSERT_EQ(system->close(), kOK);
+        bool isPlaying = true;
+        EXPECT_EQ(channel->isPlaying(&isPlaying), kErrInvalidHandle);
+        EXPECT_EQ(other->release(), kErrInvalidHandle);
+    }
+
     TEST_F(AudioKit, VoicesMixAtTheirGainsAndGroupsScaleThem)
     {
         Start();

@@ -16,11 +16,11 @@ namespace ak
 // Calls on a voice that ended but whose end callback has not run yet still answer: setters
 // are kept, queries give what was last set (and not playing).
 #define AK_VOICE_GUARD()                                                                                               \
-    ChannelState* found = static_cast<ChannelState*>(this);                                                            \
-    if (found == nullptr || found->system == nullptr)                                                                  \
+    SystemState* owner = LiveOwner(static_cast<const Channel*>(this));                                                 \
+    if (owner == nullptr)                                                                                              \
         return kErrInvalidHandle;                                                                                      \
-    std::lock_guard<std::recursive_mutex> guard(found->system->lock);                                                  \
-    ChannelState* voice = found->system->LiveVoice(this);                                                              \
+    std::lock_guard<std::recursive_mutex> guard(owner->lock);                                                          \
+    ChannelState* voice = owner->LiveVoice(this);                                                                      \
     if (voice == nullptr)                                                                                              \
         return kErrInvalidHandle;                                                                                      \
     SystemState& system = *voice->system;                                                                              \

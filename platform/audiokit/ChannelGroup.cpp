@@ -7,11 +7,15 @@
 namespace ak
 {
 #define AK_GROUP_GUARD()                                                                                               \
-    GroupState& self = *static_cast<GroupState*>(this);                                                                \
-    SystemState& system = *self.system;                                                                                \
+    SystemState* owner = LiveOwner(static_cast<const ChannelGroup*>(this));                                            \
+    if (owner == nullptr)                                                                                              \
+        return kErrInvalidHandle;                                                                                      \
+    SystemState& system = *owner;                                                                                      \
     std::lock_guard<std::recursive_mutex> guard(system.lock);                                                          \
     if (!system.OwnsGroup(this))                                                                                       \
-        return kErrInvalidHandle;
+        return kErrInvalidHandle;                                                                                      \
+    GroupState& self = *static_cast<GroupState*>(this);                                                                \
+    (void)self;
 
     Result ChannelGroup::release()
     {

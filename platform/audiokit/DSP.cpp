@@ -39,11 +39,15 @@ namespace ak
     } // namespace
 
 #define AK_DSP_GUARD()                                                                                                 \
-    UnitState& self = *static_cast<UnitState*>(this);                                                                  \
-    SystemState& system = *self.system;                                                                                \
+    SystemState* owner = LiveOwner(static_cast<const DSP*>(this));                                                     \
+    if (owner == nullptr)                                                                                              \
+        return kErrInvalidHandle;                                                                                      \
+    SystemState& system = *owner;                                                                                      \
     std::lock_guard<std::recursive_mutex> guard(system.lock);                                                          \
     if (!system.OwnsUnit(this))                                                                                        \
-        return kErrInvalidHandle;
+        return kErrInvalidHandle;                                                                                      \
+    UnitState& self = *static_cast<UnitState*>(this);                                                                  \
+    (void)self;
 
     Result DSP::release()
     {
@@ -294,11 +298,15 @@ namespace ak
     }
 
 #define AK_CONNECTION_GUARD()                                                                                          \
-    ConnectionState& self = *static_cast<ConnectionState*>(this);                                                      \
-    SystemState& system = *self.input->system;                                                                         \
+    SystemState* owner = LiveOwner(static_cast<const DSPConnection*>(this));                                           \
+    if (owner == nullptr)                                                                                              \
+        return kErrInvalidHandle;                                                                                      \
+    SystemState& system = *owner;                                                                                      \
     std::lock_guard<std::recursive_mutex> guard(system.lock);                                                          \
     if (!system.Owns(static_cast<const DSPConnection*>(this)))                                                         \
-        return kErrInvalidHandle;
+        return kErrInvalidHandle;                                                                                      \
+    ConnectionState& self = *static_cast<ConnectionState*>(this);                                                      \
+    (void)self;
 
     Result DSPConnection::setMix(float volume)
     {

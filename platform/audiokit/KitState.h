@@ -43,6 +43,32 @@ namespace ak
 
     constexpr int kMaxMixChannels = 8;
 
+    // The kit's live objects. A handle is an object's address, so a call on a released handle
+    // must not read the object to learn whether it lives: the table maps every live address to
+    // its system apart from the objects (under a lock of its own), and guards ask it first.
+    class LiveObjects
+    {
+      public:
+        explicit LiveObjects(SystemState* owner) : m_Owner(owner) {}
+        ~LiveObjects() { clear(); }
+        LiveObjects(const LiveObjects&) = delete;
+        LiveObjects& operator=(const LiveObjects&) = delete;
+
+        // With the owner's lock held.
+        void insert(const void* object);
+        void erase(const void* object);
+        size_t count(const void* object) const { return m_Mine.count(object); }
+        void clear();
+
+      private:
+        SystemState* m_Owner;
+        std::unordered_set<const void*> m_Mine;
+    };
+    // The system that made `object` while it lives, else null (any thread, any lock held; it
+    // reads nothing of the object). Guards lock the system, then ask its own table again: the
+    // object may have gone in between.
+    SystemState* LiveOwner(const void* object);
+
     struct ConnectionState final : DSPConnection
     {
         UnitState* input = nullptr;
@@ -354,7 +380,7 @@ namespace ak
         std::vector<std::unique_ptr<ConnectionState>> connections;
         std::vector<std::unique_ptr<GroupState>> groups;
         std::vector<std::unique_ptr<SoundState>> sounds;
-        std::unordered_set<const void*> liveObjects;
+        LiveObjects liveObjects{this};
         std::vector<std::unique_ptr<ReverbState>> reverbs;
         std::vector<std::unique_ptr<OutputInstanceState>> outputInstances;
         // Voices: a fixed pool; freed slots are reused oldest first.

@@ -76,11 +76,15 @@ namespace ak
     }
 
 #define AK_REVERB_GUARD()                                                                                              \
-    ReverbState& self = *static_cast<ReverbState*>(this);                                                              \
-    SystemState& system = *self.system;                                                                                \
+    SystemState* owner = LiveOwner(static_cast<const Reverb*>(this));                                                  \
+    if (owner == nullptr)                                                                                              \
+        return kErrInvalidHandle;                                                                                      \
+    SystemState& system = *owner;                                                                                      \
     std::lock_guard<std::recursive_mutex> guard(system.lock);                                                          \
     if (!system.Owns(static_cast<const Reverb*>(this)))                                                                \
-        return kErrInvalidHandle;
+        return kErrInvalidHandle;                                                                                      \
+    ReverbState& self = *static_cast<ReverbState*>(this);                                                              \
+    (void)self;
 
     Result Reverb::release()
     {

@@ -469,10 +469,14 @@ namespace ak
     // --- Sound ---
 
 #define AK_SOUND_GUARD()                                                                                               \
+    SystemState* owner = LiveOwner(static_cast<const Sound*>(this));                                                   \
+    if (owner == nullptr)                                                                                              \
+        return kErrInvalidHandle;                                                                                      \
+    std::lock_guard<std::recursive_mutex> guard(owner->lock);                                                          \
+    if (!owner->OwnsSound(this))                                                                                       \
+        return kErrInvalidHandle;                                                                                      \
     SoundState& self = *static_cast<SoundState*>(this);                                                                \
-    std::lock_guard<std::recursive_mutex> guard(self.system->lock);                                                    \
-    if (!self.system->OwnsSound(this))                                                                                 \
-        return kErrInvalidHandle;
+    (void)self;
 #define AK_SOUND_READY()                                                                                               \
     AK_SOUND_GUARD()                                                                                                   \
     if (self.openState.load(std::memory_order_acquire) == OpenState::Loading)                                          \
@@ -618,10 +622,13 @@ namespace ak
     Result Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
                        unsigned int* len2)
     {
+        SystemState* owner = LiveOwner(static_cast<const Sound*>(this));
+        if (owner == nullptr)
+            return kErrInvalidHandle;
         SoundState* self = static_cast<SoundState*>(this);
         {
-            std::lock_guard<std::recursive_mutex> guard(self->system->lock);
-            if (!self->system->OwnsSound(this))
+            std::lock_guard<std::recursive_mutex> guard(owner->lock);
+            if (!owner->OwnsSound(this))
                 return kErrInvalidHandle;
             if (self->openState.load(std::memory_order_acquire) == OpenState::Loading)
                 return kErrNotReady;
@@ -646,6 +653,9 @@ namespace ak
 
     Result Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
     {
+        // Not the system's lock: the mixer takes it before sampleLock, which is held here.
+        if (LiveOwner(static_cast<const Sound*>(this)) == nullptr)
+            return kErrInvalidHandle;
         SoundState* self = static_cast<SoundState*>(this);
         const uint8_t* begin = self->data.data();
         const uint8_t* end = begin + self->data.size();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace ak
 {
@@ -22,6 +23,64 @@ namespace ak
             return v == nullptr || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
         }
     } // namespace
+
+    namespace
+    {
+        struct KitLiveTable
+        {
+            std::mutex lock;
+            std::unordered_map<const void*, SystemState*> owners;
+        };
+        KitLiveTable& KitLiveTableInstance()
+        {
+            static KitLiveTable* table = new KitLiveTable(); // lives past every system
+            return *table;
+        }
+    } // namespace
+
+    void LiveObjects::insert(const void* object)
+    {
+        m_Mine.insert(object);
+        KitLiveTable& table = KitLiveTableInstance();
+        std::lock_guard<std::mutex> guard(table.lock);
+        table.owners[object] = m_Owner;
+    }
+
+    void LiveObjects::erase(const void* object)
+    {
+        if (m_Mine.erase(object) == 0)
+            return;
+        KitLiveTable& table = KitLiveTableInstance();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.owners.find(object);
+        if (found != table.owners.end() && found->second == m_Owner)
+            table.owners.erase(found);
+    }
+
+    void LiveObjects::clear()
+    {
+        if (m_Mine.empty())
+            return;
+        KitLiveTable& table = KitLiveTableInstance();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (const void* object : m_Mine)
+        {
+            auto found = table.owners.find(object);
+            if (found != table.owners.end() && found->second == m_Owner)
+                table.owners.erase(found);
+        }
+        m_Mine.clear();
+    }
+
+    SystemState* LiveOwner(const void* object)
+    {
+        if (object == nullptr)
+            return nullptr;
+        KitLiveTable& table = KitLiveTableInstance();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.owners.find(object);
+        return found != table.owners.end() ? found->second : nullptr;
+    }
 
     SystemState* StateOf(System* system)
     {
@@ -253,7 +312,7 @@ namespace ak
     ChannelState* SystemState::LiveVoice(const Channel* channel) const
     {
         const ChannelState* voice = static_cast<const ChannelState*>(channel);
-        if (voice == nullptr || voice->system != this || voice->slot >= channelPool.size() ||
+        if (voice == nullptr || !Owns(channel) || voice->system != this || voice->slot >= channelPool.size() ||
             channelPool[voice->slot].get() != voice || !voice->inUse)
             return nullptr;
         return const_cast<ChannelState*>(voice);
@@ -695,11 +754,14 @@ namespace ak
 
     Result OutputInstance::release()
     {
-        OutputInstanceState& self = *static_cast<OutputInstanceState*>(this);
-        SystemState& system = *self.system;
+        SystemState* owner = LiveOwner(static_cast<const OutputInstance*>(this));
+        if (owner == nullptr)
+            return kErrInvalidHandle;
+        SystemState& system = *owner;
         std::lock_guard<std::recursive_mutex> guard(system.lock);
         if (!system.Owns(static_cast<const OutputInstance*>(this)))
             return kErrInvalidHandle;
+        OutputInstanceState& self = *static_cast<OutputInstanceState*>(this);
         system.liveObjects.erase(static_cast<const OutputInstance*>(this));
         for (size_t i = 0; i < system.outputInstances.size(); ++i)
             if (system.outputInstances[i].get() == &self)
@@ -729,6 +791,8 @@ namespace ak
             return kErrOutputInit;
         self.outputChannels = channels;
         self.maxVoices = maxChannels;
+        for (std::unique_ptr<ChannelState>& voice : self.channelPool)
+            self.liveObjects.erase(static_cast<const Channel*>(voice.get()));
         self.channelPool.clear();
         self.freeChannels.clear();
         for (int i = 0; i < maxChannels; ++i)
@@ -736,6 +800,7 @@ namespace ak
             self.channelPool.push_back(std::make_unique<ChannelState>());
             self.channelPool.back()->system = &self;
             self.channelPool.back()->slot = size_t(i);
+            self.liveObjects.insert(static_cast<const Channel*>(self.channelPool.back().get()));
             self.freeChannels.push_back(self.channelPool.back().get());
         }
         self.root = self.NewUnit(UnitKind::Output, "Output");
