@@ -43,7 +43,17 @@ DSPHandleRecord* DSPHandleFreeList::Make()
         record->allNext = head;
     while (!m_All.compare_exchange_weak(head, record, std::memory_order_release, std::memory_order_relaxed));
     m_Made.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> guard(m_MadeLock);
+        m_MadeRecords.insert(record);
+    }
     return record;
+}
+
+bool DSPHandleFreeList::Owns(const DSPHandleRecord* record) const
+{
+    std::lock_guard<std::mutex> guard(m_MadeLock);
+    return m_MadeRecords.count(record) != 0;
 }
 
 DSPHandle DSPHandleFreeList::Allocate()
@@ -354,9 +364,14 @@ DSPHandle DSPGraph::CreateBlock()
     return block;
 }
 
+DSPHandle DSPGraph::OwnHandle(DSPHandle handle) const
+{
+    return handle.record == nullptr || m_Handles.Owns(handle.record) ? handle : DSPHandle{};
+}
+
 DSPGraph::BlockSlot* DSPGraph::FindBlock(DSPHandle block)
 {
-    const int32_t index = block.Index();
+    const int32_t index = OwnHandle(block).Index();
     if (index < 0 || size_t(index) >= m_Blocks.size() || !m_Blocks[size_t(index)].inUse ||
         m_Blocks[size_t(index)].record != block.record)
         return nullptr;
@@ -398,6 +413,12 @@ bool DSPGraph::Append(DSPHandle block, DSPCommandKind kind, const Command& comma
         DropCommand(kind, dropped);
         return false;
     }
+    // Commands are tested when they run, against this graph's records only: a handle another
+    // graph made goes in empty and fails like a stale one, with the command's message.
+    Command own = command;
+    own.first = OwnHandle(own.first);
+    own.second = OwnHandle(own.second);
+    own.third = OwnHandle(own.third);
     CommandArray& array = slot->array;
     if (array.size == array.capacity)
     {
@@ -412,7 +433,7 @@ bool DSPGraph::Append(DSPHandle block, DSPCommandKind kind, const Command& comma
         array.owned = true;
     }
     PayloadNode* payload = TakePayload();
-    std::memcpy(payload->buffer, &command, sizeof(Command));
+    std::memcpy(payload->buffer, &own, sizeof(Command));
     array.entries[array.size++] = CommandEntry{int32_t(kind), payload};
     return true;
 }
@@ -478,7 +499,7 @@ bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, con
     if (Append(block, DSPCommandKind::kUpdateJob, c))
         return true;
     // No such block: the request will never finish, so it goes now.
-    auto found = request.Valid() ? m_Requests.find(request.record) : m_Requests.end();
+    auto found = OwnHandle(request).Valid() ? m_Requests.find(request.record) : m_Requests.end();
     if (found != m_Requests.end())
     {
         m_Requests.erase(found);

@@ -39,6 +39,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class AtomicQueue;
@@ -82,6 +83,10 @@ class DSPHandleFreeList
 
     DSPHandle Allocate();
     void Release(DSPHandleRecord* record);
+    // Whether the list made `record`, answered without reading it: a handle of another list
+    // (another graph's, perhaps already destroyed with its records) is refused before it is
+    // tested. Takes a short lock of its own; the mixing side never asks.
+    bool Owns(const DSPHandleRecord* record) const;
     // How many records the list has made (tests).
     size_t GetRecordCount() const { return m_Made.load(); }
 
@@ -90,6 +95,8 @@ class DSPHandleFreeList
 
     AtomicStack* m_Stack;
     std::atomic<DSPHandleRecord*> m_All{nullptr};
+    mutable std::mutex m_MadeLock;
+    std::unordered_set<const DSPHandleRecord*> m_MadeRecords;
     std::atomic<size_t> m_Made{0};
 };
 
@@ -247,6 +254,9 @@ class DSPGraph
     AtomicNode* TakeQueueNode();
     void ReturnQueueNode(AtomicNode* node);
     BlockSlot* FindBlock(DSPHandle block);
+    // `handle`, or an empty handle (which no command's validation passes) when another graph
+    // made its record.
+    DSPHandle OwnHandle(DSPHandle handle) const;
     bool Append(DSPHandle block, DSPCommandKind kind, const Command& command);
     void Apply(DSPCommandKind kind, Command& command);
     // Gives back what a command that will not run still holds.

@@ -47,6 +47,43 @@ namespace dsp_graph_tests
     const DSPKernelType kConstantKernel = {"Constant", &ConstantKernelExecute, &ConstantKernelDispose};
     const DSPKernelType kOtherKernel = {"Other", &ConstantKernelExecute, nullptr};
 
+    // Every command that names a node or a connection, recorded with a handle that no longer
+    // (or never) names one of the graph's objects, and the message it fails with.
+    struct StaleHandleCase
+    {
+        const char* message;
+        void (*record)(DSPGraph&, DSPHandle block, DSPHandle node, DSPHandle connection, const float* value);
+    };
+    const StaleHandleCase kStaleHandleCases[] = {
+        {"Invalid DSP node handle when updating DSPNode parameter keys",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+         { g.SetParameter(b, n, &kConstantKernel, 0, 2.0f, 0); }},
+        {"Invalid DSP node handle when updating DSPNode parameter keys",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+         { g.AddParameterKey(b, n, &kConstantKernel, 0, 100, 2.0f, false); }},
+        {"Invalid DSP node handle when trying to destroy it",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DestroyNode(b, n); }},
+        {"Invalid DSP node handle trying to add ports",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) {
+             g.AddPort(b, n, DSPPortFormat{2, 0}, true);
+         }},
+        {"Invalid DSP node handle when adding sample provider",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+         { g.SetSampleProvider(b, n, nullptr, 0, 0, false, false); }},
+        {"Invalid DSP sample provider handle when trying to destroy it",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.RemoveSampleProvider(b, n, 0, 0); }},
+        {"Invalid DSP connection handle when updating attenuation",
+         [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v) { g.SetAttenuation(b, c, v, 0); }},
+        {"Invalid DSP connection handle when updating attenuation keys",
+         [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v)
+         { g.AddAttenuationKey(b, c, 10, v, false); }},
+        {"DisconnectNodes failed to do disconnection",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DisconnectNodes(b, n, 0, n, 0); }},
+        {"Invalid DSP node handle when updating DSPNode job",
+         [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
+         { g.UpdateJob(b, n, DSPHandle{}, nullptr, nullptr, &kConstantKernel); }},
+    };
+
     class DSPGraphFixture : public ::testing::Test
     {
       protected:
@@ -264,41 +301,7 @@ namespace dsp_graph_tests
         graph->DrainEvents();
         EXPECT_EQ(g_DisposedKernels, 1);
         const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
-        const struct
-        {
-            const char* message;
-            void (*record)(DSPGraph&, DSPHandle block, DSPHandle node, DSPHandle connection, const float* value);
-        } cases[] = {
-            {"Invalid DSP node handle when updating DSPNode parameter keys",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.SetParameter(b, n, &kConstantKernel, 0, 2.0f, 0); }},
-            {"Invalid DSP node handle when updating DSPNode parameter keys",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.AddParameterKey(b, n, &kConstantKernel, 0, 100, 2.0f, false); }},
-            {"Invalid DSP node handle when trying to destroy it",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DestroyNode(b, n); }},
-            {"Invalid DSP node handle trying to add ports",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) {
-                 g.AddPort(b, n, DSPPortFormat{2, 0}, true);
-             }},
-            {"Invalid DSP node handle when adding sample provider",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.SetSampleProvider(b, n, nullptr, 0, 0, false, false); }},
-            {"Invalid DSP sample provider handle when trying to destroy it",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.RemoveSampleProvider(b, n, 0, 0); }},
-            {"Invalid DSP connection handle when updating attenuation",
-             [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v) { g.SetAttenuation(b, c, v, 0); }},
-            {"Invalid DSP connection handle when updating attenuation keys",
-             [](DSPGraph& g, DSPHandle b, DSPHandle, DSPHandle c, const float* v)
-             { g.AddAttenuationKey(b, c, 10, v, false); }},
-            {"DisconnectNodes failed to do disconnection",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*) { g.DisconnectNodes(b, n, 0, n, 0); }},
-            {"Invalid DSP node handle when updating DSPNode job",
-             [](DSPGraph& g, DSPHandle b, DSPHandle n, DSPHandle, const float*)
-             { g.UpdateJob(b, n, DSPHandle{}, nullptr, nullptr, &kConstantKernel); }},
-        };
-        for (const auto& c : cases)
+        for (const StaleHandleCase& c : kStaleHandleCases)
         {
             LogCapture log;
             const size_t nodes = graph->GetLiveNodeCount(), connections = graph->GetLiveConnectionCount();
@@ -316,6 +319,72 @@ namespace dsp_graph_tests
         Run(b);
         EXPECT_EQ(log.Count("Using incorrect DSPNode for given IAudioJob implementation."), 1);
         EXPECT_EQ(graph->GetParameter(other, 0)->value[0], 1.0f);
+    }
+
+    // Handles of another graph name records this graph never made (and, once that graph is
+    // destroyed, freed memory): every command refuses them as stale, with its message, and
+    // neither graph's tables or records change.
+    TEST_F(DSPGraphFixture, HandlesOfAnotherGraphAreRefusedAsStale)
+    {
+        DSPHandle own = MakeNode(1.0f);
+        const DSPHandle otherGraph = DSPGraphFactory::Get().Create(2, 48000);
+        DSPGraph* other = DSPGraphFactory::Get().Find(otherGraph);
+        ASSERT_NE(other, nullptr);
+        DSPHandle foreignBlock = other->CreateBlock();
+        DSPHandle foreignNode = other->AllocateHandle();
+        other->CreateNode(foreignBlock, foreignNode, &kConstantKernel, nullptr, {{-10, 10, 1}}, {{true, 2}});
+        other->AddPort(foreignBlock, foreignNode, DSPPortFormat{2, 0}, true);
+        other->AddPort(foreignBlock, foreignNode, DSPPortFormat{2, 0}, false);
+        DSPHandle foreignConnection = other->AllocateHandle();
+        other->Connect(foreignBlock, foreignConnection, foreignNode, 0, other->GetRootNode(), 0);
+        ASSERT_TRUE(other->Submit(foreignBlock));
+        other->ExecuteCommands();
+        ASSERT_TRUE(foreignNode.Valid());
+        ASSERT_TRUE(foreignConnection.Valid());
+        const DSPHandle spareForeign = other->AllocateHandle();
+        const DSPHandle openForeignBlock = other->CreateBlock();
+
+        const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        const auto refuseAll = [&](const char* when)
+        {
+            for (const StaleHandleCase& c : kStaleHandleCases)
+            {
+                LogCapture log;
+                const size_t nodes = graph->GetLiveNodeCount(), connections = graph->GetLiveConnectionCount();
+                DSPHandle b = graph->CreateBlock();
+                c.record(*graph, b, foreignNode, foreignConnection, quarter);
+                Run(b);
+                EXPECT_EQ(log.Count(c.message), 1) << c.message << " " << when;
+                EXPECT_EQ(graph->GetLiveNodeCount(), nodes) << c.message << " " << when;
+                EXPECT_EQ(graph->GetLiveConnectionCount(), connections) << c.message << " " << when;
+            }
+            // Objects made from another graph's fresh records, and its blocks.
+            const size_t nodes = graph->GetLiveNodeCount(), connections = graph->GetLiveConnectionCount();
+            DSPHandle b = graph->CreateBlock();
+            graph->CreateNode(b, spareForeign, &kConstantKernel, nullptr, {{-10, 10, 1}}, {});
+            graph->Connect(b, spareForeign, own, 0, graph->GetRootNode(), 0);
+            Run(b);
+            EXPECT_EQ(graph->GetLiveNodeCount(), nodes) << when;
+            EXPECT_EQ(graph->GetLiveConnectionCount(), connections) << when;
+            EXPECT_FALSE(graph->NoOperation(openForeignBlock)) << when;
+            EXPECT_FALSE(graph->Submit(openForeignBlock)) << when;
+        };
+
+        refuseAll("while the other graph lives");
+        EXPECT_TRUE(foreignNode.Valid()) << "the other graph's node is untouched";
+        EXPECT_TRUE(foreignConnection.Valid());
+        EXPECT_EQ(spareForeign.record->index.load(), -1) << "the other graph's fresh record is untouched";
+        EXPECT_EQ(other->GetLiveNodeCount(), 2u);
+        EXPECT_EQ(other->GetLiveConnectionCount(), 1u);
+
+        ASSERT_TRUE(DSPGraphFactory::Get().Destroy(otherGraph));
+        refuseAll("after the other graph was destroyed");
+        // The graph's own objects still answer.
+        DSPHandle b = graph->CreateBlock();
+        graph->SetParameter(b, own, &kConstantKernel, 0, 3.0f, 0);
+        Run(b);
+        ASSERT_NE(graph->GetParameter(own, 0), nullptr);
+        EXPECT_EQ(graph->GetParameter(own, 0)->value[0], 3.0f);
     }
 
     TEST_F(DSPGraphFixture, LeakSweepSparesTheRootAndReportsOnlyWhatItDestroyed)
