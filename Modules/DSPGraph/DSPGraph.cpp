@@ -1361,6 +1361,67 @@ AudioSampleProvider* DSPGraph::GetProvider(DSPHandle node, uint32_t slot, uint32
 
 // --- Factory ---
 
+namespace
+{
+    // The graph whose commands or kernels the thread is running (null elsewhere).
+    thread_local const DSPGraph* t_DSPGraphInKernel = nullptr;
+} // namespace
+
+DSPGraphFactory::KernelScope::KernelScope(const DSPGraph& graph) : m_Previous(t_DSPGraphInKernel)
+{
+    t_DSPGraphInKernel = &graph;
+}
+
+DSPGraphFactory::KernelScope::~KernelScope()
+{
+    t_DSPGraphInKernel = m_Previous;
+}
+
+bool DSPGraphFactory::InKernel()
+{
+    return t_DSPGraphInKernel != nullptr;
+}
+
+bool DSPGraphFactory::RefusedInKernel(const char* what)
+{
+    if (t_DSPGraphInKernel == nullptr)
+        return false;
+    ErrorStringFormat("DSPGraph %s is not allowed from a DSP kernel or update job; do it on the main thread", what);
+    return true;
+}
+
+DSPGraph* DSPGraphFactory::BeginUse(DSPHandle handle)
+{
+    DSPGraph* graph = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m_MixLock);
+        graph = FindLocked(handle);
+        if (graph == nullptr)
+            return nullptr;
+        if (graph != t_DSPGraphInKernel)
+        {
+            // Destroyed while waiting: the handle no longer finds it (checked before the
+            // graph is read).
+            m_UseEnded.wait(lock, [&] { return FindLocked(handle) != graph || !graph->m_InUse; });
+            if (FindLocked(handle) != graph)
+                return nullptr;
+            graph->m_InUse = true;
+            return graph;
+        }
+    }
+    ErrorString("A DSPGraph cannot be mixed or cleared from its own DSP kernels or update jobs");
+    return nullptr;
+}
+
+void DSPGraphFactory::EndUse(DSPGraph& graph)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_MixLock);
+        graph.m_InUse = false;
+    }
+    m_UseEnded.notify_all();
+}
+
 DSPGraphFactory& DSPGraphFactory::Get()
 {
     static DSPGraphFactory factory;
@@ -1392,31 +1453,44 @@ DSPGraph* DSPGraphFactory::Find(DSPHandle graph) const
     return FindLocked(graph);
 }
 
-// The graph's commands run under the mix lock (no mix may touch the tables meanwhile); what
-// calls out (kernel disposes, handlers) runs after it is let go.
+// The graph's commands run while the graph is taken from the mixing side (a graph out of the
+// array is no mix's any more); no lock is held meanwhile, nor while what calls out (kernel
+// disposes, handlers) runs.
 void DSPGraphFactory::ClearGraph(DSPGraph& graph, bool inArray)
 {
     graph.SubmitLeakSweep();
     if (inArray)
     {
-        std::lock_guard<std::mutex> guard(m_MixLock);
-        graph.ExecuteCommands();
+        if (BeginUse(graph.GetHandle()) != &graph)
+            return;
+        {
+            KernelScope scope(graph);
+            graph.ExecuteCommands();
+        }
+        EndUse(graph);
     }
     else
+    {
+        KernelScope scope(graph);
         graph.ExecuteCommands();
+    }
     graph.DrainEvents(true);
 }
 
 bool DSPGraphFactory::Destroy(DSPHandle graph)
 {
+    if (RefusedInKernel("destroy"))
+        return false;
     std::unique_ptr<DSPGraph> taken;
     {
-        std::lock_guard<std::mutex> guard(m_MixLock);
+        std::unique_lock<std::mutex> lock(m_MixLock);
         const int32_t index = graph.Index();
         if (index < 0 || size_t(index) >= m_Graphs.size() || m_Graphs[size_t(index)] == nullptr)
             return false;
-        // Out of the array, no mix can reach it any more.
+        // Out of the array, no mix can reach it any more; one that began ends first.
         taken = std::move(m_Graphs[size_t(index)]);
+        DSPGraph* waited = taken.get();
+        m_UseEnded.wait(lock, [&] { return !waited->m_InUse; });
     }
     ClearGraph(*taken, false);
     taken.reset();
@@ -1426,6 +1500,8 @@ bool DSPGraphFactory::Destroy(DSPHandle graph)
 
 void DSPGraphFactory::ClearAll()
 {
+    if (RefusedInKernel("clear"))
+        return;
     for (DSPGraph* graph : LiveGraphs())
         ClearGraph(*graph, true);
 }
@@ -1443,18 +1519,27 @@ std::vector<DSPGraph*> DSPGraphFactory::LiveGraphs() const
 void DSPGraphFactory::DrainAll()
 {
     // Handlers run unlocked (they may record commands); graphs go only on this thread.
+    if (RefusedInKernel("event draining"))
+        return;
     for (DSPGraph* graph : LiveGraphs())
         graph->DrainEvents();
 }
 
 int DSPGraphFactory::Shutdown()
 {
+    if (RefusedInKernel("shutdown"))
+        return 0;
     std::vector<std::unique_ptr<DSPGraph>> taken;
     {
-        std::lock_guard<std::mutex> guard(m_MixLock);
+        std::unique_lock<std::mutex> lock(m_MixLock);
         for (std::unique_ptr<DSPGraph>& graph : m_Graphs)
             if (graph != nullptr)
                 taken.push_back(std::move(graph));
+        m_UseEnded.wait(lock,
+                        [&] {
+                            return std::none_of(taken.begin(), taken.end(),
+                                                [](const std::unique_ptr<DSPGraph>& g) { return g->m_InUse; });
+                        });
     }
     for (std::unique_ptr<DSPGraph>& graph : taken)
     {

@@ -32,6 +32,7 @@
 #include "Runtime/Threads/AtomicNode.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -231,6 +232,7 @@ class DSPGraph
     struct Command;
 
   private:
+    friend class DSPGraphFactory;
     struct Node;
     struct Connection;
     struct Event;
@@ -293,6 +295,9 @@ class DSPGraph
     std::atomic<uint64_t> m_Clock{0};
     DSPHandle m_RootHandle;
     bool m_TopologyCached = false;
+    // One side at a time runs the graph's commands and kernels through the factory: a mix,
+    // or a clear or teardown on the main thread (under the factory's lock).
+    bool m_InUse = false;
 };
 
 // All graphs of the engine, by handle; graphs still alive at shutdown are destroyed with one
@@ -313,23 +318,50 @@ class DSPGraphFactory
     int Shutdown();
     size_t GetGraphCount() const;
     // Mixing side: runs `mix` with the graph while no main-thread call can destroy or clear
-    // it (false when the handle names no graph).
+    // it (false when the handle names no graph). The factory's lock is not held while `mix`
+    // runs its commands and kernels, so a kernel may call Create, Find and GetGraphCount;
+    // what calls out or waits for a mix (Destroy, ClearAll, DrainAll, Shutdown, a mix of the
+    // graph being mixed) is refused from a kernel with an error.
     template <class F> bool WithGraph(DSPHandle graph, F mix)
     {
-        std::lock_guard<std::mutex> guard(m_MixLock);
-        DSPGraph* g = FindLocked(graph);
+        DSPGraph* g = BeginUse(graph);
         if (g == nullptr)
             return false;
-        mix(*g);
+        {
+            KernelScope scope(*g);
+            mix(*g);
+        }
+        EndUse(*g);
         return true;
     }
+    // Whether the calling thread is running a graph's commands or kernels.
+    static bool InKernel();
 
   private:
+    // Marks the thread as running `graph`'s kernels for its lifetime.
+    class KernelScope
+    {
+      public:
+        explicit KernelScope(const DSPGraph& graph);
+        ~KernelScope();
+        KernelScope(const KernelScope&) = delete;
+        KernelScope& operator=(const KernelScope&) = delete;
+
+      private:
+        const DSPGraph* m_Previous;
+    };
+    // Waits until no other side uses the graph and takes it (null: no such graph, or asked
+    // from the graph's own kernels); EndUse gives it back.
+    DSPGraph* BeginUse(DSPHandle graph);
+    void EndUse(DSPGraph& graph);
+    // Posts the error and answers true when called from a kernel.
+    static bool RefusedInKernel(const char* what);
     DSPGraph* FindLocked(DSPHandle graph) const;
     void ClearGraph(DSPGraph& graph, bool inArray);
     std::vector<DSPGraph*> LiveGraphs() const;
 
     mutable std::mutex m_MixLock;
+    std::condition_variable m_UseEnded;
     DSPHandleFreeList m_Handles{128};
     std::vector<std::unique_ptr<DSPGraph>> m_Graphs;
 };

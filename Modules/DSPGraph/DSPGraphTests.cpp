@@ -387,6 +387,124 @@ namespace dsp_graph_tests
         EXPECT_EQ(graph->GetParameter(own, 0)->value[0], 3.0f);
     }
 
+    // A kernel (or update job) runs while the factory's lock is free: what it may ask of the
+    // factory answers, and what would call out or wait for its own mix is refused with an
+    // error instead of deadlocking the mixing thread.
+    struct FactoryCallingKernelRecord
+    {
+        DSPHandle graph;
+        int calls = 0;
+        bool found = false;
+        size_t graphs = 0;
+        DSPHandle made;
+        bool destroyedOwn = true, destroyedMade = true, nestedMix = true;
+    };
+    void FactoryCallingKernelExecute(DSPKernelContext& context, void* jobData)
+    {
+        for (size_t port = 0; port < context.outputCount; ++port)
+            std::memset(context.outputs[port], 0, sizeof(float) * context.frames * context.outputChannels[port]);
+        FactoryCallingKernelRecord& r = *static_cast<FactoryCallingKernelRecord*>(jobData);
+        if (r.calls++ > 0)
+            return;
+        DSPGraphFactory& factory = DSPGraphFactory::Get();
+        r.found = factory.Find(r.graph) != nullptr;
+        r.graphs = factory.GetGraphCount();
+        r.made = factory.Create(1, 48000);
+        r.destroyedOwn = factory.Destroy(r.graph);
+        r.destroyedMade = factory.Destroy(r.made);
+        factory.ClearAll();
+        factory.DrainAll();
+        r.nestedMix = factory.WithGraph(r.graph, [](DSPGraph&) {});
+    }
+    const DSPKernelType kFactoryCallingKernel = {"FactoryCalling", &FactoryCallingKernelExecute, nullptr};
+
+    TEST_F(DSPGraphFixture, KernelsMayAskTheFactoryButNotTearGraphsDownFromTheMix)
+    {
+        FactoryCallingKernelRecord record;
+        record.graph = handle;
+        DSPHandle block = graph->CreateBlock();
+        DSPHandle node = graph->AllocateHandle();
+        graph->CreateNode(block, node, &kFactoryCallingKernel, &record, {}, {});
+        graph->AddPort(block, node, DSPPortFormat{2, 0}, false);
+        graph->Connect(block, graph->AllocateHandle(), node, 0, graph->GetRootNode(), 0);
+        ASSERT_TRUE(graph->Submit(block));
+
+        LogCapture log;
+        std::vector<float> out(128);
+        EXPECT_TRUE(DSPGraphFactory::Get().WithGraph(handle,
+                                                     [&](DSPGraph& g)
+                                                     {
+                                                         g.ExecuteCommands();
+                                                         g.Mix(out.data(), 64);
+                                                     }));
+        ASSERT_EQ(record.calls, 1);
+        EXPECT_TRUE(record.found);
+        EXPECT_GE(record.graphs, 1u);
+        EXPECT_NE(DSPGraphFactory::Get().Find(record.made), nullptr) << "a kernel may make a graph";
+        EXPECT_FALSE(record.destroyedOwn);
+        EXPECT_FALSE(record.destroyedMade);
+        EXPECT_FALSE(record.nestedMix);
+        EXPECT_EQ(
+            log.Count("DSPGraph destroy is not allowed from a DSP kernel or update job; do it on the main thread"), 2);
+        EXPECT_EQ(log.Count("DSPGraph clear is not allowed from a DSP kernel"), 1);
+        EXPECT_EQ(log.Count("DSPGraph event draining is not allowed from a DSP kernel"), 1);
+        EXPECT_EQ(log.Count("A DSPGraph cannot be mixed or cleared from its own DSP kernels or update jobs"), 1);
+        EXPECT_FALSE(DSPGraphFactory::InKernel()) << "the mix's mark goes with it";
+
+        // On the main thread the same calls work, and the graph still mixes.
+        EXPECT_TRUE(DSPGraphFactory::Get().Destroy(record.made));
+        EXPECT_NE(DSPGraphFactory::Get().Find(handle), nullptr);
+        EXPECT_TRUE(DSPGraphFactory::Get().WithGraph(handle, [&](DSPGraph& g) { g.Mix(out.data(), 64); }));
+    }
+
+    // Graphs destroyed and cleared on the main thread while another thread keeps mixing them:
+    // a teardown waits for the mix that began, and no mix begins on a graph that went.
+    TEST(DSPGraphFactoryUse, GraphsGoWhileAnotherThreadMixesThem)
+    {
+        DSPGraphFactory& factory = DSPGraphFactory::Get();
+        std::vector<DSPHandle> graphs;
+        for (int i = 0; i < 24; ++i)
+        {
+            const DSPHandle h = factory.Create(2, 48000);
+            DSPGraph* g = factory.Find(h);
+            DSPHandle block = g->CreateBlock();
+            DSPHandle node = g->AllocateHandle();
+            g->CreateNode(block, node, &kConstantKernel, nullptr, {{-10, 10, 0.5f}}, {});
+            g->AddPort(block, node, DSPPortFormat{2, 0}, false);
+            g->Connect(block, g->AllocateHandle(), node, 0, g->GetRootNode(), 0);
+            g->Submit(block);
+            graphs.push_back(h);
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> mixes{0};
+        std::thread mixer(
+            [&]
+            {
+                std::vector<float> out(128);
+                while (!stop.load())
+                    for (const DSPHandle& h : graphs)
+                        if (factory.WithGraph(h,
+                                              [&](DSPGraph& g)
+                                              {
+                                                  g.ExecuteCommands();
+                                                  g.Mix(out.data(), 64);
+                                              }))
+                            mixes.fetch_add(1);
+            });
+        while (mixes.load() == 0)
+            std::this_thread::yield();
+        for (size_t i = 0; i < graphs.size(); ++i)
+        {
+            if (i % 3 == 0)
+                factory.ClearAll();
+            EXPECT_TRUE(factory.Destroy(graphs[i]));
+        }
+        stop = true;
+        mixer.join();
+        for (const DSPHandle& h : graphs)
+            EXPECT_EQ(factory.Find(h), nullptr);
+    }
+
     TEST_F(DSPGraphFixture, LeakSweepSparesTheRootAndReportsOnlyWhatItDestroyed)
     {
         {
