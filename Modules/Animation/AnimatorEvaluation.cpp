@@ -87,6 +87,17 @@ namespace AnimatorEvaluation
                                                                                                           : nullptr;
         }
 
+        // The animator of a record as collected, while it is still bound. Only for steps that no
+        // outside code (a script, message, event or property write) ran before since the records
+        // were collected: nothing could have destroyed or replaced it, so the instance-ID lookup
+        // of Live would find the same object.
+        Animator* Collected(Record& record)
+        {
+            Animator* animator = record.animator;
+            return animator != nullptr && animator->IsInitialized() && animator->GetBindings() != nullptr ? animator
+                                                                                                          : nullptr;
+        }
+
         Animator* TargetAnimator(PlayableOutput* output)
         {
             AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
@@ -114,6 +125,7 @@ namespace AnimatorEvaluation
         void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
                      std::vector<Record>& records)
         {
+            records.reserve(outputs.size());
             for (PlayableOutput* output : outputs)
             {
                 Animator* animator = TargetAnimator(output);
@@ -527,11 +539,12 @@ namespace AnimatorEvaluation
         // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
         // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
         // Whether it sent a message (code that may have taken the animator away ran).
-        bool ApplyRecordRootMotion(Record& record)
+        // `calledOut`: outside code ran in this pass before (the animator is looked up again).
+        bool ApplyRecordRootMotion(Record& record, bool calledOut)
         {
-            Animator* animator = Live(record);
+            Animator* animator = calledOut ? Live(record) : Collected(record);
             GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
-            Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            Transform* root = go == nullptr ? nullptr : calledOut ? go->QueryComponent<Transform>() : record.root;
             if (root == nullptr)
                 return false;
             const ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
@@ -597,9 +610,10 @@ namespace AnimatorEvaluation
         void RunStateMachinePass(std::vector<Record>& records)
         {
             std::vector<Record*> jobs;
+            jobs.reserve(records.size());
             for (Record& record : records)
             {
-                Animator* animator = Live(record);
+                Animator* animator = Collected(record);
                 if (animator == nullptr)
                     continue;
                 animator->GetPendingJobFence().Complete();
@@ -607,17 +621,21 @@ namespace AnimatorEvaluation
             }
             ForEachRecord(jobs, [](Record& r) { StateMachineStep(r); });
 
+            // Until an event, a message or a script ran, every record's animator is the one
+            // collected: the others are taken without a lookup.
+            bool calledOut = false;
             {
                 ScopedNoImmediateDestruction restriction;
                 for (Record* record : jobs)
                 {
-                    Animator* animator = Live(*record);
+                    Animator* animator = calledOut ? Live(*record) : Collected(*record);
                     if (animator == nullptr)
                         continue;
                     bool dispatched = false;
                     if (animator->HasEvents() && animator->GetFireEvents() && !record->events.empty())
                     {
                         dispatched = true;
+                        calledOut = true;
                         animator->SetDispatchingEvents(true);
                         const dynamic_array<AnimationEventRecord> events = record->events;
                         for (const AnimationEventRecord& e : events)
@@ -646,19 +664,25 @@ namespace AnimatorEvaluation
                     // Only an event's receiver can have taken the animator away.
                     if (Animator* live = dispatched ? Live(*record) : animator)
                         if (live->HasStateMachineBehaviours())
+                        {
+                            calledOut = true;
                             SendBehaviourMessages(*live, 7, -1);
+                        }
                 }
             }
 
             for (Record* record : jobs)
             {
-                Animator* animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
+                Animator* animator =
+                    calledOut ? dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID))
+                              : record->animator;
                 if (animator == nullptr)
                     continue;
                 for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
                     playable->AdvanceUpdateState();
-                if (ApplyRecordRootMotion(*record))
+                if (ApplyRecordRootMotion(*record, calledOut))
                 {
+                    calledOut = true;
                     animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID));
                     if (animator == nullptr)
                         continue;
@@ -671,15 +695,16 @@ namespace AnimatorEvaluation
         void RunPosePass(std::vector<Record>& records)
         {
             std::vector<Record*> jobs;
+            jobs.reserve(records.size());
             for (Record& record : records)
-                if (Live(record) != nullptr)
+                if (Collected(record) != nullptr)
                     jobs.push_back(&record);
             ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
+            // Until a humanoid's IK has called scripts, every record's animator is the one
+            // collected: the others are skipped without a lookup.
+            bool called = false;
             {
                 ScopedNoImmediateDestruction restriction;
-                // Until a humanoid's IK has called scripts, every record's animator is the one
-                // collected: the others are skipped without a lookup.
-                bool called = false;
                 for (Record* record : jobs)
                 {
                     if (!called && record->animator->GetHumanState() == nullptr)
@@ -691,6 +716,7 @@ namespace AnimatorEvaluation
 
             // One write job per hierarchy, the records of one hierarchy in order.
             std::vector<Record*> sorted;
+            sorted.reserve(jobs.size());
             for (Record* r : jobs)
                 if (!r->writeOnMainThread)
                     sorted.push_back(r);
@@ -724,23 +750,32 @@ namespace AnimatorEvaluation
             };
             if (g_UseJobs && groups.size() > 1)
             {
+                // A job writes a run of whole hierarchies (no two jobs share one): a job per
+                // hierarchy costs more to schedule than a small animator's writes.
                 struct WriteBatch
                 {
                     std::vector<Record*>* sorted;
                     std::vector<Group>* groups;
                     decltype(write)* writer;
-                } batch{&sorted, &groups, &write};
+                    BlockRange ranges[kMaxBlockRangeJobs];
+                } batch{&sorted, &groups, &write, {}};
+                const int minimum = int(std::ceil(std::sqrt(double(groups.size()))));
+                const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(groups.size()), minimum);
                 JobFence fence;
                 ScheduleJobForEach(
                     fence,
                     [](void* data, unsigned index)
                     {
                         WriteBatch& b = *static_cast<WriteBatch*>(data);
-                        const Group& g = (*b.groups)[index];
-                        for (size_t i = g.first; i < g.first + g.count; ++i)
-                            (*b.writer)(*(*b.sorted)[i]);
+                        const BlockRange& range = b.ranges[index];
+                        for (unsigned k = range.startIndex; k < range.startIndex + range.rangeSize; ++k)
+                        {
+                            const Group& g = (*b.groups)[k];
+                            for (size_t i = g.first; i < g.first + g.count; ++i)
+                                (*b.writer)(*(*b.sorted)[i]);
+                        }
                     },
-                    &batch, unsigned(groups.size()));
+                    &batch, unsigned(jobs));
                 fence.Complete();
             }
             else
@@ -748,9 +783,12 @@ namespace AnimatorEvaluation
                     write(*r);
 
             ScopedNoImmediateDestruction restriction;
+            // Once IK or a property write (its target's own code) ran, every later animator is
+            // looked up again.
+            bool calledOut = called;
             for (Record* record : jobs)
             {
-                Animator* animator = Live(*record);
+                Animator* animator = calledOut ? Live(*record) : Collected(*record);
                 GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
                 if (animator == nullptr || go == nullptr || !go->IsActive())
                     continue;
@@ -769,7 +807,14 @@ namespace AnimatorEvaluation
                             WriteAnimatorHumanBones(*human, record->physicsMask) || record->transformsChanged;
                 }
                 if (!record->rootOnly)
-                    WriteAnimatorPropertyValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values);
+                {
+                    const AnimatorBindings& bindings = *animator->GetBindings();
+                    if (bindings.floatCount != 0 || bindings.discreteCount != 0 || bindings.pptrCount != 0)
+                    {
+                        calledOut = true;
+                        WriteAnimatorPropertyValues(bindings, *animator->GetAvatarOutput()->m_Values);
+                    }
+                }
                 if (record->transformsChanged && record->root != nullptr)
                     record->root->QueueHierarchyForDispatch();
                 if (record->deltaTime != 0.0f)
