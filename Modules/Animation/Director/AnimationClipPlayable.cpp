@@ -78,6 +78,10 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
             m_HumanClip = ravelon::animation::IsHumanClip(*constant) || ravelon::animation::HasRootCurves(*constant);
             m_ClipLength = constant->m_StopTime - constant->m_StartTime;
             m_CurveTable = MakeCurveTable();
+            m_PrefetchCache = m_ClipMemory->m_Cache.Get();
+            m_PrefetchCacheBytes = uint32_t(sizeof(ravelon::animation::CurveSegment) * m_ClipMemory->m_CacheCount);
+            m_PrefetchValues = m_ClipOutput->m_Values.Get();
+            m_PrefetchClip = clip;
             m_CurveTable.intMapped = nullptr;
             m_CurveTable.mapping = nullptr;
             m_CurveTable.mappingCount = 0;
@@ -158,6 +162,8 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_SamplePending = false;
     m_ClipLength = 0.0f;
     m_CurveTable = ravelon::animation::ClipCurveIndexTable();
+    m_PrefetchCache = m_PrefetchValues = m_PrefetchClip = nullptr;
+    m_PrefetchCacheBytes = 0;
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 
@@ -208,6 +214,31 @@ ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput() const
     input.m_CycleOffset = m_CycleOffset;
     input.m_FrameRate = m_SampleFrameRate;
     return input;
+}
+
+void AnimationClipPlayable::Prefetch(PrefetchStep step) const
+{
+    if (step == kPrefetchOwnFields)
+    {
+        for (const void* p : {static_cast<const void*>(&m_MuscleClip), static_cast<const void*>(&m_CurveTable),
+                              static_cast<const void*>(&m_PendingInput), static_cast<const void*>(&m_Direction),
+                              static_cast<const void*>(&m_RootMotionEvaluated)})
+            __builtin_prefetch(p);
+        return;
+    }
+    if (m_MuscleClip == nullptr)
+        return;
+    for (const void* p : {static_cast<const void*>(m_MuscleClip), static_cast<const void*>(&m_MuscleClip->m_StartTime),
+                          static_cast<const void*>(m_ClipMemory), static_cast<const void*>(m_ClipOutput),
+                          m_PrefetchValues, m_PrefetchClip, static_cast<const void*>(m_CurveTable.floatCurves)})
+        if (p != nullptr)
+            __builtin_prefetch(p);
+    // The cache of a clip with many curves is read line by line as it is sampled: the first
+    // few lines are enough to start.
+    const char* cache = static_cast<const char*>(m_PrefetchCache);
+    const uint32_t bytes = std::min(m_PrefetchCacheBytes, 8u * 64u);
+    for (uint32_t offset = 0; cache != nullptr && offset < bytes; offset += 64)
+        __builtin_prefetch(cache + offset);
 }
 
 void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
@@ -502,8 +533,17 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         out->m_HumanPosesWritten = 0;
     }
     const ravelon::animation::MotionMask rootOnly;
-    for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
+    const size_t active = m_ActiveInputs.size();
+    for (size_t j = 0; j < active; ++j)
     {
+        // The inputs' memory lies apart: fetching the next input's while this one blends
+        // hides most of the wait for it.
+        if (j + 3 < active)
+            __builtin_prefetch(m_ActiveInputs[j + 3]);
+        if (j + 2 < active)
+            m_ActiveInputs[j + 2]->Prefetch(AnimationPlayable::kPrefetchOwnFields);
+        if (Values && j + 1 < active)
+            m_ActiveInputs[j + 1]->Prefetch(AnimationPlayable::kPrefetchValueMemory);
         AnimationPassOutput into;
         into.m_Output = m_InputOutput;
         ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);

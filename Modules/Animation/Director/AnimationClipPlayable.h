@@ -65,6 +65,7 @@ class AnimationClipPlayable : public AnimationPlayable
     float m_SampleFrameRate = -1.0f;
 
     bool HasMuscleClip() const { return m_MuscleClip != nullptr; }
+    void Prefetch(PrefetchStep step) const override;
     float GetNormalizedLocalTime() const { return m_NormalizedLocalTime; }
 
   private:
@@ -113,6 +114,12 @@ class AnimationClipPlayable : public AnimationPlayable
     // The binding's curve rows, taken once when the clip binds (object-reference mapping
     // left out: it is read from the clip only for a target with integer values).
     ravelon::animation::ClipCurveIndexTable m_CurveTable;
+    // Where the value pass reads, for Prefetch: the curve cache, the sampled values and
+    // the clip's curves (all fixed while the clip is bound).
+    const void* m_PrefetchCache = nullptr;
+    uint32_t m_PrefetchCacheBytes = 0;
+    const void* m_PrefetchValues = nullptr;
+    const void* m_PrefetchClip = nullptr;
     bool m_LoopTime = false;
     AnimationClip* m_Clip = nullptr;
 };

@@ -105,6 +105,15 @@ class AnimationPlayable : public Playable
     virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
     virtual void ReleaseEvaluationMemory();
     virtual void SetPreviousEventWeight(float) {}
+    // Hints from a blend over many inputs, a few inputs ahead: fetch this playable's own
+    // fields a pass reads (kPrefetchOwnFields), or, next in line for the value pass, the
+    // memory they point to (kPrefetchValueMemory). They change nothing.
+    enum PrefetchStep
+    {
+        kPrefetchOwnFields,
+        kPrefetchValueMemory
+    };
+    virtual void Prefetch(PrefetchStep) const {}
     // The managed value type scripts wrap this playable in (the animation module's class
     // table); kinds without one answer as plain playables.
     virtual ScriptingClassPtr GetManagedAnimationType() const { return nullptr; }
