@@ -20,6 +20,9 @@ SPARK="255 229 76"
 BACKGROUND="41 46 61"
 WHITE="255 255 255"
 RED_SAMPLE="230 40 40"
+POPUP="25 25 36"
+KEEP="97 97 97"
+DELETE="216 51 51"
 
 # red_in_column IMAGE X Y0 Y1: whether a red pixel shows at x X between rows Y0 and Y1 (a
 # stroke crossing the column; scaled down in a tile it is a few pixels thick and blended).
@@ -139,6 +142,49 @@ if run trip2 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --s
     expect_order "[Home] ready items=12 pages=2 visits=3" "[Home] project Project0 previews 1 of 1"
     [ -s "$WORK/09-second-run.png" ] && { red_in_column "$WORK/09-second-run.png" 912 366 381 ||
         fail "the project's tile does not show the stroke in the second run"; }
+    expect_line "errors=0"
+fi
+
+# The project tile's delete button asks first: the question grows in place at the pop-up's
+# origin (screen centre) after a short pause while the tile wobbles. "Keep it" shrinks the
+# question away and stills the tile, which stays with its file; "Delete" shrinks it away too
+# and deletes the tile's project (its file goes, the tile leaves the gallery).
+rm -rf "$WORK/home-delete"
+cp -r "$WORK/home-trip" "$WORK/home-delete"
+cat >"$WORK/delete.ks" <<SCRIPT
+wait log "[Home] project Project0 previews 1 of 1" max 600
+wait 2
+tap-object "Home Canvas/Gallery/Project0/Delete"
+wait log "[Home] popup opened Delete Popup" max 200
+wait 2
+screenshot $WORK/delete-asked.png
+tap-object "Home Canvas/Delete Popup/Cancel"
+wait log "[Home] popup closed Delete Popup" max 200
+wait 2
+screenshot $WORK/delete-kept.png
+tap-object "Home Canvas/Gallery/Project0/Delete"
+wait log "[Home] popup opened Delete Popup" max 200
+wait 2
+tap-object "Home Canvas/Delete Popup/Confirm"
+wait log "[Home] popup closed Delete Popup" max 200
+wait log "[Home] deleted Project0" max 300
+wait 2
+screenshot $WORK/deleted.png
+quit
+SCRIPT
+if run delete 0 --bundle "$APP" --home "$WORK/home-delete" --screen 1920x1080@1 --script "$WORK/delete.ks"; then
+    expect_order "[Home] delete requested Project0" "[Home] popup opened Delete Popup" \
+        "[Home] popup closed Delete Popup" "[Home] delete requested Project0" "[Home] popup opened Delete Popup" \
+        "[Home] popup closed Delete Popup" "[Home] deleted Project0"
+    expect_count "[Home] deleted Project0" 1
+    [ -s "$WORK/delete-asked.png" ] && probe delete-asked "$WORK/delete-asked.png" "600 560=$POPUP" \
+        "650 660=$KEEP" "1010 660=$DELETE"
+    [ -s "$WORK/delete-kept.png" ] && probe delete-kept "$WORK/delete-kept.png" "600 560=$BACKGROUND"
+    [ -s "$WORK/delete-kept.png" ] && { red_in_column "$WORK/delete-kept.png" 912 366 381 ||
+        fail "the kept project's tile does not show its stroke"; }
+    [ -s "$WORK/deleted.png" ] && probe deleted "$WORK/deleted.png" "600 560=$BACKGROUND"
+    [ -s "$WORK/deleted.png" ] && red_in_column "$WORK/deleted.png" 912 366 381 && fail "the deleted project's tile still shows"
+    [ ! -e "$WORK/home-delete/Documents/Project0.kolvi" ] || fail "the deleted project's file is still there"
     expect_line "errors=0"
 fi
 

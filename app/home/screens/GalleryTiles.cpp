@@ -56,6 +56,7 @@ XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk::TA_Public)
     XK_FIELD(openButton, xk::FA_Public)
+    XK_FIELD(secondButton, xk::FA_Public)
     XK_FIELD(newTileBadge, xk::FA_Public)
     XK_FIELD(loadingIndicator, xk::FA_Public)
     XK_FIELD(hasProject, xk::FA_Public)
@@ -385,6 +386,9 @@ namespace Studio
         ShowPlaceholder();
         if (!openButton)
             openButton = GetComponent<KolviEngine::UI::Button>();
+        if (secondButton)
+            secondButton->get_onClick()->AddListener(
+                xk::MakeDelegate<KolviEngine::Events::KolviAction>(this, &ProjectTile::RequestDelete));
     }
 
     std::string ProjectTile::ProjectPath()

@@ -93,6 +93,8 @@ namespace Studio
         static inline constinit Ref<ProjectTile> instance;
 
         Ref<KolviEngine::UI::Button> openButton;
+        // The tile's delete button: it asks the pop-up for the delete question.
+        Ref<KolviEngine::UI::Button> secondButton;
         Ref<KolviEngine::UI::Graphic> newTileBadge;
         Ref<KolviEngine::GameObject> loadingIndicator;
         bool hasProject = true;
