@@ -344,8 +344,24 @@ void DSPGraph::ReturnQueueNode(AtomicNode* node)
 
 // --- Command side ---
 
+namespace
+{
+    // The command side is the main thread's: a kernel or update job recording commands would
+    // race it on the block and request tables.
+    bool DSPGraphRecordingRefusedInKernel()
+    {
+        if (!DSPGraphFactory::InKernel())
+            return false;
+        ErrorString(
+            "DSPGraph commands cannot be recorded from a DSP kernel or update job; record them on the main thread");
+        return true;
+    }
+} // namespace
+
 DSPHandle DSPGraph::CreateBlock()
 {
+    if (DSPGraphRecordingRefusedInKernel())
+        return DSPHandle{};
     DSPHandle block = m_Handles.Allocate();
     auto free = std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const BlockSlot& b) { return !b.inUse; });
     size_t index = size_t(free - m_Blocks.begin());
@@ -371,6 +387,8 @@ DSPHandle DSPGraph::OwnHandle(DSPHandle handle) const
 
 DSPGraph::BlockSlot* DSPGraph::FindBlock(DSPHandle block)
 {
+    if (DSPGraphRecordingRefusedInKernel())
+        return nullptr;
     const int32_t index = OwnHandle(block).Index();
     if (index < 0 || size_t(index) >= m_Blocks.size() || !m_Blocks[size_t(index)].inUse ||
         m_Blocks[size_t(index)].record != block.record)
@@ -499,6 +517,8 @@ bool DSPGraph::UpdateJob(DSPHandle block, DSPHandle node, DSPHandle request, con
     if (Append(block, DSPCommandKind::kUpdateJob, c))
         return true;
     // No such block: the request will never finish, so it goes now.
+    if (DSPGraphFactory::InKernel())
+        return false;
     auto found = OwnHandle(request).Valid() ? m_Requests.find(request.record) : m_Requests.end();
     if (found != m_Requests.end())
     {
@@ -629,6 +649,8 @@ bool DSPGraph::Submit(DSPHandle block)
 
 DSPHandle DSPGraph::CreateUpdateRequest(std::function<void(DSPHandle, void*, bool)> finished)
 {
+    if (DSPGraphRecordingRefusedInKernel())
+        return DSPHandle{};
     DSPHandle request = m_Handles.Allocate();
     request.record->index.store(0);
     m_Requests[request.record].finished = std::move(finished);

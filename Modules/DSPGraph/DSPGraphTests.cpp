@@ -398,6 +398,8 @@ namespace dsp_graph_tests
         size_t graphs = 0;
         DSPHandle made;
         bool destroyedOwn = true, destroyedMade = true, nestedMix = true;
+        DSPHandle block, request;
+        bool appended = true;
     };
     void FactoryCallingKernelExecute(DSPKernelContext& context, void* jobData)
     {
@@ -415,6 +417,11 @@ namespace dsp_graph_tests
         factory.ClearAll();
         factory.DrainAll();
         r.nestedMix = factory.WithGraph(r.graph, [](DSPGraph&) {});
+        // The command side stays the main thread's.
+        DSPGraph* own = factory.Find(r.graph);
+        r.block = own->CreateBlock();
+        r.request = own->CreateUpdateRequest(nullptr);
+        r.appended = own->NoOperation(r.block);
     }
     const DSPKernelType kFactoryCallingKernel = {"FactoryCalling", &FactoryCallingKernelExecute, nullptr};
 
@@ -444,6 +451,12 @@ namespace dsp_graph_tests
         EXPECT_FALSE(record.destroyedOwn);
         EXPECT_FALSE(record.destroyedMade);
         EXPECT_FALSE(record.nestedMix);
+        EXPECT_EQ(record.block.record, nullptr);
+        EXPECT_EQ(record.request.record, nullptr);
+        EXPECT_FALSE(record.appended);
+        EXPECT_EQ(log.Count("DSPGraph commands cannot be recorded from a DSP kernel or update job; record them on the "
+                            "main thread"),
+                  3);
         EXPECT_EQ(
             log.Count("DSPGraph destroy is not allowed from a DSP kernel or update job; do it on the main thread"), 2);
         EXPECT_EQ(log.Count("DSPGraph clear is not allowed from a DSP kernel"), 1);
