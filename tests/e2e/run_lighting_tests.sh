@@ -18,7 +18,10 @@
 # wall and one over its floor, on the right a spot light before a wall with a quad between.
 # The casters sit off the light's axis so that a mirrored or flipped cube face or spot map
 # would move the shadow: each shadowed pixel has lit partners across the light's axis. Lit
-# values are 255 x cos of the light's angle at the pixel's point (no ambient).
+# values are 255 x cos of the light's angle at the pixel's point x the attenuation at its
+# share of the range, 1 / (1 + 25 d^2 / r^2) (no ambient): on the point light's back wall
+# (46,56) 207 x 0.213, 44; on the spot light's wall (238,58) 237 x 0.221, 52, well inside
+# the round cone's full part.
 #
 # The light-probe bundle (content/LightProbeBundle): four probes at (4,0,0), (0,4,0), (0,0,4)
 # and the origin, red, green, blue and grey 0.4 (constant SH), one tetrahedron with its four
@@ -171,14 +174,14 @@ if run local-shadows 0 --bundle "$BUNDLES/LocalShadowBundle.app" --home "$WORK/h
         message=$(near "$png" "$x" "$y" "$r" "$g" "$b" 2) || fail "local light shadows: $message"
     done <<'CASES'
 86 56 0 0 0
-46 56 207 207 207
-86 81 207 207 207
+46 56 44 44 44
+86 81 44 44 44
 86 106 0 0 0
-46 106 205 205 205
-86 115 209 209 209
+46 106 43 43 43
+86 115 45 45 45
 268 58 0 0 0
-238 58 237 237 237
-268 78 237 237 237
+238 58 52 52 52
+268 78 52 52 52
 CASES
 fi
 
@@ -309,18 +312,18 @@ if run soft-local-shadows 0 --bundle "$BUNDLES/SoftShadowBundle.app" --home "$WO
         message=$(near "$WORK/soft.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "soft local shadows: $message"
     done <<'CASES'
 86 56 0 0 0
-46 56 207 207 207
+46 56 44 44 44
 86 106 0 0 0
 268 58 0 0 0
-238 58 237 237 237
+238 58 52 52 52
 CASES
-    # Across the left edge of the point light's shadow and of the spot light's: soft here, a
-    # step in the hard scene.
-    [ "$(in_between "$WORK/soft.png" 40 200 60,55 61,55 62,55 63,55 64,55 65,55 66,55)" -ge 1 ] ||
+    # Across the left edge of the point light's shadow and of the spot light's (lit 57..60
+    # and 54..56 there): soft here, a step in the hard scene.
+    [ "$(in_between "$WORK/soft.png" 5 50 60,55 61,55 62,55 63,55 64,55 65,55 66,55)" -ge 1 ] ||
         fail "the point light's shadow edge is not soft"
-    [ "$(in_between "$WORK/soft.png" 40 220 245,55 246,55 247,55 248,55 249,55 250,55)" -ge 1 ] ||
+    [ "$(in_between "$WORK/soft.png" 5 50 245,55 246,55 247,55 248,55 249,55 250,55)" -ge 1 ] ||
         fail "the spot light's shadow edge is not soft"
-    [ "$(in_between "$WORK/local.png" 20 220 245,55 246,55 247,55 248,55 249,55 250,55)" -eq 0 ] ||
+    [ "$(in_between "$WORK/local.png" 5 50 245,55 246,55 247,55 248,55 249,55 250,55)" -eq 0 ] ||
         fail "the hard spot light's shadow edge is soft"
 fi
 

@@ -3,7 +3,10 @@
 # LitPerspective.scene.json) seen by a perspective camera 10 units before two white quads
 # of 2 x 2 units, one at (-1.2, 2) in an orange directional light (0.8, 0.2, 0), the other
 # at (1.2, -2) lit by the same light and a green point light of intensity 0.5 one unit in
-# front of it (range 2: it reaches all of that quad and none of the other). The camera's
+# front of it (range 2: it reaches all of that quad and none of the other), attenuated by
+# 1 / (1 + 25 d^2 / r^2), faded to nothing from 0.64 of the squared range on: straight under
+# it 0.137 (green 51 + 17), near the quad's corner (148,240: 0.66 of the squared range) 0.053
+# at cos 0.61 (51 + 4). The camera's
 # rendering path comes from the graphics tiers: forward in PerspectiveLitBundle, deferred
 # shading in DeferredBundle, legacy deferred lighting in LegacyDeferredBundle. Both deferred
 # pictures must match the forward one within 2 per channel at every probe, background
@@ -19,7 +22,8 @@
 # before it, both in a grey directional light (0.8, hard shadows) turned 30 degrees about y,
 # so that the front quad's shadow falls 1.15 units to its right on the back one; below, a
 # quad of 2 x 2 units lit by the same light and by a green point light (0.6, range 2.6, hard
-# shadows) 1.5 units before it, with a small quad between them. The light's screen-space
+# shadows) 1.5 units before it, with a small quad between them (at 105,225, 1.64 units from
+# it: 0.6 x cos 0.92 x attenuation 0.092, green 177 + 13). The light's screen-space
 # mask and the point light's depth cube shade forward (PerspectiveShadowBundle), deferred
 # (DeferredShadowBundle) and legacy deferred (LegacyDeferredShadowBundle) pictures alike.
 #
@@ -70,13 +74,16 @@
 # DeferredShadowMaskBundle draws it deferred: the geometry pass writes the lightmap's shadow
 # mask into the fifth target, which the light reads.
 #
-# DeferredSpotCookieBundle (deferred shading) and LegacySpotCookieBundle (legacy deferred): an
-# 8-unit white quad before the perspective camera, in a white directional light of 0.4 with a
-# 2x2 cookie (size 4: 2-unit squares, lit where x and y have one sign, dark where they differ)
-# and a white spot light of 0.4 three units before the quad's centre (60 degrees, the scene's
-# round spot cookie: full within half the cone's radius, 0.87 units, nothing past 1.73). Where
-# both light the quad shows 102 + 100, where the cookie is dark only the spot's 100; outside
-# the cone the cookie's squares alone (102 or 0), also in the corner of the cone's pyramid.
+# ForwardSpotCookieBundle (forward), DeferredSpotCookieBundle (deferred shading) and
+# LegacySpotCookieBundle (legacy deferred): an 8-unit white quad before the perspective camera,
+# in a white directional light of 0.4 with a 2x2 cookie (size 4: 2-unit squares, lit where x
+# and y have one sign, dark where they differ) and a white spot light of 0.4 and range 10
+# three units before the quad's centre (60 degrees, the scene's round spot cookie: full within
+# half the cone's radius, 0.87 units, nothing past 1.73). At (+-0.4, 0.4) the spot gives
+# 0.4 x cos 0.98 x attenuation 0.30 (30): where both light the quad shows 102 + 30, where the
+# cookie is dark only the spot's 30; outside the cone the cookie's squares alone (102 or 0),
+# also in the corner of the cone's pyramid. Both deferred pictures match the forward one
+# within 2 over the grid.
 #
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
@@ -96,7 +103,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
-    LegacySpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
+    LegacySpotCookieBundle ForwardSpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -115,6 +122,15 @@ SHADOW_POINTS=()
 for x in 5 30 50 70 88 95 105 112 125 140 155 170; do
     for y in 5 50 70 88 95 105 112 130 150 175 205 215 225 235 250 300; do
         SHADOW_POINTS+=("$x" "$y")
+    done
+done
+
+# And one over the spot light's wall: inside the cone's full part, across its soft rim, the
+# pyramid's corners past it, the cookie's squares and the background.
+SPOT_POINTS=()
+for x in 5 38 50 62 70 74 80 86 90 98 101 110 122 155; do
+    for y in 5 38 50 59 62 70 74 80 86 90 98 110 122 155; do
+        SPOT_POINTS+=("$x" "$y")
     done
 done
 
@@ -156,12 +172,13 @@ for mode in threaded direct; do
         --frames 3 --screen 160x90@2 --screenshot "2:$WORK/forward-$mode.png" "${extra[@]}"; then
         expect_line "host: frames=3 errors=0 exit=0"
         # The references themselves: the first quad in the orange light alone, the second
-        # with the green light added at its brightest (straight under the light) and the
-        # background.
-        probe=$("$PNG_PROBE" "$WORK/forward-$mode.png" 60 100 120 215 5 5 2>&1)
+        # with the green light added at its brightest (straight under the light) and near the
+        # edge of its range, and the background.
+        probe=$("$PNG_PROBE" "$WORK/forward-$mode.png" 60 100 120 215 148 240 5 5 2>&1)
         [ "$probe" = "180x320
 60,100=204 51 0 255
-120,215=204 178 0 255
+120,215=204 68 0 255
+148,240=204 55 0 255
 5,5=0 0 0 255" ] || fail "forward picture: $probe"
     fi
     if run "deferred-$mode" 0 --bundle "$BUNDLES/DeferredBundle.app" --home "$WORK/home-deferred-$mode" \
@@ -180,10 +197,11 @@ for mode in threaded direct; do
     if run "hdr-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveLitHDRBundle.app" --home "$WORK/home-hdr-forward-$mode" \
         --frames 3 --screen 160x90@2 --screenshot "2:$WORK/hdr-forward-$mode.png" "${extra[@]}"; then
         expect_line "host: frames=3 errors=0 exit=0"
-        probe=$("$PNG_PROBE" "$WORK/hdr-forward-$mode.png" 60 100 120 215 5 5 2>&1)
+        probe=$("$PNG_PROBE" "$WORK/hdr-forward-$mode.png" 60 100 120 215 148 240 5 5 2>&1)
         [ "$probe" = "180x320
 60,100=204 51 0 255
-120,215=204 178 0 255
+120,215=204 68 0 255
+148,240=204 55 0 255
 5,5=0 0 0 255" ] || fail "forward high dynamic range picture: $probe"
     fi
     for path in deferred legacy; do
@@ -285,8 +303,9 @@ CASES
             63 97 97 97 63 63 97 63 80 10 50 50 110 110 50 110 110 50) ||
             fail "deferred lightmap shadow mask against forward: $message"
     fi
-    for path in deferred legacy; do
+    for path in forward deferred legacy; do
         bundle=DeferredSpotCookieBundle
+        [ "$path" = forward ] && bundle=ForwardSpotCookieBundle
         [ "$path" = legacy ] && bundle=LegacySpotCookieBundle
         if run "spot-cookie-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-spot-cookie-$path-$mode" \
             --frames 3 --screen 160x160@1 --screenshot "2:$WORK/spot-cookie-$path-$mode.png" "${extra[@]}"; then
@@ -297,13 +316,17 @@ CASES
                 message=$(near "$WORK/spot-cookie-$path-$mode.png" "$x" "$y" "$r" "$g" "$b" 2) ||
                     fail "$path spot cone and cookie: $message"
             done <<'CASES'
-86 74 202 202 202
-74 74 100 100 100
+86 74 132 132 132
+74 74 30 30 30
 122 94 102 102 102
 38 94 0 0 0
 101 59 102 102 102
 5 5 0 0 128
 CASES
+            if [ "$path" != forward ]; then
+                message=$(same_within "$WORK/spot-cookie-$path-$mode.png" "$WORK/spot-cookie-forward-$mode.png" 2 \
+                    "${SPOT_POINTS[@]}") || fail "$path spot cone and cookie against forward: $message"
+            fi
         fi
     done
     if run "shadow-forward-$mode" 0 --bundle "$BUNDLES/PerspectiveShadowBundle.app" \
@@ -316,7 +339,7 @@ CASES
         [ "$probe" = "180x320
 50,70=177 177 177 255
 100,100=0 0 0 255
-105,225=177 255 177 255
+105,225=177 190 177 255
 130,215=177 177 177 255
 5,5=0 0 0 255" ] || fail "forward shadowed picture: $probe"
     fi

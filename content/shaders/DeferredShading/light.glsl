@@ -34,6 +34,9 @@ uniform highp mat4 kolvi_CameraToWorld;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform mediump vec4 _LightColor;
+#ifdef KOLVI_LOCAL_LIGHT
+uniform highp sampler2D _LightTextureB0;
+#endif
 #if defined(KOLVI_SHADOW_SCREEN) || defined(KOLVI_SHADOW_MAP) || defined(KOLVI_SHADOW_CUBE)
 #define KOLVI_SHADOWED
 uniform highp vec4 _LightShadowData;
@@ -86,6 +89,10 @@ void main()
 #endif
     mediump vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+#ifdef KOLVI_LOCAL_LIGHT
+    // The distance's falloff, looked up by the squared distance's share of the squared range.
+    diffuse *= texture(_LightTextureB0, vec2(dot(toLight, toLight) * _LightPos.w, 0.5)).r;
+#endif
 #ifdef KOLVI_SPOT_LIGHT
     // The cone: the cookie (the scene's spot cookie unless the light has its own) through the
     // light's projection, nothing outside its square or behind the light.

@@ -20,6 +20,18 @@ precision mediump float;
 uniform mediump vec4 _Color;
 uniform mediump vec4 _LightColor0;
 uniform highp vec4 _WorldSpaceLightPos0;
+#if defined(KOLVI_POINT_LIGHT) || defined(KOLVI_SPOT_LIGHT) || defined(KOLVI_DIRECTIONAL_COOKIE)
+#define KOLVI_LIGHT_SPACE
+uniform highp mat4 kolvi_WorldToLight;
+#endif
+#if defined(KOLVI_POINT_LIGHT) || defined(KOLVI_SPOT_LIGHT)
+uniform highp sampler2D _LightTextureB0;
+#endif
+#ifdef KOLVI_POINT_COOKIE
+uniform mediump samplerCube _LightTexture0;
+#elif defined(KOLVI_SPOT_LIGHT) || defined(KOLVI_DIRECTIONAL_COOKIE)
+uniform mediump sampler2D _LightTexture0;
+#endif
 in mediump vec3 vs_NORMAL0;
 in highp vec3 vs_POSITION0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -29,6 +41,29 @@ void main()
     // w is 0 for a directional light (xyz its direction), 1 for a local light.
     highp vec3 toLight = _WorldSpaceLightPos0.xyz - vs_POSITION0 * _WorldSpaceLightPos0.w;
     mediump float diffuse = max(dot(n.xyz, normalize(toLight)), 0.0);
+#ifdef KOLVI_LIGHT_SPACE
+    // The light's space: a point or spot light's is scaled by its range (so the squared length
+    // is the distance's share of it), a spot light's w is its depth over the cone's half width,
+    // a directional cookie's xy cover the cookie once per its size.
+    highp vec4 lightCoord = kolvi_WorldToLight * vec4(vs_POSITION0, 1.0);
+#endif
+#if defined(KOLVI_POINT_LIGHT) || defined(KOLVI_SPOT_LIGHT)
+    diffuse *= texture(_LightTextureB0, vec2(dot(lightCoord.xyz, lightCoord.xyz), 0.5)).r;
+#endif
+#ifdef KOLVI_SPOT_LIGHT
+    // The cone: the cookie (the scene's spot cookie unless the light has its own), nothing
+    // outside its square or behind the light.
+    highp vec2 cookieUV = lightCoord.xy / lightCoord.w + 0.5;
+    bool inCone =
+        lightCoord.w > 0.0 && all(greaterThanEqual(cookieUV, vec2(0.0))) && all(lessThanEqual(cookieUV, vec2(1.0)));
+    diffuse *= inCone ? texture(_LightTexture0, cookieUV).w : 0.0;
+#endif
+#ifdef KOLVI_POINT_COOKIE
+    diffuse *= texture(_LightTexture0, lightCoord.xyz).w;
+#endif
+#ifdef KOLVI_DIRECTIONAL_COOKIE
+    diffuse *= texture(_LightTexture0, lightCoord.xy).w;
+#endif
     mediump vec3 light = _LightColor0.rgb * diffuse;
     SV_Target0 = vec4(_Color.rgb * light, _Color.a);
 }
