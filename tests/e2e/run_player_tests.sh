@@ -142,8 +142,9 @@ fi
 # The same two quads with normals facing the camera and a white material on the built-in
 # lit diffuse shader, drawn by the forward loop with no ambient light: a directional light
 # shining into the screen gives both its colour (1, 0.2, 0) in their base pass; a green
-# point light just in front of the lower quad reaches only that quad and adds green in its
-# additive pass (saturating). The upper quad's green stays exactly the sun's.
+# point light one unit in front of the lower quad (range 2) reaches only that quad and adds
+# green in its additive pass, attenuated by 1 / (1 + 25 d^2 / r^2): straight under it 0.138,
+# 51 + 35. The upper quad's green stays exactly the sun's.
 LIT=$BUNDLES/LitBundle.app
 if run lit-quads 0 --bundle "$LIT" --home "$WORK/home5d" --frames 2 --screen 160x90@2 \
     --screenshot "1:$WORK/lit.png"; then
@@ -151,7 +152,7 @@ if run lit-quads 0 --bundle "$LIT" --home "$WORK/home5d" --frames 2 --screen 160
     probe=$("$PNG_PROBE" "$WORK/lit.png" 52 96 128 224 90 160 2>&1)
     expected="180x320
 52,96=255 51 0 255
-128,224=255 255 0 255
+128,224=255 86 0 255
 90,160=0 0 0 255"
     [ "$probe" = "$expected" ] || fail "lit quads: $probe"
 fi
