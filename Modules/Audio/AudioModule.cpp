@@ -9,11 +9,14 @@
 #include "Modules/Audio/AudioReverbZone.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/Public/IAudio.h"
 #include "Modules/Audio/SoundManager.h"
 #include "Modules/DSPGraph/DSPGraphBindings.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
@@ -24,16 +27,49 @@
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 
 #include "platform/audiokit/DSP.h"
+#include "platform/audiokit/Decoder.h"
 #include "platform/audiokit/System.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+    // The body of a finished download becomes a clip of its decoded samples (any format the
+    // kit reads, whatever the URL or audio type claims); a failed, unfinished or undecodable
+    // download makes none.
+    AudioClip* CreateAudioClipFromDownload(AudioDownloadStream* stream, const char* url)
+    {
+        if (stream == nullptr || stream->Failed() || !stream->DownloadComplete())
+            return nullptr;
+        const std::string name = url != nullptr ? url : "";
+        stream->LockData();
+        const uint8_t* data = stream->ReceivedData();
+        const size_t size = size_t(stream->BytesReceived());
+        std::unique_ptr<ak::Decoder> decoder;
+        std::vector<uint8_t> pcm;
+        int64_t frames = 0;
+        if (data != nullptr && size != 0 && ak::Decoder::Open(ak::MakeMemorySource(data, size), decoder) == ak::kOK)
+            frames = decoder->DecodeAll(ak::SoundFormat::PCMFloat, pcm);
+        stream->UnlockData();
+        if (frames <= 0 || frames > INT32_MAX)
+        {
+            WarningStringFormat("Failed to decode the audio of %s", name.c_str());
+            return nullptr;
+        }
+        AudioClip* clip = CreateObjectFromCode<AudioClip>(kMemBaseObject);
+        const size_t slash = name.find_last_of('/');
+        const std::string clipName = slash == std::string::npos ? name : name.substr(slash + 1);
+        clip->CreateUserSound(clipName.c_str(), int32_t(frames), decoder->Channels(), decoder->Rate(), false);
+        clip->SetData(reinterpret_cast<const float*>(pcm.data()), uint32_t(frames), 0);
+        return clip;
+    }
+
     // The file type of a URL's extension (after the last '.' that follows the last '/');
     // 0 when unknown.
     int AudioTypeOfURL(const char* url)
@@ -118,7 +154,10 @@ namespace
         void VideoTexturesBroadcastC() override {}
         void VideoTexturesBroadcastD() override {}
         void VideoTexturesBroadcastE() override {}
-        AudioClip* CreateClipFromStream(void*, const char*, bool, bool, int32_t) override { return nullptr; }
+        AudioClip* CreateClipFromStream(void* downloadStream, const char* url, bool, bool, int32_t) override
+        {
+            return CreateAudioClipFromDownload(static_cast<AudioDownloadStream*>(downloadStream), url);
+        }
         bool IsLoadableURL(const char* url) override
         {
             const int type = AudioTypeOfURL(url);

@@ -182,6 +182,8 @@ namespace
     ScriptingObjectPtr DownloadHandlerAudioClip_get_audioClip(ScriptingObjectPtr self)
     {
         auto& h = Self<DownloadHandlerAudioClip>(self);
+        if (AudioClip* made = h.GetMadeAudioClip())
+            return Scripting::GetManagedWrapperForObject(made);
         if (h.IsAborted())
             Scripting::RaiseInvalidOperationException(
                 "Cannot access the .audioClip property of an aborted DownloadHandlerAudioClip");

@@ -33,7 +33,8 @@ class IAudio
     virtual void VideoTexturesBroadcastC() = 0;
     virtual void VideoTexturesBroadcastD() = 0;
     virtual void VideoTexturesBroadcastE() = 0;
-    // No download streams exist here (web requests are not built): always null.
+    // downloadStream is an AudioDownloadStream (Public/AudioDownloadStream.h); null when the
+    // download failed, is unfinished or its body does not decode.
     virtual AudioClip* CreateClipFromStream(void* downloadStream, const char* url, bool stream, bool compressed,
                                             int32_t audioType) = 0;
     virtual bool IsLoadableURL(const char* url) = 0;

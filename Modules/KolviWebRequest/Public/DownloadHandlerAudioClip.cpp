@@ -1,11 +1,66 @@
 #include "Modules/KolviWebRequest/Public/DownloadHandlerAudioClip.h"
 
 #include "Modules/Audio/AudioClip.h"
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/audiokit/Decoder.h"
+#include "Modules/Audio/Public/AudioDownloadStream.h"
+#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 
-#include <vector>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+
+namespace
+{
+    // The handler seen as a download stream. It holds a reference on the handler, so the
+    // body stays while the audio module reads it.
+    class DownloadHandlerAudioHelper final : public AudioDownloadStream
+    {
+      public:
+        DownloadHandlerAudioHelper(DownloadHandlerAudioClip& handler, const std::string& url) : m_Handler(handler)
+        {
+            m_Handler.Retain();
+            char address[32];
+            std::snprintf(address, sizeof(address), "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(this));
+            m_Name = std::string(address) + ": " + url;
+        }
+
+        void AddRef() override { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+        void Release() override
+        {
+            if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
+        }
+        bool Failed() override { return m_Handler.IsAborted(); }
+        bool DownloadComplete() override { return m_Handler.IsDone(); }
+        void LockData() override {}
+        void UnlockData() override {}
+        uint64_t ExpectedSize() override
+        {
+            return m_Handler.IsDone() ? m_Handler.GetReceivedBytes() : uint64_t(m_Handler.GetReservedBytes());
+        }
+        const uint8_t* ReceivedData() override { return m_Handler.GetData(); }
+        uint64_t BytesReceived() override { return m_Handler.GetReceivedBytes(); }
+        float Progress() override { return m_Handler.GetProgress(); }
+        // Bytes a second, from what is left and the handler's estimate of the time it takes.
+        double DownloadRate() override
+        {
+            const uint64_t total = m_Handler.GetTotalLength(), received = m_Handler.GetReceivedBytes();
+            const double remaining = m_Handler.GetEstimatedTimeRemaining();
+            return total > received && remaining > 0.0 ? double(total - received) / remaining : 0.0;
+        }
+        bool TotalSizeKnown() override { return m_Handler.IsTotalLengthKnown(); }
+        uint64_t TotalSize() override { return m_Handler.GetTotalLength(); }
+        bool HeadersReceived() override { return m_Handler.responseStarted.load(); }
+        const char* Name() override { return m_Name.c_str(); }
+
+      private:
+        ~DownloadHandlerAudioHelper() override { m_Handler.Release(); }
+
+        std::atomic<int32_t> m_RefCount{1};
+        DownloadHandlerAudioClip& m_Handler;
+        std::string m_Name;
+    };
+} // namespace
 
 DownloadHandlerAudioClip* DownloadHandlerAudioClip::Create(ScriptingObjectPtr managed, std::string url,
                                                            int32_t audioType)
@@ -17,29 +72,28 @@ DownloadHandlerAudioClip* DownloadHandlerAudioClip::Create(ScriptingObjectPtr ma
     return h;
 }
 
-void DownloadHandlerAudioClip::CompleteContent()
+AudioClip* DownloadHandlerAudioClip::GetMadeAudioClip() const
 {
-    DownloadHandlerBuffer::CompleteContent();
-    const uint8_t* data = GetData();
-    const size_t size = static_cast<size_t>(GetDataLength());
-    std::unique_ptr<ak::Decoder> decoder;
-    if (data == nullptr || size == 0 || ak::Decoder::Open(ak::MakeMemorySource(data, size), decoder) != ak::kOK)
-    {
-        WarningStringFormat("Failed to decode the audio of %s", m_Url.c_str());
-        return;
-    }
-    std::vector<uint8_t> pcm;
-    const int64_t frames = decoder->DecodeAll(ak::SoundFormat::PCMFloat, pcm);
-    if (frames <= 0 || frames > INT32_MAX)
-    {
-        WarningStringFormat("Failed to decode the audio of %s", m_Url.c_str());
-        return;
-    }
-    AudioClip* clip = CreateObjectFromCode<AudioClip>(kMemBaseObject);
-    size_t slash = m_Url.find_last_of('/');
-    std::string name = slash == std::string::npos ? m_Url : m_Url.substr(slash + 1);
-    clip->CreateUserSound(name.c_str(), int32_t(frames), decoder->Channels(), decoder->Rate(), false);
-    clip->SetData(reinterpret_cast<const float*>(pcm.data()), uint32_t(frames), 0);
-    m_Clip = clip;
-    m_Decoded = true;
+    return m_Clip;
+}
+
+AudioDownloadStream* DownloadHandlerAudioClip::CreateAudioStream()
+{
+    return new DownloadHandlerAudioHelper(*this, m_Url);
+}
+
+AudioClip* DownloadHandlerAudioClip::GetAudioClip()
+{
+    // A body that did not decode is not decoded (and reported) again on every ask.
+    if (m_Made)
+        return m_Clip;
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    m_Made = true;
+    AudioDownloadStream* stream = CreateAudioStream();
+    AudioClip* clip = audio->CreateClipFromStream(stream, m_Url.c_str(), m_Stream, m_Compressed, m_AudioType);
+    stream->Release();
+    m_Clip = PPtr<AudioClip>(clip);
+    return clip;
 }
