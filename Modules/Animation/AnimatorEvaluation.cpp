@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 // A script that receives it takes the root's move over: the animator then leaves its transform
@@ -50,6 +51,38 @@ namespace AnimatorEvaluation
             int32_t mode = 0;
         };
 
+        // Nearly every animator has one source: it stays in the record, more go to the heap
+        // (all of them then, in order).
+        class SourceEntries
+        {
+          public:
+            const SourceEntry* begin() const { return m_Heap.empty() ? &m_First : m_Heap.data(); }
+            const SourceEntry* end() const { return begin() + m_Count; }
+            size_t size() const { return m_Count; }
+            const SourceEntry& operator[](size_t i) const { return begin()[i]; }
+            void PushBack(const SourceEntry& entry) { Insert(m_Count, entry); }
+            void PushFront(const SourceEntry& entry) { Insert(0, entry); }
+
+          private:
+            void Insert(size_t at, const SourceEntry& entry)
+            {
+                if (m_Count == 0)
+                {
+                    m_First = entry;
+                    m_Count = 1;
+                    return;
+                }
+                if (m_Heap.empty())
+                    m_Heap.push_back(m_First);
+                m_Heap.insert(m_Heap.begin() + std::ptrdiff_t(at), entry);
+                m_Count = m_Heap.size();
+            }
+
+            SourceEntry m_First;
+            std::vector<SourceEntry> m_Heap;
+            size_t m_Count = 0;
+        };
+
         struct AnimatorClipInfoRecord
         {
             int32_t clipID;
@@ -64,7 +97,7 @@ namespace AnimatorEvaluation
             TransformHierarchy* hierarchy = nullptr;
             uint64_t physicsMask = 0;
             float deltaTime = 0.0f;
-            std::vector<SourceEntry> entries;
+            SourceEntries entries;
             // Filled on a job worker and read on the main thread: not a thread's temporary
             // memory.
             dynamic_array<AnimationEventRecord> events{kMemAnimation};
@@ -157,9 +190,9 @@ namespace AnimatorEvaluation
                 if (existing != nullptr)
                 {
                     if (own)
-                        existing->entries.insert(existing->entries.begin(), entry);
+                        existing->entries.PushFront(entry);
                     else
-                        existing->entries.push_back(entry);
+                        existing->entries.PushBack(entry);
                     continue;
                 }
                 Record record;
@@ -180,10 +213,45 @@ namespace AnimatorEvaluation
                 record.deltaTime = StepOf(*animator, *output);
                 record.rootOnly = rootOnly;
                 record.writeRoot = writeRoot;
-                record.entries.push_back(entry);
+                record.entries.PushBack(entry);
                 records.push_back(std::move(record));
             }
         }
+
+        // The passes run frame after frame over about the same animators: their record lists keep
+        // their storage. A pass may run inside another (a script evaluating an animator now), so
+        // each takes a list of its own.
+        class RecordList
+        {
+          public:
+            RecordList()
+            {
+                std::vector<std::vector<Record>>& pool = Pool();
+                if (!pool.empty())
+                {
+                    m_Records = std::move(pool.back());
+                    pool.pop_back();
+                }
+            }
+            ~RecordList()
+            {
+                m_Records.clear();
+                std::vector<std::vector<Record>>& pool = Pool();
+                if (pool.size() < 4)
+                    pool.push_back(std::move(m_Records));
+            }
+            RecordList(const RecordList&) = delete;
+            RecordList& operator=(const RecordList&) = delete;
+            std::vector<Record>& Get() { return m_Records; }
+
+          private:
+            static std::vector<std::vector<Record>>& Pool()
+            {
+                thread_local std::vector<std::vector<Record>> pool;
+                return pool;
+            }
+            std::vector<Record> m_Records;
+        };
 
         // Runs `body(record)` for every record: a parallel for-each of batches of at least
         // ceil(sqrt(n)) records, or in order on this thread.
@@ -831,16 +899,16 @@ namespace AnimatorEvaluation
             if (output->GetSourcePlayable() == nullptr)
                 if (Animator* animator = TargetAnimator(output))
                     animator->Prepare();
-        std::vector<Record> records;
-        Collect(outputs, true, false, records);
-        RunStateMachinePass(records);
+        RecordList records;
+        Collect(outputs, true, false, records.Get());
+        RunStateMachinePass(records.Get());
     }
 
     void EvaluatePosePass(const dynamic_array<PlayableOutput*>& outputs)
     {
-        std::vector<Record> records;
-        Collect(outputs, false, false, records);
-        RunPosePass(records);
+        RecordList records;
+        Collect(outputs, false, false, records.Get());
+        RunPosePass(records.Get());
     }
 
     void EvaluateAnimatorNow(Animator& animator)
