@@ -238,6 +238,14 @@ if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" 
         "328 300=0 255 0" "422 300=255 0 255" "515 300=255 0 0" "609 300=0 0 255" "703 300=0 0 0"
 fi
 
+# With camera access denied the camera is not opened: the texture stays black (no bars).
+if KOLVI_CAMERA_AUTH=denied run webcam-denied 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-denied-home" \
+    --frames 20 --screenshot 10:"$WORK/webcam-denied.png"; then
+    expect_line "Cannot start the camera: camera access is denied"
+    expect_no_line "[WebCam] playing"
+    probe webcam-denied "$WORK/webcam-denied.png" "47 300=0 0 0" "515 300=0 0 0"
+fi
+
 # The full-screen movie (content/MovieBundle, colours.mp4 among its streaming assets): the
 # engine pauses while the movie plays over a black background, fitted inside the portrait
 # screen, and resumes when it ended (the camera's grey background again).

@@ -4,6 +4,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 
 #include "platform/media/CameraDevices.h"
 
@@ -107,6 +108,14 @@ bool WebCamTexture::StartCapture()
         {
             // No device of that name: the texture plays without pictures.
             m_Playing = true;
+            return false;
+        }
+        // The platform opens no capture of a camera the user denied (undecided still opens).
+        const auto authorization = GetApplicationPlatformSeams().userAuthorizationState;
+        constexpr int32_t kCameraMode = 1, kRefused = 2;
+        if (authorization != nullptr && authorization(kCameraMode) == kRefused)
+        {
+            ErrorString("Cannot start the camera: camera access is denied");
             return false;
         }
         std::string error;
