@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -42,6 +43,10 @@ namespace
         void SetUp() override
         {
             RendererTest::SetUp();
+            // The tests name shader properties on their own stack: made before the registry
+            // ever existed, a name is queued for the start-up's replay, which would write into
+            // the finished test's stack frame (a later test's SetUp crashed on it).
+            InitializeFastPropertyNames();
             RegisterTextureClasses();
             RegisterSpriteRendererClass();
             TypeManager::InitializeAllTypes();
