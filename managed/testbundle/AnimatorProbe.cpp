@@ -30,6 +30,7 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
+    XK_FIELD(m_DoomedGone, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(LateUpdate, xk::MA_Private)
