@@ -85,6 +85,13 @@
 # also in the corner of the cone's pyramid. Both deferred pictures match the forward one
 # within 2 over the grid.
 #
+# ForwardPointCookieBundle and DeferredPointCookieBundle: the 8-unit white quad before the
+# perspective camera, lit only by a white point light (range 4) one unit before its centre
+# whose 2x2 cube cookie is dark in the +Z face's half towards +x and lit everywhere else. Left
+# of the centre (70,80: cos 0.82, attenuation 0.30) 64, right of it nothing; across the +X
+# face (100,100: cos 0.43, attenuation 0.106) 12, across -X (60,60) 13. The deferred light
+# takes the cube in its cookie slot without an error, and matches forward within 2.
+#
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -103,7 +110,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
-    LegacySpotCookieBundle ForwardSpotCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
+    LegacySpotCookieBundle ForwardSpotCookieBundle ForwardPointCookieBundle DeferredPointCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -326,6 +333,29 @@ CASES
             if [ "$path" != forward ]; then
                 message=$(same_within "$WORK/spot-cookie-$path-$mode.png" "$WORK/spot-cookie-forward-$mode.png" 2 \
                     "${SPOT_POINTS[@]}") || fail "$path spot cone and cookie against forward: $message"
+            fi
+        fi
+    done
+    for path in forward deferred; do
+        bundle=ForwardPointCookieBundle
+        [ "$path" = deferred ] && bundle=DeferredPointCookieBundle
+        if run "point-cookie-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" \
+            --home "$WORK/home-point-cookie-$path-$mode" --frames 3 --screen 160x160@1 \
+            --screenshot "2:$WORK/point-cookie-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            while read -r x y r g b; do
+                message=$(near "$WORK/point-cookie-$path-$mode.png" "$x" "$y" "$r" "$g" "$b" 2) ||
+                    fail "$path point light cookie: $message"
+            done <<'CASES'
+70 80 64 64 64
+90 80 0 0 0
+100 100 12 12 12
+60 60 13 13 13
+5 5 0 0 128
+CASES
+            if [ "$path" = deferred ]; then
+                message=$(same_within "$WORK/point-cookie-deferred-$mode.png" "$WORK/point-cookie-forward-$mode.png" 2 \
+                    "${SPOT_POINTS[@]}") || fail "deferred point light cookie against forward: $message"
             fi
         fi
     done

@@ -778,7 +778,23 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
             {
                 prop.type = kSerializedPropTexture;
                 prop.defTexture.defaultName = def != nullptr && def->IsString() ? def->GetString() : "white";
-                prop.defTexture.texDim = 2;
+                // A slot that takes textures of several kinds (a light's cookie: flat for a spot
+                // or directional light, a cube for a point light) says so; the default is flat.
+                prop.defTexture.texDim = kTexDim2D;
+                if (const rapidjson::Value* dim = Member(p, "dimension"))
+                {
+                    const std::string kind = dim->IsString() ? dim->GetString() : "";
+                    if (kind == "any")
+                        prop.defTexture.texDim = kTexDimAny;
+                    else if (kind == "cube")
+                        prop.defTexture.texDim = kTexDimCUBE;
+                    else if (kind != "2d")
+                    {
+                        error = folder + "/shader.json: texture property \"" + prop.name +
+                                "\" has an unknown \"dimension\" (2d, cube or any)";
+                        return false;
+                    }
+                }
             }
             else
             {
