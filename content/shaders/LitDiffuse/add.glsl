@@ -32,6 +32,19 @@ uniform mediump samplerCube _LightTexture0;
 #elif defined(KOLVI_SPOT_LIGHT) || defined(KOLVI_DIRECTIONAL_COOKIE)
 uniform mediump sampler2D _LightTexture0;
 #endif
+#ifdef KOLVI_SPOT_SHADOW
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 kolvi_WorldToShadow0;
+uniform highp sampler2DShadow _ShadowMapTexture;
+#ifdef SOFT_SHADOW_TAPS
+uniform highp vec4 _ShadowOffsets[4];
+#endif
+#elif defined(KOLVI_POINT_SHADOW)
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+uniform highp samplerCubeShadow _ShadowMapTexture;
+#endif
 in mediump vec3 vs_NORMAL0;
 in highp vec3 vs_POSITION0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -64,7 +77,44 @@ void main()
 #ifdef KOLVI_DIRECTIONAL_COOKIE
     diffuse *= texture(_LightTexture0, lightCoord.xy).w;
 #endif
+#if defined(KOLVI_SPOT_SHADOW) || defined(KOLVI_POINT_SHADOW)
+#ifdef KOLVI_SPOT_SHADOW
+    // A spot light's map is one perspective view from the light.
+    highp vec4 coord = kolvi_WorldToShadow0 * vec4(vs_POSITION0, 1.0);
+    highp vec3 p = coord.xyz / coord.w;
+#ifdef SOFT_SHADOW_TAPS
+    // Four filtered comparisons half a texel around the point (the engine's tap offsets).
+    mediump float shadow = 0.25 * (texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[0].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[1].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[2].xy, 0.0)) +
+                                   texture(_ShadowMapTexture, p + vec3(_ShadowOffsets[3].xy, 0.0)));
+#else
+    mediump float shadow = texture(_ShadowMapTexture, p);
+#endif
+    shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+#else
+    // A point light's map is a depth cube: the face's depth of the point is its distance
+    // along the face's axis through that face's projection.
+    highp vec3 fromLight = vs_POSITION0 - _LightPositionRange.xyz;
+    highp vec3 a = abs(fromLight);
+    highp float axis = max(a.x, max(a.y, a.z));
+    highp float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
+#ifdef SOFT_SHADOW_TAPS
+    // Four comparisons around the direction, a texel of the face apart at its distance.
+    highp float d = axis / float(textureSize(_ShadowMapTexture, 0).x);
+    mediump float shadow = 0.25 * (texture(_ShadowMapTexture, vec4(fromLight + vec3(d, d, d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(-d, -d, d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(-d, d, -d), depth)) +
+                                   texture(_ShadowMapTexture, vec4(fromLight + vec3(d, -d, -d), depth)));
+#else
+    mediump float shadow = texture(_ShadowMapTexture, vec4(fromLight, depth));
+#endif
+    shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+#endif
+    SV_Target0 = vec4(_Color.rgb * _LightColor0.rgb * diffuse * shadow, _Color.a);
+#else
     mediump vec3 light = _LightColor0.rgb * diffuse;
     SV_Target0 = vec4(_Color.rgb * light, _Color.a);
+#endif
 }
 #endif
