@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ShaderFuzzHarness.h"
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include <cstdint>
@@ -12,17 +13,8 @@
 
 namespace ComputeShaderFuzz
 {
-    inline void Prepare()
-    {
-        static bool ready = []
-        {
-            InitializeShaderRegistries();
-            RegisterObjectModelClasses();
-            RegisterShaderClasses();
-            return true;
-        }();
-        (void)ready;
-    }
+    // The same registries as the shader target, made once for all of them.
+    using ShaderFuzz::Prepare;
 
     // Returns the kernel count the shader was left with.
     inline int ReadComputeShaderInput(const uint8_t* data, size_t size)
