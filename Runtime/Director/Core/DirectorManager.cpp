@@ -654,12 +654,16 @@ void DirectorManager::RunStage(int32_t stage)
     RunStageCallbacks(stage);
 }
 
-void DirectorManager::PrepareJobEntry(void* data, unsigned index)
+void DirectorManager::PrepareJobEntry(const PrepareJobRun& run, unsigned index)
 {
-    RowEntry& entry = static_cast<RowEntry*>(data)[index];
-    DirectorManager& director = GetDirectorManager();
-    entry.graph->PrepareGraph(kEvaluateFrameUpdate, director.SamplePositionOf(*entry.graph, entry.clock),
-                              int32_t(entry.clock.sampleRate), true, director.DeltaOf(*entry.graph, entry.clock));
+    RowEntry& entry = run.entries[index];
+    PlayableGraph& graph = *entry.graph;
+    const Clock& clock = *run.clock;
+    graph.PrepareGraph(kEvaluateFrameUpdate, run.director->SamplePositionOf(graph, clock), int32_t(clock.sampleRate),
+                       true, run.director->DeltaOf(graph, clock));
+    // The graph is in this thread's cache now: what the main thread's step after the
+    // preparation would find to do is decided here, so that it need not reach every graph.
+    entry.afterPrepare = graph.NeedsAfterPrepare();
 }
 
 void DirectorManager::PrepareJobRunEntry(void* data, unsigned index)
@@ -668,7 +672,7 @@ void DirectorManager::PrepareJobRunEntry(void* data, unsigned index)
     const unsigned first = index * kGraphsPerPrepareJob;
     const unsigned end = std::min(first + kGraphsPerPrepareJob, run.count);
     for (unsigned i = first; i < end; ++i)
-        PrepareJobEntry(run.entries, i);
+        PrepareJobEntry(run, i);
 }
 
 void DirectorManager::EvaluateStage(int32_t stage)
@@ -680,39 +684,34 @@ void DirectorManager::EvaluateStage(int32_t stage)
     dynamic_array<RowEntry>& mainRow = m_MainRows[stage];
     if (!jobRow.empty())
     {
-        for (RowEntry& entry : jobRow)
-            entry.clock = clock;
-        if (m_UseJobs)
+        const unsigned count = unsigned(jobRow.size());
+        PrepareJobRun run{jobRow.data(), count, this, &clock};
+        // A graph's preparation is far cheaper than handing a job to a worker: one job
+        // prepares a run of graphs, and so few graphs that they would fill only one run
+        // stay on this thread.
+        if (m_UseJobs && count > kGraphsPerPrepareJob)
         {
-            // A graph's preparation is far cheaper than handing a job to a worker: one job
-            // prepares a run of graphs, and so few graphs that they would fill only one run
-            // stay on this thread.
-            const unsigned count = unsigned(jobRow.size());
-            if (count <= kGraphsPerPrepareJob)
-            {
-                for (unsigned i = 0; i < count; ++i)
-                    PrepareJobEntry(jobRow.data(), i);
-            }
-            else
-            {
-                PrepareJobRun run{jobRow.data(), count};
-                ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobRunEntry, &run,
-                                   (count + kGraphsPerPrepareJob - 1) / kGraphsPerPrepareJob);
-                m_JobFence.Complete();
-            }
+            ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobRunEntry, &run,
+                               (count + kGraphsPerPrepareJob - 1) / kGraphsPerPrepareJob);
+            m_JobFence.Complete();
         }
         else
         {
-            for (unsigned i = 0; i < jobRow.size(); ++i)
-                PrepareJobEntry(jobRow.data(), i);
+            for (unsigned i = 0; i < count; ++i)
+                PrepareJobEntry(run, i);
         }
     }
     for (RowEntry& entry : mainRow)
         entry.graph->PrepareGraph(kEvaluateFrameUpdate, SamplePositionOf(*entry.graph, clock),
                                   int32_t(clock.sampleRate), false, DeltaOf(*entry.graph, clock));
+    // A job-safe graph whose preparation flagged nothing has nothing to do here, unless the
+    // main-thread graphs' scripts (run since) may have changed it.
+    const bool skipUnflagged = mainRow.empty();
     for (dynamic_array<RowEntry>* row : {&jobRow, &mainRow})
         for (RowEntry& entry : *row)
         {
+            if (skipUnflagged && row == &jobRow && !entry.afterPrepare)
+                continue;
             PlayableGraph& graph = *entry.graph;
             if (graph.HasFlag(PlayableGraph::kRebuildCallbacksFlag))
                 m_RebuildStageCallbacks = true;

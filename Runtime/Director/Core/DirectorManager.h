@@ -198,8 +198,10 @@ class DirectorManager
   private:
     struct RowEntry
     {
-        Clock clock;
         PlayableGraph* graph = nullptr;
+        // Set by the graph's preparation when the step after it has work: callbacks to
+        // rebuild, cycles to check, or an output whose source changed.
+        bool afterPrepare = true;
     };
     struct StageCallbackEntry
     {
@@ -219,14 +221,17 @@ class DirectorManager
     void GrowConnectionPool();
     double DeltaOf(const PlayableGraph& graph, const Clock& clock) const;
     uint64_t SamplePositionOf(const PlayableGraph& graph, const Clock& clock) const;
-    static void PrepareJobEntry(void* data, unsigned index);
     // Job-safe graphs are prepared in runs of this many per job.
     static constexpr unsigned kGraphsPerPrepareJob = 32;
+    // The job-safe row of a stage and the clock its graphs read.
     struct PrepareJobRun
     {
         RowEntry* entries = nullptr;
         unsigned count = 0;
+        const DirectorManager* director = nullptr;
+        const Clock* clock = nullptr;
     };
+    static void PrepareJobEntry(const PrepareJobRun& run, unsigned index);
     static void PrepareJobRunEntry(void* data, unsigned index);
 
     MemLabelId m_Label;

@@ -11,10 +11,10 @@
 
 #include <cmath>
 
+const PlayableInput Playable::s_NoInput{};
+
 namespace
 {
-    const PlayableInput kNoPlayableInput{};
-
     ScriptingClassPtr ManagedPlayableClass()
     {
         static ScriptingClassPtr s_Class = nullptr;
@@ -36,6 +36,7 @@ Playable::Playable(int32_t kind) : m_Kind(kind)
         m_Connections = director->TakeConnectionRecord(0);
     if (m_Connections != nullptr)
         m_Connections->outputs.resize(1, nullptr);
+    SyncInputView();
 }
 
 Playable::~Playable()
@@ -44,6 +45,7 @@ Playable::~Playable()
     if (m_Connections != nullptr && director != nullptr)
         director->ReturnConnectionRecord(m_Connections);
     m_Connections = nullptr;
+    SyncInputView();
     if (m_HandleNode != nullptr && director != nullptr)
         director->ReleaseHandleNode(kDirectorPlayableHandle, m_HandleNode);
     m_HandleNode = nullptr;
@@ -65,19 +67,18 @@ HPlayable Playable::GetHandle()
     return handle;
 }
 
-int32_t Playable::GetInputCount() const
+void Playable::SyncInputView()
 {
-    return m_Connections != nullptr ? int32_t(m_Connections->inputs.size()) : 0;
-}
-
-const PlayableInput& Playable::GetInput(int32_t index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[size_t(index)] : kNoPlayableInput;
-}
-
-PlayableInput& Playable::GetInput(int32_t index)
-{
-    return m_Connections->inputs[size_t(index)];
+    if (m_Connections != nullptr)
+    {
+        m_InputCount = int32_t(m_Connections->inputs.size());
+        m_Inputs = m_Connections->inputs.data();
+    }
+    else
+    {
+        m_InputCount = 0;
+        m_Inputs = nullptr;
+    }
 }
 
 int32_t Playable::GetOutputCount() const
@@ -88,11 +89,6 @@ int32_t Playable::GetOutputCount() const
 Playable* Playable::GetOutput(int32_t port) const
 {
     return port >= 0 && port < GetOutputCount() ? m_Connections->outputs[size_t(port)] : nullptr;
-}
-
-float Playable::GetInputWeight(int32_t index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[size_t(index)].weight : -1.0f;
 }
 
 void Playable::SetOutputCount(int32_t count)
@@ -137,13 +133,14 @@ void Playable::SetInputCount(int32_t count)
     while (director != nullptr && size_t(count) >= m_Connections->inputs.capacity() && m_Connections->sizeClass < 4)
         m_Connections = director->GrowConnectionRecord(m_Connections);
     m_Connections->inputs.resize(size_t(count), PlayableInput{nullptr, 0.0f, 0});
+    SyncInputView();
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)
 {
     if (weight < 0.0f || index < 0 || index >= GetInputCount())
         return;
-    m_Connections->inputs[size_t(index)].weight = weight;
+    m_Inputs[index].weight = weight;
 }
 
 bool Playable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort)
@@ -157,10 +154,11 @@ bool Playable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort
             if (DirectorManager* director = GetDirectorManagerPtr())
                 m_Connections = director->GrowConnectionRecord(m_Connections);
         m_Connections->inputs.push_back(PlayableInput{child, 1.0f, port});
+        SyncInputView();
     }
     else if (index >= 0 && index < GetInputCount())
     {
-        PlayableInput& input = m_Connections->inputs[size_t(index)];
+        PlayableInput& input = m_Inputs[index];
         input.child = child;
         input.sourceOutputPort = port;
     }
@@ -197,11 +195,6 @@ void Playable::Pause()
     m_Delay = 0.0;
 }
 
-int32_t Playable::GetPlayState() const
-{
-    return m_Delay > 0.0 ? kPlayStateDelayed : m_PlayState;
-}
-
 void Playable::SetTime(double time)
 {
     if (!HasFlag(kTimeSetFlag))
@@ -211,7 +204,7 @@ void Playable::SetTime(double time)
     if (HasFlag(kPropagateSetTimeFlag))
     {
         for (int32_t i = 0; i < GetInputCount(); ++i)
-            if (Playable* child = m_Connections->inputs[size_t(i)].child)
+            if (Playable* child = m_Inputs[i].child)
                 child->SetTime(time);
     }
 }
@@ -261,15 +254,11 @@ void Playable::SetJobSafe(bool jobSafe)
         m_Graph->RecheckJobSafety();
 }
 
-bool Playable::IsJobSafe() const
-{
-    return HasFlag(kJobSafeFlag) && !HasScriptCallbacks();
-}
-
 void Playable::SetScriptInstance(ScriptingObjectPtr instance)
 {
     const bool before = IsJobSafe();
     m_ScriptInstance.AcquireStrong(instance);
+    m_HasScriptInstance = instance != nullptr;
     m_ScriptCallbackIndex = 0;
     if (instance != nullptr)
         GetScriptCallbackIndex();
@@ -292,11 +281,6 @@ int16_t Playable::GetScriptCallbackIndex()
             m_ScriptCallbackIndex = director->GetCallbackIndex(instance);
     }
     return m_ScriptCallbackIndex;
-}
-
-bool Playable::HasScriptCallbacks() const
-{
-    return m_ScriptInstance.Resolve() != nullptr && m_ScriptCallbackIndex != -1;
 }
 
 void Playable::PrepareFrame(const DirectorVisitorInfo& info)
@@ -341,6 +325,7 @@ void Playable::OnDestroy()
         director->InvokeScriptCallback(*this, kScriptOnPlayableDestroy, nullptr, nullptr);
     m_PropertyEvaluator = nullptr;
     m_ScriptInstance.ReleaseAndClear();
+    m_HasScriptInstance = false;
     m_ScriptCallbackIndex = 0;
     if (m_HandleNode != nullptr)
         m_HandleNode->SetVersion(m_HandleNode->GetVersion() + 2);

@@ -173,13 +173,23 @@ class Playable
     int32_t GetKind() const { return m_Kind; }
 
     // --- Connections ---
-    int32_t GetInputCount() const;
-    const PlayableInput& GetInput(int32_t index) const;
-    PlayableInput& GetInput(int32_t index);
+    // The walk reads these for every playable of every graph each frame: the count and the
+    // inputs' storage are kept on the playable (in step with the pooled connection record) so
+    // that one load reaches them.
+    int32_t GetInputCount() const { return m_InputCount; }
+    // An empty input (no child, weight 1) when index is not below the input count.
+    const PlayableInput& GetInput(int32_t index) const
+    {
+        return uint32_t(index) < uint32_t(m_InputCount) ? m_Inputs[index] : s_NoInput;
+    }
+    PlayableInput& GetInput(int32_t index) { return m_Inputs[index]; }
     int32_t GetOutputCount() const;
     Playable* GetOutput(int32_t port) const;
     // -1 when index is not below the input count.
-    float GetInputWeight(int32_t index) const;
+    float GetInputWeight(int32_t index) const
+    {
+        return uint32_t(index) < uint32_t(m_InputCount) ? m_Inputs[index].weight : -1.0f;
+    }
     // SetOutput of the connect operation (logs and fails on a bad or occupied port).
     bool SetOutput(int32_t port, Playable* target);
     void ClearOutputSlot(int32_t port);
@@ -189,7 +199,7 @@ class Playable
     void Play();
     void Pause();
     // kPlayStateDelayed while a delay remains.
-    int32_t GetPlayState() const;
+    int32_t GetPlayState() const { return m_Delay > 0.0 ? kPlayStateDelayed : m_PlayState; }
     void SetPlayStateField(int32_t state) { m_PlayState = state; }
     double GetTime() const { return m_Time; }
     double GetPreviousTime() const { return m_PreviousTime; }
@@ -211,7 +221,7 @@ class Playable
     // Flag 0 (main-thread playables clear it); rechecks the graph's job set on a change.
     void SetJobSafe(bool jobSafe);
     // Flag 0 set and no script callbacks.
-    bool IsJobSafe() const;
+    bool IsJobSafe() const { return HasFlag(kJobSafeFlag) && !HasScriptCallbacks(); }
 
     int32_t GetAnimationKind() const { return m_AnimationKind; }
     void SetAnimationKind(int32_t kind) { m_AnimationKind = kind; }
@@ -227,36 +237,56 @@ class Playable
     ScriptingObjectPtr GetScriptInstance() const { return m_ScriptInstance.Resolve(); }
     // The cached callback index, looked up on first use (0: none yet).
     int16_t GetScriptCallbackIndex();
-    bool HasScriptCallbacks() const;
+    // The instance is held strongly, so it resolves while it is set.
+    bool HasScriptCallbacks() const
+    {
+        return m_HasScriptInstance && m_ScriptCallbackIndex != -1 && m_ScriptInstance.Resolve() != nullptr;
+    }
 
     // Prepare pass bookkeeping.
     uint64_t m_LastFrameID = ~uint64_t(0);
+
+  protected:
+    // What the prepare walk reads of each playable comes first, within one cache line of a
+    // playable's (line-aligned) start: flags, inputs, speed, delay and play states.
+    uint32_t m_Flags = kInitialFlags;
+    int32_t m_InputCount = 0;
+    PlayableInput* m_Inputs = nullptr;
+    double m_Speed = 1.0;
+    double m_Delay = 0.0;
+    int32_t m_PlayState = kPlayStatePlaying;
+
+  public:
     uint8_t m_LastPlayState = 255;
     uint8_t m_LastEffectivePlayState = 255;
 
-    // The intrusive list link of the graph's playable list.
-    Playable* m_ListPrev = nullptr;
-    Playable* m_ListNext = nullptr;
-
   protected:
+    int16_t m_ScriptCallbackIndex = 0;
+    bool m_HasScriptInstance = false;
+    // Then what advancing the time reads.
+    int32_t m_WrapMode = kPlayableWrapNone;
+    double m_Time = 0.0;
+    double m_PreviousTime = 0.0;
+    double m_Duration = DBL_MAX;
+    float m_PreparationWindow = 0.0f;
     int32_t m_Kind;
     PlayableGraph* m_Graph = nullptr;
     DirectorHandleNode* m_HandleNode = nullptr;
     DirectorConnections* m_Connections = nullptr;
-    uint32_t m_Flags = kInitialFlags;
     int32_t m_AnimationKind = 0;
-    int32_t m_WrapMode = kPlayableWrapNone;
     void* m_PropertyEvaluator = nullptr;
-    double m_Delay = 0.0;
-    double m_Time = 0.0;
-    double m_PreviousTime = 0.0;
-    double m_Duration = DBL_MAX;
-    double m_Speed = 1.0;
-    float m_PreparationWindow = 0.0f;
-    int32_t m_PlayState = kPlayStatePlaying;
     ScriptingGCHandle m_ScriptInstance;
-    int16_t m_ScriptCallbackIndex = 0;
     void* m_ExtraData[2] = {nullptr, nullptr};
+
+  public:
+    // The intrusive list link of the graph's playable list.
+    Playable* m_ListPrev = nullptr;
+    Playable* m_ListNext = nullptr;
+
+  private:
+    // After every change of the record's inputs (count or storage).
+    void SyncInputView();
+    static const PlayableInput s_NoInput;
 };
 
 // The script frame data of a playable in a pass; `delta` is what is left of the frame for it.

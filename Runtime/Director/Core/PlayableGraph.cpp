@@ -278,7 +278,8 @@ ScriptFrameData MakeScriptFrameData(const Playable& playable, const DirectorFram
 
 void* AllocatePlayableMemory(size_t size)
 {
-    return MemAlloc(size, 16, kMemDirector, kAllocateOptionNone, __FILE__, __LINE__);
+    // Line-aligned, so that the fields the prepare walk reads share one cache line.
+    return MemAlloc(size, 64, kMemDirector, kAllocateOptionNone, __FILE__, __LINE__);
 }
 
 void* AllocateOutputMemory(size_t size)
@@ -514,6 +515,16 @@ void PlayableGraph::AfterPrepare()
         output->SetDirty(false);
     }
     SetFlag(kRebuildCallbacksFlag, false);
+}
+
+bool PlayableGraph::NeedsAfterPrepare() const
+{
+    if (HasFlag(kRebuildCallbacksFlag) || HasFlag(kCycleCheckFlag))
+        return true;
+    for (const PlayableOutput* output = m_Outputs.First(); output != nullptr; output = output->m_ListNext)
+        if (output->IsDirty())
+            return true;
+    return false;
 }
 
 void PlayableGraph::DeliverNotifications()

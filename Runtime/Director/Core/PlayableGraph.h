@@ -120,6 +120,9 @@ class PlayableGraph
     bool HasCycleAfterCheck();
     // OnSourceChanged of every dirty output, then the callback-rebuild flag is cleared.
     void AfterPrepare();
+    // Whether the director's step after a preparation (callbacks to rebuild, the cycle check,
+    // AfterPrepare) would change anything: a flag of either, or a dirty output.
+    bool NeedsAfterPrepare() const;
     void DeliverNotifications();
 
     // --- Job safety ---
@@ -188,7 +191,7 @@ void DisconnectInput(Playable* playable, int32_t inputIndex);
 void DisconnectAllInputs(Playable* playable);
 void DisconnectFromOutputs(Playable* playable);
 
-// Allocates T plus `extraBytes` (16-aligned, label Director), constructs it with `kind`,
+// Allocates T plus `extraBytes` (64-aligned, label Director), constructs it with `kind`,
 // takes a main-thread playable out of the graph's job set, and adds it to the graph.
 void* AllocatePlayableMemory(size_t size);
 template <class T, class... Args>
