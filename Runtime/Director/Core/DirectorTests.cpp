@@ -650,6 +650,160 @@ namespace director_tests
         EXPECT_GT(director->GetConnectionRecordsAllocated(4), 0);
     }
 
+    // The input view a playable keeps (count and storage, read by every pass) against a model,
+    // through an edit script that crosses every size class of the connection records, grows
+    // past the largest in place and shrinks again; after each edit a pass must reach exactly
+    // the connected children.
+    TEST_F(DirectorFixture, InputViewFollowsEveryConnectionEdit)
+    {
+        PlayableGraph& graph = MakeGraph(kDirectorUpdateManualTime);
+        TracePlayable* root = Make(graph, "root");
+        root->traced = false;
+        Output(graph, root);
+        std::vector<TracePlayable*> made;
+        std::vector<PlayableInput> model;
+        auto fresh = [&]()
+        {
+            TracePlayable* child = Make(graph, "child");
+            child->traced = false;
+            made.push_back(child);
+            return child;
+        };
+        enum EditKind
+        {
+            kAppend,
+            kSetCount,
+            kWeight,
+            kDisconnect,
+            kConnectAt
+        };
+        struct Edit
+        {
+            EditKind kind;
+            int32_t index;
+            int32_t value;
+        };
+        const Edit script[] = {
+            {kAppend, -1, 3},    {kSetCount, -1, 6},   {kConnectAt, 4, 0},   {kWeight, 4, 25},    {kAppend, -1, 10},
+            {kDisconnect, 1, 0}, {kAppend, -1, 20},    {kSetCount, -1, 40},  {kConnectAt, 39, 0}, {kAppend, -1, 30},
+            {kWeight, 70, 50},   {kSetCount, -1, 200}, {kConnectAt, 199, 0}, {kWeight, 199, 75},  {kSetCount, -1, 12},
+            {kDisconnect, 0, 0}, {kAppend, -1, 2},     {kSetCount, -1, 0},   {kAppend, -1, 1},
+        };
+        for (size_t step = 0; step < sizeof(script) / sizeof(script[0]); ++step)
+        {
+            const Edit& edit = script[step];
+            switch (edit.kind)
+            {
+            case kAppend:
+                for (int32_t i = 0; i < edit.value; ++i)
+                {
+                    Playable* child = fresh();
+                    ASSERT_TRUE(Connect(child, 0, root, -1)) << step;
+                    model.push_back(PlayableInput{child, 1.0f, 0});
+                }
+                break;
+            case kSetCount:
+                root->SetInputCount(edit.value);
+                model.resize(size_t(edit.value), PlayableInput{nullptr, 0.0f, 0});
+                break;
+            case kWeight:
+                root->SetInputWeight(edit.index, float(edit.value) / 100.0f);
+                model[size_t(edit.index)].weight = float(edit.value) / 100.0f;
+                break;
+            case kDisconnect:
+                DisconnectInput(root, edit.index);
+                model[size_t(edit.index)] = PlayableInput{nullptr, 1.0f, -1};
+                break;
+            case kConnectAt:
+            {
+                Playable* child = fresh();
+                ASSERT_TRUE(Connect(child, 0, root, edit.index)) << step;
+                model[size_t(edit.index)].child = child;
+                model[size_t(edit.index)].sourceOutputPort = 0;
+                break;
+            }
+            }
+            const int32_t count = int32_t(model.size());
+            const Playable& view = *root;
+            ASSERT_EQ(view.GetInputCount(), count) << "step " << step;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const PlayableInput& input = view.GetInput(i);
+                EXPECT_EQ(input.child, model[size_t(i)].child) << "step " << step << " input " << i;
+                EXPECT_EQ(input.weight, model[size_t(i)].weight) << "step " << step << " input " << i;
+                EXPECT_EQ(input.sourceOutputPort, model[size_t(i)].sourceOutputPort) << "step " << step;
+                EXPECT_EQ(view.GetInputWeight(i), model[size_t(i)].weight) << "step " << step << " input " << i;
+            }
+            for (const int32_t outside : {-1, count, count + 1})
+            {
+                EXPECT_EQ(view.GetInput(outside).child, nullptr) << "step " << step;
+                EXPECT_EQ(view.GetInput(outside).weight, 1.0f) << "step " << step;
+                EXPECT_EQ(view.GetInputWeight(outside), -1.0f) << "step " << step;
+            }
+            for (TracePlayable* child : made)
+                child->prepareCount = 0;
+            director->Evaluate(graph, 0.1);
+            for (TracePlayable* child : made)
+            {
+                bool connected = false;
+                for (const PlayableInput& input : model)
+                    connected = connected || input.child == child;
+                EXPECT_EQ(child->prepareCount, connected ? 1 : 0) << "step " << step;
+            }
+        }
+    }
+
+    // What a job-safe graph's preparation leaves for the step after it (here an output whose
+    // source changed) is done in the same stage, whether it was changed before the stage or,
+    // after that graph was prepared, by a main-thread graph's playable.
+    TracePlayable* g_SourceToSet = nullptr;
+    TraceOutput* g_OutputToChange = nullptr;
+    void ChangeTheOtherGraphsSource(TracePlayable&)
+    {
+        if (g_OutputToChange != nullptr)
+            g_OutputToChange->SetSourcePlayable(g_SourceToSet);
+        g_OutputToChange = nullptr;
+    }
+
+    TEST_F(DirectorFixture, StepAfterPreparingSeesChangesMadeBeforeOrDuringTheStage)
+    {
+        for (const bool duringTheStage : {false, true})
+        {
+            DestroyDirectorManager();
+            director = &CreateDirectorManager();
+            director->SetAudioClockSource(&m_NoAudio);
+            g_OutputToChange = nullptr;
+            PlayableGraph& jobGraph = MakeGraph();
+            TracePlayable* first = Make(jobGraph, "first");
+            TracePlayable* second = Make(jobGraph, "second");
+            // A playable's first pass marks its output dirty: only the source change counts here.
+            second->SetFlag(Playable::kDirtyFlag, false);
+            TraceOutput* output = Output(jobGraph, first);
+            director->Play(jobGraph);
+            PlayableGraph& mainGraph = MakeGraph();
+            TracePlayable* pinned = Make(mainGraph, "pinned");
+            pinned->SetJobSafe(false);
+            pinned->onPrepare = &ChangeTheOtherGraphsSource;
+            Output(mainGraph, pinned);
+            director->Play(mainGraph);
+            Frame(0.02f);
+            ASSERT_EQ(director->GetJobRowSize(kDirectorStageUpdate), 1u);
+            ASSERT_EQ(director->GetMainRowSize(kDirectorStageUpdate), 1u);
+            const int before = output->sourceChanges;
+            director->SampleFrameTimeFrom(0.02f, 0.02f);
+            g_SourceToSet = second;
+            if (duringTheStage)
+                g_OutputToChange = output;
+            else
+                output->SetSourcePlayable(second);
+            director->RunStage(kDirectorStageUpdate);
+            EXPECT_EQ(output->sourceChanges, before + 1) << (duringTheStage ? "during" : "before");
+            EXPECT_FALSE(output->IsDirty()) << (duringTheStage ? "during" : "before");
+            director->RunStage(kDirectorStageUpdate);
+            EXPECT_EQ(output->sourceChanges, before + 1) << (duringTheStage ? "during" : "before") << ", once";
+        }
+    }
+
     TEST_F(DirectorFixture, PausingTellsEveryPlayableOfPlayingGraphs)
     {
         struct PauseCounting : Playable
