@@ -69,10 +69,9 @@ namespace
     }
 
     // Writes one part of a transform and flags it with its descendants; false when unchanged.
-    bool WriteTransformPart(Transform& transform, uint32_t kind, const ravelon::ValueArray& values, int32_t index,
-                            uint64_t extra)
+    bool WriteTransformPart(Transform& transform, TransformAccess access, uint32_t kind,
+                            const ravelon::ValueArray& values, int32_t index, uint64_t extra)
     {
-        TransformAccess access = transform.GetTransformAccessUnsynced();
         if (access.hierarchy == nullptr)
         {
             // Without storage the serialized fields are the live values (main thread only).
@@ -263,12 +262,14 @@ AnimatorBindings* CreateAnimatorBindings(const ravelon::animation::AnimationSetB
     b->pptrCount = uint32_t(set.pptrBindingCount);
     b->transforms = NewZeroed<BoundCurve>(allocator, b->transformCount);
     b->transformValueIndex = NewZeroed<int32_t>(allocator, b->transformCount);
+    b->transformAccess = NewZeroed<TransformAccess>(allocator, b->transformCount);
     b->floats = NewZeroed<BoundCurve>(allocator, b->floatCount);
     b->discretes = NewZeroed<BoundCurve>(allocator, b->discreteCount);
     b->pptrs = NewZeroed<BoundCurve>(allocator, b->pptrCount);
     const ravelon::ValueArrayConstant* layout = set.animationSet != nullptr ? set.animationSet->valueConstant : nullptr;
     b->defaults = layout != nullptr ? ravelon::ValueArray::CreateFromConstant(layout, allocator) : nullptr;
-    if ((b->transformCount != 0 && (b->transforms == nullptr || b->transformValueIndex == nullptr)) ||
+    if ((b->transformCount != 0 &&
+         (b->transforms == nullptr || b->transformValueIndex == nullptr || b->transformAccess == nullptr)) ||
         (b->floatCount != 0 && b->floats == nullptr) || (b->discreteCount != 0 && b->discretes == nullptr) ||
         (b->pptrCount != 0 && b->pptrs == nullptr) || (layout != nullptr && b->defaults == nullptr))
     {
@@ -366,6 +367,7 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, RuntimeBaseAllocator& a
     WatchAnimatorBindingTargets(*bindings, false);
     ravelon::memory::DeallocateIfNotNull(bindings->transforms, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->transformValueIndex, allocator);
+    ravelon::memory::DeallocateIfNotNull(bindings->transformAccess, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->floats, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->discretes, allocator);
     ravelon::memory::DeallocateIfNotNull(bindings->pptrs, allocator);
@@ -415,6 +417,18 @@ void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
 bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,
                                   const Transform* skipRoot, bool skipRootScale)
 {
+    // The targets' record slots, read from the transforms once per change of any transform's
+    // storage instead of once per curve and frame.
+    const uint64_t version = TransformHierarchy::GetAccessVersion();
+    if (b.transformAccess != nullptr && b.accessVersion != version)
+    {
+        for (uint32_t i = 0; i < b.transformCount; ++i)
+        {
+            const Transform* t = static_cast<const Transform*>(b.transforms[i].targetObject);
+            b.transformAccess[i] = t != nullptr ? t->GetTransformAccessUnsynced() : TransformAccess();
+        }
+        b.accessVersion = version;
+    }
     bool changed = false;
     for (uint32_t i = 0; i < b.transformCount; ++i)
     {
@@ -432,7 +446,7 @@ bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::Valu
                                                                           : values.m_QuaternionCount;
         if (k >= count)
             continue;
-        changed = WriteTransformPart(*t, bound.targetType, values, index, extra) || changed;
+        changed = WriteTransformPart(*t, b.transformAccess[i], bound.targetType, values, index, extra) || changed;
     }
     return changed;
 }
@@ -452,7 +466,8 @@ bool WriteAnimatorRootValues(const AnimatorBindings& b, const ravelon::ValueArra
                                : bound.targetType == kBindTransformScale  ? values.m_ScaleCount
                                                                           : values.m_QuaternionCount;
         if (uint32_t(index) < count)
-            changed = WriteTransformPart(*t, bound.targetType, values, index, extra) || changed;
+            changed = WriteTransformPart(*t, t->GetTransformAccessUnsynced(), bound.targetType, values, index, extra) ||
+                      changed;
     }
     return changed;
 }

@@ -11,10 +11,9 @@
 // Write-back compares every value with the stored one and writes (and reports) only what
 // changed. The transform writer works on the hierarchy's record directly, flagging the
 // changed parts on the transform and its descendants, so it may run in a job that owns the
-// hierarchy; the property writers call engine setters and run on the main thread. A plain
-// property changed by a writer gets its object's AwakeFromLoad once per run of bindings with
-// the same target; properties written through a custom binding, and the active state, report
-// nothing.
+// hierarchy (it keeps its targets' record slots until a transform anywhere moves); the property writers call engine
+// setters and run on the main thread. A plain property changed by a writer gets its object's AwakeFromLoad once per run
+// of bindings with the same target; properties written through a custom binding, and the active state, report nothing.
 //
 // Ownership: everything is allocated through the caller's ravelon allocator and freed with
 // DestroyAnimatorBindings. Bindings keep raw pointers to scene objects: the animator rebinds
@@ -29,6 +28,7 @@
 class Object;
 class RuntimeBaseAllocator;
 class Transform;
+struct TransformAccess;
 namespace ravelon
 {
     struct ValueArray;
@@ -59,6 +59,11 @@ struct AnimatorBindings
     int32_t rootPosition = -1;
     int32_t rootRotation = -1;
     int32_t rootScale = -1;
+    // Per transform curve: where its transform's working data lived at `accessVersion` (the
+    // transforms' access version). The transform write takes them again once the version
+    // moved on, and reads no transform object while it holds; nothing else touches them.
+    mutable TransformAccess* transformAccess = nullptr;
+    mutable uint64_t accessVersion = 0;
 };
 
 // Only the curves of `root` itself (its position, rotation and scale); whether one changed.

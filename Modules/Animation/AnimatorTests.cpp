@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace animator_tests
 {
@@ -488,6 +489,104 @@ namespace animator_tests
         DestroyValueArray(values, heap);
         DestroyAnimatorBindings(bindings, heap);
         animation::FreeAnimationSetBindings(set, heap);
+    }
+
+    // The transform write keeps where each target's data lives until a transform's storage
+    // changes anywhere: through the edits below, run in order, every write still lands in its own
+    // transform and nowhere else.
+    TEST_F(AnimatorFixture, TransformWritesFollowTheirTargetsThroughHierarchyEdits)
+    {
+        Transform* inner = Make("Inner", panel);
+        Transform* side = Make("Side", root);
+        Transform* bystander = Make("Bystander", root);
+        Transform* elsewhere = Make("Elsewhere");
+        AnimationClip* three = Produce<AnimationClip>("Three");
+        for (const char* path : {"Panel", "Panel/Inner", "Side"})
+        {
+            AnimationCurveVec3 held;
+            held.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 0, 0)));
+            held.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(0, 0, 0)));
+            three->AppendPositionCurve(held, path);
+        }
+        three->BuildMuscleClip();
+        const AnimationClip* clips[] = {three};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->transformCount, 3u);
+        ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
+        ValueArrayCopy(*bindings->defaults, *values);
+
+        std::vector<Transform*> extras;
+        struct Edit
+        {
+            const char* name;
+            std::function<void()> apply;
+        };
+        const Edit script[] = {
+            {"nothing", [] {}},
+            {"a target moves to another tree", [&] { side->SetParent(elsewhere); }},
+            {"and back", [&] { side->SetParent(root); }},
+            {"the tree outgrows its storage",
+             [&]
+             {
+                 for (int i = 0; i < 40; ++i)
+                     extras.push_back(Make("Extra", root));
+             }},
+            {"a bystander before a target goes",
+             [&]
+             {
+                 Destroy(bystander);
+                 bystander = nullptr;
+             }},
+            {"siblings reorder", [&] { side->SetAsFirstSibling(); }},
+            {"the whole tree moves under another", [&] { root->SetParent(elsewhere); }},
+            {"and out again", [&] { root->SetParent(nullptr); }},
+            {"a target moves inside the tree", [&] { inner->SetParent(side); }},
+            {"the extras go",
+             [&]
+             {
+                 for (Transform* t : extras)
+                     Destroy(t);
+                 extras.clear();
+             }},
+            {"nothing again", [] {}},
+        };
+        float step = 1.0f;
+        for (const Edit& edit : script)
+        {
+            edit.apply();
+            std::vector<std::pair<Transform*, Vector3f>> others;
+            for (Transform* t : {root, elsewhere, bystander})
+                if (t != nullptr)
+                    others.emplace_back(t, t->GetLocalPosition());
+            for (Transform* t : extras)
+                others.emplace_back(t, t->GetLocalPosition());
+            for (uint32_t i = 0; i < bindings->transformCount; ++i)
+                values->m_PositionValues[uint32_t(bindings->transformValueIndex[i])] = float3(step, float(i), 0, 0);
+            EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr)) << edit.name;
+            for (uint32_t i = 0; i < bindings->transformCount; ++i)
+                EXPECT_EQ(static_cast<Transform*>(bindings->transforms[i].targetObject)->GetLocalPosition(),
+                          Vector3f(step, float(i), 0))
+                    << edit.name << ", curve " << i;
+            for (const auto& [t, before] : others)
+                EXPECT_EQ(t->GetLocalPosition(), before) << edit.name;
+            EXPECT_TRUE(TransformTest::HierarchyIsValid(*root)) << edit.name;
+            step += 1.0f;
+        }
+        std::vector<Object*> targets;
+        for (uint32_t i = 0; i < bindings->transformCount; ++i)
+            targets.push_back(bindings->transforms[i].targetObject);
+        for (Transform* t : {panel, inner, side})
+            EXPECT_NE(std::find(targets.begin(), targets.end(), t), targets.end());
+        DestroyValueArray(values, heap);
+        DestroyAnimatorBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+        Destroy(inner);
+        Destroy(side);
+        Destroy(elsewhere);
     }
 
     // With root motion the root's position and rotation are the motion's, its scale the curves'.

@@ -334,6 +334,7 @@ void Transform::RebuildTransformHierarchy()
     TransformHierarchyChangeDispatch* hierarchyDispatch = TransformHierarchyChangeDispatch::Get();
     uint64_t hasChanged = dispatch != nullptr ? dispatch->GetHasChangedSystemMask() : 0;
 
+    TransformHierarchy::BumpAccessVersion();
     std::vector<TransformHierarchy*> oldRecords;
     for (uint32_t slot = 0; slot < n; ++slot)
     {
@@ -400,6 +401,7 @@ void Transform::ReleaseTransformHierarchy()
     if (record == nullptr)
         return;
     DispatchHierarchySubtree(record, 0, kHierarchyReleased);
+    TransformHierarchy::BumpAccessVersion();
     uint32_t n = record->subtreeSizes[0];
     int32_t s = 0;
     for (uint32_t i = 0; i < n && s >= 0; ++i, s = record->nextInDepthOrder[s])
@@ -638,6 +640,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
 
 void Transform::DetachSubtreeFromStorage(TransformHierarchy& record, int32_t slot, uint32_t count)
 {
+    TransformHierarchy::BumpAccessVersion();
     int32_t s = slot;
     for (uint32_t i = 0; i < count && s >= 0; ++i, s = record.nextInDepthOrder[s])
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -100,6 +101,21 @@ Quaternionf MirrorRotationByScale(const Vector3f& s, const Quaternionf& q)
 {
     float sx = SignOf(s.x), sy = SignOf(s.y), sz = SignOf(s.z);
     return Quaternionf(q.x * sy * sz, q.y * sx * sz, q.z * sx * sy, q.w);
+}
+
+namespace
+{
+    std::atomic<uint64_t> g_TransformAccessVersion{1};
+} // namespace
+
+uint64_t TransformHierarchy::GetAccessVersion()
+{
+    return g_TransformAccessVersion.load(std::memory_order_relaxed);
+}
+
+void TransformHierarchy::BumpAccessVersion()
+{
+    g_TransformAccessVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemLabelId label)
@@ -319,6 +335,7 @@ void TransformHierarchy::AddToDeepCounts(int32_t slot, int32_t delta)
 
 void TransformHierarchy::FixBackPointers(int32_t firstSlot)
 {
+    BumpAccessVersion();
     uint32_t n = subtreeSizes[firstSlot];
     int32_t s = firstSlot;
     for (uint32_t i = 0; i < n; ++i, s = nextInDepthOrder[s])
@@ -343,6 +360,7 @@ void TransformHierarchy::RestoreChildLists(const dynamic_array<Transform*>* cons
         int32_t slot;
         uint32_t end;
     };
+    BumpAccessVersion();
     const uint32_t n = subtreeSizes[firstSlot];
     dynamic_array<Open> open(kMemTempAlloc);
     int32_t s = firstSlot;

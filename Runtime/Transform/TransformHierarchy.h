@@ -84,6 +84,11 @@ struct TransformHierarchy
     int32_t* prevInDepthOrder;
     MemLabelId memLabel;
 
+    // A count that moves on whenever any transform's record or slot changes (main thread): an
+    // access copied at one count is still the transform's own while the count stays.
+    static uint64_t GetAccessVersion();
+    static void BumpAccessVersion();
+
     // --- Record operations ---
     // New record with `capacity` free slots (0, 1, ..., capacity-1), not queued,
     // no masks, the cached kind masks copied from the change dispatcher.

@@ -480,12 +480,17 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
 {
     m_ActiveInputs.clear();
     m_ActiveWeights.clear();
-    for (int32_t i = 0; i < GetInputCount(); ++i)
+    const int32_t inputCount = GetInputCount();
+    for (int32_t i = 0; i < inputCount; ++i)
     {
-        const float weight = GetInputWeight(i);
+        // Each connection is read once; only a chain through other playables is followed.
+        const PlayableInput& connection = GetInput(i);
+        const float weight = connection.weight;
         if (!(weight > 0.0f))
             continue;
-        AnimationPlayable* input = GetAnimationInput(i);
+        AnimationPlayable* input = AsAnimationPlayable(connection.child);
+        if (input == nullptr && connection.child != nullptr)
+            input = GetAnimationInput(i);
         if (input == nullptr || input->GetDelay() > 0.0)
             continue;
         m_ActiveInputs.push_back(input);

@@ -4,6 +4,8 @@
 
 #include "Modules/Animation/ravelon/ValueBlend.h"
 
+#include <algorithm>
+
 using namespace ravelon;
 
 namespace
@@ -23,6 +25,24 @@ namespace
         for (int32_t goal = 0; goal < human::kGoalCount; ++goal)
             if (!LayerMaskSelects(mask, 56 + goal))
                 pose.m_GoalArray[goal].m_X = xform();
+    }
+
+    void LayerMaskCounts(const ValueArrayMask& mask, uint32_t (&counts)[5])
+    {
+        counts[0] = mask.m_PositionCount;
+        counts[1] = mask.m_QuaternionCount;
+        counts[2] = mask.m_ScaleCount;
+        counts[3] = mask.m_FloatCount;
+        counts[4] = mask.m_IntCount;
+    }
+
+    bool LayerMaskPassesAll(const ValueArrayMask& mask)
+    {
+        const auto all = [](const OffsetPtr<bool>& flags, uint32_t count)
+        { return std::all_of(flags.Get(), flags.Get() + count, [](bool flag) { return flag; }); };
+        return all(mask.m_PositionValues, mask.m_PositionCount) &&
+               all(mask.m_QuaternionValues, mask.m_QuaternionCount) && all(mask.m_ScaleValues, mask.m_ScaleCount) &&
+               all(mask.m_FloatValues, mask.m_FloatCount) && all(mask.m_IntValues, mask.m_IntCount);
     }
 } // namespace
 
@@ -82,6 +102,7 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalua
     const size_t n = m_Layers.size();
     m_LayerOutputs.assign(n, nullptr);
     m_LayerMasks.assign(n, nullptr);
+    m_LayerMaskShapes.assign(n, MaskShape());
     m_LowerValues = ValueArray::CreateFromConstant(context.m_Values, m_EvaluationAllocator);
     for (size_t i = 0; i < n; ++i)
     {
@@ -128,6 +149,12 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalua
             }
         }
     }
+    for (size_t i = 0; i < n; ++i)
+        if (m_LayerMasks[i] != nullptr)
+        {
+            LayerMaskCounts(*m_LayerMasks[i], m_LayerMaskShapes[i].counts);
+            m_LayerMaskShapes[i].passesAll = LayerMaskPassesAll(*m_LayerMasks[i]);
+        }
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
 
@@ -139,9 +166,25 @@ void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
         DestroyValueArrayMask(mask, m_EvaluationAllocator);
     m_LayerOutputs.clear();
     m_LayerMasks.clear();
+    m_LayerMaskShapes.clear();
     DestroyValueArray(m_LowerValues, m_EvaluationAllocator);
     m_LowerValues = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+void AnimationLayerMixerPlayable::ApplyLayerMask(size_t layer, ValueArrayMask& mask) const
+{
+    const ValueArrayMask* own = layer < m_LayerMasks.size() ? m_LayerMasks[layer] : nullptr;
+    if (own == nullptr)
+        return;
+    if (layer < m_LayerMaskShapes.size() && m_LayerMaskShapes[layer].passesAll)
+    {
+        uint32_t counts[5];
+        LayerMaskCounts(mask, counts);
+        if (std::equal(counts, counts + 5, m_LayerMaskShapes[layer].counts))
+            return;
+    }
+    ValueArrayMaskAnd(*own, mask);
 }
 
 template <bool Values>
@@ -173,8 +216,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
         AnimationEvaluationRecord layerRecord = record;
         layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
         pass(*input, layerRecord, output);
-        if (m_LayerMasks[0] != nullptr)
-            ValueArrayMaskAnd(*m_LayerMasks[0], *out->m_ValueMask);
+        ApplyLayerMask(0, *out->m_ValueMask);
         // Layer output 0 mirrors what was evaluated: an interrupted transition's frozen pose is
         // captured from it.
         animation::EvaluationOutput& mirror = *m_LayerOutputs[0];
@@ -235,7 +277,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             out->m_HumanPosesWritten = 1;
         }
         output.m_IKOnFeet |= into.m_IKOnFeet;
-        ValueArrayMaskAnd(*m_LayerMasks[i], *layerOutput->m_ValueMask);
+        ApplyLayerMask(i, *layerOutput->m_ValueMask);
         if constexpr (Values)
             ValueArrayBlendLayer(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
                                  *out->m_Values, *out->m_ValueMask, w);

@@ -57,5 +57,15 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     std::vector<Layer> m_Layers;
     std::vector<ravelon::animation::EvaluationOutput*> m_LayerOutputs;
     std::vector<ravelon::ValueArrayMask*> m_LayerMasks;
+    // Per layer, taken when the masks are made: the mask lets every value through (no
+    // skeleton mask), so ANDing it into an output of the same shape changes nothing.
+    struct MaskShape
+    {
+        uint32_t counts[5] = {};
+        bool passesAll = false;
+    };
+    std::vector<MaskShape> m_LayerMaskShapes;
+    // The layer's mask into `mask`, unless it is known to change nothing there.
+    void ApplyLayerMask(size_t layer, ravelon::ValueArrayMask& mask) const;
     ravelon::ValueArray* m_LowerValues = nullptr;
 };
