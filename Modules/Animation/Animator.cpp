@@ -505,6 +505,8 @@ void Animator::Unbind()
     m_Output = nullptr;
     ravelon::DestroyValueArrayMask(m_RecordMask, m_Allocator);
     m_RecordMask = nullptr;
+    ravelon::DestroyValueArrayMask(m_RootRecordMask, m_Allocator);
+    m_RootRecordMask = nullptr;
     ravelon::animation::FreeAnimationSetBindings(m_OwnSet, m_Allocator);
     m_OwnSet = nullptr;
     m_Set = nullptr;
@@ -564,7 +566,9 @@ bool Animator::BindAnimationData()
     }
     m_Output = ravelon::animation::CreateEvaluationOutput(layout, m_HumanState != nullptr, 1, m_Allocator);
     m_RecordMask = ravelon::CreateValueArrayMask(layout, m_Allocator);
-    if (m_Bindings == nullptr || m_Output == nullptr || m_RecordMask == nullptr || m_Bindings->defaults == nullptr)
+    m_RootRecordMask = ravelon::CreateValueArrayMask(layout, m_Allocator);
+    if (m_Bindings == nullptr || m_Output == nullptr || m_RecordMask == nullptr || m_RootRecordMask == nullptr ||
+        m_Bindings->defaults == nullptr)
     {
         Unbind();
         return false;
@@ -598,6 +602,15 @@ void Animator::RefreshEvaluationContext()
     {
         m_Context.m_Avatar = m_HumanState->constant;
         m_Context.m_Human = true;
+    }
+    // The passes' masks follow the root's indices.
+    if (m_RecordMask != nullptr)
+        ravelon::ValueArrayMaskFill(*m_RecordMask, true);
+    if (m_RootRecordMask != nullptr)
+    {
+        ravelon::ValueArrayMaskFill(*m_RootRecordMask, false);
+        ravelon::ValueArrayMaskSetTransform(m_Context.m_RootPositionIndex, m_Context.m_RootRotationIndex,
+                                            m_Context.m_RootScaleIndex, *m_RootRecordMask, true);
     }
 }
 

@@ -213,7 +213,12 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     const AnimatorBindings* GetBindings() const { return m_Bindings; }
     const AnimationEvaluationContext& GetEvaluationContext() const { return m_Context; }
     ravelon::animation::EvaluationOutput* GetAvatarOutput() const { return m_Output; }
-    const ravelon::ValueArrayMask* GetEvaluationMask() const { return m_RecordMask; }
+    // What a pass asks the playables for: every value, or only the root's transform (the
+    // state-machine pass, a culled animator's pose). Filled when the animator binds.
+    const ravelon::ValueArrayMask* GetEvaluationMask(bool rootOnly) const
+    {
+        return rootOnly ? m_RootRecordMask : m_RecordMask;
+    }
     JobFence& GetPendingJobFence() { return m_PendingJobFence; }
     bool IsWaitingForFirstEvaluation() const { return m_WaitingForFirstEvaluation; }
     void SetWaitingForFirstEvaluation(bool waiting) { m_WaitingForFirstEvaluation = waiting; }
@@ -296,6 +301,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     AnimatorBindings* m_Bindings = nullptr;
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;
+    ravelon::ValueArrayMask* m_RootRecordMask = nullptr;
     ravelon::ValueArray* m_SavedControllerValues = nullptr;
     AnimatorHumanState* m_HumanState = nullptr;
     // Instance IDs of the renderers whose shader properties this animator's curves write (the

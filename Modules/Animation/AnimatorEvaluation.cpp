@@ -109,6 +109,16 @@ namespace AnimatorEvaluation
             // clips put it and the state machines still read their curve-driven parameters.
             bool rootOnly = false;
             bool writeRoot = false;
+            // A script of the object takes the root's move (OnAnimatorMove).
+            bool scriptMovesRoot = false;
+            // The state pass's steps after the job may run outside code for this record (events,
+            // behaviour messages, a root move handed to the object's components) or need the
+            // main thread (a root without hierarchy storage yet).
+            bool stateNeedsMainThread = false;
+            // The pose pass writes property values (their targets' own code runs).
+            bool writesProperties = false;
+            // Set by a pose job that also wrote the transforms: the object was active after.
+            bool activeAfterWrite = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -213,6 +223,16 @@ namespace AnimatorEvaluation
                 record.deltaTime = StepOf(*animator, *output);
                 record.rootOnly = rootOnly;
                 record.writeRoot = writeRoot;
+                const GameObject* go = animator->GetGameObjectPtr();
+                record.scriptMovesRoot = go != nullptr && go->WillHandleMessage(kAnimatorMove);
+                record.stateNeedsMainThread = (animator->HasEvents() && animator->GetFireEvents()) ||
+                                              animator->HasStateMachineBehaviours() || animator->GetApplyRootMotion() ||
+                                              record.scriptMovesRoot ||
+                                              (record.root != nullptr && record.hierarchy == nullptr);
+                if (!rootOnly)
+                    if (const AnimatorBindings* bindings = animator->GetBindings())
+                        record.writesProperties =
+                            bindings->floatCount != 0 || bindings->discreteCount != 0 || bindings->pptrCount != 0;
                 record.entries.PushBack(entry);
                 records.push_back(std::move(record));
             }
@@ -294,16 +314,47 @@ namespace AnimatorEvaluation
             bool statePass;
         };
 
+        // One kind of CompleteOutput: a value asked for and not written takes its default and
+        // counts as written from then on; the counts of the four arrays may differ.
+        template <class T>
+        void CompleteOutputKind(const bool* asked, uint32_t askedCount, bool* written, uint32_t writtenCount,
+                                const T* defaults, uint32_t defaultCount, T* values, uint32_t valueCount)
+        {
+            const uint32_t copyable = std::min(defaultCount, valueCount);
+            for (uint32_t i = 0; i < writtenCount; ++i)
+            {
+                const bool fill = !written[i] && i < askedCount && asked[i];
+                if (fill && i < copyable)
+                    values[i] = defaults[i];
+                written[i] = !fill;
+            }
+        }
+
+        // Fills what the pass asked for and no playable wrote from the defaults. Afterwards the
+        // written mask also holds everything not asked for.
         void CompleteOutput(const AnimationEvaluationContext& context, const ravelon::ValueArrayMask& asked,
                             ravelon::animation::EvaluationOutput& output)
         {
             if (context.m_DefaultValues == nullptr || output.m_ValueMask == nullptr || output.m_Values == nullptr)
                 return;
             ravelon::ValueArrayMask& mask = *output.m_ValueMask;
-            ravelon::ValueArrayMaskNot(mask);
-            ravelon::ValueArrayMaskAnd(asked, mask);
-            ravelon::ValueArrayCopyMasked(*context.m_DefaultValues, *output.m_Values, mask);
-            ravelon::ValueArrayMaskNot(mask);
+            const ravelon::ValueArray& defaults = *context.m_DefaultValues;
+            ravelon::ValueArray& values = *output.m_Values;
+            CompleteOutputKind(asked.m_PositionValues.Get(), asked.m_PositionCount, mask.m_PositionValues.Get(),
+                               mask.m_PositionCount, defaults.m_PositionValues.Get(), defaults.m_PositionCount,
+                               values.m_PositionValues.Get(), values.m_PositionCount);
+            CompleteOutputKind(asked.m_QuaternionValues.Get(), asked.m_QuaternionCount, mask.m_QuaternionValues.Get(),
+                               mask.m_QuaternionCount, defaults.m_QuaternionValues.Get(), defaults.m_QuaternionCount,
+                               values.m_QuaternionValues.Get(), values.m_QuaternionCount);
+            CompleteOutputKind(asked.m_ScaleValues.Get(), asked.m_ScaleCount, mask.m_ScaleValues.Get(),
+                               mask.m_ScaleCount, defaults.m_ScaleValues.Get(), defaults.m_ScaleCount,
+                               values.m_ScaleValues.Get(), values.m_ScaleCount);
+            CompleteOutputKind(asked.m_FloatValues.Get(), asked.m_FloatCount, mask.m_FloatValues.Get(),
+                               mask.m_FloatCount, defaults.m_FloatValues.Get(), defaults.m_FloatCount,
+                               values.m_FloatValues.Get(), values.m_FloatCount);
+            CompleteOutputKind(asked.m_IntValues.Get(), asked.m_IntCount, mask.m_IntValues.Get(), mask.m_IntCount,
+                               defaults.m_IntValues.Get(), defaults.m_IntCount, values.m_IntValues.Get(),
+                               values.m_IntCount);
         }
 
         void BindPlayableTree(AnimationPlayable& playable, const AnimationEvaluationContext& context)
@@ -334,7 +385,7 @@ namespace AnimatorEvaluation
                                    ravelon::animation::EvaluationOutput& result, bool statePass)
         {
             const AnimationEvaluationContext& context = animator.GetEvaluationContext();
-            const ravelon::ValueArrayMask& asked = *animator.GetEvaluationMask();
+            const ravelon::ValueArrayMask& asked = *evaluation.m_ValueMask;
             auto prepare = [&](ravelon::animation::EvaluationOutput& out, int32_t mode)
             {
                 if (mode != 0)
@@ -441,22 +492,14 @@ namespace AnimatorEvaluation
             ravelon::animation::DestroyEvaluationOutput(accumulator, temp);
         }
 
-        AnimationEvaluationRecord MakeEvaluationRecord(Animator& animator, bool statePass)
+        AnimationEvaluationRecord MakeEvaluationRecord(const Record& collected, Animator& animator, bool statePass)
         {
-            ravelon::ValueArrayMask& mask = *const_cast<ravelon::ValueArrayMask*>(animator.GetEvaluationMask());
-            const AnimationEvaluationContext& context = animator.GetEvaluationContext();
-            // The state-machine pass asks only for the root transform, the pose pass for all.
-            ravelon::ValueArrayMaskFill(mask, !statePass);
-            if (statePass)
-                ravelon::ValueArrayMaskSetTransform(context.m_RootPositionIndex, context.m_RootRotationIndex,
-                                                    context.m_RootScaleIndex, mask, true);
             AnimationEvaluationRecord record;
             record.m_ValuesFlag = !statePass;
-            record.m_ValueMask = &mask;
+            // The state-machine pass asks only for the root transform, the pose pass for all.
+            record.m_ValueMask = animator.GetEvaluationMask(statePass);
             // A script's OnAnimatorMove wants the delta even when the animator does not apply it.
-            const GameObject* go = animator.GetGameObjectPtr();
-            record.m_ApplyRootMotion =
-                animator.GetApplyRootMotion() || (go != nullptr && go->WillHandleMessage(kAnimatorMove));
+            record.m_ApplyRootMotion = animator.GetApplyRootMotion() || collected.scriptMovesRoot;
             return record;
         }
 
@@ -466,7 +509,7 @@ namespace AnimatorEvaluation
             ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             if (result == nullptr)
                 return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, true);
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true);
             ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
             if (!animator->IsDispatchingEvents())
@@ -481,7 +524,7 @@ namespace AnimatorEvaluation
             ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             if (result == nullptr)
                 return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(*animator, record.rootOnly);
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, record.rootOnly);
             evaluation.m_ValuesFlag = true;
             if (result->m_HumanPose != nullptr)
                 result->m_HumanPosesWritten = 0;
@@ -604,18 +647,10 @@ namespace AnimatorEvaluation
             ~ScopedNoImmediateDestruction() { SetObjectOperationRestrictions(previous); }
         };
 
-        // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
-        // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
-        // Whether it sent a message (code that may have taken the animator away ran).
-        // `calledOut`: outside code ran in this pass before (the animator is looked up again).
-        bool ApplyRecordRootMotion(Record& record, bool calledOut)
+        // The evaluated root move, in the root's frame, becomes the animator's world delta.
+        void KeepEvaluatedRootMove(Animator& animator, Transform& root)
         {
-            Animator* animator = calledOut ? Live(record) : Collected(record);
-            GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
-            Transform* root = go == nullptr ? nullptr : calledOut ? go->QueryComponent<Transform>() : record.root;
-            if (root == nullptr)
-                return false;
-            const ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
+            const ravelon::animation::EvaluationOutput* result = animator.GetAvatarOutput();
             Vector3f position(0, 0, 0);
             Quaternionf rotation(0, 0, 0, 1);
             if (result != nullptr && result->m_Motion != nullptr && result->m_MotionWritten)
@@ -627,10 +662,41 @@ namespace AnimatorEvaluation
                 if (SqrMagnitude(rotation) <= 1e-30f)
                     rotation = Quaternionf(0, 0, 0, 1);
                 // A humanoid's clips move in units of its human scale.
-                if (animator->IsHuman())
-                    position *= animator->GetHumanScale();
+                if (animator.IsHuman())
+                    position *= animator.GetHumanScale();
             }
-            animator->SetRootMotion(*root, position, rotation);
+            animator.SetRootMotion(root, position, rotation);
+        }
+
+        // The whole state step of a record whose later steps run no outside code, in its job:
+        // when no record of the pass runs any, no step after the job can tell the difference.
+        void QuietStateStep(Record& record)
+        {
+            StateMachineStep(record);
+            Animator& animator = *record.animator;
+            record.events.clear();
+            for (AnimatorControllerPlayable* playable : animator.GetControllerPlayables())
+                playable->AdvanceUpdateState();
+            // The root has storage (else the record needs the main thread): its world transform
+            // is only read here, and no job of this pass writes one.
+            if (record.root != nullptr)
+                KeepEvaluatedRootMove(animator, *record.root);
+            if (!animator.IsVisible() && record.deltaTime != 0.0f)
+                animator.SetWaitingForFirstEvaluation(false);
+        }
+
+        // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
+        // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
+        // Whether it sent a message (code that may have taken the animator away ran).
+        // `calledOut`: outside code ran in this pass before (the animator is looked up again).
+        bool ApplyRecordRootMotion(Record& record, bool calledOut)
+        {
+            Animator* animator = calledOut ? Live(record) : Collected(record);
+            GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
+            Transform* root = go == nullptr ? nullptr : calledOut ? go->QueryComponent<Transform>() : record.root;
+            if (root == nullptr)
+                return false;
+            KeepEvaluatedRootMove(*animator, *root);
             bool scripted = false;
             bool sent = false;
             if (go->WillHandleMessage(kAnimatorMove))
@@ -686,6 +752,14 @@ namespace AnimatorEvaluation
                     continue;
                 animator->GetPendingJobFence().Complete();
                 jobs.push_back(&record);
+            }
+            bool quiet = true;
+            for (const Record* record : jobs)
+                quiet = quiet && !record->stateNeedsMainThread;
+            if (quiet)
+            {
+                ForEachRecord(jobs, [](Record& r) { QuietStateStep(r); });
+                return;
             }
             ForEachRecord(jobs, [](Record& r) { StateMachineStep(r); });
 
@@ -760,14 +834,90 @@ namespace AnimatorEvaluation
             }
         }
 
+        // A record's transform write: its whole pose, or a culled animator's root.
+        void WriteRecordTransforms(Record& r)
+        {
+            const Animator& animator = *r.animator;
+            if (r.rootOnly)
+            {
+                if (r.writeRoot)
+                    r.transformsChanged = WriteAnimatorRootValues(
+                        *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
+                return;
+            }
+            r.transformsChanged =
+                WriteAnimatorTransformValues(*animator.GetBindings(), *animator.GetAvatarOutput()->m_Values,
+                                             r.physicsMask, animator.GetApplyRootMotion() ? r.root : nullptr, false);
+            if (AnimatorHumanState* human = animator.GetHumanState())
+                r.transformsChanged = WriteAnimatorHumanBones(*human, r.physicsMask) || r.transformsChanged;
+        }
+
+        // Whether every record's hierarchy is its own (then a record's pose job may write it).
+        bool HierarchiesAreDistinct(const std::vector<Record*>& records)
+        {
+            thread_local std::vector<const TransformHierarchy*> seen;
+            seen.clear();
+            bool ascending = true;
+            for (const Record* r : records)
+            {
+                ascending = ascending && (seen.empty() || seen.back() < r->hierarchy);
+                seen.push_back(r->hierarchy);
+            }
+            if (ascending)
+                return true;
+            std::sort(seen.begin(), seen.end());
+            return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+        }
+
+        // The pose step, the transform write and what the main-thread step would do after it
+        // when that step has no outside code to run: its active check and the first-evaluation
+        // flag (the hierarchy is queued for dispatch on the main thread).
+        void PoseAndWriteStep(Record& record)
+        {
+            PoseStep(record);
+            WriteRecordTransforms(record);
+            GameObject* go = record.animator->GetGameObjectPtr();
+            record.activeAfterWrite = go != nullptr && go->IsActive();
+            if (record.activeAfterWrite && record.deltaTime != 0.0f)
+                record.animator->SetWaitingForFirstEvaluation(false);
+        }
+
         void RunPosePass(std::vector<Record>& records)
         {
             std::vector<Record*> jobs;
             jobs.reserve(records.size());
+            // A pass with no humanoid (no IK between pose and write), every hierarchy with storage
+            // and none shared writes each record's transforms in its pose job; with no property
+            // writes either, no outside code runs after the jobs.
+            bool writeInPoseJob = true;
+            bool quiet = true;
             for (Record& record : records)
-                if (Collected(record) != nullptr)
+                if (Animator* animator = Collected(record))
+                {
                     jobs.push_back(&record);
-            ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
+                    writeInPoseJob = writeInPoseJob && animator->GetHumanState() == nullptr &&
+                                     !record.writeOnMainThread && record.hierarchy != nullptr;
+                    quiet = quiet && !record.writesProperties;
+                }
+            writeInPoseJob = writeInPoseJob && HierarchiesAreDistinct(jobs);
+            if (writeInPoseJob && quiet)
+            {
+                ForEachRecord(jobs, [](Record& r) { PoseAndWriteStep(r); });
+                // In record order, as the step after the writes queues them.
+                for (Record* record : jobs)
+                    if (record->activeAfterWrite && record->transformsChanged && record->root != nullptr)
+                        record->root->QueueHierarchyForDispatch();
+                return;
+            }
+            if (writeInPoseJob)
+                ForEachRecord(jobs,
+                              [](Record& r)
+                              {
+                                  PoseStep(r);
+                                  WriteRecordTransforms(r);
+                              });
+            else
+                ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
             // Until a humanoid's IK has called scripts, every record's animator is the one
             // collected: the others are skipped without a lookup.
             bool called = false;
@@ -786,7 +936,7 @@ namespace AnimatorEvaluation
             std::vector<Record*> sorted;
             sorted.reserve(jobs.size());
             for (Record* r : jobs)
-                if (!r->writeOnMainThread)
+                if (!r->writeOnMainThread && !writeInPoseJob)
                     sorted.push_back(r);
             std::stable_sort(sorted.begin(), sorted.end(),
                              [](const Record* a, const Record* b) { return a->hierarchy < b->hierarchy; });
@@ -800,22 +950,7 @@ namespace AnimatorEvaluation
                     groups.push_back(Group{i, 1});
                 else
                     ++groups.back().count;
-            auto write = [](Record& r)
-            {
-                const Animator& animator = *r.animator;
-                if (r.rootOnly)
-                {
-                    if (r.writeRoot)
-                        r.transformsChanged = WriteAnimatorRootValues(
-                            *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
-                    return;
-                }
-                r.transformsChanged = WriteAnimatorTransformValues(
-                    *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask,
-                    animator.GetApplyRootMotion() ? r.root : nullptr, false);
-                if (AnimatorHumanState* human = animator.GetHumanState())
-                    r.transformsChanged = WriteAnimatorHumanBones(*human, r.physicsMask) || r.transformsChanged;
-            };
+            auto write = [](Record& r) { WriteRecordTransforms(r); };
             if (g_UseJobs && groups.size() > 1)
             {
                 // A job writes a run of whole hierarchies (no two jobs share one): a job per

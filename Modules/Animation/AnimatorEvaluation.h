@@ -15,9 +15,13 @@
 //     transform hierarchy) the transform values are written; then (main thread) the property
 //     values.
 //
-// Every main-thread step looks the animator up again by its instance ID and checks that it is
-// still bound: a behaviour may destroy its animator's bindings (or the animator) meanwhile, and
-// such a record is skipped by every later step.
+// When no record of a pass has anything for the main thread after its jobs (no events to fire,
+// no behaviours, no root move for the object's components or scripts, no property writes, no
+// humanoid, no shared hierarchy), the jobs do the whole of each record's step, and the main
+// thread only queues the written hierarchies for dispatch, in record order. Else, once outside
+// code ran, each later main-thread step looks the animator up again by its instance ID and
+// checks that it is still bound: a behaviour may destroy its animator's bindings (or the
+// animator) meanwhile, and such a record is skipped by every later step.
 //
 // Main thread.
 

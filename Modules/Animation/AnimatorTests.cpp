@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -1092,6 +1093,104 @@ namespace animator_tests
                 EXPECT_NE(Vector3f(d.x, d.y, d.z), Vector3f(9, 9, 9));
             Object::DestroyAndFree(animator);
         }
+    }
+
+    // Two animators in one frame, each way a frame can run its steps: when no animator of a pass
+    // needs the main thread after its jobs, when one does (root motion applied), when both
+    // share a hierarchy (the writes cannot go in the pose jobs). Each way the poses land, the
+    // applied move adds up, the controllers finish their update, the animators leave their
+    // first evaluation and the written transforms are reported to a system watching them.
+    TEST_F(AnimatorFixture, EveryWayAFrameRunsGivesTheSameResults)
+    {
+        AnimationClip* walk = Produce<AnimationClip>("Walk");
+        AnimationCurveVec3 moving;
+        KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+        start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+        moving.AddKey(start);
+        moving.AddKey(end);
+        walk->AppendPositionCurve(moving, "");
+        walk->AppendPositionCurve(moving, "Panel");
+        walk->GetSettings().m_LoopTime = true;
+        walk->BuildMuscleClip();
+        AnimatorController* walker = MakeController(walk, up);
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        ASSERT_NE(dispatch, nullptr);
+        int32_t watcher = dispatch->RegisterSystem("test.animated", TransformChangeKindBit(kChangePosition));
+        ASSERT_GE(watcher, 0);
+
+        struct Case
+        {
+            const char* name;
+            bool shareHierarchy;
+            bool applyRootMotion;
+        };
+        const Case cases[] = {
+            {"apart", false, false},
+            {"apart, root motion applied", false, true},
+            {"one hierarchy", true, false},
+            {"one hierarchy, root motion applied", true, true},
+        };
+        for (bool jobs : {true, false})
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.name) + (jobs ? ", jobs" : ", one thread"));
+                AnimatorEvaluation::SetUseJobs(jobs);
+                Transform* other = Make("Other", c.shareHierarchy ? root : nullptr);
+                Transform* otherPanel = Make("Panel", other);
+                panel->SetLocalPosition(Vector3f(9, 9, 9));
+                Animator* first = AddAnimator(*root, controller);
+                Animator* second = AddAnimator(*other, nullptr);
+                ASSERT_NE(first, nullptr);
+                ASSERT_NE(second, nullptr);
+                second->SetApplyRootMotion(c.applyRootMotion);
+                second->SetRuntimeAnimatorController(walker);
+                for (Transform* t : {panel, otherPanel})
+                {
+                    const TransformAccess a = t->GetTransformAccess();
+                    ASSERT_NE(a.hierarchy, nullptr);
+                    dispatch->SetSystemInterested(*a.hierarchy, a.index, watcher, true);
+                }
+                dynamic_array<TransformAccess> changed(kMemTempAlloc);
+                dispatch->GetChangedTransforms(watcher, changed);
+                for (int k = 1; k <= 4; ++k)
+                {
+                    Frame(0.1f);
+                    const float x = 0.2f * float(k);
+                    EXPECT_NEAR(panel->GetLocalPosition().x, x, 1e-4f) << "frame " << k;
+                    EXPECT_NEAR(otherPanel->GetLocalPosition().x, x, 1e-4f) << "frame " << k;
+                    // With root motion off the curve places the root; on, the moves add up to it.
+                    EXPECT_NEAR(other->GetLocalPosition().x, x, 1e-4f) << "frame " << k;
+                    EXPECT_NEAR(second->GetDeltaPosition().x, c.applyRootMotion ? 0.2f : 0.0f, 1e-4f) << "frame " << k;
+                    EXPECT_EQ(first->GetDeltaPosition(), Vector3f(0, 0, 0)) << "frame " << k;
+                    for (Animator* a : {first, second})
+                    {
+                        EXPECT_FALSE(a->IsWaitingForFirstEvaluation()) << "frame " << k;
+                        ASSERT_NE(a->GetControllerPlayable(), nullptr);
+                        EXPECT_EQ(a->GetControllerPlayable()->GetUpdateState(), uint32_t(kControllerUpdateFinished))
+                            << "frame " << k;
+                    }
+                    changed.clear();
+                    dispatch->GetChangedTransforms(watcher, changed);
+                    std::vector<int32_t> ids;
+                    for (const TransformAccess& a : changed)
+                        ids.push_back(int32_t(a.index) +
+                                      (a.hierarchy == panel->GetTransformAccess().hierarchy ? 0 : 1000));
+                    std::sort(ids.begin(), ids.end());
+                    const TransformAccess p = panel->GetTransformAccess();
+                    const TransformAccess o = otherPanel->GetTransformAccess();
+                    std::vector<int32_t> expected = {int32_t(p.index),
+                                                     int32_t(o.index) + (o.hierarchy == p.hierarchy ? 0 : 1000)};
+                    std::sort(expected.begin(), expected.end());
+                    EXPECT_EQ(ids, expected) << "frame " << k;
+                }
+                GameObjectUtility::DestroyObjectHighLevel(first);
+                GameObjectUtility::DestroyObjectHighLevel(second);
+                director->FlushCommands();
+                Destroy(otherPanel);
+                Destroy(other);
+                root->SetLocalPosition(Vector3f(0, 0, 0));
+            }
+        dispatch->UnregisterSystem(watcher);
     }
 
     // A humanoid rig below the animator: muscle curves turn the bones through the avatar,
