@@ -501,6 +501,7 @@ void Animator::Unbind()
                 ForEachNode(*source, [](AnimationPlayable& p) { p.ReleaseEvaluationMemory(); });
     DestroyAnimatorBindings(m_Bindings, m_Allocator);
     m_Bindings = nullptr;
+    m_BoundRoot = nullptr;
     ravelon::animation::DestroyEvaluationOutput(m_Output, m_Allocator);
     m_Output = nullptr;
     ravelon::DestroyValueArrayMask(m_RecordMask, m_Allocator);
@@ -577,6 +578,7 @@ bool Animator::BindAnimationData()
     m_BindingVersion = (m_BindingVersion >= -1 && m_BindingVersion <= 1) ? 2 : m_BindingVersion + 1;
     RefreshEvaluationContext();
     m_WaitingForFirstEvaluation = true;
+    m_BoundRoot = root;
     m_Initialized = true;
     return true;
 }

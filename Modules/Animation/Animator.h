@@ -206,6 +206,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Rebinds when not initialised and passes the speed on; whether the animator is bound.
     bool Prepare();
     bool IsInitialized() const { return m_Initialized; }
+    // The object's transform the bindings were made below, while bound (else null).
+    Transform* GetBoundRoot() const { return m_BoundRoot; }
     bool IsVisible() const { return m_Visible; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
     bool HasEvents() const { return m_HasEvents; }
@@ -299,6 +301,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     ravelon::animation::AnimationSetBindings* m_OwnSet = nullptr;
     const ravelon::animation::AnimationSetBindings* m_Set = nullptr;
     AnimatorBindings* m_Bindings = nullptr;
+    Transform* m_BoundRoot = nullptr;
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;
     ravelon::ValueArrayMask* m_RootRecordMask = nullptr;

@@ -208,9 +208,8 @@ namespace AnimatorEvaluation
                 Record record;
                 record.animatorID = animator->GetInstanceID();
                 record.animator = animator;
-                record.root = animator->GetGameObjectPtr() != nullptr
-                                  ? animator->GetGameObjectPtr()->QueryComponent<Transform>()
-                                  : nullptr;
+                // Prepared, so bound below its object's transform.
+                record.root = animator->GetBoundRoot();
                 if (record.root != nullptr)
                 {
                     // Taking the access completes a job still writing the hierarchy.
