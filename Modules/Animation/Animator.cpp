@@ -780,7 +780,7 @@ void Animator::ApplyControllerDefaults()
             defaults.m_FloatValues[map[i]] = m_ControllerPlayable->GetParameterDefaultFloat(int32_t(i));
 }
 
-bool Animator::Prepare()
+bool Animator::Prepare(bool passSpeedOn)
 {
     // An avatar that went (or rebuilt its constant) takes its human with it.
     if (m_HumanState != nullptr)
@@ -791,9 +791,15 @@ bool Animator::Prepare()
     }
     if (!m_Initialized)
         Rebind(false);
+    if (passSpeedOn)
+        PassSpeedOn();
+    return m_Initialized;
+}
+
+void Animator::PassSpeedOn()
+{
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetSpeed(m_Speed);
-    return m_Initialized;
 }
 
 // --- Culling ---

@@ -203,8 +203,12 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     const std::vector<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     PlayableGraph* GetGraph() const;
-    // Rebinds when not initialised and passes the speed on; whether the animator is bound.
-    bool Prepare();
+    // Rebinds when not initialised and passes the speed on (unless the caller does so itself
+    // later, before anything reads it); whether the animator is bound.
+    bool Prepare(bool passSpeedOn = true);
+    // The animator's speed to its controller playable. Also from an evaluation job, for the
+    // animator of its record.
+    void PassSpeedOn();
     bool IsInitialized() const { return m_Initialized; }
     // The object's transform the bindings were made below, while bound (else null).
     Transform* GetBoundRoot() const { return m_BoundRoot; }

@@ -96,6 +96,8 @@ namespace AnimatorEvaluation
             Transform* root = nullptr;
             TransformHierarchy* hierarchy = nullptr;
             uint64_t physicsMask = 0;
+            // The record's first output; its graph's step is the record's, taken in the job.
+            PlayableOutput* output = nullptr;
             float deltaTime = 0.0f;
             SourceEntries entries;
             // Filled on a job worker and read on the main thread: not a thread's temporary
@@ -176,8 +178,12 @@ namespace AnimatorEvaluation
                     continue;
                 if (!animator->IsActiveAndEnabled() && !includeDisabled)
                     continue;
-                if (!animator->Prepare())
+                // The record's job passes the speed on, before it evaluates.
+                if (!animator->Prepare(false))
+                {
+                    animator->PassSpeedOn();
                     continue;
+                }
                 const bool culledPose = !statePass && !animator->IsVisible() &&
                                         animator->GetCullingMode() == Animator::kCullPoseWhenInvisible;
                 const bool writeRoot = culledPose && animator->GetEvaluationContext().m_HasRootTransform &&
@@ -187,7 +193,10 @@ namespace AnimatorEvaluation
                                                   animator->GetCullingMode() != Animator::kCullAllWhenInvisible
                                             : animator->IsVisible() || rootOnly;
                 if (!take)
+                {
+                    animator->PassSpeedOn();
                     continue;
+                }
                 AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
                 const bool own = output->GetSourcePlayable() == animator->GetControllerPlayable();
                 SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue()};
@@ -199,6 +208,7 @@ namespace AnimatorEvaluation
                             existing = &r;
                 if (existing != nullptr)
                 {
+                    animator->PassSpeedOn();
                     if (own)
                         existing->entries.PushFront(entry);
                     else
@@ -219,10 +229,11 @@ namespace AnimatorEvaluation
                 if (animator->GetUpdateMode() == Animator::kUpdateWithPhysics)
                     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
                         record.physicsMask = dispatch->GetInterestedSystems(1u << 6);
-                record.deltaTime = StepOf(*animator, *output);
+                record.output = output;
                 record.rootOnly = rootOnly;
                 record.writeRoot = writeRoot;
-                const GameObject* go = animator->GetGameObjectPtr();
+                // The pose pass's job looks at the object's scripts itself.
+                const GameObject* go = statePass ? animator->GetGameObjectPtr() : nullptr;
                 record.scriptMovesRoot = go != nullptr && go->WillHandleMessage(kAnimatorMove);
                 record.stateNeedsMainThread = (animator->HasEvents() && animator->GetFireEvents()) ||
                                               animator->HasStateMachineBehaviours() || animator->GetApplyRootMotion() ||
@@ -491,24 +502,37 @@ namespace AnimatorEvaluation
             ravelon::animation::DestroyEvaluationOutput(accumulator, temp);
         }
 
-        AnimationEvaluationRecord MakeEvaluationRecord(const Record& collected, Animator& animator, bool statePass)
+        // `rootOnly`: the pass asks only for the root transform (the state-machine pass, a culled
+        // animator's pose), else for all.
+        AnimationEvaluationRecord MakeEvaluationRecord(const Record& collected, Animator& animator, bool rootOnly,
+                                                       bool statePass)
         {
             AnimationEvaluationRecord record;
-            record.m_ValuesFlag = !statePass;
-            // The state-machine pass asks only for the root transform, the pose pass for all.
-            record.m_ValueMask = animator.GetEvaluationMask(statePass);
+            record.m_ValuesFlag = !rootOnly;
+            record.m_ValueMask = animator.GetEvaluationMask(rootOnly);
             // A script's OnAnimatorMove wants the delta even when the animator does not apply it.
-            record.m_ApplyRootMotion = animator.GetApplyRootMotion() || collected.scriptMovesRoot;
+            const GameObject* go = statePass ? nullptr : animator.GetGameObjectPtr();
+            record.m_ApplyRootMotion = animator.GetApplyRootMotion() || collected.scriptMovesRoot ||
+                                       (go != nullptr && go->WillHandleMessage(kAnimatorMove));
             return record;
+        }
+
+        // What a record's job does first: the speed and the step, which no main-thread step of
+        // the pass needs before the job.
+        void StartRecordJob(Record& record)
+        {
+            record.animator->PassSpeedOn();
+            record.deltaTime = StepOf(*record.animator, *record.output);
         }
 
         void StateMachineStep(Record& record)
         {
+            StartRecordJob(record);
             Animator* animator = record.animator;
             ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             if (result == nullptr)
                 return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true);
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
             ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
             if (!animator->IsDispatchingEvents())
@@ -519,11 +543,12 @@ namespace AnimatorEvaluation
 
         void PoseStep(Record& record)
         {
+            StartRecordJob(record);
             Animator* animator = record.animator;
             ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
             if (result == nullptr)
                 return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, record.rootOnly);
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, record.rootOnly, false);
             evaluation.m_ValuesFlag = true;
             if (result->m_HumanPose != nullptr)
                 result->m_HumanPosesWritten = 0;
@@ -902,10 +927,12 @@ namespace AnimatorEvaluation
             if (writeInPoseJob && quiet)
             {
                 ForEachRecord(jobs, [](Record& r) { PoseAndWriteStep(r); });
-                // In record order, as the step after the writes queues them.
+                // In record order, as the step after the writes queues them. The roots' hierarchies
+                // are still the collected ones: no code that could move a root ran since.
+                TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
                 for (Record* record : jobs)
-                    if (record->activeAfterWrite && record->transformsChanged && record->root != nullptr)
-                        record->root->QueueHierarchyForDispatch();
+                    if (dispatch != nullptr && record->activeAfterWrite && record->transformsChanged)
+                        dispatch->QueueHierarchy(*record->hierarchy);
                 return;
             }
             if (writeInPoseJob)
