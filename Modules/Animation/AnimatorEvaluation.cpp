@@ -117,6 +117,8 @@ namespace AnimatorEvaluation
             // behaviour messages, a root move handed to the object's components) or need the
             // main thread (a root without hierarchy storage yet).
             bool stateNeedsMainThread = false;
+            // Events or state-machine behaviours, when collected.
+            bool firesOrMessages = false;
             // The pose pass writes property values (their targets' own code runs).
             bool writesProperties = false;
             // Set by a pose job that also wrote the transforms: the object was active after.
@@ -235,6 +237,7 @@ namespace AnimatorEvaluation
                 // The pose pass's job looks at the object's scripts itself.
                 const GameObject* go = statePass ? animator->GetGameObjectPtr() : nullptr;
                 record.scriptMovesRoot = go != nullptr && go->WillHandleMessage(kAnimatorMove);
+                record.firesOrMessages = animator->HasEvents() || animator->HasStateMachineBehaviours();
                 record.stateNeedsMainThread = (animator->HasEvents() && animator->GetFireEvents()) ||
                                               animator->HasStateMachineBehaviours() || animator->GetApplyRootMotion() ||
                                               record.scriptMovesRoot ||
@@ -794,6 +797,14 @@ namespace AnimatorEvaluation
                 ScopedNoImmediateDestruction restriction;
                 for (Record* record : jobs)
                 {
+                    // Without events or behaviours when collected, a record has nothing here: its
+                    // clips had no events for the job to collect, and behaviours a script gives it
+                    // meanwhile come with a controller playable that has not updated yet.
+                    if (!record->firesOrMessages)
+                    {
+                        record->events.clear();
+                        continue;
+                    }
                     Animator* animator = calledOut ? Live(*record) : Collected(*record);
                     if (animator == nullptr)
                         continue;
