@@ -8,8 +8,8 @@
 //
 // Start-up: a group begins with one "guard" on its dependency count. Each
 // unfinished dependency adds one more; releasing the last one makes the group
-// ready (its runners go to its queue). Batched groups keep the guard until the
-// batch is kicked.
+// ready (it joins its queue's ready list). Batched groups keep the guard until
+// the batch is kicked.
 
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -41,8 +41,20 @@ struct JobGroup
     unsigned count = 0;
     std::vector<JobBatchEntry> entries;
 
+    // Work is handed out in slots: one per iteration (a for-each or batch, at
+    // least one even for zero iterations, so the completion still runs), one for
+    // a single job. Any thread may claim the next slot; the thread whose
+    // accounting brings doneSlots to slots finishes the group.
+    // Atomic only for pollers that peek at a group without the queue's lock.
+    std::atomic<unsigned> slots{0};
     std::atomic<unsigned> nextIndex{0};
-    std::atomic<unsigned> runnersLeft{0};
+    std::atomic<unsigned> doneSlots{0};
+    // True while the group is in its queue's ready list. A group leaves the list
+    // before it finishes, so nobody claims from a group that has moved on.
+    std::atomic<bool> inReadyList{false};
+    // Links of the ready list (guarded by the queue's lock).
+    JobGroup* readyPrev = nullptr;
+    JobGroup* readyNext = nullptr;
     std::atomic<int> pendingDependencies{1};
     // The version a batch holds the group's guard for (0 when not held).
     // Whoever swaps it back to 0 releases the guard, so it happens once, and a

@@ -6,9 +6,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
@@ -60,6 +60,75 @@ namespace
         state.condition.notify_all();
     }
 
+    // A bounded busy wait: the core pauses between polls and the thread gives
+    // its processor away every few polls, so on a machine with fewer cores than
+    // threads the thread that has the work still runs. Spent after `budget` of
+    // wall time; a sleep follows.
+    class JobSpinBudget
+    {
+      public:
+        explicit JobSpinBudget(std::chrono::microseconds budget) : m_Budget(budget) {}
+
+        // One poll's pause; false once the budget is spent.
+        bool Spin()
+        {
+            if (m_Spins++ == 0)
+                m_Start = std::chrono::steady_clock::now();
+            if ((m_Spins % kPausesPerYield) != 0)
+            {
+                Thread::YieldProcessor();
+                return true;
+            }
+            if (std::chrono::steady_clock::now() - m_Start >= m_Budget)
+                return false;
+            Thread::YieldThread();
+            return true;
+        }
+        void Reset() { m_Spins = 0; }
+        std::chrono::microseconds GetBudget() const { return m_Budget; }
+        void SetBudget(std::chrono::microseconds budget) { m_Budget = budget; }
+
+      private:
+        static constexpr unsigned kPausesPerYield = 32;
+        std::chrono::microseconds m_Budget;
+        std::chrono::steady_clock::time_point m_Start;
+        unsigned m_Spins = 0;
+    };
+
+    // How long an idle worker polls its queue before it sleeps. A worker learns
+    // it from the pauses it has seen: after a pause shorter than the ceiling it
+    // polls a little longer than that pause the next time (the main thread's
+    // stretches between the parallel passes of a frame are much alike), after a
+    // longer one it halves its poll toward the floor, so an idle program stops
+    // spending processor time on it.
+    constexpr std::chrono::microseconds kWorkerPollFloor{50};
+    constexpr std::chrono::microseconds kWorkerPollCeiling{500};
+
+    void LearnWorkerPoll(JobSpinBudget& poll, std::chrono::steady_clock::duration idle)
+    {
+        using std::chrono::microseconds;
+        const microseconds pause = std::chrono::duration_cast<microseconds>(idle);
+        microseconds budget = poll.GetBudget();
+        if (pause <= kWorkerPollCeiling)
+        {
+            const microseconds wanted = pause + pause / 4;
+            if (wanted > budget)
+                budget = wanted < kWorkerPollCeiling ? wanted : kWorkerPollCeiling;
+        }
+        else
+        {
+            budget = budget / 2 > kWorkerPollFloor ? budget / 2 : kWorkerPollFloor;
+        }
+        poll.SetBudget(budget);
+    }
+
+    // How long a waiting thread with nothing to help polls its fence before it
+    // sleeps (the last iterations of a group are usually a few running jobs).
+    constexpr std::chrono::microseconds kWaiterPollTime{100};
+    // A worker woken for a group wakes at most this many more sleepers, so the
+    // wake-ups spread as a tree instead of all costing the scheduling thread.
+    constexpr int kWakesPerWorker = 2;
+
     thread_local bool t_RunningInline = false;
     thread_local JobQueue* t_WorkerOf = nullptr;
 
@@ -79,6 +148,9 @@ namespace
 
     void FinishGroup(JobGroup* group)
     {
+        // Nobody may claim from the group once its storage can serve another job.
+        if (group->inReadyList.load(std::memory_order_acquire))
+            group->queue.load(std::memory_order_relaxed)->RemoveReadyGroup(group);
         std::vector<JobGroup*> waiting;
         {
             std::lock_guard<std::mutex> lock(DependencyMutex());
@@ -92,7 +164,7 @@ namespace
         FreeGroup(group);
     }
 
-    void RunGroupRunner(JobGroup* group)
+    void RunGroupSlot(JobGroup* group, unsigned index)
     {
         switch (group->kind)
         {
@@ -100,20 +172,12 @@ namespace
             group->func(group->data);
             break;
         case JobGroup::kForEach:
-            for (;;)
-            {
-                unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
-                if (index >= group->count)
-                    break;
+            if (index < group->count)
                 group->forEachFunc(group->data, index);
-            }
             break;
         case JobGroup::kBatch:
-            for (;;)
+            if (index < group->count)
             {
-                unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
-                if (index >= group->count)
-                    break;
                 const JobBatchEntry& entry = group->entries[index];
                 if (entry.func != nullptr)
                     entry.func(entry.data);
@@ -122,7 +186,21 @@ namespace
         case JobGroup::kEmpty:
             break;
         }
-        if (group->runnersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    }
+
+    // Runs the claimed slot and every further one this thread can claim. The
+    // slots it ran are counted only at the end: until then the group cannot
+    // finish, so reading it stays safe.
+    void RunClaimedSlots(JobGroup* group, unsigned first)
+    {
+        const unsigned slots = group->slots.load(std::memory_order_relaxed);
+        unsigned ran = 0;
+        for (unsigned index = first; index < slots; index = group->nextIndex.fetch_add(1, std::memory_order_relaxed))
+        {
+            RunGroupSlot(group, index);
+            ++ran;
+        }
+        if (group->doneSlots.fetch_add(ran, std::memory_order_acq_rel) + ran == slots)
         {
             if (group->completion != nullptr)
                 group->completion(group->data);
@@ -149,8 +227,12 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
     group->poolNext = nullptr;
     group->queue.store(queue, std::memory_order_relaxed);
     group->kind = kind;
+    group->slots.store(0, std::memory_order_relaxed);
     group->nextIndex.store(0, std::memory_order_relaxed);
-    group->runnersLeft.store(0, std::memory_order_relaxed);
+    group->doneSlots.store(0, std::memory_order_relaxed);
+    group->inReadyList.store(false, std::memory_order_relaxed);
+    group->readyPrev = nullptr;
+    group->readyNext = nullptr;
     group->pendingDependencies.store(1, std::memory_order_relaxed);
     group->heldVersion.store(0, std::memory_order_relaxed);
     return group;
@@ -230,21 +312,30 @@ void jobs::WaitForFence(const JobFence& fence, JobFenceWaitMode mode)
     { return help && (mainQueue->HasQueuedJobs() || (ownQueue != nullptr && ownQueue->HasQueuedJobs())); };
 
     Waiting& state = WaitState();
+    JobSpinBudget poll(kWaiterPollTime);
     for (;;)
     {
         if (IsFenceDone(fence))
             return;
         if (help)
         {
-            if (mainQueue->ExecuteOneJob())
+            if (mainQueue->ExecuteOneJob() || (ownQueue != nullptr && ownQueue->ExecuteOneJob()))
+            {
+                poll.Reset();
                 continue;
-            if (ownQueue != nullptr && ownQueue->ExecuteOneJob())
-                continue;
+            }
         }
-        std::unique_lock<std::mutex> lock(state.mutex);
-        state.waiters.fetch_add(1, std::memory_order_seq_cst);
-        state.condition.wait(lock, [&]() { return IsFenceDone(fence) || helpAvailable(); });
-        state.waiters.fetch_sub(1, std::memory_order_seq_cst);
+        // The group's last jobs usually end within moments: polling for them
+        // costs less than a sleep and the wake-up that ends it.
+        if (poll.Spin())
+            continue;
+        {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.waiters.fetch_add(1, std::memory_order_seq_cst);
+            state.condition.wait(lock, [&]() { return IsFenceDone(fence) || helpAvailable(); });
+            state.waiters.fetch_sub(1, std::memory_order_seq_cst);
+        }
+        poll.Reset();
     }
 }
 
@@ -256,35 +347,203 @@ struct JobQueue::Impl
     JobQueue* owner = nullptr;
     mutable std::mutex mutex;
     std::condition_variable workAvailable;
-    std::deque<JobGroup*> ready;
+    // Ready groups in the order they became ready (guarded by `mutex`). A group
+    // stays at its place while it has slots to claim.
+    JobGroup* readyHead = nullptr;
+    JobGroup* readyTail = nullptr;
+    // readyHead, for pollers that look without the lock.
+    std::atomic<JobGroup*> readyFront{nullptr};
     std::atomic<int> queuedCount{0};
     std::vector<Thread*> workers;
     std::atomic<int> workerCount{0};
-    bool stopNow = false;
-    bool stopWhenEmpty = false;
+    std::atomic<bool> stopNow{false};
+    std::atomic<bool> stopWhenEmpty{false};
+    // Workers asleep on `workAvailable` (changed under `mutex`) and workers
+    // polling for work.
+    std::atomic<int> sleeping{0};
+    std::atomic<int> polling{0};
+    // Sleepers still to wake for the groups queued so far; woken workers pass
+    // the rest on.
+    std::atomic<int> wakesOwed{0};
     std::string groupName;
     std::string workerName;
     int flags = 0;
+
+    void SetHeadLocked(JobGroup* group)
+    {
+        readyHead = group;
+        readyFront.store(group, std::memory_order_release);
+    }
+
+    void LinkLocked(JobGroup* group)
+    {
+        group->readyPrev = readyTail;
+        group->readyNext = nullptr;
+        if (readyTail != nullptr)
+            readyTail->readyNext = group;
+        else
+            SetHeadLocked(group);
+        readyTail = group;
+        group->inReadyList.store(true, std::memory_order_release);
+        queuedCount.fetch_add(1, std::memory_order_seq_cst);
+    }
+
+    void UnlinkLocked(JobGroup* group)
+    {
+        if (group->readyPrev != nullptr)
+            group->readyPrev->readyNext = group->readyNext;
+        else
+            SetHeadLocked(group->readyNext);
+        if (group->readyNext != nullptr)
+            group->readyNext->readyPrev = group->readyPrev;
+        else
+            readyTail = group->readyPrev;
+        group->readyPrev = nullptr;
+        group->readyNext = nullptr;
+        group->inReadyList.store(false, std::memory_order_release);
+        queuedCount.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    // Claims the first free slot of the oldest ready group. Claiming under the
+    // lock keeps the group from finishing (and moving on) meanwhile; groups
+    // whose slots are all claimed leave the list.
+    bool ClaimLocked(JobGroup*& group, unsigned& index)
+    {
+        while (JobGroup* front = readyHead)
+        {
+            const unsigned slots = front->slots.load(std::memory_order_relaxed);
+            unsigned claimed = front->nextIndex.load(std::memory_order_relaxed);
+            if (claimed < slots)
+                claimed = front->nextIndex.fetch_add(1, std::memory_order_relaxed);
+            if (claimed + 1 >= slots)
+                UnlinkLocked(front);
+            if (claimed < slots)
+            {
+                group = front;
+                index = claimed;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Claim(JobGroup*& group, unsigned& index)
+    {
+        if (queuedCount.load(std::memory_order_acquire) == 0)
+            return false;
+        std::lock_guard<std::mutex> lock(mutex);
+        return ClaimLocked(group, index);
+    }
+
+    // Claim for a polling worker: it looks before it takes the lock, and never
+    // queues on it (it polls again instead), so a crowd of pollers neither
+    // sleeps in the lock nor holds up the threads that schedule and help.
+    bool PollClaim(JobGroup*& group, unsigned& index)
+    {
+        const int queued = queuedCount.load(std::memory_order_acquire);
+        if (queued == 0)
+            return false;
+        // With one group queued, whether it has a slot left is worth a look
+        // first. Groups are never freed, so a stale front reads an old group's
+        // counters at worst; the claim itself is made under the lock.
+        JobGroup* front = readyFront.load(std::memory_order_acquire);
+        if (queued == 1 && front != nullptr &&
+            front->nextIndex.load(std::memory_order_relaxed) >= front->slots.load(std::memory_order_relaxed))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        return ClaimLocked(group, index);
+    }
+
+    // Called by a worker that just took work: when more is queued and nobody
+    // polls for it, a sleeper is woken, so queued work never waits for busy
+    // workers alone (whose jobs may be waiting for it).
+    void KeepSomeoneComing()
+    {
+        if (queuedCount.load(std::memory_order_seq_cst) == 0 || polling.load(std::memory_order_seq_cst) > 0 ||
+            sleeping.load(std::memory_order_relaxed) == 0)
+            return;
+        int owed = wakesOwed.load(std::memory_order_relaxed);
+        while (owed < 1 && !wakesOwed.compare_exchange_weak(owed, 1, std::memory_order_relaxed))
+        {
+        }
+        PayWakes(1);
+    }
+
+    // Wakes up to `most` of the sleepers still owed.
+    void PayWakes(int most)
+    {
+        for (int i = 0; i < most; ++i)
+        {
+            int owed = wakesOwed.load(std::memory_order_relaxed);
+            do
+            {
+                if (owed <= 0)
+                    return;
+            } while (!wakesOwed.compare_exchange_weak(owed, owed - 1, std::memory_order_relaxed));
+            workAvailable.notify_one();
+        }
+    }
 };
 
 static void* JobQueueWorkerMain(void* data)
 {
     JobQueue::Impl* impl = static_cast<JobQueue::Impl*>(data);
     t_WorkerOf = impl->owner;
+    JobSpinBudget poll(kWorkerPollFloor);
     for (;;)
     {
-        JobGroup* group;
+        if (impl->stopNow.load(std::memory_order_acquire))
+            break;
+        JobGroup* group = nullptr;
+        unsigned index = 0;
+        bool claimed = impl->Claim(group, index);
+        std::chrono::steady_clock::time_point idleSince;
+        if (!claimed)
         {
-            std::unique_lock<std::mutex> lock(impl->mutex);
-            impl->workAvailable.wait(lock,
-                                     [impl]() { return impl->stopNow || impl->stopWhenEmpty || !impl->ready.empty(); });
-            if (impl->stopNow || impl->ready.empty())
-                break;
-            group = impl->ready.front();
-            impl->ready.pop_front();
-            impl->queuedCount.fetch_sub(1, std::memory_order_seq_cst);
+            // Nothing queued: poll a little before sleeping, since the next
+            // group often follows within moments.
+            idleSince = std::chrono::steady_clock::now();
+            impl->polling.fetch_add(1, std::memory_order_seq_cst);
+            for (poll.Reset(); !claimed && poll.Spin();)
+            {
+                if (impl->stopNow.load(std::memory_order_relaxed) ||
+                    impl->stopWhenEmpty.load(std::memory_order_relaxed))
+                    break;
+                claimed = impl->PollClaim(group, index);
+            }
+            impl->polling.fetch_sub(1, std::memory_order_seq_cst);
         }
-        RunGroupRunner(group);
+        if (!claimed)
+        {
+            bool woken = false;
+            {
+                std::unique_lock<std::mutex> lock(impl->mutex);
+                for (;;)
+                {
+                    if (impl->stopNow.load(std::memory_order_relaxed))
+                        break;
+                    claimed = impl->ClaimLocked(group, index);
+                    if (claimed || impl->stopWhenEmpty.load(std::memory_order_relaxed))
+                        break;
+                    // Nothing is owed to an empty list.
+                    impl->wakesOwed.store(0, std::memory_order_relaxed);
+                    impl->sleeping.fetch_add(1, std::memory_order_seq_cst);
+                    impl->workAvailable.wait(lock);
+                    impl->sleeping.fetch_sub(1, std::memory_order_seq_cst);
+                    woken = true;
+                }
+            }
+            if (!claimed)
+                break;
+            if (woken)
+                impl->PayWakes(kWakesPerWorker);
+        }
+        if (idleSince != std::chrono::steady_clock::time_point())
+            LearnWorkerPoll(poll, std::chrono::steady_clock::now() - idleSince);
+        impl->KeepSomeoneComing();
+        RunClaimedSlots(group, index);
     }
     t_WorkerOf = nullptr;
     return nullptr;
@@ -317,8 +576,9 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
         ErrorString("JobQueue: workers are already running");
         return;
     }
-    m_Impl->stopNow = false;
-    m_Impl->stopWhenEmpty = false;
+    m_Impl->stopNow.store(false, std::memory_order_relaxed);
+    m_Impl->stopWhenEmpty.store(false, std::memory_order_relaxed);
+    m_Impl->wakesOwed.store(0, std::memory_order_relaxed);
     for (int i = 0; i < workerCount; ++i)
     {
         char name[Thread::kMaxNameLength + 1];
@@ -344,9 +604,9 @@ void JobQueue::Shutdown(int mode)
         if (m_Impl->workers.empty())
             return;
         if (mode == kShutdownRunQueuedJobs)
-            m_Impl->stopWhenEmpty = true;
+            m_Impl->stopWhenEmpty.store(true, std::memory_order_release);
         else
-            m_Impl->stopNow = true;
+            m_Impl->stopNow.store(true, std::memory_order_release);
     }
     m_Impl->workAvailable.notify_all();
     {
@@ -391,46 +651,60 @@ bool JobQueue::HasQueuedJobs() const
 
 bool JobQueue::ExecuteOneJob()
 {
-    JobGroup* group;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        if (m_Impl->ready.empty())
-            return false;
-        group = m_Impl->ready.front();
-        m_Impl->ready.pop_front();
-        m_Impl->queuedCount.fetch_sub(1, std::memory_order_seq_cst);
-    }
-    RunGroupRunner(group);
+    JobGroup* group = nullptr;
+    unsigned index = 0;
+    if (!m_Impl->Claim(group, index))
+        return false;
+    RunClaimedSlots(group, index);
     return true;
+}
+
+void JobQueue::RemoveReadyGroup(JobGroup* group)
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    if (group->inReadyList.load(std::memory_order_relaxed))
+        m_Impl->UnlinkLocked(group);
 }
 
 void JobQueue::EnqueueReadyGroup(JobGroup* group)
 {
-    unsigned runners = 1;
+    unsigned slots = 1;
     if (group->kind == JobGroup::kForEach || group->kind == JobGroup::kBatch)
-    {
-        unsigned helpers = static_cast<unsigned>(GetThreadCount()) + 1;
-        runners = group->count < helpers ? group->count : helpers;
-        if (runners == 0)
-            runners = 1;
-    }
+        slots = group->count > 0 ? group->count : 1;
+    group->slots.store(slots, std::memory_order_relaxed);
     group->nextIndex.store(0, std::memory_order_relaxed);
-    group->runnersLeft.store(runners, std::memory_order_relaxed);
+    group->doneSlots.store(0, std::memory_order_relaxed);
 
-    bool runInline;
+    int workers;
+    int sleeping;
     {
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        for (unsigned i = 0; i < runners; ++i)
-            m_Impl->ready.push_back(group);
-        m_Impl->queuedCount.fetch_add(static_cast<int>(runners), std::memory_order_seq_cst);
-        runInline = m_Impl->workers.empty();
+        m_Impl->LinkLocked(group);
+        workers = static_cast<int>(m_Impl->workers.size());
+        sleeping = m_Impl->sleeping.load(std::memory_order_relaxed);
     }
-    if (!runInline)
+    const bool runInline = workers == 0;
+    if (!runInline && sleeping > 0)
     {
-        if (runners == 1)
-            m_Impl->workAvailable.notify_one();
-        else
-            m_Impl->workAvailable.notify_all();
+        // As many workers as the group can keep busy besides the thread that
+        // helps (the waiter, or the worker that made it ready); workers that
+        // poll take slots without a wake. With nobody polling, at least one
+        // sleeper wakes, so the group never waits for a helper that may not
+        // come. Woken workers pass on the rest of the wakes.
+        const int polling = m_Impl->polling.load(std::memory_order_seq_cst);
+        int wanted = slots - 1 < static_cast<unsigned>(workers) ? static_cast<int>(slots - 1) : workers;
+        wanted -= polling;
+        if (wanted < 1 && polling == 0)
+            wanted = 1;
+        if (wanted > sleeping)
+            wanted = sleeping;
+        if (wanted > 0)
+        {
+            int owed = m_Impl->wakesOwed.fetch_add(wanted, std::memory_order_relaxed) + wanted;
+            if (owed > workers)
+                m_Impl->wakesOwed.store(workers, std::memory_order_relaxed);
+            m_Impl->PayWakes(kWakesPerWorker);
+        }
     }
     NotifyWaiters();
 

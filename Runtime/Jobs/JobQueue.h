@@ -69,10 +69,12 @@ class JobQueue
     // Number of worker threads of the main job queue (0 when there are none).
     static int GetWorkerThreadCount();
 
-    // Internal (job system): starts workers on a queue that has none, and
-    // queues the runners of a group whose dependencies are all done.
+    // Internal (job system): starts workers on a queue that has none, queues a
+    // group whose dependencies are all done, and takes a finishing group out of
+    // the ready list when it is still there.
     void StartWorkers(int workerCount, size_t stackSize, int processorAffinity);
     void EnqueueReadyGroup(JobGroup* group);
+    void RemoveReadyGroup(JobGroup* group);
     struct Impl;
 
   private:

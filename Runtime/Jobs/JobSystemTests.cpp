@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -329,6 +331,136 @@ TEST_P(JobSystemTests, JobWaitingForAnotherJobDoesNotDeadlock)
     CompleteFences(fences.data(), static_cast<int>(fences.size()));
     EXPECT_EQ(8, nested.inner.load());
     EXPECT_EQ(8, nested.outer.load());
+}
+
+// Jobs make progress without anyone waiting for them: the workers alone run a
+// single job, a for-each wider than the worker count and a dependent chain while
+// the scheduling thread only watches the fences.
+TEST_P(JobSystemTests, JobsRunWithoutTheSchedulingThreadHelping)
+{
+    if (GetParam() == 0)
+        GTEST_SKIP() << "without workers jobs run inline";
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<int> single{0};
+        ForEachData wide(64);
+        Chain chain;
+        chain.value = round + 1;
+        JobFence one = GetJobQueue().ScheduleJob(&Increment, &single);
+        JobFence forEach = GetJobQueue().ScheduleJobForEach(&HitIndex, &wide, 64, &ForEachDone);
+        JobFence produced = GetJobQueue().ScheduleJob(&Produce, &chain);
+        JobFence consumed = GetJobQueue().ScheduleJob(&Consume, &chain, produced);
+        while (!one.IsDone() || !forEach.IsDone() || !consumed.IsDone())
+            Thread::YieldThread();
+        EXPECT_EQ(1, single.load());
+        EXPECT_EQ(1, wide.completions.load());
+        EXPECT_EQ(1, wide.allHitBeforeCompletion.load());
+        EXPECT_EQ(round + 1, chain.seenByConsumer);
+    }
+}
+
+// Many threads schedule for-each groups of every size, some behind a dependency,
+// some from inside jobs, and wait for them: every index runs once, every
+// completion once and after its indices, and no wait hangs.
+TEST_P(JobSystemTests, ConcurrentSchedulersOfForEachGroupsSeeEveryIndexOnce)
+{
+    struct Scheduler
+    {
+        std::atomic<int> wrong{0};
+        std::atomic<int> completions{0};
+    } shared;
+    static constexpr unsigned kCounts[] = {0, 1, 2, 3, 15, 16, 17, 100};
+    auto scheduleRound = [](Scheduler& s, unsigned seed)
+    {
+        struct Round
+        {
+            ForEachData data;
+            Scheduler* scheduler;
+            Round(unsigned n, Scheduler* sc) : data(n), scheduler(sc) {}
+        };
+        std::vector<std::unique_ptr<Round>> rounds;
+        std::vector<JobFence> fences;
+        JobFence previous;
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            const unsigned count = kCounts[(seed + i) % (sizeof(kCounts) / sizeof(kCounts[0]))];
+            rounds.push_back(std::make_unique<Round>(count, &s));
+            // Every other group waits for the one before it.
+            JobFence depends = (i % 2) == 1 ? previous : JobFence();
+            previous = GetJobQueue().ScheduleJobForEach(&HitIndex, &rounds.back()->data, count, &ForEachDone, depends);
+            fences.push_back(previous);
+        }
+        CompleteFences(fences.data(), static_cast<int>(fences.size()));
+        for (const auto& r : rounds)
+        {
+            if (r->data.completions.load() != 1 || r->data.allHitBeforeCompletion.load() != 1)
+                s.wrong++;
+            s.completions++;
+        }
+    };
+
+    struct NestedRound
+    {
+        Scheduler* scheduler;
+        unsigned seed;
+        decltype(scheduleRound)* body;
+    };
+    std::vector<NestedRound> nested;
+    for (unsigned i = 0; i < 6; ++i)
+        nested.push_back({&shared, i, &scheduleRound});
+    std::vector<JobFence> fromJobs(nested.size());
+    for (size_t i = 0; i < nested.size(); ++i)
+        ScheduleJob(
+            fromJobs[i],
+            [](void* data)
+            {
+                NestedRound* n = static_cast<NestedRound*>(data);
+                (*n->body)(*n->scheduler, n->seed);
+            },
+            &nested[i]);
+
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 3; ++t)
+        threads.emplace_back(
+            [&, t]()
+            {
+                for (unsigned r = 0; r < 10; ++r)
+                    scheduleRound(shared, t * 31 + r);
+            });
+    for (unsigned r = 0; r < 10; ++r)
+        scheduleRound(shared, 1000 + r);
+    for (std::thread& thread : threads)
+        thread.join();
+    CompleteFences(fromJobs.data(), static_cast<int>(fromJobs.size()));
+    EXPECT_EQ(0, shared.wrong.load());
+    EXPECT_EQ(8 * (6 + 3 * 10 + 10), shared.completions.load());
+}
+
+// A job that waits without helping for a job it scheduled is served by another
+// worker, also when every other worker had gone idle.
+TEST_P(JobSystemTests, IdleWaitInsideAJobIsServedByAnotherWorker)
+{
+    if (GetParam() < 2)
+        GTEST_SKIP() << "needs a second worker";
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<int> inner{0};
+        JobFence outer;
+        ScheduleJob(
+            outer,
+            [](void* data)
+            {
+                JobFence fence;
+                ScheduleJob(fence, &Increment, data);
+                fence.Complete(kJobFenceWaitIdle);
+            },
+            &inner);
+        outer.Complete(kJobFenceWaitIdle);
+        EXPECT_EQ(1, inner.load());
+        // Let the workers fall asleep now and then.
+        if (round % 5 == 4)
+            Thread::Sleep(0.002);
+    }
 }
 
 TEST_P(JobSystemTests, BackgroundCallbacksRunOnlyInRunQueuedCallbacksOnTheCallingThread)
