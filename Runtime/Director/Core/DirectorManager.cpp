@@ -666,13 +666,28 @@ void DirectorManager::PrepareJobEntry(const PrepareJobRun& run, unsigned index)
     entry.afterPrepare = graph.NeedsAfterPrepare();
 }
 
+void DirectorManager::PrepareJobRange(const PrepareJobRun& run, unsigned first, unsigned end)
+{
+    // Each graph's preparation starts with a chain of dependent loads (graph, output, source
+    // handle, source playable): the graphs ahead in the row are moved along that chain one
+    // step per graph, so that each step's line has arrived when the next one reads it.
+    constexpr unsigned kAhead = 4;
+    for (unsigned step = 0; step < kAhead; ++step)
+        for (unsigned j = first; j < first + kAhead - step && j < end; ++j)
+            run.entries[j].graph->PrefetchForPrepare(int(step));
+    for (unsigned i = first; i < end; ++i)
+    {
+        for (unsigned k = 1; k <= kAhead && i + k < end; ++k)
+            run.entries[i + k].graph->PrefetchForPrepare(int(kAhead - k));
+        PrepareJobEntry(run, i);
+    }
+}
+
 void DirectorManager::PrepareJobRunEntry(void* data, unsigned index)
 {
     const PrepareJobRun& run = *static_cast<const PrepareJobRun*>(data);
     const unsigned first = index * kGraphsPerPrepareJob;
-    const unsigned end = std::min(first + kGraphsPerPrepareJob, run.count);
-    for (unsigned i = first; i < end; ++i)
-        PrepareJobEntry(run, i);
+    PrepareJobRange(run, first, std::min(first + kGraphsPerPrepareJob, run.count));
 }
 
 void DirectorManager::EvaluateStage(int32_t stage)
@@ -696,10 +711,7 @@ void DirectorManager::EvaluateStage(int32_t stage)
             m_JobFence.Complete();
         }
         else
-        {
-            for (unsigned i = 0; i < count; ++i)
-                PrepareJobEntry(run, i);
-        }
+            PrepareJobRange(run, 0, count);
     }
     for (RowEntry& entry : mainRow)
         entry.graph->PrepareGraph(kEvaluateFrameUpdate, SamplePositionOf(*entry.graph, clock),

@@ -232,6 +232,7 @@ class DirectorManager
         const Clock* clock = nullptr;
     };
     static void PrepareJobEntry(const PrepareJobRun& run, unsigned index);
+    static void PrepareJobRange(const PrepareJobRun& run, unsigned first, unsigned end);
     static void PrepareJobRunEntry(void* data, unsigned index);
 
     MemLabelId m_Label;

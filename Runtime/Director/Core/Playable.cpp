@@ -376,17 +376,6 @@ bool PlayableOutput::SetSourcePlayable(Playable* source)
     return true;
 }
 
-Playable* PlayableOutput::GetSourcePlayable() const
-{
-    Playable* source = m_Source.Resolve();
-    return source != nullptr && !source->IsDestroyed() ? source : nullptr;
-}
-
-Playable* PlayableOutput::GetSourcePlayableIgnoringDestroyed() const
-{
-    return m_Source.Resolve();
-}
-
 void PlayableOutput::ClearInvalidSource()
 {
     if (!m_Source.IsNull() && GetSourcePlayable() == nullptr)

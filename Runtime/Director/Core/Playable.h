@@ -322,8 +322,12 @@ class PlayableOutput
     virtual void BeforePrepare(const DirectorFrameData& frame) {}
 
     // The source while its handle is valid and it is not destroyed.
-    Playable* GetSourcePlayable() const;
-    Playable* GetSourcePlayableIgnoringDestroyed() const;
+    Playable* GetSourcePlayable() const
+    {
+        Playable* source = m_Source.Resolve();
+        return source != nullptr && !source->IsDestroyed() ? source : nullptr;
+    }
+    Playable* GetSourcePlayableIgnoringDestroyed() const { return m_Source.Resolve(); }
     const HPlayable& GetSourceHandle() const { return m_Source; }
     int32_t GetSourceOutputPort() const { return m_SourceOutputPort; }
     float GetWeight() const { return m_Weight; }

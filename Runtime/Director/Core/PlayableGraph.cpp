@@ -9,6 +9,15 @@
 
 namespace
 {
+    // Both lines of a (line-aligned) playable the walk reads.
+    void PrefetchPlayableLines(const Playable* p)
+    {
+        if (p == nullptr)
+            return;
+        __builtin_prefetch(p);
+        __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
+    }
+
     // Effective play state of a child reached in state s.
     int32_t DerivePlayableState(int32_t s, const Playable& p)
     {
@@ -131,6 +140,22 @@ namespace
 
     void TraversePlayables(PlayableVisitor& visitor, DirectorVisitorInfo& info);
 
+    // The walk is a chain of dependent loads through objects spread over the heap: while a
+    // playable's own work runs, the cache is asked for what the next steps read (its second
+    // line, what advancing the time reads; its inputs; the children after the first).
+    void PrefetchPlayableInputs(const Playable& p)
+    {
+        const int32_t count = p.GetInputCount();
+        if (count > 0)
+            __builtin_prefetch(&p.GetInput(0));
+    }
+    void PrefetchPlayableChildren(const Playable& p)
+    {
+        const int32_t count = p.GetInputCount();
+        for (int32_t i = 1; i < count && i < 8; ++i)
+            __builtin_prefetch(p.GetInput(i).child);
+    }
+
     void VisitPlayableChild(PlayableVisitor& visitor, DirectorVisitorInfo& parentInfo, const PlayableInput& input,
                             int32_t state, float speed, float parentWeight, double delay)
     {
@@ -156,6 +181,8 @@ namespace
         Playable* p = info.playable;
         if (p == nullptr)
             return;
+        __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
+        PrefetchPlayableInputs(*p);
         DirectorFrameData& frame = *info.frame;
         if (info.parent == nullptr)
         {
@@ -189,6 +216,7 @@ namespace
             VisitPlayableChild(visitor, info, input, state, speed, parentWeight, delay);
             return;
         }
+        PrefetchPlayableChildren(*p);
         for (int32_t i = 0; i < p->GetInputCount(); ++i)
         {
             const PlayableInput input = p->GetInput(i);
@@ -284,7 +312,8 @@ void* AllocatePlayableMemory(size_t size)
 
 void* AllocateOutputMemory(size_t size)
 {
-    return MemAlloc(size, 16, kMemDirector, kAllocateOptionNone, __FILE__, __LINE__);
+    // Line-aligned, so that its source handle is in the line its list link is read from.
+    return MemAlloc(size, 64, kMemDirector, kAllocateOptionNone, __FILE__, __LINE__);
 }
 
 PlayableGraph::PlayableGraph(const char* name) : m_Name(name != nullptr ? name : "") {}
@@ -515,6 +544,28 @@ void PlayableGraph::AfterPrepare()
         output->SetDirty(false);
     }
     SetFlag(kRebuildCallbacksFlag, false);
+}
+
+void PlayableGraph::PrefetchForPrepare(int step) const
+{
+    switch (step)
+    {
+    case 0:
+        __builtin_prefetch(this);
+        break;
+    case 1:
+        __builtin_prefetch(m_Outputs.First());
+        break;
+    case 2:
+        if (const PlayableOutput* output = m_Outputs.First())
+            __builtin_prefetch(output->GetSourceHandle().m_Node);
+        break;
+    default:
+        if (const PlayableOutput* output = m_Outputs.First())
+            if (const DirectorHandleNode* node = output->GetSourceHandle().m_Node)
+                PrefetchPlayableLines(static_cast<const Playable*>(node->GetTarget()));
+        break;
+    }
 }
 
 bool PlayableGraph::NeedsAfterPrepare() const

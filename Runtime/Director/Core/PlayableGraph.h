@@ -74,7 +74,9 @@ enum DirectorUpdateMode : int32_t
     kDirectorUpdateManualTime = 3
 };
 
-class PlayableGraph
+// Line-aligned: what preparing it reads first (outputs, frame ID, update mode, flags) shares
+// one cache line.
+class alignas(64) PlayableGraph
 {
   public:
     enum : uint8_t
@@ -120,6 +122,10 @@ class PlayableGraph
     bool HasCycleAfterCheck();
     // OnSourceChanged of every dirty output, then the callback-rebuild flag is cleared.
     void AfterPrepare();
+    // Asks the cache for one step of the chain a preparation starts with (0: the graph, 1: its
+    // first output, 2: that output's source handle, 3: the source playable), reading only
+    // what earlier steps asked for: preparing a row of graphs runs these steps ahead.
+    void PrefetchForPrepare(int step) const;
     // Whether the director's step after a preparation (callbacks to rebuild, the cycle check,
     // AfterPrepare) would change anything: a flag of either, or a dirty output.
     bool NeedsAfterPrepare() const;
@@ -165,19 +171,20 @@ class PlayableGraph
     void QueuePendingDestroy(Playable* playable);
     void DestroyOne(Playable* playable);
 
-    DirectorHandleNode* m_HandleNode = nullptr;
-    int32_t m_UpdateMode = kDirectorUpdateAudioClockTime;
-    uint64_t m_FrameID = 0xDEADBEEF;
-    int32_t m_Stage = 2;
-    int32_t m_PlayableCount = 0;
-    double m_LastDeltaTime = 0.0;
-    DirectorList<Playable> m_Playables;
-    dynamic_array<HPlayable> m_PendingDestroys{kMemDirector};
+    // What a frame's preparation reads, first.
     DirectorList<PlayableOutput> m_Outputs;
+    uint64_t m_FrameID = 0xDEADBEEF;
+    double m_LastDeltaTime = 0.0;
+    int32_t m_UpdateMode = kDirectorUpdateAudioClockTime;
+    int32_t m_Stage = 2;
     uint8_t m_Flags = kInitialFlags;
-    ScriptingGCHandle m_GraphObject;
     bool m_Evaluating = false;
     bool m_InPlayingList = false;
+    DirectorHandleNode* m_HandleNode = nullptr;
+    int32_t m_PlayableCount = 0;
+    DirectorList<Playable> m_Playables;
+    dynamic_array<HPlayable> m_PendingDestroys{kMemDirector};
+    ScriptingGCHandle m_GraphObject;
     core::string m_Name;
 };
 
