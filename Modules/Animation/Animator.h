@@ -296,6 +296,15 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     HPlayableGraph m_Graph;
     HPlayableOutput m_OwnOutput;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    // What every frame's passes read of each animator, together (the animation set and the
+    // rest further down are read only when binding).
+    AnimatorBindings* m_Bindings = nullptr;
+    Transform* m_BoundRoot = nullptr;
+    ravelon::animation::EvaluationOutput* m_Output = nullptr;
+    ravelon::ValueArrayMask* m_RecordMask = nullptr;
+    ravelon::ValueArrayMask* m_RootRecordMask = nullptr;
+    AnimatorHumanState* m_HumanState = nullptr;
+    JobFence m_PendingJobFence;
     std::vector<BoundOutput> m_BoundOutputs;
     std::vector<AnimatorControllerPlayable*> m_ControllerPlayables;
     int32_t m_LargestLayerCount = 0;
@@ -304,19 +313,12 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // The animation set: the controller's own with a single output, else built here.
     ravelon::animation::AnimationSetBindings* m_OwnSet = nullptr;
     const ravelon::animation::AnimationSetBindings* m_Set = nullptr;
-    AnimatorBindings* m_Bindings = nullptr;
-    Transform* m_BoundRoot = nullptr;
-    ravelon::animation::EvaluationOutput* m_Output = nullptr;
-    ravelon::ValueArrayMask* m_RecordMask = nullptr;
-    ravelon::ValueArrayMask* m_RootRecordMask = nullptr;
     ravelon::ValueArray* m_SavedControllerValues = nullptr;
-    AnimatorHumanState* m_HumanState = nullptr;
     // Instance IDs of the renderers whose shader properties this animator's curves write (the
     // renderer-wide sheet the values go to is dropped when the animator deactivates).
     std::vector<int32_t> m_AnimatedRenderers;
     AnimationEvaluationContext m_Context;
     std::vector<int32_t> m_Renderers;
-    JobFence m_PendingJobFence;
     std::set<std::string> m_ReportedParameters;
     // Linked to the controller's users while the controller playable plays it: a controller
     // that changes or goes tells the animator ("OnDidModifyAnimatorController").

@@ -242,7 +242,7 @@ namespace AnimatorEvaluation
                                               animator->HasStateMachineBehaviours() || animator->GetApplyRootMotion() ||
                                               record.scriptMovesRoot ||
                                               (record.root != nullptr && record.hierarchy == nullptr);
-                if (!rootOnly)
+                if (!statePass && !rootOnly)
                     if (const AnimatorBindings* bindings = animator->GetBindings())
                         record.writesProperties =
                             bindings->floatCount != 0 || bindings->discreteCount != 0 || bindings->pptrCount != 0;
