@@ -173,8 +173,16 @@ namespace AnimatorEvaluation
                      std::vector<Record>& records)
         {
             records.reserve(outputs.size());
-            for (PlayableOutput* output : outputs)
+            const size_t count = outputs.size();
+            for (size_t i = 0; i < count; ++i)
             {
+                // The outputs and their animators lie all over the heap: ask for the next ones'
+                // memory while this one is collected.
+                if (i + 8 < count)
+                    __builtin_prefetch(outputs[i + 8]);
+                if (i + 4 < count && outputs[i + 4] != nullptr)
+                    __builtin_prefetch(static_cast<AnimationPlayableOutput*>(outputs[i + 4])->GetTarget());
+                PlayableOutput* output = outputs[i];
                 Animator* animator = TargetAnimator(output);
                 if (animator == nullptr || output->GetSourcePlayable() == nullptr)
                     continue;
@@ -941,9 +949,13 @@ namespace AnimatorEvaluation
                 // In record order, as the step after the writes queues them. The roots' hierarchies
                 // are still the collected ones: no code that could move a root ran since.
                 TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-                for (Record* record : jobs)
-                    if (dispatch != nullptr && record->activeAfterWrite && record->transformsChanged)
-                        dispatch->QueueHierarchy(*record->hierarchy);
+                for (size_t i = 0; dispatch != nullptr && i < jobs.size(); ++i)
+                {
+                    if (i + 4 < jobs.size())
+                        __builtin_prefetch(jobs[i + 4]->hierarchy);
+                    if (jobs[i]->activeAfterWrite && jobs[i]->transformsChanged)
+                        dispatch->QueueHierarchy(*jobs[i]->hierarchy);
+                }
                 return;
             }
             if (writeInPoseJob)
