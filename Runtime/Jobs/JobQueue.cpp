@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -346,7 +347,6 @@ struct JobQueue::Impl
 {
     JobQueue* owner = nullptr;
     mutable std::mutex mutex;
-    std::condition_variable workAvailable;
     // Ready groups in the order they became ready (guarded by `mutex`). A group
     // stays at its place while it has slots to claim.
     JobGroup* readyHead = nullptr;
@@ -358,13 +358,73 @@ struct JobQueue::Impl
     std::atomic<int> workerCount{0};
     std::atomic<bool> stopNow{false};
     std::atomic<bool> stopWhenEmpty{false};
-    // Workers asleep on `workAvailable` (changed under `mutex`) and workers
-    // polling for work.
-    std::atomic<int> sleeping{0};
+    // Every worker sleeps on its own signal, so wakers never meet on a shared
+    // one, and a wake always reaches a worker that sleeps.
+    struct Sleeper
+    {
+        Impl* impl = nullptr;
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool woken = false;
+
+        // Signals under the lock: once the sleeper can see `woken` the waker
+        // no longer touches it, so a worker that then exits (and whose slot
+        // goes away at shutdown) is never signalled late.
+        void Wake()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            woken = true;
+            condition.notify_one();
+        }
+        void WaitForWake()
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait(lock, [this]() { return woken; });
+            woken = false;
+        }
+    };
+    std::vector<std::unique_ptr<Sleeper>> sleeperSlots;
+    // Workers asleep, the latest last (guarded by `mutex`).
+    std::vector<Sleeper*> sleepers;
+    // Workers polling for work.
     std::atomic<int> polling{0};
     // Sleepers still to wake for the groups queued so far; woken workers pass
-    // the rest on.
-    std::atomic<int> wakesOwed{0};
+    // the rest on (guarded by `mutex`).
+    int wakesOwed = 0;
+
+    // Takes up to `most` sleepers to wake (the caller wakes them once the lock
+    // is released), only while something is left to claim.
+    int TakeSleepersLocked(int most, Sleeper** out)
+    {
+        int taken = 0;
+        while (taken < most && !sleepers.empty() && readyHead != nullptr)
+        {
+            out[taken++] = sleepers.back();
+            sleepers.pop_back();
+        }
+        return taken;
+    }
+
+    // Pays up to `most` of the wakes owed; see TakeSleepersLocked.
+    int TakeOwedSleepersLocked(int most, Sleeper** out)
+    {
+        if (most > wakesOwed)
+            most = wakesOwed;
+        const int taken = TakeSleepersLocked(most, out);
+        wakesOwed = readyHead != nullptr && !sleepers.empty() ? wakesOwed - taken : 0;
+        return taken;
+    }
+
+    // After a worker claimed work under the lock (and stopped counting itself
+    // as polling): when more is queued and nobody polls for it, a sleeper is
+    // taken to wake, so queued work never waits for busy workers alone (whose
+    // jobs may be waiting for it).
+    int TakeSleeperToKeepSomeoneComingLocked(Sleeper** out)
+    {
+        if (readyHead == nullptr || polling.load(std::memory_order_seq_cst) > 0)
+            return 0;
+        return TakeSleepersLocked(1, out);
+    }
     std::string groupName;
     std::string workerName;
     int flags = 0;
@@ -435,61 +495,55 @@ struct JobQueue::Impl
         return ClaimLocked(group, index);
     }
 
-    // Claim for a polling worker: it looks before it takes the lock, and never
-    // queues on it (it polls again instead), so a crowd of pollers neither
-    // sleeps in the lock nor holds up the threads that schedule and help.
-    bool PollClaim(JobGroup*& group, unsigned& index)
+    // Claim for a worker, which keeps someone coming for what it leaves queued.
+    // A polling worker passes its polling flag: on success it stops counting
+    // as polling under the lock, before it looks who else polls.
+    bool WorkerClaim(JobGroup*& group, unsigned& index, bool* stillPolling = nullptr)
     {
-        const int queued = queuedCount.load(std::memory_order_acquire);
-        if (queued == 0)
-            return false;
-        // With one group queued, whether it has a slot left is worth a look
-        // first. Groups are never freed, so a stale front reads an old group's
-        // counters at worst; the claim itself is made under the lock.
-        JobGroup* front = readyFront.load(std::memory_order_acquire);
-        if (queued == 1 && front != nullptr &&
-            front->nextIndex.load(std::memory_order_relaxed) >= front->slots.load(std::memory_order_relaxed))
-            return false;
-        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
-        if (!lock.owns_lock())
-            return false;
-        return ClaimLocked(group, index);
-    }
-
-    // Called by a worker that just took work: when more is queued and nobody
-    // polls for it, a sleeper is woken, so queued work never waits for busy
-    // workers alone (whose jobs may be waiting for it).
-    void KeepSomeoneComing()
-    {
-        if (queuedCount.load(std::memory_order_seq_cst) == 0 || polling.load(std::memory_order_seq_cst) > 0 ||
-            sleeping.load(std::memory_order_relaxed) == 0)
-            return;
-        int owed = wakesOwed.load(std::memory_order_relaxed);
-        while (owed < 1 && !wakesOwed.compare_exchange_weak(owed, 1, std::memory_order_relaxed))
+        const bool poll = stillPolling != nullptr;
+        Sleeper* wake = nullptr;
         {
-        }
-        PayWakes(1);
-    }
-
-    // Wakes up to `most` of the sleepers still owed.
-    void PayWakes(int most)
-    {
-        for (int i = 0; i < most; ++i)
-        {
-            int owed = wakesOwed.load(std::memory_order_relaxed);
-            do
+            if (queuedCount.load(std::memory_order_acquire) == 0)
+                return false;
+            std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+            if (poll)
             {
-                if (owed <= 0)
-                    return;
-            } while (!wakesOwed.compare_exchange_weak(owed, owed - 1, std::memory_order_relaxed));
-            workAvailable.notify_one();
+                // A polling worker looks before it takes the lock, and never
+                // queues on it (it polls again instead), so a crowd of pollers
+                // neither sleeps in the lock nor holds up the threads that
+                // schedule and help. With one group queued, whether it has a
+                // slot left is worth a look first: groups are never freed, so a
+                // stale front reads an old group's counters at worst.
+                JobGroup* front = readyFront.load(std::memory_order_acquire);
+                if (queuedCount.load(std::memory_order_relaxed) == 1 && front != nullptr &&
+                    front->nextIndex.load(std::memory_order_relaxed) >= front->slots.load(std::memory_order_relaxed))
+                    return false;
+                if (!lock.try_lock())
+                    return false;
+            }
+            else
+            {
+                lock.lock();
+            }
+            if (!ClaimLocked(group, index))
+                return false;
+            if (poll)
+            {
+                polling.fetch_sub(1, std::memory_order_seq_cst);
+                *stillPolling = false;
+            }
+            if (TakeSleeperToKeepSomeoneComingLocked(&wake) == 0)
+                return true;
         }
+        wake->Wake();
+        return true;
     }
 };
 
 static void* JobQueueWorkerMain(void* data)
 {
-    JobQueue::Impl* impl = static_cast<JobQueue::Impl*>(data);
+    JobQueue::Impl::Sleeper* self = static_cast<JobQueue::Impl::Sleeper*>(data);
+    JobQueue::Impl* impl = self->impl;
     t_WorkerOf = impl->owner;
     JobSpinBudget poll(kWorkerPollFloor);
     for (;;)
@@ -498,7 +552,7 @@ static void* JobQueueWorkerMain(void* data)
             break;
         JobGroup* group = nullptr;
         unsigned index = 0;
-        bool claimed = impl->Claim(group, index);
+        bool claimed = impl->WorkerClaim(group, index);
         std::chrono::steady_clock::time_point idleSince;
         if (!claimed)
         {
@@ -506,20 +560,24 @@ static void* JobQueueWorkerMain(void* data)
             // group often follows within moments.
             idleSince = std::chrono::steady_clock::now();
             impl->polling.fetch_add(1, std::memory_order_seq_cst);
+            bool stillPolling = true;
             for (poll.Reset(); !claimed && poll.Spin();)
             {
                 if (impl->stopNow.load(std::memory_order_relaxed) ||
                     impl->stopWhenEmpty.load(std::memory_order_relaxed))
                     break;
-                claimed = impl->PollClaim(group, index);
+                claimed = impl->WorkerClaim(group, index, &stillPolling);
             }
-            impl->polling.fetch_sub(1, std::memory_order_seq_cst);
+            if (stillPolling)
+                impl->polling.fetch_sub(1, std::memory_order_seq_cst);
         }
         if (!claimed)
         {
-            bool woken = false;
+            JobQueue::Impl::Sleeper* wake[kWakesPerWorker + 1];
+            int wakes = 0;
             {
                 std::unique_lock<std::mutex> lock(impl->mutex);
+                bool woken = false;
                 for (;;)
                 {
                     if (impl->stopNow.load(std::memory_order_relaxed))
@@ -528,21 +586,31 @@ static void* JobQueueWorkerMain(void* data)
                     if (claimed || impl->stopWhenEmpty.load(std::memory_order_relaxed))
                         break;
                     // Nothing is owed to an empty list.
-                    impl->wakesOwed.store(0, std::memory_order_relaxed);
-                    impl->sleeping.fetch_add(1, std::memory_order_seq_cst);
-                    impl->workAvailable.wait(lock);
-                    impl->sleeping.fetch_sub(1, std::memory_order_seq_cst);
+                    impl->wakesOwed = 0;
+                    impl->sleepers.push_back(self);
+                    lock.unlock();
+                    // Whoever wakes this worker has taken it off the list.
+                    self->WaitForWake();
+                    lock.lock();
                     woken = true;
+                }
+                if (claimed)
+                {
+                    // A woken worker passes on the wakes still owed, and like
+                    // every worker that takes work keeps someone coming.
+                    if (woken)
+                        wakes = impl->TakeOwedSleepersLocked(kWakesPerWorker, wake);
+                    if (wakes == 0)
+                        wakes = impl->TakeSleeperToKeepSomeoneComingLocked(wake);
                 }
             }
             if (!claimed)
                 break;
-            if (woken)
-                impl->PayWakes(kWakesPerWorker);
+            for (int i = 0; i < wakes; ++i)
+                wake[i]->Wake();
         }
         if (idleSince != std::chrono::steady_clock::time_point())
             LearnWorkerPoll(poll, std::chrono::steady_clock::now() - idleSince);
-        impl->KeepSomeoneComing();
         RunClaimedSlots(group, index);
     }
     t_WorkerOf = nullptr;
@@ -578,14 +646,20 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
     }
     m_Impl->stopNow.store(false, std::memory_order_relaxed);
     m_Impl->stopWhenEmpty.store(false, std::memory_order_relaxed);
-    m_Impl->wakesOwed.store(0, std::memory_order_relaxed);
+    m_Impl->wakesOwed = 0;
+    m_Impl->sleepers.clear();
+    m_Impl->sleepers.reserve(static_cast<size_t>(workerCount));
+    m_Impl->sleeperSlots.clear();
     for (int i = 0; i < workerCount; ++i)
     {
+        m_Impl->sleeperSlots.push_back(std::make_unique<Impl::Sleeper>());
+        Impl::Sleeper* sleeper = m_Impl->sleeperSlots.back().get();
+        sleeper->impl = m_Impl;
         char name[Thread::kMaxNameLength + 1];
         std::snprintf(name, sizeof(name), "%s.%s %d", m_Impl->groupName.c_str(), m_Impl->workerName.c_str(), i);
         Thread* thread = KOLVI_NEW(Thread, kMemThread)();
         thread->SetName(name);
-        thread->Run(&JobQueueWorkerMain, m_Impl, stackSize, processorAffinity);
+        thread->Run(&JobQueueWorkerMain, sleeper, stackSize, processorAffinity);
         if (!thread->IsRunning())
         {
             KOLVI_DELETE(thread, kMemThread);
@@ -599,6 +673,7 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
 void JobQueue::Shutdown(int mode)
 {
     std::vector<Thread*> workers;
+    std::vector<Impl::Sleeper*> sleepers;
     {
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
         if (m_Impl->workers.empty())
@@ -607,18 +682,19 @@ void JobQueue::Shutdown(int mode)
             m_Impl->stopWhenEmpty.store(true, std::memory_order_release);
         else
             m_Impl->stopNow.store(true, std::memory_order_release);
-    }
-    m_Impl->workAvailable.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
+        // Workers that go to sleep from now on see the flag first.
+        sleepers.swap(m_Impl->sleepers);
         workers.swap(m_Impl->workers);
     }
+    for (Impl::Sleeper* sleeper : sleepers)
+        sleeper->Wake();
     for (Thread* worker : workers)
     {
         worker->WaitForExit(false);
         KOLVI_DELETE(worker, kMemThread);
     }
     workers.clear();
+    m_Impl->sleeperSlots.clear();
     m_Impl->workerCount.store(0, std::memory_order_seq_cst);
     // Jobs queued after the workers left run here; from now on new jobs run
     // inline on the thread that schedules them.
@@ -675,37 +751,37 @@ void JobQueue::EnqueueReadyGroup(JobGroup* group)
     group->nextIndex.store(0, std::memory_order_relaxed);
     group->doneSlots.store(0, std::memory_order_relaxed);
 
-    int workers;
-    int sleeping;
+    bool runInline;
+    Impl::Sleeper* wake[kWakesPerWorker];
+    int wakes = 0;
     {
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
         m_Impl->LinkLocked(group);
-        workers = static_cast<int>(m_Impl->workers.size());
-        sleeping = m_Impl->sleeping.load(std::memory_order_relaxed);
-    }
-    const bool runInline = workers == 0;
-    if (!runInline && sleeping > 0)
-    {
-        // As many workers as the group can keep busy besides the thread that
-        // helps (the waiter, or the worker that made it ready); workers that
-        // poll take slots without a wake. With nobody polling, at least one
-        // sleeper wakes, so the group never waits for a helper that may not
-        // come. Woken workers pass on the rest of the wakes.
-        const int polling = m_Impl->polling.load(std::memory_order_seq_cst);
-        int wanted = slots - 1 < static_cast<unsigned>(workers) ? static_cast<int>(slots - 1) : workers;
-        wanted -= polling;
-        if (wanted < 1 && polling == 0)
-            wanted = 1;
-        if (wanted > sleeping)
-            wanted = sleeping;
-        if (wanted > 0)
+        const int workers = static_cast<int>(m_Impl->workers.size());
+        runInline = workers == 0;
+        if (!runInline && !m_Impl->sleepers.empty())
         {
-            int owed = m_Impl->wakesOwed.fetch_add(wanted, std::memory_order_relaxed) + wanted;
-            if (owed > workers)
-                m_Impl->wakesOwed.store(workers, std::memory_order_relaxed);
-            m_Impl->PayWakes(kWakesPerWorker);
+            // As many workers as the group can keep busy besides the thread
+            // that helps (the waiter, or the worker that made it ready);
+            // workers that poll take slots without a wake. With nobody
+            // polling, at least one sleeper wakes, so the group never waits
+            // for a helper that may not come. Woken workers pass on the rest.
+            const int polling = m_Impl->polling.load(std::memory_order_seq_cst);
+            int wanted = slots - 1 < static_cast<unsigned>(workers) ? static_cast<int>(slots - 1) : workers;
+            wanted -= polling;
+            if (wanted < 1 && polling == 0)
+                wanted = 1;
+            if (wanted > 0)
+            {
+                m_Impl->wakesOwed += wanted;
+                if (m_Impl->wakesOwed > workers)
+                    m_Impl->wakesOwed = workers;
+                wakes = m_Impl->TakeOwedSleepersLocked(kWakesPerWorker, wake);
+            }
         }
     }
+    for (int i = 0; i < wakes; ++i)
+        wake[i]->Wake();
     NotifyWaiters();
 
     // Without workers the thread that made the jobs ready runs them. A job
