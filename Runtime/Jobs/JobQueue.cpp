@@ -280,7 +280,10 @@ bool jobs::ReleaseHold(const JobFence& fence)
     if (fence.group == nullptr)
         return false;
     uint64_t expected = fence.version;
-    if (!fence.group->heldVersion.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+    // Most fences were never held: a look costs less than a failed exchange,
+    // which takes the line from the threads running the group.
+    if (fence.group->heldVersion.load(std::memory_order_acquire) != expected ||
+        !fence.group->heldVersion.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
         return false;
     ReleaseDependency(fence.group);
     return true;
