@@ -753,6 +753,59 @@ namespace director_tests
         }
     }
 
+    // Frame updates report a playable's play state only when it changed since the last
+    // report: pausing, playing again, a paused parent, a delay that holds then runs out.
+    TEST_F(DirectorFixture, FrameUpdatesReportEachPlayStateChangeOnce)
+    {
+        PlayableGraph& graph = MakeGraph();
+        TracePlayable* root = Make(graph, "root");
+        TracePlayable* child = Make(graph, "child");
+        root->traced = child->traced = false;
+        Connect(child, 0, root, -1);
+        Output(graph, root);
+        director->Play(graph);
+        Frame(0.02f);
+        ASSERT_EQ(root->states, std::vector<int32_t>{kPlayStatePlaying});
+        ASSERT_EQ(child->states, std::vector<int32_t>{kPlayStatePlaying});
+        struct Step
+        {
+            const char* what;
+            void (*edit)(TracePlayable& root, TracePlayable& child);
+            std::vector<int32_t> rootReports;
+            std::vector<int32_t> childReports;
+        };
+        const Step steps[] = {
+            {"nothing changes", [](TracePlayable&, TracePlayable&) {}, {}, {}},
+            {"child pauses", [](TracePlayable&, TracePlayable& c) { c.Pause(); }, {}, {kPlayStatePaused}},
+            {"still paused", [](TracePlayable&, TracePlayable&) {}, {}, {}},
+            {"child plays", [](TracePlayable&, TracePlayable& c) { c.Play(); }, {}, {kPlayStatePlaying}},
+            {"root pauses",
+             [](TracePlayable& r, TracePlayable&) { r.Pause(); },
+             {kPlayStatePaused},
+             {kPlayStatePaused}},
+            {"root plays, child delayed",
+             [](TracePlayable& r, TracePlayable& c)
+             {
+                 r.Play();
+                 c.SetDelay(0.05);
+             },
+             {kPlayStatePlaying},
+             {kPlayStateDelayed}},
+            {"delay holds", [](TracePlayable&, TracePlayable&) {}, {}, {}},
+            {"delay runs out", [](TracePlayable&, TracePlayable&) {}, {}, {kPlayStatePlaying}},
+            {"playing on", [](TracePlayable&, TracePlayable&) {}, {}, {}},
+        };
+        for (const Step& step : steps)
+        {
+            root->states.clear();
+            child->states.clear();
+            step.edit(*root, *child);
+            Frame(0.02f);
+            EXPECT_EQ(root->states, step.rootReports) << step.what;
+            EXPECT_EQ(child->states, step.childReports) << step.what;
+        }
+    }
+
     // What a job-safe graph's preparation leaves for the step after it (here an output whose
     // source changed) is done in the same stage, whether it was changed before the stage or,
     // after that graph was prepared, by a main-thread graph's playable.

@@ -86,6 +86,17 @@ namespace
         }
     }
 
+    // A frame update that finds the play state as last reported reports nothing: that test,
+    // made for every playable of every graph each frame, stays here, without a call.
+    inline void ReportPlayableStateOfFrame(Playable& p, const DirectorVisitorInfo& info)
+    {
+        const DirectorFrameData& frame = *info.frame;
+        if (frame.evaluationKind == kEvaluateFrameUpdate && frame.effectivePlayState == p.m_LastPlayState &&
+            frame.effectivePlayState == p.m_LastEffectivePlayState)
+            return;
+        ReportPlayableState(p, info);
+    }
+
     // Whether to descend into p's inputs.
     bool PreparePlayableVisit(DirectorVisitorInfo& info)
     {
@@ -118,18 +129,18 @@ namespace
         }
         if (frame.parentPlayState == kPlayStateDelayed || p.GetDelay() > 0.0)
         {
-            ReportPlayableState(p, info);
+            ReportPlayableStateOfFrame(p, info);
             if (p.GetDelay() <= double(p.GetPreparationWindow()))
                 InvokePlayableCallback(p, kScriptPrepareData, info);
         }
         else if (frame.effectivePlayState == kPlayStatePlaying)
         {
             p.AdvanceTime(info.delta * double(frame.effectiveSpeed));
-            ReportPlayableState(p, info);
+            ReportPlayableStateOfFrame(p, info);
             p.PrepareFrame(info);
         }
         else
-            ReportPlayableState(p, info);
+            ReportPlayableStateOfFrame(p, info);
         if (p.HasFlag(Playable::kDirtyFlag))
         {
             info.dirty = true;
