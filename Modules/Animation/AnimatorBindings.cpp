@@ -429,6 +429,12 @@ bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::Valu
         }
         b.accessVersion = version;
     }
+    // Every target's slot is known before the first write: fetching them all at once overlaps
+    // their waits (only live targets: a destroyed one's record may be gone).
+    for (uint32_t i = 0; b.transformAccess != nullptr && i < b.transformCount; ++i)
+        if (const TransformHierarchy* record = b.transformAccess[i].hierarchy;
+            record != nullptr && b.transforms[i].targetObject != nullptr)
+            __builtin_prefetch(&record->localTRS[b.transformAccess[i].index], 1);
     bool changed = false;
     for (uint32_t i = 0; i < b.transformCount; ++i)
     {

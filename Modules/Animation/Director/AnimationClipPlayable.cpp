@@ -478,23 +478,33 @@ template <bool Values>
 void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                                    AnimationPassOutput& output)
 {
-    m_ActiveInputs.clear();
-    m_ActiveWeights.clear();
     const int32_t inputCount = GetInputCount();
-    for (int32_t i = 0; i < inputCount; ++i)
+    // The input that takes part through connection i (weight above 0, not delayed), or null.
+    const auto activeInput = [this](int32_t i, float& weight) -> AnimationPlayable*
     {
         // Each connection is read once; only a chain through other playables is followed.
         const PlayableInput& connection = GetInput(i);
-        const float weight = connection.weight;
+        weight = connection.weight;
         if (!(weight > 0.0f))
-            continue;
+            return nullptr;
         AnimationPlayable* input = AsAnimationPlayable(connection.child);
         if (input == nullptr && connection.child != nullptr)
             input = GetAnimationInput(i);
-        if (input == nullptr || input->GetDelay() > 0.0)
-            continue;
-        m_ActiveInputs.push_back(input);
-        m_ActiveWeights.push_back(weight);
+        return input == nullptr || input->GetDelay() > 0.0 ? nullptr : input;
+    };
+    // Most mixers have one input at full weight (a state's blend tree, a tree's one leaf): found
+    // without filling the active lists.
+    AnimationPlayable* first = nullptr;
+    float firstWeight = 0.0f;
+    int32_t activeCount = 0;
+    for (int32_t i = 0; i < inputCount && activeCount < 2; ++i)
+    {
+        float weight;
+        if (AnimationPlayable* input = activeInput(i, weight))
+        {
+            if (activeCount++ == 0)
+                first = input, firstWeight = weight;
+        }
     }
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     const auto pass = [&](AnimationPlayable& input, AnimationPassOutput& into)
@@ -506,7 +516,7 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
     };
     if (out == nullptr)
         return;
-    if (m_ActiveInputs.empty())
+    if (activeCount == 0)
     {
         if (out->m_ValueMask != nullptr)
             ravelon::ValueArrayMaskClear(*out->m_ValueMask);
@@ -515,10 +525,21 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
             out->m_HumanPosesWritten = 0;
         return;
     }
-    if (m_ActiveInputs.size() == 1 && m_ActiveWeights[0] == 1.0f)
+    if (activeCount == 1 && firstWeight == 1.0f)
     {
-        pass(*m_ActiveInputs[0], output);
+        pass(*first, output);
         return;
+    }
+    m_ActiveInputs.clear();
+    m_ActiveWeights.clear();
+    for (int32_t i = 0; i < inputCount; ++i)
+    {
+        float weight;
+        if (AnimationPlayable* input = activeInput(i, weight))
+        {
+            m_ActiveInputs.push_back(input);
+            m_ActiveWeights.push_back(weight);
+        }
     }
     if (m_InputOutput == nullptr || m_Weights == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr)
         return;

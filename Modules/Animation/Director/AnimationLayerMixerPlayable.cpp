@@ -155,6 +155,40 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalua
             LayerMaskCounts(*m_LayerMasks[i], m_LayerMaskShapes[i].counts);
             m_LayerMaskShapes[i].passesAll = LayerMaskPassesAll(*m_LayerMasks[i]);
         }
+    if (n > 0)
+    {
+        m_FirstLayerOutput = m_LayerOutputs[0];
+        m_FirstLayerMask = m_LayerMasks[0];
+        m_FirstLayerMaskShape = m_LayerMaskShapes[0];
+        m_FirstLayerPrefetchCount = 0;
+        const auto remember = [this](const void* p, uint32_t count)
+        {
+            if (p != nullptr && count != 0 && m_FirstLayerPrefetchCount < kFirstLayerPrefetchSlots)
+                m_FirstLayerPrefetch[m_FirstLayerPrefetchCount++] = p;
+        };
+        if (const animation::EvaluationOutput* mirror = m_FirstLayerOutput)
+        {
+            remember(mirror, 1);
+            if (const ValueArray* v = mirror->m_Values)
+            {
+                remember(v, 1);
+                remember(v->m_PositionValues.Get(), v->m_PositionCount);
+                remember(v->m_QuaternionValues.Get(), v->m_QuaternionCount);
+                remember(v->m_ScaleValues.Get(), v->m_ScaleCount);
+                remember(v->m_FloatValues.Get(), v->m_FloatCount);
+                remember(v->m_IntValues.Get(), v->m_IntCount);
+            }
+            if (const ValueArrayMask* m = mirror->m_ValueMask)
+            {
+                remember(m, 1);
+                remember(m->m_PositionValues.Get(), m->m_PositionCount);
+                remember(m->m_QuaternionValues.Get(), m->m_QuaternionCount);
+                remember(m->m_ScaleValues.Get(), m->m_ScaleCount);
+                remember(m->m_FloatValues.Get(), m->m_FloatCount);
+            }
+            remember(mirror->m_Motion, 1);
+        }
+    }
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
 
@@ -167,24 +201,28 @@ void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
     m_LayerOutputs.clear();
     m_LayerMasks.clear();
     m_LayerMaskShapes.clear();
+    m_FirstLayerOutput = nullptr;
+    m_FirstLayerMask = nullptr;
+    m_FirstLayerMaskShape = MaskShape();
+    m_FirstLayerPrefetchCount = 0;
     DestroyValueArray(m_LowerValues, m_EvaluationAllocator);
     m_LowerValues = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 
-void AnimationLayerMixerPlayable::ApplyLayerMask(size_t layer, ValueArrayMask& mask) const
+void AnimationLayerMixerPlayable::ApplyLayerMask(const ValueArrayMask* layerMask, const MaskShape& shape,
+                                                 ValueArrayMask& mask)
 {
-    const ValueArrayMask* own = layer < m_LayerMasks.size() ? m_LayerMasks[layer] : nullptr;
-    if (own == nullptr)
+    if (layerMask == nullptr)
         return;
-    if (layer < m_LayerMaskShapes.size() && m_LayerMaskShapes[layer].passesAll)
+    if (shape.passesAll)
     {
         uint32_t counts[5];
         LayerMaskCounts(mask, counts);
-        if (std::equal(counts, counts + 5, m_LayerMaskShapes[layer].counts))
+        if (std::equal(counts, counts + 5, shape.counts))
             return;
     }
-    ValueArrayMaskAnd(*own, mask);
+    ValueArrayMaskAnd(*layerMask, mask);
 }
 
 template <bool Values>
@@ -204,7 +242,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
     const size_t n = std::min(m_Layers.size(), m_LayerOutputs.size());
     const ValueArray* defaults =
         record.m_DefaultsOverride != nullptr ? record.m_DefaultsOverride : context.m_DefaultValues;
-    if (n == 1 && !m_Layers[0].additive && m_LayerOutputs[0] != nullptr)
+    if (n == 1 && !m_Layers[0].additive && m_FirstLayerOutput != nullptr)
     {
         AnimationPlayable* input = GetAnimationInput(0);
         if (input == nullptr || !(GetInputWeight(0) > 0.0f))
@@ -213,13 +251,15 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             animation::ResetEvaluationMotion(*out);
             return;
         }
+        for (int32_t p = 0; p < m_FirstLayerPrefetchCount; ++p)
+            __builtin_prefetch(m_FirstLayerPrefetch[p], 1);
         AnimationEvaluationRecord layerRecord = record;
         layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
         pass(*input, layerRecord, output);
-        ApplyLayerMask(0, *out->m_ValueMask);
+        ApplyLayerMask(m_FirstLayerMask, m_FirstLayerMaskShape, *out->m_ValueMask);
         // Layer output 0 mirrors what was evaluated: an interrupted transition's frozen pose is
         // captured from it.
-        animation::EvaluationOutput& mirror = *m_LayerOutputs[0];
+        animation::EvaluationOutput& mirror = *m_FirstLayerOutput;
         ValueArrayCopy(*out->m_Values, *mirror.m_Values);
         ValueArrayMaskCopy(*out->m_ValueMask, *mirror.m_ValueMask);
         if constexpr (Values)
@@ -277,7 +317,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             out->m_HumanPosesWritten = 1;
         }
         output.m_IKOnFeet |= into.m_IKOnFeet;
-        ApplyLayerMask(i, *layerOutput->m_ValueMask);
+        ApplyLayerMask(m_LayerMasks[i], m_LayerMaskShapes[i], *layerOutput->m_ValueMask);
         if constexpr (Values)
             ValueArrayBlendLayer(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
                                  *out->m_Values, *out->m_ValueMask, w);

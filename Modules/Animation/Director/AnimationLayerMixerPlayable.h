@@ -65,7 +65,18 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
         bool passesAll = false;
     };
     std::vector<MaskShape> m_LayerMaskShapes;
+    // Layer 0's output, mask and shape as above, kept here as well: a lone layer's pass reads
+    // them without a look into the lists.
+    ravelon::animation::EvaluationOutput* m_FirstLayerOutput = nullptr;
+    ravelon::ValueArrayMask* m_FirstLayerMask = nullptr;
+    MaskShape m_FirstLayerMaskShape;
+    // Where a lone layer's pass copies to (the mirror's headers and arrays, the first line of
+    // each), fetched before its input evaluates so that the copy after it finds them cached.
+    static constexpr int kFirstLayerPrefetchSlots = 16;
+    const void* m_FirstLayerPrefetch[kFirstLayerPrefetchSlots] = {};
+    int32_t m_FirstLayerPrefetchCount = 0;
     // The layer's mask into `mask`, unless it is known to change nothing there.
-    void ApplyLayerMask(size_t layer, ravelon::ValueArrayMask& mask) const;
+    static void ApplyLayerMask(const ravelon::ValueArrayMask* layerMask, const MaskShape& shape,
+                               ravelon::ValueArrayMask& mask);
     ravelon::ValueArray* m_LowerValues = nullptr;
 };

@@ -25,7 +25,7 @@ bool AnimationPlayable::SetInput(Playable* child, int32_t index, int32_t sourceO
     return connected;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
+AnimationPlayable* AnimationPlayable::GetAnimationInputThrough(int32_t index) const
 {
     if (index < 0 || index >= GetInputCount())
         return nullptr;

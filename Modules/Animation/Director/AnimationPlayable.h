@@ -120,7 +120,14 @@ class AnimationPlayable : public Playable
     ScriptingClassPtr GetPlayableType() const override;
 
     // Input `index` followed through non-animation playables; null when none is reached.
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        // Inside an animation graph the input is almost always an animation playable itself.
+        Playable* child = index >= 0 && index < GetInputCount() ? GetInput(index).child : nullptr;
+        if (child != nullptr && child->GetKind() == kAnimationOutputKind)
+            return static_cast<AnimationPlayable*>(child);
+        return child != nullptr ? GetAnimationInputThrough(index) : nullptr;
+    }
 
     bool IsMemoryAllocated() const { return m_MemoryAllocated != 0; }
     bool AreBindingsDirty() const { return m_BindingsDirty != 0; }
@@ -138,6 +145,8 @@ class AnimationPlayable : public Playable
 
   protected:
     friend AnimationPlayable* GetTopAnimationPlayable(Playable* playable);
+    // GetAnimationInput's walk through non-animation playables.
+    AnimationPlayable* GetAnimationInputThrough(int32_t index) const;
 
     ravelon::memory::HeapAllocator m_EvaluationAllocator{kMemAnimation};
     uint8_t m_InputsChanged = 0;
