@@ -83,6 +83,7 @@ void AnimatorControllerPlayable::ReleaseControllerData()
     m_Input = nullptr;
     m_Memory = nullptr;
     m_Workspace = nullptr;
+    m_FramePrefetchCount = 0;
     m_Constant = nullptr;
 }
 
@@ -93,6 +94,7 @@ void AnimatorControllerPlayable::RemoveSubgraph()
     m_LayerMixer = nullptr;
     m_StateMachineMixers.clear();
     m_MotionSets.clear();
+    m_FramePrefetchCount = 0;
 }
 
 void AnimatorControllerPlayable::OnDestroy()
@@ -187,6 +189,60 @@ void AnimatorControllerPlayable::Rebuild()
     }
     ApplyLayerWeights();
     CloneBehaviours();
+    GatherFramePrefetch();
+}
+
+void AnimatorControllerPlayable::GatherFramePrefetch()
+{
+    m_FramePrefetchCount = 0;
+    const auto remember = [this](const void* p)
+    {
+        if (p != nullptr && m_FramePrefetchCount < kFramePrefetchSlots)
+            m_FramePrefetch[m_FramePrefetchCount++] = p;
+    };
+    if (!IsValid())
+        return;
+    remember(m_Input);
+    remember(m_Input->m_GotoStateInfos);
+    remember(m_Memory);
+    remember(m_Memory->m_LayerWeights.Get());
+    remember(m_Memory->m_StateMachineMemory.Get());
+    if (const ValueArray* values = m_Memory->m_Values.Get())
+    {
+        remember(values);
+        remember(values->m_FloatValues.Get());
+        remember(values->m_BoolValues.Get());
+    }
+    remember(m_Workspace);
+    remember(m_Workspace->m_StateMachineWorkspace);
+    remember(m_Workspace->m_StateMachineOutput);
+    remember(m_Workspace->m_SynchronizedLayerWeights);
+    remember(m_Workspace->m_TriggerConsumed);
+    if (m_Constant->m_StateMachineCount > 0)
+    {
+        const StateMachineMemory* memory = m_Memory->m_StateMachineMemory[0].Get();
+        remember(memory);
+        if (memory != nullptr)
+            remember(memory->m_MotionSetAutoWeightArray.Get());
+        remember(m_Workspace->m_StateMachineOutput[0]);
+        if (const StateMachineWorkspace* workspace = m_Workspace->m_StateMachineWorkspace[0])
+        {
+            remember(workspace);
+            if (const BlendTreeWorkSet* trees = workspace->m_BlendTrees; trees != nullptr && trees->m_Count > 0)
+            {
+                remember(trees);
+                remember(trees->m_Outputs[0]);
+                remember(trees->m_Workspaces[0]);
+                if (trees->m_Outputs[0] != nullptr)
+                    remember(trees->m_Outputs[0]->m_Leaves);
+                if (trees->m_Workspaces[0] != nullptr)
+                    remember(trees->m_Workspaces[0]->m_NodeWeights);
+            }
+        }
+        if (!m_StateMachineMixers.empty() && !m_StateMachineMixers[0].empty())
+            remember(m_StateMachineMixers[0][0]);
+    }
+    remember(m_LayerMixer);
 }
 
 StateMachineInput AnimatorControllerPlayable::MakeInput(uint32_t machine, float deltaTime)
@@ -220,6 +276,8 @@ StateMachineInput AnimatorControllerPlayable::MakeInput(uint32_t machine, float 
 
 void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
 {
+    for (int32_t p = 0; p < m_FramePrefetchCount; ++p)
+        __builtin_prefetch(m_FramePrefetch[p], 1);
     const float dt = info.frame != nullptr ? float(info.frame->deltaTime) : float(info.delta);
     if (!IsValid() || GetInputCount() < 1 || GetInput(0).child == nullptr || m_Memory->m_StateFromRecording)
         return;

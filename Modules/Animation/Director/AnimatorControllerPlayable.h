@@ -190,6 +190,13 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     BehaviourSelectorSender m_BehaviourSelectors{*this};
     ravelon::StateMachineSelectorSender* m_SelectorSender = &m_BehaviourSelectors;
     const bool* m_KeepGoing = nullptr;
+    // The controller data a frame's state-machine update reads first (the memory, workspace and
+    // output blocks of the first machine, the first layer's playables), taken when the data is
+    // made: fetched together at the start of PrepareFrame instead of one after another.
+    void GatherFramePrefetch();
+    static constexpr int kFramePrefetchSlots = 24;
+    const void* m_FramePrefetch[kFramePrefetchSlots] = {};
+    int32_t m_FramePrefetchCount = 0;
     dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
     StateMachineBehaviourPlayer m_BehaviourPlayer;
 };
