@@ -111,13 +111,6 @@ void AnimationBlendTreePlayable::CreateLeafInputs(PlayableGraph& graph, int32_t 
     m_LeafLengths.assign(size_t(leafCount), 0.0f);
 }
 
-AnimationClipPlayable* AnimationBlendTreePlayable::GetLeaf(int32_t index) const
-{
-    if (index < 0 || index >= GetLeafCount())
-        return nullptr;
-    return static_cast<AnimationClipPlayable*>(GetAnimationInput(index));
-}
-
 void AnimationBlendTreePlayable::AssignLeafClips(const BlendTreeConstant* tree, const StateConstant& state,
                                                  const ControllerClipTable& clips)
 {

@@ -85,7 +85,11 @@ class AnimationBlendTreePlayable : public AnimationMixerPlayable
 
     int32_t GetLeafCount() const { return GetInputCount() > 0 ? GetInputCount() - 1 : 0; }
     int32_t GetActiveLeafCount() const { return m_ActiveLeafCount; }
-    AnimationClipPlayable* GetLeaf(int32_t index) const;
+    AnimationClipPlayable* GetLeaf(int32_t index) const
+    {
+        return index >= 0 && index < GetLeafCount() ? static_cast<AnimationClipPlayable*>(GetAnimationInput(index))
+                                                    : nullptr;
+    }
     void SetKeepValues(bool keep) { m_KeepValues = keep; }
     bool GetKeepValues() const { return m_KeepValues; }
 

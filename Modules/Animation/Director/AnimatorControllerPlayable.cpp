@@ -84,6 +84,7 @@ void AnimatorControllerPlayable::ReleaseControllerData()
     m_Memory = nullptr;
     m_Workspace = nullptr;
     m_FramePrefetchCount = 0;
+    m_FirstLayerStateMachineMixer = nullptr;
     m_Constant = nullptr;
 }
 
@@ -93,6 +94,7 @@ void AnimatorControllerPlayable::RemoveSubgraph()
         GetGraph()->DestroySubgraph(m_LayerMixer->GetHandle());
     m_LayerMixer = nullptr;
     m_StateMachineMixers.clear();
+    m_FirstLayerStateMachineMixer = nullptr;
     m_MotionSets.clear();
     m_FramePrefetchCount = 0;
 }
@@ -187,6 +189,7 @@ void AnimatorControllerPlayable::Rebuild()
         StartStateMachine(*constant->m_StateMachineArray[j], input, output, *m_Memory->m_StateMachineMemory[j],
                           *m_Workspace->m_StateMachineWorkspace[j]);
     }
+    m_FirstLayerStateMachineMixer = GetLayerStateMachineMixer(0);
     ApplyLayerWeights();
     CloneBehaviours();
     GatherFramePrefetch();
@@ -607,6 +610,8 @@ const StateMachineOutput* AnimatorControllerPlayable::GetStateMachineOutput(int3
 
 AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetLayerStateMachineMixer(int32_t layer) const
 {
+    if (layer == 0 && m_FirstLayerStateMachineMixer != nullptr)
+        return m_FirstLayerStateMachineMixer;
     if (layer < 0 || layer >= GetLayerCount())
         return nullptr;
     const LayerConstant& constant = *m_Constant->m_LayerArray[uint32_t(layer)];

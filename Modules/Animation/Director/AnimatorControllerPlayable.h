@@ -167,6 +167,8 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     // Per state machine: its mixers by synchronized layer index.
     std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
+    // Layer 0's state-machine mixer as found there (every frame's event walk asks for it).
+    AnimationStateMachineMixerPlayable* m_FirstLayerStateMachineMixer = nullptr;
     std::vector<std::vector<ravelon::StateMachineMotionSet*>> m_MotionSets;
     ControllerClipTable m_Clips;
     // Entry and exit selectors of sub-state machines tell the behaviours attached there.

@@ -767,6 +767,12 @@ namespace ravelon
         if (input.m_AbortCheck == nullptr)
             return;
 
+        // Out of transition with no transition to test (none from any state, none from this
+        // one) the frame is done: examining empty lists could only find an abort, which ends
+        // the evaluation here as well.
+        if (!memory.m_InTransition && constant.m_AnyStateTransitionConstantCount == 0 &&
+            current->m_TransitionConstantCount == 0)
+            return;
         const bool runningBefore = memory.m_InTransition && !f.requestApplied;
         if (!f.requestApplied && !memory.m_RequestedTransition)
         {
