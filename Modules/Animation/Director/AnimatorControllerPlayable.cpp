@@ -85,6 +85,7 @@ void AnimatorControllerPlayable::ReleaseControllerData()
     m_Workspace = nullptr;
     m_FramePrefetchCount = 0;
     m_FirstLayerStateMachineMixer = nullptr;
+    m_FirstLayerStateMachineOutput = nullptr;
     m_Constant = nullptr;
 }
 
@@ -190,6 +191,7 @@ void AnimatorControllerPlayable::Rebuild()
                           *m_Workspace->m_StateMachineWorkspace[j]);
     }
     m_FirstLayerStateMachineMixer = GetLayerStateMachineMixer(0);
+    m_FirstLayerStateMachineOutput = GetStateMachineOutput(0);
     ApplyLayerWeights();
     CloneBehaviours();
     GatherFramePrefetch();
@@ -602,6 +604,8 @@ const StateMachineMemory* AnimatorControllerPlayable::GetStateMachineMemory(int3
 
 const StateMachineOutput* AnimatorControllerPlayable::GetStateMachineOutput(int32_t layer) const
 {
+    if (layer == 0 && m_FirstLayerStateMachineOutput != nullptr)
+        return m_FirstLayerStateMachineOutput;
     if (layer < 0 || layer >= GetLayerCount())
         return nullptr;
     const uint32_t j = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;

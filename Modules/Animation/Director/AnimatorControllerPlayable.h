@@ -167,8 +167,10 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     // Per state machine: its mixers by synchronized layer index.
     std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
-    // Layer 0's state-machine mixer as found there (every frame's event walk asks for it).
+    // Layer 0's state-machine mixer and output as found there (every frame's event walk asks
+    // for them); both fixed while the controller data lasts.
     AnimationStateMachineMixerPlayable* m_FirstLayerStateMachineMixer = nullptr;
+    const ravelon::StateMachineOutput* m_FirstLayerStateMachineOutput = nullptr;
     std::vector<std::vector<ravelon::StateMachineMotionSet*>> m_MotionSets;
     ControllerClipTable m_Clips;
     // Entry and exit selectors of sub-state machines tell the behaviours attached there.
