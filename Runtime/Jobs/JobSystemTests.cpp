@@ -638,6 +638,62 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
     EXPECT_EQ("CloudJob.Worker 0", workerName);
 }
 
+// Stopping after the current job: the worker leaves once a job ends, and the
+// jobs it left queued (single, for-each and dependent ones) run on the thread
+// that shuts down: every job runs once, in its order, before Shutdown returns.
+TEST(JobQueueTests, StopAfterCurrentJobRunsWhatIsLeftOnTheStoppingThread)
+{
+    struct Blocker
+    {
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+    } blocker;
+    struct Order
+    {
+        std::vector<int> seen;
+    } order;
+    {
+        JobQueue queue(1, 0, -1, 0, "StopTest", "Worker");
+        JobFence first = queue.ScheduleJob(
+            [](void* data)
+            {
+                Blocker* b = static_cast<Blocker*>(data);
+                b->started = true;
+                while (!b->release.load())
+                    Thread::YieldThread();
+            },
+            &blocker);
+        while (!blocker.started.load())
+            Thread::YieldThread();
+        auto record = [](void* data)
+        {
+            Order* o = static_cast<Order*>(data);
+            o->seen.push_back(static_cast<int>(o->seen.size()));
+        };
+        std::vector<JobFence> fences;
+        for (int i = 0; i < 5; ++i)
+            fences.push_back(queue.ScheduleJob(record, &order));
+        fences.push_back(queue.ScheduleJobForEach(
+            [](void* data, unsigned) { static_cast<Order*>(data)->seen.push_back(-1); }, &order, 3, nullptr));
+        fences.push_back(queue.ScheduleJob(record, &order, fences.back()));
+        // The worker is still in the first job: nothing else has run.
+        EXPECT_TRUE(order.seen.empty());
+        std::thread releaser(
+            [&blocker]()
+            {
+                Thread::YieldThread();
+                blocker.release = true;
+            });
+        queue.Shutdown(JobQueue::kShutdownStopAfterCurrentJob);
+        releaser.join();
+        EXPECT_EQ(0, queue.GetThreadCount());
+        EXPECT_TRUE(first.IsDone());
+        for (const JobFence& fence : fences)
+            EXPECT_TRUE(fence.IsDone());
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, -1, -1, -1, 8}), order.seen);
+}
+
 TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
 {
     std::atomic<int> started{0};
