@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 namespace animator_tests
 {
@@ -68,15 +69,7 @@ namespace animator_tests
             director = &CreateDirectorManager();
             RavelonAnimation::Publish();
 
-            slide = Produce<AnimationClip>("Slide");
-            AnimationCurveVec3 moving;
-            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
-            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
-            moving.AddKey(start);
-            moving.AddKey(end);
-            slide->AppendPositionCurve(moving, "Panel");
-            slide->GetSettings().m_LoopTime = true;
-            slide->BuildMuscleClip();
+            slide = MovingClip("Slide", {"Panel"});
             up = Produce<AnimationClip>("Up");
             AnimationCurveVec3 holding;
             holding.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 4, 0)));
@@ -110,6 +103,22 @@ namespace animator_tests
             object->SetName(name);
             m_Assets.push_back(object);
             return object;
+        }
+
+        // A looping clip moving each of `paths` from 0 to 2 along x over its one second.
+        AnimationClip* MovingClip(const char* name, std::initializer_list<const char*> paths)
+        {
+            AnimationClip* clip = Produce<AnimationClip>(name);
+            AnimationCurveVec3 moving;
+            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+            moving.AddKey(start);
+            moving.AddKey(end);
+            for (const char* path : paths)
+                clip->AppendPositionCurve(moving, path);
+            clip->GetSettings().m_LoopTime = true;
+            clip->BuildMuscleClip();
+            return clip;
         }
 
         StateConstant* State(const char* name, uint32_t clip)
@@ -282,15 +291,7 @@ namespace animator_tests
     // it) and keeps adding up over loops; off, the curve itself places the root.
     TEST_F(AnimatorFixture, RootMotionMovesTheObjectByTheClipsMoveInItsOwnFrame)
     {
-        AnimationClip* walk = Produce<AnimationClip>("Walk");
-        AnimationCurveVec3 moving;
-        KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
-        start.outSlope = end.inSlope = Vector3f(2, 0, 0);
-        moving.AddKey(start);
-        moving.AddKey(end);
-        walk->AppendPositionCurve(moving, "");
-        walk->GetSettings().m_LoopTime = true;
-        walk->BuildMuscleClip();
+        AnimationClip* walk = MovingClip("Walk", {""});
         AnimatorController* walker = MakeController(walk, up);
         struct Case
         {
@@ -1102,16 +1103,7 @@ namespace animator_tests
     // first evaluation and the written transforms are reported to a system watching them.
     TEST_F(AnimatorFixture, EveryWayAFrameRunsGivesTheSameResults)
     {
-        AnimationClip* walk = Produce<AnimationClip>("Walk");
-        AnimationCurveVec3 moving;
-        KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
-        start.outSlope = end.inSlope = Vector3f(2, 0, 0);
-        moving.AddKey(start);
-        moving.AddKey(end);
-        walk->AppendPositionCurve(moving, "");
-        walk->AppendPositionCurve(moving, "Panel");
-        walk->GetSettings().m_LoopTime = true;
-        walk->BuildMuscleClip();
+        AnimationClip* walk = MovingClip("Walk", {"", "Panel"});
         AnimatorController* walker = MakeController(walk, up);
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         ASSERT_NE(dispatch, nullptr);
