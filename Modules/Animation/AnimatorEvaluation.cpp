@@ -1045,19 +1045,9 @@ namespace AnimatorEvaluation
                 if (animator == nullptr || go == nullptr || !go->IsActive())
                     continue;
                 animator->SetWritingBack(true);
-                if (record->writeOnMainThread && record->rootOnly && record->writeRoot)
-                    record->transformsChanged =
-                        WriteAnimatorRootValues(*animator->GetBindings(), *animator->GetAvatarOutput()->m_Values,
-                                                record->physicsMask, record->root);
-                else if (record->writeOnMainThread && !record->rootOnly)
-                {
-                    record->transformsChanged = WriteAnimatorTransformValues(
-                        *animator->GetBindings(), *animator->GetAvatarOutput()->m_Values, record->physicsMask,
-                        animator->GetApplyRootMotion() ? record->root : nullptr, false);
-                    if (AnimatorHumanState* human = animator->GetHumanState())
-                        record->transformsChanged =
-                            WriteAnimatorHumanBones(*human, record->physicsMask) || record->transformsChanged;
-                }
+                // Live or Collected left the record holding this animator.
+                if (record->writeOnMainThread)
+                    WriteRecordTransforms(*record);
                 if (!record->rootOnly)
                 {
                     const AnimatorBindings& bindings = *animator->GetBindings();
