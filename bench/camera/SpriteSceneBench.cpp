@@ -20,6 +20,7 @@
 //     node (/0) and batched (/1), side by side: the main thread's preparation and
 //     submission time per frame and the device's draw calls.
 
+#include "bench/support/BenchOnce.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
@@ -224,7 +225,12 @@ namespace
         }
         state.counters["quads"] = count;
     }
-    BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_PlayerFrame)
+        ->Arg(0)
+        ->Arg(1000)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(3))
+        ->Unit(benchmark::kMillisecond);
 
     // The player's own per-frame figures (--frame-stats) averaged over the frames after the
     // first ten.
@@ -351,7 +357,7 @@ namespace
         ->Arg(0)
         ->Arg(2)
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(kolvi::bench::Iterations(3))
         ->Unit(benchmark::kMillisecond);
 
     // Batching: one frame of 1,000 sprite renderers of one sprite (flips and tints mixed) and
@@ -475,13 +481,13 @@ namespace
         ->Arg(0)
         ->Arg(1)
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(kolvi::bench::Iterations(3))
         ->Unit(benchmark::kMillisecond);
     BENCHMARK_CAPTURE(BM_BatchingFrame, strokes, BatchScene::kStrokes)
         ->Arg(0)
         ->Arg(1)
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(kolvi::bench::Iterations(3))
         ->Unit(benchmark::kMillisecond);
 
     const char* const kVertexShader =
@@ -642,5 +648,10 @@ namespace
         glDeleteFramebuffers(1, &framebuffer);
         eagl::Context::SetCurrent(nullptr);
     }
-    BENCHMARK(BM_RawGLFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_RawGLFrame)
+        ->Arg(0)
+        ->Arg(1000)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(3))
+        ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -7,6 +7,7 @@
 //     0, 2 and 4 of each project) one after another.
 // The figure to compare: (home_100 - home_0) against libpng's time, the projects' share of
 // the opening beside decoding their previews alone (aim: within 1.5x).
+#include "bench/support/BenchOnce.h"
 #include "app/home/GalleryPreview.h"
 #include "app/project/ProjectFile.h"
 #include "bench/support/LineArt.h"
@@ -213,7 +214,12 @@ namespace
         }
         state.counters["open_ms"] = state.iterations() > 0 ? total / double(state.iterations()) : 0;
     }
-    BENCHMARK(BM_HomeOpen)->Arg(100)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_HomeOpen)
+        ->Arg(100)
+        ->Arg(0)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(3))
+        ->Unit(benchmark::kMillisecond);
 
     void BM_LibpngPreviews(benchmark::State& state)
     {

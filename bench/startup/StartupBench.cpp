@@ -2,6 +2,7 @@
 // process that only sets up an EGL surfaceless context (egl_context_probe), each as a
 // fresh process, timed by the wall clock from spawn to exit. The goal is a player within
 // 1.2x of the reference; the ratio of the two figures is the start-up's own cost.
+#include "bench/support/BenchOnce.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -57,11 +58,14 @@ namespace
         testsupport::TemporaryFolder home("startup-bench");
         RunEach(state, {KOLVI_PLAYER_PATH, "--bundle", KOLVI_SMOKE_BUNDLE, "--home", home.Path(), "--frames", "1"});
     }
-    BENCHMARK(BM_PlayerOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+    BENCHMARK(BM_PlayerOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kolvi::bench::MinTime(3.0));
 
     void BM_BareEglContextReference(benchmark::State& state)
     {
         RunEach(state, {KOLVI_EGL_PROBE_PATH});
     }
-    BENCHMARK(BM_BareEglContextReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+    BENCHMARK(BM_BareEglContextReference)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(kolvi::bench::MinTime(3.0));
 } // namespace

@@ -7,6 +7,7 @@
 // - exporting: each frame converted once and encoded as the ceil(63 n / 25) video frames it
 //   lasts, with the cut sound; beside real time (n x 0.084 s), with the process's resident
 //   memory after frames 10 and 100 (flat: the recorder holds a few frames at most).
+#include "bench/support/BenchOnce.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -285,5 +286,8 @@ namespace
         state.counters["rss_MB_at_100"] = rss100;
         state.counters["realtime_s"] = kFrames * 0.084;
     }
-    BENCHMARK(BM_Export100Frames_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    BENCHMARK(BM_Export100Frames_1080p)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(kolvi::bench::Iterations(1));
 } // namespace

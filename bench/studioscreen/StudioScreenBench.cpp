@@ -10,6 +10,7 @@
 //     view; the resident memory grown over the run (rss_growth_mb) beside the 1-frame run.
 //     The aim: under 1 GB for 1,000 frames.
 
+#include "bench/support/BenchOnce.h"
 #include "app/StudioEditor.h"
 #include "bench/support/LineArt.h"
 
@@ -164,7 +165,11 @@ namespace
         state.counters["rss_growth_mb"] = growth / (1024.0 * 1024.0);
         state.counters["pictures_mb"] = pictures / (1024.0 * 1024.0);
     }
-    BENCHMARK(BM_FramesInMemory)->Arg(1)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_FramesInMemory)
+        ->Arg(1)
+        ->Arg(1000)
+        ->Iterations(kolvi::bench::Iterations(1))
+        ->Unit(benchmark::kMillisecond);
 
     struct FrameFigures
     {
@@ -250,5 +255,10 @@ namespace
         state.counters["main_cpu_ms"] = runs > 0 ? cpu / runs : 0;
         state.counters["wall_ms"] = runs > 0 ? wall / runs : 0;
     }
-    BENCHMARK(BM_StudioFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_StudioFrame)
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(1))
+        ->Unit(benchmark::kMillisecond);
 } // namespace

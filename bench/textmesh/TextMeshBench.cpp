@@ -12,6 +12,7 @@
 //   BM_HundredLabelsChangeText: a frame in which 100 of the labels get a new text (two
 //     texts of the same glyphs, in turn) and are laid out again.
 // The counter "ratio" is the time over FreeType's, measured in the same run just before.
+#include "bench/support/BenchOnce.h"
 #include "managed/textmesh/tests/TextMeshFuzzHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -199,5 +200,9 @@ namespace
 
 BENCHMARK(BM_FreeTypeLabelGlyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasLabels)->Arg(1)->ArgName("warm")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasLabels)->Arg(0)->ArgName("cold")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasLabels)
+    ->Arg(0)
+    ->ArgName("cold")
+    ->Iterations(kolvi::bench::Iterations(3))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredLabelsChangeText)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 //     each; the sliced one should stay under a quarter of the synchronous one.
 // Compare each pair's time per iteration; MB/s counts the level-0 bytes.
 
+#include "bench/support/BenchOnce.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/TestFileServices.h"
@@ -358,6 +359,6 @@ BENCHMARK(BM_Texture2DPixels32RoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGLPixels32RoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateMipMap2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxMipReference2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HighQualityHalve2048)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamedUploadsTimeSliced)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamedUploadsSynchronous)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HighQualityHalve2048)->Unit(benchmark::kMillisecond)->Iterations(kolvi::bench::Iterations(3));
+BENCHMARK(BM_StreamedUploadsTimeSliced)->Unit(benchmark::kMillisecond)->Iterations(kolvi::bench::Iterations(3));
+BENCHMARK(BM_StreamedUploadsSynchronous)->Unit(benchmark::kMillisecond)->Iterations(kolvi::bench::Iterations(3));

@@ -18,6 +18,7 @@
 // threads (the driver's default is one per CPU); run with LP_NUM_THREADS=2 for a two-core
 // machine's figure. The counter fastestFrameMs is the quickest single frame of the run.
 
+#include "bench/support/BenchOnce.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
@@ -546,8 +547,16 @@ namespace
         scene.device->InvalidateState();
     }
 
-    BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
-    BENCHMARK(BM_CanvasReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+    BENCHMARK(BM_CanvasFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->MinTime(kolvi::bench::MinTime(2.0));
+    BENCHMARK(BM_CanvasReference)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->MinTime(kolvi::bench::MinTime(2.0));
     BENCHMARK(BM_CanvasRawGL)
         ->Arg(kQuads)
         ->Arg(1)
@@ -555,5 +564,5 @@ namespace
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
-        ->MinTime(2.0);
+        ->MinTime(kolvi::bench::MinTime(2.0));
 } // namespace

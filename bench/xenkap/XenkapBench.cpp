@@ -4,6 +4,7 @@
 // zeroed storage of the object's size with the object constructed in it (and freed, the
 // part of the work the collector does later); a real indirect call the compiler may
 // neither inline nor guess the target of.
+#include "bench/support/BenchOnce.h"
 #include "xk/array.h"
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
@@ -81,7 +82,7 @@ namespace
         state.counters["heapMB"] = double(xk_gc_get_heap_size()) / (1024.0 * 1024.0);
         xk_gchandle_free(keep);
     }
-    BENCHMARK(BM_FullCollection1MLive)->Unit(benchmark::kMillisecond)->Iterations(10);
+    BENCHMARK(BM_FullCollection1MLive)->Unit(benchmark::kMillisecond)->Iterations(kolvi::bench::Iterations(10));
 
     void BM_RuntimeInvoke(benchmark::State& state)
     {

@@ -1,0 +1,33 @@
+#pragma once
+// The sanitizer stage runs every benchmark program as a test, to catch memory faults in
+// its set-up, loop and tear-down, not to time it: there KOLVI_BENCH_ONCE=1 turns a
+// registration's own iteration count and minimum time into a single iteration (the
+// command line's --benchmark_min_time does not reach registrations that set them).
+// Thread: read once, at registration (static initialisation or a registering function).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace kolvi::bench
+{
+    inline bool RunOnce()
+    {
+        static const bool once = []
+        {
+            const char* value = std::getenv("KOLVI_BENCH_ONCE");
+            return value != nullptr && value[0] == '1';
+        }();
+        return once;
+    }
+
+    inline benchmark::IterationCount Iterations(benchmark::IterationCount timed)
+    {
+        return RunOnce() ? 1 : timed;
+    }
+
+    // The library asks for a positive time; the smallest one ends the run after one iteration.
+    inline double MinTime(double timedSeconds)
+    {
+        return RunOnce() ? 1e-9 : timedSeconds;
+    }
+} // namespace kolvi::bench
