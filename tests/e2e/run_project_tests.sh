@@ -346,7 +346,11 @@ fi
 
 # No drift: the saved 3-frame project loops 1,000 times with a click at the start of its sound;
 # every pass is scheduled on its computed sample of the DSP clock, and in the mixed output
-# (--audio wav:) each click starts within one 1,024-frame block of its pass's sample.
+# (--audio wav:) each click starts within one 1,024-frame block of its pass's sample. Under a
+# sanitizer (E2E_SHORT_SOAKS) it loops 50 times: still every boundary a pass crosses, at a
+# twentieth of the length.
+drift_passes=1000
+[ "${E2E_SHORT_SOAKS:-0}" = 1 ] && drift_passes=50
 cp "$(dirname "$0")/click.wav" "$WORK/click.wav"
 cat >"$WORK/drift.ks" <<SCRIPT
 $STUDIO_FROM_HOME
@@ -358,7 +362,7 @@ answer $WORK/click.wav
 tap-object PickSound
 wait log "[Sound] imported click.wav"
 key space
-wait log "[Sound] pass 1000 at sample"
+wait log "[Sound] pass $drift_passes at sample"
 key space
 wait log "[Studio] toggle play: done"
 quit
@@ -370,13 +374,14 @@ if run drift 0 --bundle "$APP" --home "$HOME_DIR" --screen 480x270@1 --audio "wa
     grep -oE '\[Sound\] pass [0-9]+ at sample [0-9]+' "$out" | awk '{print $3, $6}' >"$WORK/passes.txt"
     if got=$("$WAV_PROBE" "$WORK/drift.wav" onsets:0.05:0.1 2>&1); then
         tr ',' '\n' <<<"${got#onsets=}" >"$WORK/onsets.txt"
-        # Pass p's sample and the p-th click, side by side, for passes 0..999.
-        verdict=$(paste -d ' ' <(head -1000 "$WORK/passes.txt") <(head -1000 "$WORK/onsets.txt") | awk '
+        # Pass p's sample and the p-th click, side by side, for passes 0..drift_passes-1.
+        verdict=$(paste -d ' ' <(head -"$drift_passes" "$WORK/passes.txt") <(head -"$drift_passes" "$WORK/onsets.txt") |
+            awk -v passes="$drift_passes" '
             NF != 3 || $1 != NR - 1 { print "pass line " NR ": " $0; bad = 1; exit }
             NR > 1 && $2 - last != 12096 { print "pass " $1 " starts " $2 - last " samples after the one before"; bad = 1; exit }
             { last = $2 }
             $3 < $2 || $3 >= $2 + 1024 { print "pass " $1 " at sample " $2 " clicks at " $3; bad = 1; exit }
-            END { if (!bad && NR < 1000) print "only " NR " passes" }')
+            END { if (!bad && NR < passes) print "only " NR " passes" }')
         [ -z "$verdict" ] || fail "drift: $verdict"
     else
         fail "wav probe: $got"
