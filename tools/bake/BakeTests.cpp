@@ -12,6 +12,9 @@
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "tools/bake/Baker.h"
+#include "tools/bake/IconBake.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpack/ShaderPacker.h"
 #include "tools/bake/ScriptChecks.h"
 
@@ -1163,5 +1166,184 @@ namespace baketests
         twice.push_back(twice.front());
         WriteFile(content + "/bundle.json", kBundle);
         EXPECT_NE(BakeMessage({}, twice).find("a second built-in shader"), std::string::npos);
+    }
+} // namespace baketests
+
+namespace baketests
+{
+    // A button that names an icon sprite (through a reference field, as a script naming the
+    // sprites it swaps in does), and a second control that a case resizes.
+    const char* const kIconAssets = R"([
+        {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
+        {"name": "Undo Icon", "class": "Sprite", "icon": "undo"}
+    ])";
+
+    const char* const kIconScene = R"({
+        "path": "Assets/Scenes/Main.kolvi",
+        "gameObjects": [
+            {"name": "Panel",
+             "components": [{"class": "RectTransform", "fields": {"m_SizeDelta": [400, 300]}}],
+             "children": [
+                {"name": "Undo",
+                 "components": [{"class": "RectTransform", "fields": {"m_SizeDelta": [100, 60]}},
+                                {"class": "BakeProbe", "fields": {"m_Things": ["@Undo Icon"]}}]},
+                {"name": "Other",
+                 "components": [{"class": "RectTransform", "fields": {"m_SizeDelta": [100, 60]}},
+                                {"class": "BakeProbe", "fields": {"m_Label": "none"}}]}
+             ]}
+        ]
+    })";
+
+    class BakeIconTest : public BakeTest
+    {
+      protected:
+        void SetUp() override
+        {
+            BakeTest::SetUp();
+            WriteFile(content + "/bundle.json",
+                      Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])",
+                           kIconAssets));
+            WriteFile(content + "/main.json", kIconScene);
+        }
+
+        // The icon sprite, second asset of the shared file.
+        Sprite* Icon() { return Load<Sprite>("sharedassets0.assets", 2); }
+
+        // Alpha of level `mip` at (x, y) of the level, from its bottom left.
+        static int AlphaAt(Texture2D& texture, int mip, int x, int y)
+        {
+            const int w = std::max(1, texture.GetDataWidth() >> mip), h = std::max(1, texture.GetDataHeight() >> mip);
+            std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+            EXPECT_TRUE(texture.GetPixels32(mip, pixels.data(), pixels.size()));
+            return pixels[size_t(y) * size_t(w) + size_t(x)].a;
+        }
+    };
+
+    TEST_F(BakeIconTest, IconSpritesAreDrawnAtTwiceTheSizeOfTheControlThatShowsThemAndAgainAtItsSize)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* file; // the content file the case edits
+            const char* from;
+            const char* to;
+            int width, height; // canvas units the sprite covers
+        };
+        const Case cases[] = {
+            {"the control's size", "main.json", "", "", 100, 60},
+            {"a control resized", "main.json",
+             "\"m_SizeDelta\": [100, 60]}},\n                                {\"class\": \"BakeProbe\", \"fields\": "
+             "{\"m_Things\"",
+             "\"m_SizeDelta\": [48, 48]}},\n                                {\"class\": \"BakeProbe\", \"fields\": "
+             "{\"m_Things\"",
+             48, 48},
+            {"a second control of the same size", "main.json", "{\"m_Label\": \"none\"}",
+             "{\"m_Things\": [\"@Undo Icon\"]}", 100, 60},
+            {"a size given", "bundle.json", "\"icon\": \"undo\"", "\"icon\": \"undo\", \"size\": [30, 20]", 30, 20},
+        };
+        const std::string bundle =
+            Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])", kIconAssets);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const bool scene = std::string(c.file) == "main.json";
+            WriteFile(content + "/main.json", scene && *c.from ? Edit(kIconScene, c.from, c.to) : kIconScene);
+            WriteFile(content + "/bundle.json", scene ? bundle : Edit(bundle, c.from, c.to));
+            ASSERT_EQ(BakeMessage(), "");
+            Sprite* sprite = Icon();
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->GetRect().width, float(c.width * 2));
+            EXPECT_EQ(sprite->GetRect().height, float(c.height * 2));
+            // Twice the pixels, twice the canvas's hundred a unit: the sprite's natural size
+            // is the control's.
+            EXPECT_EQ(sprite->GetPixelsToUnits(), 200.0f);
+            Texture2D* texture = dynamic_kolvi_object_cast<Texture2D>(sprite->GetRenderData().texture);
+            ASSERT_NE(texture, nullptr);
+            loaded.push_back(texture);
+            EXPECT_EQ(std::string(texture->GetName()), "Icon Atlas");
+            ASSERT_GE(texture->GetMipmapCount(), 2);
+            EXPECT_EQ(texture->GetFilterMode(), int(kTexFilterTrilinear));
+            const Rectf& r = sprite->GetRect();
+            const int cx = int(r.x + r.width / 2), cy = int(r.y + r.height / 2);
+            // The plate is opaque inside and its rounded corner clear, at both levels; the
+            // second level is a drawing of its own at scale 1, not left empty.
+            for (int mip = 0; mip < 2; ++mip)
+            {
+                SCOPED_TRACE(mip);
+                EXPECT_EQ(AlphaAt(*texture, mip, (cx >> mip), (int(r.y) + 3) >> mip), 255);
+                EXPECT_EQ(AlphaAt(*texture, mip, int(r.x) >> mip, int(r.y) >> mip), 0);
+            }
+            // Nothing of the icon leaks past its rectangle.
+            EXPECT_EQ(AlphaAt(*texture, 0, int(r.x + r.width) + 1, cy), 0);
+            for (Object* o : loaded)
+                Object::DestroyAndFree(o);
+            loaded.clear();
+            DestroyPersistentManager();
+            GetFileSystem()->SetCurrentDirectory(savedDirectory.c_str());
+            changedDirectory = false;
+        }
+    }
+
+    TEST_F(BakeIconTest, IconMistakesFailNamingTheIconOrTheControls)
+    {
+        const FailureCase cases[] = {
+            {"an icon the font does not have", "bundle.json", "\"icon\": \"undo\"", "\"icon\": \"undoo\"",
+             "/bundle.json: /assets/1/icon: no icon named 'undoo' in /usr/share/"},
+            {"no control shows it", "main.json", "[\"@Undo Icon\"]", "[]",
+             "/bundle.json: /assets/1: no control of fixed size shows icon sprite 'Undo Icon': give its \"size\""},
+            {"controls of two sizes", "main.json", "{\"m_Label\": \"none\"}", "{\"m_Things\": [\"@Undo Icon\"]}",
+             "/bundle.json: /assets/1: icon sprite 'Undo Icon' is shown on 'Panel/Undo' (100 x 60) and on "
+             "'Panel/Other' (90 x 60): give its \"size\" or make one sprite for each"},
+            {"a size out of range", "bundle.json", "\"icon\": \"undo\"", "\"icon\": \"undo\", \"size\": [0, 10]",
+             "/bundle.json: /assets: icon 'undo': a size of 0 x 10 units (expected 1 to 2048 a side)"},
+            {"a colour out of range", "bundle.json", "\"icon\": \"undo\"", "\"icon\": \"undo\", \"colour\": [2, 0, 0]",
+             "/bundle.json: /assets/1/colour: expected [r, g, b] or [r, g, b, a] from 0 to 1"},
+            {"an unknown key", "bundle.json", "\"icon\": \"undo\"", "\"icon\": \"undo\", \"fields\": {}",
+             "/bundle.json: /assets/1/fields:"},
+        };
+        // The two-sizes case needs the second control at another size.
+        WriteFile(content + "/main.json", Edit(kIconScene,
+                                               "\"m_SizeDelta\": [100, 60]}},\n                                "
+                                               "{\"class\": \"BakeProbe\", \"fields\": {\"m_Label\"",
+                                               "\"m_SizeDelta\": [90, 60]}},\n                                "
+                                               "{\"class\": \"BakeProbe\", \"fields\": {\"m_Label\""));
+        ExpectFailures(cases);
+    }
+
+    TEST(IconCodePointsTest, TheMapReadsEntriesAndRejectsMalformedOnes)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* text;
+            bool ok;
+            const char* icon; // looked up when ok
+            uint32_t codePoint;
+            const char* error; // expected in the error otherwise
+        };
+        const Case cases[] = {
+            {"the shipped layout",
+             "$map: () !default;\n$map: map-merge((\n\t\"undo\": e166,\n\t\"10k\": e951,\n), $map);\n", true, "undo",
+             0xe166, ""},
+            {"a name starting with a digit", "\t\"10k\": e951,\n", true, "10k", 0xe951, ""},
+            {"upper-case digits, no trailing comma", "\"redo\": E15A\n", true, "redo", 0xe15a, ""},
+            {"no code point", "\t\"undo\": ,\n", false, "", 0, "line 1: 'undo' has no code point"},
+            {"no colon", "ok\n\t\"undo\" e166,\n", false, "", 0, "line 2: expected \"name\": code point"},
+            {"an empty name", "\t\"\": e166,\n", false, "", 0, "line 1: expected \"name\": code point"},
+            {"beyond the code space", "\t\"undo\": 110000,\n", false, "", 0, "line 1: 'undo' has no code point"},
+            {"too many digits", "\t\"undo\": 0000e166,\n", false, "", 0, "line 1: 'undo' has no code point"},
+            {"an unterminated name", "\t\"undo", false, "", 0, "line 1: expected \"name\": code point"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::unordered_map<std::string, uint32_t> map;
+            std::string error;
+            EXPECT_EQ(ParseIconCodePoints(c.text, strlen(c.text), map, error), c.ok) << error;
+            if (c.ok)
+                EXPECT_EQ(map[c.icon], c.codePoint);
+            else
+                EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
     }
 } // namespace baketests

@@ -24,6 +24,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -46,6 +47,7 @@
 #include "tools/bake/BakeJson.h"
 #include "tools/bake/FieldEncoder.h"
 #include "tools/bake/FontFaceBake.h"
+#include "tools/bake/IconBake.h"
 #include "tools/shaderpack/BuiltinFont.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
@@ -271,6 +273,7 @@ namespace
             OpenScriptDomain();
             MakeAssets();
             MakeScenes();
+            MakeIconSprites();
             MakeBuiltinShaders();
             MakeFontMaterials();
             MakeManagers();
@@ -504,7 +507,11 @@ namespace
                 const bool clipForm = type == TypeOf<AnimationClip>();
                 const bool controllerForm = type == TypeOf<AnimatorController>();
                 const bool mixerForm = type == TypeOf<AudioMixer>();
-                if (fontForm)
+                const bool iconForm = type == TypeOf<Sprite>() && Member(a, "icon") != nullptr;
+                if (iconForm)
+                    CheckKeys(a, m_BundleFile, path,
+                              {"name", "class", "icon", "size", "colour", "plate", "scale", "resource"});
+                else if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
                     CheckKeys(a, m_BundleFile, path,
@@ -521,6 +528,12 @@ namespace
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
                 AddResourcePath(a, object, path);
+                if (iconForm)
+                {
+                    object->SetName(name.c_str());
+                    m_IconsWanting.push_back({static_cast<Sprite*>(object), &a, path, m_BundleFile, name});
+                    continue;
+                }
                 if (fontForm)
                     MakeDynamicFontAsset(static_cast<TextRendering::Font&>(*object), name, a, path);
                 Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"), {}, "");
@@ -1272,6 +1285,199 @@ namespace
             texture->SetName((name + " Texture").c_str());
             font.SetTexture(PPtr<Texture>(texture));
             m_FontsWanting.push_back(&font);
+        }
+
+        // --- Icons ---
+
+        struct IconWanting
+        {
+            Sprite* sprite;
+            const Value* asset;
+            std::string path;
+            std::string file;
+            std::string name;
+        };
+
+        // The icon sprites' atlas: every icon drawn at the size of the control that shows it
+        // (IconBake.h). A sprite gives "size" when no control names it, or when controls
+        // of different sizes do.
+        void MakeIconSprites()
+        {
+            if (m_IconsWanting.empty())
+                return;
+            std::vector<IconRequest> requests;
+            for (const IconWanting& wanting : m_IconsWanting)
+                requests.push_back(IconRequestOf(wanting));
+            IconFont font;
+            std::string error;
+            if (!font.Open(DefaultIconFontFile(), DefaultIconMapFile(), error))
+                Fail(m_IconsWanting.front().file, JsonPathMember(m_IconsWanting.front().path, "icon"), error);
+            for (size_t i = 0; i < requests.size(); ++i)
+                if (font.CodePoint(requests[i].icon) == 0)
+                    Fail(m_IconsWanting[i].file, JsonPathMember(m_IconsWanting[i].path, "icon"),
+                         "no icon named '" + requests[i].icon + "' in " + font.MapFile());
+            IconAtlas atlas;
+            if (!BuildIconAtlas(font, requests, atlas, error))
+                Fail(m_IconsWanting.front().file, "/assets", error);
+            Texture2D* texture = static_cast<Texture2D*>(Produce(TypeOf<Texture2D>(), kSharedAssets));
+            texture->InitTexture(atlas.width, atlas.height, kTexFormatRGBA32, kTextureCreationMipChain, 1,
+                                 int(atlas.levels.size()));
+            texture->SetName("Icon Atlas");
+            for (size_t level = 0; level < atlas.levels.size(); ++level)
+                texture->SetAllPixels32(int(level), reinterpret_cast<const ColorRGBA32*>(atlas.levels[level].data()),
+                                        atlas.levels[level].size() / 4);
+            // Settings only: the tool has no device to apply them to.
+            GLTextureSettings& settings = texture->GetSettings();
+            settings.m_FilterMode = kTexFilterTrilinear;
+            settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
+            for (size_t i = 0; i < m_IconsWanting.size(); ++i)
+            {
+                const IconAtlasRect& r = atlas.rects[i];
+                m_IconsWanting[i].sprite->Initialize(
+                    texture, Rectf(float(r.x), float(r.y), float(r.width), float(r.height)), Vector2f(0.5f, 0.5f),
+                    100.0f * kIconAtlasScale, 0, kSpriteMeshFullRect, Vector4f(0, 0, 0, 0));
+            }
+        }
+
+        IconRequest IconRequestOf(const IconWanting& wanting)
+        {
+            const Value& a = *wanting.asset;
+            const std::string& file = wanting.file;
+            IconRequest r;
+            r.icon = RequireString(a, "icon", file, wanting.path);
+            if (r.icon.empty())
+                Fail(file, JsonPathMember(wanting.path, "icon"), "expected the name of an icon");
+            if (const Value* size = Member(a, "size"))
+            {
+                if (!size->IsArray() || size->Size() != 2 || !(*size)[0].IsInt() || !(*size)[1].IsInt())
+                    Fail(file, JsonPathMember(wanting.path, "size"), "expected [width, height] in canvas units");
+                r.width = (*size)[0].GetInt();
+                r.height = (*size)[1].GetInt();
+            }
+            else
+                ControlSizeOf(wanting, r.width, r.height);
+            if (const Value* scale = Member(a, "scale"))
+            {
+                if (!scale->IsNumber())
+                    Fail(file, JsonPathMember(wanting.path, "scale"), "expected the glyph's share of the shorter side");
+                r.glyphScale = scale->GetFloat();
+            }
+            if (const Value* colour = Member(a, "colour"))
+                r.glyph = IconColourOf(*colour, file, JsonPathMember(wanting.path, "colour"));
+            if (const Value* plate = Member(a, "plate"))
+            {
+                if (plate->IsBool() && !plate->GetBool())
+                    r.plate = false;
+                else
+                    r.plateColour = IconColourOf(*plate, file, JsonPathMember(wanting.path, "plate"));
+            }
+            return r;
+        }
+
+        static IconColour IconColourOf(const Value& v, const std::string& file, const std::string& path)
+        {
+            if (!v.IsArray() || (v.Size() != 3 && v.Size() != 4))
+                Fail(file, path, "expected [r, g, b] or [r, g, b, a] from 0 to 1");
+            uint8_t c[4] = {0, 0, 0, 255};
+            for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+            {
+                if (!v[i].IsNumber() || v[i].GetDouble() < 0.0 || v[i].GetDouble() > 1.0)
+                    Fail(file, path, "expected [r, g, b] or [r, g, b, a] from 0 to 1");
+                c[i] = uint8_t(std::lround(v[i].GetDouble() * 255.0));
+            }
+            return IconColour{c[0], c[1], c[2], c[3]};
+        }
+
+        // The size of the controls whose components name the sprite: their rect transforms'
+        // size, which must agree.
+        void ControlSizeOf(const IconWanting& wanting, int& width, int& height)
+        {
+            const std::string reference = "@" + wanting.name;
+            std::string first;
+            for (size_t s = 0; s < m_SceneDocs.size(); ++s)
+            {
+                const Value* roots = Member(*m_SceneDocs[s], "gameObjects");
+                for (rapidjson::SizeType i = 0; roots != nullptr && i < roots->Size(); ++i)
+                    FindControlSizes((*roots)[i], "", reference, wanting, first, width, height);
+            }
+            if (first.empty())
+                Fail(wanting.file, wanting.path,
+                     "no control of fixed size shows icon sprite '" + wanting.name + "': give its \"size\"");
+        }
+
+        void FindControlSizes(const Value& go, const std::string& parent, const std::string& reference,
+                              const IconWanting& wanting, std::string& first, int& width, int& height)
+        {
+            const Value* name = Member(go, "name");
+            const std::string path =
+                parent + (parent.empty() ? "" : "/") + (name != nullptr && name->IsString() ? name->GetString() : "");
+            const Value* components = Member(go, "components");
+            bool names = false;
+            const Value* rect = nullptr;
+            for (rapidjson::SizeType c = 0; components != nullptr && components->IsArray() && c < components->Size();
+                 ++c)
+            {
+                const Value& component = (*components)[c];
+                const Value* cls = Member(component, "class");
+                const Value* fields = Member(component, "fields");
+                if (cls != nullptr && cls->IsString() && strcmp(cls->GetString(), "RectTransform") == 0)
+                    rect = fields;
+                if (fields != nullptr && HoldsString(*fields, reference))
+                    names = true;
+            }
+            if (names && rect != nullptr && FixedSize(*rect))
+            {
+                const Value& size = *Member(*rect, "m_SizeDelta");
+                const int w = int(std::lround(size[0].GetDouble())), h = int(std::lround(size[1].GetDouble()));
+                if (first.empty())
+                {
+                    first = path;
+                    width = w;
+                    height = h;
+                }
+                else if (w != width || h != height)
+                    Fail(wanting.file, wanting.path,
+                         "icon sprite '" + wanting.name + "' is shown on '" + first + "' (" + std::to_string(width) +
+                             " x " + std::to_string(height) + ") and on '" + path + "' (" + std::to_string(w) + " x " +
+                             std::to_string(h) + "): give its \"size\" or make one sprite for each");
+            }
+            const Value* children = Member(go, "children");
+            for (rapidjson::SizeType i = 0; children != nullptr && children->IsArray() && i < children->Size(); ++i)
+                FindControlSizes((*children)[i], path, reference, wanting, first, width, height);
+        }
+
+        // A rect transform with a size of its own: "m_SizeDelta" given and its anchors
+        // meeting in one point (stretched anchors make the size the parent's).
+        static bool FixedSize(const Value& rect)
+        {
+            const Value* size = Member(rect, "m_SizeDelta");
+            if (size == nullptr || !size->IsArray() || size->Size() != 2 || !(*size)[0].IsNumber() ||
+                !(*size)[1].IsNumber())
+                return false;
+            const Value* lo = Member(rect, "m_AnchorMin");
+            const Value* hi = Member(rect, "m_AnchorMax");
+            if (lo == nullptr && hi == nullptr)
+                return true;
+            return lo != nullptr && hi != nullptr && *lo == *hi;
+        }
+
+        static bool HoldsString(const Value& v, const std::string& text)
+        {
+            if (v.IsString())
+                return text == v.GetString();
+            if (v.IsArray())
+            {
+                for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+                    if (HoldsString(v[i], text))
+                        return true;
+            }
+            else if (v.IsObject())
+            {
+                for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+                    if (HoldsString(m->value, text))
+                        return true;
+            }
+            return false;
         }
 
         // Each baked font's material: the built-in font shader drawing its atlas.
@@ -2212,6 +2418,7 @@ namespace
         std::vector<std::pair<std::string, Object*>> m_ResourcePaths;
         std::vector<std::unique_ptr<rapidjson::Document>> m_IncludeDocs;
         std::vector<TextRendering::Font*> m_FontsWanting;
+        std::vector<IconWanting> m_IconsWanting;
         static constexpr const char* kBuiltinFontShaderName = "Text/Font";
         std::map<std::string, Object*> m_Scripts;
         std::map<Object*, std::pair<std::string, std::string>> m_ScriptNames;

@@ -29,6 +29,13 @@
 // "Font", "family": "DejaVu Sans", "size": 16} holds that family's file as a dynamic font
 // at that size (16 when not given), with an atlas texture "<name> Texture" and a material
 // "<name> Material" on the built-in font shader; "fields" may still set stored fields.
+// An icon sprite: {"name", "class": "Sprite", "icon": "undo"} draws that icon of the
+// installed icon font (named as its code-point map names it; a missing name fails the bake)
+// into the bundle's one icon atlas, "Icon Atlas", at the size of the controls whose
+// components name the sprite (their rect transforms must agree), or at "size": [w, h] in
+// canvas units; "colour" is the glyph's [r, g, b(, a)] (dark grey when not given), "plate"
+// the rounded plate's behind it (white, so the image's colour tints it; false for none),
+// "scale" the glyph's share of the shorter side (0.7). IconBake.h tells how it stays sharp.
 // A script component's "fields" may set the script's serialized fields too (when the tool
 // links the managed images): numbers, strings, vectors as [x, y, z], arrays, nested
 // serializable classes as objects and references as below.
