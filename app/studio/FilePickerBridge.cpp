@@ -3,6 +3,7 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "ProjectStore.h"
+#include "UIManager.h"
 #include "platform/kits/FilePicker.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -63,16 +64,23 @@ namespace Studio
 
     void FilePickerBridge::ExportFile(const std::string& path)
     {
-        const kits::PickerPermission permission =
-            kits::ExportFile(path,
-                             [path](bool success)
-                             {
-                                 if (success)
-                                     Log("[Picker] exported " + path);
-                                 else
-                                     KolviEngine::Debug::LogWarning(xk::NewStringUtf8(
-                                         ("[Picker] export failed: " + kits::LastPickerError()).c_str()));
-                             });
+        const kits::PickerPermission permission = kits::ExportFile(
+            path,
+            [path](bool success)
+            {
+                if (success)
+                    Log("[Picker] exported " + path);
+                else
+                {
+                    KolviEngine::Debug::LogWarning(
+                        xk::NewStringUtf8(("[Picker] export failed: " + kits::LastPickerError()).c_str()));
+                    // A cancel is the user's own choice; anything else is said.
+                    const std::string cause = kits::LastExportCause();
+                    if (cause != "cancelled" && UIManager::instance && UIManager::instance->messageLabel)
+                        UIManager::instance->ShowMessageText(
+                            xk::NewStringUtf8(("The video was not saved: " + cause).c_str()));
+                }
+            });
         Log(std::string("[Picker] export ") + PermissionText(permission));
     }
 

@@ -1,12 +1,18 @@
 #include "platform/kits/FilePicker.h"
 
 #include "platform/kits/DialogAnswers.h"
+#include "platform/kits/StorageSpace.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace kits
 {
@@ -14,6 +20,89 @@ namespace kits
     {
         std::string g_ExportFolder;
         std::string g_LastError;
+        std::string g_LastCause;
+
+        struct Fd
+        {
+            int fd = -1;
+            explicit Fd(int f) : fd(f) {}
+            ~Fd()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            Fd(const Fd&) = delete;
+            Fd& operator=(const Fd&) = delete;
+            // Closes now, answering whether the close (the last chance of a late write
+            // error) worked.
+            bool Close()
+            {
+                const int f = fd;
+                fd = -1;
+                return ::close(f) == 0;
+            }
+        };
+
+        std::string Cause(int err)
+        {
+            return err == ENOSPC || err == EDQUOT ? "not enough free space" : std::strerror(err);
+        }
+
+        // `from` copied over `to` so that `to` is either its old self or the whole copy: the
+        // bytes go to a temporary beside it, flushed, then renamed over it; a failure removes
+        // the temporary. Answers the cause of a failure, empty on success.
+        std::string CopyReplacing(const std::string& from, const std::filesystem::path& to)
+        {
+            Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+            struct stat st;
+            if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
+                return std::strerror(errno);
+            if (!S_ISREG(st.st_mode))
+                return "not a file";
+            const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
+            if (std::optional<VolumeSpace> space = QueryVolumeSpace(folder.string());
+                space && uint64_t(st.st_size) > space->freeBytes)
+                return Cause(ENOSPC) + " (" + std::to_string(ToMegabytes(uint64_t(st.st_size))) + " MB needed, " +
+                       std::to_string(ToMegabytes(space->freeBytes)) + " MB free)";
+            const std::string tmp = (folder / ("." + to.filename().string() + ".tmp")).string();
+            Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+            if (out.fd < 0)
+                return std::strerror(errno);
+            auto fail = [&](int err)
+            {
+                ::unlink(tmp.c_str());
+                return Cause(err);
+            };
+            char buffer[1 << 16];
+            for (;;)
+            {
+                const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return fail(errno);
+                if (n == 0)
+                    break;
+                for (ssize_t done = 0; done < n;)
+                {
+                    const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
+                    if (w < 0 && errno == EINTR)
+                        continue;
+                    if (w < 0)
+                        return fail(errno);
+                    done += w;
+                }
+            }
+            if (::fsync(out.fd) != 0 || !out.Close())
+                return fail(errno);
+            if (::rename(tmp.c_str(), to.c_str()) != 0)
+                return fail(errno);
+            // The rename lasts once the folder's entry does.
+            Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir.fd >= 0)
+                ::fsync(dir.fd);
+            return {};
+        }
 
         std::string Lower(std::string s)
         {
@@ -88,16 +177,17 @@ namespace kits
             std::filesystem::create_directories(ExportFolder(), ec);
             target = std::filesystem::path(ExportFolder()) / std::filesystem::path(path).filename();
         }
-        ec.clear();
         if (target.empty())
+        {
+            g_LastCause = "cancelled";
             g_LastError = "export: cancelled";
+        }
         else
         {
-            ok = std::filesystem::is_regular_file(path, ec) &&
-                 std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
+            g_LastCause = CopyReplacing(path, target);
+            ok = g_LastCause.empty();
             if (!ok)
-                g_LastError =
-                    "export: cannot copy " + path + " to " + target.string() + (ec ? ": " + ec.message() : "");
+                g_LastError = "export: cannot copy " + path + " to " + target.string() + ": " + g_LastCause;
         }
         PostCallback(
             [done = std::move(done), ok]
@@ -123,5 +213,10 @@ namespace kits
     std::string LastPickerError()
     {
         return g_LastError;
+    }
+
+    std::string LastExportCause()
+    {
+        return g_LastCause;
     }
 } // namespace kits

@@ -31,6 +31,8 @@ namespace kits
     using PickCallback = std::function<void(const std::optional<std::string>& path)>;
     PickerPermission PickFile(const std::vector<std::string>& fileTypes, PickCallback done);
 
+    // The copy replaces a file of the destination's name only once it is whole: a failed
+    // one (a full disk) leaves the file that was there.
     using ExportCallback = std::function<void(bool success)>;
     PickerPermission ExportFile(const std::string& path, ExportCallback done);
 
@@ -41,4 +43,7 @@ namespace kits
     // The log line of a pick or export that failed (a copy that did not work, a picked file
     // of another type), for the host's log; none yet when empty.
     std::string LastPickerError();
+    // Why the last export failed, in words for the user ("not enough free space",
+    // "cancelled", the system's text of the error); empty after one that worked.
+    std::string LastExportCause();
 } // namespace kits

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kits;
 using testsupport::TemporaryFolder;
@@ -306,4 +313,83 @@ TEST_F(Answers, HeadlessDialogsAndAlertsTakeTheNextAnswer)
     EXPECT_EQ(saved, "/out.mp4");
     EXPECT_EQ(alert, "Export");
     EXPECT_EQ(cancelled, "");
+}
+
+// The export copy meets a disk that fills up: the child process may write only `limit`
+// bytes to any file (the kernel refuses the rest, as a full disk does). The export of that
+// name from before must survive a copy that fails, and no temporary stays beside it.
+namespace
+{
+    struct CopyOutcome
+    {
+        bool ok = false;
+        std::string cause;
+    };
+
+    CopyOutcome ExportInChild(const std::string& from, const std::string& to, rlim_t limit)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return {false, "no pipe"};
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close(fds[0]);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            QueueDialogAnswer(to);
+            bool ok = false;
+            ExportFile(from, [&](bool success) { ok = success; });
+            RunPendingCallbacks();
+            const std::string report = (ok ? "1" : "0") + LastExportCause();
+            (void)!::write(fds[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string report;
+        char buf[256];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            report.append(buf, size_t(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (report.empty())
+            return {false, "the child reported nothing"};
+        return {report[0] == '1', report.substr(1)};
+    }
+} // namespace
+
+TEST_F(Answers, AnExportCopyThatFailsKeepsTheExportBefore)
+{
+    TemporaryFolder tmp("export-full");
+    const std::string video(200000, 'v');
+    Write(tmp.PathOf("new.mp4"), video);
+    struct Case
+    {
+        const char* name;
+        rlim_t limit;
+        bool ok;
+        const char* cause;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the disk fills after 36 KB", 36864, false, std::strerror(EFBIG), false},
+        {"nothing can be written", 0, false, std::strerror(EFBIG), false},
+        {"room for all of it", RLIM_INFINITY, true, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        Write(tmp.PathOf("Export.mp4"), "the good export");
+        const CopyOutcome got = ExportInChild(tmp.PathOf("new.mp4"), tmp.PathOf("Export.mp4"), c.limit);
+        EXPECT_EQ(got.ok, c.ok) << c.name;
+        EXPECT_EQ(got.cause, c.cause) << c.name;
+        const std::string now = Read(tmp.PathOf("Export.mp4"));
+        EXPECT_TRUE(now == (c.replaced ? video : "the good export")) << c.name << ": " << now.size() << " bytes";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Export.mp4", "new.mp4"})) << c.name;
+    }
 }
