@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,11 +56,13 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_FIELD(resolutionPanel, xk::FA_Public)
     XK_FIELD(delayedPanel, xk::FA_Public)
     XK_FIELD(smallExportNotice, xk::FA_Public)
+    XK_FIELD(progressLabel, xk::FA_Public)
     XK_FIELD(recordingPosition, xk::FA_Private)
     XK_FIELD(savedStagePosition, xk::FA_Private)
     XK_FIELD(savedOrthoSize, xk::FA_Private)
     XK_FIELD(restoringCamera, xk::FA_Private)
     XK_FIELD(finishRequested, xk::FA_Private)
+    XK_FIELD(cancelRequested, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -70,6 +73,7 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_METHOD(ExportAtHeight, xk::MA_Public)
     XK_METHOD(ExportNamed, xk::MA_Public)
     XK_METHOD(FinishRecording, xk::MA_Public)
+    XK_METHOD(CancelRecording, xk::MA_Public)
     XK_METHOD(AskBeforeExport, xk::MA_Public)
     XK_METHOD(AskExportPath, xk::MA_Public)
     XK_METHOD(OnExportAnswer, xk::MA_Public)
@@ -259,6 +263,7 @@ namespace Studio
     {
         isRecording = false;
         finishRequested = false;
+        cancelRequested = false;
         Show(exportOverlay, false);
         if (playbackStage)
             playbackStage->set_position(savedStagePosition);
@@ -308,6 +313,24 @@ namespace Studio
             return;
         finishRequested = true;
         Log("[Export] finishing early");
+    }
+
+    void VideoExporter::CancelRecording()
+    {
+        if (!isRecording || cancelRequested)
+            return;
+        cancelRequested = true;
+        Log("[Export] cancelling");
+    }
+
+    void VideoExporter::ShowProgress(int32_t done, int32_t total)
+    {
+        if (!progressLabel)
+            return;
+        const std::string text =
+            done < total ? "Exporting the video: frame " + std::to_string(done + 1) + " of " + std::to_string(total)
+                         : "Finishing the video (" + std::to_string(total) + " frames)";
+        progressLabel->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
     }
 
     void VideoExporter::OnDestroy()
@@ -382,6 +405,7 @@ namespace Studio
         }
         Show(playbackOverlay, true);
         finishRequested = false;
+        cancelRequested = false;
         recordRequested = false;
         if (editor->isPlaying())
             editor->Stop();
@@ -455,7 +479,24 @@ namespace Studio
         Ref<Texture2D> readback = xk::New<Texture2D>(w, h);
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         bool ok = true;
-        for (int32_t f = 1; f <= frames && ok && !finishRequested; ++f)
+        // A line at every tenth of the way and whenever a second passed without one: a slow
+        // machine still says it is alive, a fast one does not flood the log.
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastLine = Clock::now();
+        int32_t lastTenth = 0;
+        auto progress = [&](int32_t done)
+        {
+            ShowProgress(done, frames);
+            const int32_t tenth = frames > 0 ? int32_t(int64_t(done) * 10 / frames) : 10;
+            const Clock::time_point now = Clock::now();
+            if (done > 0 && tenth == lastTenth && now - lastLine < std::chrono::seconds(1))
+                return;
+            lastTenth = tenth;
+            lastLine = now;
+            Log("[Export] progress " + std::to_string(done) + "/" + std::to_string(frames));
+        };
+        progress(0);
+        for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
         {
             const studio::FrameEntry* entry = editor->document().GetFrame(f);
             Ref<xk::Array<uint8_t>> png = xk::Array<uint8_t>::New(int32_t(entry->image->size()));
@@ -477,8 +518,13 @@ namespace Studio
                 std::min(studio::ExportFirstVideoFrame(f + 1), studio::ExportVideoFrames(frames)) - first;
             ok = s_Export.recorder->CommitFrame(rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
                                                 first * 1000000 / studio::kExportFrameRate, int(repeat));
+            if (ok)
+                progress(f);
             co_yield nullptr;
         }
+        const bool cancelled = cancelRequested;
+        if (cancelled)
+            s_Export.recorder->Cancel();
         KolviEngine::Object::Destroy(target);
         KolviEngine::Object::Destroy(readback);
 
@@ -514,6 +560,11 @@ namespace Studio
         editor->GoTo(editor->currentFrame());
         RestoreAfterRecording();
         RestoreCameraSize(camera);
+        if (cancelled)
+        {
+            Log("[Export] cancelled after " + std::to_string(encoded) + " video frames; no video written");
+            co_return;
+        }
         if (finish->path.empty())
         {
             Warn("[Export] error: " + (ok ? finish->error : "a frame was not recorded: " + finish->error));

@@ -8,7 +8,12 @@
 // finished file (in the temporary cache folder) goes to the file picker's export.
 //
 // A recording that fails to start or finish restores the studio (flags, overlays, onion
-// skins, the frame shown) and names the failure. Finishing is idempotent.
+// skins, the frame shown) and names the failure. Finishing is idempotent. A cancel (the
+// export panel's button) ends it without a video: nothing is written under the export's
+// name, and an earlier export of that name stays.
+//
+// While it records, `progressLabel` shows the frames done of all, and the log says
+// "[Export] progress N/M" at every tenth of the way and at least once a second.
 //
 // Log lines ("[Export] ...") mark what a test waits for. Main thread only.
 
@@ -18,6 +23,11 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/iterator.h"
+
+namespace Zavazozizu
+{
+    class GLR_Text;
+}
 
 namespace Studio
 {
@@ -40,6 +50,8 @@ namespace Studio
         Ref<KolviEngine::GameObject> playbackOverlay;
         Ref<KolviEngine::Component> exportButton;
         Ref<KolviEngine::GameObject> exportOverlay, notice, resolutionPanel, delayedPanel, smallExportNotice;
+        // On the export overlay: the frames recorded of all.
+        Ref<Zavazozizu::GLR_Text> progressLabel;
         // ---- state
         KolviEngine::Vector3 recordingPosition, savedStagePosition;
         float savedOrthoSize = 0.0f;
@@ -47,6 +59,8 @@ namespace Studio
         Ref<KolviEngine::Camera> restoringCamera;
         // FinishRecording asked for: the frames left are not recorded, the file is finished.
         bool finishRequested = false;
+        // CancelRecording asked for: the frames left are not recorded, no file is kept.
+        bool cancelRequested = false;
 
         void Awake();
         void OnDestroy();
@@ -63,6 +77,8 @@ namespace Studio
         // Ends the recording under way early; the file is finished with the frames recorded so
         // far. Idempotent; nothing without a recording.
         void FinishRecording();
+        // Gives the recording under way up (the export panel's cancel). Nothing without one.
+        void CancelRecording();
         // The export question (a native alert): an empty answer (cancelled) hides the export
         // overlay, any other is kept in the preferences and exports at 1920 x 1080.
         void AskBeforeExport();
@@ -81,6 +97,7 @@ namespace Studio
       private:
         // The studio as before the recording: panels, stage, input; not recording.
         void RestoreAfterRecording();
+        void ShowProgress(int32_t done, int32_t total);
         // Tweens `camera`'s orthographic size back to savedOrthoSize over 0.1 s.
         void RestoreCameraSize(Ref<KolviEngine::Camera> camera);
     };

@@ -288,7 +288,7 @@ namespace media
             const bool ok = !failed.load();
             if (job.kind == Job::Video && ok)
             {
-                for (int r = 0; r < job.repeat; ++r)
+                for (int r = 0; r < job.repeat && !failed.load(); ++r)
                 {
                     // The encoder keeps its own reference: the same picture goes in again
                     // with the next time stamp.
@@ -502,6 +502,20 @@ namespace media
             lock.unlock();
             s.changed.notify_all();
         }
+    }
+
+    void Mp4Recorder::Cancel()
+    {
+        State& s = *m_State;
+        s.Fail("cancelled");
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            // Only the finish is left to run: it closes and removes the file.
+            std::erase_if(s.jobs, [](const State::Job& job) { return job.kind != State::Job::Finish; });
+            s.queuedFrames = 0;
+        }
+        s.changed.notify_all();
+        FinishWriting(nullptr);
     }
 
     std::string Mp4Recorder::WaitFinished(std::string* error)

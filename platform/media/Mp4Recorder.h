@@ -68,6 +68,12 @@ namespace media
         // only adds its completion, run with the same answer.
         void FinishWriting(std::function<void(const std::string& path, const std::string& error)> done);
 
+        // Gives the recording up: what waits for the encoder is dropped, and the file is
+        // closed and removed as after a failure. FinishWriting's completion (called here when
+        // nobody asked yet, and by destruction) answers no path and "cancelled". Nothing
+        // after a finish that already ran.
+        void Cancel();
+
         // Blocks until the file is finished (tests, destruction); the path or empty.
         std::string WaitFinished(std::string* error = nullptr);
 

@@ -162,6 +162,76 @@ TEST(Mp4Recorder, FinishingTwiceAnswersBothAndLaterCommitsAreRefused)
     EXPECT_EQ(ProbeFile(tmp.PathOf("twice.mp4")).videoPackets, 1);
 }
 
+// A cancel at any point of a recording leaves no file, and a cancel after the file was
+// finished leaves the finished file.
+TEST(Mp4Recorder, ACancelledRecordingLeavesNoFile)
+{
+    struct Case
+    {
+        const char* name;
+        int framesBefore;       // committed before the cancel
+        bool finishedBefore;    // the finish had run already
+        bool askedFinishBefore; // finish asked for, not awaited
+        bool mayFinishFirst;    // the encoder may end the file before the cancel comes
+    };
+    const Case cases[] = {
+        {"before any frame", 0, false, false, false},
+        {"in the middle, frames queued", 40, false, false, false},
+        {"while finishing", 12, false, true, true},
+        {"after the finish", 6, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder tmp("media-cancel");
+        RecorderSettings s;
+        s.width = 480;
+        s.height = 270;
+        s.audioSampleRate = 48000;
+        s.audioChannels = 1;
+        std::string error;
+        const std::string path = tmp.PathOf("cancelled.mp4");
+        auto recorder = Mp4Recorder::Create(path, s, error);
+        ASSERT_TRUE(recorder) << error;
+        const std::vector<float> tone(4800, 0.25f);
+        ASSERT_TRUE(recorder->CommitSamples(tone.data(), tone.size(), 0));
+        for (int f = 0; f < c.framesBefore; ++f)
+        {
+            const auto pic = FlatPicture(480, 270, uint8_t(f * 5));
+            ASSERT_TRUE(recorder->CommitFrame(pic.data(), 480 * 4, RowOrder::BottomFirst, f * 1000000 / 30, 3));
+        }
+        std::string answeredPath = "unset", answeredError;
+        if (c.askedFinishBefore)
+            recorder->FinishWriting(
+                [&](const std::string& p, const std::string& e)
+                {
+                    answeredPath = p;
+                    answeredError = e;
+                });
+        if (c.finishedBefore)
+            recorder->WaitFinished();
+        recorder->Cancel();
+        recorder->Cancel();
+        std::string why;
+        const std::string written = recorder->WaitFinished(&why);
+        if (c.finishedBefore || (c.mayFinishFirst && !written.empty()))
+        {
+            EXPECT_EQ(written, path) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(written, "") << c.name;
+        EXPECT_EQ(why, "cancelled") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        if (c.askedFinishBefore)
+        {
+            EXPECT_EQ(answeredPath, "") << c.name;
+            EXPECT_EQ(answeredError, "cancelled") << c.name;
+        }
+        const auto pic = FlatPicture(480, 270, 1);
+        EXPECT_FALSE(recorder->CommitFrame(pic.data(), 480 * 4, RowOrder::TopFirst, 9000000)) << c.name;
+    }
+}
+
 TEST(CameraInput, CommitsOnePicturePerFrameSlotOfTheClock)
 {
     TemporaryFolder tmp("media");

@@ -1,0 +1,77 @@
+// Writes a studio project file of N frames of line art, as the studio saves it, for the
+// end-to-end cases that need long projects: frame k is white with a black bar whose height
+// on the canvas moves with k, so neighbouring frames differ.
+// usage: kolvi_make_project FILE FRAMES        exit 1 when the file cannot be written
+#include "app/project/ProjectFile.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace
+{
+    constexpr int kWidth = 1280, kHeight = 720;
+
+    std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba, int w, int h)
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(w);
+        image.height = png_uint_32(h);
+        image.format = PNG_FORMAT_RGBA;
+        png_alloc_size_t size = 0;
+        if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
+            return {};
+        std::vector<uint8_t> out(size);
+        if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
+            return {};
+        out.resize(size);
+        return out;
+    }
+
+    std::vector<uint8_t> Drawing(int frame, int frames, int w, int h)
+    {
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 255);
+        const int top = (h / 8) + int(int64_t(h) * 3 / 4 * frame / (frames > 1 ? frames - 1 : 1)) % (h * 3 / 4);
+        for (int y = top; y < top + std::max(2, h / 90) && y < h; ++y)
+            for (int x = w / 8; x < w * 7 / 8; ++x)
+            {
+                uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                p[0] = p[1] = p[2] = 0;
+            }
+        return rgba;
+    }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (frames < 1)
+    {
+        std::fprintf(stderr, "usage: %s FILE FRAMES\n", argv[0]);
+        return 2;
+    }
+    studio::Project project;
+    for (int f = 0; f < frames; ++f)
+        project.frames.push_back(
+            {Png(Drawing(f, frames, kWidth, kHeight), kWidth, kHeight), Png(Drawing(f, frames, 400, 225), 400, 225)});
+    std::vector<uint8_t> file;
+    if (!studio::WriteProjectFile(project, file, 1))
+    {
+        std::fprintf(stderr, "%s: the project did not encode\n", argv[1]);
+        return 1;
+    }
+    std::ofstream out(argv[1], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    if (!out.good())
+    {
+        std::fprintf(stderr, "%s: cannot write\n", argv[1]);
+        return 1;
+    }
+    std::printf("frames=%d bytes=%zu\n", frames, file.size());
+    return 0;
+}
