@@ -294,6 +294,13 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::SafeArea;
             m_Commands.push_back(c);
         }
+        else if (op == "check-controls")
+        {
+            if (w.size() != 1)
+                return fail("expected 'check-controls'");
+            c.op = Op::CheckControls;
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -501,6 +508,21 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             // Queued for the dialog that asks next, whenever that is.
             kits::QueueDialogAnswer(c.cancel ? kits::DialogAnswer{} : kits::DialogAnswer{c.path});
             break;
+        case Op::CheckControls:
+        {
+            std::vector<std::string> lines;
+            std::string why = "this run has no controls probe";
+            const bool shown = m_ControlsProbe && m_ControlsProbe(lines, why);
+            for (const std::string& line : lines)
+                printf("control %s\n", line.c_str());
+            fflush(stdout);
+            if (!shown)
+            {
+                error = "line " + std::to_string(c.line) + ": check-controls: " + why;
+                return false;
+            }
+            break;
+        }
         case Op::Screenshot:
             m_Shots.push_back({frame + 1, c.path});
             break;

@@ -27,6 +27,9 @@
 //                               the key window's safe-area insets, in view points (rounded
 //                               corners, a notch, a home indicator), as the system reports
 //                               them; each >= 0, together leaving some of the screen
+//   check-controls              lists every control (selectable) of the loaded scenes,
+//                               shown or not, with the icon or text it shows; fails when
+//                               one shows neither (the controls probe's answer)
 //   close                       the user closes the application: the engine's quit request,
 //                               which the application may refuse (what it logs in answer
 //                               counts for the next `wait log`, as after an input)
@@ -75,6 +78,7 @@ class HostScript
         Cancel,
         Screenshot,
         SafeArea,
+        CheckControls,
         Resign,
         Activate,
         Background,
@@ -106,6 +110,10 @@ class HostScript
     // one-line reason when there is none. Main thread, between frames.
     using ObjectProbe = std::function<bool(const std::string& path, double& x, double& y, std::string& error)>;
     void setObjectProbe(ObjectProbe probe) { m_Probe = std::move(probe); }
+    // One line per control ("PATH: what it shows"); false with the blank controls named
+    // in `error` when one shows nothing. Main thread, between frames.
+    using ControlsProbe = std::function<bool(std::vector<std::string>& lines, std::string& error)>;
+    void setControlsProbe(ControlsProbe probe) { m_ControlsProbe = std::move(probe); }
 
     bool parse(const std::string& text, std::string& error);
     const std::vector<Command>& commands() const { return m_Commands; }
@@ -130,6 +138,7 @@ class HostScript
 
     std::vector<Command> m_Commands;
     ObjectProbe m_Probe;
+    ControlsProbe m_ControlsProbe;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};

@@ -6,6 +6,21 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "app/studio/StudioLog.h"
+#include "managed/engine/KolviEngine/Sprite.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/InputField.h"
+#include "managed/ui/Selectable.h"
+#include "managed/ui/Slider.h"
+#include "managed/ui/Text.h"
+#include "managed/textmesh/GLR_Text.h"
+#include "managed/ui/RawImage.h"
+
+#include <algorithm>
 
 bool ProbeUIElementCentre(const std::string& path, double viewWidth, double viewHeight, double& x, double& y,
                           std::string& error)
@@ -54,5 +69,138 @@ bool ProbeUIElementCentre(const std::string& path, double viewWidth, double view
     }
     x = screen.x * viewWidth / width;
     y = (height - screen.y) * viewHeight / height;
+    return true;
+}
+
+namespace
+{
+    using xk::Ref;
+
+    std::string PathOf(Transform* t)
+    {
+        std::string path = t->GetGameObject().GetName();
+        for (Transform* p = t->GetParent(); p != nullptr; p = p->GetParent())
+            path = std::string(p->GetGameObject().GetName()) + "/" + path;
+        return path;
+    }
+
+    template <class T> Ref<T> ManagedComponent(GameObject& go)
+    {
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(&go.GetComponentAtIndex(i)))
+                if (behaviour->GetInstance() != nullptr)
+                    if (Ref<T> found = xk::As<T>(Ref<System::Object>::FromRaw(behaviour->GetInstance())))
+                        return found;
+        return nullptr;
+    }
+
+    // The sprite's name when it has a visible pixel in its rectangle.
+    bool VisibleSprite(const Ref<KolviEngine::UI::Image>& image, std::string& name)
+    {
+        if (!image)
+            return false;
+        Ref<KolviEngine::Sprite> managed = image->get_overrideSprite();
+        Sprite* sprite =
+            managed ? dynamic_kolvi_object_cast<Sprite>(Scripting::GetEngineObjectFromWrapper(managed.raw())) : nullptr;
+        Texture2D* texture =
+            sprite != nullptr ? dynamic_kolvi_object_cast<Texture2D>(sprite->GetRenderData().texture) : nullptr;
+        if (texture == nullptr)
+            return false;
+        const Rectf& r = sprite->GetRect();
+        const int w = int(r.width), h = int(r.height);
+        if (w <= 0 || h <= 0)
+            return false;
+        std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+        if (!texture->GetPixels32(int(r.x), int(r.y), w, h, 0, pixels.data(), 0))
+            return false;
+        if (std::none_of(pixels.begin(), pixels.end(), [](const ColorRGBA32& c) { return c.a != 0; }))
+            return false;
+        name = sprite->GetName();
+        return true;
+    }
+
+    // The text of a UI text or a text-mesh text on the object, when it is not blank.
+    bool TextOf(GameObject& go, std::string& text)
+    {
+        if (Ref<KolviEngine::UI::Text> label = ManagedComponent<KolviEngine::UI::Text>(go))
+            text = Studio::Utf8(label->get_text());
+        else if (Ref<Zavazozizu::GLR_Text> mesh = ManagedComponent<Zavazozizu::GLR_Text>(go))
+            text = Studio::Utf8(mesh->get_text());
+        else
+            text.clear();
+        return text.find_first_not_of(" \t\n") != std::string::npos;
+    }
+
+    // A text below the object.
+    bool ShownText(Transform* t, std::string& text)
+    {
+        for (int i = 0; i < t->GetChildrenCount(); ++i)
+            if (TextOf(t->GetChild(i).GetGameObject(), text) || ShownText(&t->GetChild(i), text))
+                return true;
+        return false;
+    }
+} // namespace
+
+bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error)
+{
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (Object* o : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(o);
+        if (behaviour->GetInstance() == nullptr || !behaviour->GetGameObjectPtr())
+            continue;
+        Ref<KolviEngine::UI::Selectable> control =
+            xk::As<KolviEngine::UI::Selectable>(Ref<System::Object>::FromRaw(behaviour->GetInstance()));
+        if (!control)
+            continue;
+        GameObject& go = behaviour->GetGameObject();
+        Transform* t = go.QueryComponent<Transform>();
+        if (t == nullptr)
+            continue;
+        std::string shows, name;
+        if (VisibleSprite(ManagedComponent<KolviEngine::UI::Image>(go), name))
+            shows = "sprite " + name;
+        for (int i = 0; shows.empty() && i < t->GetChildrenCount(); ++i)
+            if (VisibleSprite(ManagedComponent<KolviEngine::UI::Image>(t->GetChild(i).GetGameObject()), name))
+                shows = "icon " + std::string(t->GetChild(i).GetGameObject().GetName()) + " sprite " + name;
+        std::string text;
+        if (shows.empty() && ShownText(t, text))
+            shows = "text \"" + text + "\"";
+        // A clear button over a tile shows the tile: its picture and its label beside it.
+        Ref<KolviEngine::UI::Image> own = ManagedComponent<KolviEngine::UI::Image>(go);
+        const bool clear = own && own->get_color().a == 0.0f;
+        for (Transform* parent = t->GetParent(); shows.empty() && clear && parent != nullptr; parent = nullptr)
+            for (int i = 0; shows.empty() && i < parent->GetChildrenCount(); ++i)
+            {
+                GameObject& sibling = parent->GetChild(i).GetGameObject();
+                if (Ref<KolviEngine::UI::RawImage> picture = ManagedComponent<KolviEngine::UI::RawImage>(sibling);
+                    picture && picture->get_texture())
+                    shows = "picture " + std::string(sibling.GetName());
+                else if (&sibling != &go && (TextOf(sibling, text) || ShownText(&parent->GetChild(i), text)))
+                    shows = "text \"" + text + "\" beside it";
+            }
+        if (shows.empty() && xk::As<KolviEngine::UI::InputField>(control))
+            shows = "text entry";
+        if (Ref<KolviEngine::UI::Slider> slider = xk::As<KolviEngine::UI::Slider>(control);
+            shows.empty() && slider && slider->get_handleRect())
+            shows = "slider handle";
+        found.emplace_back(PathOf(t), shows.empty() ? "nothing" : shows);
+    }
+    std::sort(found.begin(), found.end());
+    std::string blank;
+    for (const auto& [path, shows] : found)
+    {
+        lines.push_back(path + ": " + shows);
+        if (shows == "nothing")
+            blank += (blank.empty() ? "" : ", ") + path;
+    }
+    lines.push_back(std::to_string(found.size()) + " controls");
+    if (!blank.empty())
+    {
+        error = "these controls show neither an icon nor a text: " + blank;
+        return false;
+    }
     return true;
 }

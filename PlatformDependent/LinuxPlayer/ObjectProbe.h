@@ -7,6 +7,7 @@
 // Thread: main thread, between frames (it reads the loaded scenes' transforms).
 
 #include <string>
+#include <vector>
 
 // The centre of the rectangle of the active UI element at `path` (as the engine's find by
 // path reads it), in view points of a view `viewWidth` x `viewHeight` points over the
@@ -15,3 +16,11 @@
 // on no canvas, its canvas has no camera or its centre lies off the screen.
 bool ProbeUIElementCentre(const std::string& path, double viewWidth, double viewHeight, double& x, double& y,
                           std::string& error);
+
+// Every control (UI selectable) of the loaded scenes, active or not, as "PATH: what it
+// shows": "sprite NAME" when its image's sprite has a visible pixel, "icon CHILD sprite
+// NAME" for a child image's, "text \"...\"" for a non-empty text below it, "picture" or
+// "text beside it" for a clear button over a tile, "text entry" for an input field, "slider
+// handle" for a slider with a handle graphic; "nothing" otherwise. False with the blank controls
+// named in `error` when one shows nothing.
+bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error);

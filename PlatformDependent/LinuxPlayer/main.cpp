@@ -311,6 +311,7 @@ int main(int argc, char** argv)
                 const hk::Rect view = hk::Screen::Main()->bounds();
                 return ProbeUIElementCentre(path, view.size.width, view.size.height, x, y, why);
             });
+        script.setControlsProbe(ProbeControlsShown);
     }
     if (!CheckScreenshotFrames(options, script.loaded() ? script.endFrame() : std::nullopt, error))
         return Fail(3, error);

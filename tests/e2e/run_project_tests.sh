@@ -246,7 +246,7 @@ wait log "[Export] camera size 5.40 restored"
 quit
 SCRIPT
 if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
-    probe panels-resolution "$WORK/panels-resolution.png" "1250 540=102 51 102" "960 540=216 216 216"
+    probe panels-resolution "$WORK/panels-resolution.png" "1250 540=102 51 102" "895 540=216 216 216"
     probe panels-notice "$WORK/panels-notice.png" "1150 740=51 153 255"
     probe panels-before-delayed "$WORK/panels-before-delayed.png" "800 340=$WHITE"
     probe panels-delayed "$WORK/panels-delayed.png" "800 340=255 153 255"

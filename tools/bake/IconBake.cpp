@@ -103,7 +103,7 @@ namespace
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return !in.bad();
     }
-}
+} // namespace
 
 bool IconFont::Open(const std::string& fontFile, const std::string& mapFile, std::string& error)
 {
@@ -200,8 +200,8 @@ namespace
 
     // The icon drawn at `scale` pixels a unit into `level` (rows from the bottom, `stride`
     // pixels wide) at (x, y) from its bottom left.
-    bool DrawIcon(const IconFont& font, uint32_t codePoint, const IconRequest& r, int scale, std::vector<uint8_t>& level,
-                  int stride, int x0, int y0, std::string& error)
+    bool DrawIcon(const IconFont& font, uint32_t codePoint, const IconRequest& r, int scale,
+                  std::vector<uint8_t>& level, int stride, int x0, int y0, std::string& error)
     {
         const int w = r.width * scale, h = r.height * scale;
         const int em = std::max(1, int(std::lround(std::min(r.width, r.height) * r.glyphScale * scale)));
@@ -219,9 +219,9 @@ namespace
                 if (bx >= 0 && by >= 0 && bx < glyph.width && by < glyph.height)
                     ga = glyph.coverage[size_t(by) * size_t(glyph.width) + size_t(bx)] / 255.0f;
                 ga *= r.glyph.a / 255.0f;
-                const float pa =
-                    r.plate ? PlateCoverage(col + 0.5f, row + 0.5f, float(w), float(h), radius) * r.plateColour.a / 255.0f
-                            : 0.0f;
+                const float pa = r.plate ? PlateCoverage(col + 0.5f, row + 0.5f, float(w), float(h), radius) *
+                                               r.plateColour.a / 255.0f
+                                         : 0.0f;
                 const float a = ga + pa * (1.0f - ga);
                 // A transparent pixel keeps the colour beside it, so filtering adds no dark fringe.
                 const IconColour& under = r.plate ? r.plateColour : r.glyph;
@@ -260,7 +260,7 @@ namespace
                 }
         return out;
     }
-}
+} // namespace
 
 bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& requests, IconAtlas& out, std::string& error)
 {
@@ -328,8 +328,8 @@ bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& reques
             error = "icon '" + requests[i].icon + "': " + why;
             return false;
         }
-        out.rects.push_back({p.x * kIconAtlasScale, p.y * kIconAtlasScale, p.width * kIconAtlasScale,
-                             p.height * kIconAtlasScale});
+        out.rects.push_back(
+            {p.x * kIconAtlasScale, p.y * kIconAtlasScale, p.width * kIconAtlasScale, p.height * kIconAtlasScale});
     }
     out.levels.push_back(std::move(level0));
     out.levels.push_back(std::move(level1));

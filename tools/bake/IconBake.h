@@ -97,5 +97,4 @@ constexpr int kIconAtlasScale = 2;
 
 // False with `error` naming the icon when the map has no such name, the font has no glyph
 // for it or its size is out of range (1 to 2048 units a side).
-bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& requests, IconAtlas& out,
-                    std::string& error);
+bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& requests, IconAtlas& out, std::string& error);
