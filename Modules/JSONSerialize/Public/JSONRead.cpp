@@ -24,7 +24,12 @@
 #include "Runtime/Utilities/PropertyName.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 class JSONDocumentHolder
 {
@@ -106,6 +111,46 @@ namespace
 
 } // namespace
 
+// ---------------------------------------------------------------- numbers
+
+JSONNumber ParseJSONNumber(const char* text, size_t length)
+{
+    JSONNumber n;
+    const char* end = text + length;
+    const bool integral = std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E' || c > '9'; });
+    if (integral && length > 0 && text[0] == '-')
+    {
+        int64_t v = 0;
+        const std::from_chars_result r = std::from_chars(text, end, v);
+        if (r.ec == std::errc() && r.ptr == end)
+        {
+            n.kind = v >= std::numeric_limits<int32_t>::min() ? JSONNumber::Kind::kInt : JSONNumber::Kind::kInt64;
+            n.i = v;
+            return n;
+        }
+    }
+    else if (integral)
+    {
+        uint64_t v = 0;
+        const std::from_chars_result r = std::from_chars(text, end, v);
+        if (r.ec == std::errc() && r.ptr == end)
+        {
+            n.kind = v <= std::numeric_limits<uint32_t>::max() ? JSONNumber::Kind::kUint : JSONNumber::Kind::kUint64;
+            n.u = v;
+            return n;
+        }
+    }
+    const std::from_chars_result r = std::from_chars(text, end, n.d);
+    if (r.ptr != end || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+        return n;
+    // Out of range leaves the value alone; the C conversion gives what it rounds to (zero,
+    // a subnormal or an infinity) on a terminated copy of the text.
+    if (r.ec == std::errc::result_out_of_range)
+        n.d = std::strtod(std::string(text, length).c_str(), nullptr);
+    n.kind = JSONNumber::Kind::kDouble;
+    return n;
+}
+
 // ---------------------------------------------------------------- construction
 
 JSONRead::JSONRead(const char* text, uint32_t options, MemLabelId label, JSONParseMode mode)
@@ -122,14 +167,26 @@ JSONRead::JSONRead(const char* text, uint32_t options, MemLabelId label, JSONPar
         text = "";
     try
     {
-        if (mode == JSONParseMode::kInSitu)
-            document.ParseInsitu<kJSONParseFlags>(const_cast<char*>(text));
-        else
-            document.Parse<kJSONParseFlags>(text);
-        if (document.HasParseError())
+        rapidjson::ParseResult result;
+        auto parse = [&](JSONDocumentType& into)
         {
-            m_ParseError = int(document.GetParseError());
-            m_ParseErrorOffset = document.GetErrorOffset();
+            if (mode == JSONParseMode::kInSitu)
+            {
+                rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(const_cast<char*>(text));
+                result = ParseJSONEvents<rapidjson::kParseInsituFlag>(stream, into);
+            }
+            else
+            {
+                rapidjson::GenericStringStream<rapidjson::UTF8<>> stream(text);
+                result = ParseJSONEvents(stream, into);
+            }
+            return !result.IsError();
+        };
+        document.Populate(parse);
+        if (result.IsError())
+        {
+            m_ParseError = int(result.Code());
+            m_ParseErrorOffset = result.Offset();
         }
     }
     catch (const JSONCheckFailed&)

@@ -426,12 +426,11 @@ void JSONWrite::OutputToString(core::string& result, bool pretty) const
     JSONOutputBuffer buffer;
     rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> writer(buffer);
     writer.SetIndent(' ', 4);
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> reader;
     rapidjson::GenericStringStream<rapidjson::UTF8<>> input(result.c_str());
     bool parsed = false;
     try
     {
-        parsed = !reader.Parse<kJSONParseFlags>(input, writer).IsError();
+        parsed = !ParseJSONEvents(input, writer).IsError();
     }
     catch (const JSONCheckFailed&)
     {

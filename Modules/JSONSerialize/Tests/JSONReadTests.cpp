@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,42 @@ TEST(JSONRead, TextBoolAndFloatConversions)
     EXPECT_EQ(ReadJSONField<float>(R"({"v": -Infinity})", 5.0f).value, -INFINITY);
     EXPECT_EQ(ReadJSONField<double>(R"({"v": "0.1"})", 5.0).value, double(0.1f));
     EXPECT_EQ(ReadJSONField<double>(R"({"v": 0.1})", 5.0).value, 0.1);
+}
+
+TEST(JSONRead, LongNumbersReadToTheNearestDoubleWithinTheirText)
+{
+    // Long digit runs with exponents far out of range sent the library's own
+    // full-precision conversion past the end of the digits.
+    const char* const numbers[] = {
+        "0.0555555555555555555555555555555555555555555555013e-329",
+        "5555555555555555555555555555555555555555555555555555555555555555e-400",
+        "0.00000000000000000000000000000000000000000000000000000000000000000001e-300",
+        "-123456789012345678901234567890123456789012345678901234567890e-380",
+        "2.2250738585072011e-308",
+        "4.9406564584124654e-324",
+        "1e-400",
+        "-1e-400",
+        "1.79769313486231580793728971405303415079934132710037826936173778980444968292764750946649e308",
+        "0.1",
+        "18446744073709551616",
+        "-9223372036854775809",
+    };
+    for (const char* number : numbers)
+    {
+        const std::string json = std::string(R"({"v": )") + number + "}";
+        JSONFieldRead<double> r = ReadJSONField<double>(json.c_str(), 5.0);
+        EXPECT_TRUE(r.found) << number;
+        EXPECT_EQ(r.value, std::strtod(number, nullptr)) << number;
+    }
+
+    // Integers keep their exact value in the smallest kind that holds them.
+    EXPECT_EQ(ReadJSONField<int64_t>(R"({"v": -9223372036854775808})", 3).value, INT64_MIN);
+    EXPECT_EQ(ReadJSONField<uint64_t>(R"({"v": 18446744073709551615})", 3).value, UINT64_MAX);
+    EXPECT_EQ(ReadJSONField<int32_t>(R"({"v": -2147483648})", 3).value, INT32_MIN);
+
+    // The crashing text itself: a number followed by a stray letter is a parse error.
+    JSONRead reader("0.0555555555555555555555555555555555555555555555013e-329f", 0);
+    EXPECT_EQ(reader.GetParseErrorCode(), 2);
 }
 
 TEST(JSONRead, MissingMembersAndNonObjectsLeaveValuesAlone)

@@ -7,6 +7,7 @@
 #include "Modules/KolviAnalytics/CoreStats/AdsIdHandler.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -596,7 +597,9 @@ namespace KolviEngine::Analytics
         if (!ok || text.empty())
             return;
         std::lock_guard<std::recursive_mutex> hold(m_ValuesLock);
-        m_Values.FromJsonText(text);
+        // The next save writes the defaults over the damaged text, so this is said once.
+        if (!m_Values.FromJsonText(text))
+            WarningString("The saved analytics values could not be read; they start again from defaults.");
     }
 
     void BaseKolviAnalytics::SaveState()
