@@ -26,6 +26,21 @@ namespace media
 
             std::string error;
 
+            // The parser takes an element's declared size as it stands and reserves the
+            // bytes of a string or binary value before reading them: a size the file cannot
+            // hold is refused here, before any child or value of it is read.
+            Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+            {
+                *action = webm::Action::kRead;
+                if (metadata.size == webm::kUnknownElementSize)
+                    return Status(Status::kOkCompleted);
+                const uint64_t start = metadata.position + metadata.header_size;
+                if (start > m_Bytes.size() || metadata.size > m_Bytes.size() - start)
+                    return Fail("not a WebM file (an element declares " + std::to_string(metadata.size) + " bytes, " +
+                                std::to_string(start > m_Bytes.size() ? 0 : m_Bytes.size() - start) + " are left)");
+                return Status(Status::kOkCompleted);
+            }
+
             Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
             {
                 m_Index.timecodeScale = info.timecode_scale.value();

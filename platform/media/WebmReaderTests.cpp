@@ -156,6 +156,49 @@ TEST(WebmReader, RefusesSizesTheBytesDoNotHold)
     }
 }
 
+TEST(WebmReader, RefusesElementsLargerThanTheBytesLeft)
+{
+    // An element's id, then an 8-byte size field of any value, then the bytes given.
+    auto claim = [](uint32_t id, uint64_t size, const Bytes& payload)
+    {
+        Bytes out = Element(id, {});
+        out.resize(out.size() - 7);
+        for (int shift = 48; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(size >> shift));
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    const uint64_t huge = (uint64_t(1) << 48) + 1;
+    const uint64_t fourGB = uint64_t(1) << 32;
+    const Bytes vp8 = EncodeVp8(1)[0];
+    const Bytes docType = claim(0x4282, fourGB, Bytes{'w', 'e', 'b', 'm'});
+    const Bytes header = Element(0x1A45DFA3, Text(0x4282, "webm"));
+    const Bytes entry = Element(0xAE, Cat({Uint(0xD7, 1), Uint(0x83, 1), Text(0x86, "V_VP8")}));
+    // A good movie whose last element, its one block, claims more than the file.
+    Movie movie;
+    movie.clusterBody = claim(0xA3, huge, Cat({BlockHeader(1, 0, 0x80), vp8}));
+    const Bytes framed = Build(movie);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"a header claiming 4 GB around a doc type claiming 4 GB", claim(0x1A45DFA3, fourGB + 12, docType)},
+        {"a doc type claiming 4 GB inside a header that holds it", Cat({Element(0x1A45DFA3, docType)})},
+        {"a segment claiming 2^48+1 bytes", Cat({header, claim(0x18538067, huge, Element(0x1654AE6B, entry))})},
+        {"a codec-private block claiming 2^48+1 bytes",
+         Cat({header, Element(0x18538067, Element(0x1654AE6B, Element(0xAE, claim(0x63A2, huge, vp8))))})},
+        {"a block claiming 2^48+1 bytes", framed},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(WebmMovie::Open(MemoryBytes(c.bytes), error)) << c.name;
+        EXPECT_EQ(error.rfind("not a WebM file", 0), 0u) << c.name << ": " << error;
+    }
+}
+
 TEST(WebmReader, SplitsVorbisHeadersOnlyWhenTheirSizesFit)
 {
     const struct
