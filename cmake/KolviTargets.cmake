@@ -46,6 +46,28 @@ endfunction()
 function(kolvi_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  kolvi_add_clang_check(${target})
+endfunction()
+
+# <target>_clang_standalone: the target's sources compiled with clang, the fuzz preset's
+# compiler, for syntax only (cmake/syntax-only-compile --clang), each on its own; built only
+# when asked for (scripts/check-standalone runs them beside the plain stage's tests, newest
+# first). Made in the target's own folder, so that the libraries it links are found. Not for
+# test binaries, which the fuzz preset does not build, nor for what the fuzz folder makes (it
+# checks its harnesses itself), nor for builds with clang.
+function(kolvi_add_clang_check target)
+  if(KOLVI_BUILD_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR target MATCHES "_tests$|^fuzz_")
+    return()
+  endif()
+  set(check ${target}_clang_standalone)
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.cpp$>")
+  target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  target_link_libraries(${check} PRIVATE $<TARGET_PROPERTY:${target},LINK_LIBRARIES>)
+  set_target_properties(${check} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER
+                                            "${PROJECT_SOURCE_DIR}/cmake/syntax-only-compile;--clang")
+  set_property(GLOBAL APPEND PROPERTY KOLVI_CLANG_CHECKS ${check})
 endfunction()
 
 function(kolvi_enable_unity target)
@@ -142,8 +164,8 @@ endfunction()
 # batch brought it), which shows once the batches are cut differently. A header takes the flags
 # of the first target (libraries before programs) with a source in its folder, or else in
 # the nearest folder above it. The checks are the OBJECT libraries <target>_standalone,
-# gathered by the target kolvi_standalone_checks; their objects are empty stamps
-# (cmake/syntax-only-compile).
+# gathered by the target kolvi_standalone_checks (with the clang checks,
+# kolvi_add_clang_check); their objects are empty stamps (cmake/syntax-only-compile).
 function(kolvi_add_standalone_checks)
   set(targets)
   set(folders ${PROJECT_SOURCE_DIR})
@@ -154,9 +176,13 @@ function(kolvi_add_standalone_checks)
     get_property(folder_targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     list(APPEND targets ${folder_targets})
   endwhile()
+  get_property(clang_checks GLOBAL PROPERTY KOLVI_CLANG_CHECKS)
   set(libraries)
   set(programs)
   foreach(target IN LISTS targets)
+    if(target IN_LIST clang_checks)
+      continue()
+    endif()
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
       list(APPEND libraries ${target})
@@ -237,6 +263,9 @@ function(kolvi_add_standalone_checks)
   endforeach()
 
   add_custom_target(kolvi_standalone_checks)
+  foreach(check IN LISTS clang_checks)
+    add_dependencies(kolvi_standalone_checks ${check})
+  endforeach()
   foreach(target IN LISTS libraries programs)
     if(NOT check_sources_${target})
       continue()

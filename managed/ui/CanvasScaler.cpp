@@ -120,7 +120,7 @@ XK_END_CLASS()
 
     void CanvasScaler::HandleScaleWithScreenSize()
     {
-        Vector2 screenSize(float(Screen::get_width()), float(Screen::get_height()));
+        Vector2 screenSize{float(Screen::get_width()), float(Screen::get_height())};
         int32_t displayIndex = m_Canvas->get_targetDisplay();
         Ref<xk::Array<Ref<Display>>> displays = Display::get_displays();
         if (displayIndex > 0 && displays.raw() && displayIndex < displays->get_Length())
