@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/StreamPath.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -158,25 +159,32 @@ namespace
 
     // The stored record against the file: the size is what the header says and the range
     // lies inside the file. Damaged records fail here, before anything is read or reserved.
-    bool CheckStreamRecord(const AsyncTextureUploadRequest& request, const Texture& texture)
+    bool CheckStreamRecord(AsyncTextureUploadRequest& request, const Texture& texture)
     {
         const uint64_t expected = request.imageSize * uint64_t(request.imageCount);
-        const char* problem = nullptr;
-        if (IsCompressedCrunchTextureFormat(request.format))
-            problem = "crunched data, which this build cannot decrunch";
-        else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE && request.dimension != kTexDim3D &&
-                 request.dimension != kTexDim2DArray && request.dimension != kTexDimCubeArray)
-            problem = "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
-                      "a header it could not use)";
-        else if (uint64_t(request.streamSize) != expected || expected == 0)
-            problem = "a size that is not its header's image size times its image count";
-        else
+        core::string resolved;
+        const char* problem = ResolveStreamPath(request.path.c_str(), resolved);
+        if (problem == nullptr)
         {
-            File file;
-            if (!file.Open(request.path.c_str(), kFileModeRead))
-                problem = "a file that does not open";
-            else if (uint64_t(request.fileOffset) + uint64_t(request.streamSize) > file.GetFileLength())
-                problem = "a range past the end of the file";
+            if (IsCompressedCrunchTextureFormat(request.format))
+                problem = "crunched data, which this build cannot decrunch";
+            else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE &&
+                     request.dimension != kTexDim3D && request.dimension != kTexDim2DArray &&
+                     request.dimension != kTexDimCubeArray)
+                problem =
+                    "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
+                    "a header it could not use)";
+            else if (uint64_t(request.streamSize) != expected || expected == 0)
+                problem = "a size that is not its header's image size times its image count";
+            else
+            {
+                request.path = resolved;
+                File file;
+                if (!file.Open(request.path.c_str(), kFileModeRead))
+                    problem = "a file that does not open";
+                else if (uint64_t(request.fileOffset) + uint64_t(request.streamSize) > file.GetFileLength())
+                    problem = "a range past the end of the file";
+            }
         }
         if (problem == nullptr)
             return true;

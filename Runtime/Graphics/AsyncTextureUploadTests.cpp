@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,22 +23,26 @@ namespace
         {
             TextureTest::SetUp();
             m_Services.Acquire();
+            // Stored stream paths are relative to the data folder: this folder plays it.
+            m_DataFolder = std::make_unique<ScopedCurrentDirectory>(m_Folder.Path().c_str());
         }
         void TearDown() override
         {
+            m_DataFolder.reset();
             m_Services.Release();
             TextureTest::TearDown();
         }
+        // The stored path of a resource file of `size` bytes.
         std::string WriteFile(size_t size)
         {
-            const std::string path = m_Folder.Path() + "/sharedassets0.resource";
+            const std::string path = m_Folder.PathOf(kResourceName);
             FILE* file = fopen(path.c_str(), "wb");
             std::vector<uint8_t> bytes(size);
             for (size_t i = 0; i < size; ++i)
                 bytes[i] = uint8_t(i * 7 + 1);
             fwrite(bytes.data(), 1, bytes.size(), file);
             fclose(file);
-            return path;
+            return kResourceName;
         }
         // Queues the texture's stream data and waits for its upload on the recording device.
         void Upload(Texture& texture, int mipSkip)
@@ -54,7 +60,9 @@ namespace
             return out;
         }
 
+        static constexpr const char* kResourceName = "sharedassets0.resource";
         testsupport::TemporaryFolder m_Folder{"async-texture-upload"};
+        std::unique_ptr<ScopedCurrentDirectory> m_DataFolder;
         TestFileServices m_Services;
     };
 } // namespace
@@ -101,4 +109,31 @@ TEST_F(AsyncTextureUploadTest, TheMasterLimitDropsTheLargestMipsOfEveryCubeFace)
     EXPECT_NE(uploads[0].find("edge=8"), std::string::npos) << uploads[0];
     EXPECT_NE(uploads[0].find("mipCount=4"), std::string::npos) << uploads[0];
     Object::DestroyAndFree(cube);
+}
+
+TEST_F(AsyncTextureUploadTest, AStreamPathOutOfTheDataFolderIsNeverOpened)
+{
+    // A file beside the data folder that a damaged record points at, and two out of the bundle.
+    const std::string secret = std::filesystem::path(m_Folder.Path()).filename().string() + "-secret.res";
+    {
+        FILE* file = fopen((m_Folder.Path() + "/../" + secret).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<uint8_t> bytes(16384, 0xAB);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+    for (const std::string& path : {"../" + secret, std::string("../../../../etc/passwd"), std::string("/etc/passwd")})
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationNone);
+        StreamingInfo info;
+        info.path = path.c_str();
+        info.size = 64 * 64 * 4;
+        texture->SetStreamData(info);
+        device->ClearLog();
+        log.Clear();
+        EXPECT_TRUE(QueueAsyncTextureUpload(*texture, 0, false).IsNull()) << path;
+        EXPECT_EQ(log.Count("a path outside the data folder"), 1) << path;
+        EXPECT_TRUE(Calls("UploadTexture2D").empty()) << path;
+    }
+    std::remove((m_Folder.Path() + "/../" + secret).c_str());
 }

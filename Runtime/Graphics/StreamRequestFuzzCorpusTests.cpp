@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -35,4 +36,5 @@ TEST(StreamRequestFuzzCorpus, SeedsRunAsTheirNamesSay)
         EXPECT_EQ(s_StreamRequestErrors, name == "past-the-end" ? 1 : 0) << name;
     }
     std::remove(StreamRequestFuzz::ResourcePath().c_str());
+    rmdir(StreamRequestFuzz::DataFolder().c_str());
 }

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -30,10 +31,16 @@ namespace StreamRequestFuzz
 {
     constexpr size_t kHeaderSize = 16;
 
-    inline const std::string& ResourcePath()
+    // The data folder the stored path is relative to, and the file in it.
+    constexpr const char* kResourceName = "sharedassets0.resource";
+    inline const std::string& DataFolder()
     {
-        static const std::string path = "/tmp/kolvi-stream-request-" + std::to_string(getpid()) + ".resource";
+        static const std::string path = "/tmp/kolvi-stream-request-" + std::to_string(getpid());
         return path;
+    }
+    inline std::string ResourcePath()
+    {
+        return DataFolder() + "/" + kResourceName;
     }
 
     inline void Setup()
@@ -58,6 +65,8 @@ namespace StreamRequestFuzz
         Setup();
         if (size < kHeaderSize)
             return;
+        mkdir(DataFolder().c_str(), 0700);
+        const ScopedCurrentDirectory dataFolder(DataFolder().c_str());
         {
             FILE* file = fopen(ResourcePath().c_str(), "wb");
             if (file == nullptr)
@@ -79,7 +88,7 @@ namespace StreamRequestFuzz
         if (made)
         {
             StreamingInfo info;
-            info.path = ResourcePath().c_str();
+            info.path = kResourceName;
             info.offset = Read32(data + 8);
             info.size = Read32(data + 12);
             texture->SetStreamData(info);

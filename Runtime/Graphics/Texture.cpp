@@ -199,7 +199,7 @@ void Texture::InitAsyncUploadCommand(AsyncTextureUploadRequest& command, int mip
     command.downscaleFallback = m_DownscaleFallback;
     command.mipsToSkip = uint32_t(mipSkip < 0 ? 0 : mipSkip);
     command.texture = tellTexture ? this : nullptr;
-    command.path = PathToAbsolutePath(m_StreamData.path.c_str());
+    command.path = m_StreamData.path; // resolved and checked by the upload (ResolveStreamPath)
     command.fileOffset = m_StreamData.offset;
     command.streamSize = m_StreamData.size;
     if (!FillAsyncUploadCommand(command, mipSkip))

@@ -37,3 +37,17 @@ class TestFileServices
     bool m_OwnsFileSystem = false;
     bool m_OwnsAsyncRead = false;
 };
+
+// The folder relative paths resolve against (the player's data folder) while it lives; the
+// previous one after. The file system must exist for its whole life.
+class ScopedCurrentDirectory
+{
+  public:
+    explicit ScopedCurrentDirectory(const char* path) : m_Previous(GetFileSystem()->SetCurrentDirectory(path)) {}
+    ~ScopedCurrentDirectory() { GetFileSystem()->SetCurrentDirectory(m_Previous.c_str()); }
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+  private:
+    core::string m_Previous;
+};

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/StreamPath.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -63,19 +64,22 @@ namespace
 AsyncMeshUploadCommand* IssueAsyncMeshUpload(const StreamingInfo& stream, VertexData& vertices, const char* meshName,
                                              int instanceID)
 {
-    const core::string path = PathToAbsolutePath(stream.path.c_str());
-    const char* problem = nullptr;
-    if (!vertices.HasConsistentStoredLayout(true))
-        problem = "a vertex layout it cannot hold";
-    else if (uint64_t(stream.size) != uint64_t(vertices.GetExpectedDataSize()) || stream.size == 0)
-        problem = "a size that is not what its layout needs for its vertex count";
-    else
+    core::string path;
+    const char* problem = ResolveStreamPath(stream.path.c_str(), path);
+    if (problem == nullptr)
     {
-        File file;
-        if (!file.Open(path.c_str(), kFileModeRead))
-            problem = "a file that does not open";
-        else if (uint64_t(stream.offset) + uint64_t(stream.size) > file.GetFileLength())
-            problem = "a range past the end of the file";
+        if (!vertices.HasConsistentStoredLayout(true))
+            problem = "a vertex layout it cannot hold";
+        else if (uint64_t(stream.size) != uint64_t(vertices.GetExpectedDataSize()) || stream.size == 0)
+            problem = "a size that is not what its layout needs for its vertex count";
+        else
+        {
+            File file;
+            if (!file.Open(path.c_str(), kFileModeRead))
+                problem = "a file that does not open";
+            else if (uint64_t(stream.offset) + uint64_t(stream.size) > file.GetFileLength())
+                problem = "a range past the end of the file";
+        }
     }
     if (problem != nullptr)
     {

@@ -510,13 +510,15 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
         void (*damage)(SharedMeshData&);
         const char* message;
         bool verticesKept;
-        bool streamed = false; // the stored record names a file beside it for the vertex data
+        const char* streamPath = nullptr; // the file the stored record names for the vertex data
     } const cases[] = {
         {"data shorter than the layout", [](SharedMeshData& d) { d.vertexData.AllocateStoredData(10); },
          "does not match its channel layout", false},
         {"vertices in a file beside it whose record fits neither the layout nor a file",
          [](SharedMeshData& d) { d.vertexData.AllocateStoredData(0); }, "has stream data (offset 0, size 0 in ", false,
-         true},
+         "mesh.res"},
+        {"vertices in a file out of the data folder", [](SharedMeshData& d) { d.vertexData.AllocateStoredData(0); },
+         "in ../../../../etc/passwd) with a path outside the data folder", false, "../../../../etc/passwd"},
         {"channel past its stream's stride",
          [](SharedMeshData& d) { d.vertexData.GetChannelsMutable()[kShaderChannelNormal].offset = 250; },
          "does not match its channel layout", false},
@@ -541,15 +543,14 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
         FillRichMesh(*source);
         std::vector<uint8_t> bytes;
         WriteObjectToVector(*source, bytes);
-        if (c.streamed)
+        if (c.streamPath != nullptr)
         {
             // The record of the data's file is stored last: its path, empty, is a length of 0.
             ASSERT_GE(bytes.size(), 4u);
             ASSERT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
-            const char path[] = "mesh.res";
-            const uint32_t length = sizeof(path) - 1;
+            const uint32_t length = uint32_t(std::strlen(c.streamPath));
             std::memcpy(bytes.data() + bytes.size() - 4, &length, 4);
-            bytes.insert(bytes.end(), path, path + length);
+            bytes.insert(bytes.end(), c.streamPath, c.streamPath + length);
         }
         Mesh* copy = NewMesh();
         ReadObjectFromVector(*copy, bytes);
