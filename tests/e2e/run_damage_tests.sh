@@ -173,7 +173,8 @@ CASES
 
 # Damaged stored objects: values of one object of a baked bundle set to what no frame can
 # use (links that loop or name nothing, numbers that are not finite, enumeration values
-# outside their type, counts no mesh reaches, crunched data with sides of part blocks). The
+# outside their type, counts no mesh reaches, a skinned mesh whose vertices have no stored
+# positions, crunched data with sides of part blocks). The
 # player repairs or refuses the object with one message naming it and runs its frames.
 # EDITS: FIELD=VALUE separated by ';' (damage_file's field mode).
 n=0
@@ -240,6 +241,7 @@ crunched-6x6|TestBundle|Data/sharedassets0.assets|-|Texture2D|m_TextureFormat=65
 stream-texture-size|StreamBundle|Data/sharedassets0.assets|-|Texture2D|m_StreamData.size=15|with a size that is not its header's image size times its image count; it has no device image
 stream-texture-offset|StreamBundle|Data/sharedassets0.assets|-|Texture2D|m_StreamData.offset=4294967290|with a range past the end of the file; it has no device image
 stream-mesh-size|StreamBundle|Data/sharedassets0.assets|-|Mesh|m_StreamData.size=47|with a size that is not what its layout needs for its vertex count
+skinned-vertices-without-positions|SkinnedBundle|Data/sharedassets0.assets|-|Mesh|m_VertexData.m_VertexCount=1073741824;m_VertexData.m_Channels[0].stream=0;m_VertexData.m_Channels[0].offset=0;m_VertexData.m_Channels[0].format=0;m_VertexData.m_Channels[0].dimension=0;m_VertexData.m_Channels[12].stream=0;m_VertexData.m_Channels[12].offset=0;m_VertexData.m_Channels[12].format=0;m_VertexData.m_Channels[12].dimension=0;m_VertexData.m_Channels[13].stream=0;m_VertexData.m_Channels[13].offset=0;m_VertexData.m_Channels[13].format=0;m_VertexData.m_Channels[13].dimension=0|Skinned mesh 'Arm' claims 1073741824 vertices but stores no positions for them: it is not skinned.
 CASES
 
 # Damaged preferences in the home folder: the player starts with empty preferences.

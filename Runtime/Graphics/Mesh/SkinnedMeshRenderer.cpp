@@ -259,7 +259,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
 void SkinnedMeshRenderer::OnMeshChanged()
 {
     m_SourceChanged = true;
-    m_BoneIndexErrorLogged = false;
+    m_RefusalLogged = false;
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted()
@@ -577,6 +577,22 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
     if (m_CachedMesh == nullptr)
         return false;
     Mesh& source = *m_CachedMesh;
+    // Every buffer below holds one element per vertex. A stored mesh may claim vertices whose
+    // positions it does not store (its layout then needs no bytes for them): only vertices
+    // with stored positions are real, and a mesh with others is neither skinned nor drawn.
+    const uint32_t vertices = source.GetVertexCount();
+    if (vertices != 0 && !source.GetVertexData().HasChannel(kShaderChannelVertex))
+    {
+        if (!m_RefusalLogged)
+            ErrorStringObject(Format("Skinned mesh '%s' claims %u vertices but stores no positions for them: it is "
+                                     "not skinned.",
+                                     source.GetName(), vertices)
+                                  .c_str(),
+                              GetInstanceID());
+        m_RefusalLogged = true;
+        DestroySkinnedMesh();
+        return false;
+    }
     const int bindPoses = GetBindPoseCount();
     const bool skinned = bindPoses > 0 && source.GetSharedData().HasBoneWeights();
     if (skinned)
@@ -586,12 +602,12 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
         const int32_t maxBone = source.GetMaxBoneIndex();
         if (maxBone < 0 || maxBone >= bindPoses)
         {
-            if (!m_BoneIndexErrorLogged)
+            if (!m_RefusalLogged)
                 ErrorStringObject(Format("Skinned mesh '%s' names bone %d but has %d bind poses: it is not skinned.",
                                          source.GetName(), int(maxBone), bindPoses)
                                       .c_str(),
                                   GetInstanceID());
-            m_BoneIndexErrorLogged = true;
+            m_RefusalLogged = true;
             DestroySkinnedMesh();
             return false;
         }

@@ -161,7 +161,8 @@ class SkinnedMeshRenderer : public Renderer
     UserListNode m_MeshUser;
     Mesh* m_SkinnedMesh = nullptr;
     bool m_SourceChanged = true;
-    bool m_BoneIndexErrorLogged = false;
+    // A mesh refused for skinning is reported once until it changes.
+    bool m_RefusalLogged = false;
     dynamic_array<Vector3f> m_SourcePositions;
     dynamic_array<Vector3f> m_SourceNormals;
     dynamic_array<Vector4f> m_SourceTangents;

@@ -200,6 +200,24 @@ namespace
         EXPECT_EQ(TransformTest::LoggedErrors().size(), 2u);
     }
 
+    TEST_F(SkinnedMeshRendererTest, VerticesWithoutStoredPositionsAreNotSkinned)
+    {
+        // As a damaged stored mesh reads: its vertex count stands, its layout has no positions
+        // (so the count needs no bytes, and could be any size).
+        Mesh* mesh = NewStrip();
+        mesh->RemoveChannels(kShaderChannelVertexMask);
+        ASSERT_EQ(mesh->GetVertexCount(), 8u);
+        SkinnedMeshRenderer* renderer = MakeRig(mesh);
+        TransformTest::LoggedErrors().clear();
+        EXPECT_FALSE(renderer->UpdateSkin());
+        EXPECT_FALSE(renderer->UpdateSkin());
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors()[0].find("claims 8 vertices but stores no positions"), std::string::npos)
+            << TransformTest::LoggedErrors()[0];
+        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+        EXPECT_EQ(renderer->GetSkinCount(), 0u);
+    }
+
     TEST_F(SkinnedMeshRendererTest, ValidBlendShapeWeightCount)
     {
         struct Case
