@@ -185,6 +185,8 @@ namespace studio
         m_Thumbnails.assign(1, BlankThumbnail());
         m_CanvasChanged = false;
         ClearHistories();
+        // Thumbnails still being made belong to the frames that went.
+        m_PendingThumbs.clear();
         m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
         m_Current = 1;
         m_ShownFrame = 1;
@@ -213,11 +215,100 @@ namespace studio
         }
         m_CanvasChanged = false;
         ClearHistories();
+        // Thumbnails still being made belong to the frames that went.
+        m_PendingThumbs.clear();
         m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
         m_Current = 1;
         m_ShownFrame = 1;
         GoTo(1);
         return EditStatus::Done;
+    }
+
+    void StudioEditor::SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture)
+    {
+        if (IsStandIn(thumbnail))
+        {
+            m_PendingThumbs.push_back({std::move(thumbnail), n, picture});
+            return;
+        }
+        m_Thumbnails[static_cast<size_t>(n - 1)] = std::move(thumbnail);
+        m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
+    }
+
+    PngBytes StudioEditor::Settled(PngBytes picture)
+    {
+        if (!IsStandIn(picture))
+            return picture;
+        SettleEncodes(true);
+        for (const EncodedPicture& e : m_LastSettled)
+            if (e.standIn == picture)
+                return e.bytes;
+        return nullptr;
+    }
+
+    void StudioEditor::SettleEncodes(bool wait)
+    {
+        std::vector<EncodedPicture> done = m_Canvas.TakeEncoded(wait);
+        if (done.empty())
+            return;
+        // A picture that failed to encode leaves what its frame held before.
+        for (EncodedPicture& e : done)
+            if (!e.bytes)
+                for (const auto& [standIn, previous] : m_PendingPictures)
+                    if (standIn == e.standIn)
+                        e.bytes = previous;
+        auto resolve = [&](PngBytes& p)
+        {
+            for (const EncodedPicture& e : done)
+                if (p && p == e.standIn)
+                {
+                    p = e.bytes;
+                    return true;
+                }
+            return false;
+        };
+        for (int32_t n = 1; n <= m_Doc.frameCount(); ++n)
+        {
+            PngBytes image = m_Doc.GetFrame(n)->image;
+            if (resolve(image))
+                m_Doc.SetImage(n, image ? image : m_Doc.blankImage());
+        }
+        PngBytes background = m_Doc.backgroundImage();
+        if (resolve(background))
+            m_Doc.SetBackgroundImage(background);
+        resolve(m_Clipboard);
+        std::erase_if(m_PendingPictures, [&](auto& p) { return resolve(p.first); });
+        std::vector<PendingThumbnail> pending;
+        pending.swap(m_PendingThumbs);
+        for (PendingThumbnail& t : pending)
+        {
+            resolve(t.picture);
+            if (!resolve(t.thumbnail))
+            {
+                m_PendingThumbs.push_back(std::move(t));
+                continue;
+            }
+            if (!t.thumbnail)
+                continue;
+            // The frame it was made for, or where that picture went since.
+            int32_t frame = 0;
+            if (m_Doc.HasFrame(t.frame) && m_Doc.GetFrame(t.frame)->image == t.picture)
+                frame = t.frame;
+            for (int32_t n = 1; frame == 0 && n <= m_Doc.frameCount(); ++n)
+                if (m_Doc.GetFrame(n)->image == t.picture)
+                    frame = n;
+            if (frame == 0)
+                continue;
+            // Duplicates made meanwhile share the frame's thumbnail, and take the new one too.
+            const PngBytes old = m_Thumbnails[static_cast<size_t>(frame - 1)];
+            for (int32_t n = 1; n <= m_Doc.frameCount(); ++n)
+                if (n == frame || (m_Doc.GetFrame(n)->image == t.picture && m_Thumbnails[size_t(n - 1)] == old))
+                {
+                    m_Thumbnails[static_cast<size_t>(n - 1)] = t.thumbnail;
+                    m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
+                }
+        }
+        m_LastSettled = std::move(done);
     }
 
     void StudioEditor::CaptureCurrent()
@@ -226,7 +317,11 @@ namespace studio
         {
             CanvasCapture c = m_Canvas.Capture(true, false);
             if (c.picture)
+            {
+                if (IsStandIn(c.picture))
+                    m_PendingPictures.emplace_back(c.picture, m_Doc.backgroundImage());
                 m_Doc.SetBackgroundImage(c.picture);
+            }
             if (!m_StoreBusy)
                 DestroyStrokes();
             return;
@@ -238,13 +333,12 @@ namespace studio
         if (store && c.picture)
         {
             m_CanvasChanged = false;
+            if (IsStandIn(c.picture))
+                m_PendingPictures.emplace_back(c.picture, m_Doc.GetFrame(m_Current)->image);
             m_Doc.SetImage(m_Current, c.picture);
         }
         if (c.thumbnail)
-        {
-            m_Thumbnails[static_cast<size_t>(m_Current - 1)] = c.thumbnail;
-            m_Canvas.StripChanged(StripEdit::ThumbnailChanged, m_Current);
-        }
+            SetThumbnail(m_Current, std::move(c.thumbnail), m_Doc.GetFrame(m_Current)->image);
         // While the store saves, the strokes stay so editing goes on after the save.
         if (!m_StoreBusy)
         {
@@ -371,6 +465,8 @@ namespace studio
             return EditStatus::NothingToDo;
         m_Pasting = true;
         DestroyStrokes();
+        // Its thumbnail is made from the bytes.
+        m_Clipboard = Settled(m_Clipboard);
         m_Doc.SetImage(n, m_Clipboard);
         if (n == m_Current)
             ShowFrame(n);
@@ -551,19 +647,22 @@ namespace studio
         if (m_UndoBusy || !m_Doc.HasFrame(m_Current) || m_BackgroundMode)
             return EditStatus::NothingToDo;
         Flag refreshing(m_Refreshing);
-        CanvasCapture c = m_Canvas.Capture(true, false);
-        if (!c.picture)
+        // The history keeps bytes, never a stand-in.
+        PngBytes picture = Settled(m_Canvas.Capture(true, false).picture);
+        if (!picture)
             return EditStatus::NothingToDo;
-        m_History.PushSnapshot(m_Current, std::move(c.picture), m_RedoBusy);
+        m_History.PushSnapshot(m_Current, std::move(picture), m_RedoBusy);
         return EditStatus::Done;
     }
 
     EditStatus StudioEditor::PushCurrentFrameSnapshot()
     {
-        const FrameEntry* e = m_Doc.GetFrame(m_Current);
-        if (!e || !e->image || m_BackgroundMode)
+        if (!m_Doc.HasFrame(m_Current) || m_BackgroundMode)
             return EditStatus::NothingToDo;
-        m_History.PushSnapshot(m_Current, e->image);
+        PngBytes picture = Settled(m_Doc.GetFrame(m_Current)->image);
+        if (!picture)
+            return EditStatus::NothingToDo;
+        m_History.PushSnapshot(m_Current, std::move(picture));
         return EditStatus::Done;
     }
 
@@ -575,8 +674,7 @@ namespace studio
         CanvasCapture c = m_Canvas.Capture(false, true);
         if (!c.thumbnail)
             return EditStatus::NothingToDo;
-        m_Thumbnails[static_cast<size_t>(n - 1)] = std::move(c.thumbnail);
-        m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
+        SetThumbnail(n, std::move(c.thumbnail), m_Doc.GetFrame(n)->image);
         return EditStatus::Done;
     }
 
@@ -650,6 +748,8 @@ namespace studio
         if (m_Doc.frameCount() < 2)
             return EditStatus::NothingToDo;
         CaptureCurrent();
+        // Playback decodes the frames ahead from their bytes.
+        SettleEncodes(true);
         m_History.ClearStrokes();
         m_Playing = true;
         m_ShownFrame = m_Current;

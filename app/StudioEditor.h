@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include "app/CanvasEncodes.h"
 #include "app/EditHistory.h"
 #include "app/StudioDocument.h"
 
@@ -70,8 +71,12 @@ namespace studio
         virtual bool IsStrokeAlive(StrokeId stroke) const = 0;
         virtual void SetStrokeVisible(StrokeId stroke, bool visible) = 0;
         virtual void DestroyStrokes() = 0;
-        // Renders the canvas with its live strokes; each half only when asked for.
+        // Renders the canvas with its live strokes; each half only when asked for. Either half may
+        // be a stand-in (IsStandIn) whose bytes TakeEncoded hands over once its encode ended.
         virtual CanvasCapture Capture(bool picture, bool thumbnail) = 0;
+        // The stand-ins of finished encodes with their bytes (every one still running when wait
+        // is set). A canvas that encodes on the calling thread has none.
+        virtual std::vector<EncodedPicture> TakeEncoded(bool /*wait*/) { return {}; }
         // The 400 x 225 thumbnail of a stored picture.
         virtual PngBytes Thumbnail(const PngBytes& picture) = 0;
         // The working texture (the blank canvas unless a commit wrote it) as a picture.
@@ -186,6 +191,17 @@ namespace studio
             return !m_NavigatorBusy && !m_UndoBusy && !m_RedoBusy && !m_Refreshing && !m_Resetting;
         }
 
+        // Pictures of encodes that ended take their stand-ins' places (in the frames, the
+        // background and the clipboard) and their thumbnails go to the strip; with wait, the
+        // encodes still running are waited for first, so no stand-in is left. Saves and exports
+        // call it with wait before they read the pictures; the screen without, once a frame.
+        void SettleEncodes(bool wait);
+        // Pictures and thumbnails still being encoded.
+        size_t encodesPending() const { return m_PendingThumbs.size() + m_PendingPictures.size(); }
+        // An add, copy, paste, insert or delete waits for its strip animation: an editing command
+        // now is refused though it would run a moment later.
+        bool settling() const { return m_Copying || m_Pasting || m_Inserting || m_Deleting || m_Adding; }
+
         // ---- project
         // One blank frame, current; the strip rebuilt; every history empty.
         EditStatus NewProject();
@@ -262,6 +278,10 @@ namespace studio
         EditStatus InsertAt(int32_t position, PngBytes picture, InsertMode mode);
         EditStatus RefreshThumbnail(int32_t n);
         PngBytes BlankThumbnail();
+        // The thumbnail of frame n's picture, now or (for a stand-in) once it is encoded.
+        void SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture);
+        // The picture itself for a stand-in, waiting for the encodes (anything else as it is).
+        PngBytes Settled(PngBytes picture);
         // The strip's commands refuse during the demonstration, an edit and playback.
         bool Refused() const { return m_Demo || m_Playing || blocked(); }
 
@@ -272,6 +292,16 @@ namespace studio
         PngBytes m_BlankThumbnail;
         const std::vector<uint8_t>* m_BlankThumbnailOf = nullptr;
         PngBytes m_Clipboard;
+        struct PendingThumbnail
+        {
+            PngBytes thumbnail; // a stand-in
+            int32_t frame;      // the frame it was made for ...
+            PngBytes picture;   // ... while it held this picture
+        };
+        std::vector<PendingThumbnail> m_PendingThumbs;
+        // A stored stand-in and the picture it replaced, kept should its encode fail.
+        std::vector<std::pair<PngBytes, PngBytes>> m_PendingPictures;
+        std::vector<EncodedPicture> m_LastSettled;
         int32_t m_Current = 1;
         int32_t m_Highlighted = 0;
         int32_t m_Label = 0;

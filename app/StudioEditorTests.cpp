@@ -14,10 +14,16 @@ namespace
 {
     // The screen as the editor sees it: a shown picture ("w" is the working texture) with live
     // strokes on top. A capture's picture is the shown picture followed by "+id" for every
-    // visible stroke; a thumbnail is "t:" and the picture it shows.
+    // visible stroke; a thumbnail is "t:" and the picture it shows. With `deferred` a capture
+    // hands out stand-ins whose bytes come with TakeEncoded: at once when waited for, else the
+    // `finishing` oldest ones (a bytes-less one is an encode that failed).
     class FakeCanvas final : public StudioCanvas
     {
       public:
+        bool deferred = false;
+        size_t finishing = 0;
+        bool failing = false;
+        std::vector<EncodedPicture> encoding;
         struct Stroke
         {
             StrokeId id;
@@ -36,9 +42,17 @@ namespace
             strokes.push_back({++m_Next, true});
             return m_Next;
         }
+        // What a picture shows, its stand-in's bytes included.
+        std::string Shows(const PngBytes& p) const
+        {
+            for (const EncodedPicture& e : encoding)
+                if (e.standIn == p)
+                    return Text(e.bytes);
+            return Text(p);
+        }
         std::string Picture() const
         {
-            std::string s = shown ? Text(shown) : "w";
+            std::string s = shown ? Shows(shown) : "w";
             for (const Stroke& st : strokes)
                 if (st.visible)
                     s += "+" + std::to_string(st.id);
@@ -62,18 +76,29 @@ namespace
             ++captures;
             CanvasCapture c;
             if (picture)
-                c.picture = Pic(Picture());
+                c.picture = Deferred(Pic(Picture()));
             if (thumbnail)
-                c.thumbnail = Pic("t:" + Picture());
+                c.thumbnail = Deferred(Pic("t:" + Picture()));
             return c;
+        }
+        std::vector<EncodedPicture> TakeEncoded(bool wait) override
+        {
+            const size_t n = wait ? encoding.size() : std::min(finishing, encoding.size());
+            std::vector<EncodedPicture> done(encoding.begin(), encoding.begin() + ptrdiff_t(n));
+            encoding.erase(encoding.begin(), encoding.begin() + ptrdiff_t(n));
+            finishing -= std::min(finishing, n);
+            for (const EncodedPicture& e : done)
+                if (shown == e.standIn)
+                    shown = e.bytes;
+            return done;
         }
         PngBytes Thumbnail(const PngBytes& picture) override { return Pic("t:" + Text(picture)); }
         PngBytes EncodeWorkingTexture() override { return Pic("w"); }
         void ShowPicture(const PngBytes& picture) override { shown = picture; }
         void ShowOnions(const PngBytes& previous, const PngBytes& next) override
         {
-            previousOnion = previous ? Text(previous) : "working";
-            nextOnion = next ? Text(next) : "working";
+            previousOnion = previous ? Shows(previous) : "working";
+            nextOnion = next ? Shows(next) : "working";
         }
         void SetOnionsVisible(bool visible) override { onionsVisible = visible; }
         void SetFrameLabel(int32_t n) override { label = n; }
@@ -90,6 +115,14 @@ namespace
         }
 
       private:
+        PngBytes Deferred(PngBytes bytes)
+        {
+            if (!deferred)
+                return bytes;
+            PngBytes standIn = MakePng({});
+            encoding.push_back({standIn, failing ? nullptr : std::move(bytes)});
+            return standIn;
+        }
         StrokeId m_Next = 0;
     };
 
@@ -496,11 +529,18 @@ TEST(StudioEditorTest, EditScriptsKeepTheInvariants)
          1,
          {"added 2"}},
     };
-    for (const Sequence& seq : sequences)
+    // Encoded at once, and on workers whose pictures arrive only when waited for.
+    std::vector<std::pair<const Sequence*, bool>> runs;
+    for (const bool deferred : {false, true})
+        for (const Sequence& seq : sequences)
+            runs.emplace_back(&seq, deferred);
+    for (const auto& [run, deferred] : runs)
     {
-        SCOPED_TRACE(seq.name);
+        const Sequence& seq = *run;
+        SCOPED_TRACE(std::string(seq.name) + (deferred ? ", encoded later" : ""));
         StudioDocument doc(seq.maxFrames);
         FakeCanvas canvas;
+        canvas.deferred = deferred;
         StudioEditor editor(doc, canvas);
         ASSERT_EQ(editor.NewProject(), kDone);
         ASSERT_TRUE(CheckStudioInvariants(editor).empty());
@@ -512,6 +552,9 @@ TEST(StudioEditorTest, EditScriptsKeepTheInvariants)
             for (std::string_view breach : CheckStudioInvariants(editor))
                 ADD_FAILURE() << breach;
         }
+        // What a save does first.
+        editor.SettleEncodes(true);
+        EXPECT_EQ(editor.encodesPending(), 0u);
         EXPECT_EQ(Pictures(doc), seq.pictures);
         EXPECT_EQ(editor.currentFrame(), seq.current);
         EXPECT_EQ(canvas.events, seq.events);
@@ -684,5 +727,55 @@ TEST(StudioEditorTest, FrameNumbersParse)
         {
             EXPECT_EQ(n, c.n);
         }
+    }
+}
+
+TEST(StudioEditorTest, EncodedPicturesFindTheirFrames)
+{
+    // Frames 1 "f1" and 2 "f2" loaded; the canvas encodes on workers.
+    struct Case
+    {
+        const char* name;
+        bool failing;
+        bool duplicateFirst; // frame 1 duplicated before the encodes end: frame 2 moves to 3
+        const char* pictures;
+    };
+    const Case cases[] = {
+        {"a stroke on frame 2 lands in frame 2", false, false, "f1 f2+1"},
+        {"frame 2 moved by an insert before it", false, true, "f1 f1 f2+1"},
+        {"a failed encode keeps the frame's picture", true, false, "f1 f2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.LoadFrames({{1, Pic("f1")}, {2, Pic("f2")}}), kDone);
+        canvas.deferred = true;
+        canvas.failing = c.failing;
+        ASSERT_EQ(editor.GoToFrame(2), kDone);
+        editor.BeginStroke(canvas.Draw());
+        ASSERT_EQ(editor.GoToFrame(1), kDone);
+        EXPECT_TRUE(IsStandIn(doc.GetFrame(2)->image)) << "the frame holds a stand-in while it encodes";
+        EXPECT_EQ(canvas.nextOnion, c.failing ? "<working>" : "f2+1") << "the onion shows the pixels at once";
+        EXPECT_EQ(editor.encodesPending(), 3u);
+        // The screen's settle takes only what has ended.
+        editor.SettleEncodes(false);
+        EXPECT_TRUE(IsStandIn(doc.GetFrame(2)->image));
+        if (c.duplicateFirst)
+        {
+            ASSERT_EQ(editor.Duplicate(), kDone);
+            editor.SlideFinished();
+        }
+        canvas.finishing = 2;
+        editor.SettleEncodes(false);
+        EXPECT_FALSE(IsStandIn(doc.GetFrame(c.duplicateFirst ? 3 : 2)->image));
+        editor.SettleEncodes(true);
+        EXPECT_EQ(editor.encodesPending(), 0u);
+        EXPECT_EQ(Pictures(doc), c.pictures);
+        if (!c.failing)
+            ExpectThumbnailsFollowFrames(editor);
+        EXPECT_TRUE(CheckStudioInvariants(editor).empty());
     }
 }

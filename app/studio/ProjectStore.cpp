@@ -307,6 +307,8 @@ namespace Studio
         // from its picture, never a failed save.
         studio::Project BuildProject(studio::StudioEditor& editor)
         {
+            // The pictures of commits still being encoded are waited for, and only those.
+            editor.SettleEncodes(true);
             const studio::StudioDocument& doc = editor.document();
             studio::Project project;
             project.frames.resize(size_t(doc.frameCount()));

@@ -15,6 +15,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "app/CanvasEncodes.h"
 #include "app/DecodeAhead.h"
 #include "app/StudioEditor.h"
 #include "StrokeRenderer.h"
@@ -209,26 +210,6 @@ namespace Studio
             return bytes;
         }
 
-        // Scales a readable texture's pixels on the job system; a new texture of the size.
-        Ref<Texture2D> Scaled(const Ref<Texture2D>& source, int32_t width, int32_t height)
-        {
-            Ref<xk::Array<Color>> pixels = source->GetPixels();
-            const int32_t w = source->get_width(), h = source->get_height();
-            std::vector<studio::ScaleColor> from(size_t(pixels->get_Length()));
-            if (!from.empty())
-                std::memcpy(from.data(), &pixels->at_unchecked(0), from.size() * sizeof(Color));
-            std::vector<studio::ScaleColor> to;
-            const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-            if (!studio::ScalePixels(from, w, h, to, width, height, studio::ScaleFilter::Bilinear, processors))
-                return nullptr;
-            Ref<xk::Array<Color>> out = xk::Array<Color>::New(int32_t(to.size()));
-            std::memcpy(&out->at_unchecked(0), to.data(), to.size() * sizeof(Color));
-            Ref<Texture2D> scaled = xk::New<Texture2D>(width, height);
-            scaled->SetPixels(out);
-            scaled->Apply();
-            return scaled;
-        }
-
         // The editor's canvas: the screen's textures, strokes and logs.
         class ScreenCanvas final : public studio::StudioCanvas
         {
@@ -246,32 +227,54 @@ namespace Studio
                 m_Screen->SetStrokeVisible(int32_t(s), visible);
             }
             void DestroyStrokes() override { m_Screen->DestroyLiveStrokes(); }
+            // One read-back; the encodes run on the job system. The read-back texture, uploaded
+            // once, is what the frame view and the onion skins show until the frame changes.
             studio::CanvasCapture Capture(bool picture, bool thumbnail) override
             {
                 studio::CanvasCapture c;
                 Ref<Texture2D> canvas = m_Screen->RenderCanvas();
                 if (!canvas)
                     return c;
-                if (picture)
-                    c.picture = ToPng(KolviEngine::ImageConversion::EncodeToPNG(canvas));
-                if (thumbnail)
-                    c.thumbnail = ThumbnailOf(canvas);
-                KolviEngine::Object::Destroy(canvas);
+                Ref<xk::Array<uint8_t>> raw = canvas->GetRawTextureData();
+                std::vector<uint8_t> rgba;
+                if (raw && raw->get_Length() > 0)
+                {
+                    const uint8_t* first = &raw->at_unchecked(0);
+                    rgba.assign(first, first + raw->get_Length());
+                }
+                studio::CanvasEncodes::StandIns s = m_Encodes.Start(std::move(rgba), uint32_t(canvas->get_width()),
+                                                                    uint32_t(canvas->get_height()), picture, thumbnail);
+                c.picture = s.picture;
+                c.thumbnail = s.thumbnail;
+                if (c.picture)
+                {
+                    canvas->Apply(false, false);
+                    Adopt(c.picture, canvas);
+                }
+                else
+                    KolviEngine::Object::Destroy(canvas);
                 return c;
+            }
+            std::vector<studio::EncodedPicture> TakeEncoded(bool wait) override
+            {
+                std::vector<studio::EncodedPicture> done = m_Encodes.Take(wait);
+                // The textures stay: they show the same pixels under the bytes' key.
+                for (const studio::EncodedPicture& e : done)
+                {
+                    for (Slot& slot : m_Slots)
+                        if (slot.key == e.standIn)
+                            slot.key = e.bytes;
+                    if (m_Previous == e.standIn)
+                        m_Previous = e.bytes;
+                    if (m_Next == e.standIn)
+                        m_Next = e.bytes;
+                }
+                return done;
             }
             PngBytes Thumbnail(const PngBytes& picture) override
             {
-                if (!picture)
-                    return nullptr;
-                Ref<Texture2D> t = xk::New<Texture2D>(2, 2);
-                if (!KolviEngine::ImageConversion::LoadImage(t, ToManaged(picture)))
-                {
-                    KolviEngine::Object::Destroy(t);
-                    return nullptr;
-                }
-                PngBytes thumb = ThumbnailOf(t);
-                KolviEngine::Object::Destroy(t);
-                return thumb;
+                const studio::DecodedPicture d = studio::DecodePicture(picture);
+                return d.ok ? studio::EncodeThumbnail(d.rgba, d.width, d.height) : nullptr;
             }
             PngBytes EncodeWorkingTexture() override
             {
@@ -282,7 +285,7 @@ namespace Studio
             void ShowPicture(const PngBytes& picture) override
             {
                 showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
-                m_Screen->ShowTexture(m_Screen->frameView, picture ? Cached(picture, false) : m_Screen->blankTexture);
+                m_Screen->ShowTexture(m_Screen->frameView, picture ? Cached(picture) : m_Screen->blankTexture);
             }
             void ShowOnions(const PngBytes& previous, const PngBytes& next) override
             {
@@ -358,12 +361,15 @@ namespace Studio
                     strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted",
                                         kFeedbackSeconds);
             }
-            // Drops every decoded texture (the scene ends).
+            // Drops every decoded texture (the scene ends); the encodes still running are waited
+            // for, their pictures settled into the frames.
             void ForgetTextures()
             {
                 std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
                 m_Ahead.Clear();
             }
+            // What the next capture would cost the main thread and the encodes still running.
+            size_t encodesRunning() const { return m_Encodes.running(); }
 
             // Starts decoding a picture on the job system unless its texture is at hand.
             void DecodeAhead(const PngBytes& png)
@@ -371,7 +377,7 @@ namespace Studio
                 if (!png)
                     return;
                 for (const Slot& slot : m_Slots)
-                    if (slot.key == png && !slot.white)
+                    if (slot.key == png)
                         return;
                 m_Ahead.Request(png);
             }
@@ -382,31 +388,12 @@ namespace Studio
             struct Slot
             {
                 PngBytes key;
-                bool white = false;
                 uint64_t used = 0;
             };
 
-            PngBytes ThumbnailOf(const Ref<Texture2D>& canvas)
+            // The least recently used slot, its old texture destroyed.
+            Ref<Texture2D>& FreeSlot(const PngBytes& png)
             {
-                Ref<Texture2D> thumb = Scaled(canvas, kThumbWidth, kThumbHeight);
-                if (!thumb)
-                    return nullptr;
-                PngBytes png = ToPng(KolviEngine::ImageConversion::EncodeToPNG(thumb));
-                KolviEngine::Object::Destroy(thumb);
-                return png;
-            }
-
-            // The picture's texture from the cache, decoded into the least recently used slot
-            // (its old texture destroyed first) when it is not there.
-            Ref<Texture2D> Cached(const PngBytes& png, bool whiteTransparent)
-            {
-                ++m_Clock;
-                for (size_t i = 0; i < m_Slots.size(); ++i)
-                    if (m_Slots[i].key == png && m_Slots[i].white == whiteTransparent)
-                    {
-                        m_Slots[i].used = m_Clock;
-                        return m_Screen->decoded->at_unchecked(int32_t(i));
-                    }
                 size_t victim = 0;
                 for (size_t i = 1; i < m_Slots.size(); ++i)
                     if (m_Slots[i].used < m_Slots[victim].used)
@@ -415,16 +402,42 @@ namespace Studio
                 if (slot)
                     KolviEngine::Object::Destroy(slot);
                 slot = nullptr;
-                // Playback asked for this picture's pixels ahead of time: only the upload is left.
-                if (!whiteTransparent)
-                    if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
+                m_Slots[victim] = Slot{png, ++m_Clock};
+                return slot;
+            }
+
+            // A capture's texture becomes the picture's.
+            void Adopt(const PngBytes& png, const Ref<Texture2D>& texture) { FreeSlot(png) = texture; }
+
+            // The picture's texture from the cache, decoded into the least recently used slot
+            // (its old texture destroyed first) when it is not there.
+            // The frame view and the onion skins share a picture's texture: the onion's shader
+            // makes the paper transparent.
+            Ref<Texture2D> Cached(const PngBytes& png)
+            {
+                ++m_Clock;
+                for (size_t i = 0; i < m_Slots.size(); ++i)
+                    if (m_Slots[i].key == png)
                     {
-                        slot = m_Screen->FromPixels(*ready);
-                        ++decodedAhead;
+                        m_Slots[i].used = m_Clock;
+                        return m_Screen->decoded->at_unchecked(int32_t(i));
                     }
+                Ref<Texture2D>& slot = FreeSlot(png);
+                uint32_t w = 0, h = 0;
+                if (const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h))
+                {
+                    // Still being encoded: the pixels the capture read back.
+                    studio::DecodedPicture picture{true, w, h, *pixels};
+                    slot = m_Screen->FromPixels(picture);
+                }
+                // Playback asked for this picture's pixels ahead of time: only the upload is left.
+                else if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
+                {
+                    slot = m_Screen->FromPixels(*ready);
+                    ++decodedAhead;
+                }
                 if (!slot)
-                    slot = m_Screen->Decode(ToManaged(png), whiteTransparent);
-                m_Slots[victim] = Slot{png, whiteTransparent, m_Clock};
+                    slot = m_Screen->Decode(ToManaged(png));
                 return slot;
             }
 
@@ -437,7 +450,7 @@ namespace Studio
                     const bool show = m_OnionsVisible && picture != nullptr;
                     view->SetActive(show);
                     if (show)
-                        m_Screen->ShowTexture(view, Cached(picture, true));
+                        m_Screen->ShowTexture(view, Cached(picture));
                 };
                 apply(m_Screen->previousOnion, m_Previous);
                 apply(m_Screen->nextOnion, m_Next);
@@ -448,6 +461,7 @@ namespace Studio
             uint64_t m_Clock = 0;
             PngBytes m_Blank, m_Previous, m_Next;
             studio::DecodeAhead m_Ahead{3};
+            studio::CanvasEncodes m_Encodes;
             bool m_OnionsVisible = true;
         };
 
@@ -642,9 +656,9 @@ namespace Studio
         camera->set_targetTexture(nullptr);
         Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
         KolviEngine::RenderTexture::set_active(captureTarget);
-        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height);
+        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+        canvas->set_filterMode(0);
         canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
-        canvas->Apply();
         KolviEngine::RenderTexture::set_active(previous);
         if (previousShown)
             previousOnion->SetActive(true);
@@ -665,21 +679,13 @@ namespace Studio
         return t;
     }
 
-    Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent)
+    Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png)
     {
-        Ref<Texture2D> t = xk::New<Texture2D>(2, 2);
+        // No mips: the canvas shows pictures at their own size.
+        Ref<Texture2D> t = xk::New<Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
         t->set_filterMode(0);
         if (!KolviEngine::ImageConversion::LoadImage(t, png))
             Log("[Studio] a picture did not decode");
-        if (whiteTransparent)
-        {
-            Ref<xk::Array<Color32>> pixels = t->GetPixels32();
-            for (Color32& c : *pixels)
-                if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)
-                    c = Color32(0, 0, 0, 0);
-            t->SetPixels32(pixels);
-            t->Apply();
-        }
         return t;
     }
 
@@ -802,6 +808,8 @@ namespace Studio
         if (!s_Session)
             return;
         ScreenCanvas& canvas = s_Session->canvas;
+        // The frames model holds a commit's picture from the frame its encode ended.
+        s_Session->editor.SettleEncodes(false);
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
             StripSlideFinished();
         if (canvas.feedbackUntil >= 0 && KolviEngine::Time::get_time() >= canvas.feedbackUntil)
@@ -1456,7 +1464,7 @@ namespace Studio
         const std::vector<PngBytes>& thumbnails = s_Session->editor.thumbnails();
         if (frame < 1 || size_t(frame) > thumbnails.size() || !thumbnails[size_t(frame - 1)])
             return nullptr;
-        Ref<Texture2D> t = Decode(ToManaged(thumbnails[size_t(frame - 1)]), false);
+        Ref<Texture2D> t = Decode(ToManaged(thumbnails[size_t(frame - 1)]));
         t->set_filterMode(1);
         return t;
     }
@@ -1516,7 +1524,7 @@ namespace Studio
         {
             if (backgroundTexture)
                 KolviEngine::Object::Destroy(backgroundTexture);
-            backgroundTexture = want ? Decode(ToManaged(want), true) : nullptr;
+            backgroundTexture = want ? Decode(ToManaged(want)) : nullptr;
             ShowTexture(backgroundView, backgroundTexture);
         }
         session.backgroundShown = want;

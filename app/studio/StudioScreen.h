@@ -256,10 +256,12 @@ namespace Studio
         // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
         Ref<xk::Array<uint8_t>> BlankPng();
         void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
-        Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent);
+        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2.
+        Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png);
         // A texture of pixels decoded off the main thread.
         Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
-        // The canvas with its strokes, onions hidden, at the stored resolution.
+        // The canvas with its strokes, onions hidden, at the stored resolution: read back into
+        // the texture's CPU copy, not uploaded (no mips).
         Ref<KolviEngine::Texture2D> RenderCanvas();
         // The canvas rectangle in screen pixels, clipped to the screen.
         void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);

@@ -411,6 +411,8 @@ namespace Studio
             editor->Stop();
         // What the canvas holds goes into its frame first.
         editor->CaptureCurrent();
+        // The export reads the pictures' bytes: the encodes still running are waited for.
+        editor->SettleEncodes(true);
         exportWidth = width;
         exportHeight = height;
         isRecording = true;
@@ -501,7 +503,7 @@ namespace Studio
             const studio::FrameEntry* entry = editor->document().GetFrame(f);
             Ref<xk::Array<uint8_t>> png = xk::Array<uint8_t>::New(int32_t(entry->image->size()));
             std::memcpy(&png->at_unchecked(0), entry->image->data(), entry->image->size());
-            Ref<Texture2D> picture = screen->Decode(png, false);
+            Ref<Texture2D> picture = screen->Decode(png);
             screen->ShowTexture(screen->frameView, picture);
             camera->set_targetTexture(target);
             camera->Render();

@@ -1,0 +1,67 @@
+#pragma once
+// The canvas's pictures encoded off the main thread: a commit hands over the pixels it read
+// back and gets stand-ins at once, the picture's PNG and its 400 x 225 thumbnail's PNG are made
+// by a job of the job system while the screen keeps drawing.
+//
+// A stand-in is a PngBytes of its own, empty (no real picture is empty), that the frames model
+// holds until the job ends; Take then pairs every stand-in of a finished job with its bytes, and
+// the holder swaps one for the other. Whoever needs a picture's bytes (a save, an export, a
+// thumbnail of a stored picture) takes with wait = true first: that waits for the jobs still
+// running only.
+//
+// Pixels are 8-bit RGBA, the bottom row first (as textures store them); PNG settings are the
+// engine's texture encoder's. A picture that fails to encode comes back as null bytes.
+//
+// Contract: main thread only (the jobs run on the workers). The destructor waits for every job,
+// so nothing outlives the pixels it reads.
+
+#include "app/StudioDocument.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace studio
+{
+    // True for a stand-in of a picture still being encoded.
+    inline bool IsStandIn(const PngBytes& png)
+    {
+        return png && png->empty();
+    }
+
+    struct EncodedPicture
+    {
+        PngBytes standIn; // what the holder has
+        PngBytes bytes;   // what it is (null when the encode failed)
+    };
+
+    // The encodes a job runs; exposed for the benchmark and tests.
+    PngBytes EncodePixels(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+    PngBytes EncodeThumbnail(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+
+    class CanvasEncodes
+    {
+      public:
+        CanvasEncodes();
+        ~CanvasEncodes();
+        CanvasEncodes(const CanvasEncodes&) = delete;
+        CanvasEncodes& operator=(const CanvasEncodes&) = delete;
+
+        struct StandIns
+        {
+            PngBytes picture, thumbnail; // null for the half not asked for
+        };
+        // Starts a job over `rgba` (width x height). Null stand-ins when nothing is asked for or
+        // the size does not match the pixels.
+        StandIns Start(std::vector<uint8_t> rgba, uint32_t width, uint32_t height, bool picture, bool thumbnail);
+        // The finished jobs' pictures (every job's when wait is set), each handed out once.
+        std::vector<EncodedPicture> Take(bool wait);
+        // The pixels behind a stand-in not yet taken (null otherwise): what the picture shows.
+        const std::vector<uint8_t>* PixelsOf(const PngBytes& standIn, uint32_t& width, uint32_t& height) const;
+        size_t running() const { return m_Jobs.size(); }
+
+      private:
+        struct Job;
+        std::vector<std::unique_ptr<Job>> m_Jobs;
+    };
+} // namespace studio
