@@ -486,6 +486,46 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@
     fi
 fi
 
+# Quitting while a commit is encoded: the add frame's encode of frame 1 runs while the close
+# asks to quit; the quit panel's save waits for it, and the reopened project holds the stroke.
+ENCODE_HOME="$WORK/encode-home"
+ENCODE_PROJECT="$ENCODE_HOME/Documents/Project0.kolvi"
+cat >"$WORK/encode-quit.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key return
+close
+wait log "[Project] quit refused: unsaved changes"
+wait 1
+tap-object ConfirmSaveAndQuit
+wait log "[Project] quitting"
+wait 100
+SCRIPT
+cat >"$WORK/encode-reopen.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $ENCODE_PROJECT
+tap-object PickProjectFile
+wait log "[Project] opened $ENCODE_PROJECT frames=2"
+screenshot $WORK/encode-reopened.png
+wait 1
+quit
+SCRIPT
+if run encode-quit 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 1920x1080@1 --script "$WORK/encode-quit.ks"; then
+    expect_order "[Studio] frame added 2" "[Project] quit refused: unsaved changes" \
+        "[Project] saved Project0.kolvi frames=2" "[Project] quitting"
+    expect_line "errors=0"
+    if run encode-reopen 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 1920x1080@1 \
+        --script "$WORK/encode-reopen.ks"; then
+        [ -s "$WORK/encode-reopened.png" ] && probe encode-reopened "$WORK/encode-reopened.png" "800 425=$RED" \
+            "800 300=$WHITE"
+    fi
+fi
+
 # The storage probe: the space of the Documents volume before, with and after a 5 MB file it
 # writes and deletes, in whole megabytes (free + used = total, each rounded down); the file reads back whole and
 # is gone afterwards.
