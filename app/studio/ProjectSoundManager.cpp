@@ -9,6 +9,7 @@
 #include "ProjectStore.h"
 #include "WaveformImage.h"
 #include "KolviEngine/AudioSettings.h"
+#include "KolviEngine/Time.h"
 #include "app/sound/PlaybackPasses.h"
 #include "app/sound/SoundFilePlacement.h"
 #include "app/sound/SoundMath.h"
@@ -375,8 +376,13 @@ namespace Studio
         if (!s_Passes)
             BeginPlayback(frameCount);
         const int rate = KolviEngine::AudioSettings::get_outputSampleRate();
-        const int64_t now = int64_t(std::llround(KolviEngine::AudioSettings::get_dspTime() * rate));
-        const studio::PassStep step = s_Passes->Step(now, frameCount);
+        // The picture chosen now is seen when this frame is presented, once the mixer has
+        // mixed the frame's sound after it: passes start, and frames change, on that sample,
+        // so the first frame and its sound begin on the same tick.
+        const int64_t mixed = int64_t(std::llround(KolviEngine::AudioSettings::get_dspTime() * rate));
+        const int64_t presented =
+            mixed + std::max<int64_t>(0, std::llround(double(KolviEngine::Time::get_unscaledDeltaTime()) * rate));
+        const studio::PassStep step = s_Passes->Step(presented, frameCount);
         Ref<ProjectSoundManager> self = instance;
         for (const studio::ScheduledPass& pass : step.schedule)
         {

@@ -13,6 +13,7 @@
 #include "KolviEngine/ScreenCapture.h"
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Time.h"
+#include "KolviEngine/AudioSettings.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "app/CanvasEncodes.h"
@@ -958,7 +959,9 @@ namespace Studio
                 s_Session->editor.ShowPlaybackFrame(f);
                 Log("[Studio] playing frame " + std::to_string(f) + " at " +
                     std::to_string(KolviEngine::Time::get_frameCount()) +
-                    " decoded ahead=" + std::to_string(s_Session->canvas.decodedAhead));
+                    " decoded ahead=" + std::to_string(s_Session->canvas.decodedAhead) + " dsp " +
+                    std::to_string(std::llround(KolviEngine::AudioSettings::get_dspTime() *
+                                                KolviEngine::AudioSettings::get_outputSampleRate())));
             }
             co_yield nullptr;
         }

@@ -3,14 +3,17 @@
 # (kolvi_make_project), at 480 x 270 on a 1920 x 1080 screen: the export panel shows which
 # frame it records of how many, the log says "[Export] progress N/M" along the way, and the
 # panel's cancel ends an export without a video: no MP4 is left under the export's name, and
-# an earlier export of that name stays as it was. Every step waits for the program's own line.
-# usage: run_export_tests.sh PLAYER BUNDLES_DIR WORKDIR MAKE_PROJECT MP4_PROBE
+# an earlier export of that name stays as it was. In playback, a click at the start of the
+# project's sound is heard when the first frame is seen, pass after pass (--audio wav:). Every
+# step waits for the program's own line.
+# usage: run_export_tests.sh PLAYER BUNDLES_DIR WORKDIR MAKE_PROJECT MP4_PROBE WAV_PROBE
 set -u
 PLAYER=$1
 APP=$2/Studio.app
 WORK=$3
 MAKE_PROJECT=$4
 MP4_PROBE=$5
+WAV_PROBE=$6
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
@@ -68,6 +71,50 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script
     leftovers=$(find "$HOME_DIR" -name '*.mp4' ! -path "$EXPORT" | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left besides the export"
     [ -s "$WORK/01-progress.png" ] || fail "no screenshot of the progress"
+fi
+
+# The sound and the first frame start on the same tick. The picture a frame chooses is seen
+# when that frame is presented, once the mixer has mixed the frame's sound: "[Studio] playing
+# frame 1 ... dsp D" says the DSP clock D as the frame began, so the frame is seen at D plus
+# one frame of samples (1/60 s). The first pass's click starts there (the probe's onset may
+# come a few samples into the click); a later pass starts on its computed sample, which falls
+# inside the frame whose present first shows it, so its click comes less than a frame before.
+SHORT="$WORK/Short.kolvi"
+cp "$(dirname "$0")/click.wav" "$WORK/click.wav"
+case=make-short
+out="$WORK/make-short.log"
+"$MAKE_PROJECT" "$SHORT" 3 >"$out" 2>&1 || fail "the project was not written"
+cat >"$WORK/sync.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $SHORT
+tap-object PickProjectFile
+wait log "[Project] opened $SHORT frames=3"
+answer $WORK/click.wav
+tap-object PickSound
+wait log "[Sound] imported click.wav"
+key space
+wait log "[Sound] pass 6 at sample"
+key space
+wait log "[Studio] toggle play: done"
+quit
+SCRIPT
+if run sync 0 --bundle "$APP" --home "$WORK/sync-home" --screen 480x270@1 --audio "wav:$WORK/sync.wav" \
+    --script "$WORK/sync.ks"; then
+    expect_line "errors=0"
+    rate=$("$WAV_PROBE" "$WORK/sync.wav" info 2>&1 | sed -n 's/.* rate=\([0-9]*\).*/\1/p')
+    if got=$("$WAV_PROBE" "$WORK/sync.wav" onsets:0.05:0.1 2>&1) && [ -n "$rate" ]; then
+        verdict=$(paste -d ' ' <(grep -oE '\[Studio\] playing frame 1 at .* dsp [0-9]+' "$out" | awk '{print $NF}' | head -5) \
+            <(tr ',' '\n' <<<"${got#onsets=}" | head -5) | awk -v frame=$((rate / 60)) '
+            NF != 2 { print "pass " NR ": " $0; bad = 1; exit }
+            { seen = $1 + frame; early = NR == 1 ? 0 : frame - 1 }
+            $2 < seen - early || $2 >= seen + 64 { print "pass " NR - 1 ": frame 1 seen at sample " seen ", click at " $2; bad = 1; exit }
+            END { if (!bad && NR < 5) print "only " NR " passes" }')
+        [ -z "$verdict" ] || fail "sync: $verdict"
+    else
+        fail "wav probe: $got"
+    fi
+    rm -f "$WORK/sync.wav"
 fi
 
 finish_cases "all export cases passed"
