@@ -1,12 +1,9 @@
-// The studio's project file and video export with 100 drawn 1920x1080 frames:
+// The studio's project file with 100 drawn 1920x1080 frames (the export: StudioExportBench.cpp):
 // - saving: each frame's PNG encoded on the job system, the pictures compressed into the
 //   project file on the job system, the file saved whole; beside libpng's simplified API
 //   writing the 100 PNG files one after another;
 // - opening: the file read and every picture decoded back to PNG on the job system; beside
-//   libpng's simplified API reading the 100 PNG files to pixels;
-// - exporting: each frame converted once and encoded as the ceil(63 n / 25) video frames it
-//   lasts, with the cut sound; beside real time (n x 0.084 s), with the process's resident
-//   memory after frames 10 and 100 (flat: the recorder holds a few frames at most).
+//   libpng's simplified API reading the 100 PNG files to pixels.
 #include "bench/support/BenchOnce.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -16,7 +13,6 @@
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
 #include "bench/support/LineArt.h"
-#include "platform/media/Mp4Recorder.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -226,68 +222,4 @@ namespace
         }
     }
     BENCHMARK(BM_OpenFrames_LibpngSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-    double ResidentMB()
-    {
-        long pages = 0, resident = 0;
-        std::FILE* f = std::fopen("/proc/self/statm", "r");
-        if (f)
-        {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(f);
-        }
-        return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
-    }
-
-    // 100 frames at 1920x1080 with a stereo sound, as the offline export runs them; the
-    // frame's drawing and readback are the copy of a drawn picture into the readback buffer.
-    void BM_Export100Frames_1080p(benchmark::State& state)
-    {
-        const std::string path = Scratch() + "/export.mp4";
-        std::vector<uint8_t> readback(size_t(kWidth) * kHeight * 4);
-        const int64_t soundFrames = int64_t(std::ceil(kFrames * 0.084 * 48000));
-        std::vector<float> sound(size_t(soundFrames) * 2, 0.1f);
-        double rss10 = 0, rss50 = 0, rss100 = 0;
-        for (auto _ : state)
-        {
-            media::RecorderSettings s;
-            s.width = int(kWidth);
-            s.height = int(kHeight);
-            s.audioSampleRate = 48000;
-            s.audioChannels = 2;
-            std::string error;
-            auto recorder = media::Mp4Recorder::Create(path, s, error);
-            if (!recorder)
-            {
-                state.SkipWithError(error.c_str());
-                break;
-            }
-            recorder->CommitSamples(sound.data(), sound.size(), 0);
-            int64_t k = 0;
-            for (int i = 1; i <= kFrames; ++i)
-            {
-                const int64_t end = (int64_t(i) * 63 + 24) / 25;
-                std::memcpy(readback.data(), Drawings()[size_t(i) % 10].data(), readback.size());
-                recorder->CommitFrame(readback.data(), size_t(kWidth) * 4, media::RowOrder::BottomFirst,
-                                      k * 1000000 / 30, int(end - k));
-                k = end;
-                if (i == 10)
-                    rss10 = ResidentMB();
-                if (i == 50)
-                    rss50 = ResidentMB();
-            }
-            rss100 = ResidentMB();
-            if (recorder->WaitFinished(&error).empty())
-                state.SkipWithError(error.c_str());
-        }
-        state.counters["rss_MB_at_10"] = rss10;
-        state.counters["rss_MB_at_50"] = rss50;
-        state.counters["rss_MB_at_100"] = rss100;
-        state.counters["realtime_s"] = kFrames * 0.084;
-    }
-    BENCHMARK(BM_Export100Frames_1080p)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(kolvi::bench::Iterations(1));
 } // namespace

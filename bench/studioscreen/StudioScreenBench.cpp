@@ -3,7 +3,10 @@
 //     Mesa's software rasteriser, idle (/0) and with a stroke in progress (/1: one point a
 //     frame, 500 points), side by side; the main thread's processor time and the wall time
 //     per frame as the player reports them (--frame-stats), averaged over the frames after
-//     the studio is up. The aim: under 8 ms a frame with the stroke.
+//     the studio is up. The aim: under 8 ms a frame with the stroke. Each run starts from a
+//     home of a user who has seen the guided demonstration (it plays for the first two new
+//     projects and ignores the touch), so the stroke measured is the bench's own: a run
+//     whose log does not show that stroke ending fails.
 //   BM_FramesInMemory/1 and /1000: the editing logic holding N distinct 1080p line-art frames
 //     inserted one by one (each a PNG picture and a 400 x 225 PNG thumbnail), then the strip
 //     scrolled end to end with a texture's worth of pixels decoded only for the 8 items in
@@ -12,14 +15,18 @@
 
 #include "bench/support/BenchOnce.h"
 #include "app/StudioEditor.h"
+#include "app/home/HomeNames.h"
 #include "bench/support/LineArt.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -176,12 +183,36 @@ namespace
         double cpuMs = 0, wallMs = 0;
     };
 
-    // The studio run with the script; false when it failed or reported no frames.
-    bool StudioFrameFigures(const std::string& script, FrameFigures& out)
+    // The data version the bundle's boot asks for ("requiredDataVersion" of its boot scene);
+    // a home whose preferences hold a lower one is cleared at start.
+    int RequiredDataVersion()
+    {
+        std::ifstream in(KOLVI_BENCH_BOOT_SCENE);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t key = text.find("\"requiredDataVersion\"");
+        const size_t colon = key == std::string::npos ? key : text.find(':', key);
+        return colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
+    }
+
+    // A fresh home whose user has seen the demonstration: the first new project opens for
+    // drawing at once.
+    void SeedHome(const std::string& home)
+    {
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/Library/Preferences");
+        std::ofstream(home + "/Library/Preferences/com.kolvi.studio.json")
+            << "{\"" << home::kDataVersionKey << "\":" << RequiredDataVersion() << ",\"" << home::kNewProjectCounterKey
+            << "\":2}\n";
+    }
+
+    // The studio run with the script; false when it failed, reported no frames or did not
+    // log `mustLog`.
+    bool StudioFrameFigures(const std::string& script, const std::string& mustLog, FrameFigures& out)
     {
         // Beside the benchmark program, whose own name this folder must not take.
         const std::string work = "studio_screen_bench-work";
         mkdir(work.c_str(), 0755);
+        SeedHome(work + "/home");
         const std::string scriptPath = work + "/run.ks", log = work + "/run.log";
         std::ofstream(scriptPath) << script;
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle", KOLVI_BENCH_STUDIO, "--home",
@@ -204,13 +235,15 @@ namespace
             return false;
         std::ifstream in(log);
         std::string line;
-        bool ready = false;
+        bool ready = false, logged = mustLog.empty();
         int timed = 0, after = 0;
         FrameFigures sum;
         while (std::getline(in, line))
         {
             if (line.find("[Studio] ready") != std::string::npos)
                 ready = true;
+            if (!mustLog.empty() && line.find(mustLog) != std::string::npos)
+                logged = true;
             unsigned long long frame = 0;
             double cpu = 0, wall = 0;
             if (ready &&
@@ -223,7 +256,7 @@ namespace
                 ++timed;
             }
         }
-        if (timed == 0)
+        if (timed == 0 || !logged)
             return false;
         out.cpuMs = sum.cpuMs / timed;
         out.wallMs = sum.wallMs / timed;
@@ -242,9 +275,9 @@ namespace
         for (auto _ : state)
         {
             FrameFigures f;
-            if (!StudioFrameFigures(script, f))
+            if (!StudioFrameFigures(script, stroke ? "[Studio] stroke 1 ended" : "", f))
             {
-                state.SkipWithError("kolvi-player failed");
+                state.SkipWithError("kolvi-player failed, or the stroke was not the bench's own");
                 return;
             }
             cpu += f.cpuMs;
