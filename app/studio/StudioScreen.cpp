@@ -582,6 +582,7 @@ namespace Studio
         s_Session->doc.SetBlankImage(ToPng(BlankPng()));
         s_Session->editor.NewProject();
         SetUpTools();
+        MarkStartingSwatch();
         if (kits::lines::RegisterEndCap(kEndCapStyle, kits::lines::EndCapKind::Both,
                                         capTextureFirst ? capTextureFirst->GetInstanceID() : 0,
                                         capTextureSecond ? capTextureSecond->GetInstanceID() : 0))
@@ -1107,12 +1108,31 @@ namespace Studio
             colourPicker->set_color(colour);
         else
             currentColour = colour;
-        if (colourMarker)
-        {
-            colourMarker->get_transform()->SetParent(swatch->get_transform(), false);
-            colourMarker->get_transform()->set_localPosition(Vector3(0, 0, 0));
-        }
+        MarkSwatch(swatch);
         ApplyPickerColour();
+    }
+
+    void StudioScreen::MarkSwatch(Ref<KolviEngine::UI::Graphic> swatch)
+    {
+        if (!colourMarker || !swatch)
+            return;
+        colourMarker->get_transform()->SetParent(swatch->get_transform(), false);
+        colourMarker->get_transform()->set_localPosition(Vector3(0, 0, 0));
+        colourMarker->SetActive(true);
+    }
+
+    void StudioScreen::MarkStartingSwatch()
+    {
+        // The marker waits at the middle of the screen in the scene until a swatch takes it:
+        // the starting colour's swatch takes it at once, and with no such swatch it hides.
+        Ref<KolviEngine::UI::Graphic> marked;
+        for (int32_t i = 0; i < kSwatchCount && swatchRow && i < swatchRow->get_childCount(); ++i)
+            if (Ref<KolviEngine::UI::Graphic> g = Swatch(i); g && g->get_color() == currentColour)
+                marked = g;
+        if (marked)
+            MarkSwatch(marked);
+        else if (colourMarker)
+            colourMarker->SetActive(false);
     }
 
     void StudioScreen::ApplyPickerColour()

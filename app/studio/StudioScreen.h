@@ -196,6 +196,8 @@ namespace Studio
         // pick does the same through the row (an equal swatch is selected, else the row takes the
         // colour first).
         void SelectSwatch(Ref<KolviEngine::UI::Graphic> swatch);
+        void MarkSwatch(Ref<KolviEngine::UI::Graphic> swatch);
+        void MarkStartingSwatch();
         void ApplyPickerColour();
         void SetColour(KolviEngine::Color colour);
 
