@@ -18,6 +18,8 @@ RED="255 0 0"
 BLUE="0 0 255"
 RED_ONION="255 175 175"
 BLUE_ONION="175 175 255"
+# The selected swatch under its marker (white at 0.35): the starting red swatch.
+MARKED_RED="255 89 89"
 
 # Stroke 1 (red, the starting colour) runs along y 400..450 through (800, 425); stroke 2
 # (blue, swatch 1) along y = 700; stroke 3 (the colour the eyedropper sampled from stroke 2)
@@ -92,6 +94,12 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     done
     # White before drawing, at the screen centre too.
     probe blank "$WORK/01-blank.png" "960 540=$WHITE" "800 425=$WHITE" "400 200=$WHITE" "1590 890=$WHITE"
+    # Nothing waits at the centre: its pixel is opaque (the swatch marker once sat there at
+    # 0.35 alpha before a colour was chosen), and the starting colour's swatch carries the
+    # marker (red lightened by it) from the start.
+    centre=$("$PNG_PROBE" "$WORK/01-blank.png" 960 540 2>&1 | tail -1)
+    [ "$centre" = "960,540=255 255 255 255" ] || fail "blank: the centre is $centre, expected opaque white"
+    probe marked "$WORK/01-blank.png" "80 240=$MARKED_RED"
     probe stroke1 "$WORK/02-stroke1.png" "800 425=$RED" "800 700=$WHITE" "960 540=$WHITE"
     # The new frame is blank where stroke 2 goes; stroke 1 shows only as the previous frame's onion
     # skin (its colour at 80 of 255 over white).
@@ -578,7 +586,8 @@ fi
 # The safe area: with 60 points at the top taken (a notch, there before the studio opens) the
 # main camera's viewport shrinks to the 1920 x 1020 pixels left, so the canvas shows 1208 x 680
 # pixels at 356..1564 x 230..910 from the top, and a stroke lands under its drag; the panels
-# fitted to the safe area move down by half the inset (swatch 0 from y 215..265 to 245..295).
+# fitted to the safe area move down by half the inset (swatch 0, marked, from y 215..265 to
+# 245..295).
 GREY="89 89 97"
 cat >"$WORK/safe.ks" <<SCRIPT
 wait log "[Home] ready" max 600
@@ -600,7 +609,7 @@ if run safe 0 --bundle "$APP" --home "$WORK/home-safe" --screen 1920x1080@1 --sc
     expect_line "[Studio] safe area panels 5 0.0000,0.0000 1920.0000,1020.0000"
     expect_line "[Project] panels fitted 1"
     probe safe-blank "$WORK/safe-blank.png" "960 215=$GREY" "960 235=$WHITE" "960 905=$WHITE" "340 540=$GREY" \
-        "360 540=$WHITE" "80 292=$RED"
+        "360 540=$WHITE" "80 292=$MARKED_RED"
     probe safe-stroke "$WORK/safe-stroke.png" "800 425=$RED" "960 540=$WHITE"
 fi
 
