@@ -283,7 +283,7 @@ int main(int argc, char** argv)
             return Fail(3, "unknown device '" + options.device + "' (known: " + hk::DeviceProfileNames() + ")");
         config.device = *profile;
     }
-    if (!options.screen.empty() && !hk::ApplyScreenSpec(options.screen, config.device, &error))
+    if (!options.screen.empty() && !hk::ApplyScreenSpec(options.screen, config.device, &error, &config.windowShape))
         return Fail(3, "bad --screen '" + options.screen + "': " + error);
 
     // Sound goes to ALSA when a person may be listening (a window, real time), else it is
@@ -404,6 +404,13 @@ int main(int argc, char** argv)
             {
                 fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
                 scriptStatus = 2;
+            }
+            else
+            {
+                // Where the picture went (and when: whoever waits for it may read it now).
+                printf("host: frame %llu screenshot written to %s\n", static_cast<unsigned long long>(frame),
+                       path.c_str());
+                fflush(stdout);
             }
         }
     };

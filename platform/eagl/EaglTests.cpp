@@ -237,4 +237,35 @@ namespace eagl
             EXPECT_EQ(GetGLProcAddress("glResolveMultisampleFramebufferAPPLE"), nullptr);
         EXPECT_FALSE(CurrentContextHasExtension("GL_EXT_debug"));
     }
+
+    TEST(LetterboxRect, FitsThePictureWithItsAspectAndCentresIt)
+    {
+        struct Case
+        {
+            int pictureWidth, pictureHeight, windowWidth, windowHeight;
+            WindowRect expected;
+        } cases[] = {
+            {1920, 1080, 1920, 1080, {0, 0, 1920, 1080}},   // same size
+            {1920, 1080, 960, 540, {0, 0, 960, 540}},       // same aspect, smaller
+            {1920, 1080, 1600, 1200, {0, 150, 1600, 900}},  // taller window: bars above and below
+            {1920, 1080, 2400, 1080, {240, 0, 1920, 1080}}, // wider window: bars at the sides
+            {1080, 1920, 1920, 1080, {656, 0, 608, 1080}},  // portrait picture in a landscape window
+            {1920, 1080, 1601, 1200, {0, 149, 1601, 901}},  // rounded height; the odd bar pixel below
+            {3, 2, 4, 4, {0, 0, 4, 3}},                     // 8/3 rounds to 3; the odd bar pixel below
+            {4000, 10, 10, 10, {0, 4, 10, 1}},              // never thinner than a pixel
+            {0, 1080, 1920, 1080, {}},
+            {1920, 1080, 0, 1080, {}},
+            {1920, -1, 1920, 1080, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " in " << c.windowWidth
+                                              << "x" << c.windowHeight);
+            const WindowRect r = LetterboxRect(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight);
+            EXPECT_EQ(r.x, c.expected.x);
+            EXPECT_EQ(r.y, c.expected.y);
+            EXPECT_EQ(r.width, c.expected.width);
+            EXPECT_EQ(r.height, c.expected.height);
+        }
+    }
 } // namespace eagl

@@ -11,6 +11,7 @@
 
 #include "platform/eagl/EglDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hk
@@ -76,9 +77,12 @@ namespace hk
         if (m_Config.window)
         {
             Screen* s = Screen::Main();
-            Rect b = s->bounds();
-            m_X11 = X11Host::Open(*this, m_Config.windowTitle, int(std::lround(b.size.width * s->scale())),
-                                  int(std::lround(b.size.height * s->scale())), s->scale());
+            const Size fixed = s->fixedSize();
+            const bool landscape = m_Config.windowShape == ScreenShape::Landscape;
+            const double across = landscape ? std::max(fixed.width, fixed.height) : std::min(fixed.width, fixed.height);
+            const double down = landscape ? std::min(fixed.width, fixed.height) : std::max(fixed.width, fixed.height);
+            m_X11 = X11Host::Open(*this, m_Config.windowTitle, int(std::lround(across * s->scale())),
+                                  int(std::lround(down * s->scale())), s->scale());
             if (!m_X11)
                 return false;
             SetHostWindowSurface(m_X11->surface());

@@ -90,8 +90,11 @@ namespace hk
         uint64_t maxFrames = 0;
         // Passed to willFinishLaunching/didFinishLaunching (Null: none).
         Value launchOptions;
-        // Windowed mode: an X11 window shows the main screen, the mouse is finger 0.
+        // Windowed mode: an X11 window shows the main screen, the mouse is finger 0. The
+        // window opens with the screen's sides the way `windowShape` says (a spec's W x H as
+        // given), whatever orientation the interface takes; the picture keeps its aspect in it.
         bool window = false;
+        ScreenShape windowShape = ScreenShape::Portrait;
         std::string windowTitle = "kolvi";
     };
 

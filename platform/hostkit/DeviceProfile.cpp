@@ -79,7 +79,7 @@ namespace hk
         return s;
     }
 
-    bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error)
+    bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error, ScreenShape* shape)
     {
         auto fail = [&](const char* why)
         {
@@ -106,6 +106,8 @@ namespace hk
         double scale = std::strtod(scaleText.c_str(), &end);
         if (!end || *end != '\0' || !std::isfinite(scale) || scale < 1 || scale > 4)
             return fail("scale must be 1 to 4");
+        if (shape)
+            *shape = w > h ? ScreenShape::Landscape : ScreenShape::Portrait;
         if (w > h)
             std::swap(w, h);
         profile.widthPoints = double(w);

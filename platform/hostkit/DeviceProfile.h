@@ -35,8 +35,17 @@ namespace hk
     // The table's model strings, in table order, separated by ", " (for usage texts).
     std::string DeviceProfileNames();
 
+    // Which way round a screen spec gave its sides.
+    enum class ScreenShape
+    {
+        Portrait = 0,  // W <= H
+        Landscape = 1, // W > H
+    };
+
     // Parses "WxH@SCALE" (W, H whole points 1..8192; SCALE 1..4, may have a fraction) into
     // the profile's screen: W x H is taken as portrait (swapped when W > H); native
-    // scale = scale. False with `error` set, profile untouched, on anything else.
-    bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error = nullptr);
+    // scale = scale; `shape` (when given) says which way round W x H was written. False with
+    // `error` set, profile and shape untouched, on anything else.
+    bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error = nullptr,
+                         ScreenShape* shape = nullptr);
 } // namespace hk

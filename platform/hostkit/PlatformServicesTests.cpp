@@ -72,9 +72,11 @@ namespace hk
             const char* spec;
             bool ok;
             double w, h, scale;
+            ScreenShape shape = ScreenShape::Portrait;
         } cases[] = {
             {"375x667@2", true, 375, 667, 2},
-            {"667x375@2", true, 375, 667, 2}, // landscape given: portrait kept
+            {"667x375@2", true, 375, 667, 2, ScreenShape::Landscape}, // portrait kept, the shape says
+            {"1920x1080@1", true, 1080, 1920, 1, ScreenShape::Landscape},
             {"100x100@2.5", true, 100, 100, 2.5},
             {"1x8192@1", true, 1, 8192, 1},
             {"375x667", false, 0, 0, 0},
@@ -95,7 +97,10 @@ namespace hk
             SCOPED_TRACE(c.spec);
             DeviceProfile p = DefaultDeviceProfile();
             std::string error;
-            EXPECT_EQ(ApplyScreenSpec(c.spec, p, &error), c.ok);
+            // A failed parse leaves the shape as it was.
+            ScreenShape shape = c.ok ? ScreenShape(-1) : ScreenShape::Landscape;
+            EXPECT_EQ(ApplyScreenSpec(c.spec, p, &error, &shape), c.ok);
+            EXPECT_EQ(shape, c.ok ? c.shape : ScreenShape::Landscape);
             if (c.ok)
             {
                 EXPECT_EQ(p.widthPoints, c.w);

@@ -4,12 +4,12 @@
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/SystemServices.h"
-#include "platform/hostkit/Window.h"
 
 #include "platform/eagl/WindowSurface.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #ifdef HK_HAVE_X11
@@ -20,6 +20,18 @@
 
 namespace hk
 {
+    bool WindowPixelToViewPoint(const eagl::WindowRect& picture, Size view, int x, int y, Point& p)
+    {
+        p = {};
+        if (picture.width <= 0 || picture.height <= 0)
+            return false;
+        const int px = std::clamp(x, picture.x, picture.x + picture.width - 1);
+        const int py = std::clamp(y, picture.y, picture.y + picture.height - 1);
+        p.x = double(px - picture.x) * view.width / double(picture.width);
+        p.y = double(py - picture.y) * view.height / double(picture.height);
+        return px == x && py == y;
+    }
+
 #ifdef HK_HAVE_X11
     std::unique_ptr<X11Host> X11Host::Open(Application& app, const std::string& title, int w, int h, double scale)
     {
@@ -58,6 +70,7 @@ namespace hk
         host->m_Width = w;
         host->m_Height = h;
         host->m_Scale = scale > 0 ? scale : 1;
+        LogLine("hostkit: window opened at %dx%d", w, h);
         // Typed text comes through an input context where the server offers an input
         // method; without one, key presses are looked up as Latin-1.
         XSetLocaleModifiers("");
@@ -264,15 +277,29 @@ namespace hk
     {
         ::Display* dpy = static_cast<::Display*>(m_Display);
         bool queued = false;
-        auto touch = [&](TouchPhase phase, int x, int y)
+        // The pointer's place on the main screen, through the letterbox of the last present
+        // (before the first, the one the screen's picture will get).
+        auto toView = [&](int x, int y, Point& p)
+        {
+            const Screen* screen = Screen::Main();
+            const Size view = screen ? screen->bounds().size : Size{m_Width / m_Scale, m_Height / m_Scale};
+            eagl::WindowRect picture;
+            int ww = 0, wh = 0;
+            if (!m_Surface || !m_Surface->picture(picture, ww, wh) || ww != m_Width || wh != m_Height)
+                picture = eagl::LetterboxRect(int(std::lround(view.width * m_Scale)),
+                                              int(std::lround(view.height * m_Scale)), m_Width, m_Height);
+            return WindowPixelToViewPoint(picture, view, x, y, p);
+        };
+        auto touch = [&](TouchPhase phase, Point location)
         {
             TouchSample s;
             s.finger = 0;
             s.phase = phase;
-            s.location = {double(x) / m_Scale, double(y) / m_Scale};
+            s.location = location;
             m_App->injectTouch(s);
             queued = true;
         };
+        Point at;
         while (XPending(dpy) > 0)
         {
             XEvent e;
@@ -282,21 +309,26 @@ namespace hk
             switch (e.type)
             {
             case ButtonPress:
-                if (e.xbutton.button == Button1 && !m_Pressed)
+                // A press on a bar touches nothing: the screen ends at the picture's edge.
+                if (e.xbutton.button == Button1 && !m_Pressed && toView(e.xbutton.x, e.xbutton.y, at))
                 {
                     m_Pressed = true;
-                    touch(TouchPhase::Began, e.xbutton.x, e.xbutton.y);
+                    touch(TouchPhase::Began, at);
                 }
                 break;
             case MotionNotify:
                 if (m_Pressed)
-                    touch(TouchPhase::Moved, e.xmotion.x, e.xmotion.y);
+                {
+                    toView(e.xmotion.x, e.xmotion.y, at);
+                    touch(TouchPhase::Moved, at);
+                }
                 break;
             case ButtonRelease:
                 if (e.xbutton.button == Button1 && m_Pressed)
                 {
                     m_Pressed = false;
-                    touch(TouchPhase::Ended, e.xbutton.x, e.xbutton.y);
+                    toView(e.xbutton.x, e.xbutton.y, at);
+                    touch(TouchPhase::Ended, at);
                 }
                 break;
             case KeyPress:
@@ -365,23 +397,17 @@ namespace hk
                 if (m_Pressed)
                 {
                     m_Pressed = false;
-                    touch(TouchPhase::Cancelled, 0, 0);
+                    touch(TouchPhase::Cancelled, Point{});
                 }
                 break;
             case ConfigureNotify:
+                // The screen is the device's and keeps its size; the next present fits
+                // its picture into the new window.
                 if (e.xconfigure.width != m_Width || e.xconfigure.height != m_Height)
                 {
                     m_Width = e.xconfigure.width;
                     m_Height = e.xconfigure.height;
-                    if (Screen* s = Screen::Main())
-                    {
-                        double pw = m_Width / m_Scale, ph = m_Height / m_Scale;
-                        int o = s->interfaceOrientation();
-                        s->setFixedSize((o == 3 || o == 4) ? Size{ph, pw} : Size{pw, ph});
-                        for (Window* w : Window::AllWindows())
-                            if (w->screen() == s)
-                                w->setFrame(s->bounds());
-                    }
+                    LogLine("hostkit: window resized to %dx%d", m_Width, m_Height);
                 }
                 break;
             case UnmapNotify:

@@ -1,14 +1,19 @@
 #pragma once
 // Windowed mode: one X11 window showing the main screen (GL layers of views on the
-// main screen present into it), with the mouse standing in for finger 0:
-// left button press/motion/release -> began/moved/ended at (pixel / scale) points;
+// main screen present into it, letterboxed: the picture keeps its aspect at any window size),
+// with the mouse standing in for finger 0: left button press/motion/release ->
+// began/moved/ended at the main screen's point under the pointer (through the letterbox; a
+// press on a bar is not a touch, a touch dragged onto a bar stays at the picture's edge);
 // focus lost while pressed -> cancelled; key presses and releases -> the application's key
 // sink (Keys.h codes; a held key's repeats are not new presses; focus lost releases them), and
 // the text a press types (through an input context, Latin-1 without one) -> the application's
 // typed text; the pasteboard -> the CLIPBOARD selection (UTF8_STRING; owned when set, asked
 // of its owner when read, at most 200 ms); closing the window ->
-// terminate; unmap/map -> background/foreground; a new window size -> the main screen's size (points = pixels / scale,
-// in the interface orientation) and a new layout. Thread: main thread; events are read in the run loop's input step.
+// terminate; unmap/map -> background/foreground; a new window size -> a line in the log
+// ("hostkit: window resized to WxH"); the main screen keeps its size and the picture is scaled
+// into the window. Thread: main thread; events are read in the run loop's input step.
+#include "platform/hostkit/Geometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,11 +22,17 @@
 namespace eagl
 {
     class WindowSurface;
-}
+    struct WindowRect;
+} // namespace eagl
 
 namespace hk
 {
     class Application;
+
+    // The point of a view of `view` points, shown as `picture` in the window, under window
+    // pixel (x, y). False when the pixel lies outside the picture; `p` is then the nearest
+    // point of the picture's edge. An empty picture gives false and the origin.
+    bool WindowPixelToViewPoint(const eagl::WindowRect& picture, Size view, int x, int y, Point& p);
 
     class X11Host
     {

@@ -107,8 +107,9 @@ if run flat-memory 0 --bundle "$FIELD" --home "$WORK/home4" --screen 320x180@2 -
 fi
 
 # The same drag with the mouse in a window (XTest through xdotool), paced by the wall
-# clock: the window sits at the root's origin of the virtual screen, so root coordinates
-# are window pixels. Each step waits for the player's own acknowledgement (the scene
+# clock: the window opens portrait as the screen is given (90 x 160 points at scale 2, the
+# same screen as 160x90@2 headless) and sits at the root's origin of the virtual screen, so
+# root coordinates are window pixels. Each step waits for the player's own acknowledgement (the scene
 # running, then each point of the stroke), so the drag is exact however busy the machine
 # is; the player's script takes the picture after the stroke ended and ends the run.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
@@ -122,7 +123,7 @@ SCRIPT
         echo '#!/usr/bin/env bash'
         declare -f wait_for_line
         cat <<DRAG
-"$PLAYER" --bundle "$APP" --home "$WORK/home2" --window --screen 160x90@2 --script "$WORK/window.ks" &
+"$PLAYER" --bundle "$APP" --home "$WORK/home2" --window --screen 90x160@2 --script "$WORK/window.ks" &
 player=\$!
 step() {
     wait_for_line "$out" "\$1" \$player && return
