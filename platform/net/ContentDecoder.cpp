@@ -42,6 +42,9 @@ namespace net
     {
         ContentCoding coding;
         Output out;
+        uint64_t maxDecoded = UINT64_MAX;
+        uint64_t decoded = 0;
+        bool tooLarge = false;
         z_stream z{};
         bool started = false;
         bool ended = false;
@@ -78,6 +81,9 @@ namespace net
                     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR)
                         return false;
                     size_t produced = sizeof buffer - z.avail_out;
+                    if (produced > maxDecoded - decoded)
+                        return tooLarge = true, false;
+                    decoded += produced;
                     if (produced > 0)
                         out(buffer, produced);
                     if (r == Z_STREAM_END)
@@ -92,10 +98,17 @@ namespace net
         }
     };
 
-    ContentDecoder::ContentDecoder(ContentCoding coding, Output out) : m_Impl(std::make_unique<Impl>())
+    ContentDecoder::ContentDecoder(ContentCoding coding, Output out, uint64_t maxDecoded)
+        : m_Impl(std::make_unique<Impl>())
     {
         m_Impl->coding = coding;
         m_Impl->out = std::move(out);
+        m_Impl->maxDecoded = maxDecoded;
+    }
+
+    bool ContentDecoder::TooLarge() const
+    {
+        return m_Impl->tooLarge;
     }
 
     ContentDecoder::~ContentDecoder()

@@ -5,7 +5,10 @@
 //
 // Contract: `Write` hands every inflated byte to `out` before it returns; it answers false
 // at corrupt data, and after the end of the compressed stream any further byte is corrupt
-// data too. `Finish` answers false when the stream stopped short. Thread: one decoder per body.
+// data too. A coded body inflates to at most `maxDecoded` bytes: `Write` answers false, with
+// `TooLarge`, before a piece beyond that reaches `out` (a small body may inflate a
+// thousandfold). `Finish` answers false when the stream stopped short. Thread: one decoder per
+// body.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,13 +34,15 @@ namespace net
       public:
         using Output = std::function<void(const uint8_t* data, size_t size)>;
 
-        ContentDecoder(ContentCoding coding, Output out);
+        ContentDecoder(ContentCoding coding, Output out, uint64_t maxDecoded = UINT64_MAX);
         ~ContentDecoder();
         ContentDecoder(const ContentDecoder&) = delete;
         ContentDecoder& operator=(const ContentDecoder&) = delete;
 
         bool Write(const uint8_t* data, size_t size);
         bool Finish();
+        // The coded body inflated past `maxDecoded`.
+        bool TooLarge() const;
 
       private:
         struct Impl;

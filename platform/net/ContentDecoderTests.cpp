@@ -66,6 +66,30 @@ TEST(ContentDecoder, CorruptTruncatedAndTrailingDataFail)
     EXPECT_EQ(out, "");
 }
 
+TEST(ContentDecoder, StopsBeforeTheDecodedLimit)
+{
+    const std::string plain(100000, 'z');
+    const std::string gzip = Compress(plain, 15 + 16);
+    struct Case
+    {
+        uint64_t limit;
+        bool whole;
+    } const cases[] = {{100000, true}, {99999, false}, {16384, false}, {0, false}};
+    for (const Case& c : cases)
+    {
+        std::string out;
+        net::ContentDecoder d(
+            net::ContentCoding::Gzip,
+            [&](const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); }, c.limit);
+        const bool written = d.Write(reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size());
+        EXPECT_EQ(written && d.Finish(), c.whole) << c.limit;
+        EXPECT_EQ(d.TooLarge(), !c.whole) << c.limit;
+        EXPECT_LE(out.size(), c.limit) << c.limit;
+        if (c.whole)
+            EXPECT_EQ(out, plain);
+    }
+}
+
 TEST(ContentDecoder, NamesTheCodingsItKnows)
 {
     EXPECT_EQ(net::ContentCodingOf(" GZIP "), net::ContentCoding::Gzip);

@@ -216,8 +216,9 @@ namespace net
                 ContentCoding c = coding != nullptr ? ContentCodingOf(*coding) : ContentCoding::Identity;
                 m_Expected = c == ContentCoding::Identity || c == ContentCoding::Other ? head.contentLength : -1;
                 m_Delegate.OnResponse(head, m_Expected);
-                m_Decoder = std::make_unique<ContentDecoder>(c, [this](const uint8_t* data, size_t size)
-                                                             { m_Delegate.OnData(data, size, m_Expected); });
+                m_Decoder = std::make_unique<ContentDecoder>(
+                    c, [this](const uint8_t* data, size_t size) { m_Delegate.OnData(data, size, m_Expected); },
+                    m_Task.Spec().maxDecodedBytes);
             }
 
             void OnBody(const uint8_t* data, size_t size) override
@@ -226,6 +227,12 @@ namespace net
                     return;
                 if (!m_Decoder->Write(data, size))
                     decodeFailed = true;
+            }
+
+            NetError DecodeError() const
+            {
+                return m_Decoder != nullptr && m_Decoder->TooLarge() ? NetError::DataLengthExceedsMaximum
+                                                                     : NetError::CannotDecodeContentData;
             }
 
             bool Finish() { return m_Decoder == nullptr || m_Decoder->Finish(); }
@@ -408,7 +415,7 @@ namespace net
                 if (reader.redirected)
                     return NetError::Cancelled;
                 if (reader.decodeFailed)
-                    return NetError::CannotDecodeContentData;
+                    return reader.DecodeError();
                 // Bytes behind the response on a connection we did not pipeline: not ours.
                 if (state == ParseState::Done && used < got)
                     strayBytes = true;
@@ -422,7 +429,7 @@ namespace net
             if (reader.redirected)
                 return NetError::Cancelled;
             if (reader.decodeFailed || !reader.Finish())
-                return NetError::CannotDecodeContentData;
+                return reader.DecodeError();
             if (parser.Head().keepAlive && mayReuse && !strayBytes)
                 m_State->PutIdle(std::move(connection));
             return NetError::None;

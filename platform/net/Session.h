@@ -67,6 +67,10 @@ namespace net
         // Whole seconds without a byte before the task gives up; 0 and all ones name none.
         uint64_t timeoutSeconds = 0;
         bool judgeCertificates = false;
+        // A gzip- or deflate-coded body may inflate to this many bytes; beyond, the task ends
+        // with DataLengthExceedsMaximum.
+        uint64_t maxDecodedBytes = kDefaultMaxDecodedBytes;
+        static constexpr uint64_t kDefaultMaxDecodedBytes = 256u << 20;
     };
 
     enum class TaskState : int32_t
@@ -87,6 +91,7 @@ namespace net
 
         uint64_t Identifier() const { return m_Id; }
         TaskState State() const { return m_State.load(); }
+        const RequestSpec& Spec() const { return m_Spec; }
         // Asynchronous: the task completes with `Cancelled` on its worker.
         void Cancel();
 

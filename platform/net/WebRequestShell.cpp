@@ -197,6 +197,12 @@ net::KolviURLRequest* KolviCreateWebRequest(net::WebRequestReports* owner, const
     return q;
 }
 
+void KolviSetWebRequestMaxDecodedLength(net::KolviURLRequest* q, uint64_t bytes)
+{
+    if (q != nullptr)
+        q->spec.maxDecodedBytes = bytes;
+}
+
 void KolviSendWebRequest(net::KolviURLRequest* q, uint32_t bodyLength, uint64_t timeoutSeconds,
                          bool wantCertificateCallback)
 {

@@ -49,6 +49,10 @@ net::KolviURLRequest* KolviCreateWebRequest(net::WebRequestReports* owner, const
 // `bodyLength` is only compared with 0; a timeout of all ones never comes.
 void KolviSendWebRequest(net::KolviURLRequest* request, uint32_t bodyLength, uint64_t timeoutSeconds,
                          bool wantCertificateCallback);
+// The most bytes a gzip- or deflate-coded body may inflate to (before the send; default
+// RequestSpec::kDefaultMaxDecodedBytes). Beyond it the request ends with
+// DataLengthExceedsMaximum.
+void KolviSetWebRequestMaxDecodedLength(net::KolviURLRequest* request, uint64_t bytes);
 // Returns at once; the task then ends as cancelled.
 void KolviAbortWebRequest(net::KolviURLRequest* request);
 void KolviDestroyWebRequest(net::KolviURLRequest* request);

@@ -108,8 +108,11 @@ uint32_t DownloadHandlerBuffer::ReceiveData(const uint8_t* data, uint32_t length
 
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
-    if (m_Capacity >= length)
+    // The response's length is taken once: reserving again to each larger estimate copied the
+    // whole body for every piece.
+    if (m_LengthTaken || m_Capacity >= length)
         return;
+    m_LengthTaken = true;
     m_Capacity = length;
     // A length the peer announces is not trusted with memory: beyond the cap, growth
     // follows the bytes that arrive.

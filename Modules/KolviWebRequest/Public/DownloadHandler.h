@@ -106,6 +106,7 @@ class DownloadHandlerBuffer : public DownloadHandler
     // The announced capacity (what progress is measured against), which may exceed what
     // was actually reserved.
     uint64_t m_Capacity = 0;
+    bool m_LengthTaken = false;
 };
 
 class UploadHandler

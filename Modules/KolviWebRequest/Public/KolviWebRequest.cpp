@@ -96,6 +96,14 @@ KolviWebRequestError KolviWebRequest::SetMethod(KolviWebRequestMethod method)
     return KolviWebRequestError::Ok;
 }
 
+KolviWebRequestError KolviWebRequest::SetMaxDecodedBytes(uint64_t bytes)
+{
+    if (m_State.load() != WebRequestState::Created)
+        return KolviWebRequestError::CannotModifyRequest;
+    m_MaxDecodedBytes = bytes;
+    return KolviWebRequestError::Ok;
+}
+
 KolviWebRequestError KolviWebRequest::SetCustomMethod(std::string method)
 {
     if (m_State.load() != WebRequestState::Created)
@@ -292,6 +300,7 @@ void KolviWebRequest::StepTransfer(KolviWebRequest& r)
     SendParameters p;
     p.url = r.m_Url;
     p.timeoutMs = r.m_TimeoutMs;
+    p.maxDecodedBytes = r.m_MaxDecodedBytes;
     p.method = r.m_Method;
     p.customMethod = r.m_CustomMethod;
     p.chunkedTransfer = r.m_ChunkedTransfer;

@@ -35,6 +35,8 @@ struct SendParameters
 {
     std::string url;
     uint64_t timeoutMs = 0;
+    uint64_t maxDecodedBytes = kDefaultMaxDecodedBytes;
+    static constexpr uint64_t kDefaultMaxDecodedBytes = 256u << 20;
     KolviWebRequestMethod method = KolviWebRequestMethod::Get;
     std::string customMethod;
     bool chunkedTransfer = false;
@@ -91,6 +93,10 @@ class KolviWebRequest
     KolviWebRequestError SetUploadHandler(UploadHandler* handler);
     KolviWebRequestError SetDownloadHandler(DownloadHandler* handler);
     HeaderHelper& GetRequestHeaders() { return m_RequestHeaders; }
+    // The most bytes a gzip- or deflate-coded response body may inflate to; beyond it the
+    // request fails with ReceiveFailed. A small body can inflate a thousandfold.
+    KolviWebRequestError SetMaxDecodedBytes(uint64_t bytes);
+    uint64_t GetMaxDecodedBytes() const { return m_MaxDecodedBytes; }
 
     KolviWebRequestError Send();
     void Abort();
@@ -161,6 +167,7 @@ class KolviWebRequest
     ScriptingDomainPtr m_Domain = nullptr;
     KolviWebRequestAsyncOperation* m_AsyncOperation = nullptr;
     uint64_t m_TimeoutMs = 0;
+    uint64_t m_MaxDecodedBytes = SendParameters::kDefaultMaxDecodedBytes;
     bool m_ChunkedTransfer = false;
 };
 

@@ -105,6 +105,7 @@ KolviWebRequestError TransportiPhone::Send(const SendParameters& p)
     DisposeConnection();
     m_Pending.store(true);
     m_NativeRequest = KolviCreateWebRequest(this, method, headers.Entries(), p.url.c_str());
+    KolviSetWebRequestMaxDecodedLength(m_NativeRequest, p.maxDecodedBytes);
     // The shell only tests the length for zero: a body of exactly 4 GiB must not read as none.
     uint32_t shellLength = bodyLength == 0                          ? 0u
                            : static_cast<uint32_t>(bodyLength) != 0 ? static_cast<uint32_t>(bodyLength)
@@ -149,16 +150,17 @@ void TransportiPhone::ReportResponse(int64_t expectedLength)
         handler->ReceiveContentLength(static_cast<uint64_t>(expectedLength));
 }
 
-void TransportiPhone::ReportData(const uint8_t* data, size_t length, int64_t expectedLength)
+void TransportiPhone::ReportData(const uint8_t* data, size_t length, int64_t)
 {
     if (m_Aborted.load() || TimedOut())
         return;
     if (m_Response->IsRedirectResponse())
         return;
+    // The announced length went to the handler once, with the response; the estimate that
+    // grows with each piece of a coded body is not announced again (the handler re-reserved
+    // its buffer to the exact size at every piece).
     if (DownloadHandler* handler = m_DownloadHandler.load())
     {
-        if (expectedLength > 0)
-            handler->ReceiveContentLength(static_cast<uint64_t>(expectedLength));
         // Pieces arrive well below 4 GiB; the handler sees them whole.
         handler->ReceiveData(data, static_cast<uint32_t>(length));
     }
@@ -230,6 +232,8 @@ KolviWebRequestError TransportiPhone::MapPlatformError(int32_t code)
         return KolviWebRequestError::UnrecognizedContentEncoding;
     case -1102:
         return KolviWebRequestError::ReadError;
+    case -1103:
+        return KolviWebRequestError::ReceiveFailed;
     case -1200:
         return KolviWebRequestError::SslConnectFailed;
     case -1201:

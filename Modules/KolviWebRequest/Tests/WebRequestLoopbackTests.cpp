@@ -297,6 +297,43 @@ TEST_F(WebRequestLoopback, HugeLengthAndGarbageFailCleanly)
     }
 }
 
+TEST_F(WebRequestLoopback, CodedBodiesInflateUpToTheRequestsLimit)
+{
+    const uint64_t defaultLimit = SendParameters::kDefaultMaxDecodedBytes;
+    struct Case
+    {
+        uint64_t zeros; // the gzip body's inflated size
+        uint64_t limit;
+        bool arrives;
+    } const cases[] = {
+        // 128 MB out of a few hundred KB: re-reserving the buffer at every piece took minutes.
+        {uint64_t(128) << 20, defaultLimit, true},
+        {defaultLimit + 1, defaultLimit, false},
+        {uint64_t(1) << 20, uint64_t(1) << 20, true},
+        {(uint64_t(1) << 20) + 1, uint64_t(1) << 20, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.zeros) + " bytes, limit " + std::to_string(c.limit));
+        Fetch f(Url("/gzipzeros/" + std::to_string(c.zeros)));
+        if (c.limit != defaultLimit)
+            EXPECT_EQ(f.request->SetMaxDecodedBytes(c.limit), KolviWebRequestError::Ok);
+        ASSERT_TRUE(f.Run());
+        if (c.arrives)
+        {
+            EXPECT_EQ(f.request->GetState(), WebRequestState::Done);
+            EXPECT_EQ(f.buffer->GetDataLength(), c.zeros);
+            EXPECT_LE(f.buffer->GetReservedBytes(), 2 * c.zeros);
+        }
+        else
+        {
+            EXPECT_EQ(f.request->GetState(), WebRequestState::NetworkError);
+            EXPECT_EQ(f.request->GetError(), KolviWebRequestError::ReceiveFailed);
+            EXPECT_LE(f.buffer->GetDataLength(), c.limit);
+        }
+    }
+}
+
 TEST_F(WebRequestLoopback, LocalFilesGoThroughTheFileTransport)
 {
     if (GetFileSystem() == nullptr)

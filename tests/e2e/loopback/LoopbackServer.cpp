@@ -10,6 +10,7 @@
 #include <mbedtls/x509_csr.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -184,6 +185,35 @@ namespace loopback
             z.avail_out = static_cast<uInt>(out.size());
             deflate(&z, Z_FINISH);
             out.resize(z.total_out);
+            deflateEnd(&z);
+            return out;
+        }
+
+        // Gzip of `n` zero bytes, compressed a block at a time (n may be far larger than the
+        // memory a test should take).
+        std::string GzipZeros(uint64_t n)
+        {
+            z_stream z{};
+            deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+            static const std::string zeros(1 << 20, '\0');
+            std::string out;
+            char buffer[1 << 16];
+            int flush = Z_NO_FLUSH;
+            do
+            {
+                const uint64_t piece = std::min<uint64_t>(n, zeros.size());
+                n -= piece;
+                flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+                z.avail_in = static_cast<uInt>(piece);
+                do
+                {
+                    z.next_out = reinterpret_cast<Bytef*>(buffer);
+                    z.avail_out = sizeof buffer;
+                    deflate(&z, flush);
+                    out.append(buffer, sizeof buffer - z.avail_out);
+                } while (z.avail_out == 0);
+            } while (flush != Z_FINISH);
             deflateEnd(&z);
             return out;
         }
@@ -726,6 +756,11 @@ namespace loopback
                 std::string plain = PatternBytes(NumberAfter(path, slash + 1));
                 r.body = Compress(plain, kind == "gzip" ? 15 + 16 : kind == "deflate" ? 15 : -15);
                 r.fields.emplace_back("Content-Encoding", kind == "gzip" ? "gzip" : "deflate");
+            }
+            else if (path.rfind("/gzipzeros/", 0) == 0)
+            {
+                r.body = GzipZeros(NumberAfter(path, 11));
+                r.fields.emplace_back("Content-Encoding", "gzip");
             }
             else if (path.rfind("/png/", 0) == 0)
             {

@@ -13,6 +13,7 @@
 //   /chunked/N        the same bytes, chunked in pieces of 1000
 //   /close/N          the same bytes framed by closing the connection
 //   /gzip/N, /deflate/N, /rawdeflate/N   the same bytes, content-coded
+//   /gzipzeros/N      N zero bytes, gzip-coded (a megabyte inflates to a gigabyte)
 //   /echo             "METHOD TARGET\n", the request fields one a line, "\n", the body
 //   /status/C         status C, body "status C"
 //   /redirect/C/N     status C to /redirect/C/N-1 while N > 0; at 0 the /echo answer
