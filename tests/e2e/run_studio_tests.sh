@@ -310,7 +310,7 @@ quit
 SCRIPT
 if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@1 --script "$WORK/manager.ks"; then
     # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
-    probe manager-confirm "$WORK/manager-confirm.png" "860 540=153 255 153" "400 300=192 192 192"
+    probe manager-confirm "$WORK/manager-confirm.png" "815 540=153 255 153" "400 300=192 192 192"
     probe manager-cancelled "$WORK/manager-cancelled.png" "860 540=$WHITE" "400 300=$WHITE"
     probe manager-discarded "$WORK/manager-discarded.png" "800 400=$WHITE"
     probe manager-stored "$WORK/manager-stored.png" "800 600=$RED"
@@ -466,7 +466,7 @@ if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --
     probe strip-back "$WORK/strip-back.png" "398 963=$RED" "420 1050=$SELECTED" "620 1050=$NORMAL"
     # Ten frames: once the spacer has gone the scroll view holds the tile at the view's right end
     # (screen x 1500), the last frame's item current beside it.
-    probe strip-ten "$WORK/strip-ten.png" "1500 995=185 222 185" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
+    probe strip-ten "$WORK/strip-ten.png" "1470 965=185 222 185" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
     # Dragged right by 800: an item (frame 7) stands where the tile was.
     probe strip-dragged "$WORK/strip-dragged.png" "1500 1050=$NORMAL" "1500 995=$WHITE"
     expect_order "[Studio] strip built items=1" "[Studio] select frame 1: done" "[Studio] frame added 3" \
@@ -538,11 +538,11 @@ if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 
     [ "$(ink "$WORK/picker-background.png" 1332 126 1488 164 "$BACKGROUND")" -eq 0 ] ||
         fail "a frame label in background mode"
     [ "$(ink "$WORK/picker-foreground.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
-    # Background mode's chrome: the mode button's icon white (grey outside it), its hint gone, the
+    # Background mode's chrome: the mode button's icon in its full blue (darkened outside it), its hint gone, the
     # studio's actions (the frame panel's button at the top right) hidden, the strip recoloured.
-    probe picker-background "$WORK/picker-background.png" "1690 640=$WHITE" "1690 676=$BACKGROUND" \
+    probe picker-background "$WORK/picker-background.png" "1684 630=38 89 255" "1690 676=$BACKGROUND" \
         "1690 70=$BACKGROUND" "1500 995=63 63 114"
-    probe picker-foreground "$WORK/picker-foreground.png" "1690 640=127 127 127" "1690 676=255 153 51" \
+    probe picker-foreground "$WORK/picker-foreground.png" "1684 630=19 44 127" "1690 676=255 153 51" \
         "1690 70=204 255 204" "1500 995=63 63 71"
     expect_order "[Studio] background chrome: 2 panels hidden" "[Studio] background mode on" \
         "[Studio] background chrome: panels restored" "[Studio] background mode off"
@@ -837,9 +837,10 @@ if run jump 0 --bundle "$APP" --home "$WORK/home-jump" --screen 1920x1080@1 --sc
         "[Studio] jump panel closed" "[Studio] jump: done frame=3/3" "[Studio] jump panel closed" \
         "[Studio] jump: bad argument frame=3/3" "[Studio] jump panel closed" "[Studio] background turned off" \
         "[Studio] background hidden" "[Studio] background turned on" "[Studio] background shown"
-    # The eye button's icon shows the background's state (pale: hidden, dark: shown).
-    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE" "240 70=200 200 200"
-    probe jump-on "$WORK/jump-on.png" "1000 300=$RED" "240 70=20 20 20"
+    # The eye button's icon shows the background's state (beside the pupil: the crossed eye's gap
+    # when hidden, the open eye's pupil when shown).
+    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE" "240 68=183 183 151"
+    probe jump-on "$WORK/jump-on.png" "1000 300=$RED" "240 68=28 28 30"
     expect_line "errors=0"
 fi
 
