@@ -56,6 +56,7 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
     XK_FIELD(resolutionPanel, xk::FA_Public)
     XK_FIELD(delayedPanel, xk::FA_Public)
     XK_FIELD(smallExportNotice, xk::FA_Public)
+    XK_FIELD(progressPanel, xk::FA_Public)
     XK_FIELD(progressLabel, xk::FA_Public)
     XK_FIELD(recordingPosition, xk::FA_Private)
     XK_FIELD(savedStagePosition, xk::FA_Private)
@@ -264,6 +265,7 @@ namespace Studio
         isRecording = false;
         finishRequested = false;
         cancelRequested = false;
+        Show(progressPanel, false);
         Show(exportOverlay, false);
         if (playbackStage)
             playbackStage->set_position(savedStagePosition);
@@ -497,6 +499,7 @@ namespace Studio
             lastLine = now;
             Log("[Export] progress " + std::to_string(done) + "/" + std::to_string(frames));
         };
+        Show(progressPanel, true);
         progress(0);
         for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
         {

@@ -50,7 +50,9 @@ namespace Studio
         Ref<KolviEngine::GameObject> playbackOverlay;
         Ref<KolviEngine::Component> exportButton;
         Ref<KolviEngine::GameObject> exportOverlay, notice, resolutionPanel, delayedPanel, smallExportNotice;
-        // On the export overlay: the frames recorded of all.
+        // On the export overlay while a recording runs (not while the export question waits):
+        // the frames recorded of all, and the cancel.
+        Ref<KolviEngine::GameObject> progressPanel;
         Ref<Zavazozizu::GLR_Text> progressLabel;
         // ---- state
         KolviEngine::Vector3 recordingPosition, savedStagePosition;

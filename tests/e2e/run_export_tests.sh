@@ -6,7 +6,7 @@
 # an earlier export of that name stays as it was. In playback, a click at the start of the
 # project's sound is heard when the first frame is seen, pass after pass (--audio wav:). Every
 # step waits for the program's own line.
-# usage: run_export_tests.sh PLAYER BUNDLES_DIR WORKDIR MAKE_PROJECT MP4_PROBE WAV_PROBE
+# usage: run_export_tests.sh PLAYER BUNDLES_DIR WORKDIR MAKE_PROJECT MP4_PROBE WAV_PROBE PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/Studio.app
@@ -14,6 +14,7 @@ WORK=$3
 MAKE_PROJECT=$4
 MP4_PROBE=$5
 WAV_PROBE=$6
+PNG_PROBE=$7
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
@@ -45,6 +46,9 @@ tap-object ExportSmall
 wait log "[Export] progress 30/100"
 tap-object "$CANCEL"
 wait log "[Export] cancelled"
+wait log "[Export] camera size 5.40 restored"
+screenshot $WORK/02-cancelled.png
+wait 1
 quit
 SCRIPT
 if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/export.ks"; then
@@ -71,6 +75,9 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script
     leftovers=$(find "$HOME_DIR" -name '*.mp4' ! -path "$EXPORT" | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left besides the export"
     [ -s "$WORK/01-progress.png" ] || fail "no screenshot of the progress"
+    # After the cancel the studio is back: the panel and the dimming are gone from the canvas.
+    [ -s "$WORK/02-cancelled.png" ] && probe cancelled "$WORK/02-cancelled.png" "960 560=255 255 255" \
+        "700 600=255 255 255"
 fi
 
 # The sound and the first frame start on the same tick. The picture a frame chooses is seen
