@@ -193,7 +193,7 @@ namespace net
             error = NetError::Cancelled;
         task->m_State.store(TaskState::Completed);
         std::shared_ptr<TaskDelegate> delegate = std::move(task->m_Delegate);
-        delegate->OnComplete(error);
+        delegate->OnComplete(error, error != NetError::None ? task->m_ErrorDetail : std::string());
     }
 
     namespace
@@ -229,10 +229,17 @@ namespace net
                     decodeFailed = true;
             }
 
-            NetError DecodeError() const
+            // The error of a body that did not decode, with its words in `detail`.
+            NetError DecodeError(std::string& detail) const
             {
-                return m_Decoder != nullptr && m_Decoder->TooLarge() ? NetError::DataLengthExceedsMaximum
-                                                                     : NetError::CannotDecodeContentData;
+                if (m_Decoder != nullptr && m_Decoder->TooLarge())
+                {
+                    detail = "the decoded body is larger than the request's limit of " +
+                             std::to_string(m_Task.Spec().maxDecodedBytes) + " bytes";
+                    return NetError::DataLengthExceedsMaximum;
+                }
+                detail = "the content-coded body does not decode";
+                return NetError::CannotDecodeContentData;
             }
 
             bool Finish() { return m_Decoder == nullptr || m_Decoder->Finish(); }
@@ -415,21 +422,26 @@ namespace net
                 if (reader.redirected)
                     return NetError::Cancelled;
                 if (reader.decodeFailed)
-                    return reader.DecodeError();
+                    return reader.DecodeError(task.m_ErrorDetail);
                 // Bytes behind the response on a connection we did not pipeline: not ours.
                 if (state == ParseState::Done && used < got)
                     strayBytes = true;
             }
             if (!anyByte && reused && !spec.hasBody && state != ParseState::Done)
                 continue;
+            if (state == ParseState::Error && (parser.HeadDone() || anyByte))
+            {
+                task.m_ErrorDetail = parser.ErrorText() != nullptr ? parser.ErrorText() : "";
+                return NetError::CannotParseResponse;
+            }
             if (state == ParseState::Error)
-                return parser.HeadDone() || anyByte ? NetError::CannotParseResponse : NetError::NetworkConnectionLost;
+                return NetError::NetworkConnectionLost;
             if (!parser.HeadDone() && !anyByte)
                 return NetError::NetworkConnectionLost;
             if (reader.redirected)
                 return NetError::Cancelled;
             if (reader.decodeFailed || !reader.Finish())
-                return reader.DecodeError();
+                return reader.DecodeError(task.m_ErrorDetail);
             if (parser.Head().keepAlive && mayReuse && !strayBytes)
                 m_State->PutIdle(std::move(connection));
             return NetError::None;

@@ -55,7 +55,9 @@ namespace net
         // what the returned pointer holds (0: the body has ended).
         virtual const uint8_t* PeekBody(size_t& count) = 0;
         virtual void ConsumeBody(size_t count) = 0;
-        virtual void OnComplete(NetError error) = 0;
+        // `detail`: what went wrong, in words, when the error alone does not say (the fault
+        // in a response that could not be parsed, the limit a body went past); else empty.
+        virtual void OnComplete(NetError error, const std::string& detail) = 0;
     };
 
     struct RequestSpec
@@ -104,6 +106,8 @@ namespace net
         std::shared_ptr<TaskDelegate> m_Delegate;
         std::atomic<TaskState> m_State{TaskState::Running};
         int m_CancelFd = -1;
+        // Written by the worker before the completion, read by it for the report.
+        std::string m_ErrorDetail;
     };
 
     class Session

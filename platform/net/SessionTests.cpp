@@ -69,10 +69,11 @@ namespace
             std::lock_guard<std::mutex> lock(mutex);
             bodyAt += count;
         }
-        void OnComplete(net::NetError e) override
+        void OnComplete(net::NetError e, const std::string& why) override
         {
             std::lock_guard<std::mutex> lock(mutex);
             error = e;
+            detail = why;
             ++completions;
             done.notify_all();
         }
@@ -92,6 +93,7 @@ namespace
         net::ResponseHead head;
         std::string received;
         net::NetError error = net::NetError::None;
+        std::string detail;
     };
 
     std::shared_ptr<Recorder> Fetch(net::RequestSpec spec, std::shared_ptr<Recorder> r = nullptr)

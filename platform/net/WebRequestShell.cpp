@@ -169,7 +169,7 @@ namespace net
                 if (q)
                     q->udata->ConsumeUploadData(static_cast<uint32_t>(count));
             }
-            void OnComplete(NetError error) override
+            void OnComplete(NetError error, const std::string& detail) override
             {
                 ReportScope q(taskId.load());
                 if (!q)
@@ -178,7 +178,7 @@ namespace net
                 if (q->redirecting.load())
                     return;
                 if (error != NetError::None)
-                    q->udata->ReportError(ToCode(error));
+                    q->udata->ReportError(ToCode(error), detail.c_str());
                 q->udata->ReportDone();
             }
         };

@@ -27,8 +27,9 @@ namespace net
         // The end of the response head.
         virtual void ReportResponse(int64_t expectedLength) = 0;
         virtual void ReportData(const uint8_t* data, size_t length, int64_t expectedLength) = 0;
-        // A platform error code (NetError).
-        virtual void ReportError(int32_t code) = 0;
+        // A platform error code (NetError) and, when the code alone does not say what went
+        // wrong, what did in words (else empty).
+        virtual void ReportError(int32_t code, const char* detail) = 0;
         virtual void ReportDone() = 0;
         // Nonzero: accept the server's leaf certificate.
         virtual int32_t ValidateCertificate(const uint8_t* der, size_t length) = 0;

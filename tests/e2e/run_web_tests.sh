@@ -5,7 +5,8 @@
 # web request from each. With SSL_CERT_FILE naming the test CA the trusted fetch logs 200
 # and the body's checksum, the self-signed server fails with the certificate error, and a
 # missing file is an HTTP 404, a chain of redirects ends at its last address (each resolved by the
-# managed module), and a file URL with an escape in its name is read from the decoded path.
+# managed module), a file URL with an escape in its name is read from the decoded path, and
+# a garbled status line and an oversized response head fail naming the fault.
 # Without the test CA the trusted server is refused too.
 # The studio's home screen, re-baked with its banner feed's configuration address on the
 # trusted server, builds two banners from a list of three lines (one malformed) and draws
@@ -45,7 +46,7 @@ sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HT
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 8" max 20000\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 10" max 20000\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -63,6 +64,9 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     # A file URL's escapes are decoded into the path the file transport opens.
     local_sum=$(cksum <"$WORK/root/my file.txt" | awk '{ print $1 }')
     expect_line "error=none bytes=$(wc -c <"$WORK/root/my file.txt") cksum=$local_sum url=file://$WORK/root/my file.txt"
+    # Responses that break the protocol say how.
+    expect_line "[Web] garbled code=0 error=Failed to receive data: malformed status line"
+    expect_line "[Web] oversized code=0 error=Failed to receive data: response head too large"
 fi
 
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then

@@ -96,6 +96,15 @@ KolviWebRequestError KolviWebRequest::SetMethod(KolviWebRequestMethod method)
     return KolviWebRequestError::Ok;
 }
 
+std::string KolviWebRequest::GetErrorMessage()
+{
+    const char* text = GetWebErrorString(m_Error.load());
+    if (text == nullptr)
+        return std::string();
+    Mutex::AutoLock lock(m_Mutex);
+    return m_ErrorDetail.empty() ? std::string(text) : std::string(text) + ": " + m_ErrorDetail;
+}
+
 KolviWebRequestError KolviWebRequest::SetMaxDecodedBytes(uint64_t bytes)
 {
     if (m_State.load() != WebRequestState::Created)
@@ -334,6 +343,8 @@ void KolviWebRequest::OnTransportComplete(KolviWebRequestError transportError)
         Mutex::AutoLock lock(m_Mutex);
         KolviWebRequestError error = Fold(transportError);
         KolviWebRequestTransport* transport = m_Transport.load();
+        if (IsWebRequestFailure(error) && error == transportError && transport && m_ErrorDetail.empty())
+            m_ErrorDetail = transport->GetErrorDetail();
         if (IsWebRequestFailure(error))
         {
             if (!m_Responses.empty() && transport)

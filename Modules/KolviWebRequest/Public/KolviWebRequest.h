@@ -59,6 +59,8 @@ class KolviWebRequestTransport
     virtual KolviWebRequestError GetTransportError() = 0;
     virtual KolviWebRequestError Send(const SendParameters& parameters) = 0;
     virtual KolviWebRequestError GetResultError() = 0;
+    // What went wrong with the result, in words, where its error alone does not say; else empty.
+    virtual std::string GetErrorDetail() { return std::string(); }
     virtual int64_t GetResponseCode() = 0;
     virtual bool IsSynchronous() = 0;
 };
@@ -107,6 +109,9 @@ class KolviWebRequest
     WebRequestState GetState() const { return m_State.load(); }
     bool IsFinished() const;
     KolviWebRequestError GetError() const { return m_Error.load(); }
+    // The error's text, with the transport's words for it where it gave any
+    // ("Failed to receive data: malformed status line"); empty without an error.
+    std::string GetErrorMessage();
     const std::string& GetUrl() const { return m_Url; }
     KolviWebRequestMethod GetMethod() const { return m_Method; }
     const std::string& GetCustomMethod() const { return m_CustomMethod; }
@@ -161,6 +166,8 @@ class KolviWebRequest
     KolviWebRequestMethod m_Method = KolviWebRequestMethod::Get;
     std::string m_CustomMethod;
     std::atomic<KolviWebRequestError> m_Error{KolviWebRequestError::Ok};
+    // The transport's words for m_Error when the transport gave it (guarded by m_Mutex).
+    std::string m_ErrorDetail;
     std::atomic<WebRequestState> m_State{WebRequestState::Created};
     std::vector<Step> m_Steps;
     Mutex m_Mutex;

@@ -166,10 +166,22 @@ void TransportiPhone::ReportData(const uint8_t* data, size_t length, int64_t)
     }
 }
 
-void TransportiPhone::ReportError(int32_t code)
+void TransportiPhone::ReportError(int32_t code, const char* detail)
 {
     KolviWebRequestError expected = KolviWebRequestError::Ok;
-    m_TransportError.compare_exchange_strong(expected, MapPlatformError(code));
+    if (m_TransportError.compare_exchange_strong(expected, MapPlatformError(code)) && detail != nullptr)
+    {
+        Mutex::AutoLock lock(m_DetailMutex);
+        m_ErrorDetail = detail;
+    }
+}
+
+std::string TransportiPhone::GetErrorDetail()
+{
+    if (GetResultError() != m_TransportError.load())
+        return std::string();
+    Mutex::AutoLock lock(m_DetailMutex);
+    return m_ErrorDetail;
 }
 
 void TransportiPhone::ReportDone()
@@ -230,6 +242,11 @@ KolviWebRequestError TransportiPhone::MapPlatformError(int32_t code)
     case -1015:
     case -1016:
         return KolviWebRequestError::UnrecognizedContentEncoding;
+    // A response that breaks the protocol (its head, its framing or its length): the parse
+    // failure's own words go with it (GetErrorDetail).
+    case -1011:
+    case -1017:
+        return KolviWebRequestError::ReceiveFailed;
     case -1102:
         return KolviWebRequestError::ReadError;
     case -1103:

@@ -9,6 +9,7 @@
 #include "platform/net/WebRequestShell.h"
 
 #include <atomic>
+#include <string>
 
 class TransportiPhone final : public KolviWebRequestTransport, private net::WebRequestReports
 {
@@ -22,6 +23,7 @@ class TransportiPhone final : public KolviWebRequestTransport, private net::WebR
     KolviWebRequestError GetTransportError() override { return m_TransportError.load(); }
     KolviWebRequestError Send(const SendParameters& parameters) override;
     KolviWebRequestError GetResultError() override;
+    std::string GetErrorDetail() override;
     int64_t GetResponseCode() override;
     bool IsSynchronous() override { return false; }
 
@@ -36,7 +38,7 @@ class TransportiPhone final : public KolviWebRequestTransport, private net::WebR
     void ReportHeader(const char* name, const char* value) override;
     void ReportResponse(int64_t expectedLength) override;
     void ReportData(const uint8_t* data, size_t length, int64_t expectedLength) override;
-    void ReportError(int32_t code) override;
+    void ReportError(int32_t code, const char* detail) override;
     void ReportDone() override;
     int32_t ValidateCertificate(const uint8_t* der, size_t length) override;
     const uint8_t* GetUploadData(uint32_t& count) override;
@@ -51,6 +53,9 @@ class TransportiPhone final : public KolviWebRequestTransport, private net::WebR
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_Pending{false};
     std::atomic<KolviWebRequestError> m_TransportError{KolviWebRequestError::Ok};
+    // The words of the first platform error (guarded by m_DetailMutex).
+    std::string m_ErrorDetail;
+    Mutex m_DetailMutex;
     double m_StartTime = 0;
     double m_Timeout = 0;
 };

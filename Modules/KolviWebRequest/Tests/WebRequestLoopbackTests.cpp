@@ -297,6 +297,41 @@ TEST_F(WebRequestLoopback, HugeLengthAndGarbageFailCleanly)
     }
 }
 
+TEST_F(WebRequestLoopback, ProtocolFaultsNameTheirCause)
+{
+    struct Case
+    {
+        const char* path;
+        KolviWebRequestError error;
+        const char* message;
+    } const cases[] = {
+        {"/garbage/0", KolviWebRequestError::ReceiveFailed, "Failed to receive data: malformed status line"},
+        {"/garbage/1", KolviWebRequestError::ReceiveFailed, "Failed to receive data: malformed status code"},
+        {"/garbage/2", KolviWebRequestError::ReceiveFailed, "Failed to receive data: invalid Content-Length"},
+        {"/garbage/4", KolviWebRequestError::ReceiveFailed, "Failed to receive data: malformed chunk size"},
+        {"/garbage/5", KolviWebRequestError::ReceiveFailed, "Failed to receive data: chunk size overflows"},
+        {"/garbage/6", KolviWebRequestError::ReceiveFailed, "Failed to receive data: header line without a name"},
+        {"/garbage/7", KolviWebRequestError::ReceiveFailed,
+         "Failed to receive data: connection closed inside the response"},
+        {"/garbage/8", KolviWebRequestError::UnrecognizedContentEncoding,
+         "Unrecognized content-encoding: the content-coded body does not decode"},
+        {"/garbage/10", KolviWebRequestError::ReceiveFailed, "Failed to receive data: response head too large"},
+        {"/gzipzeros/2000", KolviWebRequestError::ReceiveFailed,
+         "Failed to receive data: the decoded body is larger than the request's limit of 1000 bytes"},
+        {"/redirect/302/40", KolviWebRequestError::TooManyRedirects, "Redirect limit exceeded"},
+        {"/bytes/10", KolviWebRequestError::Ok, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        Fetch f(Url(c.path));
+        f.request->SetMaxDecodedBytes(1000);
+        ASSERT_TRUE(f.Run());
+        EXPECT_EQ(f.request->GetError(), c.error);
+        EXPECT_EQ(f.request->GetErrorMessage(), c.message);
+    }
+}
+
 TEST_F(WebRequestLoopback, CodedBodiesInflateUpToTheRequestsLimit)
 {
     const uint64_t defaultLimit = SendParameters::kDefaultMaxDecodedBytes;

@@ -204,7 +204,9 @@ TEST(WebRequestTransport, PlatformErrorTable)
         {-1200, KolviWebRequestError::SslConnectFailed},
         {-72007, KolviWebRequestError::Timeout},
         {305, KolviWebRequestError::MalformedUrl},
-        {-1017, KolviWebRequestError::Unknown},
+        {-1011, KolviWebRequestError::ReceiveFailed},
+        {-1017, KolviWebRequestError::ReceiveFailed},
+        {-1103, KolviWebRequestError::ReceiveFailed},
         {-1000, KolviWebRequestError::Unknown},
         {301, KolviWebRequestError::Unknown},
     };
