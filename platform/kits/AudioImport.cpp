@@ -2,8 +2,47 @@
 
 #include <sndfile.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 namespace kits
 {
+    namespace
+    {
+        uint32_t Read32(const uint8_t* p)
+        {
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        }
+
+        // A WAV file's stored bits per sample (its "fmt " chunk), or 0 for another kind of
+        // file or a header this does not find. The library reads samples of a size that is no
+        // whole number of bytes as the next larger size, so 7-bit samples come out as 8-bit
+        // noise; the chunks are walked only within the first bytes of the file.
+        unsigned WavBitsPerSample(const std::string& path)
+        {
+            FILE* f = std::fopen(path.c_str(), "rb");
+            if (f == nullptr)
+                return 0;
+            uint8_t head[4096];
+            const size_t n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+            if (n < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+                return 0;
+            for (size_t at = 12; at + 8 <= n;)
+            {
+                const uint32_t size = Read32(head + at + 4);
+                if (std::memcmp(head + at, "fmt ", 4) == 0)
+                    return size >= 16 && at + 8 + 16 <= n ? unsigned(head[at + 8 + 14] | head[at + 8 + 15] << 8) : 0;
+                if (size > n - at - 8)
+                    return 0;
+                at += 8 + size + (size & 1);
+            }
+            return 0;
+        }
+    } // namespace
+
     bool DecodeSoundFile(const std::string& path, double maxSeconds, DecodedSound& out, std::string& error)
     {
         out = DecodedSound{};
@@ -23,6 +62,13 @@ namespace kits
             return error = "the sound has " + std::to_string(info.channels) + " channels (1 to 8 are read)", false;
         if (info.samplerate < 1000)
             return error = "the sound's rate of " + std::to_string(info.samplerate) + " Hz is below 1000 Hz", false;
+        if (info.samplerate > kMaxImportRate)
+            return error = "the sound's rate of " + std::to_string(info.samplerate) + " Hz is above " +
+                           std::to_string(kMaxImportRate) + " Hz",
+                   false;
+        if (const unsigned bits = WavBitsPerSample(path); bits != 0 && bits % 8 != 0)
+            return error = "the sound's samples are " + std::to_string(bits) + " bits (8, 16, 24 or 32 are read)",
+                   false;
         if (info.frames < 0 || double(info.frames) / info.samplerate > maxSeconds)
             return error = "the sound is longer than " + std::to_string(int(maxSeconds / 60)) + " minutes", false;
         out.samples.resize(size_t(info.frames) * size_t(info.channels));
@@ -35,6 +81,13 @@ namespace kits
         out.frames = got;
         if (got == 0)
             return error = "the sound " + path + " holds no samples", false;
+        // A float file may hold NaN or infinities, which the mixer would pass on to every sound.
+        for (const float sample : out.samples)
+            if (!std::isfinite(sample))
+            {
+                out = DecodedSound{};
+                return error = "the sound " + path + " holds samples that are not finite numbers", false;
+            }
         return true;
     }
 

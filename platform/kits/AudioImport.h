@@ -4,7 +4,8 @@
 // frame: pending, then done with the samples or failed with the error text.
 //
 // Refused before decoding: files longer than the limit (10 minutes), without channels or
-// with more than 8, and rates below 1000 Hz.
+// with more than 8, rates below 1000 Hz or above 192 kHz, and WAV samples of a size that is
+// no whole number of bytes (7 bits). Refused after: samples that are NaN or infinite.
 //
 // Ownership: an import owns its worker; destroying it waits for the worker. Thread: the
 // owner's (main) thread for every call; the worker only fills the result.
@@ -33,6 +34,7 @@ namespace kits
     };
 
     constexpr double kMaxImportSeconds = 600;
+    constexpr int kMaxImportRate = 192000;
 
     class AudioImport
     {

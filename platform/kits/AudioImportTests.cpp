@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <fstream>
+#include <vector>
 
 using namespace kits;
 using testsupport::TemporaryFolder;
@@ -32,6 +34,43 @@ namespace
         }
         sf_close(f);
     }
+
+    // 32-bit float samples as given, NaN and infinities included.
+    void WriteFloatWav(const std::string& path, const std::vector<float>& samples)
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
+        sf_close(f);
+    }
+
+    // A mono 8000 Hz PCM WAV of `bytes` sample bytes whose header says `bits` per sample.
+    void WriteWavOfBits(const std::string& path, uint16_t bits, uint32_t bytes)
+    {
+        std::string h = "RIFF";
+        auto put = [&h](uint32_t v, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                h.push_back(char((v >> (8 * i)) & 0xFF));
+        };
+        put(36 + bytes, 4);
+        h += "WAVEfmt ";
+        put(16, 4);
+        put(1, 2); // PCM
+        put(1, 2);
+        put(8000, 4);
+        put(8000 * ((bits + 7) / 8), 4);
+        put((bits + 7) / 8, 2);
+        put(bits, 2);
+        h += "data";
+        put(bytes, 4);
+        h.append(bytes, char(0x40));
+        std::ofstream(path, std::ios::binary) << h;
+    }
 } // namespace
 
 TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
@@ -42,6 +81,12 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
     WriteWav(tmp.PathOf("slow.wav"), 800, 1, 80);
     WriteWav(tmp.PathOf("long.wav"), 1000, 1, 601 * 1000);
     std::ofstream(tmp.PathOf("text.wav")) << "not a sound";
+    WriteWav(tmp.PathOf("fast.wav"), 768000, 1, 768);
+    WriteWavOfBits(tmp.PathOf("seven-bits.wav"), 7, 100);
+    WriteWavOfBits(tmp.PathOf("eight-bits.wav"), 8, 100);
+    WriteFloatWav(tmp.PathOf("nan.wav"), {0.5f, std::nanf(""), 0.25f});
+    WriteFloatWav(tmp.PathOf("infinite.wav"), {0.5f, -INFINITY});
+    WriteFloatWav(tmp.PathOf("float.wav"), {0.5f, -1.0f, 0.25f});
     struct Case
     {
         const char* file;
@@ -51,9 +96,18 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
         const char* error;
     };
     const Case cases[] = {
-        {"stereo.wav", true, 2, 44100, 4410, ""},      {"mono.wav", true, 1, 8000, 80, ""},
-        {"slow.wav", false, 0, 0, 0, "below 1000 Hz"}, {"long.wav", false, 0, 0, 0, "longer than 10 minutes"},
-        {"text.wav", false, 0, 0, 0, "cannot read"},   {"missing.wav", false, 0, 0, 0, "cannot read"},
+        {"stereo.wav", true, 2, 44100, 4410, ""},
+        {"mono.wav", true, 1, 8000, 80, ""},
+        {"slow.wav", false, 0, 0, 0, "below 1000 Hz"},
+        {"long.wav", false, 0, 0, 0, "longer than 10 minutes"},
+        {"text.wav", false, 0, 0, 0, "cannot read"},
+        {"missing.wav", false, 0, 0, 0, "cannot read"},
+        {"fast.wav", false, 0, 0, 0, "rate of 768000 Hz is above 192000 Hz"},
+        {"seven-bits.wav", false, 0, 0, 0, "samples are 7 bits"},
+        {"eight-bits.wav", true, 1, 8000, 100, ""},
+        {"nan.wav", false, 0, 0, 0, "not finite numbers"},
+        {"infinite.wav", false, 0, 0, 0, "not finite numbers"},
+        {"float.wav", true, 1, 8000, 3, ""},
     };
     for (const Case& c : cases)
     {
