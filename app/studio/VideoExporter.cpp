@@ -325,13 +325,13 @@ namespace Studio
         Log("[Export] cancelling");
     }
 
-    void VideoExporter::ShowProgress(int32_t done, int32_t total)
+    void VideoExporter::ShowProgress(int32_t done, int32_t total, bool finishing)
     {
         if (!progressLabel)
             return;
         const std::string text =
-            done < total ? "Exporting the video: frame " + std::to_string(done + 1) + " of " + std::to_string(total)
-                         : "Finishing the video (" + std::to_string(total) + " frames)";
+            !finishing ? "Exporting the video: frame " + std::to_string(done + 1) + " of " + std::to_string(total)
+                       : "Finishing the video (" + std::to_string(done) + " frames)";
         progressLabel->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
     }
 
@@ -487,20 +487,21 @@ namespace Studio
         // machine still says it is alive, a fast one does not flood the log.
         using Clock = std::chrono::steady_clock;
         Clock::time_point lastLine = Clock::now();
-        int32_t lastTenth = 0;
-        auto progress = [&](int32_t done)
+        int32_t lastTenth = -1;
+        int32_t recorded = 0;
+        auto progress = [&](int32_t done, bool finishing)
         {
-            ShowProgress(done, frames);
+            ShowProgress(done, frames, finishing);
             const int32_t tenth = frames > 0 ? int32_t(int64_t(done) * 10 / frames) : 10;
             const Clock::time_point now = Clock::now();
-            if (done > 0 && tenth == lastTenth && now - lastLine < std::chrono::seconds(1))
+            if (tenth == lastTenth && now - lastLine < std::chrono::seconds(1))
                 return;
             lastTenth = tenth;
             lastLine = now;
             Log("[Export] progress " + std::to_string(done) + "/" + std::to_string(frames));
         };
         Show(progressPanel, true);
-        progress(0);
+        progress(0, false);
         for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
         {
             const studio::FrameEntry* entry = editor->document().GetFrame(f);
@@ -524,7 +525,10 @@ namespace Studio
             ok = s_Export.recorder->CommitFrame(rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
                                                 first * 1000000 / studio::kExportFrameRate, int(repeat));
             if (ok)
-                progress(f);
+            {
+                recorded = f;
+                progress(f, f == frames);
+            }
             co_yield nullptr;
         }
         const bool cancelled = cancelRequested;
@@ -550,6 +554,9 @@ namespace Studio
                 if (finish->done)
                     break;
             }
+            // The encoder drains what it still holds: the line goes on once a second.
+            if (!cancelled)
+                progress(recorded, true);
             co_yield nullptr;
         }
         const int64_t encoded = s_Export.recorder->FramesEncoded();

@@ -13,7 +13,8 @@
 // name, and an earlier export of that name stays.
 //
 // While it records, `progressLabel` shows the frames done of all, and the log says
-// "[Export] progress N/M" at every tenth of the way and at least once a second.
+// "[Export] progress N/M" at every tenth of the way and at least once a second, also while
+// the encoder finishes the file.
 //
 // Log lines ("[Export] ...") mark what a test waits for. Main thread only.
 
@@ -99,7 +100,9 @@ namespace Studio
       private:
         // The studio as before the recording: panels, stage, input; not recording.
         void RestoreAfterRecording();
-        void ShowProgress(int32_t done, int32_t total);
+        // `done` frames of `total` recorded; `finishing`: none left to record, the file is
+        // being finished.
+        void ShowProgress(int32_t done, int32_t total, bool finishing);
         // Tweens `camera`'s orthographic size back to savedOrthoSize over 0.1 s.
         void RestoreCameraSize(Ref<KolviEngine::Camera> camera);
     };
