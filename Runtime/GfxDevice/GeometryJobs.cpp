@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -32,44 +32,75 @@ namespace
         uint32_t secondSize;
     };
 
-    struct GeometryJobStorage
+    // What every device shares: the frame's fence numbers and the compute-buffer upload.
+    struct GeometryJobFrameState
     {
-        dynamic_array<GeometryJobSlot> slots{kMemGfxDevice};
         std::atomic<uint32_t> fenceCounter{0};
         std::atomic<uint32_t> frameCPUFence{0};
-        ReadWriteSpinLock slotLock;
-        ReadWriteSpinLock completionLock;
         GeometryJobTable::ComputeBufferSetData setData = nullptr;
     };
 
-    GeometryJobStorage& GetGeometryJobStorage()
+    GeometryJobFrameState& GetGeometryJobFrameState()
     {
-        static GeometryJobStorage table;
-        return table;
+        static GeometryJobFrameState state;
+        return state;
+    }
+} // namespace
+
+// The slots of one device. Only the thread that drives the device schedules and finishes
+// them, but a job's fence may be waited on from a second thread (a job function completing
+// a dependency), so every slot access holds the lock; the wait itself runs outside it.
+class GeometryJobSlots
+{
+  public:
+    dynamic_array<GeometryJobSlot> slots{kMemGfxDevice};
+    Mutex lock;
+
+    ~GeometryJobSlots()
+    {
+        // The device is going: no job may still write into its buffers.
+        for (GeometryJobSlot& slot : slots)
+            if (slot.pending)
+            {
+                slot.fence.Complete();
+                if (slot.kind == kSlotComputeBuffer)
+                    MemFree(slot.secondTarget, kMemTempJobAlloc);
+            }
+    }
+};
+
+void GeometryJobSlotsDeleter::operator()(GeometryJobSlots* slots) const
+{
+    KOLVI_DELETE(slots, kMemGfxDevice);
+}
+
+GeometryJobSlotsOwner CreateGeometryJobSlots()
+{
+    return GeometryJobSlotsOwner(KOLVI_NEW(GeometryJobSlots, kMemGfxDevice)());
+}
+
+namespace
+{
+    GeometryJobSlots& SlotsOf(GfxDevice& device)
+    {
+        return device.GetGeometryJobSlots();
     }
 
-    // Grows the slot array (in steps of 128) to hold `highestFence`.
-    void ReserveGeometryJobSlots(GeometryJobStorage& table, GeometryJobFenceNumber highestFence)
+    // Grows the slot array (in steps of 128) to hold `highestFence`; the lock is held.
+    void ReserveGeometryJobSlots(GeometryJobSlots& table, GeometryJobFenceNumber highestFence)
     {
         const size_t needed = (static_cast<size_t>(highestFence) + kGeometryJobSlotGrowth) / kGeometryJobSlotGrowth *
                               kGeometryJobSlotGrowth;
-        {
-            ReadWriteSpinLock::AutoReadLock read(table.slotLock);
-            if (table.slots.size() >= needed)
-                return;
-        }
-        ReadWriteSpinLock::AutoWriteLock write(table.slotLock);
-        if (table.slots.size() < needed)
-        {
-            size_t old = table.slots.size();
-            table.slots.resize_uninitialized(needed);
-            for (size_t i = old; i < needed; ++i)
-                table.slots[i] = GeometryJobSlot{kSlotMappedBuffers, JobFence(), false, nullptr, nullptr, 0, 0};
-        }
+        if (table.slots.size() >= needed)
+            return;
+        size_t old = table.slots.size();
+        table.slots.resize_uninitialized(needed);
+        for (size_t i = old; i < needed; ++i)
+            table.slots[i] = GeometryJobSlot{kSlotMappedBuffers, JobFence(), false, nullptr, nullptr, 0, 0};
     }
 
     // Grows the table for the highest fence number of a request list.
-    template <class Request> void ReserveSlotsForRequests(GeometryJobStorage& table, const Request* requests, int count)
+    template <class Request> void ReserveSlotsForRequests(GeometryJobSlots& table, const Request* requests, int count)
     {
         GeometryJobFenceNumber highest = 0;
         for (int i = 0; i < count; ++i)
@@ -78,7 +109,7 @@ namespace
     }
 
     // A slot that is about to get a job: pending, of the kind, without targets yet.
-    GeometryJobSlot& StartSlot(GeometryJobStorage& table, GeometryJobFenceNumber fence, int32_t kind)
+    GeometryJobSlot& StartSlot(GeometryJobSlots& table, GeometryJobFenceNumber fence, int32_t kind)
     {
         GeometryJobSlot& slot = table.slots[fence];
         slot.kind = kind;
@@ -113,15 +144,15 @@ namespace GeometryJobFence
 {
     GeometryJobFenceNumber Next()
     {
-        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobFrameState& state = GetGeometryJobFrameState();
         if (Thread::CurrentThreadIsMainThread())
         {
-            uint32_t pending = table.frameCPUFence.exchange(0, std::memory_order_acq_rel);
+            uint32_t pending = state.frameCPUFence.exchange(0, std::memory_order_acq_rel);
             if (pending != 0)
                 if (GfxDevice* device = GetGfxDeviceUnchecked())
                     device->WaitOnCPUFence(pending);
         }
-        return table.fenceCounter.fetch_add(1, std::memory_order_relaxed);
+        return state.fenceCounter.fetch_add(1, std::memory_order_relaxed);
     }
 } // namespace GeometryJobFence
 
@@ -137,9 +168,9 @@ namespace GeometryJobTable
     {
         if (count <= 0)
             return;
-        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobSlots& table = SlotsOf(device);
+        Mutex::AutoLock lock(table.lock);
         ReserveSlotsForRequests(table, requests, count);
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
         BatchedJobs batch(0, kGeometryJobKickThreshold);
         for (int i = 0; i < count; ++i)
         {
@@ -162,9 +193,9 @@ namespace GeometryJobTable
     {
         if (count <= 0)
             return;
-        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobSlots& table = SlotsOf(device);
+        Mutex::AutoLock lock(table.lock);
         ReserveSlotsForRequests(table, requests, count);
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
         BatchedJobs batch(0, kGeometryJobKickThreshold);
         for (int i = 0; i < count; ++i)
         {
@@ -236,9 +267,9 @@ namespace GeometryJobTable
                 indexOffset += item.indexCount * item.indexStride;
             }
         }
-        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobSlots& table = SlotsOf(device);
+        Mutex::AutoLock lock(table.lock);
         ReserveGeometryJobSlots(table, fence);
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
         GeometryJobSlot& slot = StartSlot(table, fence, kSlotMappedBuffers);
         slot.firstTarget = vertexRef != nullptr && vertexRegion != nullptr ? vertexRef->buffer : nullptr;
         slot.secondTarget = indexRef != nullptr && indexRegion != nullptr ? indexRef->buffer : nullptr;
@@ -251,31 +282,25 @@ namespace GeometryJobTable
 
     void WaitOnJob(GfxDevice& device, GeometryJobFenceNumber fence)
     {
-        GeometryJobStorage& table = GetGeometryJobStorage();
-        bool pending = false;
+        GeometryJobSlots& table = SlotsOf(device);
         JobFence job;
         {
-            ReadWriteSpinLock::AutoReadLock read(table.slotLock);
-            if (fence < table.slots.size())
-            {
-                pending = table.slots[fence].pending;
-                job = table.slots[fence].fence;
-            }
+            Mutex::AutoLock lock(table.lock);
+            if (fence >= table.slots.size() || !table.slots[fence].pending)
+                return;
+            job = table.slots[fence].fence;
         }
-        if (!pending)
-            return;
         job.Complete();
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
-        ReadWriteSpinLock::AutoWriteLock completion(table.completionLock);
+        Mutex::AutoLock lock(table.lock);
         GeometryJobSlot& slot = table.slots[fence];
-        slot.fence.Clear();
         if (!slot.pending)
-            return;
+            return; // a second waiter finished it
+        slot.fence.Clear();
         if (slot.kind == kSlotComputeBuffer)
         {
-            if (slot.firstTarget != nullptr && table.setData != nullptr)
-                table.setData(static_cast<ComputeBuffer*>(slot.firstTarget), device, slot.secondTarget, slot.firstSize,
-                              0);
+            ComputeBufferSetData setData = GetGeometryJobFrameState().setData;
+            if (slot.firstTarget != nullptr && setData != nullptr)
+                setData(static_cast<ComputeBuffer*>(slot.firstTarget), device, slot.secondTarget, slot.firstSize, 0);
             MemFree(slot.secondTarget, kMemTempJobAlloc);
         }
         else
@@ -297,42 +322,40 @@ namespace GeometryJobTable
 
     void EndFrame(GfxDevice& device)
     {
-        uint32_t used = GetGeometryJobStorage().fenceCounter.exchange(0, std::memory_order_acq_rel);
+        uint32_t used = GetGeometryJobFrameState().fenceCounter.exchange(0, std::memory_order_acq_rel);
         device.WaitOnAllGeometryJobs(used);
     }
 
     void SetFrameFence(GfxDevice& device)
     {
-        GetGeometryJobStorage().frameCPUFence.store(device.InsertCPUFence(), std::memory_order_release);
+        GetGeometryJobFrameState().frameCPUFence.store(device.InsertCPUFence(), std::memory_order_release);
     }
 
-    uint32_t GetSlotCount()
+    uint32_t GetSlotCount(GfxDevice& device)
     {
-        GeometryJobStorage& table = GetGeometryJobStorage();
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        GeometryJobSlots& table = SlotsOf(device);
+        Mutex::AutoLock lock(table.lock);
         return static_cast<uint32_t>(table.slots.size());
     }
 
-    bool IsPending(GeometryJobFenceNumber fence)
+    bool IsPending(GfxDevice& device, GeometryJobFenceNumber fence)
     {
-        GeometryJobStorage& table = GetGeometryJobStorage();
-        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        GeometryJobSlots& table = SlotsOf(device);
+        Mutex::AutoLock lock(table.lock);
         return fence < table.slots.size() && table.slots[fence].pending;
     }
 
     void Cleanup()
     {
-        GeometryJobStorage& table = GetGeometryJobStorage();
-        ReadWriteSpinLock::AutoWriteLock write(table.slotLock);
-        table.slots.clear_dealloc();
-        table.fenceCounter.store(0, std::memory_order_relaxed);
-        table.frameCPUFence.store(0, std::memory_order_relaxed);
+        GeometryJobFrameState& state = GetGeometryJobFrameState();
+        state.fenceCounter.store(0, std::memory_order_relaxed);
+        state.frameCPUFence.store(0, std::memory_order_relaxed);
     }
 
     void SetComputeBufferSetDataFunction(ComputeBufferSetData function)
     {
-        GetGeometryJobStorage().setData = function;
+        GetGeometryJobFrameState().setData = function;
     }
 } // namespace GeometryJobTable
 
-KOLVI_SEAM_VARIABLE(GetGeometryJobStorage().setData, "GeometryJobTable.computeBufferSetData", Subsystem::kCompute)
+KOLVI_SEAM_VARIABLE(GetGeometryJobFrameState().setData, "GeometryJobTable.computeBufferSetData", Subsystem::kCompute)

@@ -6,24 +6,37 @@
 // device waits on it right before drawing (GfxDevice::DrawGeometryJobBuffers), which
 // also unmaps the buffers.
 //
-// GeometryJobTable is the one process-wide table of these jobs (label GfxDevice), indexed
-// by fence number; it grows in steps of 128 slots and never shrinks. Fence numbers restart
-// at 0 every frame (EndFrame); the frame CPU fence keeps the main thread from reusing the
-// numbers of a frame that the device thread has not finished.
+// Every device keeps its own table of these jobs (GeometryJobSlots, label GfxDevice),
+// indexed by fence number; it grows in steps of 128 slots and never shrinks. Fence numbers
+// restart at 0 every frame (EndFrame); the frame CPU fence keeps the main thread from
+// reusing the numbers of a frame that the device thread has not finished.
 //
-// Threading: fence numbers are taken on any thread (atomic counter). Scheduling and
-// waiting run on the thread that owns the real device. Job functions run on workers and
-// touch only their job data and the write pointers. A slot is finished once even when two
-// threads wait on it.
+// Threading: fence numbers are taken on any thread (atomic counter). A device's jobs are
+// scheduled and finished on the thread that drives that device. Behind the threaded client
+// two tables are in use at once, with the same numbers: the client's, for ranges staged on
+// the main thread, and the real device's, for the jobs the render thread schedules; each
+// thread finishes only its own, so neither reads slots the other writes or ends a write
+// the other opened. Job functions run on workers and touch only their job data and the
+// write pointers. A slot is finished once even when two threads wait on it.
 
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobTypes.h"
 
 #include <cstdint>
+#include <memory>
 
 class GfxBuffer;
 class GfxDevice;
 class ComputeBuffer;
+
+// The geometry-job slots of one device; the device owns them from its construction.
+class GeometryJobSlots;
+struct GeometryJobSlotsDeleter
+{
+    void operator()(GeometryJobSlots* slots) const;
+};
+typedef std::unique_ptr<GeometryJobSlots, GeometryJobSlotsDeleter> GeometryJobSlotsOwner;
+GeometryJobSlotsOwner CreateGeometryJobSlots();
 
 typedef uint32_t GeometryJobFenceNumber;
 const GeometryJobFenceNumber kInvalidGeometryJobFence = 0xFFFFFFFFu;
@@ -123,10 +136,11 @@ namespace GeometryJobTable
     // Stores the device's InsertCPUFence as the frame fence.
     void SetFrameFence(GfxDevice& device);
 
-    // Diagnostics and tests.
-    uint32_t GetSlotCount();
-    bool IsPending(GeometryJobFenceNumber fence);
-    // Drops every slot (process shutdown, tests). No job may be pending.
+    // Diagnostics and tests: the device's own slots.
+    uint32_t GetSlotCount(GfxDevice& device);
+    bool IsPending(GfxDevice& device, GeometryJobFenceNumber fence);
+    // Restarts the fence numbers and forgets the frame fence (process shutdown, tests); the
+    // slots go with their device.
     void Cleanup();
 
     // The upload of a compute-buffer job's block into its buffer; installed by the

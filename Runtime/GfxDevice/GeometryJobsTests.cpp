@@ -93,7 +93,7 @@ TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
     EXPECT_EQ(job.header.vertexBytes, 36u);
     while (!job.started)
         std::this_thread::yield();
-    EXPECT_TRUE(GeometryJobTable::IsPending(request.fence));
+    EXPECT_TRUE(GeometryJobTable::IsPending(*device, request.fence));
     EXPECT_FALSE(job.written);
 
     std::thread opener(
@@ -111,7 +111,7 @@ TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
     EXPECT_TRUE(job.written);
     opener.join();
     EXPECT_NE(job.thread.load(), Thread::GetCurrentThreadID());
-    EXPECT_FALSE(GeometryJobTable::IsPending(request.fence));
+    EXPECT_FALSE(GeometryJobTable::IsPending(*device, request.fence));
 
     // The job's bytes are in the buffer, finished before the draw read them, and the draw
     // starts at the reserved offset (36 bytes = 3 vertices).
@@ -132,7 +132,7 @@ TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
 
 TEST_F(GeometryJobTest, SlotsGrowInStepsAndWaitsFinishOnce)
 {
-    EXPECT_EQ(GeometryJobTable::GetSlotCount(), 0u);
+    EXPECT_EQ(GeometryJobTable::GetSlotCount(*device), 0u);
     GfxBuffer* vertices = Buffer(64, kGfxBufferTargetVertex);
     GatedJob job;
     job.gate.Signal();
@@ -142,7 +142,7 @@ TEST_F(GeometryJobTest, SlotsGrowInStepsAndWaitsFinishOnce)
     request.vertexBuffer = vertices;
     request.vertexSize = 36;
     device->ScheduleGeometryJobs(&RunGatedJob, &request, 1);
-    EXPECT_EQ(GeometryJobTable::GetSlotCount(), 256u);
+    EXPECT_EQ(GeometryJobTable::GetSlotCount(*device), 256u);
     device->ClearLog();
     GeometryJobTable::WaitOnJob(*device, 130);
     GeometryJobTable::WaitOnJob(*device, 130);

@@ -65,10 +65,11 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_IsDeviceClient(false), m_QuadIndexBuffer16(nullptr), m_QuadIndexBuffer32(nullptr),
       m_QuadIndexBuffer32Capacity(0), m_StencilRef(0), m_TransformDirtyBits(0), m_Renderer(kGfxRendererNull),
       m_MaxBufferedFrames(1), m_ImplicitDepthFormat(0), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr),
-      m_ImmediateMode(nullptr), m_FrameTimingManager(nullptr), m_PendingJobFences(label), m_CurrentSubPass(-1),
-      m_DynamicVBO(nullptr), m_EndOfFrameTasks(label), m_ParamScratch(label), m_BufferListHead(nullptr),
-      m_OwnedTextureIDs(label), m_SubPassPlan(kMemGfxDevice), m_FrameSyncPoint(kGfxSyncAfterScriptUpdate),
-      m_PresentSyncPlacement(0), m_FrameContext(nullptr)
+      m_ImmediateMode(nullptr), m_FrameTimingManager(nullptr), m_PendingJobFences(label),
+      m_GeometryJobSlots(CreateGeometryJobSlots()), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
+      m_EndOfFrameTasks(label), m_ParamScratch(label), m_BufferListHead(nullptr), m_OwnedTextureIDs(label),
+      m_SubPassPlan(kMemGfxDevice), m_FrameSyncPoint(kGfxSyncAfterScriptUpdate), m_PresentSyncPlacement(0),
+      m_FrameContext(nullptr)
 {
     m_BuiltinParamValues.Reset();
     std::memset(&m_DynamicBatch, 0, sizeof(m_DynamicBatch));

@@ -282,6 +282,8 @@ class GfxDevice
     virtual void WaitOnGeometryJob(GeometryJobFenceNumber& fence);
     virtual void FinishPendingGeometryJobs();
     virtual void WaitOnAllGeometryJobs(uint32_t count);
+    // This device's geometry jobs (GeometryJobTable works on them).
+    GeometryJobSlots& GetGeometryJobSlots() { return *m_GeometryJobSlots; }
     virtual bool BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
                                       VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
                                       int topology);
@@ -702,6 +704,7 @@ class GfxDevice
     void* m_ImmediateMode;
     FrameTimingManager* m_FrameTimingManager;
     dynamic_array<JobFence> m_PendingJobFences;
+    GeometryJobSlotsOwner m_GeometryJobSlots;
     int m_CurrentSubPass;
     RenderPassSetup m_RenderPass;
     DynamicVBO* m_DynamicVBO;

@@ -694,6 +694,81 @@ TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOn
         EXPECT_EQ(line.rfind("BeginBufferWrite(", 0), std::string::npos) << line;
 }
 
+namespace
+{
+    // Fills every item's vertices with 0x5A.
+    void FillItemVertices(void* data, unsigned index)
+    {
+        DynamicVBOGeometryJobItem& item = static_cast<DynamicVBOGeometryJobData*>(data)->items[index];
+        if (item.vertexWrite != nullptr)
+            std::memset(item.vertexWrite, 0x5A, item.vertexCount * item.vertexStride);
+    }
+} // namespace
+
+// Fence numbers restart every frame while the render thread runs a frame behind, so the
+// main thread and the render thread hold jobs of the same numbers at once. Each side must
+// finish only its own jobs: a job staged on the main thread sends its bytes through the
+// stream before its draw, and a job the render thread scheduled is finished by the render
+// thread, whichever side waits first on that number.
+TEST_F(GfxThreadedClientTest, EachThreadFinishesOnlyTheGeometryJobsItScheduled)
+{
+    const struct Case
+    {
+        const char* name;
+        bool staged;         // the range was opened on the main thread
+        bool otherSideWaits; // the side that did not schedule waits on the number first
+    } cases[] = {
+        {"staged, drawn", true, false},
+        {"staged, the render thread waits on its number before the draw", true, true},
+        {"render thread's, drawn", false, false},
+        {"render thread's, the main thread waits on every number of the frame first", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        GfxBufferDesc desc;
+        desc.size = 48;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        std::memset(m_Real->BeginBufferWrite(buffer, 0, 0), 0, 48);
+        DynamicVBOGeometryJobItem item = {};
+        item.vertexCount = 4;
+        item.vertexStride = 12;
+        DynamicVBOGeometryJobData data{&item};
+        GeometryBufferRef vertexRef{buffer, 1, 0, c.staged ? client.BeginBufferWrite(buffer, 0, 48) : nullptr};
+        const GeometryJobFenceNumber fence = 3;
+        client.ScheduleDynamicVBOGeometryJobs(fence, &FillItemVertices, nullptr, &data, 1, &vertexRef, nullptr);
+        client.FlushRendering(); // the render thread has scheduled its job
+        m_Real->ClearLog();
+        if (c.otherSideWaits && c.staged)
+        {
+            GeometryJobFenceNumber renderThreadWait = fence;
+            client.WaitOnGeometryJob(renderThreadWait);
+            client.FlushRendering();
+        }
+        if (c.otherSideWaits && !c.staged)
+            client.WaitOnAllGeometryJobs(fence + 1);
+        VertexChannelsInfo channels;
+        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        DrawBuffersRange range;
+        range.vertexCount = 4;
+        client.DrawGeometryJobBuffers(vertexRef, 12, GeometryBufferRef(), 0, fence, &range, 1,
+                                      client.GetVertexDeclaration(channels));
+        client.WaitOnAllGeometryJobs(fence + 1);
+        std::vector<std::string> finished;
+        for (const std::string& line : Replayed())
+            if (line.rfind("EndBufferWrite", 0) == 0 || line.rfind("DrawBuffers(", 0) == 0)
+                finished.push_back(line.substr(0, line.find('(')) +
+                                   (line.find("bytesWritten=48") != std::string::npos ? " 48" : ""));
+        EXPECT_EQ(finished, (std::vector<std::string>{"EndBufferWrite 48", "DrawBuffers"})) << c.name;
+        const uint8_t* stored = static_cast<const uint8_t*>(m_Real->BeginBufferWrite(buffer, 0, 0));
+        EXPECT_EQ(stored[0], 0x5A) << c.name;
+        EXPECT_EQ(stored[47], 0x5A) << c.name;
+        client.DeleteBuffer(buffer);
+        DestroyGfxDevice();
+    }
+}
+
 TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfterItsLastUse)
 {
     GfxDeviceClient& client = StartThreaded();
