@@ -1,4 +1,5 @@
 #include "app/home/GalleryPreview.h"
+#include "tests/support/PngEncode.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -21,19 +22,7 @@ namespace gallery_preview_tests
                 p[2] = 7;
                 p[3] = 255;
             }
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = width;
-        image.height = height;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        std::vector<uint8_t> out(size);
-        if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        out.resize(size);
-        return out;
+        return testsupport::EncodeRgbaPng(rgba, width, height);
     }
 
     // A PNG whose header claims sides no tile could hold, with no pixel data after it.

@@ -1,6 +1,7 @@
 #include "app/project/ProjectFolder.h"
 
 #include "platform/kits/StorageSpace.h"
+#include "platform/kits/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,25 +69,6 @@ namespace studio
                 return false;
             return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
         }
-
-        struct Fd
-        {
-            int fd = -1;
-            explicit Fd(int f) : fd(f) {}
-            ~Fd()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            Fd(const Fd&) = delete;
-            Fd& operator=(const Fd&) = delete;
-            int Release()
-            {
-                int f = fd;
-                fd = -1;
-                return f;
-            }
-        };
     } // namespace
 
     void SetSaveHookForTesting(SaveHook hook)
@@ -114,7 +96,7 @@ namespace studio
             return result;
         }
         const std::string tmp = (folder == "/" ? "/" : folder + "/") + "." + name + kTemporarySuffix;
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        kits::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.fd < 0)
         {
             result.error = ErrnoText("cannot create", tmp, errno);
@@ -154,7 +136,7 @@ namespace studio
             return fail("cannot replace", path);
         Step(SaveStep::Renamed);
         // The rename is durable once the folder's entry is.
-        Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        kits::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.fd < 0 || ::fsync(dir.fd) != 0)
         {
             result.error = ErrnoText("cannot flush the folder of", path, errno);
@@ -272,7 +254,7 @@ namespace studio
     bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit)
     {
         out.clear();
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        kits::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st;
         if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > limit)
             return false;

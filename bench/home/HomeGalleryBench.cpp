@@ -11,6 +11,7 @@
 #include "app/home/GalleryPreview.h"
 #include "app/project/ProjectFile.h"
 #include "bench/support/LineArt.h"
+#include "tests/support/PngEncode.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -33,23 +34,6 @@ namespace
 {
     constexpr int kProjects = 100, kFrames = 6;
     const std::string kWork = "home_gallery_bench-work";
-
-    std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
-    {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = width;
-        image.height = height;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        std::vector<uint8_t> out(size);
-        if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        out.resize(size);
-        return out;
-    }
 
     bool DecodePng(const std::vector<uint8_t>& png, std::vector<uint8_t>& rgba)
     {
@@ -79,8 +63,8 @@ namespace
             for (uint32_t d = 0; d < 10; ++d)
             {
                 studio::ProjectFrame frame;
-                frame.image = EncodePng(benchsupport::MakeLineArt(d, 1280, 720), 1280, 720);
-                frame.thumbnail = EncodePng(benchsupport::MakeLineArt(d, 400, 225), 400, 225);
+                frame.image = testsupport::EncodeRgbaPng(benchsupport::MakeLineArt(d, 1280, 720), 1280, 720);
+                frame.thumbnail = testsupport::EncodeRgbaPng(benchsupport::MakeLineArt(d, 400, 225), 400, 225);
                 if (frame.image.empty() || frame.thumbnail.empty())
                     return f;
                 drawings.push_back(std::move(frame));

@@ -17,6 +17,7 @@
 #include "app/StudioEditor.h"
 #include "app/home/HomeNames.h"
 #include "bench/support/LineArt.h"
+#include "tests/support/PngEncode.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -50,19 +51,8 @@ namespace
 
     PngBytes EncodePng(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
     {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = width;
-        image.height = height;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-            return nullptr;
-        std::vector<uint8_t> out(size);
-        if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-            return nullptr;
-        out.resize(size);
-        return MakePng(std::move(out));
+        std::vector<uint8_t> out = testsupport::EncodeRgbaPng(rgba, width, height);
+        return out.empty() ? nullptr : MakePng(std::move(out));
     }
 
     bool DecodePng(const PngBytes& png, std::vector<uint8_t>& rgba)

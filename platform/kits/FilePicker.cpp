@@ -2,6 +2,7 @@
 
 #include "platform/kits/DialogAnswers.h"
 #include "platform/kits/StorageSpace.h"
+#include "platform/kits/UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,27 +23,6 @@ namespace kits
         std::string g_LastError;
         std::string g_LastCause;
 
-        struct Fd
-        {
-            int fd = -1;
-            explicit Fd(int f) : fd(f) {}
-            ~Fd()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            Fd(const Fd&) = delete;
-            Fd& operator=(const Fd&) = delete;
-            // Closes now, answering whether the close (the last chance of a late write
-            // error) worked.
-            bool Close()
-            {
-                const int f = fd;
-                fd = -1;
-                return ::close(f) == 0;
-            }
-        };
-
         std::string Cause(int err)
         {
             return err == ENOSPC || err == EDQUOT ? "not enough free space" : std::strerror(err);
@@ -53,7 +33,7 @@ namespace kits
         // the temporary. Answers the cause of a failure, empty on success.
         std::string CopyReplacing(const std::string& from, const std::filesystem::path& to)
         {
-            Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+            UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
             struct stat st;
             if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
                 return std::strerror(errno);
@@ -65,7 +45,7 @@ namespace kits
                 return Cause(ENOSPC) + " (" + std::to_string(ToMegabytes(uint64_t(st.st_size))) + " MB needed, " +
                        std::to_string(ToMegabytes(space->freeBytes)) + " MB free)";
             const std::string tmp = (folder / ("." + to.filename().string() + ".tmp")).string();
-            Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+            UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
             if (out.fd < 0)
                 return std::strerror(errno);
             auto fail = [&](int err)
@@ -98,7 +78,7 @@ namespace kits
             if (::rename(tmp.c_str(), to.c_str()) != 0)
                 return fail(errno);
             // The rename lasts once the folder's entry does.
-            Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir.fd >= 0)
                 ::fsync(dir.fd);
             return {};

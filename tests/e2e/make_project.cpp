@@ -3,8 +3,7 @@
 // on the canvas moves with k, so neighbouring frames differ.
 // usage: kolvi_make_project FILE FRAMES        exit 1 when the file cannot be written
 #include "app/project/ProjectFile.h"
-
-#include <png.h>
+#include "tests/support/PngEncode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,23 +14,6 @@
 namespace
 {
     constexpr int kWidth = 1280, kHeight = 720;
-
-    std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba, int w, int h)
-    {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = png_uint_32(w);
-        image.height = png_uint_32(h);
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        std::vector<uint8_t> out(size);
-        if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-            return {};
-        out.resize(size);
-        return out;
-    }
 
     std::vector<uint8_t> Drawing(int frame, int frames, int w, int h)
     {
@@ -57,8 +39,8 @@ int main(int argc, char** argv)
     }
     studio::Project project;
     for (int f = 0; f < frames; ++f)
-        project.frames.push_back(
-            {Png(Drawing(f, frames, kWidth, kHeight), kWidth, kHeight), Png(Drawing(f, frames, 400, 225), 400, 225)});
+        project.frames.push_back({testsupport::EncodeRgbaPng(Drawing(f, frames, kWidth, kHeight), kWidth, kHeight),
+                                  testsupport::EncodeRgbaPng(Drawing(f, frames, 400, 225), 400, 225)});
     std::vector<uint8_t> file;
     if (!studio::WriteProjectFile(project, file, 1))
     {
