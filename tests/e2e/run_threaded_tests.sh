@@ -2,9 +2,9 @@
 # End-to-end tests of the threaded graphics device: each bundle runs once with the device
 # called directly (-force-gfx-direct) and once behind the device client whose render
 # thread "KolviGfxDeviceWorker" replays every call (-force-gfx-mt). The pictures must be
-# byte-identical and every frame's draw counts the same; the stroke scene's read-back of
-# its render texture must give its line unchanged. The Metal device (over the GPU layer,
-# which carries out clears and blits) runs the same way.
+# byte-identical (animated bundles on every one of 60 frames) and every frame's draw counts
+# the same; the stroke scene's read-back of its render texture must give its line unchanged.
+# The Metal device (over the GPU layer, which carries out clears and blits) runs the same way.
 # usage: run_threaded_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -15,28 +15,47 @@ source "$(dirname "$0")/player_test_lib.sh"
 # Frame statistics only: the lines the two runs must share.
 frame_stats() { grep -E '^frame [0-9]+: draw calls' "$1"; }
 
+# The frames a case screenshots: the first and the last, or every one when the case sets
+# EVERY_FRAME=1 (animated bundles, where a frame gone wrong in the middle must show).
+shot_frames() {
+    if [ "${EVERY_FRAME:-0}" = 1 ]; then seq 1 "$1"; else printf '1\n%s\n' "$1"; fi
+}
+
 # compare NAME BUNDLE FRAMES ARGS...: the direct run, then the threaded one.
 compare() {
-    local name=$1 bundle=$2 frames=$3
+    local name=$1 bundle=$2 frames=$3 mode f
     shift 3
-    local shots="--screenshot 1:$WORK/$name-1-direct.png --screenshot $frames:$WORK/$name-last-direct.png"
-    run "$name-direct" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-direct" --frames "$frames" \
-        --frame-stats $shots "$@" -force-gfx-direct || return
-    expect_line ", threading mode 0"
-    expect_line "errors=0"
-    local direct=$out
-    shots="--screenshot 1:$WORK/$name-1-mt.png --screenshot $frames:$WORK/$name-last-mt.png"
-    run "$name-threaded" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-mt" --frames "$frames" \
-        --frame-stats $shots "$@" -force-gfx-mt || return
+    local -a shots
+    for mode in direct mt; do
+        shots=()
+        for f in $(shot_frames "$frames"); do shots+=(--screenshot "$f:$WORK/$name-$f-$mode.png"); done
+        if [ $mode = direct ]; then
+            run "$name-direct" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-direct" --frames "$frames" \
+                --frame-stats "${shots[@]}" "$@" -force-gfx-direct || return
+            expect_line ", threading mode 0"
+            expect_line "errors=0"
+            local direct=$out
+        else
+            run "$name-threaded" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-mt" --frames "$frames" \
+                --frame-stats "${shots[@]}" "$@" -force-gfx-mt || return
+        fi
+    done
     expect_line "GfxDevice: creating device client; threaded=1"
     expect_line ", threading mode 2"
     expect_line "errors=0"
     [ -n "$(frame_stats "$out")" ] || fail "no frame statistics"
-    [ "$(frame_stats "$direct")" = "$(frame_stats "$out")" ] || fail "frame statistics differ from the direct run"
-    for shot in 1 last; do
-        cmp -s "$WORK/$name-$shot-direct.png" "$WORK/$name-$shot-mt.png" ||
-            fail "screenshot $shot differs from the direct run"
+    [ "$(frame_stats "$direct")" = "$(frame_stats "$out")" ] ||
+        fail "frame statistics differ from the direct run: $(diff <(frame_stats "$direct") <(frame_stats "$out") | grep '^>' | head -3)"
+    local differing=()
+    for f in $(shot_frames "$frames"); do
+        cmp -s "$WORK/$name-$f-direct.png" "$WORK/$name-$f-mt.png" || differing+=("$f")
     done
+    [ ${#differing[@]} = 0 ] || fail "screenshots of frames ${differing[*]} differ from the direct run"
+    # An animated case proves nothing if nothing moves.
+    if [ "${EVERY_FRAME:-0}" = 1 ]; then
+        [ "$(frame_stats "$direct" | wc -l)" = "$frames" ] || fail "the direct run lacks statistics of some frames"
+        cmp -s "$WORK/$name-1-direct.png" "$WORK/$name-$frames-direct.png" && fail "the first and the last frame are the same"
+    fi
 }
 
 compare two-quads QuadsBundle.app 3 --screen 160x90@2
@@ -48,6 +67,12 @@ compare stroke StrokeBundle.app 5 --screen 160x90@2
 expect_line "[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
 # Instanced sprites and quads, dynamic batches and batched strips through the render thread.
 compare batched BatchBundle.app 3 --screen 1280x720@1
+# Animated bundles, every frame of 60: the animator's sprite and the panel following its clip
+# (both drawn from geometry jobs the main thread and the render thread schedule under the
+# same fence numbers), a skinned mesh playing its clip, and a trail following its mover.
+EVERY_FRAME=1 compare animator AnimatorBundle.app 60 --screen 160x90@2
+EVERY_FRAME=1 compare skinned SkinnedBundle.app 60 --screen 160x90@2
+EVERY_FRAME=1 compare trail TrailBundle.app 60 --screen 160x90@2
 # The Metal device records the same frames on its render thread as when called directly.
 compare two-quads-metal QuadsBundle.app 3 --screen 160x90@2 -force-metal
 
