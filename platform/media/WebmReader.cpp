@@ -224,6 +224,21 @@ namespace media
         return true;
     }
 
+    bool Vp8PictureFits(const uint8_t* picture, size_t size, int width, int height)
+    {
+        if (size < 3)
+            return false;
+        if ((picture[0] & 1) != 0)
+            return true; // not a key picture
+        // A key picture: 3 bytes of frame tag, the start code, then 14-bit width and height
+        // (with 2 bits of scaling each).
+        if (size < 10 || picture[3] != 0x9d || picture[4] != 0x01 || picture[5] != 0x2a)
+            return false;
+        const int w = (picture[6] | picture[7] << 8) & 0x3fff;
+        const int h = (picture[8] | picture[9] << 8) & 0x3fff;
+        return w == width && h == height;
+    }
+
     bool WebmIndex::Build(const std::vector<uint8_t>& bytes, WebmIndex& out, std::string& error)
     {
         out = WebmIndex();
@@ -438,7 +453,8 @@ namespace media
         {
             const WebmFrame& f = s.index.video[s.next++];
             s.DecodeAudioUntil(f.timeNs + 250000000);
-            if (vpx_codec_decode(&s.video, s.bytes.data() + f.offset, unsigned(f.size), nullptr, 0) != VPX_CODEC_OK)
+            if (!Vp8PictureFits(s.bytes.data() + f.offset, f.size, s.info.width, s.info.height) ||
+                vpx_codec_decode(&s.video, s.bytes.data() + f.offset, unsigned(f.size), nullptr, 0) != VPX_CODEC_OK)
                 continue; // a damaged picture is skipped
             vpx_codec_iter_t iter = nullptr;
             vpx_image_t* img = vpx_codec_get_frame(&s.video, &iter);
@@ -464,7 +480,8 @@ namespace media
                 if (!s.alphaOpen && vpx_codec_dec_init(&s.alpha, vpx_codec_vp8_dx(), nullptr, 0) == VPX_CODEC_OK)
                     s.alphaOpen = true;
                 const std::vector<uint8_t>& a = s.index.alphas[size_t(f.alpha)];
-                if (s.alphaOpen && vpx_codec_decode(&s.alpha, a.data(), unsigned(a.size()), nullptr, 0) == VPX_CODEC_OK)
+                if (s.alphaOpen && Vp8PictureFits(a.data(), a.size(), s.info.width, s.info.height) &&
+                    vpx_codec_decode(&s.alpha, a.data(), unsigned(a.size()), nullptr, 0) == VPX_CODEC_OK)
                 {
                     vpx_codec_iter_t ai = nullptr;
                     vpx_image_t* aimg = vpx_codec_get_frame(&s.alpha, &ai);

@@ -57,6 +57,11 @@ namespace media
     // first two sizes, then the data); false when the sizes do not fit the block.
     bool SplitVorbisHeaders(const std::vector<uint8_t>& block, std::vector<uint8_t> headers[3]);
 
+    // False for a VP8 key picture whose own header gives another size than width x height (or
+    // that has no key picture header): the decoder would reserve its buffers for that size
+    // (up to 16383 x 16383) whatever the track says. Other pictures keep the size.
+    bool Vp8PictureFits(const uint8_t* picture, size_t size, int width, int height);
+
     class WebmMovie final : public MovieSource
     {
       public:

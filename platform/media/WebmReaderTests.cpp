@@ -199,6 +199,44 @@ TEST(WebmReader, RefusesElementsLargerThanTheBytesLeft)
     }
 }
 
+TEST(WebmReader, KeyPicturesOfAnotherSizeThanTheTrackAreNotDecoded)
+{
+    const Bytes key = EncodeVp8(1)[0]; // a 16 x 16 key picture
+    ASSERT_GE(key.size(), 10u);
+    auto resized = [&key](int w, int h)
+    {
+        Bytes b = key;
+        b[6] = uint8_t(w & 0xFF);
+        b[7] = uint8_t((b[7] & 0xC0) | ((w >> 8) & 0x3F));
+        b[8] = uint8_t(h & 0xFF);
+        b[9] = uint8_t((b[9] & 0xC0) | ((h >> 8) & 0x3F));
+        return b;
+    };
+    Bytes noStartCode = key;
+    noStartCode[4] = 0;
+    Bytes inter = key;
+    inter[0] |= 1;
+    struct Case
+    {
+        const char* name;
+        Bytes picture;
+        bool fits;
+    } const cases[] = {
+        {"the track's size", key, true},     {"15632 x 16367", resized(15632, 16367), false},
+        {"17 x 16", resized(17, 16), false}, {"no start code", noStartCode, false},
+        {"an inter picture", inter, true},   {"three bytes", Bytes(key.begin(), key.begin() + 3), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Vp8PictureFits(c.picture.data(), c.picture.size(), 16, 16), c.fits) << c.name;
+
+    // In a movie: the resized key picture is skipped, the good one after it decodes.
+    Movie m;
+    m.clusterBody = Cat({Simple(0, resized(15632, 16367)), Simple(33, key)});
+    std::string error;
+    const std::vector<Picture> pictures = ReadAll(Build(m), &error);
+    EXPECT_EQ(pictures.size(), 1u) << error;
+}
+
 TEST(WebmReader, SplitsVorbisHeadersOnlyWhenTheirSizesFit)
 {
     const struct
