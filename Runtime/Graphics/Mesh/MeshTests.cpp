@@ -319,6 +319,21 @@ namespace
     }
 } // namespace
 
+TEST_F(MeshTest, AMeshNoLongerReadableStoresItsLayoutWithoutBytes)
+{
+    // Its vertex bytes went to the device; the stored form (a skinned copy, an instance) says so.
+    Mesh* source = NewQuad();
+    source->UploadMeshData(true);
+    ASSERT_EQ(source->GetVertexData().GetDataPtr(), nullptr);
+    ASSERT_GT(source->GetVertexData().GetDataSize(), 0u);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+    Mesh* copy = NewMesh();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(copy->GetVertexData().GetDataSize(), 0u);
+    EXPECT_EQ(copy->GetVertexData().GetDataPtr(), nullptr);
+}
+
 TEST_F(MeshTest, StoredFormRoundTripsUncompressedAndCompressed)
 {
     for (uint8_t compression : {uint8_t(0), uint8_t(1), uint8_t(3)})

@@ -372,7 +372,9 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
         UpdateStreams();
     }
 
-    int32_t size = int32_t(m_DataSize);
+    // A mesh that is no longer readable keeps its layout without the bytes (they went to the
+    // device): it stores no bytes rather than a size with nothing behind it.
+    int32_t size = m_Data != nullptr ? int32_t(m_DataSize) : 0;
     transfer.TransferTypelessDataSize(size, "m_DataSize");
     if (transfer.IsReading())
     {

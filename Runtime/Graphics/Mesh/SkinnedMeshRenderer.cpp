@@ -578,10 +578,12 @@ bool SkinnedMeshRenderer::DeformMesh(const Matrix4x4f& reference)
         return false;
     Mesh& source = *m_CachedMesh;
     // Every buffer below holds one element per vertex. A stored mesh may claim vertices whose
-    // positions it does not store (its layout then needs no bytes for them): only vertices
-    // with stored positions are real, and a mesh with others is neither skinned nor drawn.
+    // positions it does not store (its layout then needs no bytes for them), and one no longer
+    // readable keeps none in memory: only vertices with positions at hand are real, and a mesh
+    // with others is neither skinned nor drawn.
     const uint32_t vertices = source.GetVertexCount();
-    if (vertices != 0 && !source.GetVertexData().HasChannel(kShaderChannelVertex))
+    if (vertices != 0 &&
+        (!source.GetVertexData().HasChannel(kShaderChannelVertex) || source.GetVertexData().GetDataPtr() == nullptr))
     {
         if (!m_RefusalLogged)
             ErrorStringObject(Format("Skinned mesh '%s' claims %u vertices but stores no positions for them: it is "
