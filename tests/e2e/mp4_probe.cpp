@@ -1,5 +1,6 @@
 // Opens an MP4 file with libavformat and prints what it holds, for the end-to-end scripts:
 //   video=h264 WxH frames=N keys=K duration=SECONDS audio=aac|none rate=R channels=C
+//   start video=SECONDS audio=SECONDS   (where each track's first frame is)
 // usage: kolvi_mp4_probe FILE        exit 1 when the file does not open
 #include "tests/support/Mp4Probe.h"
 
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
                 p.audioStreams == 0 ? "none"
                                     : (p.audioCodec == AV_CODEC_ID_AAC ? "aac" : avcodec_get_name(p.audioCodec)),
                 p.sampleRate, p.channels);
+    std::printf("start video=%.4f audio=%.4f\n", p.videoStart, p.audioStart);
     return 0;
 }

@@ -104,6 +104,8 @@ key space
 wait log "[Sound] pass 6 at sample"
 key space
 wait log "[Studio] toggle play: done"
+tap-object ExportSmall
+wait log "[Picker] exported"
 quit
 SCRIPT
 if run sync 0 --bundle "$APP" --home "$WORK/sync-home" --screen 480x270@1 --audio "wav:$WORK/sync.wav" \
@@ -122,6 +124,13 @@ if run sync 0 --bundle "$APP" --home "$WORK/sync-home" --screen 480x270@1 --audi
         fail "wav probe: $got"
     fi
     rm -f "$WORK/sync.wav"
+    # In the export the sound and the first frame both start the file.
+    if got=$("$MP4_PROBE" "$WORK/sync-home/Documents/Exports/Export-480x270.mp4" 2>&1); then
+        grep -qE "^video=h264 480x270 frames=8 .* audio=aac rate=48000 " <<<"$got" || fail "sync export: $got"
+        grep -qxF "start video=0.0000 audio=0.0000" <<<"$got" || fail "sync export starts: $got"
+    else
+        fail "sync export: $got"
+    fi
 fi
 
 finish_cases "all export cases passed"

@@ -1,6 +1,7 @@
 #pragma once
 // Tests only: what libavformat itself finds in an MP4 file (streams, codecs, size, packet and
-// key-packet counts, duration, the audio track's rate and channels), so a test of the writer
+// key-packet counts, duration, the audio track's rate and channels, where each track starts),
+// so a test of the writer
 // does not trust the writer. Header-only; the includer links libavformat and libavcodec.
 extern "C"
 {
@@ -23,7 +24,15 @@ namespace testsupport
         double duration = 0;
         int sampleRate = 0, channels = 0;
         double frameRate = 0;
+        // Seconds from the file's start to each track's first frame (edit lists applied); 0
+        // for a track that is not there.
+        double videoStart = 0, audioStart = 0;
     };
+
+    inline double StreamStart(const AVStream* s)
+    {
+        return s->start_time == AV_NOPTS_VALUE ? 0 : double(s->start_time) * av_q2d(s->time_base);
+    }
 
     inline Mp4Probe ProbeMp4File(const std::string& path)
     {
@@ -44,6 +53,7 @@ namespace testsupport
                 p.width = c->width;
                 p.height = c->height;
                 p.frameRate = av_q2d(f->streams[i]->avg_frame_rate);
+                p.videoStart = StreamStart(f->streams[i]);
             }
             else if (c->codec_type == AVMEDIA_TYPE_AUDIO)
             {
@@ -51,6 +61,7 @@ namespace testsupport
                 p.audioCodec = c->codec_id;
                 p.sampleRate = c->sample_rate;
                 p.channels = c->ch_layout.nb_channels;
+                p.audioStart = StreamStart(f->streams[i]);
             }
         }
         p.duration = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
