@@ -297,13 +297,18 @@ void OnFrameSyncPoint(int point)
     if (point != kGfxSyncForce && point != device->GetFrameSyncPoint())
         return;
     device->FinishPendingGeometryJobs();
+    RunEndOfFrameProcessing(*device);
+}
+
+void RunEndOfFrameProcessing(GfxDevice& device)
+{
     if (s_StartupHooks.releasePendingGeometryBuffers != nullptr)
         s_StartupHooks.releasePendingGeometryBuffers();
-    GeometryJobTable::EndFrame(*device);
-    device->ProcessEndOfFrameTasks();
-    GeometryJobTable::SetFrameFence(*device);
+    GeometryJobTable::EndFrame(device);
+    device.ProcessEndOfFrameTasks();
+    GeometryJobTable::SetFrameFence(device);
     if (s_StartupHooks.updateGpuFences != nullptr)
-        s_StartupHooks.updateGpuFences(*device);
+        s_StartupHooks.updateGpuFences(device);
 }
 
 void FinishGeometryJobsOnGfxDevice()

@@ -68,6 +68,9 @@ void InitFrameSyncPoint(GfxDevice& device);
 // Runs the pending geometry jobs and the end-of-frame work when `point` is the
 // configured point or kGfxSyncForce (4); otherwise nothing.
 void OnFrameSyncPoint(int point);
+// The end-of-frame work: the geometry buffers released during the frame go back, the frame's
+// geometry-job numbers end, the device's end-of-frame tasks run and the frame fence is set.
+void RunEndOfFrameProcessing(GfxDevice& device);
 // FinishPendingGeometryJobs on the current device.
 void FinishGeometryJobsOnGfxDevice();
 

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -1380,11 +1381,18 @@ bool GfxDeviceClient::IsValid() const
     return m_Threaded || m_Real->IsValid();
 }
 
+namespace
+{
+    // Time the main thread spends held by a frame the render thread has not presented yet.
+    ProfilerMarker s_WaitForPresentMarker(kProfilerCategoryRender, "Gfx.WaitForPresentOnGfxThread");
+} // namespace
+
 void GfxDeviceClient::WaitForPresentOnGfxThread()
 {
     OnFrameSyncPoint(kGfxSyncWaitForPresent);
     if (!m_PresentPending)
         return;
+    ProfilerMarkerScope scope(s_WaitForPresentMarker);
     m_Worker->WaitForPresentSignal();
     m_PresentPending = false;
 }
@@ -1473,6 +1481,8 @@ bool GfxDeviceClient::HandleInvalidState()
 {
     if (IsValidState())
         return true;
+    // The frame being dropped still ends: its geometry jobs and end-of-frame tasks run.
+    RunEndOfFrameProcessing(*this);
     const bool wasInsideFrame = m_InsideFrame;
     if (wasInsideFrame)
         EndFrame();

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -624,6 +625,116 @@ TEST_F(GfxThreadedClientTest, TheNextFrameStartsOnlyOnceThePreviousPresentIsDone
     // No present pending: the frame after starts at once.
     client.BeginFrame();
     client.EndFrame();
+}
+
+namespace
+{
+    // A recorder whose state the test declares lost, and which can or cannot win it back.
+    class InvalidStateRecorder : public GfxDeviceRecorder
+    {
+      public:
+        bool IsValidState() override { return valid; }
+        bool HandleInvalidState() override
+        {
+            ++handled;
+            return recovers;
+        }
+        bool valid = true;
+        bool recovers = true;
+        int handled = 0;
+    };
+
+    // The end-of-frame task calls (the render thread's come after a blocking call).
+    std::vector<std::string> s_EndOfFrameCalls;
+    void RecordEndOfFrameTask(GfxDevice& device, bool onRenderThread)
+    {
+        s_EndOfFrameCalls.push_back(std::string(device.IsDeviceClient() ? "client" : "real") +
+                                    (onRenderThread ? " true" : " false"));
+    }
+} // namespace
+
+// A device that lost its state ends the frame it drops (its end-of-frame tasks run, on the
+// main thread and then on the render thread), lets the real device recover, and reopens the
+// frame only when it did.
+TEST_F(GfxThreadedClientTest, AnInvalidStateEndsTheFrameAndReopensItOnlyWhenRecovered)
+{
+    const struct Case
+    {
+        const char* name;
+        bool valid, recovers;
+        bool answer;
+        int handled;
+        std::vector<std::string> tasks;
+        bool insideFrameAfter;
+    } cases[] = {
+        {"valid: nothing happens", true, true, true, 0, {}, true},
+        {"lost and recovered", false, true, true, 1, {"client false", "real true"}, true},
+        {"lost for good: the frame stays closed", false, false, false, 1, {"client false", "real true"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        InvalidStateRecorder* real = KOLVI_NEW(InvalidStateRecorder, kMemGfxDevice)();
+        real->valid = c.valid;
+        real->recovers = c.recovers;
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        client.RegisterEndOfFrameTask(&RecordEndOfFrameTask);
+        client.BeginFrame();
+        client.FlushRendering();
+        s_EndOfFrameCalls.clear();
+        EXPECT_EQ(client.HandleInvalidState(), c.answer) << c.name;
+        client.FlushRendering();
+        EXPECT_EQ(real->handled, c.handled) << c.name;
+        EXPECT_EQ(s_EndOfFrameCalls, c.tasks) << c.name;
+        EXPECT_EQ(client.IsInsideFrame(), c.insideFrameAfter) << c.name;
+        client.EndFrame();
+        DestroyGfxDevice();
+        GeometryJobTable::Cleanup(); // the frame fence belonged to this client
+    }
+}
+
+namespace
+{
+    std::vector<int> s_WaitForPresentEvents;
+    void RecordWaitForPresent(const ProfilerMarker*, uint16_t eventType, uint16_t, const ProfilerMarkerData*, void*)
+    {
+        s_WaitForPresentEvents.push_back(eventType);
+    }
+} // namespace
+
+// The main thread's wait for a present still running on the render thread shows in the
+// profiler; a frame start with nothing to wait for does not.
+TEST_F(GfxThreadedClientTest, TheWaitForAPendingPresentRunsInsideItsMarker)
+{
+    ProfilerManager* profiler = GetProfilerManager();
+    ASSERT_NE(profiler, nullptr);
+    ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Gfx.WaitForPresentOnGfxThread"));
+    ASSERT_NE(marker, nullptr);
+    const struct Case
+    {
+        const char* name;
+        bool present;
+        std::vector<int> events;
+    } cases[] = {
+        {"a present pending", true, {kProfilerMarkerEventBegin, kProfilerMarkerEventEnd}},
+        {"nothing presented", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.BeginFrame();
+        client.EndFrame();
+        if (c.present)
+            client.PresentFrame();
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &RecordWaitForPresent;
+        s_WaitForPresentEvents.clear();
+        profiler->AddMarkerEventCallback(marker, &record);
+        client.BeginFrame();
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        EXPECT_EQ(s_WaitForPresentEvents, c.events) << c.name;
+        client.EndFrame();
+        DestroyGfxDevice();
+    }
 }
 
 TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
