@@ -194,7 +194,7 @@ namespace studio
         return EditStatus::Done;
     }
 
-    EditStatus StudioEditor::LoadFrames(std::vector<FrameEntry> frames)
+    EditStatus StudioEditor::LoadFrames(std::vector<FrameEntry> frames, std::vector<PngBytes> thumbnails)
     {
         for (const FrameEntry& e : frames)
             if (!e.image)
@@ -206,12 +206,18 @@ namespace studio
             return s;
         m_Playing = false;
         m_BackgroundMode = false;
-        m_Thumbnails.clear();
-        m_Thumbnails.reserve(static_cast<size_t>(m_Doc.frameCount()));
+        // Decoding every picture to make its thumbnail would cost the whole project's pixels.
+        thumbnails.resize(static_cast<size_t>(m_Doc.frameCount()));
+        m_Thumbnails = std::move(thumbnails);
         for (int32_t n = 1; n <= m_Doc.frameCount(); ++n)
         {
+            PngBytes& thumbnail = m_Thumbnails[static_cast<size_t>(n - 1)];
             const PngBytes& image = m_Doc.GetFrame(n)->image;
-            m_Thumbnails.push_back(image == m_Doc.blankImage() ? BlankThumbnail() : m_Canvas.Thumbnail(image));
+            if (!thumbnail || thumbnail->empty())
+                thumbnail = image == m_Doc.blankImage() ? BlankThumbnail() : m_Canvas.Thumbnail(image);
+            // A picture that does not decode still has an item in the strip.
+            if (!thumbnail)
+                thumbnail = BlankThumbnail();
         }
         m_CanvasChanged = false;
         ClearHistories();

@@ -205,8 +205,9 @@ namespace studio
         // ---- project
         // One blank frame, current; the strip rebuilt; every history empty.
         EditStatus NewProject();
-        // A loaded project's frames; frame 1 current. Thumbnails are made from the pictures.
-        EditStatus LoadFrames(std::vector<FrameEntry> frames);
+        // A loaded project's frames; frame 1 current. The strip takes the stored thumbnails
+        // (entry k is frame k + 1's); a frame without one gets it made from its picture.
+        EditStatus LoadFrames(std::vector<FrameEntry> frames, std::vector<PngBytes> thumbnails = {});
 
         // ---- navigator
         EditStatus GoTo(int32_t n);

@@ -595,6 +595,25 @@ TEST(StudioEditorTest, OnionSkinsAroundTheFrame)
     }
 }
 
+// A loaded project's strip shows the thumbnails the file stored; only a frame without one (or
+// with an empty one) gets it made from its picture, and a picture that makes none gets the blank's.
+TEST(StudioEditorTest, LoadTakesTheStoredThumbnails)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    std::vector<FrameEntry> frames;
+    for (int32_t n = 1; n <= 4; ++n)
+        frames.push_back({n, Pic("f" + std::to_string(n))});
+    ASSERT_EQ(editor.LoadFrames(frames, {Pic("s1"), nullptr, MakePng({})}), kDone);
+    std::string strip;
+    for (const PngBytes& t : editor.thumbnails())
+        strip += Text(t) + " ";
+    EXPECT_EQ(strip, "s1 t:f2 t:f3 t:f4 ");
+    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+}
+
 TEST(StudioEditorTest, LoadRefusesFramesWithoutPictures)
 {
     StudioDocument doc(10);

@@ -3,6 +3,7 @@
 
 #include "app/project/GzipBlock.h"
 #include "app/project/ProjectFile.h"
+#include "app/project/TestPng.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,9 @@ namespace home_rules_tests
             EXPECT_EQ(home::PreviewFrameIndices(c.frames), c.shown) << c.frames;
     }
 
-    // One PNG of the given width (1 x 1 pixels otherwise meaningless bytes are refused by the
-    // project reader, which checks PNG signatures).
     std::vector<uint8_t> TinyPng(uint8_t marker)
     {
-        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0,     0, 13,
-                                    'I',  'H', 'D', 'R', 0,    0,    0,    1,    0, 0,     0, 1,
-                                    8,    2,   0,   0,   0,    0,    0,    0,    0, marker};
-        return png;
+        return studio::test::TaggedPng(std::to_string(marker));
     }
 
     TEST(HomeRulesTest, PreviewPicturesComeFromThumbnailsAndTheReadersCount)

@@ -7,16 +7,17 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string_view>
 
 namespace studio
 {
     namespace
     {
-        // A picture's PNG is bounded well above a 4K canvas's worst case.
-        constexpr size_t kPictureLimit = size_t(256) << 20;
-
         using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
         void WriteString(Writer& w, const std::string& s)
@@ -33,21 +34,63 @@ namespace studio
             return EncodeBase64(block);
         }
 
+        enum class PictureRead
+        {
+            Ok,
+            NotBase64,
+            NotBlock,
+            TooLarge,
+        };
+
+        // The picture's raw bytes (base64 decoded): the block in Block coding, the PNG in Plain.
+        bool PictureRaw(std::string_view text, std::vector<uint8_t>& raw)
+        {
+            raw.clear();
+            return text.empty() || DecodeBase64(text, raw);
+        }
+
+        // The bytes the picture inflates to, as its block's prefix claims (the raw size in Plain).
+        size_t ClaimedSize(const std::vector<uint8_t>& raw, PictureCoding coding)
+        {
+            if (coding == PictureCoding::Plain || raw.size() < 4)
+                return raw.size();
+            const uint32_t n =
+                uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+            return int32_t(n) < 0 ? 0 : size_t(n);
+        }
+
         // An empty text stands for no picture in every coding (older files wrote nothing).
-        bool DecodePicture(const std::string& text, PictureCoding coding, std::vector<uint8_t>& png)
+        PictureRead InflatePicture(std::vector<uint8_t>& raw, PictureCoding coding, size_t limit,
+                                   std::vector<uint8_t>& png)
         {
             png.clear();
-            if (text.empty())
-                return true;
-            std::vector<uint8_t> raw;
-            if (!DecodeBase64(text, raw))
-                return false;
             if (coding == PictureCoding::Plain)
             {
+                if (raw.size() > limit)
+                    return PictureRead::TooLarge;
                 png = std::move(raw);
-                return true;
+                return PictureRead::Ok;
             }
-            return DecompressBlock(raw.data(), raw.size(), png, kPictureLimit) == BlockError::None;
+            if (raw.empty())
+                return PictureRead::Ok;
+            const BlockError e = DecompressBlock(raw.data(), raw.size(), png, limit);
+            if (e == BlockError::TooLarge)
+                return PictureRead::TooLarge;
+            return e == BlockError::None ? PictureRead::Ok : PictureRead::NotBlock;
+        }
+
+        PictureRead DecodePicture(std::string_view text, PictureCoding coding, size_t limit, std::vector<uint8_t>& png)
+        {
+            png.clear();
+            std::vector<uint8_t> raw;
+            if (!PictureRaw(text, raw))
+                return PictureRead::NotBase64;
+            return InflatePicture(raw, coding, limit, png);
+        }
+
+        uint32_t BigEndian32(const uint8_t* p)
+        {
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
         }
 
         ProjectReadResult Fail(ProjectError error, std::string detail)
@@ -86,7 +129,47 @@ namespace studio
             d.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text, size);
             return !d.HasParseError() && d.IsObject();
         }
+
+        // The same over `size` bytes the parse may change, NUL-terminated at `size`: the strings
+        // stay in the text (a project's pictures are not copied once more). A NUL inside the text
+        // is no JSON.
+        bool ParseObjectInPlace(rapidjson::Document& d, char* text, size_t size)
+        {
+            if (std::memchr(text, 0, size) != nullptr)
+                return false;
+            d.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text);
+            return !d.HasParseError() && d.IsObject();
+        }
+
+        // Member `key` of `object` as a view of its string; absent or null leaves it empty.
+        bool OptionalView(const rapidjson::Value& object, const char* key, std::string_view& out)
+        {
+            out = {};
+            auto it = object.FindMember(key);
+            if (it == object.MemberEnd() || it->value.IsNull())
+                return true;
+            if (!it->value.IsString())
+                return false;
+            out = std::string_view(it->value.GetString(), it->value.GetStringLength());
+            return true;
+        }
     } // namespace
+
+    ParallelFor InSteps(ParallelFor parallel, size_t steps, std::function<void(size_t done, size_t total)> report)
+    {
+        return [parallel = std::move(parallel), steps = std::max<size_t>(steps, 1),
+                report = std::move(report)](size_t count, const std::function<void(size_t)>& body)
+        {
+            const size_t step = std::max<size_t>(1, (count + steps - 1) / steps);
+            for (size_t first = 0; first < count; first += step)
+            {
+                const size_t n = std::min(step, count - first);
+                RunAll(parallel, n, [&](size_t i) { body(first + i); });
+                if (report)
+                    report(first + n, count);
+            }
+        };
+    }
 
     bool IsBareFileName(const std::string& name)
     {
@@ -98,6 +181,94 @@ namespace studio
     {
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+    }
+
+    size_t ReadLimits::PictureBytes() const
+    {
+        const size_t w = std::max<uint32_t>(canvasWidth, 1920), h = std::max<uint32_t>(canvasHeight, 1080);
+        const size_t filtered = h * (1 + 4 * w);
+        return filtered + filtered / 64 + (size_t(64) << 10);
+    }
+
+    uint64_t ReadLimits::PicturePixels() const
+    {
+        return 4 * uint64_t(std::max<uint32_t>(canvasWidth, 1920)) * std::max<uint32_t>(canvasHeight, 1080);
+    }
+
+    const char* PngCheckText(PngCheck check)
+    {
+        switch (check)
+        {
+        case PngCheck::Ok:
+            return "a PNG";
+        case PngCheck::NoSignature:
+            return "no PNG";
+        case PngCheck::BadChunk:
+            return "a damaged PNG (a chunk is cut or fails its check)";
+        case PngCheck::BadHeader:
+            return "a PNG with a damaged header";
+        case PngCheck::TooLarge:
+            return "a PNG larger than the studio opens";
+        case PngCheck::NoImageData:
+            return "a PNG without sound image data";
+        case PngCheck::NoEnd:
+            return "a PNG cut before its end";
+        }
+        return "no PNG";
+    }
+
+    PngCheck CheckPng(const uint8_t* bytes, size_t size, uint64_t maxPixels)
+    {
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0)
+            return PngCheck::NoSignature;
+        size_t at = 8;
+        bool header = false, data = false;
+        while (size - at >= 12)
+        {
+            const uint32_t length = BigEndian32(bytes + at);
+            if (length > size - at - 12)
+                return PngCheck::BadChunk;
+            const uint8_t* type = bytes + at + 4;
+            const uint8_t* body = type + 4;
+            const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, uInt(length + 4)));
+            if (crc != BigEndian32(body + length))
+                return PngCheck::BadChunk;
+            const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
+            // The header comes first and only once.
+            if (header == isHeader)
+                return PngCheck::BadHeader;
+            if (isHeader)
+            {
+                if (length != 13)
+                    return PngCheck::BadHeader;
+                const uint32_t w = BigEndian32(body), h = BigEndian32(body + 4);
+                const uint8_t depth = body[8], colour = body[9];
+                const bool depthOk =
+                    (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                    (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                    ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+                if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || !depthOk || body[10] != 0 ||
+                    body[11] != 0 || body[12] > 1)
+                    return PngCheck::BadHeader;
+                if (uint64_t(w) * h > maxPixels)
+                    return PngCheck::TooLarge;
+                header = true;
+            }
+            else if (std::memcmp(type, "IDAT", 4) == 0)
+            {
+                // The first image chunk starts the zlib stream: deflate, a window zlib reads,
+                // a header whose check holds, no preset dictionary.
+                if (!data && (length < 2 || (body[0] & 0x0F) != 8 || (body[0] >> 4) > 7 ||
+                              ((uint32_t(body[0]) << 8 | body[1]) % 31) != 0 || (body[1] & 0x20) != 0))
+                    return PngCheck::NoImageData;
+                data = true;
+            }
+            else if (std::memcmp(type, "IEND", 4) == 0)
+                return data ? PngCheck::Ok : PngCheck::NoImageData;
+            at += size_t(length) + 12;
+        }
+        return header ? PngCheck::NoEnd : PngCheck::BadHeader;
     }
 
     namespace
@@ -122,7 +293,10 @@ namespace studio
         std::string FramePiece(const Project& project, size_t i, PictureCoding coding, int level)
         {
             const ProjectFrame& frame = project.frames[i];
-            const std::string image = CodePicture(frame.image, coding, level);
+            // A damaged picture goes back as the file had it.
+            const std::string image = !frame.storedImage.empty() && frame.storedCoding == coding
+                                          ? frame.storedImage
+                                          : CodePicture(frame.image, coding, level);
             const std::string thumbnail = CodePicture(frame.thumbnail, coding, level);
             rapidjson::StringBuffer inner;
             Writer f(inner);
@@ -192,39 +366,105 @@ namespace studio
 
     namespace
     {
-        ProjectReadResult ReadInto(const char* json, size_t size, PictureCoding coding, Project& out, int32_t maxFrames,
-                                   const ParallelFor& parallel)
+        // The frames a read opens: every listed one up to the maximum. What disagrees is said.
+        struct FrameCount
         {
-            rapidjson::Document d;
-            if (!ParseObject(d, json, size))
-                return Fail(ProjectError::NotJson, "the project is no JSON object");
+            int64_t declared = 0, listed = 0, opened = 0;
+        };
 
-            int64_t declared = 0;
+        ProjectReadResult CountFrames(const rapidjson::Document& d, int32_t maxFrames, FrameCount& c,
+                                      const rapidjson::Value*& frames)
+        {
+            frames = nullptr;
             auto count = d.FindMember("frameCount");
             if (count != d.MemberEnd())
             {
                 if (!count->value.IsInt64())
                     return Fail(ProjectError::BadField, "frameCount is no integer");
-                declared = count->value.GetInt64();
+                c.declared = count->value.GetInt64();
             }
-            auto frames = d.FindMember("frames");
-            if (frames != d.MemberEnd() && !frames->value.IsArray() && !frames->value.IsNull())
+            auto list = d.FindMember("frames");
+            if (list != d.MemberEnd() && !list->value.IsArray() && !list->value.IsNull())
                 return Fail(ProjectError::BadField, "frames is no array");
-            const int64_t listed = frames != d.MemberEnd() && frames->value.IsArray() ? frames->value.Size() : 0;
-            const int64_t n = std::min({declared, listed, int64_t(maxFrames)});
-            if (n < 1)
+            if (list != d.MemberEnd() && list->value.IsArray())
+                frames = &list->value;
+            c.listed = frames ? frames->Size() : 0;
+            c.opened = std::min(c.listed, int64_t(std::max(maxFrames, 0)));
+            if (c.opened < 1)
                 return Fail(ProjectError::NoFrames, "the project has no frames (frameCount " +
-                                                        std::to_string(declared) + ", " + std::to_string(listed) +
+                                                        std::to_string(c.declared) + ", " + std::to_string(c.listed) +
                                                         " listed)");
+            ProjectReadResult r;
+            r.framesListed = c.listed;
+            if (c.listed > c.opened)
+                r.warnings.push_back("the project has " + std::to_string(c.listed) + " frames, more than the " +
+                                     std::to_string(c.opened) + " the studio holds: the first " +
+                                     std::to_string(c.opened) + " opened");
+            if (c.declared != c.listed)
+                r.warnings.push_back("the project says it has " + std::to_string(c.declared) + " frames but lists " +
+                                     std::to_string(c.listed) + ": every listed frame opened");
+            return r;
+        }
 
-            std::string background;
-            if (!OptionalString(d, "background", background))
+        std::string FrameList(const std::vector<int32_t>& frames)
+        {
+            std::string s;
+            const size_t shown = std::min<size_t>(frames.size(), 10);
+            for (size_t k = 0; k < shown; ++k)
+                s += (k ? ", " : "") + std::to_string(frames[k]);
+            if (frames.size() > shown)
+                s += " and " + std::to_string(frames.size() - shown) + " more";
+            return s;
+        }
+
+        // Reads the inflated-size claims first, so that no picture inflates once the project's
+        // total is spent; true while the total holds.
+        bool Claim(std::atomic<size_t>& total, size_t bytes, size_t limit)
+        {
+            const size_t before = total.fetch_add(bytes, std::memory_order_relaxed);
+            return before <= limit && bytes <= limit - before;
+        }
+
+        ProjectReadResult TotalTooLarge(size_t limit)
+        {
+            return Fail(ProjectError::TooLarge, "the project's pictures come to more than " +
+                                                    std::to_string(limit >> 20) + " MB, more than the studio opens");
+        }
+
+        // Over a text it may change in place (NUL-terminated at `size`).
+        ProjectReadResult ReadInto(char* json, size_t size, PictureCoding coding, Project& out,
+                                   const ReadLimits& limits, const ParallelFor& parallel)
+        {
+            rapidjson::Document d;
+            if (!ParseObjectInPlace(d, json, size))
+                return Fail(ProjectError::NotJson, "the project is no JSON object");
+            FrameCount c;
+            const rapidjson::Value* frames = nullptr;
+            ProjectReadResult result = CountFrames(d, limits.maxFrames, c, frames);
+            if (!result)
+                return result;
+
+            const size_t pictureLimit = limits.PictureBytes();
+            std::atomic<size_t> total{0};
+            std::string_view background;
+            if (!OptionalView(d, "background", background))
                 return Fail(ProjectError::BadField, "background is no string");
-            if (!DecodePicture(background, coding, out.background) ||
-                (!out.background.empty() && !IsPng(out.background)))
-                return Fail(ProjectError::BadPicture, "the background is no PNG picture");
+            {
+                std::vector<uint8_t> raw;
+                if (!PictureRaw(background, raw))
+                    return Fail(ProjectError::BadPicture, "the background is no picture");
+                const size_t claimed = ClaimedSize(raw, coding);
+                if (claimed <= pictureLimit && !Claim(total, claimed, limits.totalPictureBytes))
+                    return TotalTooLarge(limits.totalPictureBytes);
+                const PictureRead r = InflatePicture(raw, coding, pictureLimit, out.background);
+                if (r == PictureRead::TooLarge)
+                    return Fail(ProjectError::TooLarge, "the background is larger than the studio opens");
+                if (r != PictureRead::Ok ||
+                    (!out.background.empty() &&
+                     CheckPng(out.background.data(), out.background.size(), limits.PicturePixels()) != PngCheck::Ok))
+                    return Fail(ProjectError::BadPicture, "the background is no PNG picture");
+            }
 
-            ProjectReadResult result;
             std::string sound;
             if (!OptionalString(d, "soundFile", sound))
                 return Fail(ProjectError::BadField, "soundFile is no string");
@@ -235,38 +475,78 @@ namespace studio
                 out.soundFile = sound;
 
             // The records parse here; their pictures decode as tasks afterwards.
-            const size_t frameTotal = static_cast<size_t>(n);
-            std::vector<std::string> images(frameTotal), thumbnails(frameTotal);
-            for (int64_t i = 0; i < n; ++i)
+            const size_t frameTotal = static_cast<size_t>(c.opened);
+            // Each record's text is a NUL-terminated string of the parsed text, parsed in place in turn.
+            std::vector<std::string_view> images(frameTotal), thumbnails(frameTotal);
+            std::vector<rapidjson::Document> records(frameTotal);
+            for (size_t i = 0; i < frameTotal; ++i)
             {
-                const rapidjson::Value& text = frames->value[rapidjson::SizeType(i)];
+                const rapidjson::Value& text = (*frames)[rapidjson::SizeType(i)];
                 const std::string where = "frame " + std::to_string(i + 1);
                 if (!text.IsString())
                     return Fail(ProjectError::BadFrame, where + " is no text");
-                rapidjson::Document f;
-                if (!ParseObject(f, text.GetString(), text.GetStringLength()))
+                rapidjson::Document& f = records[i];
+                if (!ParseObjectInPlace(f, const_cast<char*>(text.GetString()), text.GetStringLength()))
                     return Fail(ProjectError::BadFrame, where + " is no JSON object");
-                if (!OptionalString(f, "image", images[size_t(i)]) ||
-                    !OptionalString(f, "thumbnail", thumbnails[size_t(i)]))
+                if (!OptionalView(f, "image", images[i]) || !OptionalView(f, "thumbnail", thumbnails[i]))
                     return Fail(ProjectError::BadFrame, where + " has a picture that is no string");
             }
             out.frames.resize(frameTotal);
-            std::vector<uint8_t> bad(2 * frameTotal, 0);
-            RunAll(parallel, bad.size(),
+            // Per task: the picture's failure (the frame keeps its text), the thumbnail's (made anew).
+            std::vector<uint8_t> badImage(frameTotal, 0), badThumbnail(frameTotal, 0);
+            std::atomic<bool> overTotal{false};
+            RunAll(parallel, 2 * frameTotal,
                    [&](size_t t)
                    {
-                       ProjectFrame& frame = out.frames[t / 2];
-                       if (t % 2 == 0)
-                           bad[t] = !DecodePicture(images[t / 2], coding, frame.image) || !IsPng(frame.image);
+                       const size_t i = t / 2;
+                       const bool isImage = t % 2 == 0;
+                       ProjectFrame& frame = out.frames[i];
+                       std::vector<uint8_t>& png = isImage ? frame.image : frame.thumbnail;
+                       uint8_t& bad = (isImage ? badImage : badThumbnail)[i];
+                       std::vector<uint8_t> raw;
+                       bad = 1;
+                       if (!PictureRaw(isImage ? images[i] : thumbnails[i], raw))
+                           return;
+                       // One picture beyond its bound is damaged; only pictures within it count.
+                       const size_t claimed = ClaimedSize(raw, coding);
+                       if (claimed > pictureLimit)
+                           return;
+                       if (!Claim(total, claimed, limits.totalPictureBytes))
+                       {
+                           overTotal.store(true, std::memory_order_relaxed);
+                           return;
+                       }
+                       if (InflatePicture(raw, coding, pictureLimit, png) != PictureRead::Ok)
+                           return;
+                       // A frame needs a picture; a thumbnail may be absent.
+                       if (png.empty())
+                           bad = isImage;
                        else
-                           bad[t] = !DecodePicture(thumbnails[t / 2], coding, frame.thumbnail) ||
-                                    (!frame.thumbnail.empty() && !IsPng(frame.thumbnail));
+                           bad = CheckPng(png.data(), png.size(), limits.PicturePixels()) != PngCheck::Ok;
                    });
-            for (size_t t = 0; t < bad.size(); ++t)
-                if (bad[t])
-                    return Fail(ProjectError::BadPicture,
-                                "frame " + std::to_string(t / 2 + 1) +
-                                    (t % 2 == 0 ? ": the picture is no PNG" : ": the thumbnail is no PNG"));
+            if (overTotal.load())
+            {
+                out.frames.clear();
+                return TotalTooLarge(limits.totalPictureBytes);
+            }
+            for (size_t i = 0; i < frameTotal; ++i)
+            {
+                ProjectFrame& frame = out.frames[i];
+                if (badThumbnail[i])
+                    frame.thumbnail.clear();
+                if (!badImage[i])
+                    continue;
+                frame.storedImage = std::string(images[i]);
+                frame.storedCoding = coding;
+                result.damagedFrames.push_back(int32_t(i + 1));
+            }
+            if (!result.damagedFrames.empty())
+                result.warnings.push_back(std::string(result.damagedFrames.size() == 1 ? "frame " : "frames ") +
+                                          FrameList(result.damagedFrames) +
+                                          (result.damagedFrames.size() == 1
+                                               ? " is damaged: its picture does not open"
+                                               : " are damaged: their pictures do not open") +
+                                          "; kept as stored, a save writes it back");
             return result;
         }
     } // namespace
@@ -275,7 +555,7 @@ namespace studio
     {
         // The preview's read over a text it may change in place (NUL-terminated at `size`).
         ProjectReadResult ReadPreviewInPlace(char* json, size_t size, PictureCoding coding, const PreviewPick& pick,
-                                             ProjectPreviewPictures& out, int32_t maxFrames,
+                                             ProjectPreviewPictures& out, const ReadLimits& limits,
                                              const ParallelFor& parallel)
         {
             // The records of frames not previewed are only skipped over: the outer text parses
@@ -285,23 +565,11 @@ namespace studio
             if (d.HasParseError() || !d.IsObject())
                 return Fail(ProjectError::NotJson, "the project is no JSON object");
             (void)size;
-            int64_t declared = 0;
-            auto count = d.FindMember("frameCount");
-            if (count != d.MemberEnd())
-            {
-                if (!count->value.IsInt64())
-                    return Fail(ProjectError::BadField, "frameCount is no integer");
-                declared = count->value.GetInt64();
-            }
-            auto frames = d.FindMember("frames");
-            if (frames != d.MemberEnd() && !frames->value.IsArray() && !frames->value.IsNull())
-                return Fail(ProjectError::BadField, "frames is no array");
-            const int64_t listed = frames != d.MemberEnd() && frames->value.IsArray() ? frames->value.Size() : 0;
-            const int64_t n = std::min({declared, listed, int64_t(maxFrames)});
-            if (n < 1)
-                return Fail(ProjectError::NoFrames, "the project has no frames (frameCount " +
-                                                        std::to_string(declared) + ", " + std::to_string(listed) +
-                                                        " listed)");
+            FrameCount c;
+            const rapidjson::Value* frames = nullptr;
+            if (ProjectReadResult r = CountFrames(d, limits.maxFrames, c, frames); !r)
+                return r;
+            const int64_t n = c.opened;
             out.frameCount = int32_t(n);
             const std::vector<int32_t> picked = pick ? pick(out.frameCount) : std::vector<int32_t>{};
             std::vector<std::string> texts(picked.size());
@@ -311,7 +579,7 @@ namespace studio
                 const std::string where = "frame " + std::to_string(int64_t(i) + 1);
                 if (i < 0 || i >= n)
                     return Fail(ProjectError::BadFrame, where + " is not in the project");
-                const rapidjson::Value& text = frames->value[rapidjson::SizeType(i)];
+                const rapidjson::Value& text = (*frames)[rapidjson::SizeType(i)];
                 if (!text.IsString())
                     return Fail(ProjectError::BadFrame, where + " is no text");
                 rapidjson::Document f;
@@ -326,7 +594,12 @@ namespace studio
             out.pngs.assign(picked.size(), {});
             std::vector<uint8_t> bad(picked.size(), 0);
             RunAll(parallel, picked.size(),
-                   [&](size_t k) { bad[k] = !DecodePicture(texts[k], coding, out.pngs[k]) || !IsPng(out.pngs[k]); });
+                   [&](size_t k)
+                   {
+                       bad[k] =
+                           DecodePicture(texts[k], coding, limits.PictureBytes(), out.pngs[k]) != PictureRead::Ok ||
+                           CheckPng(out.pngs[k].data(), out.pngs[k].size(), limits.PicturePixels()) != PngCheck::Ok;
+                   });
             for (size_t k = 0; k < bad.size(); ++k)
                 if (bad[k])
                     return Fail(ProjectError::BadPicture,
@@ -336,57 +609,85 @@ namespace studio
     } // namespace
 
     ProjectReadResult ReadProjectPreviewJson(const char* json, size_t size, PictureCoding coding,
-                                             const PreviewPick& pick, ProjectPreviewPictures& out, int32_t maxFrames,
-                                             const ParallelFor& parallel)
+                                             const PreviewPick& pick, ProjectPreviewPictures& out,
+                                             const ReadLimits& limits, const ParallelFor& parallel)
     {
         out = ProjectPreviewPictures{};
         std::vector<char> text(json, json + size);
         text.push_back('\0');
-        ProjectReadResult r = ReadPreviewInPlace(text.data(), size, coding, pick, out, maxFrames, parallel);
+        ProjectReadResult r = ReadPreviewInPlace(text.data(), size, coding, pick, out, limits, parallel);
         if (!r)
             out = ProjectPreviewPictures{};
         return r;
     }
 
     ProjectReadResult ReadProjectPreviewFile(const void* file, size_t size, const PreviewPick& pick,
-                                             ProjectPreviewPictures& out, int32_t maxFrames,
+                                             ProjectPreviewPictures& out, const ReadLimits& limits,
                                              const ParallelFor& parallel)
     {
         out = ProjectPreviewPictures{};
         std::vector<uint8_t> json;
-        const BlockError e = DecompressBlock(file, size, json);
+        const BlockError e = DecompressBlock(file, size, json, kProjectTextLimit);
         if (e != BlockError::None)
             return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
                         std::string("the file is no project file: ") + BlockErrorText(e));
         const size_t length = json.size();
         json.push_back(0);
         ProjectReadResult r = ReadPreviewInPlace(reinterpret_cast<char*>(json.data()), length, PictureCoding::Block,
-                                                 pick, out, maxFrames, parallel);
+                                                 pick, out, limits, parallel);
         if (!r)
             out = ProjectPreviewPictures{};
         return r;
     }
 
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      int32_t maxFrames, const ParallelFor& parallel)
+                                      const ReadLimits& limits, const ParallelFor& parallel)
     {
         out = Project{};
-        ProjectReadResult r = ReadInto(json, size, coding, out, maxFrames, parallel);
+        std::vector<char> text(json, json + size);
+        text.push_back('\0');
+        ProjectReadResult r = ReadInto(text.data(), size, coding, out, limits, parallel);
         if (!r)
             out = Project{};
         return r;
     }
 
-    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, int32_t maxFrames,
+    namespace
+    {
+        // The record inside a project file's block, once the block is inflated into `json`.
+        ProjectReadResult ReadInflated(BlockError e, std::vector<uint8_t>& json, Project& out, const ReadLimits& limits,
+                                       const ParallelFor& parallel)
+        {
+            if (e != BlockError::None)
+                return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                            std::string("the file is no project file: ") + BlockErrorText(e));
+            const size_t size = json.size();
+            json.push_back(0);
+            ProjectReadResult r =
+                ReadInto(reinterpret_cast<char*>(json.data()), size, PictureCoding::Block, out, limits, parallel);
+            if (!r)
+                out = Project{};
+            return r;
+        }
+    } // namespace
+
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits,
                                       const ParallelFor& parallel)
     {
         out = Project{};
         std::vector<uint8_t> json;
-        const BlockError e = DecompressBlock(file, size, json);
-        if (e != BlockError::None)
-            return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
-                        std::string("the file is no project file: ") + BlockErrorText(e));
-        return ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), PictureCoding::Block, out,
-                               maxFrames, parallel);
+        const BlockError e = DecompressBlock(file, size, json, kProjectTextLimit);
+        return ReadInflated(e, json, out, limits, parallel);
+    }
+
+    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits,
+                                      const ParallelFor& parallel)
+    {
+        out = Project{};
+        std::vector<uint8_t> json;
+        const BlockError e = DecompressBlock(file.data(), file.size(), json, kProjectTextLimit);
+        // The file's bytes are not needed beside their text.
+        std::vector<uint8_t>().swap(file);
+        return ReadInflated(e, json, out, limits, parallel);
     }
 } // namespace studio

@@ -8,11 +8,17 @@
 // share copies, of the PNG itself in built-in samples and the legacy file. An empty
 // background is stored like any picture (the block of no bytes).
 //
-// Reading checks everything: the frame count is min(frameCount, frames, maxFrames) and
-// must be at least 1; every picture must decode (base64, block) to a PNG (a thumbnail or
-// background may be empty); the sound must be a bare file name (any path is dropped with a
-// warning, so a project file cannot point the studio elsewhere on disk). The first failure
-// stops the read and names what failed.
+// Reading checks everything and loses nothing it can keep:
+//  - every listed frame opens, up to the frames model's maximum; a `frameCount` that disagrees
+//    with the list, and a list cut at the maximum, are said in a warning;
+//  - a picture is bounded before it is inflated: its block by the PNG worst case of a picture
+//    of the canvas's size, the project's pictures together by kProjectPictureTotal;
+//  - each frame's picture is checked as a PNG (chunk walk, CRCs, header, image data present);
+//    a frame whose picture fails is not dropped: it is named in `damagedFrames` and a warning,
+//    and keeps its stored text (`storedImage`) so that a save writes it back unchanged;
+//  - the background must decode to a PNG and the sound must be a bare file name (any path is
+//    dropped with a warning, so a project file cannot point the studio elsewhere on disk).
+// The first failure of the record itself stops the read and names what failed.
 //
 // Thread: any; nothing is shared.
 #include <cstddef>
@@ -23,10 +29,20 @@
 
 namespace studio
 {
+    enum class PictureCoding
+    {
+        Block, // base64 of the gzip block of the PNG: project files and share copies
+        Plain, // base64 of the PNG: built-in samples, the legacy file, authoring samples
+    };
+
     struct ProjectFrame
     {
         std::vector<uint8_t> image;     // PNG of the whole canvas
         std::vector<uint8_t> thumbnail; // PNG of the strip's thumbnail; may be empty
+        // A picture that did not read: its text as the file stored it, in `storedCoding`; the
+        // writers put it back as it was (`image` then holds what could be decoded, maybe nothing).
+        std::string storedImage;
+        PictureCoding storedCoding = PictureCoding::Block;
     };
 
     struct Project
@@ -34,12 +50,6 @@ namespace studio
         std::vector<ProjectFrame> frames;
         std::vector<uint8_t> background; // PNG or empty
         std::string soundFile;           // bare file name in the projects folder, or empty
-    };
-
-    enum class PictureCoding
-    {
-        Block, // base64 of the gzip block of the PNG: project files and share copies
-        Plain, // base64 of the PNG: built-in samples, the legacy file, authoring samples
     };
 
     enum class ProjectError
@@ -57,13 +67,51 @@ namespace studio
     struct ProjectReadResult
     {
         ProjectError error = ProjectError::None;
-        std::string detail;                // what failed, for the log and the error panel
-        std::vector<std::string> warnings; // what was dropped (a sound that was no file name)
+        std::string detail; // what failed, for the log and the error panel
+        // What the user is told: frames cut or a count that disagrees, damaged frames, a
+        // dropped sound. One sentence each.
+        std::vector<std::string> warnings;
+        int64_t framesListed = 0;           // frames the file lists (before the maximum)
+        std::vector<int32_t> damagedFrames; // 1-based frames whose picture does not read
         explicit operator bool() const { return error == ProjectError::None; }
     };
 
-    // The most frames a project may hold: the frames model's maximum.
-    constexpr int32_t kMaxProjectFrames = 999;
+    // The frames model's maximum when a caller names none (the studio passes its own).
+    constexpr int32_t kMaxProjectFrames = 1500;
+
+    // What one read may take. A picture's block may not inflate beyond the PNG worst case of
+    // a picture of the canvas's size (8-bit RGBA, every row filtered, stored deflate, chunk and
+    // ancillary overhead); nor may a picture's header claim more than four canvases of pixels
+    // (a picture from a larger screen opens and is scaled). The canvas is at least full HD, so
+    // pictures of any screen the studio runs on fit.
+    constexpr size_t kProjectPictureTotal = size_t(1) << 30; // all pictures of a project, inflated
+    constexpr size_t kProjectTextLimit = size_t(512) << 20;  // the record's JSON text
+    struct ReadLimits
+    {
+        ReadLimits(int32_t frames = kMaxProjectFrames) : maxFrames(frames) {}
+        int32_t maxFrames;
+        uint32_t canvasWidth = 1920, canvasHeight = 1080;
+        size_t totalPictureBytes = kProjectPictureTotal;
+        // The bounds of one picture for the canvas named.
+        size_t PictureBytes() const;
+        uint64_t PicturePixels() const;
+    };
+
+    // The checks a stored picture passes before it is taken for a PNG: signature, chunks within
+    // the bytes with their CRCs, a valid header first, image data whose zlib header is sound,
+    // the end chunk; `maxPixels` bounds width x height.
+    enum class PngCheck
+    {
+        Ok,
+        NoSignature,
+        BadChunk,  // a chunk past the end or with a wrong CRC
+        BadHeader, // no or an invalid IHDR
+        TooLarge,  // more pixels than allowed
+        NoImageData,
+        NoEnd,
+    };
+    PngCheck CheckPng(const uint8_t* bytes, size_t size, uint64_t maxPixels);
+    const char* PngCheckText(PngCheck check);
 
     // True for a file name the projects folder may hold: not empty, no '/', no NUL, not "."
     // or "..", at most 255 bytes.
@@ -74,6 +122,9 @@ namespace studio
     // Runs body(i) for every i below count, on any threads, and returns when all ran (the
     // studio passes the job system); null runs them one after another here.
     using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
+    // `parallel` run over consecutive runs of about count / steps tasks, one after another, with
+    // `report(done, count)` on the calling thread after each run (a long save's or open's progress).
+    ParallelFor InSteps(ParallelFor parallel, size_t steps, std::function<void(size_t done, size_t total)> report);
 
     // The record's JSON text (pictures coded as asked, each picture a task of `parallel`).
     std::string WriteProjectJson(const Project& project, PictureCoding coding, int level,
@@ -84,9 +135,13 @@ namespace studio
 
     // Pictures decode as tasks of `parallel`; the first failure in frame order is reported.
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
-    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out,
-                                      int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
+                                      const ReadLimits& limits = {}, const ParallelFor& parallel = nullptr);
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits = {},
+                                      const ParallelFor& parallel = nullptr);
+    // The same over the file's bytes, dropped as soon as their text is out (a long project's
+    // open holds the file, its text and its pictures no longer than each is needed).
+    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits = {},
+                                      const ParallelFor& parallel = nullptr);
 
     // What a preview shows, read without the rest: the frame count n as the readers above count
     // it and, for each frame index `pick(n)` names (below n), that frame's thumbnail, or its
@@ -101,9 +156,8 @@ namespace studio
     using PreviewPick = std::function<std::vector<int32_t>(int32_t frameCount)>;
     ProjectReadResult ReadProjectPreviewJson(const char* json, size_t size, PictureCoding coding,
                                              const PreviewPick& pick, ProjectPreviewPictures& out,
-                                             int32_t maxFrames = kMaxProjectFrames,
-                                             const ParallelFor& parallel = nullptr);
+                                             const ReadLimits& limits = {}, const ParallelFor& parallel = nullptr);
     ProjectReadResult ReadProjectPreviewFile(const void* file, size_t size, const PreviewPick& pick,
-                                             ProjectPreviewPictures& out, int32_t maxFrames = kMaxProjectFrames,
+                                             ProjectPreviewPictures& out, const ReadLimits& limits = {},
                                              const ParallelFor& parallel = nullptr);
 } // namespace studio

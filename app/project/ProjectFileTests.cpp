@@ -2,6 +2,7 @@
 
 #include "app/project/Base64.h"
 #include "app/project/GzipBlock.h"
+#include "app/project/TestPng.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,9 @@ using namespace studio;
 
 namespace
 {
-    // A PNG signature and a tag: the reader checks the signature only.
     std::vector<uint8_t> FakePng(const std::string& tag)
     {
-        std::vector<uint8_t> v = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        v.insert(v.end(), tag.begin(), tag.end());
-        return v;
+        return test::TaggedPng(tag);
     }
 
     Project ThreeFrames()
@@ -112,13 +110,40 @@ TEST(ProjectFile, PicturesCodedAsParallelTasksGiveTheSameFile)
     std::vector<uint8_t> json;
     ASSERT_EQ(DecompressBlock(parallel.data(), parallel.size(), json), BlockError::None);
     EXPECT_EQ(std::string(json.begin(), json.end()), WriteProjectJson(p, PictureCoding::Block, 1));
-    // The first broken picture in frame order is the one named, whichever task failed first.
+    // Broken pictures are named in frame order, whichever task failed first.
     p.frames[1].image = {1, 2, 3};
     p.frames[2].image = {4, 5, 6};
     ASSERT_TRUE(WriteProjectFile(p, parallel, 1, runner));
     ProjectReadResult r = ReadProjectFile(parallel.data(), parallel.size(), back, kMaxProjectFrames, runner);
-    EXPECT_EQ(r.error, ProjectError::BadPicture);
-    EXPECT_NE(r.detail.find("frame 2"), std::string::npos) << r.detail;
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{2, 3}));
+}
+
+// A stepped run does every task once and reports after each step, on the calling thread.
+TEST(ProjectFile, SteppedTasksRunOnceAndReportTheirProgress)
+{
+    struct Case
+    {
+        size_t count, steps;
+        std::vector<size_t> reports;
+    };
+    const Case cases[] = {
+        {10, 4, {3, 6, 9, 10}}, {10, 1, {10}}, {3, 10, {1, 2, 3}}, {0, 4, {}}, {7, 0, {7}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int> runs(c.count, 0);
+        std::vector<size_t> reports;
+        const ParallelFor stepped = InSteps(nullptr, c.steps,
+                                            [&](size_t done, size_t total)
+                                            {
+                                                EXPECT_EQ(total, c.count);
+                                                reports.push_back(done);
+                                            });
+        stepped(c.count, [&](size_t i) { ++runs[i]; });
+        EXPECT_EQ(runs, std::vector<int>(c.count, 1)) << c.count << "/" << c.steps;
+        EXPECT_EQ(reports, c.reports) << c.count << "/" << c.steps;
+    }
 }
 
 TEST(ProjectFile, KeysComeInRecordOrderAndAnEmptyBackgroundIsTheBlockOfNoBytes)
@@ -159,20 +184,23 @@ TEST(ProjectFile, TheFrameCountIsWhatTheRecordReallyHolds)
         int32_t maxFrames;
         ProjectError error;
         size_t frames;
+        const char* warning; // in the warnings, or none when empty
     };
+    const char* const disagrees = "says it has";
     const Case cases[] = {
-        {"as declared", Record("3", {f, f, f}), 999, ProjectError::None, 3},
-        {"declared above the list (was trusted)", Record("5", {f, f}), 999, ProjectError::None, 2},
-        {"declared below the list", Record("1", {f, f, f}), 999, ProjectError::None, 1},
-        {"above the maximum", Record("4", {f, f, f, f}), 2, ProjectError::None, 2},
-        {"declared 0", Record("0", {f}), 999, ProjectError::NoFrames, 0},
-        {"declared negative", Record("-3", {f}), 999, ProjectError::NoFrames, 0},
-        {"empty list", Record("2", {}), 999, ProjectError::NoFrames, 0},
-        {"no keys at all", "{}", 999, ProjectError::NoFrames, 0},
-        {"count is text", Record("\"2\"", {f, f}), 999, ProjectError::BadField, 0},
-        {"count is fractional", Record("1.5", {f, f}), 999, ProjectError::BadField, 0},
-        {"huge count", Record("99999999999999", {f}), 999, ProjectError::None, 1},
-        {"frames is an object", "{\"frameCount\":1,\"frames\":{}}", 999, ProjectError::BadField, 0},
+        {"as declared", Record("3", {f, f, f}), 999, ProjectError::None, 3, ""},
+        {"declared above the list (was trusted)", Record("5", {f, f}), 999, ProjectError::None, 2, disagrees},
+        {"declared below the list (the rest was lost)", Record("1", {f, f, f}), 999, ProjectError::None, 3, disagrees},
+        {"above the maximum", Record("4", {f, f, f, f}), 2, ProjectError::None, 2, "the first 2 opened"},
+        {"past 999 frames", Record("1200", std::vector<std::string>(1200, f)), 1500, ProjectError::None, 1200, ""},
+        {"declared 0", Record("0", {f}), 999, ProjectError::None, 1, disagrees},
+        {"declared negative", Record("-3", {f}), 999, ProjectError::None, 1, disagrees},
+        {"empty list", Record("2", {}), 999, ProjectError::NoFrames, 0, ""},
+        {"no keys at all", "{}", 999, ProjectError::NoFrames, 0, ""},
+        {"count is text", Record("\"2\"", {f, f}), 999, ProjectError::BadField, 0, ""},
+        {"count is fractional", Record("1.5", {f, f}), 999, ProjectError::BadField, 0, ""},
+        {"huge count", Record("99999999999999", {f}), 999, ProjectError::None, 1, disagrees},
+        {"frames is an object", "{\"frameCount\":1,\"frames\":{}}", 999, ProjectError::BadField, 0, ""},
     };
     for (const Case& c : cases)
     {
@@ -180,6 +208,13 @@ TEST(ProjectFile, TheFrameCountIsWhatTheRecordReallyHolds)
         ProjectReadResult r = Read(c.json, out, c.maxFrames);
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail;
         EXPECT_EQ(out.frames.size(), c.frames) << c.name;
+        std::string said;
+        for (const std::string& w : r.warnings)
+            said += w + "\n";
+        if (*c.warning)
+            EXPECT_NE(said.find(c.warning), std::string::npos) << c.name << ": " << said;
+        else
+            EXPECT_TRUE(r.warnings.empty()) << c.name << ": " << said;
     }
 }
 
@@ -200,14 +235,6 @@ TEST(ProjectFile, RejectsBrokenRecordsAndPicturesNamingTheFrame)
         {"frame is a number", "{\"frameCount\":1,\"frames\":[3]}", ProjectError::BadFrame, "frame 1"},
         {"frame text is no JSON", Record("1", {"{index"}), ProjectError::BadFrame, "frame 1"},
         {"image is a number", Record("2", {Frame(good), "{\"image\":5}"}), ProjectError::BadFrame, "frame 2"},
-        {"image is no base64", Record("1", {Frame("@@@@")}), ProjectError::BadPicture, "frame 1"},
-        {"image is plain base64, no block", Record("1", {Frame(EncodeBase64(FakePng("x")))}), ProjectError::BadPicture,
-         "frame 1"},
-        {"image block holds no PNG", Record("1", {Frame(Picture({'G', 'I', 'F'}))}), ProjectError::BadPicture,
-         "frame 1"},
-        {"image missing", Record("1", {Frame("")}), ProjectError::BadPicture, "frame 1"},
-        {"thumbnail holds no PNG", Record("1", {Frame(good, Picture({1, 2, 3}))}), ProjectError::BadPicture,
-         "thumbnail"},
         {"background is no PNG", Record("1", {Frame(good)}, ",\"background\":\"" + Picture({9}) + "\""),
          ProjectError::BadPicture, "background"},
         {"background is a number", Record("1", {Frame(good)}, ",\"background\":1"), ProjectError::BadField,
@@ -223,6 +250,122 @@ TEST(ProjectFile, RejectsBrokenRecordsAndPicturesNamingTheFrame)
         EXPECT_NE(r.detail.find(c.detail), std::string::npos) << c.name << ": " << r.detail;
         EXPECT_TRUE(out.frames.empty()) << c.name;
     }
+}
+
+namespace
+{
+    // The picture bytes with one byte changed.
+    std::vector<uint8_t> Flipped(std::vector<uint8_t> png, size_t at)
+    {
+        png[at] ^= 0x40;
+        return png;
+    }
+
+    // A PNG whose header says width x height, with a sound chunk walk otherwise.
+    std::vector<uint8_t> Claiming(uint32_t width, uint32_t height, uint8_t depth = 8)
+    {
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::vector<uint8_t> header;
+        for (uint32_t v : {width, height})
+            for (int s = 24; s >= 0; s -= 8)
+                header.push_back(uint8_t(v >> s));
+        header.insert(header.end(), {depth, 6, 0, 0, 0});
+        test::AppendPngChunk(png, "IHDR", header);
+        test::AppendPngChunk(png, "IDAT", {0x78, 0x01, 0x03, 0x00});
+        test::AppendPngChunk(png, "IEND", {});
+        return png;
+    }
+} // namespace
+
+// A frame whose picture does not read opens all the same: it is named, keeps the text the file
+// stored, and a save writes that text back, so nothing a repair could recover is destroyed.
+TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
+{
+    const std::vector<uint8_t> good = FakePng("good");
+    std::vector<uint8_t> zeros = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    zeros.resize(4096, 0);
+    std::vector<uint8_t> cut(good.begin(), good.end() - 12);
+    struct Case
+    {
+        const char* name;
+        std::string image;
+    };
+    const Case cases[] = {
+        {"no base64", "@@@@"},
+        {"plain base64, no block", EncodeBase64(good)},
+        {"a block of no PNG", Picture({'G', 'I', 'F'})},
+        {"no picture at all", ""},
+        {"a PNG signature and zeros", Picture(zeros)},
+        {"a chunk's CRC broken", Picture(Flipped(good, good.size() - 20))},
+        {"the header's CRC broken", Picture(Flipped(good, 18))},
+        {"cut before its end", Picture(cut)},
+        {"a header claiming 100,000 x 100,000 pixels", Picture(Claiming(100000, 100000))},
+        {"a header of no valid depth", Picture(Claiming(4, 4, 3))},
+        {"a header of no pixels", Picture(Claiming(0, 4))},
+    };
+    for (const Case& c : cases)
+    {
+        Project out;
+        const std::string json = Record("3", {Frame(Picture(good)), Frame(c.image), Frame(Picture(good))});
+        const ProjectReadResult r = Read(json, out);
+        ASSERT_TRUE(r) << c.name << ": " << r.detail;
+        ASSERT_EQ(out.frames.size(), 3u) << c.name;
+        EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{2})) << c.name;
+        ASSERT_EQ(r.warnings.size(), 1u) << c.name;
+        EXPECT_NE(r.warnings[0].find("frame 2 is damaged"), std::string::npos) << c.name << ": " << r.warnings[0];
+        EXPECT_EQ(out.frames[0].image, good) << c.name;
+        EXPECT_EQ(out.frames[1].storedImage, c.image) << c.name;
+        // Saved again, the record holds the damaged frame's text as the file had it.
+        const std::string again = WriteProjectJson(out, PictureCoding::Block, 1);
+        Project reread;
+        const ProjectReadResult r2 = Read(again, reread);
+        ASSERT_TRUE(r2) << c.name;
+        if (!c.image.empty())
+            EXPECT_EQ(reread.frames[1].storedImage, c.image) << c.name;
+        EXPECT_EQ(r2.damagedFrames, r.damagedFrames) << c.name;
+    }
+    // Several damaged frames are named together; a damaged thumbnail alone is dropped (the
+    // strip makes it anew) and names nothing.
+    Project out;
+    const ProjectReadResult r = Read(
+        Record("4", {Frame("@@@@"), Frame(Picture(good), Picture({1, 2, 3})), Frame(""), Frame(Picture(good))}), out);
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("frames 1, 3 are damaged"), std::string::npos) << r.warnings[0];
+    EXPECT_TRUE(out.frames[1].thumbnail.empty());
+}
+
+// A hostile file cannot make the open take memory: a picture's block is refused before it
+// inflates beyond the PNG worst case of a canvas-sized picture, and the pictures together are
+// bounded by the stated total.
+TEST(ProjectFile, PicturesAreBoundedBeforeTheyInflate)
+{
+    ReadLimits limits(16);
+    EXPECT_GT(limits.PictureBytes(), size_t(1920 * 1080 * 4));
+    EXPECT_LT(limits.PictureBytes(), size_t(12) << 20);
+    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    huge.resize(size_t(16) << 20, 0);
+    const std::string block = Picture(huge);
+    EXPECT_LT(block.size(), size_t(128) << 10);
+    Project out;
+    ProjectReadResult r = Read(Record("4", std::vector<std::string>(4, Frame(block)), ""), out, 16);
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{1, 2, 3, 4}));
+    for (const ProjectFrame& f : out.frames)
+        EXPECT_TRUE(f.image.empty()) << "inflated " << f.image.size() << " bytes";
+
+    // Within the bound each, beyond the total together: the open fails and says why.
+    std::vector<uint8_t> large = FakePng("large");
+    large.resize(size_t(1) << 20, 0);
+    limits.totalPictureBytes = size_t(3) << 20;
+    const std::string json = Record("4", std::vector<std::string>(4, Frame(Picture(large))));
+    r = ReadProjectJson(json.data(), json.size(), PictureCoding::Block, out, limits);
+    EXPECT_EQ(r.error, ProjectError::TooLarge) << r.detail;
+    EXPECT_NE(r.detail.find("more than 3 MB"), std::string::npos) << r.detail;
+    EXPECT_TRUE(out.frames.empty());
+    limits.totalPictureBytes = size_t(5) << 20;
+    EXPECT_TRUE(ReadProjectJson(json.data(), json.size(), PictureCoding::Block, out, limits));
 }
 
 TEST(ProjectFile, TheSoundIsABareFileNameOrDropped)

@@ -68,7 +68,7 @@ namespace studio
         return out;
     }
 
-    ProjectReadResult ProjectSession::Read(const std::string& path, int32_t maxFrames, Project& out,
+    ProjectReadResult ProjectSession::Read(const std::string& path, const ReadLimits& limits, Project& out,
                                            const ParallelFor& parallel) const
     {
         std::vector<uint8_t> file;
@@ -79,7 +79,7 @@ namespace studio
             r.detail = "the file '" + path + "' cannot be read";
             return r;
         }
-        return ReadProjectFile(file.data(), file.size(), out, maxFrames, parallel);
+        return ReadProjectFile(std::move(file), out, limits, parallel);
     }
 
     void ProjectSession::Opened(const std::string& path, const ContentMark& mark)
@@ -256,13 +256,14 @@ namespace studio
         return plan;
     }
 
-    ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames,
-                                               Project& out, const ParallelFor& parallel) const
+    ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText,
+                                               const ReadLimits& limits, Project& out,
+                                               const ParallelFor& parallel) const
     {
         switch (plan.source)
         {
         case OpenSource::ProjectFile:
-            return Read(plan.path, maxFrames, out, parallel);
+            return Read(plan.path, limits, out, parallel);
         case OpenSource::PlainFile:
         {
             std::vector<uint8_t> file;
@@ -274,10 +275,10 @@ namespace studio
                 return r;
             }
             return ReadProjectJson(reinterpret_cast<const char*>(file.data()), file.size(), PictureCoding::Plain, out,
-                                   maxFrames, parallel);
+                                   limits, parallel);
         }
         case OpenSource::SampleAsset:
-            return ReadProjectJson(assetText.data(), assetText.size(), PictureCoding::Plain, out, maxFrames, parallel);
+            return ReadProjectJson(assetText.data(), assetText.size(), PictureCoding::Plain, out, limits, parallel);
         case OpenSource::None:
             break;
         }

@@ -160,7 +160,7 @@ namespace studio
 
         // Reads and checks the whole file at `path` into `out`; nothing of the session or the
         // preferences changes (a bad file leaves the studio as it was).
-        ProjectReadResult Read(const std::string& path, int32_t maxFrames, Project& out,
+        ProjectReadResult Read(const std::string& path, const ReadLimits& limits, Project& out,
                                const ParallelFor& parallel = nullptr) const;
         // The checked file becomes the project being edited: the import mode and its path
         // are stored, the project has no number until its first save, and `mark` is what
@@ -174,8 +174,8 @@ namespace studio
         OpenPlan PlanOpen() const;
         // Reads and checks what `plan` names into `out`: a sample asset from `assetText`
         // (the resource's text), a file from its path. Nothing changes here.
-        ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, int32_t maxFrames, Project& out,
-                                   const ParallelFor& parallel = nullptr) const;
+        ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, const ReadLimits& limits,
+                                   Project& out, const ParallelFor& parallel = nullptr) const;
         // The plan's project is what the studio edits now (shown as `mark`): it has no number of
         // its own until its first save, which gives it a new one (never another project's file).
         // A reload of the project's own file keeps its number.

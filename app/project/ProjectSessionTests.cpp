@@ -1,4 +1,5 @@
 #include "app/project/ProjectSession.h"
+#include "app/project/TestPng.h"
 
 #include "tests/support/TemporaryFolder.h"
 
@@ -36,9 +37,7 @@ namespace sessiontests
 
     std::vector<uint8_t> SessionPng(const std::string& tag)
     {
-        std::vector<uint8_t> v = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        v.insert(v.end(), tag.begin(), tag.end());
-        return v;
+        return test::TaggedPng(tag);
     }
 
     Project Frames(int n, const std::string& tag = "f")

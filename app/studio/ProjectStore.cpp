@@ -32,6 +32,8 @@
 #include "xk/string.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 #include <ctime>
@@ -118,6 +120,16 @@ namespace Studio
             studio::SwipeGate gate;
             studio::Swipe swipe;
             bool swiping = false;
+            // Pictures of the open project that did not read, with the text the file stored:
+            // while a frame still holds one, saves write that text back.
+            struct StoredPicture
+            {
+                studio::PngBytes image;
+                std::string text;
+                studio::PictureCoding coding;
+            };
+            std::vector<StoredPicture> damaged;
+            std::string notice;
         };
         std::unique_ptr<StoreState> s_State;
         bool s_QuitHandlerRegistered = false;
@@ -285,6 +297,20 @@ namespace Studio
         KolviEngine::Debug::LogWarning(Managed("[Project] error: " + what));
     }
 
+    std::string ProjectStore::LastNotice()
+    {
+        return s_State ? s_State->notice : std::string();
+    }
+
+    void ProjectStore::ShowNotice(const std::string& text)
+    {
+        if (s_State)
+            s_State->notice = text;
+        Log("[Project] notice: " + text);
+        if (Ref<UIManager> ui = UIManager::instance; ui && ui->messageLabel)
+            ui->ShowMessageText(Managed(text));
+    }
+
     void ProjectStore::HideErrorPanel()
     {
         if (errorPanel)
@@ -318,6 +344,12 @@ namespace Studio
                 const studio::PngBytes& image = doc.GetFrame(n)->image;
                 studio::ProjectFrame& frame = project.frames[size_t(n - 1)];
                 frame.image = *image;
+                for (const StoreState::StoredPicture& kept : s_State->damaged)
+                    if (kept.image == image)
+                    {
+                        frame.storedImage = kept.text;
+                        frame.storedCoding = kept.coding;
+                    }
                 studio::PngBytes thumbnail = size_t(n - 1) < thumbnails.size() ? thumbnails[size_t(n - 1)] : nullptr;
                 if (!thumbnail && StudioScreen::instance)
                     thumbnail = StudioScreen::instance->MakeThumbnail(image);
@@ -328,6 +360,63 @@ namespace Studio
                 project.background = *doc.backgroundImage();
             project.soundFile = SoundName();
             return project;
+        }
+
+        // What a read may take: the frames model's maximum, the canvas's picture size.
+        studio::ReadLimits ReadLimitsOf(const studio::StudioEditor& editor)
+        {
+            studio::ReadLimits limits(editor.document().maxFrames());
+            if (StudioScreen::instance && StudioScreen::instance->blankTexture)
+            {
+                limits.canvasWidth = uint32_t(std::max(0, StudioScreen::instance->blankTexture->get_width()));
+                limits.canvasHeight = uint32_t(std::max(0, StudioScreen::instance->blankTexture->get_height()));
+            }
+            return limits;
+        }
+
+        // How long an open took, read and shown apart, for the log (the tests' figure of a long
+        // project's open, taken where the work is rather than by a timed test).
+        class OpenClock
+        {
+          public:
+            void Read() const { m_Read = std::chrono::steady_clock::now(); }
+            void Shown(size_t frames) const
+            {
+                using ms = std::chrono::duration<double, std::milli>;
+                const auto now = std::chrono::steady_clock::now();
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "[Project] open of %zu frames took %.0f ms (read %.0f ms, shown %.0f ms)", frames,
+                              ms(now - m_Start).count(), ms(m_Read - m_Start).count(), ms(now - m_Read).count());
+                Log(line);
+            }
+
+          private:
+            std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+            mutable std::chrono::steady_clock::time_point m_Read = m_Start;
+        };
+
+        // The job system's parallel-for; a run of 400 tasks or more (a project long enough that a
+        // user waits for it) goes in tenths, each logged as "[Project] <what> progress N/M" with M
+        // the tasks: two pictures a frame for an open, a piece a frame (and two) for a save.
+        studio::ParallelFor WithProgress(const char* what)
+        {
+            const studio::ParallelFor stepped =
+                studio::InSteps(studio::JobsParallel(), 10,
+                                [what](size_t done, size_t total) {
+                                    Log(std::string("[Project] ") + what + " progress " + std::to_string(done) + "/" +
+                                        std::to_string(total));
+                                });
+            return [stepped](size_t count, const std::function<void(size_t)>& body)
+            { (count >= 400 ? stepped : studio::JobsParallel())(count, body); };
+        }
+
+        std::string JoinSentences(const std::vector<std::string>& sentences)
+        {
+            std::string s;
+            for (size_t i = 0; i < sentences.size(); ++i)
+                s += (i ? "; " : "") + sentences[i];
+            return s + ".";
         }
 
         std::string SavedLine(const studio::SessionSave& result, int32_t frames)
@@ -375,7 +464,7 @@ namespace Studio
         {
             Guard guard(*this, isSaving);
             const studio::Project project = BuildProject(*editor);
-            result = s_State->session->Save(project, MarkOf(*editor), std::time(nullptr), studio::JobsParallel());
+            result = s_State->session->Save(project, MarkOf(*editor), std::time(nullptr), WithProgress("save"));
             s_State->marked = true;
             if (result)
             {
@@ -435,7 +524,7 @@ namespace Studio
             const studio::Project project = BuildProject(*editor);
             const std::string cache = Utf8(KolviEngine::Application::get_temporaryCachePath());
             result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr), exportVideo || share,
-                                                    cache, studio::JobsParallel());
+                                                    cache, WithProgress("save"));
             s_State->marked = true;
             if (result)
             {
@@ -524,29 +613,42 @@ namespace Studio
 
     // ---- opening
 
-    bool ProjectStore::ShowProject(studio::Project& project, const std::string& what)
+    bool ProjectStore::ShowProject(studio::Project& project, const studio::ProjectReadResult& read,
+                                   const std::string& what)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
         studio::StudioDocument& doc = editor->document();
         std::vector<studio::FrameEntry> frames;
+        std::vector<studio::PngBytes> thumbnails;
+        std::vector<StoreState::StoredPicture> damaged;
         frames.reserve(project.frames.size());
+        thumbnails.reserve(project.frames.size());
         const studio::PngBytes& blank = doc.blankImage();
         for (size_t i = 0; i < project.frames.size(); ++i)
         {
+            studio::ProjectFrame& stored = project.frames[i];
             // Blank frames share the one blank picture again.
-            studio::PngBytes image = blank && *blank == project.frames[i].image
+            studio::PngBytes image = blank && *blank == stored.image && stored.storedImage.empty()
                                          ? blank
-                                         : studio::MakePng(std::move(project.frames[i].image));
+                                         : studio::MakePng(std::move(stored.image));
+            if (!stored.storedImage.empty())
+                damaged.push_back({image, std::move(stored.storedImage), stored.storedCoding});
             frames.push_back(studio::FrameEntry{int32_t(i + 1), std::move(image)});
+            thumbnails.push_back(stored.thumbnail.empty() ? nullptr : studio::MakePng(std::move(stored.thumbnail)));
         }
-        // The old frames and thumbnails go; the strip is rebuilt from the loaded pictures.
-        const studio::EditStatus status = editor->LoadFrames(std::move(frames));
+        // The old frames and thumbnails go; the strip shows the stored thumbnails.
+        const studio::EditStatus status = editor->LoadFrames(std::move(frames), std::move(thumbnails));
         if (status != studio::EditStatus::Done)
         {
             ShowError(what + " does not open: " + studio::EditStatusText(status));
             return false;
         }
+        s_State->damaged = std::move(damaged);
         doc.SetBackgroundImage(project.background.empty() ? nullptr : studio::MakePng(std::move(project.background)));
+        for (const std::string& warning : read.warnings)
+            KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
+        if (!read.warnings.empty())
+            ShowNotice(what + " opened, but " + JoinSentences(read.warnings));
         return true;
     }
 
@@ -561,20 +663,20 @@ namespace Studio
         std::string soundFile;
         {
             Guard guard(*this, isLoading);
+            const OpenClock clock;
             studio::Project project;
             const studio::ProjectReadResult read =
-                s_State->session->Read(path, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames),
-                                       project, studio::JobsParallel());
+                s_State->session->Read(path, ReadLimitsOf(*editor), project, WithProgress("open"));
             if (!read)
             {
                 ShowError("'" + path + "' does not open: " + read.detail);
                 return false;
             }
-            for (const std::string& warning : read.warnings)
-                KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
             soundFile = project.soundFile;
-            if (!ShowProject(project, "'" + path + "'"))
+            clock.Read();
+            if (!ShowProject(project, read, "'" + path + "'"))
                 return false;
+            clock.Shown(project.frames.size());
         }
         if (ProjectSoundManager::instance)
             ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
@@ -669,6 +771,7 @@ namespace Studio
         const std::string what = plan.source == studio::OpenSource::SampleAsset ? "sample " + plan.name : plan.path;
         {
             Guard guard(*this, isLoading);
+            const OpenClock clock;
             if (!plan)
             {
                 ShowError(plan.error);
@@ -689,21 +792,20 @@ namespace Studio
                     asset.assign(reinterpret_cast<const char*>(&bytes->at_unchecked(0)), size_t(bytes->get_Length()));
             }
             studio::Project project;
-            const studio::ProjectReadResult read = s_State->session->ReadPlan(
-                plan, asset, std::min(editor->document().maxFrames(), studio::kMaxProjectFrames), project,
-                studio::JobsParallel());
+            const studio::ProjectReadResult read =
+                s_State->session->ReadPlan(plan, asset, ReadLimitsOf(*editor), project, WithProgress("open"));
             if (!read)
             {
                 ShowError(what + " does not open: " + read.detail);
                 return false;
             }
-            for (const std::string& warning : read.warnings)
-                KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
             // Samples carry no sound.
             if (plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample)
                 soundFile = project.soundFile;
-            if (!ShowProject(project, what))
+            clock.Read();
+            if (!ShowProject(project, read, what))
                 return false;
+            clock.Shown(project.frames.size());
         }
         if (ProjectSoundManager::instance && (!soundFile.empty() || reload))
             ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);

@@ -25,7 +25,8 @@
 namespace studio
 {
     struct Project;
-}
+    struct ProjectReadResult;
+} // namespace studio
 
 namespace Studio
 {
@@ -114,6 +115,9 @@ namespace Studio
 
         // The project has changes a quit would lose.
         bool HasUnsavedChanges();
+        // The last notice the store gave (an open that left frames out or found damage), as
+        // the UI manager's message line shows it and the log has it ("[Project] notice: ...").
+        static std::string LastNotice();
         // The sandbox's Documents, where projects and their sounds live.
         static std::string ProjectFolderPath();
 
@@ -122,9 +126,10 @@ namespace Studio
         // panel when the step failed.
         class Guard;
         void ShowError(const std::string& what);
+        void ShowNotice(const std::string& text);
         bool OpenPlanned(bool reload);
         // The read project becomes the animation (frames replaced, strip rebuilt).
-        bool ShowProject(studio::Project& project, const std::string& what);
+        bool ShowProject(studio::Project& project, const studio::ProjectReadResult& read, const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);
     };
 } // namespace Studio

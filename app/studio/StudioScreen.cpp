@@ -392,6 +392,30 @@ namespace Studio
                 uint64_t used = 0;
             };
 
+            // A readable texture's pixels scaled (bilinear, on the texture scaler's threads) into a
+            // new texture of the size.
+            Ref<Texture2D> ScaledToCanvas(const Ref<Texture2D>& source, int32_t width, int32_t height)
+            {
+                Ref<xk::Array<KolviEngine::Color32>> pixels = source->GetPixels32();
+                if (!pixels)
+                    return nullptr;
+                std::vector<studio::ScaleColor> from;
+                from.reserve(size_t(pixels->get_Length()));
+                for (const KolviEngine::Color32& c : *pixels)
+                    from.push_back({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
+                std::vector<studio::ScaleColor> to;
+                const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+                if (!studio::ScalePixels(from, source->get_width(), source->get_height(), to, width, height,
+                                         studio::ScaleFilter::Bilinear, processors))
+                    return nullptr;
+                studio::DecodedPicture picture{true, uint32_t(width), uint32_t(height), {}};
+                picture.rgba.reserve(to.size() * 4);
+                for (const studio::ScaleColor& c : to)
+                    for (float v : {c.r, c.g, c.b, c.a})
+                        picture.rgba.push_back(uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
+                return m_Screen->FromPixels(picture);
+            }
+
             // The least recently used slot, its old texture destroyed.
             Ref<Texture2D>& FreeSlot(const PngBytes& png)
             {
@@ -439,6 +463,20 @@ namespace Studio
                 }
                 if (!slot)
                     slot = m_Screen->Decode(ToManaged(png));
+                // A picture of another canvas size (a project from another screen) is scaled to
+                // this canvas once, when it is first shown; the slot keeps the scaled texture.
+                if (Ref<Texture2D> blank = m_Screen->blankTexture;
+                    slot && blank &&
+                    (slot->get_width() != blank->get_width() || slot->get_height() != blank->get_height()) &&
+                    slot->get_width() > 2)
+                    if (Ref<Texture2D> scaled = ScaledToCanvas(slot, blank->get_width(), blank->get_height()))
+                    {
+                        Log("[Studio] picture scaled from " + std::to_string(slot->get_width()) + "x" +
+                            std::to_string(slot->get_height()) + " to " + std::to_string(blank->get_width()) + "x" +
+                            std::to_string(blank->get_height()));
+                        KolviEngine::Object::Destroy(slot);
+                        slot = scaled;
+                    }
                 return slot;
             }
 

@@ -15,9 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (project.frames.empty() || project.frames.size() > 64 ||
         (!project.soundFile.empty() && !studio::IsBareFileName(project.soundFile)))
         std::abort();
-    for (const studio::ProjectFrame& f : project.frames)
-        if (!studio::IsPng(f.image))
+    // Every frame not named damaged holds a checked PNG within the picture bound; the named
+    // ones are in frame order and within the frames read.
+    const studio::ReadLimits limits(64);
+    size_t next = 0;
+    for (size_t i = 0; i < project.frames.size(); ++i)
+    {
+        const studio::ProjectFrame& f = project.frames[i];
+        const bool damaged = next < r.damagedFrames.size() && r.damagedFrames[next] == int32_t(i + 1);
+        next += damaged ? 1 : 0;
+        if (!damaged &&
+            (studio::CheckPng(f.image.data(), f.image.size(), limits.PicturePixels()) != studio::PngCheck::Ok ||
+             f.image.size() > limits.PictureBytes()))
             std::abort();
+    }
+    if (next != r.damagedFrames.size() || (next > 0 && r.warnings.empty()))
+        std::abort();
     // The plain-JSON readers (samples, the legacy file) parse the same text.
     studio::ReadProjectJson(reinterpret_cast<const char*>(data), size, studio::PictureCoding::Plain, project, 64);
     // The gallery's preview reader: what it shows is PNG pictures of frames the record holds.
@@ -32,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (p && (preview.frameCount < 1 || preview.frameCount > 64 || preview.pngs.size() != 3))
             std::abort();
         for (const std::vector<uint8_t>& png : preview.pngs)
-            if (!studio::IsPng(png))
+            if (studio::CheckPng(png.data(), png.size(), limits.PicturePixels()) != studio::PngCheck::Ok)
                 std::abort();
     }
     return 0;

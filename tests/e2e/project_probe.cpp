@@ -3,14 +3,35 @@
 //   frameCount=N framesListed=N sound=NAME
 //   image K=WxH png=0|1 (one line per frame), thumbnail K=WxH png=0|1, background=WxH png=0|1
 // usage: kolvi_project_probe FILE        exit 1 when the file does not read
+//        kolvi_project_probe --make FRAMES WIDTHxHEIGHT FILE [DECLARED [DAMAGED]]
+//            writes a project of FRAMES frames of line art (its record saying DECLARED frames,
+//            FRAMES by default; frame DAMAGED stores a picture that is no PNG)
 #include "tests/support/ProjectFileProbe.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fstream>
 #include <iterator>
 
 int main(int argc, char** argv)
 {
+    if (argc >= 5 && std::string(argv[1]) == "--make")
+    {
+        const long long frames = std::atoll(argv[2]);
+        unsigned width = 0, height = 0;
+        if (frames < 0 || std::sscanf(argv[3], "%ux%u", &width, &height) != 2 || width == 0 || height == 0)
+        {
+            std::fprintf(stderr, "bad --make arguments\n");
+            return 2;
+        }
+        const long long declared = argc >= 6 ? std::atoll(argv[5]) : frames;
+        const long long damaged = argc >= 7 ? std::atoll(argv[6]) : 0;
+        const std::vector<uint8_t> file = testsupport::MakeProjectFile(frames, declared, width, height, damaged);
+        std::ofstream out(argv[4], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        return out.good() ? 0 : 1;
+    }
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);

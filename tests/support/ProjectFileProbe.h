@@ -2,7 +2,8 @@
 // Tests only: reads a studio project file without any of the studio's code, so that a test
 // of the writer does not trust the reader it would share with it. zlib for the gzip
 // stream, RapidJSON for the records, a base64 decoder of its own, and only the IHDR chunk
-// of each PNG. Header-only.
+// of each PNG. It also writes project files of its own (long projects of line art) for the
+// end-to-end cases. Header-only.
 #include <rapidjson/document.h>
 #include <zlib.h>
 
@@ -139,5 +140,125 @@ namespace testsupport
         if (d.HasMember("soundFile") && d["soundFile"].IsString())
             p.soundFile = d["soundFile"].GetString();
         return p;
+    }
+
+    namespace projectprobe
+    {
+        inline std::string EncodeBase64(const std::vector<uint8_t>& in)
+        {
+            static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            std::string out;
+            out.reserve((in.size() + 2) / 3 * 4);
+            for (size_t i = 0; i < in.size(); i += 3)
+            {
+                const uint32_t v = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? uint32_t(in[i + 1]) << 8 : 0) |
+                                   (i + 2 < in.size() ? uint32_t(in[i + 2]) : 0);
+                out += a[v >> 18 & 63];
+                out += a[v >> 12 & 63];
+                out += i + 1 < in.size() ? a[v >> 6 & 63] : '=';
+                out += i + 2 < in.size() ? a[v & 63] : '=';
+            }
+            return out;
+        }
+
+        // "<int32 length><gzip stream>" of the bytes.
+        inline std::vector<uint8_t> MakeBlock(const std::vector<uint8_t>& data)
+        {
+            std::vector<uint8_t> out(4 + compressBound(uLong(data.size())) + 32);
+            const uint32_t n = uint32_t(data.size());
+            std::memcpy(out.data(), &n, 4);
+            z_stream z{};
+            deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+            z.next_in = const_cast<Bytef*>(data.data());
+            z.avail_in = uInt(data.size());
+            z.next_out = out.data() + 4;
+            z.avail_out = uInt(out.size() - 4);
+            deflate(&z, Z_FINISH);
+            out.resize(4 + z.total_out);
+            deflateEnd(&z);
+            return out;
+        }
+
+        inline void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& body)
+        {
+            for (int s = 24; s >= 0; s -= 8)
+                png.push_back(uint8_t(body.size() >> s));
+            const size_t at = png.size();
+            png.insert(png.end(), type, type + 4);
+            png.insert(png.end(), body.begin(), body.end());
+            const uint32_t crc = uint32_t(crc32(0, png.data() + at, uInt(body.size() + 4)));
+            for (int s = 24; s >= 0; s -= 8)
+                png.push_back(uint8_t(crc >> s));
+        }
+
+        // Line art: a white RGBA picture crossed by a black band whose place follows `variant`.
+        inline std::vector<uint8_t> LineArtPng(uint32_t width, uint32_t height, uint32_t variant)
+        {
+            std::vector<uint8_t> rows;
+            rows.reserve(size_t(height) * (1 + 4 * size_t(width)));
+            const uint32_t band = (variant * 37) % height;
+            for (uint32_t y = 0; y < height; ++y)
+            {
+                rows.push_back(0);
+                for (uint32_t x = 0; x < width; ++x)
+                {
+                    const bool ink = (y + x / 4) % height >= band && (y + x / 4) % height < band + 6;
+                    const uint8_t v = ink ? 0 : 255;
+                    rows.insert(rows.end(), {v, v, v, 255});
+                }
+            }
+            std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            std::vector<uint8_t> header;
+            for (uint32_t v : {width, height})
+                for (int s = 24; s >= 0; s -= 8)
+                    header.push_back(uint8_t(v >> s));
+            header.insert(header.end(), {8, 6, 0, 0, 0});
+            Chunk(png, "IHDR", header);
+            uLongf size = compressBound(uLong(rows.size()));
+            std::vector<uint8_t> data(size);
+            compress2(data.data(), &size, rows.data(), uLong(rows.size()), 1);
+            data.resize(size);
+            Chunk(png, "IDAT", data);
+            Chunk(png, "IEND", {});
+            return png;
+        }
+
+        inline std::string Quoted(const std::string& s)
+        {
+            std::string out = "\"";
+            for (char c : s)
+            {
+                if (c == '"' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            return out + "\"";
+        }
+    } // namespace projectprobe
+
+    // A project file of `frames` frames of line art at width x height with 400 x 225 thumbnails
+    // (ten drawings in turn), whose record says `declared` frames; frame `damaged` (1-based, 0
+    // for none) stores a picture that is no PNG.
+    inline std::vector<uint8_t> MakeProjectFile(int64_t frames, int64_t declared, uint32_t width, uint32_t height,
+                                                int64_t damaged = 0)
+    {
+        using namespace projectprobe;
+        std::vector<std::string> images, thumbnails;
+        for (uint32_t v = 0; v < 10; ++v)
+        {
+            images.push_back(EncodeBase64(MakeBlock(LineArtPng(width, height, v))));
+            thumbnails.push_back(EncodeBase64(MakeBlock(LineArtPng(400, 225, v))));
+        }
+        const std::string broken = EncodeBase64(MakeBlock({'n', 'o', ' ', 'P', 'N', 'G'}));
+        std::string json = "{\"frameCount\":" + std::to_string(declared) + ",\"frames\":[";
+        for (int64_t i = 0; i < frames; ++i)
+        {
+            const std::string record = "{\"index\":" + std::to_string(i) + ",\"image\":\"" +
+                                       (i + 1 == damaged ? broken : images[size_t(i % 10)]) +
+                                       "\",\"imageBytes\":[],\"thumbnail\":\"" + thumbnails[size_t(i % 10)] + "\"}";
+            json += (i ? "," : "") + Quoted(record);
+        }
+        json += "],\"background\":\"" + EncodeBase64(MakeBlock({})) + "\",\"soundFile\":\"\"}";
+        return MakeBlock(std::vector<uint8_t>(json.begin(), json.end()));
     }
 } // namespace testsupport
