@@ -1,9 +1,10 @@
 // The studio's project file with 100 drawn 1920x1080 frames (the export: StudioExportBench.cpp):
 // - saving: each frame's PNG encoded on the job system, the pictures compressed into the
-//   project file on the job system, the file saved whole; beside libpng's simplified API
-//   writing the 100 PNG files one after another;
-// - opening: the file read and every picture decoded back to PNG on the job system; beside
-//   libpng's simplified API reading the 100 PNG files to pixels.
+//   project file on the job system, the file saved whole; beside a reference making the same
+//   bytes on one thread (libpng at the studio's encoder settings, gzip, base64, JSON, gzip) and
+//   saving them;
+// - opening: the file read and every picture inflated back to its PNG on the job system; beside
+//   a reference reading the same bytes on one thread (gunzip, JSON, base64, gunzip).
 #include "bench/support/BenchOnce.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -12,10 +13,10 @@
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
+#include "bench/studio/ProjectReference.h"
 #include "bench/support/LineArt.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -146,80 +147,69 @@ namespace
     }
     BENCHMARK(BM_SaveStep_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    // The reference: libpng's simplified API writes the same 100 frames as PNG files, one by one.
-    void BM_SaveFrames_LibpngSerial(benchmark::State& state)
+    // The reference: the same project file's bytes made on one thread from the same pixels, at
+    // the same PNG settings and compression level, and saved.
+    void BM_SaveProject_ReferenceSerial(benchmark::State& state)
     {
+        const int level = int(state.range(0));
+        const std::string path = Scratch() + "/Reference.kolvi";
+        size_t bytes = 0;
         for (auto _ : state)
         {
+            std::vector<std::vector<uint8_t>> images(kFrames), thumbnails(kFrames, Thumbnail());
             for (int i = 0; i < kFrames; ++i)
-            {
-                png_image image{};
-                image.version = PNG_IMAGE_VERSION;
-                image.width = kWidth;
-                image.height = kHeight;
-                image.format = PNG_FORMAT_RGBA;
-                const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
-                if (!png_image_write_to_file(&image, path.c_str(), 0, Drawings()[size_t(i) % 10].data(), 0, nullptr))
-                    state.SkipWithError("libpng write failed");
-            }
+                images[size_t(i)] = benchref::EncodePng(Drawings()[size_t(i) % 10], kWidth, kHeight);
+            const std::vector<uint8_t> file = benchref::Save(images, thumbnails, level);
+            if (!studio::SaveFileAtomically(path, file.data(), file.size()))
+                state.SkipWithError("save failed");
+            bytes = file.size();
         }
+        state.counters["file_MB"] = double(bytes) / 1e6;
     }
-    BENCHMARK(BM_SaveFrames_LibpngSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_SaveProject_ReferenceSerial)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    void BM_OpenProject_JobSystem(benchmark::State& state)
+    std::string OpenPath()
     {
-        EnsureJobs();
         const std::string path = Scratch() + "/Open.kolvi";
+        if (!std::filesystem::exists(path))
         {
             studio::Project p = EncodeProject();
             std::vector<uint8_t> file;
             studio::WriteProjectFile(p, file, studio::kDefaultBlockLevel, JobsParallel());
             studio::SaveFileAtomically(path, file.data(), file.size());
         }
+        return path;
+    }
+
+    void BM_OpenProject_JobSystem(benchmark::State& state)
+    {
+        EnsureJobs();
+        const std::string path = OpenPath();
         for (auto _ : state)
         {
             std::vector<uint8_t> file;
             studio::Project p;
             if (!studio::ReadWholeFile(path, file) ||
-                !studio::ReadProjectFile(file.data(), file.size(), p, 999, JobsParallel()))
+                !studio::ReadProjectFile(file.data(), file.size(), p, studio::ReadLimits(1500), JobsParallel()))
                 state.SkipWithError("open failed");
             benchmark::DoNotOptimize(p.frames.data());
         }
     }
     BENCHMARK(BM_OpenProject_JobSystem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    // The reference: libpng's simplified API reads the 100 PNG files back to pixels.
-    void BM_OpenFrames_LibpngSerial(benchmark::State& state)
+    // The reference: the same file's bytes read on one thread, every picture back to its PNG.
+    void BM_OpenProject_ReferenceSerial(benchmark::State& state)
     {
-        for (int i = 0; i < kFrames; ++i)
-        {
-            const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
-            if (!std::filesystem::exists(path))
-            {
-                png_image image{};
-                image.version = PNG_IMAGE_VERSION;
-                image.width = kWidth;
-                image.height = kHeight;
-                image.format = PNG_FORMAT_RGBA;
-                png_image_write_to_file(&image, path.c_str(), 0, Drawings()[size_t(i) % 10].data(), 0, nullptr);
-            }
-        }
-        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        EnsureJobs();
+        const std::string path = OpenPath();
         for (auto _ : state)
         {
-            for (int i = 0; i < kFrames; ++i)
-            {
-                png_image image{};
-                image.version = PNG_IMAGE_VERSION;
-                const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
-                if (!png_image_begin_read_from_file(&image, path.c_str()))
-                    state.SkipWithError("libpng open failed");
-                image.format = PNG_FORMAT_RGBA;
-                if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-                    state.SkipWithError("libpng read failed");
-            }
-            benchmark::DoNotOptimize(pixels.data());
+            std::vector<uint8_t> file;
+            benchref::ReadProject p;
+            if (!studio::ReadWholeFile(path, file) || !benchref::Open(file, p))
+                state.SkipWithError("the reference did not read the file");
+            benchmark::DoNotOptimize(p.images.data());
         }
     }
-    BENCHMARK(BM_OpenFrames_LibpngSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_OpenProject_ReferenceSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
