@@ -171,6 +171,21 @@ namespace
         return ok ? resident * (unsigned long long)sysconf(_SC_PAGESIZE) / 1024 : 0;
     }
 
+    // The process's peak resident memory in KiB so far (0 when /proc cannot tell).
+    unsigned long long PeakResidentKiB()
+    {
+        FILE* f = fopen("/proc/self/status", "r");
+        if (f == nullptr)
+            return 0;
+        char line[256];
+        unsigned long long peak = 0;
+        while (fgets(line, sizeof line, f) != nullptr)
+            if (sscanf(line, "VmHWM: %llu kB", &peak) == 1)
+                break;
+        fclose(f);
+        return peak;
+    }
+
     // The shell whose display-link frames pace an output without a device: a frame's sound is
     // mixed up to the link's target time, the end of that frame.
     const KolviAppController* s_PacingController = nullptr;
@@ -544,6 +559,8 @@ int main(int argc, char** argv)
                     {
                         printf("host: rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame),
                                ResidentKiB());
+                        printf("host: peak rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame),
+                               PeakResidentKiB());
                         fflush(stdout);
                     }
                 if (!identityLogged && controller.engineReady())

@@ -545,4 +545,114 @@ if run disk 0 --bundle "$DISK_APP" --home "$WORK/disk-home" --script "$WORK/disk
     [ ! -e "$WORK/disk-home/Documents/DiskProbe/payload.bin" ] || fail "the probe's file was not deleted"
 fi
 
+# Long projects, made by the tests' own writer (kolvi_project_probe --make) as 1280 x 720 line
+# art with stored thumbnails. 1,000 frames open with the strip on the stored thumbnails and only
+# the shown frame and its onion skin decoded: the peak resident memory after the open stays
+# under 1 GB and the open's time is logged. 1,200 frames save and reopen whole (the frames
+# model's maximum is the scene's 1,500); 1,600 frames open their first 1,500 with a notice.
+LONG="$WORK/long"
+mkdir -p "$LONG"
+"$PROJECT_PROBE" --make 1000 1280x720 "$LONG/p1000.kolvi" &&
+    "$PROJECT_PROBE" --make 1200 1280x720 "$LONG/p1200.kolvi" &&
+    "$PROJECT_PROBE" --make 1600 1280x720 "$LONG/p1600.kolvi" &&
+    "$PROJECT_PROBE" --make 5 1280x720 "$LONG/p5.kolvi" 3 4 || fail "the tests' writer made no project files"
+cat >"$WORK/long-open.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $LONG/p1000.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p1000.kolvi frames=1000"
+screenshot $WORK/long-open.png
+wait 120
+quit
+SCRIPT
+if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1 --script "$WORK/long-open.ks" \
+    --rss-at 300; then
+    expect_order "[Project] opened $LONG/p1000.kolvi frames=1000" "host: peak rss at frame 300"
+    expect_no_line "[Project] notice:"
+    # The open's progress in tenths of its 2,000 pictures.
+    expect_order "[Project] open progress 200/2000" "[Project] open progress 2000/2000" \
+        "[Project] opened $LONG/p1000.kolvi frames=1000"
+    expect_no_line "[Studio] picture scaled"
+    expect_line "errors=0"
+    # Frame 1's band crosses x = 400 of the picture at rows 620..625; its onion skin is frame 2's.
+    [ -s "$WORK/long-open.png" ] && probe long-open "$WORK/long-open.png" "720 802=0 0 0" "720 500=$WHITE"
+    peak=$(sed -n 's/^host: peak rss at frame 300: \([0-9]*\) KiB$/\1/p' "$out")
+    if [ -z "$peak" ]; then
+        fail "no peak resident memory reported"
+    elif [ "$peak" -ge 1048576 ]; then
+        fail "the open of 1,000 frames peaked at $peak KiB"
+    fi
+    echo "figure: 1,000-frame open: peak rss $peak KiB; $(grep -o 'open of 1000 frames took.*' "$out")"
+fi
+
+cat >"$WORK/long-save.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $LONG/p1200.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p1200.kolvi frames=1200"
+key ctrl+s
+wait log "[Project] saved Project0.kolvi frames=1200 new"
+answer $WORK/long-save-home/Documents/Project0.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $WORK/long-save-home/Documents/Project0.kolvi frames=1200"
+answer $LONG/p1600.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p1600.kolvi frames=1500"
+screenshot $WORK/long-cut.png
+wait 1
+answer $LONG/p5.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p5.kolvi frames=5"
+key ctrl+s
+wait log "[Project] saved Project1.kolvi frames=5 new"
+quit
+SCRIPT
+if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1080@1 \
+    --script "$WORK/long-save.ks"; then
+    expect_line "[Project] notice: '$LONG/p1600.kolvi' opened, but the project has 1600 frames, more than the 1500 the studio holds: the first 1500 opened."
+    # A record saying fewer frames than it lists opens them all; a damaged frame is named and
+    # its stored bytes go back into the next save.
+    expect_line "[Project] notice: '$LONG/p5.kolvi' opened, but the project says it has 3 frames but lists 5: every listed frame opened; frame 4 is damaged"
+    expect_order "[Project] save progress 121/1202" "[Project] save progress 1202/1202" \
+        "[Project] saved Project0.kolvi frames=1200 new"
+    expect_line "errors=0"
+    for want in "$LONG/p1600.kolvi:frameCount=1600 framesListed=1600 sound=" \
+        "$WORK/long-save-home/Documents/Project0.kolvi:frameCount=1200 framesListed=1200 sound=" \
+        "$WORK/long-save-home/Documents/Project0.kolvi:image 1200=1280x720 png=1" \
+        "$WORK/long-save-home/Documents/Project0.kolvi:thumbnail 1200=400x225 png=1" \
+        "$WORK/long-save-home/Documents/Project1.kolvi:frameCount=5 framesListed=5 sound=" \
+        "$WORK/long-save-home/Documents/Project1.kolvi:image 4=0x0 png=0" \
+        "$WORK/long-save-home/Documents/Project1.kolvi:image 5=1280x720 png=1"; do
+        file=${want%%:*}
+        got=$("$PROJECT_PROBE" "$file" 2>&1)
+        grep -qxF -- "${want#*:}" <<<"$got" || fail "$file: no '${want#*:}' in: $(head -c 300 <<<"$got")"
+    done
+fi
+
+# On a smaller screen the canvas is 640 x 360: the 1280 x 720 pictures are scaled once, when
+# shown (frame 1 and its onion skin), and frame 1's band is where it was, at half the scale.
+cat >"$WORK/scaled.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $LONG/p5.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p5.kolvi frames=5"
+screenshot $WORK/scaled.png
+wait 1
+quit
+SCRIPT
+if run scaled 0 --bundle "$APP" --home "$WORK/scaled-home" --screen 960x540@1 --script "$WORK/scaled.ks"; then
+    expect_count "[Studio] picture scaled from 1280x720 to 640x360" 2
+    expect_line "errors=0"
+    # Picture x = 400, rows 620..625 at 1280 x 720: half of it on the canvas at 160..800 x 90..450.
+    if [ -s "$WORK/scaled.png" ]; then
+        msg=$(near "$WORK/scaled.png" 360 401 0 0 0 80) || fail "scaled band: $msg"
+        probe scaled "$WORK/scaled.png" "360 250=$WHITE"
+    else
+        fail "no screenshot of the scaled frame"
+    fi
+fi
+
 finish_cases "all project cases passed"
