@@ -397,12 +397,11 @@ namespace studio
             ProjectReadResult r;
             r.framesListed = c.listed;
             if (c.listed > c.opened)
-                r.warnings.push_back("the project has " + std::to_string(c.listed) + " frames, more than the " +
-                                     std::to_string(c.opened) + " the studio holds: the first " +
-                                     std::to_string(c.opened) + " opened");
+                r.warnings.push_back("only the first " + std::to_string(c.opened) + " of its " +
+                                     std::to_string(c.listed) + " frames opened, the most the studio holds");
             if (c.declared != c.listed)
-                r.warnings.push_back("the project says it has " + std::to_string(c.declared) + " frames but lists " +
-                                     std::to_string(c.listed) + ": every listed frame opened");
+                r.warnings.push_back("it says " + std::to_string(c.declared) + " frames but lists " +
+                                     std::to_string(c.listed) + "; all listed opened");
             return r;
         }
 
@@ -541,12 +540,10 @@ namespace studio
                 result.damagedFrames.push_back(int32_t(i + 1));
             }
             if (!result.damagedFrames.empty())
-                result.warnings.push_back(std::string(result.damagedFrames.size() == 1 ? "frame " : "frames ") +
+                result.warnings.push_back((result.damagedFrames.size() == 1 ? "frame " : "frames ") +
                                           FrameList(result.damagedFrames) +
-                                          (result.damagedFrames.size() == 1
-                                               ? " is damaged: its picture does not open"
-                                               : " are damaged: their pictures do not open") +
-                                          "; kept as stored, a save writes it back");
+                                          (result.damagedFrames.size() == 1 ? " does not open; it is kept as stored"
+                                                                            : " do not open; they are kept as stored"));
             return result;
         }
     } // namespace

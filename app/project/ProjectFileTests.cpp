@@ -186,12 +186,13 @@ TEST(ProjectFile, TheFrameCountIsWhatTheRecordReallyHolds)
         size_t frames;
         const char* warning; // in the warnings, or none when empty
     };
-    const char* const disagrees = "says it has";
+    const char* const disagrees = "frames but lists";
     const Case cases[] = {
         {"as declared", Record("3", {f, f, f}), 999, ProjectError::None, 3, ""},
         {"declared above the list (was trusted)", Record("5", {f, f}), 999, ProjectError::None, 2, disagrees},
         {"declared below the list (the rest was lost)", Record("1", {f, f, f}), 999, ProjectError::None, 3, disagrees},
-        {"above the maximum", Record("4", {f, f, f, f}), 2, ProjectError::None, 2, "the first 2 opened"},
+        {"above the maximum", Record("4", {f, f, f, f}), 2, ProjectError::None, 2,
+         "only the first 2 of its 4 frames opened"},
         {"past 999 frames", Record("1200", std::vector<std::string>(1200, f)), 1500, ProjectError::None, 1200, ""},
         {"declared 0", Record("0", {f}), 999, ProjectError::None, 1, disagrees},
         {"declared negative", Record("-3", {f}), 999, ProjectError::None, 1, disagrees},
@@ -312,7 +313,7 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
         ASSERT_EQ(out.frames.size(), 3u) << c.name;
         EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{2})) << c.name;
         ASSERT_EQ(r.warnings.size(), 1u) << c.name;
-        EXPECT_NE(r.warnings[0].find("frame 2 is damaged"), std::string::npos) << c.name << ": " << r.warnings[0];
+        EXPECT_NE(r.warnings[0].find("frame 2 does not open"), std::string::npos) << c.name << ": " << r.warnings[0];
         EXPECT_EQ(out.frames[0].image, good) << c.name;
         EXPECT_EQ(out.frames[1].storedImage, c.image) << c.name;
         // Saved again, the record holds the damaged frame's text as the file had it.
@@ -332,7 +333,7 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
     ASSERT_TRUE(r) << r.detail;
     EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{1, 3}));
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_NE(r.warnings[0].find("frames 1, 3 are damaged"), std::string::npos) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find("frames 1, 3 do not open"), std::string::npos) << r.warnings[0];
     EXPECT_TRUE(out.frames[1].thumbnail.empty());
 }
 

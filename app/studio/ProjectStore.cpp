@@ -302,13 +302,26 @@ namespace Studio
         return s_State ? s_State->notice : std::string();
     }
 
-    void ProjectStore::ShowNotice(const std::string& text)
+    void ProjectStore::ShowNotice(const std::string& what, const std::vector<std::string>& sentences)
     {
+        // One sentence a line on screen (the first after the project's file name), one line in
+        // the log.
+        std::string name =
+            what.size() >= 2 && what.front() == '\'' && what.back() == '\'' ? what.substr(1, what.size() - 2) : what;
+        if (const size_t slash = name.find_last_of('/'); slash != std::string::npos)
+            name = "'" + name.substr(slash + 1) + "'";
+        std::string shown = name + " opened:";
+        std::string logged = what + " opened:";
+        for (size_t i = 0; i < sentences.size(); ++i)
+        {
+            shown += (i == 0 ? " " : "\n") + sentences[i];
+            logged += " " + sentences[i] + ".";
+        }
         if (s_State)
-            s_State->notice = text;
-        Log("[Project] notice: " + text);
+            s_State->notice = shown;
+        Log("[Project] notice: " + logged);
         if (Ref<UIManager> ui = UIManager::instance; ui && ui->messageLabel)
-            ui->ShowMessageText(Managed(text));
+            ui->ShowMessageText(Managed(shown));
     }
 
     void ProjectStore::HideErrorPanel()
@@ -409,14 +422,6 @@ namespace Studio
                                 });
             return [stepped](size_t count, const std::function<void(size_t)>& body)
             { (count >= 400 ? stepped : studio::JobsParallel())(count, body); };
-        }
-
-        std::string JoinSentences(const std::vector<std::string>& sentences)
-        {
-            std::string s;
-            for (size_t i = 0; i < sentences.size(); ++i)
-                s += (i ? "; " : "") + sentences[i];
-            return s + ".";
         }
 
         std::string SavedLine(const studio::SessionSave& result, int32_t frames)
@@ -648,7 +653,7 @@ namespace Studio
         for (const std::string& warning : read.warnings)
             KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));
         if (!read.warnings.empty())
-            ShowNotice(what + " opened, but " + JoinSentences(read.warnings));
+            ShowNotice(what, read.warnings);
         return true;
     }
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace studio
 {
@@ -126,7 +127,8 @@ namespace Studio
         // panel when the step failed.
         class Guard;
         void ShowError(const std::string& what);
-        void ShowNotice(const std::string& text);
+        // What an open left out or found damaged, said on the message line and in the log.
+        void ShowNotice(const std::string& what, const std::vector<std::string>& sentences);
         bool OpenPlanned(bool reload);
         // The read project becomes the animation (frames replaced, strip rebuilt).
         bool ShowProject(studio::Project& project, const studio::ProjectReadResult& read, const std::string& what);

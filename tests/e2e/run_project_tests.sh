@@ -611,10 +611,10 @@ quit
 SCRIPT
 if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1080@1 \
     --script "$WORK/long-save.ks"; then
-    expect_line "[Project] notice: '$LONG/p1600.kolvi' opened, but the project has 1600 frames, more than the 1500 the studio holds: the first 1500 opened."
+    expect_line "[Project] notice: '$LONG/p1600.kolvi' opened: only the first 1500 of its 1600 frames opened, the most the studio holds."
     # A record saying fewer frames than it lists opens them all; a damaged frame is named and
     # its stored bytes go back into the next save.
-    expect_line "[Project] notice: '$LONG/p5.kolvi' opened, but the project says it has 3 frames but lists 5: every listed frame opened; frame 4 is damaged"
+    expect_line "[Project] notice: '$LONG/p5.kolvi' opened: it says 3 frames but lists 5; all listed opened. frame 4 does not open; it is kept as stored."
     expect_order "[Project] save progress 121/1202" "[Project] save progress 1202/1202" \
         "[Project] saved Project0.kolvi frames=1200 new"
     expect_line "errors=0"
