@@ -2,27 +2,17 @@
 #include "app/DecodeAhead.h"
 
 #include "Runtime/Jobs/JobSystem.h"
+#include "app/StudioTestPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace studio;
+using studio::test::Pixels;
 
 namespace
 {
-    // A w x h picture in a texture's row order: pixel (x, row) is (x, row, seed, 255).
-    std::vector<uint8_t> Pixels(uint32_t w, uint32_t h, uint8_t seed)
-    {
-        std::vector<uint8_t> pixels(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-            {
-                uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
-                p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = seed, p[3] = 255;
-            }
-        return pixels;
-    }
 
     class CanvasEncodesTest : public ::testing::Test
     {
@@ -44,8 +34,7 @@ TEST_F(CanvasEncodesTest, PixelsComeBackAsWrittenAndBadSizesEncodeNothing)
         size_t bytes; // 0: the picture's own size
         bool encodes;
     };
-    const Case cases[] = {{1, 1, 0, true}, {7, 3, 0, true}, {64, 36, 0, true},
-                          {0, 5, 0, false}, {5, 5, 99, false}};
+    const Case cases[] = {{1, 1, 0, true}, {7, 3, 0, true}, {64, 36, 0, true}, {0, 5, 0, false}, {5, 5, 99, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -2,6 +2,7 @@
 
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "app/StudioTestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace studio;
+using studio::test::Pixels;
 
 namespace
 {
@@ -17,20 +19,6 @@ namespace
         auto& v = *static_cast<std::vector<uint8_t>*>(user);
         const uint8_t* b = static_cast<const uint8_t*>(bytes);
         v.insert(v.end(), b, b + count);
-    }
-
-    // A w x h picture in a texture's row order (row 0 the bottom): pixel (x, row) is
-    // (x, row, seed, 255). The encoder writes it top row first, as PNG files hold it.
-    std::vector<uint8_t> Pixels(uint32_t w, uint32_t h, uint8_t seed)
-    {
-        std::vector<uint8_t> pixels(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-            {
-                uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
-                p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = seed, p[3] = 255;
-            }
-        return pixels;
     }
 
     PngBytes Picture(uint32_t w, uint32_t h, uint8_t seed)
