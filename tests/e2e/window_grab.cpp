@@ -78,9 +78,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_grab: no window %s\n", argv[1]);
         return 1;
     }
-    std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display.get(), Window(id), 0, 0,
-                                                            unsigned(attributes.width), unsigned(attributes.height),
-                                                            AllPlanes, ZPixmap));
+    std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display.get(), Window(id), 0, 0, unsigned(attributes.width),
+                                                            unsigned(attributes.height), AllPlanes, ZPixmap));
     if (!image)
     {
         std::fprintf(stderr, "window_grab: cannot read the pixels of window %s\n", argv[1]);
