@@ -678,7 +678,17 @@ void Mesh::UpdateBonesAABB()
     const uint32_t n = GetVertexCount();
     dynamic_array<dynamic_array<uint32_t>> lists(kMemTempAlloc);
     if (GetBonesPerVertex() == 255)
+    {
+        // A streamed mesh's stored weights are checked only with its vertex data: until then
+        // the offsets may name words the table does not hold.
+        if (!VariableBoneCountWeights::IsValid(data.variableBoneCountWeights.data(),
+                                               data.variableBoneCountWeights.size(), n))
+        {
+            m_BonesAABB.clear_dealloc();
+            return;
+        }
         VariableBoneCountWeights::BuildBoneToVertexLists(data.variableBoneCountWeights.data(), lists, n);
+    }
     else
     {
         const int slots = GetBonesPerVertex();

@@ -334,6 +334,25 @@ TEST_F(MeshTest, AMeshNoLongerReadableStoresItsLayoutWithoutBytes)
     EXPECT_EQ(copy->GetVertexData().GetDataPtr(), nullptr);
 }
 
+TEST_F(MeshTest, VariableWeightsThatDoNotFitTheVerticesGiveNoBoneBoundsWhenWritten)
+{
+    // As a streamed mesh holds them before its vertex data (and their check) arrives.
+    Mesh* source = NewMesh();
+    FillRichMesh(*source);
+    std::vector<uint32_t> words = {5, 6, 7, 8, 9, 1u << 16, 1u << 16, 1u << 16, 1u << 16};
+    source->SetVariableBoneCountWeights(words.data(), words.size());
+    ASSERT_EQ(source->GetBonesPerVertex(), 255);
+    // Two words: offsets of the first vertex into words the table does not hold.
+    dynamic_array<uint32_t>& stored = source->GetWritableSharedData().variableBoneCountWeights;
+    stored.clear_dealloc();
+    stored.push_back(5);
+    stored.push_back(6);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(source->GetBonesAABB().empty());
+}
+
 TEST_F(MeshTest, StoredFormRoundTripsUncompressedAndCompressed)
 {
     for (uint8_t compression : {uint8_t(0), uint8_t(1), uint8_t(3)})
