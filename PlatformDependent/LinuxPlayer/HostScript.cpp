@@ -434,13 +434,18 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_LogText = c.path;
             // A line logged since the last input went in (and since the last wait ended)
             // counts: the wait goes on at once.
-            const bool already =
-                std::any_of(m_Recent.begin(), m_Recent.end(),
-                            [&](const std::string& line) { return line.find(c.path) != std::string::npos; });
+            const auto answer =
+                std::find_if(m_Recent.begin(), m_Recent.end(),
+                             [&](const std::string& line) { return line.find(c.path) != std::string::npos; });
+            if (answer != m_Recent.end())
+            {
+                // What came after the answer may answer the next wait, as it does when the
+                // answer arrives while the wait is on.
+                m_Recent.erase(m_Recent.begin(), answer + 1);
+                break;
+            }
             m_Recent.clear();
             m_Collecting = false;
-            if (already)
-                break;
             m_LogWaiting = true;
             m_LogSeen = false;
             m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;
