@@ -38,16 +38,32 @@ namespace studio
     StrokeId EditHistory::UndoStroke(const std::function<bool(StrokeId)>& alive)
     {
         const StrokeId s = PopLive(m_UndoStrokes, alive);
-        if (s != 0)
-            m_RedoStrokes.push_back(s);
+        if (s == 0)
+            return 0;
+        m_RedoStrokes.push_back(s);
+        if (!m_UndoSnapshots.empty() && m_UndoSnapshots.back().stroke == s)
+        {
+            Snapshot newest = std::move(m_UndoSnapshots.back());
+            m_UndoSnapshots.pop_back();
+            m_UndoBytes -= PngSize(newest.image);
+            Append(m_RedoSnapshots, m_RedoBytes, std::move(newest));
+        }
         return s;
     }
 
     StrokeId EditHistory::RedoStroke(const std::function<bool(StrokeId)>& alive)
     {
         const StrokeId s = PopLive(m_RedoStrokes, alive);
-        if (s != 0)
-            m_UndoStrokes.push_back(s);
+        if (s == 0)
+            return 0;
+        m_UndoStrokes.push_back(s);
+        if (!m_RedoSnapshots.empty() && m_RedoSnapshots.back().stroke == s)
+        {
+            Snapshot entry = std::move(m_RedoSnapshots.back());
+            m_RedoSnapshots.pop_back();
+            m_RedoBytes -= PngSize(entry.image);
+            Append(m_UndoSnapshots, m_UndoBytes, std::move(entry));
+        }
         return s;
     }
 
@@ -69,6 +85,10 @@ namespace studio
 
     void EditHistory::DropForeign(int32_t frame)
     {
+        if (m_Deleted && m_Deleted->leftFor != frame)
+            m_Deleted.reset();
+        if (m_Restored && m_Restored->position != frame)
+            m_Restored.reset();
         auto foreign = [frame](const Snapshot& s) { return s.frame != frame; };
         m_UndoSnapshots.erase(std::remove_if(m_UndoSnapshots.begin(), m_UndoSnapshots.end(), foreign),
                               m_UndoSnapshots.end());
@@ -78,16 +98,18 @@ namespace studio
         m_RedoBytes = Bytes(m_RedoSnapshots);
     }
 
-    void EditHistory::PushSnapshot(int32_t frame, PngBytes image, bool keepRedo)
+    void EditHistory::PushSnapshot(int32_t frame, PngBytes image, bool keepRedo, StrokeId stroke)
     {
         if (!image)
             return;
         DropForeign(frame);
-        Append(m_UndoSnapshots, m_UndoBytes, Snapshot{frame, std::move(image)});
+        Append(m_UndoSnapshots, m_UndoBytes, Snapshot{frame, std::move(image), stroke});
         if (!keepRedo)
         {
             m_RedoSnapshots.clear();
             m_RedoBytes = 0;
+            // A new edit of the restored frame: deleting it again would lose the edit.
+            m_Restored.reset();
         }
     }
 
@@ -122,5 +144,50 @@ namespace studio
         m_UndoSnapshots.clear();
         m_RedoSnapshots.clear();
         m_UndoBytes = m_RedoBytes = 0;
+        m_Deleted.reset();
+        m_Restored.reset();
+    }
+
+    bool EditHistory::CanUndoSnapshot(int32_t frame) const
+    {
+        const auto own = std::count_if(m_UndoSnapshots.begin(), m_UndoSnapshots.end(),
+                                       [frame](const Snapshot& s) { return s.frame == frame; });
+        return own >= 2 || (m_Deleted && m_Deleted->leftFor == frame);
+    }
+
+    bool EditHistory::CanRedoSnapshot(int32_t frame) const
+    {
+        return std::any_of(m_RedoSnapshots.begin(), m_RedoSnapshots.end(),
+                           [frame](const Snapshot& s) { return s.frame == frame; }) ||
+               (m_Restored && m_Restored->position == frame);
+    }
+
+    void EditHistory::FrameDeleted(DeletedFrame d)
+    {
+        ClearSnapshots();
+        if (d.image)
+            m_Deleted = std::move(d);
+    }
+
+    void EditHistory::FrameRestored(DeletedFrame d)
+    {
+        ClearSnapshots();
+        m_Restored = std::move(d);
+    }
+
+    std::optional<DeletedFrame> EditHistory::TakeDeleted(int32_t frame)
+    {
+        DropForeign(frame);
+        std::optional<DeletedFrame> d;
+        d.swap(m_Deleted);
+        return d;
+    }
+
+    std::optional<DeletedFrame> EditHistory::TakeRestored(int32_t frame)
+    {
+        DropForeign(frame);
+        std::optional<DeletedFrame> d;
+        d.swap(m_Restored);
+        return d;
     }
 } // namespace studio

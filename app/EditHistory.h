@@ -13,12 +13,18 @@
 // redo puts it back, so undo then redo keeps the length. Each list is capped by bytes: a push
 // over the cap drops the oldest entries (never the one just pushed).
 //
+// A deleted frame: the delete leaves a record of the frame (where it stood, its picture and
+// thumbnail) for the frame that became current. When no picture of that frame is left to undo,
+// an undo brings the deleted frame back and a redo deletes it again. The record lives as long
+// as the snapshots of the frame it was left for: any other frame change drops it.
+//
 // Main thread only.
 
 #include "app/StudioDocument.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace studio
@@ -29,6 +35,17 @@ namespace studio
     {
         int32_t frame = 0;
         PngBytes image;
+        // The stroke whose end it was taken after (0: another edit). Undoing that stroke by
+        // hiding it moves this entry to the redo list with it, so both histories keep telling
+        // the same story.
+        StrokeId stroke = 0;
+    };
+
+    struct DeletedFrame
+    {
+        int32_t position = 0; // where the frame stood, and stands again after the undo
+        int32_t leftFor = 0;  // the frame current after the delete
+        PngBytes image, thumbnail;
     };
 
     class EditHistory
@@ -40,7 +57,7 @@ namespace studio
         // A new stroke begins: it joins the undo list and the redo list empties.
         void PushStroke(StrokeId stroke);
         // The newest live stroke of the undo list, moved to the redo list; 0 when none is left.
-        // Dead entries met on the way are dropped.
+        // Dead entries met on the way are dropped. The snapshot taken after it goes with it.
         StrokeId UndoStroke(const std::function<bool(StrokeId)>& alive);
         StrokeId RedoStroke(const std::function<bool(StrokeId)>& alive);
         void ClearStrokes();
@@ -50,13 +67,29 @@ namespace studio
         // ---- snapshots
         // A snapshot of `frame`; entries of another frame are dropped first. The redo list
         // empties unless `keepRedo`.
-        void PushSnapshot(int32_t frame, PngBytes image, bool keepRedo = false);
+        void PushSnapshot(int32_t frame, PngBytes image, bool keepRedo = false, StrokeId stroke = 0);
         // The picture to write back into `frame` (the entry below the newest), or null when
         // fewer than two entries of that frame exist.
         PngBytes UndoSnapshot(int32_t frame);
         // The picture the last undo replaced, put back on the undo list; null when none.
         PngBytes RedoSnapshot(int32_t frame);
         void ClearSnapshots();
+        // Whether an undo or a redo of `frame` would change anything.
+        bool CanUndoSnapshot(int32_t frame) const;
+        bool CanRedoSnapshot(int32_t frame) const;
+
+        // ---- a deleted frame
+        // Empties both snapshot lists, then keeps the record for `d.leftFor`.
+        void FrameDeleted(DeletedFrame d);
+        // The frame to bring back when `frame` has no picture left to undo; the record moves
+        // to the redo side, where it waits for `position` to be current.
+        const DeletedFrame* deletedFrame() const { return m_Deleted ? &*m_Deleted : nullptr; }
+        const DeletedFrame* restoredFrame() const { return m_Restored ? &*m_Restored : nullptr; }
+        std::optional<DeletedFrame> TakeDeleted(int32_t frame);
+        std::optional<DeletedFrame> TakeRestored(int32_t frame);
+        // After the undo brought the frame back (its snapshots emptied by the frame change).
+        void FrameRestored(DeletedFrame d);
+
         const std::vector<Snapshot>& undoSnapshots() const { return m_UndoSnapshots; }
         const std::vector<Snapshot>& redoSnapshots() const { return m_RedoSnapshots; }
         size_t undoSnapshotBytes() const { return m_UndoBytes; }
@@ -75,5 +108,6 @@ namespace studio
         std::vector<StrokeId> m_UndoStrokes, m_RedoStrokes;
         std::vector<Snapshot> m_UndoSnapshots, m_RedoSnapshots;
         size_t m_UndoBytes = 0, m_RedoBytes = 0;
+        std::optional<DeletedFrame> m_Deleted, m_Restored;
     };
 } // namespace studio

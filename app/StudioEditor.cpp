@@ -596,16 +596,76 @@ namespace studio
             return EditStatus::NoSuchFrame;
         if (m_Doc.frameCount() < 2)
             return EditStatus::LastFrame;
+        // What the undo brings back is the frame as the user saw it, strokes and all.
+        // The record keeps bytes: a stand-in outside the frames would never be settled.
+        DeletedFrame gone{n, 0, Settled(m_Doc.GetFrame(n)->image), m_Thumbnails[static_cast<size_t>(n - 1)]};
+        if (n == m_Current && !m_BackgroundMode && (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
+        {
+            CanvasCapture c = m_Canvas.Capture(true, true);
+            PngBytes picture = Settled(std::move(c.picture)), thumbnail = Settled(std::move(c.thumbnail));
+            if (picture && thumbnail)
+            {
+                gone.image = std::move(picture);
+                gone.thumbnail = std::move(thumbnail);
+            }
+        }
+        RemoveFrame(n);
+        gone.leftFor = m_Current;
+        m_History.FrameDeleted(std::move(gone));
+        return EditStatus::Done;
+    }
+
+    void StudioEditor::RemoveFrame(int32_t n)
+    {
         m_Deleting = true;
         DestroyStrokes();
         m_Doc.DeleteFrame(n);
         m_Thumbnails.erase(m_Thumbnails.begin() + (n - 1));
         m_Canvas.StripChanged(StripEdit::Deleted, n);
         ClearHistories();
+        m_CanvasChanged = false;
         const int32_t target = std::min(n, m_Doc.frameCount());
         m_Current = std::min(m_Current, m_Doc.frameCount());
         GoTo(target);
         m_Canvas.ShowToast(Toast::FrameDeleted, n);
+    }
+
+    EditStatus StudioEditor::RestoreDeletedFrame()
+    {
+        std::optional<DeletedFrame> d = m_History.TakeDeleted(m_Current);
+        if (!d)
+            return EditStatus::NothingToDo;
+        const int32_t position = std::clamp(d->position, 1, m_Doc.frameCount() + 1);
+        // The canvas of the frame left current goes into it first, as any frame change does.
+        CaptureCurrent();
+        DestroyStrokes();
+        if (m_Doc.InsertFrame(position, d->image) != EditStatus::Done)
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            return EditStatus::FrameLimit;
+        }
+        m_Inserting = true;
+        m_Thumbnails.insert(m_Thumbnails.begin() + (position - 1),
+                            d->thumbnail ? d->thumbnail : m_Canvas.Thumbnail(d->image));
+        m_Canvas.StripChanged(StripEdit::Inserted, position);
+        ClearHistories();
+        GoTo(position);
+        d->position = position;
+        m_History.FrameRestored(std::move(*d));
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::DeleteRestoredFrame()
+    {
+        std::optional<DeletedFrame> d = m_History.TakeRestored(m_Current);
+        if (!d || m_Doc.frameCount() < 2 || !m_Doc.HasFrame(d->position))
+            return EditStatus::NothingToDo;
+        // The frame is as the undo brought it back: no edit since (an edit drops the record).
+        d->image = Settled(m_Doc.GetFrame(d->position)->image);
+        d->thumbnail = m_Thumbnails[static_cast<size_t>(d->position - 1)];
+        RemoveFrame(d->position);
+        d->leftFor = m_Current;
+        m_History.FrameDeleted(std::move(*d));
         return EditStatus::Done;
     }
 
@@ -619,9 +679,60 @@ namespace studio
         m_Copying = m_Pasting = false;
     }
 
+    void StudioEditor::StrokeBeginning()
+    {
+        if (m_BackgroundMode || m_Demo || !m_Doc.HasFrame(m_Current))
+            return;
+        for (const Snapshot& s : m_History.undoSnapshots())
+            if (s.frame == m_Current)
+                return;
+        // The stored picture is what the canvas shows unless strokes or a clear changed it.
+        if (m_Canvas.LiveStrokeCount() == 0 && !m_CanvasChanged)
+            PushCurrentFrameSnapshot();
+        else
+            TakeUndoSnapshot();
+    }
+
     void StudioEditor::BeginStroke(StrokeId stroke)
     {
         m_History.PushStroke(stroke);
+    }
+
+    EditStatus StudioEditor::Undo()
+    {
+        if (!m_History.undoStrokes().empty())
+        {
+            const EditStatus s = UndoStroke();
+            if (s != EditStatus::NothingToDo)
+                return s;
+        }
+        if (m_Demo)
+            return EditStatus::Blocked;
+        if (blocked())
+            return EditStatus::Blocked;
+        return UndoSnapshot();
+    }
+
+    EditStatus StudioEditor::Redo()
+    {
+        if (!m_History.redoStrokes().empty())
+        {
+            const EditStatus s = RedoStroke();
+            if (s != EditStatus::NothingToDo)
+                return s;
+        }
+        if (m_Demo)
+            return EditStatus::Blocked;
+        if (blocked())
+            return EditStatus::Blocked;
+        return RedoSnapshot();
+    }
+
+    EditStatus StudioEditor::PollDoubleTap(int32_t touchCount, int32_t firstTapCount, bool firstTouchBegan)
+    {
+        if (touchCount < 1 || firstTapCount != 2 || !firstTouchBegan)
+            return EditStatus::NothingToDo;
+        return Run(StudioCommand::UndoSnapshot);
     }
 
     EditStatus StudioEditor::UndoStroke()
@@ -648,16 +759,22 @@ namespace studio
         return EditStatus::Done;
     }
 
-    EditStatus StudioEditor::TakeUndoSnapshot()
+    EditStatus StudioEditor::TakeUndoSnapshot(StrokeId after)
     {
-        if (m_UndoBusy || !m_Doc.HasFrame(m_Current) || m_BackgroundMode)
+        if (m_UndoBusy || !m_Doc.HasFrame(m_Current) || m_BackgroundMode || m_Demo)
             return EditStatus::NothingToDo;
         Flag refreshing(m_Refreshing);
+        CanvasCapture c = m_Canvas.Capture(true, false);
+        return PushUndoSnapshot(std::move(c.picture), after);
+    }
+
+    EditStatus StudioEditor::PushUndoSnapshot(PngBytes image, StrokeId after)
+    {
         // The history keeps bytes, never a stand-in.
-        PngBytes picture = Settled(m_Canvas.Capture(true, false).picture);
-        if (!picture)
+        image = Settled(std::move(image));
+        if (m_UndoBusy || !image)
             return EditStatus::NothingToDo;
-        m_History.PushSnapshot(m_Current, std::move(picture), m_RedoBusy);
+        m_History.PushSnapshot(m_Current, std::move(image), m_RedoBusy, after);
         return EditStatus::Done;
     }
 
@@ -691,7 +808,7 @@ namespace studio
         Flag busy(m_UndoBusy);
         PngBytes image = m_History.UndoSnapshot(m_Current);
         if (!image)
-            return EditStatus::NothingToDo;
+            return RestoreDeletedFrame();
         DestroyStrokes();
         m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
         ShowFrame(m_Current);
@@ -706,7 +823,7 @@ namespace studio
         Flag busy(m_RedoBusy);
         PngBytes image = m_History.RedoSnapshot(m_Current);
         if (!image)
-            return EditStatus::NothingToDo;
+            return DeleteRestoredFrame();
         DestroyStrokes();
         m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
         ShowFrame(m_Current);

@@ -239,17 +239,38 @@ namespace studio
         // ---- strokes and undo
         // Destroys the live strokes; both stroke histories empty with them.
         void DestroyStrokes();
+        // Before a stroke's object exists: the canvas as it stands becomes the state the
+        // stroke's undo returns to, unless the frame's history already holds a picture.
+        void StrokeBeginning();
         void BeginStroke(StrokeId stroke);
         EditStatus UndoStroke();
         EditStatus RedoStroke();
-        bool undoInteractable() const { return !m_History.undoStrokes().empty(); }
-        bool redoInteractable() const { return !m_History.redoStrokes().empty(); }
-        // The canvas's picture as it stands, for the snapshot history.
-        EditStatus TakeUndoSnapshot();
+        // The undo and redo buttons: the newest live stroke when there is one, else the
+        // snapshot history (a committed picture, a deleted frame).
+        EditStatus Undo();
+        EditStatus Redo();
+        // Whether the buttons (and so the shortcuts and the double tap) have anything to do.
+        bool undoInteractable() const
+        {
+            return !m_History.undoStrokes().empty() || m_History.CanUndoSnapshot(m_Current);
+        }
+        bool redoInteractable() const
+        {
+            return !m_History.redoStrokes().empty() || m_History.CanRedoSnapshot(m_Current);
+        }
+        // The canvas's picture as it stands, for the snapshot history; `after` names the stroke
+        // that just ended (0 for any other edit).
+        EditStatus TakeUndoSnapshot(StrokeId after = 0);
+        // Hands a rendered picture to the history: nothing during an undo step; the redo list
+        // empties unless a redo step is under way.
+        EditStatus PushUndoSnapshot(PngBytes image, StrokeId after = 0);
         // The current frame's stored picture, the state a first undo returns to.
         EditStatus PushCurrentFrameSnapshot();
         EditStatus UndoSnapshot();
         EditStatus RedoSnapshot();
+        // The double tap on the canvas: a snapshot undo once per double tap (its second touch
+        // beginning), under the keyboard undo's conditions.
+        EditStatus PollDoubleTap(int32_t touchCount, int32_t firstTapCount, bool firstTouchBegan);
         // The current frame's thumbnail rendered from the canvas as it stands.
         EditStatus RefreshCurrentThumbnail() { return RefreshThumbnail(m_Current); }
         // Drops the live strokes; the next capture stores the canvas even without a stroke.
@@ -276,6 +297,10 @@ namespace studio
         void Highlight(int32_t n);
         void ClearHistories();
         EditStatus AddFrameRoutine();
+        // The deleted frame back at its place, or deleted once more; both current afterwards.
+        EditStatus RestoreDeletedFrame();
+        EditStatus DeleteRestoredFrame();
+        void RemoveFrame(int32_t n);
         EditStatus InsertAt(int32_t position, PngBytes picture, InsertMode mode);
         EditStatus RefreshThumbnail(int32_t n);
         PngBytes BlankThumbnail();

@@ -188,6 +188,7 @@ namespace
         switch (s.op)
         {
         case Op::Draw:
+            e.StrokeBeginning();
             e.BeginStroke(c.Draw());
             return kDone;
         case Op::Add:
@@ -416,7 +417,7 @@ TEST(StudioEditorTest, EditScriptsKeepTheInvariants)
          "w+2 w+3",
          1,
          {"added 2", "added 3", "deleted 1"}},
-        {"delete drops the strokes and histories of the deleted frame",
+        {"a deleted frame comes back with undo as it was seen, strokes and all, and goes again with redo",
          10,
          {{O::Add},
           {O::Slide},
@@ -426,10 +427,67 @@ TEST(StudioEditorTest, EditScriptsKeepTheInvariants)
           {O::DeleteCurrent},
           {O::Slide},
           {O::UndoStroke, kNone},
-          {O::UndoSnap, kNone}},
+          {O::UndoSnap},
+          {O::Add, kBlocked},
+          {O::Slide},
+          {O::RedoSnap},
+          {O::Slide},
+          {O::RedoSnap, kNone}},
          "w",
          1,
+         {"added 2", "deleted 2", "deleted 2"}},
+        {"a middle frame comes back at its place and current",
+         10,
+         {{O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::GoToFrame, kDone, 2},
+          {O::DeleteCurrent},
+          {O::Slide},
+          {O::UndoSnap},
+          {O::Slide}},
+         "w+1 w+2 w+3",
+         2,
+         {"added 2", "added 3", "deleted 2"}},
+        {"the undo steps back over the edits made after the delete, then brings the frame back",
+         10,
+         {{O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::DeleteCurrent},
+          {O::Slide},
+          {O::Draw},
+          {O::Snap},
+          {O::UndoSnap},
+          {O::UndoSnap},
+          {O::Slide}},
+         "w+1 w",
+         2,
          {"added 2", "deleted 2"}},
+        {"an edit of the restored frame, or leaving the frame, drops the way back",
+         10,
+         {{O::Add},
+          {O::Slide},
+          {O::DeleteCurrent},
+          {O::Slide},
+          {O::UndoSnap},
+          {O::Slide},
+          {O::Draw},
+          {O::Snap},
+          {O::RedoSnap, kNone},
+          {O::DeleteCurrent},
+          {O::Slide},
+          {O::Add},
+          {O::Slide},
+          {O::GoToFrame, kDone, 1},
+          {O::UndoSnap, kNone}},
+         "w w",
+         1,
+         {"added 2", "deleted 2", "deleted 2", "added 2"}},
         {"copy on frame 2, paste on frame 4",
          10,
          {{O::Add},
@@ -685,24 +743,126 @@ TEST(StudioEditorTest, ShortcutsMatchTheirKeys)
     }
 }
 
-TEST(StudioEditorTest, KeyboardUndoFollowsTheStrokeButtons)
+TEST(StudioEditorTest, ButtonsAndKeysWalkOneHistory)
 {
+    // Ops: s a stroke drawn and ended; u/r the undo and redo buttons; U/R Control+Z and
+    // Control+Shift+Z; d a double tap's second touch; x a delete of the current frame (its slide
+    // run out). After each op: what the canvas shows, the frame count, whether the buttons are
+    // live.
+    struct Case
+    {
+        const char* name;
+        const char* ops;
+        const char* shown;
+        int32_t frames;
+        bool undo, redo;
+    };
+    const Case cases[] = {
+        {"nothing drawn: both buttons grey", "", "w", 1, false, false},
+        {"a stroke: undo live", "s", "w+1", 1, true, false},
+        {"the button hides the stroke and greys itself", "su", "w", 1, false, true},
+        {"the key undoes the committed picture", "sU", "w", 1, false, true},
+        {"the key redoes it", "sUR", "w+1", 1, true, false},
+        {"button undo, key redo", "suR", "w+1", 1, true, false},
+        {"two strokes, two key undos", "ssUU", "w", 1, false, true},
+        {"a button undo keeps the keys in step", "ssuU", "w", 1, false, true},
+        {"redo of two", "ssUURR", "w+1+2", 1, true, false},
+        {"a new stroke drops the redo", "ssUs", "w+1+3", 1, true, false},
+        {"the double tap undoes", "sd", "w", 1, false, true},
+        {"a double tap with nothing to undo does nothing", "d", "w", 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        for (const char* p = c.ops; *p; ++p)
+        {
+            switch (*p)
+            {
+            case 's':
+            {
+                editor.StrokeBeginning();
+                const StrokeId id = canvas.Draw();
+                editor.BeginStroke(id);
+                EXPECT_EQ(editor.TakeUndoSnapshot(id), kDone);
+                break;
+            }
+            case 'u':
+                EXPECT_EQ(editor.Undo(), kDone);
+                break;
+            case 'r':
+                EXPECT_EQ(editor.Redo(), kDone);
+                break;
+            case 'U':
+                EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kDone);
+                break;
+            case 'R':
+                EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kDone);
+                break;
+            case 'd':
+                editor.PollDoubleTap(1, 2, true);
+                break;
+            }
+            EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+        }
+        EXPECT_EQ(canvas.Picture(), c.shown);
+        EXPECT_EQ(doc.frameCount(), c.frames);
+        EXPECT_EQ(editor.undoInteractable(), c.undo);
+        EXPECT_EQ(editor.redoInteractable(), c.redo);
+        // A greyed button's key does nothing.
+        if (!c.undo)
+            EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
+        if (!c.redo)
+            EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
+    }
+}
+
+TEST(StudioEditorTest, DoubleTapUndoesOncePerDoubleTap)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t touches, taps;
+        bool began;
+        EditStatus status;
+    };
+    const Case cases[] = {
+        {"the second tap's touch beginning", 1, 2, true, kDone},
+        {"a single tap", 1, 1, true, kNone},
+        {"a triple tap is no double tap", 1, 3, true, kNone},
+        {"the second tap held or ending acts no more", 1, 2, false, kNone},
+        {"no touch", 0, 2, true, kNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        editor.StrokeBeginning();
+        const StrokeId id = canvas.Draw();
+        editor.BeginStroke(id);
+        ASSERT_EQ(editor.TakeUndoSnapshot(id), kDone);
+        EXPECT_EQ(editor.PollDoubleTap(c.touches, c.taps, c.began), c.status);
+    }
+    // An open panel blocks it, as it blocks the keys.
     StudioDocument doc(10);
     FakeCanvas canvas;
     StudioEditor editor(doc, canvas);
     ASSERT_EQ(editor.NewProject(), kDone);
-    ASSERT_EQ(editor.PushCurrentFrameSnapshot(), kDone);
-    editor.BeginStroke(canvas.Draw());
-    ASSERT_EQ(editor.TakeUndoSnapshot(), kDone);
-    ASSERT_EQ(editor.UndoStroke(), kDone);
-    // No live stroke recorded in the undo list: the keyboard undo is off.
-    EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
-    // The undone stroke waits in the redo list: the keyboard redo is on but has nothing to redo.
-    EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
-    ASSERT_EQ(editor.RedoStroke(), kDone);
-    EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kDone);
-    EXPECT_EQ(Pictures(doc), "w");
-    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+    editor.StrokeBeginning();
+    const StrokeId id = canvas.Draw();
+    editor.BeginStroke(id);
+    ASSERT_EQ(editor.TakeUndoSnapshot(id), kDone);
+    editor.SetSuspended(true);
+    EXPECT_EQ(editor.PollDoubleTap(1, 2, true), kNone);
+    EXPECT_EQ(editor.Run(StudioCommand::AddFrame), kBlocked);
+    editor.SetSuspended(false);
+    EXPECT_EQ(editor.PollDoubleTap(1, 2, true), kDone);
 }
 
 TEST(StudioEditorTest, DemonstrationRefusesTheEdits)

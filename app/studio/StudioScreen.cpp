@@ -77,6 +77,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(capTextureSecond, xk::FA_Public)
     XK_FIELD(previousButton, xk::FA_Public)
     XK_FIELD(nextButton, xk::FA_Public)
+    XK_FIELD(undoButton, xk::FA_Public)
+    XK_FIELD(redoButton, xk::FA_Public)
     XK_FIELD(extraPanel, xk::FA_Public)
     XK_FIELD(panels, xk::FA_Public)
     XK_FIELD(panelGraphics, xk::FA_Public)
@@ -781,11 +783,13 @@ namespace Studio
                 preview->set_sortingOrder(0);
         if (!strokeContainer)
             return;
-        // Out of the container at once, so the count is right before the objects go.
+        // Out of the container and hidden at once, so the count is right and a render later in
+        // this frame (an undo's thumbnail) no longer shows them before the objects go.
         while (strokeContainer->get_childCount() > 0)
         {
             Ref<KolviEngine::Transform> child = strokeContainer->GetChild(strokeContainer->get_childCount() - 1);
             child->SetParent(nullptr);
+            child->get_gameObject()->SetActive(false);
             KolviEngine::Object::Destroy(child->get_gameObject());
         }
     }
@@ -797,6 +801,7 @@ namespace Studio
             Log("[Studio] no stroke prefab");
             return;
         }
+        s_Session->editor.StrokeBeginning();
         Ref<KolviEngine::GameObject> stroke =
             KolviEngine::Object::Instantiate(strokePrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
         stroke->set_layer(8);
@@ -840,7 +845,25 @@ namespace Studio
 
     void StudioScreen::EndStroke()
     {
+        if (!currentStroke)
+            return;
+        const studio::StrokeId id = studio::StrokeId(uint32_t(currentStroke->get_gameObject()->GetInstanceID()));
         currentStroke = nullptr;
+        AfterCommand("undo snapshot taken", int(s_Session->editor.TakeUndoSnapshot(id)), false);
+    }
+
+    void StudioScreen::RefreshUndoButtons()
+    {
+        const bool undo = s_Session->editor.undoInteractable(), redo = s_Session->editor.redoInteractable();
+        auto refresh = [](const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name)
+        {
+            if (!button || button->get_interactable() == on)
+                return;
+            button->set_interactable(on);
+            Log(std::string("[Studio] ") + name + (on ? " button on" : " button off"));
+        };
+        refresh(undoButton, undo, "undo");
+        refresh(redoButton, redo, "redo");
     }
 
     void StudioScreen::Update()
@@ -857,7 +880,9 @@ namespace Studio
             canvas.feedbackUntil = -1;
             s_Session->editor.FeedbackFinished();
         }
+        s_Session->editor.SetSuspended(suspended);
         PollShortcuts();
+        RefreshUndoButtons();
         RefreshBackgroundLayer();
         if (previousButton)
             previousButton->set_interactable(s_Session->editor.currentFrame() != 1);
@@ -869,10 +894,7 @@ namespace Studio
             return;
         KolviEngine::Touch& touch = touches->at_unchecked(0);
         const Vector2 p = touch.get_position();
-        int32_t left = 0, bottom = 0, width = 0, height = 0;
-        CanvasPixels(left, bottom, width, height);
-        const bool onCanvas =
-            p.x >= float(left) && p.x < float(left + width) && p.y >= float(bottom) && p.y < float(bottom + height);
+        const bool onCanvas = OnCanvas(p);
         const KolviEngine::TouchPhase phase = touch.get_phase();
         if (eyedropperActive)
         {
@@ -890,7 +912,18 @@ namespace Studio
             return;
         // A touch on a button, panel or overlay over the canvas is theirs, not a stroke.
         if (phase == KolviEngine::TouchPhase::Began && onCanvas && !OverInterface(p))
+        {
+            // The second tap of a double tap undoes (the first one's dot with it) and draws
+            // nothing; with nothing to undo it is a tap like any other.
+            const studio::EditStatus undo =
+                s_Session->editor.PollDoubleTap(touches->get_Length(), touch.get_tapCount(), true);
+            if (undo != studio::EditStatus::NothingToDo)
+            {
+                AfterCommand("double tap undo", int(undo), false);
+                return;
+            }
             BeginStroke();
+        }
         if (!currentStroke)
             return;
         if (phase != KolviEngine::TouchPhase::Stationary || strokePoints == 0)
@@ -898,8 +931,15 @@ namespace Studio
         if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
         {
             Log("[Studio] stroke " + std::to_string(strokeCount) + " ended points=" + std::to_string(strokePoints));
-            currentStroke = nullptr;
+            EndStroke();
         }
+    }
+
+    bool StudioScreen::OnCanvas(Vector2 p)
+    {
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        return p.x >= float(left) && p.x < float(left + width) && p.y >= float(bottom) && p.y < float(bottom + height);
     }
 
     bool StudioScreen::OverInterface(Vector2 screen)
@@ -1010,12 +1050,14 @@ namespace Studio
 
     void StudioScreen::UndoStroke()
     {
-        AfterCommand("undo stroke", int(s_Session->editor.UndoStroke()), false);
+        const bool stroke = !s_Session->editor.history().undoStrokes().empty();
+        AfterCommand(stroke ? "undo stroke" : "undo snapshot", int(s_Session->editor.Undo()), false);
     }
 
     void StudioScreen::RedoStroke()
     {
-        AfterCommand("redo stroke", int(s_Session->editor.RedoStroke()), false);
+        const bool stroke = !s_Session->editor.history().redoStrokes().empty();
+        AfterCommand(stroke ? "redo stroke" : "redo snapshot", int(s_Session->editor.Redo()), false);
     }
 
     void StudioScreen::AddFrame()
@@ -1558,7 +1600,27 @@ namespace Studio
     {
         if (colourPicker && colourPicker->get_transform()->get_parent())
             colourPicker->get_transform()->get_parent()->get_gameObject()->SetActive(true);
+        if (ToolSelector::instance)
+            ToolSelector::instance->SuspendDrawing();
+        else
+            SetSuspended(true);
         Log("[Studio] colour picker open");
+    }
+
+    void StudioScreen::HideColourPicker()
+    {
+        if (ToolSelector::instance)
+            ToolSelector::instance->ResumeDrawing();
+        else
+            SetSuspended(false);
+        Log("[Studio] colour picker closed");
+    }
+
+    void StudioScreen::SetSuspended(bool on)
+    {
+        suspended = on;
+        if (s_Session)
+            s_Session->editor.SetSuspended(on);
     }
 
     void StudioScreen::CopyCurrent()

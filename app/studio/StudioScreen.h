@@ -96,6 +96,8 @@ namespace Studio
         Ref<KolviEngine::Texture> capTextureFirst, capTextureSecond;
         // The step buttons: live exactly while there is a frame to step to.
         Ref<KolviEngine::UI::Selectable> previousButton, nextButton;
+        // Live exactly while they have something to undo or redo (so are their shortcuts).
+        Ref<KolviEngine::UI::Selectable> undoButton, redoButton;
         // Shown by ShowExtraPanel.
         Ref<KolviEngine::GameObject> extraPanel;
         // The drawing screen's panels (playback leaves only the tagged ones up, background mode
@@ -204,6 +206,7 @@ namespace Studio
         // ---- the drawing tools
         void BeginStroke();
         void AddPointAtScreen(float x, float y, float z);
+        // The stroke is finished: the canvas with it goes to the snapshot history.
         void EndStroke();
         // Destroys the live strokes and stores the blank working texture as the current frame.
         void DestroyStrokesAndCommit();
@@ -236,7 +239,12 @@ namespace Studio
         void CaptureCurrent();
         // The frame view shows the blank working texture (nothing stored in the frame).
         bool ShowsWorkingTexture();
+        // The picker's panel covers the canvas: drawing and the strip's commands are suspended
+        // until HideColourPicker.
         void ShowColourPicker();
+        void HideColourPicker();
+        // A panel over the canvas: no drawing, and the strip's commands refuse (blocked).
+        void SetSuspended(bool on);
         // ---- the frame strip's side
         // Frame n's thumbnail decoded into a new texture (null for a frame that has none).
         Ref<KolviEngine::Texture2D> ThumbnailTexture(int32_t frame);
@@ -246,6 +254,8 @@ namespace Studio
         int32_t CurrentFrame();
         // Whether the screen point hits an interface object (a button, panel or overlay).
         bool OverInterface(KolviEngine::Vector2 screen);
+        // Whether the screen point lies on the canvas rectangle.
+        bool OnCanvas(KolviEngine::Vector2 screen);
 
         xk::Iterator CaptureScreenshot();
         xk::Iterator PlayLoop();
@@ -286,6 +296,7 @@ namespace Studio
         void ApplyPlaybackPanels(bool playing);
         void SetUpTools();
         void PollShortcuts();
+        void RefreshUndoButtons();
         void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches();
         void PushRecentColour(KolviEngine::Color colour);

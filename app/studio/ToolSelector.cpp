@@ -115,9 +115,13 @@ namespace Studio
     void ToolSelector::Update()
     {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
-        // The tool panel's own taps: a double tap on a button or the strip is theirs.
-        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_phase() == KolviEngine::TouchPhase::Began &&
-            StudioScreen::instance && !StudioScreen::instance->OverInterface(touches->at_unchecked(0).get_position()))
+        if (touches->get_Length() == 0 || touches->at_unchecked(0).get_phase() != KolviEngine::TouchPhase::Began ||
+            !StudioScreen::instance)
+            return;
+        // The tool panel's own taps: a double tap on a button or the strip is theirs, one on the
+        // canvas undoes.
+        const KolviEngine::Vector2 p = touches->at_unchecked(0).get_position();
+        if (!StudioScreen::instance->OverInterface(p) && !StudioScreen::instance->OnCanvas(p))
             DoubleTapSwapTool();
     }
 
@@ -166,6 +170,8 @@ namespace Studio
         StudioScreen* tools = StudioScreen::instance.get();
         if (tools && !tools->suspended)
             tools->drawingEnabled = false;
+        // The panel covers the canvas: the strip's commands wait until it closes.
+        SuspendDrawing();
         Ref<KolviEngine::GameObject> panel = KolviEngine::GameObject::Find(xk::NewStringUtf8(kCanvasPanelName));
         if (!panel)
         {
@@ -192,6 +198,8 @@ namespace Studio
     void ToolSelector::ClosePanel(Ref<KolviEngine::GameObject> panel)
     {
         StudioScreen* tools = StudioScreen::instance.get();
+        // Before the clear's commit, which the suspension would refuse.
+        ResumeDrawing();
         if (NameHas(panel, kClearText))
         {
             Log("[Studio] canvas panel: clear");
@@ -281,7 +289,7 @@ namespace Studio
     void ToolSelector::SuspendDrawing()
     {
         if (StudioScreen::instance)
-            StudioScreen::instance->suspended = true;
+            StudioScreen::instance->SetSuspended(true);
         if (toolCanvasInput)
             toolCanvasInput->set_enabled(false);
         if (canvasCatcher)
@@ -291,7 +299,7 @@ namespace Studio
     void ToolSelector::ResumeDrawing()
     {
         if (StudioScreen::instance)
-            StudioScreen::instance->suspended = false;
+            StudioScreen::instance->SetSuspended(false);
         if (toolCanvasInput)
             toolCanvasInput->set_enabled(true);
         if (canvasCatcher)

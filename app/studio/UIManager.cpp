@@ -14,6 +14,7 @@
 #include "ProjectSoundManager.h"
 #include "StudioLog.h"
 #include "ProjectSoundManager.h"
+#include "ColourPicker.h"
 #include "ProjectStore.h"
 #include "VideoExporter.h"
 #include "StudioScreen.h"
@@ -552,6 +553,10 @@ XK_END_CLASS()
     void UIManager::HideClosablePanel()
     {
         Show(closablePanel, false);
+        StudioScreen* screen = Screen();
+        if (screen && screen->colourPicker && closablePanel &&
+            screen->colourPicker->get_transform()->IsChildOf(closablePanel->get_transform()))
+            screen->HideColourPicker();
     }
 
     void UIManager::OpenColourPicker()

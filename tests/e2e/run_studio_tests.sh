@@ -131,6 +131,111 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
+# The snapshot history: a finished stroke's picture is committed to it, so Control+Z takes it
+# back and Control+Shift+Z brings it again; the undo and redo buttons are live exactly while
+# they have something to do (greyed otherwise); the second tap of a double tap on the canvas
+# undoes, the first tap's dot with it; Return adds no frame while the colour picker covers the
+# canvas; a deleted frame, strokes and all, comes back with Control+Z and goes again with
+# Control+Shift+Z. The buttons: undo at (1840, 239), redo at (1840, 319); each screenshot of
+# them waits out their colour fade; the strip's first thumbnail (75 by 40 about (420, 985))
+# follows the undo.
+cat >"$WORK/undo.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready canvas=320,180 1280x720"
+wait 1
+wait 10
+screenshot $WORK/undo-start.png
+wait 1
+down 1 700 400
+move 1 900 450 over 10
+up 1
+wait log "[Studio] undo button on"
+wait log "[Studio] undo snapshot taken: done frame=1/1"
+wait 10
+screenshot $WORK/undo-stroke.png
+wait 1
+key ctrl+z
+wait log "[Studio] undo snapshot: done frame=1/1"
+wait log "[Studio] redo button on"
+wait 10
+screenshot $WORK/undo-undone.png
+wait 1
+key ctrl+z
+wait log "[Studio] undo snapshot: nothing to do"
+key ctrl+shift+z
+wait log "[Studio] redo snapshot: done frame=1/1"
+wait log "[Studio] redo button off"
+wait 10
+screenshot $WORK/undo-redone.png
+wait 1
+tap 800 700
+wait log "[Studio] undo snapshot taken: done"
+tap 800 700
+wait log "[Studio] double tap undo: done"
+screenshot $WORK/undo-double-tap.png
+wait 1
+tap-object OpenColourPicker
+wait log "[Studio] colour picker open"
+key return
+wait log "[Studio] add frame: another edit is under way frame=1/1"
+key ctrl+z
+wait log "[Studio] undo snapshot: nothing to do frame=1/1"
+tap-object HideClosablePanel
+wait log "[Studio] colour picker closed"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+down 1 700 650
+move 1 900 650 over 10
+up 1
+wait log "[Studio] undo snapshot taken: done frame=2/2"
+key delete
+wait log "[Studio] frame deleted 2"
+wait log "[Studio] strip settled"
+screenshot $WORK/undo-deleted.png
+wait 1
+key ctrl+z
+wait log "[Studio] undo snapshot: done frame=2/2"
+wait log "[Studio] strip settled"
+screenshot $WORK/undo-restored.png
+wait 1
+key ctrl+shift+z
+wait log "[Studio] redo snapshot: done frame=1/1"
+wait log "[Studio] strip settled"
+screenshot $WORK/undo-deleted-again.png
+wait 1
+quit
+SCRIPT
+if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --script "$WORK/undo.ks"; then
+    for f in undo-start undo-stroke undo-undone undo-redone undo-double-tap undo-deleted undo-restored \
+        undo-deleted-again; do
+        [ -s "$WORK/$f.png" ] || fail "no screenshot $f.png"
+    done
+    LIVE="216 216 216"
+    GREY="129 129 133"
+    probe undo-start "$WORK/undo-start.png" "1840 239=$GREY" "1840 319=$GREY"
+    probe undo-stroke "$WORK/undo-stroke.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
+    probe undo-undone "$WORK/undo-undone.png" "800 425=$WHITE" "1840 239=$GREY" "1840 319=$LIVE"
+    probe undo-redone "$WORK/undo-redone.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
+    # The undo's thumbnail shows the frame without the stroke, the redo's with it.
+    probe undo-thumbnail-undone "$WORK/undo-undone.png" "388 964=$WHITE"
+    thumb=$("$PNG_PROBE" "$WORK/undo-redone.png" 388 964 | grep '=')
+    read -r r g _ <<<"${thumb#*=}"
+    [ "$r" -ge 200 ] && [ "$g" -le 120 ] || fail "no stroke in the redone frame's thumbnail: $thumb"
+    probe undo-double-tap "$WORK/undo-double-tap.png" "800 425=$RED" "800 700=$WHITE"
+    probe undo-deleted "$WORK/undo-deleted.png" "800 425=$RED" "800 650=$WHITE" "1840 239=$LIVE"
+    probe undo-restored "$WORK/undo-restored.png" "800 650=$RED" "800 425=$RED_ONION"
+    probe undo-deleted-again "$WORK/undo-deleted-again.png" "800 425=$RED" "800 650=$WHITE"
+    # The first tap drew a dot; the second drew nothing.
+    expect_order "[Studio] stroke 1 ended" "[Studio] undo snapshot: done" "[Studio] redo snapshot: done" \
+        "[Studio] stroke 1 began" "[Studio] double tap undo: done" "[Studio] colour picker open" \
+        "[Studio] add frame: another edit is under way" "[Studio] colour picker closed" "[Studio] frame added 2" \
+        "[Studio] frame deleted 2" "[Studio] undo snapshot: done frame=2/2" "[Studio] redo snapshot: done frame=1/1"
+    expect_count "began colour=" 3
+    expect_count "[Studio] frame added" 1
+    expect_line "errors=0"
+fi
+
 # The brush size keys: ] a larger brush, [ a smaller one, clamped at the largest; a stroke
 # after two steps up is wider than the default's.
 cat >"$WORK/brush.ks" <<SCRIPT
