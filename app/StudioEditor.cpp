@@ -282,7 +282,7 @@ namespace studio
         PngBytes background = m_Doc.backgroundImage();
         if (resolve(background))
             m_Doc.SetBackgroundImage(background);
-        resolve(m_Clipboard);
+        resolve(m_ClipboardImage);
         std::erase_if(m_PendingPictures, [&](auto& p) { return resolve(p.first); });
         std::vector<PendingThumbnail> pending;
         pending.swap(m_PendingThumbs);
@@ -456,7 +456,8 @@ namespace studio
             return EditStatus::NoSuchFrame;
         m_Copying = true;
         CaptureCurrent();
-        m_Clipboard = m_Doc.GetFrame(n)->image;
+        m_ClipboardImage = m_Doc.GetFrame(n)->image;
+        m_ClipboardFull = true;
         if (n == m_Current)
             ShowFrame(n);
         m_Canvas.ShowItemFeedback(n, ItemFeedback::Copied);
@@ -467,16 +468,16 @@ namespace studio
     {
         if (!m_Doc.HasFrame(n))
             return EditStatus::NoSuchFrame;
-        if (!m_Clipboard)
+        if (!m_ClipboardImage || !m_ClipboardFull)
             return EditStatus::NothingToDo;
         m_Pasting = true;
         DestroyStrokes();
         // Its thumbnail is made from the bytes.
-        m_Clipboard = Settled(m_Clipboard);
-        m_Doc.SetImage(n, m_Clipboard);
+        m_ClipboardImage = Settled(m_ClipboardImage);
+        m_Doc.SetImage(n, m_ClipboardImage);
         if (n == m_Current)
             ShowFrame(n);
-        m_Thumbnails[static_cast<size_t>(n - 1)] = m_Canvas.Thumbnail(m_Clipboard);
+        m_Thumbnails[static_cast<size_t>(n - 1)] = m_Canvas.Thumbnail(m_ClipboardImage);
         m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
         m_Canvas.ShowItemFeedback(n, ItemFeedback::Pasted);
         return EditStatus::Done;
@@ -485,6 +486,13 @@ namespace studio
     EditStatus StudioEditor::Duplicate()
     {
         if (Refused())
+            return EditStatus::Blocked;
+        return DuplicateForDemo();
+    }
+
+    EditStatus StudioEditor::DuplicateForDemo()
+    {
+        if (m_Playing || blocked())
             return EditStatus::Blocked;
         if (!m_Doc.CanAdd())
         {
@@ -553,6 +561,13 @@ namespace studio
     EditStatus StudioEditor::AddFrame()
     {
         if (Refused())
+            return EditStatus::Blocked;
+        return AddFrameRoutine();
+    }
+
+    EditStatus StudioEditor::AddFrameForDemo()
+    {
+        if (m_Playing || blocked())
             return EditStatus::Blocked;
         return AddFrameRoutine();
     }

@@ -172,7 +172,9 @@ namespace studio
         int32_t highlightedFrame() const { return m_Highlighted; }
         int32_t labelShown() const { return m_Label; }
         int32_t shownFrame() const { return m_ShownFrame; }
-        const PngBytes& clipboard() const { return m_Clipboard; }
+        // The picture the last copy took; a paste needs it and the flag the copy set.
+        const PngBytes& clipboardImage() const { return m_ClipboardImage; }
+        bool clipboardFull() const { return m_ClipboardFull; }
 
         // ---- state other features set
         void SetDemonstrationRunning(bool running) { m_Demo = running; }
@@ -230,6 +232,9 @@ namespace studio
         EditStatus InsertCanvasCopy();
         EditStatus InsertCopy(int32_t a, InsertMode mode);
         EditStatus AddFrame();
+        // What the demonstration player drives: the same without its own refusal.
+        EditStatus AddFrameForDemo();
+        EditStatus DuplicateForDemo();
         EditStatus DeleteCurrent();
         EditStatus DeleteFrame(int32_t n);
         // The screen's animations ended.
@@ -317,7 +322,8 @@ namespace studio
         std::vector<PngBytes> m_Thumbnails; // entry k is frame k + 1's
         PngBytes m_BlankThumbnail;
         const std::vector<uint8_t>* m_BlankThumbnailOf = nullptr;
-        PngBytes m_Clipboard;
+        PngBytes m_ClipboardImage;
+        bool m_ClipboardFull = false;
         struct PendingThumbnail
         {
             PngBytes thumbnail; // a stand-in

@@ -45,6 +45,7 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(SnapScrollToEnd, xk::MA_Private)
     XK_METHOD(HideFeedbackAfter, xk::MA_Private)
+    XK_METHOD(DoubleTapDuplicate, xk::MA_Public)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(Studio::StripItem, "Assembly-CSharp.dll", "", "StripItem", xk::TA_Public)
@@ -351,6 +352,27 @@ namespace Studio
         }
         if (pasteButton)
             pasteButton->set_interactable(screen->ClipboardHoldsImage());
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_phase() == KolviEngine::TouchPhase::Began &&
+            scrollView)
+        {
+            // Only the strip's own background: an item or the add tile takes its taps itself.
+            Ref<KolviEngine::GameObject> hit = screen->InterfaceObjectAt(touches->at_unchecked(0).get_position());
+            Ref<KolviEngine::Transform> strip = scrollView->get_transform();
+            bool free = hit && hit->get_transform()->IsChildOf(strip);
+            for (Ref<KolviEngine::Transform> t = hit ? hit->get_transform() : nullptr; free && t && t != strip;
+                 t = t->get_parent())
+                free = !items->Contains(t->get_gameObject()) && t->get_gameObject() != addTile;
+            if (free)
+                DoubleTapDuplicate();
+        }
+    }
+
+    void FrameStrip::DoubleTapDuplicate()
+    {
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_tapCount() == 2 && StudioScreen::instance)
+            StudioScreen::instance->Duplicate();
     }
 
     xk::Iterator FrameStrip::SnapScrollToEnd()

@@ -79,6 +79,9 @@ namespace Studio
         void HighlightItem(int32_t frame);
         // Items that hold a texture now.
         int32_t TexturesInView();
+        // The strip's double tap, on its free space past the items: the current frame is
+        // duplicated (a double tap on an item is the item's: it selects, then duplicates).
+        void DoubleTapDuplicate();
         // Copy and paste feedback: the item's feedback label (its fourth child) shows `text`
         // for `seconds`, then hides; a later feedback on the same item restarts the wait.
         void ShowFeedback(int32_t frame, const std::string& text, float seconds);

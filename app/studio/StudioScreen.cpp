@@ -852,18 +852,12 @@ namespace Studio
         AfterCommand("undo snapshot taken", int(s_Session->editor.TakeUndoSnapshot(id)), false);
     }
 
-    void StudioScreen::RefreshUndoButtons()
+    void StudioScreen::RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name)
     {
-        const bool undo = s_Session->editor.undoInteractable(), redo = s_Session->editor.redoInteractable();
-        auto refresh = [](const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name)
-        {
-            if (!button || button->get_interactable() == on)
-                return;
-            button->set_interactable(on);
-            Log(std::string("[Studio] ") + name + (on ? " button on" : " button off"));
-        };
-        refresh(undoButton, undo, "undo");
-        refresh(redoButton, redo, "redo");
+        if (!button || button->get_interactable() == on)
+            return;
+        button->set_interactable(on);
+        Log(std::string("[Studio] ") + name + (on ? " button on" : " button off"));
     }
 
     void StudioScreen::Update()
@@ -882,7 +876,8 @@ namespace Studio
         }
         s_Session->editor.SetSuspended(suspended);
         PollShortcuts();
-        RefreshUndoButtons();
+        RefreshButton(undoButton, s_Session->editor.undoInteractable(), "undo");
+        RefreshButton(redoButton, s_Session->editor.redoInteractable(), "redo");
         RefreshBackgroundLayer();
         if (previousButton)
             previousButton->set_interactable(s_Session->editor.currentFrame() != 1);
@@ -944,16 +939,21 @@ namespace Studio
 
     bool StudioScreen::OverInterface(Vector2 screen)
     {
+        return InterfaceObjectAt(screen) != nullptr;
+    }
+
+    Ref<KolviEngine::GameObject> StudioScreen::InterfaceObjectAt(Vector2 screen)
+    {
         Ref<KolviEngine::EventSystems::EventSystem> events = KolviEngine::EventSystems::EventSystem::get_current();
         if (!events)
-            return false;
+            return nullptr;
         Ref<KolviEngine::EventSystems::PointerEventData> data =
             xk::New<KolviEngine::EventSystems::PointerEventData>(events);
         data->position = screen;
         Ref<xk::List<KolviEngine::EventSystems::RaycastResult>> hits =
             xk::New<xk::List<KolviEngine::EventSystems::RaycastResult>>();
         events->RaycastAll(data, hits);
-        return hits->get_Count() > 0;
+        return hits->get_Count() > 0 ? hits->get_Item(0).m_GameObject : nullptr;
     }
 
     void StudioScreen::PollShortcuts()
@@ -1073,6 +1073,16 @@ namespace Studio
     void StudioScreen::Duplicate()
     {
         AfterCommand("duplicate", int(s_Session->editor.Duplicate()), false);
+    }
+
+    void StudioScreen::AddFrameForDemo()
+    {
+        AfterCommand("add frame", int(s_Session->editor.AddFrameForDemo()), false);
+    }
+
+    void StudioScreen::DuplicateForDemo()
+    {
+        AfterCommand("duplicate", int(s_Session->editor.DuplicateForDemo()), false);
     }
 
     void StudioScreen::PreviousFrame()
@@ -1588,7 +1598,7 @@ namespace Studio
 
     bool StudioScreen::ClipboardHoldsImage()
     {
-        return s_Session && s_Session->editor.clipboard() != nullptr;
+        return s_Session && s_Session->editor.clipboardImage() != nullptr && s_Session->editor.clipboardFull();
     }
 
     int32_t StudioScreen::CurrentFrame()

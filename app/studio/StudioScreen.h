@@ -163,6 +163,9 @@ namespace Studio
         void UndoStroke();
         void RedoStroke();
         void AddFrame();
+        // The demonstration player's add and duplicate, which its running does not refuse.
+        void AddFrameForDemo();
+        void DuplicateForDemo();
         void DeleteCurrent();
         void Duplicate();
         void PreviousFrame();
@@ -254,6 +257,8 @@ namespace Studio
         int32_t CurrentFrame();
         // Whether the screen point hits an interface object (a button, panel or overlay).
         bool OverInterface(KolviEngine::Vector2 screen);
+        // The topmost interface object under the screen point; null over none.
+        Ref<KolviEngine::GameObject> InterfaceObjectAt(KolviEngine::Vector2 screen);
         // Whether the screen point lies on the canvas rectangle.
         bool OnCanvas(KolviEngine::Vector2 screen);
 
@@ -296,7 +301,8 @@ namespace Studio
         void ApplyPlaybackPanels(bool playing);
         void SetUpTools();
         void PollShortcuts();
-        void RefreshUndoButtons();
+        // The button is live exactly when `on`; a change is logged ("undo button off").
+        void RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name);
         void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches();
         void PushRecentColour(KolviEngine::Color colour);

@@ -136,7 +136,7 @@ fi
 # they have something to do (greyed otherwise); the second tap of a double tap on the canvas
 # undoes, the first tap's dot with it; Return adds no frame while the colour picker covers the
 # canvas; a deleted frame, strokes and all, comes back with Control+Z and goes again with
-# Control+Shift+Z. The buttons: undo at (1840, 239), redo at (1840, 319); each screenshot of
+# Control+Shift+Z; a double tap on the strip's free space duplicates the frame. The buttons: undo at (1840, 239), redo at (1840, 319); each screenshot of
 # them waits out their colour fade; the strip's first thumbnail (75 by 40 about (420, 985))
 # follows the undo.
 cat >"$WORK/undo.ks" <<SCRIPT
@@ -204,6 +204,10 @@ wait log "[Studio] redo snapshot: done frame=1/1"
 wait log "[Studio] strip settled"
 screenshot $WORK/undo-deleted-again.png
 wait 1
+tap 1187 989
+wait 3
+tap 1187 989
+wait log "[Studio] duplicate: done frame=2/2"
 quit
 SCRIPT
 if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --script "$WORK/undo.ks"; then
@@ -230,7 +234,8 @@ if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --sc
     expect_order "[Studio] stroke 1 ended" "[Studio] undo snapshot: done" "[Studio] redo snapshot: done" \
         "[Studio] stroke 1 began" "[Studio] double tap undo: done" "[Studio] colour picker open" \
         "[Studio] add frame: another edit is under way" "[Studio] colour picker closed" "[Studio] frame added 2" \
-        "[Studio] frame deleted 2" "[Studio] undo snapshot: done frame=2/2" "[Studio] redo snapshot: done frame=1/1"
+        "[Studio] frame deleted 2" "[Studio] undo snapshot: done frame=2/2" "[Studio] redo snapshot: done frame=1/1" \
+        "[Studio] frame duplicated 2"
     expect_count "began colour=" 3
     expect_count "[Studio] frame added" 1
     expect_line "errors=0"

@@ -351,7 +351,7 @@ namespace Studio
                 co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
                 Release();
                 if (studio)
-                    Drive([&] { studio->AddFrame(); });
+                    studio->AddFrameForDemo();
                 co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
             }
             if (plan.previousFrame)
@@ -378,7 +378,7 @@ namespace Studio
                 co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
                 Release();
                 if (studio)
-                    Drive([&] { studio->Duplicate(); });
+                    studio->DuplicateForDemo();
                 Message(kDuplicateMessage);
                 co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
             }
