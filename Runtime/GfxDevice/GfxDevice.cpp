@@ -66,7 +66,7 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_QuadIndexBuffer32Capacity(0), m_StencilRef(0), m_TransformDirtyBits(0), m_Renderer(kGfxRendererNull),
       m_MaxBufferedFrames(1), m_ImplicitDepthFormat(0), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr),
       m_ImmediateMode(nullptr), m_FrameTimingManager(nullptr), m_PendingJobFences(label),
-      m_GeometryJobSlots(CreateGeometryJobSlots()), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
+      m_GeometryJobSlots(CreateGeometryJobSlots()), m_FrameValue(0), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
       m_EndOfFrameTasks(label), m_ParamScratch(label), m_BufferListHead(nullptr), m_OwnedTextureIDs(label),
       m_SubPassPlan(kMemGfxDevice), m_FrameSyncPoint(kGfxSyncAfterScriptUpdate), m_PresentSyncPlacement(0),
       m_FrameContext(nullptr)
@@ -770,6 +770,12 @@ void GfxDevice::ProcessEndOfFrameTasks()
         m_EndOfFrameTasks[i](*this, false);
         m_EndOfFrameTasks[i](*this, true);
     }
+}
+
+void GfxDevice::StoreFrameValue(const uint64_t* value)
+{
+    if (value != nullptr)
+        m_FrameValue = *value;
 }
 
 void GfxDevice::RegisterEndOfFrameTask(GfxEndOfFrameTask task)

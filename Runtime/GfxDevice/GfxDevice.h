@@ -575,8 +575,11 @@ class GfxDevice
     virtual void BeginRenderPass(const RenderPassSetup& setup);
     virtual void NextSubPass();
     virtual void EndRenderPass();
+    // Keeps the frame's value (pointer-sized; the base stores it, GetFrameValue answers it).
+    virtual void StoreFrameValue(const uint64_t* value);
 
     // ---- Non-virtual state and helpers ----
+    uint64_t GetFrameValue() const { return m_FrameValue; }
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -705,6 +708,7 @@ class GfxDevice
     FrameTimingManager* m_FrameTimingManager;
     dynamic_array<JobFence> m_PendingJobFences;
     GeometryJobSlotsOwner m_GeometryJobSlots;
+    uint64_t m_FrameValue;
     int m_CurrentSubPass;
     RenderPassSetup m_RenderPass;
     DynamicVBO* m_DynamicVBO;

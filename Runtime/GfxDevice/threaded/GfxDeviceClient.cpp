@@ -1991,6 +1991,16 @@ void GfxDeviceClient::SetSinglePassStereo(int mode)
     Submit<GfxOp::SetSinglePassStereo, kGfxPathSerialize>(mode);
 }
 
+// The client answers GetFrameValue itself; the render thread's device gets a copy of the
+// value, so the caller's may change at once.
+void GfxDeviceClient::StoreFrameValue(const uint64_t* value)
+{
+    if (value == nullptr)
+        return;
+    GfxDevice::StoreFrameValue(value);
+    Submit<GfxOp::StoreFrameValue, kGfxPathSerialize>(value);
+}
+
 int GfxDeviceClient::GetFrameStateToken() const
 {
     return m_Threaded ? m_FrameStateToken : m_Real->GetFrameStateToken();

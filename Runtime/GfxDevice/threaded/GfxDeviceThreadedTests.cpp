@@ -737,6 +737,40 @@ TEST_F(GfxThreadedClientTest, TheWaitForAPendingPresentRunsInsideItsMarker)
     }
 }
 
+// The frame value reaches the device that renders as a copy (the caller's variable may
+// change at once) and the client answers it itself, on both paths.
+TEST_F(GfxThreadedClientTest, TheFrameValueReachesTheRealDeviceAsACopy)
+{
+    const struct Case
+    {
+        const char* name;
+        GfxThreadingMode mode;
+    } cases[] = {
+        {"direct", kGfxThreadingModeDirectDevice},
+        {"threaded", kGfxThreadingModeThreadedClient},
+    };
+    for (const Case& c : cases)
+    {
+        GfxDeviceClient& client = StartClient(c.mode);
+        // The render thread is held until the caller's variable has changed.
+        if (client.IsThreaded())
+        {
+            client.InvokeWithDevice(&RenderThreadGate::Hold);
+            RenderThreadGate::Entered().WaitForSignal();
+        }
+        uint64_t value = 0x1234567890ull;
+        client.StoreFrameValue(&value);
+        value = 7;
+        client.StoreFrameValue(nullptr); // nothing to store
+        EXPECT_EQ(client.GetFrameValue(), 0x1234567890ull) << c.name;
+        if (client.IsThreaded())
+            RenderThreadGate::Release().Signal();
+        client.FlushRendering();
+        EXPECT_EQ(m_Real->GetFrameValue(), 0x1234567890ull) << c.name;
+        DestroyGfxDevice();
+    }
+}
+
 TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
 {
     GfxDeviceClient& client = StartThreaded();
