@@ -680,14 +680,15 @@ void Mesh::UpdateBonesAABB()
     if (GetBonesPerVertex() == 255)
     {
         // A streamed mesh's stored weights are checked only with its vertex data: until then
-        // the offsets may name words the table does not hold.
-        if (!VariableBoneCountWeights::IsValid(data.variableBoneCountWeights.data(),
-                                               data.variableBoneCountWeights.size(), n))
+        // the offsets may name words the table does not hold. (The table is looked up again:
+        // the bone index query above may have given the mesh data of its own.)
+        const dynamic_array<uint32_t>& words = m_SharedData->variableBoneCountWeights;
+        if (words.empty() || !VariableBoneCountWeights::IsValid(words.data(), words.size(), n))
         {
             m_BonesAABB.clear_dealloc();
             return;
         }
-        VariableBoneCountWeights::BuildBoneToVertexLists(data.variableBoneCountWeights.data(), lists, n);
+        VariableBoneCountWeights::BuildBoneToVertexLists(words.data(), lists, n);
     }
     else
     {
