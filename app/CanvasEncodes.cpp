@@ -132,7 +132,7 @@ namespace studio
     }
 
     const std::vector<uint8_t>* CanvasEncodes::PixelsOf(const PngBytes& standIn, uint32_t& width,
-                                                         uint32_t& height) const
+                                                        uint32_t& height) const
     {
         for (const auto& job : m_Jobs)
             if (standIn && job->standIns.picture == standIn)
