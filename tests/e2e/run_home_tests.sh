@@ -91,6 +91,36 @@ if run home 0 --bundle "$APP" --home "$WORK/home-home" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
+# At 4:3 (2048 x 1536 at scale 2, a 4096 x 3072 picture) the canvas scaler (match 0.5) scales the
+# 1920 x 1080 layout by 2.46 into a canvas 1663 units wide: the side controls keep to the
+# screen's edges instead of running past them.
+BUTTON="76 89 114"
+cat >"$WORK/home43.ks" <<SCRIPT
+wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 600
+wait 4
+screenshot $WORK/home-4x3.png
+wait 1
+quit
+SCRIPT
+if run home-4x3 0 --bundle "$APP" --home "$WORK/home-4x3" --screen 2048x1536@2 --script "$WORK/home43.ks"; then
+    if [ -s "$WORK/home-4x3.png" ]; then
+        # Each row: a control, a pixel just inside its outer end, the screen's edge pixel on that row.
+        while read -r control inside edge; do
+            near "$WORK/home-4x3.png" ${inside/,/ } $BUTTON 3 || fail "4:3: $control does not reach $inside"
+            probe "4:3 $control" "$WORK/home-4x3.png" "${edge/,/ }=$BACKGROUND"
+        done <<'ROWS'
+ComposeAttachTwo 180,415 2,415
+ComposeWithFile 180,650 2,650
+RateApp 205,2656 2,2656
+Website 3890,2656 4093,2656
+NextPage 4050,1597 4093,1597
+ROWS
+    else
+        fail "no screenshot home-4x3.png"
+    fi
+    expect_line "errors=0"
+fi
+
 # The new-project tile opens the studio; a stroke is drawn and the studio's home button saves
 # the project and brings the gallery back with the studio's picture flying into it: the new
 # project's tile (Project0, the second item, top middle) carries the stroke.
