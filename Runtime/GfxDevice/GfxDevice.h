@@ -577,6 +577,9 @@ class GfxDevice
     virtual void EndRenderPass();
     // Keeps the frame's value (pointer-sized; the base stores it, GetFrameValue answers it).
     virtual void StoreFrameValue(const uint64_t* value);
+    // A key of the device's current frame for callers that cache per frame; 0 on every back
+    // end of this build.
+    virtual int GetFrameKeyValue() const { return 0; }
 
     // ---- Non-virtual state and helpers ----
     uint64_t GetFrameValue() const { return m_FrameValue; }

@@ -331,7 +331,8 @@ enum GfxOpFlags : uint32_t
     OP(void, BeginRenderPass, (const RenderPassSetup& setup), (setup), , "setup", 10197, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, NextSubPass, (), (), , "", 10198, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, EndRenderPass, (), (), , "", 10199, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, StoreFrameValue, (const uint64_t* value), (value), , "value*", 10214, CUSTOM, GEN, kGfxOpPublish)
+    OP(void, StoreFrameValue, (const uint64_t* value), (value), , "value*", 10214, CUSTOM, GEN, kGfxOpPublish) \
+    OP(int, GetFrameKeyValue, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery)
 
 #define KOLVI_GFX_THREADABLE_OPERATIONS(OP) \
     OP(void, FinishThreadedInitialization, (bool drivenByWorkerThread), (drivenByWorkerThread), , "drivenByWorkerThread") \

@@ -271,8 +271,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
       m_CurrentStream(nullptr), m_States(new StateMaps), m_BufferWrites(new BufferWrites), m_ScissorState(-1),
       m_Wireframe(false), m_SRGBWrite(false), m_RandomWrite(false), m_ActiveColorCount(0),
       m_ClientBackBufferColor(nullptr), m_ClientBackBufferDepth(nullptr), m_ThreadOwnershipCount(0),
-      m_PresentPending(false), m_PresentCount(0), m_CpuFenceIssued(0), m_FrameStateToken(0), m_GatheringStats(false),
-      m_ValueScratch(kMemGfxThread)
+      m_PresentPending(false), m_PresentCount(0), m_CpuFenceIssued(0), m_FrameStateToken(0), m_FrameKeyValue(0),
+      m_GatheringStats(false), m_ValueScratch(kMemGfxThread)
 {
     m_IsDeviceClient = true;
     const GfxThreadingMode mode = GetGfxThreadingMode();
@@ -350,11 +350,13 @@ void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
         m_Renderer = kGfxRendererNull;
         m_MaxBufferedFrames = 1;
         m_FrameStateToken = 0;
+        m_FrameKeyValue = 0;
         return;
     }
     m_Renderer = real->GetRenderer();
     m_MaxBufferedFrames = real->GetMaxBufferedFrames();
     m_FrameStateToken = real->GetFrameStateToken();
+    m_FrameKeyValue = real->GetFrameKeyValue();
     RefreshBackBuffers();
 }
 
@@ -1400,6 +1402,8 @@ void GfxDeviceClient::WaitForPresentOnGfxThread()
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
+    if (m_Real != nullptr)
+        m_FrameKeyValue = m_Real->GetFrameKeyValue();
     if (Direct())
     {
         m_Real->BeginFrame();
@@ -1999,6 +2003,11 @@ void GfxDeviceClient::StoreFrameValue(const uint64_t* value)
         return;
     GfxDevice::StoreFrameValue(value);
     Submit<GfxOp::StoreFrameValue, kGfxPathSerialize>(value);
+}
+
+int GfxDeviceClient::GetFrameKeyValue() const
+{
+    return m_FrameKeyValue;
 }
 
 int GfxDeviceClient::GetFrameStateToken() const

@@ -188,6 +188,7 @@ class GfxDeviceClient : public GfxDevice
     uint32_t m_PresentCount;
     uint32_t m_CpuFenceIssued;
     int m_FrameStateToken;
+    int m_FrameKeyValue; // the real device's answer, as of its adoption or the last frame start
     bool m_GatheringStats;
     dynamic_array<uint8_t> m_ValueScratch;
 };

@@ -771,6 +771,35 @@ TEST_F(GfxThreadedClientTest, TheFrameValueReachesTheRealDeviceAsACopy)
     }
 }
 
+namespace
+{
+    // A recorder whose frame key the test sets.
+    class FrameKeyRecorder : public GfxDeviceRecorder
+    {
+      public:
+        int GetFrameKeyValue() const override { return key.load(); }
+        std::atomic<int> key{5};
+    };
+} // namespace
+
+// The client answers the frame key from its copy of the real device's answer, taken when it
+// adopts the device and at every frame start, on both paths.
+TEST_F(GfxThreadedClientTest, TheFrameKeyIsTheRealDevicesAsOfTheFrameStart)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+    {
+        FrameKeyRecorder* real = KOLVI_NEW(FrameKeyRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(mode, real);
+        EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
+        real->key = 9;
+        EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
+        client.BeginFrame();
+        EXPECT_EQ(client.GetFrameKeyValue(), 9) << "mode " << int(mode);
+        client.EndFrame();
+        DestroyGfxDevice();
+    }
+}
+
 TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
 {
     GfxDeviceClient& client = StartThreaded();
