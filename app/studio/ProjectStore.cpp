@@ -20,6 +20,7 @@
 #include "UIManager.h"
 #include "VideoExporter.h"
 #include "app/home/screens/AppState.h"
+#include "app/home/screens/Player.h"
 #include "app/StudioEditor.h"
 #include "app/home/HomeNames.h"
 #include "app/project/JobsParallel.h"
@@ -27,6 +28,7 @@
 #include "app/project/SwipeGate.h"
 #include "platform/kits/FilePicker.h"
 #include "platform/kits/StorageSpace.h"
+#include "ui/Text.h"
 #include "StudioLog.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -44,6 +46,7 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(quitPanel, xk::FA_Public)
     XK_FIELD(loadingOverlay, xk::FA_Public)
     XK_FIELD(errorPanel, xk::FA_Public)
+    XK_FIELD(errorText, xk::FA_Public)
     XK_FIELD(lowStoragePanel, xk::FA_Public)
     XK_FIELD(homeButton, xk::FA_Public)
     XK_FIELD(gatePanel, xk::FA_Public)
@@ -150,6 +153,22 @@ namespace Studio
             return mark;
         }
 
+        // The words a panel shows, its texts in child order joined by " | ", for the log line
+        // that says what the user was asked.
+        std::string PanelWords(const Ref<KolviEngine::GameObject>& panel)
+        {
+            std::string words;
+            if (!panel)
+                return words;
+            Ref<xk::Array<Ref<KolviEngine::UI::Text>>> texts =
+                panel->GetComponentsInChildren<KolviEngine::UI::Text>(true);
+            const int32_t count = texts ? texts->get_Length() : 0;
+            for (int32_t i = 0; i < count; ++i)
+                if (Ref<KolviEngine::UI::Text> text = texts->at_unchecked(i))
+                    words += (words.empty() ? "" : " | ") + Utf8(text->get_text());
+            return words;
+        }
+
         bool OnWantsToQuit()
         {
             if (ProjectStore::quitAllowed)
@@ -160,6 +179,7 @@ namespace Studio
             if (store->quitPanel)
                 store->quitPanel->SetActive(true);
             Log("[Project] quit refused: unsaved changes");
+            Log("[Project] quit panel: " + PanelWords(store->quitPanel));
             return false;
         }
     } // namespace
@@ -294,6 +314,13 @@ namespace Studio
     {
         if (errorPanel)
             errorPanel->SetActive(true);
+        if (errorText)
+        {
+            std::string shown = what;
+            if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+                shown[0] = char(shown[0] - 'a' + 'A');
+            errorText->set_text(Managed(shown));
+        }
         KolviEngine::Debug::LogWarning(Managed("[Project] error: " + what));
     }
 
@@ -502,6 +529,7 @@ namespace Studio
                     lowStoragePanel->SetActive(true);
                 Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) + " MB of " +
                     std::to_string(freeMB) + " MB free");
+                Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
             }
         }
         return saved;
@@ -553,6 +581,8 @@ namespace Studio
         StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
         if (!skipFrameRefresh)
             editor->GoTo(editor->currentFrame());
+        if (Player::instance)
+            Player::instance->Toast("Saved");
         // A first save during the reloader's reload keeps the busy overlay up for it.
         if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
         {
@@ -845,10 +875,17 @@ namespace Studio
         {
             gatePanel->SetActive(true);
             Ref<KolviEngine::Transform> root = gatePanel->get_transform();
+            // The arrows show one at a time; the panel's other children (its hint) stay.
+            static const studio::GateDirection kDirections[] = {studio::GateDirection::Left,
+                                                                studio::GateDirection::Down, studio::GateDirection::Up,
+                                                                studio::GateDirection::Right};
             for (int32_t i = 0; i < root->get_childCount(); ++i)
             {
-                Ref<KolviEngine::GameObject> arrow = root->GetChild(i)->get_gameObject();
-                arrow->SetActive(Utf8(arrow->get_name()) == s_State->gate.ArrowName());
+                Ref<KolviEngine::GameObject> child = root->GetChild(i)->get_gameObject();
+                const std::string name = Utf8(child->get_name());
+                if (std::any_of(std::begin(kDirections), std::end(kDirections),
+                                [&](studio::GateDirection d) { return studio::GateArrowName(d) == name; }))
+                    child->SetActive(name == s_State->gate.ArrowName());
             }
         }
         Log("[Project] gate shows " + s_State->gate.ArrowName());

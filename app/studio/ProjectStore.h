@@ -28,6 +28,10 @@ namespace studio
     struct Project;
     struct ProjectReadResult;
 } // namespace studio
+namespace KolviEngine::UI
+{
+    class Text;
+}
 
 namespace Studio
 {
@@ -48,6 +52,8 @@ namespace Studio
         Ref<KolviEngine::GameObject> quitPanel;
         Ref<KolviEngine::GameObject> loadingOverlay;
         Ref<KolviEngine::GameObject> errorPanel;
+        // The error panel's words: what failed and why.
+        Ref<KolviEngine::UI::Text> errorText;
         // Shown instead of going home when the saved file does not fit the free space twice.
         Ref<KolviEngine::GameObject> lowStoragePanel;
         // The studio's way home (a component with a "GoHome" operation).
@@ -113,6 +119,10 @@ namespace Studio
         void CancelQuit();
         xk::Iterator SaveAndQuit();
         void HideErrorPanel();
+        // Shows `what` on the error panel (its first letter capitalised) and logs it as
+        // "[Project] error: <what>". Any part of the studio may report a failure through it:
+        // say which file or frame and why, in words a user reads.
+        void ShowError(const std::string& what);
 
         // The project has changes a quit would lose.
         bool HasUnsavedChanges();
@@ -126,7 +136,6 @@ namespace Studio
         // Restores the flags and overlays on every exit of a save or open and shows the error
         // panel when the step failed.
         class Guard;
-        void ShowError(const std::string& what);
         // What an open left out or found damaged, said on the message line and in the log.
         void ShowNotice(const std::string& what, const std::vector<std::string>& sentences);
         bool OpenPlanned(bool reload);

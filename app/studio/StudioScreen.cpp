@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -351,9 +352,21 @@ namespace Studio
             }
             void ShowToast(studio::Toast toast, int32_t frame) override
             {
-                static const char* const names[] = {"frame added", "frame duplicated", "canvas copied",
-                                                    "frame deleted"};
-                Log(std::string("[Studio] ") + names[int(toast)] + " " + std::to_string(frame));
+                // What the log says (tests wait for it) and what the toast shows.
+                struct Words
+                {
+                    const char* logged;
+                    const char* shown;
+                };
+                static constexpr Words kWords[] = {{"frame added", "Frame added"},
+                                                   {"frame duplicated", "Frame duplicated"},
+                                                   {"canvas copied", "Canvas copied"},
+                                                   {"frame deleted", "Frame deleted"}};
+                static_assert(std::size(kWords) == size_t(studio::Toast::FrameDeleted) + 1);
+                const Words& words = kWords[int(toast)];
+                Log(std::string("[Studio] ") + words.logged + " " + std::to_string(frame));
+                if (Player::instance)
+                    Player::instance->Toast(std::string(words.shown) + " " + std::to_string(frame));
             }
             void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override
             {

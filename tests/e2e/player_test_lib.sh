@@ -139,6 +139,18 @@ probe() {
     done
 }
 
+# ink IMAGE X0 Y0 X1 Y1 "R G B": how many pixels of the rectangle (every second one each way)
+# differ from the colour: text shows there. Read by $PNG_PROBE.
+ink() {
+    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 colour=$6 points=() x y
+    for ((y = y0; y <= y1; y += 2)); do
+        for ((x = x0; x <= x1; x += 2)); do
+            points+=("$x" "$y")
+        done
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=$colour 255"
+}
+
 # near PNG X Y R G B TOLERANCE: the pixel (read by $PNG_PROBE) is within TOLERANCE of (R, G, B)
 # in every channel; otherwise prints what it found and fails.
 near() {

@@ -172,6 +172,12 @@ if run trip2 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --s
     expect_order "[Home] ready items=12 pages=2 visits=3" "[Home] project Project0 previews 1 of 1"
     [ -s "$WORK/09-second-run.png" ] && { red_in_column "$WORK/09-second-run.png" 912 366 381 ||
         fail "the project's tile does not show the stroke in the second run"; }
+    # The last save's date stands whole above the old-project button, none of it at the
+    # screen's bottom edge below the button row.
+    expect_line "[Home] legacy last saved "
+    [ "$(ink "$WORK/09-second-run.png" 420 917 900 953 "$BACKGROUND")" -ge 20 ] || fail "no last-saved date"
+    [ "$(ink "$WORK/09-second-run.png" 420 1040 900 1078 "$BACKGROUND")" -eq 0 ] ||
+        fail "the last-saved date reaches the screen's bottom edge"
     expect_line "errors=0"
 fi
 

@@ -25,6 +25,8 @@ RED="255 0 0"
 BLUE="0 0 255"
 BLUE_ONION="175 175 255"
 QUIT_PANEL="51 51 153"
+ERROR_PANEL="204 76 0"
+LOW_STORAGE_PANEL="153 102 25"
 HOME_DIR="$WORK/home"
 PROJECT="$HOME_DIR/Documents/Project0.kolvi"
 
@@ -92,6 +94,11 @@ if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     [ -s "$WORK/01-saved.png" ] && probe saved "$WORK/01-saved.png" "800 425=$RED" "800 700=$BLUE_ONION" \
         "800 300=$WHITE"
     [ -s "$WORK/02-quit-panel.png" ] && probe quit-panel "$WORK/02-quit-panel.png" "960 540=$QUIT_PANEL"
+    # The question above the buttons, each button's words under it.
+    expect_line "[Project] quit panel: You have unsaved changes. Save them before closing? | Save and quit | Keep working"
+    [ "$(ink "$WORK/02-quit-panel.png" 700 400 1220 490 "$QUIT_PANEL")" -ge 20 ] || fail "no question on the quit panel"
+    [ "$(ink "$WORK/02-quit-panel.png" 750 620 930 650 "$QUIT_PANEL")" -ge 20 ] || fail "no words under save-and-quit"
+    [ "$(ink "$WORK/02-quit-panel.png" 990 620 1170 650 "$QUIT_PANEL")" -ge 20 ] || fail "no words under keep-working"
     expect_order "[Project] saved Project0.kolvi frames=3 new" "[Project] quit refused: unsaved changes" \
         "[Project] saved Project0.kolvi frames=3" "[Project] quitting"
     expect_count "[Project] saved Project0.kolvi" 2
@@ -524,6 +531,116 @@ if run encode-quit 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 1920x1080@1 
         [ -s "$WORK/encode-reopened.png" ] && probe encode-reopened "$WORK/encode-reopened.png" "800 425=$RED" \
             "800 300=$WHITE"
     fi
+fi
+
+# A project that does not open: a cut project file opened from the gallery leaves the blank
+# animation and says on the error panel which file and why.
+DAMAGED_HOME="$WORK/home-damaged"
+mkdir -p "$DAMAGED_HOME/Documents"
+head -c 200 "$PROJECT" >"$DAMAGED_HOME/Documents/Project0.kolvi"
+cat >"$WORK/damaged.ks" <<SCRIPT
+wait log "[Home] ready" max 600
+tap-object "Home Canvas/Gallery/Project0"
+wait log "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: "
+wait 3
+screenshot $WORK/09-failed-open.png
+wait 1
+tap-object HideErrorPanel
+wait 3
+screenshot $WORK/09-error-hidden.png
+wait 1
+quit
+SCRIPT
+if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 1920x1080@1 --script "$WORK/damaged.ks"; then
+    expect_line "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: the file is no project file"
+    expect_no_line "[Project] opened"
+    # The panel's words (white on orange) across its left part; the panel goes on OK.
+    probe failed-open "$WORK/09-failed-open.png" "470 60=$ERROR_PANEL" "800 700=$WHITE"
+    [ "$(ink "$WORK/09-failed-open.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 40 ] || fail "no words on the error panel"
+    [ "$(ink "$WORK/09-error-hidden.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 1000 ] || fail "the error panel stayed"
+fi
+
+# A full disk and a nearly full one: Documents on a small volume of its own (a tmpfs in a
+# private mount namespace; skipped where user namespaces are not allowed). On a full volume
+# the save fails and the error panel says why; on a volume with under a megabyte free the
+# save goes through and the low-storage panel stands in for going home.
+cat >"$WORK/on-small-volume.sh" <<'WRAP'
+#!/bin/sh
+# on-small-volume.sh SIZE FILL DOCUMENTS PROGRAM ARGS...: PROGRAM with DOCUMENTS on a tmpfs
+# of SIZE, FILL bytes of it taken by a file first (a fill beyond the size fills it).
+size=$1 fill=$2 docs=$3
+shift 3
+exec unshare -r -m sh -c 'mount -t tmpfs -o "size=$0" none "$2" || exit 1
+if [ "$1" -gt 0 ]; then head -c "$1" /dev/zero >"$2/filler" 2>/dev/null; fi
+shift 2
+exec "$@"' "$size" "$fill" "$docs" "$@"
+WRAP
+chmod +x "$WORK/on-small-volume.sh"
+mkdir -p "$WORK/volume-probe"
+if "$WORK/on-small-volume.sh" 64k 0 "$WORK/volume-probe" true 2>/dev/null; then
+    cat >"$WORK/full.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key ctrl+s
+wait log "[Project] error: save failed: not enough free space for "
+wait 3
+screenshot $WORK/10-disk-full.png
+wait 1
+tap-object "Project Canvas/SaveAndGoHome"
+wait log "[Project] error: save failed: not enough free space for "
+quit
+SCRIPT
+    cat >"$WORK/low.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object "Project Canvas/SaveAndGoHome"
+wait log "[Project] low storage panel: "
+wait 3
+screenshot $WORK/11-low-storage.png
+wait 1
+tap-object HideLowStoragePanel
+wait 3
+quit
+SCRIPT
+    real_player=$PLAYER
+    for volume in full:64k:100000000 low:512k:0; do
+        IFS=: read -r name size fill <<<"$volume"
+        mkdir -p "$WORK/home-$name/Documents"
+        printf '#!/bin/sh\nexec "%s" %s %s "%s" "%s" "$@"\n' "$WORK/on-small-volume.sh" "$size" "$fill" \
+            "$WORK/home-$name/Documents" "$real_player" >"$WORK/player-$name.sh"
+        chmod +x "$WORK/player-$name.sh"
+        PLAYER="$WORK/player-$name.sh"
+        if run "disk-$name" 0 --bundle "$APP" --home "$WORK/home-$name" --screen 1920x1080@1 --script "$WORK/$name.ks"; then
+            expect_line "errors=0"
+            case $name in
+            full)
+                expect_count "[Project] error: save failed: not enough free space for $WORK/home-$name/Documents/Project0.kolvi" 2
+                expect_no_line "[Project] saved"
+                expect_no_line "[Project] going home"
+                [ "$(ink "$WORK/10-disk-full.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 40 ] ||
+                    fail "no words on the error panel"
+                ;;
+            low)
+                expect_order "[Project] saved Project0.kolvi frames=1 new" "[Project] low storage: the project takes 0 MB of 0 MB free" \
+                    "[Project] low storage panel: Your project is saved, but the device is almost out of storage space. Free some space, then go home again."
+                expect_no_line "[Project] going home"
+                [ "$(ink "$WORK/11-low-storage.png" 700 420 1220 560 "$LOW_STORAGE_PANEL")" -ge 40 ] ||
+                    fail "no words on the low-storage panel"
+                ;;
+            esac
+        fi
+        PLAYER=$real_player
+    done
+else
+    echo "no small volumes here (no user namespaces): the disk cases are skipped"
 fi
 
 # The storage probe: the space of the Documents volume before, with and after a 5 MB file it

@@ -358,7 +358,8 @@ fi
 # The UI manager's confirmations: a cancelled clear keeps the frames, a confirmed one opens a
 # new project; the confirmation's buttons over the canvas never draw; a confirmed canvas action
 # drops the strokes; the erase button blanks a stored frame; the canvas panel stops drawing
-# until it is closed. Confirm at (860, 540), cancel at (1060, 540).
+# until it is closed. The confirmation asks its question over confirm at (850, 570) and cancel at
+# (1070, 570), each with its words under it.
 cat >"$WORK/manager.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -420,8 +421,10 @@ quit
 SCRIPT
 if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@1 --script "$WORK/manager.ks"; then
     # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
-    probe manager-confirm "$WORK/manager-confirm.png" "815 540=153 255 153" "400 300=192 192 192"
-    probe manager-cancelled "$WORK/manager-cancelled.png" "860 540=$WHITE" "400 300=$WHITE"
+    probe manager-confirm "$WORK/manager-confirm.png" "800 570=153 255 153" "740 400=51 56 76" "400 300=192 192 192"
+    [ "$(ink "$WORK/manager-confirm.png" 750 420 1170 490 "51 56 76")" -ge 20 ] || fail "no question on the confirmation"
+    [ "$(ink "$WORK/manager-confirm.png" 770 625 930 655 "51 56 76")" -ge 20 ] || fail "no words under its confirm button"
+    probe manager-cancelled "$WORK/manager-cancelled.png" "800 570=$WHITE" "740 400=$WHITE" "400 300=$WHITE"
     probe manager-discarded "$WORK/manager-discarded.png" "800 400=$WHITE"
     probe manager-stored "$WORK/manager-stored.png" "800 600=$RED"
     probe manager-erased "$WORK/manager-erased.png" "800 600=$WHITE"
@@ -631,16 +634,6 @@ screenshot $WORK/picker-foreground.png
 wait 1
 quit
 SCRIPT
-# Pixels of a rectangle that differ from a colour: text shows there.
-ink() {
-    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 colour=$6 points=() x y
-    for ((y = y0; y <= y1; y += 2)); do
-        for ((x = x0; x <= x1; x += 2)); do
-            points+=("$x" "$y")
-        done
-    done
-    "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=$colour 255"
-}
 if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 --script "$WORK/picker.ks"; then
     probe picker-stroke "$WORK/picker-stroke.png" "800 400=0 102 102" "800 600=$WHITE"
     [ "$(ink "$WORK/picker-labels.png" 362 1040 478 1068 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
@@ -883,6 +876,55 @@ if run panels 0 --bundle "$APP" --home "$WORK/home-panels" --screen 1920x1080@1 
     expect_line "[Studio] line camera Main Camera"
     expect_line "errors=0"
 fi
+
+# The strip's toasts: each edit shows its words centred over the canvas's top (dark text on
+# the white canvas) for 1.5 s, then the label goes; at both screens. The label's box is
+# 700 x 60 canvas units 320 above the centre; the canvas scales by sqrt(W/1920 x H/1080) in
+# pixels (points times the screen's scale).
+for screen in 1920x1080@1 2048x1536@2; do
+    dir="$WORK/toasts-${screen%@*}"
+    mkdir -p "$dir"
+    cat >"$dir/toasts.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+key return
+wait log "[Studio] toast: Frame added 2"
+screenshot $dir/added.png
+wait log "[Studio] strip settled"
+wait log "[Studio] toast hidden"
+screenshot $dir/hidden.png
+wait 1
+key ctrl+d
+wait log "[Studio] toast: Frame duplicated 3"
+screenshot $dir/duplicated.png
+wait log "[Studio] strip settled"
+key ctrl+a
+wait log "[Studio] toast: Canvas copied 4"
+screenshot $dir/copied.png
+wait log "[Studio] strip settled"
+key backspace
+wait log "[Studio] toast: Frame deleted 4"
+screenshot $dir/deleted.png
+wait 1
+quit
+SCRIPT
+    if run "toasts-${screen%@*}" 0 --bundle "$APP" --home "$dir/home" --screen "$screen" --script "$dir/toasts.ks"; then
+        expect_order "[Studio] frame added 2" "[Studio] toast: Frame added 2" "[Studio] toast hidden" \
+            "[Studio] frame duplicated 3" "[Studio] toast: Frame duplicated 3" \
+            "[Studio] canvas copied 4" "[Studio] toast: Canvas copied 4" \
+            "[Studio] frame deleted 4" "[Studio] toast: Frame deleted 4"
+        expect_line "errors=0"
+        read -r w h scale <<<"$(tr 'x@' '  ' <<<"$screen")"
+        box=$(awk -v w="$((w * scale))" -v h="$((h * scale))" 'BEGIN { s = sqrt(w / 1920 * h / 1080); cy = h / 2 - 320 * s
+            printf "%d %d %d %d", w / 2 - 250 * s, cy - 20 * s, w / 2 + 250 * s, cy + 20 * s }')
+        # shellcheck disable=SC2086
+        for shot in added duplicated copied deleted; do
+            [ "$(ink "$dir/$shot.png" $box "$WHITE")" -ge 20 ] || fail "$screen: no toast text in $shot.png"
+        done
+        # shellcheck disable=SC2086
+        [ "$(ink "$dir/hidden.png" $box "$WHITE")" -eq 0 ] || fail "$screen: the toast stayed after its time"
+    fi
+done
 
 # The jump panel: typing a frame number and Return goes there and closes the panel, a number
 # beyond the frames goes to the last one, text that is no number leaves the frame. The step

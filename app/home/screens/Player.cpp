@@ -43,6 +43,7 @@ XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
     XK_FIELD(targetScreen, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(step, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(speed, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(toastRoutine, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -53,6 +54,7 @@ XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
     XK_METHOD(RunDemo, xk::MA_Private)
     XK_METHOD(RestoreEditor, xk::MA_Public)
     XK_METHOD(MessageSequence, xk::MA_Private)
+    XK_METHOD(ToastSequence, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -218,6 +220,28 @@ namespace Studio
         }
         DemoLog("message " + Utf8(text));
         co_yield xk::New<KolviEngine::WaitForSeconds>(2.0f);
+    }
+
+    void Player::Toast(const std::string& text)
+    {
+        if (toastRoutine)
+            StopCoroutine(toastRoutine);
+        toastRoutine = StartCoroutine(ToastSequence(Str(text)));
+    }
+
+    xk::Iterator Player::ToastSequence(Ref<System::String> text)
+    {
+        if (!toastLabel)
+            co_return;
+        toastLabel->set_text(text);
+        toastLabel->get_gameObject()->SetActive(true);
+        toastLabel->ForceMeshUpdate();
+        Log("[Studio] toast: " + Utf8(text));
+        co_yield xk::New<KolviEngine::WaitForSeconds>(kToastSeconds);
+        toastRoutine = nullptr;
+        if (toastLabel && !running)
+            toastLabel->get_gameObject()->SetActive(false);
+        Log("[Studio] toast hidden");
     }
 
     // The pointer closes `speed` x 0.5 of the distance each move (0.0025 world units a pixel at

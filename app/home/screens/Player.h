@@ -24,7 +24,8 @@
 namespace KolviEngine
 {
     class Animator;
-}
+    class Coroutine;
+} // namespace KolviEngine
 namespace KolviEngine::UI
 {
     class Graphic;
@@ -74,6 +75,7 @@ namespace Studio
         KolviEngine::Vector3 pointerScreen, targetScreen;
         int32_t step = 0;
         float speed = 0.5f;
+        Ref<KolviEngine::Coroutine> toastRoutine;
 
         void ctor();
         void Awake();
@@ -83,11 +85,18 @@ namespace Studio
         void StartDemo();
         void StopDemo();
         void ShowMessage(Ref<System::String> text);
+        // A short message on `toastLabel` for kToastSeconds ("frame added 2", the share save's
+        // closing word): a newer toast replaces the one shown. During the demonstration the
+        // label stays up for the demonstration's own messages. Logged as "[Studio] toast: <text>" and
+        // "[Studio] toast hidden".
+        void Toast(const std::string& text);
+        static constexpr float kToastSeconds = 1.5f;
 
         xk::Iterator RecordSteps();
         xk::Iterator RunDemo();
         xk::Iterator RestoreEditor();
         xk::Iterator MessageSequence(Ref<System::String> text);
+        xk::Iterator ToastSequence(Ref<System::String> text);
 
         // Whether the demonstration runs (the editor's commands refuse then).
         static bool Running();
