@@ -148,6 +148,29 @@ namespace studio
         m_Restored.reset();
     }
 
+    void EditHistory::ResolvePictures(const std::function<bool(PngBytes&)>& resolve)
+    {
+        auto settle = [&](std::vector<Snapshot>& list, size_t& bytes)
+        {
+            bool changed = false;
+            for (Snapshot& e : list)
+                changed = resolve(e.image) || changed;
+            if (!changed)
+                return;
+            std::erase_if(list, [](const Snapshot& e) { return !e.image; });
+            bytes = Bytes(list);
+        };
+        settle(m_UndoSnapshots, m_UndoBytes);
+        settle(m_RedoSnapshots, m_RedoBytes);
+        for (std::optional<DeletedFrame>* d : {&m_Deleted, &m_Restored})
+            if (*d)
+            {
+                resolve((*d)->thumbnail); // a failed one is made again from the picture
+                if (resolve((*d)->image) && !(*d)->image)
+                    d->reset();
+            }
+    }
+
     bool EditHistory::CanUndoSnapshot(int32_t frame) const
     {
         const auto own = std::count_if(m_UndoSnapshots.begin(), m_UndoSnapshots.end(),

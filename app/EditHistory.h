@@ -96,6 +96,10 @@ namespace studio
         size_t redoSnapshotBytes() const { return m_RedoBytes; }
         size_t snapshotByteCap() const { return m_Cap; }
 
+        // Pictures still being encoded (stand-ins) get their bytes: `resolve` replaces a
+        // stand-in it knows and says so. An entry whose encode failed (null) goes.
+        void ResolvePictures(const std::function<bool(PngBytes&)>& resolve);
+
         // The current frame changed: both snapshot lists empty (the stroke lists are the
         // caller's, which destroys or bakes the strokes).
         void FrameChanged() { ClearSnapshots(); }

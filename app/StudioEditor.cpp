@@ -283,6 +283,7 @@ namespace studio
         if (resolve(background))
             m_Doc.SetBackgroundImage(background);
         resolve(m_ClipboardImage);
+        m_History.ResolvePictures(resolve);
         std::erase_if(m_PendingPictures, [&](auto& p) { return resolve(p.first); });
         std::vector<PendingThumbnail> pending;
         pending.swap(m_PendingThumbs);
@@ -612,16 +613,18 @@ namespace studio
         if (m_Doc.frameCount() < 2)
             return EditStatus::LastFrame;
         // What the undo brings back is the frame as the user saw it, strokes and all.
-        // The record keeps bytes: a stand-in outside the frames would never be settled.
-        DeletedFrame gone{n, 0, Settled(m_Doc.GetFrame(n)->image), m_Thumbnails[static_cast<size_t>(n - 1)]};
+        // Stand-ins in the record get their bytes with the history's (SettleEncodes).
+        DeletedFrame gone{n, 0, m_Doc.GetFrame(n)->image, m_Thumbnails[static_cast<size_t>(n - 1)]};
+        for (const PendingThumbnail& t : m_PendingThumbs)
+            if (t.frame == n && t.picture == gone.image)
+                gone.thumbnail = t.thumbnail;
         if (n == m_Current && !m_BackgroundMode && (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
         {
             CanvasCapture c = m_Canvas.Capture(true, true);
-            PngBytes picture = Settled(std::move(c.picture)), thumbnail = Settled(std::move(c.thumbnail));
-            if (picture && thumbnail)
+            if (c.picture && c.thumbnail)
             {
-                gone.image = std::move(picture);
-                gone.thumbnail = std::move(thumbnail);
+                gone.image = std::move(c.picture);
+                gone.thumbnail = std::move(c.thumbnail);
             }
         }
         RemoveFrame(n);
@@ -650,6 +653,10 @@ namespace studio
         std::optional<DeletedFrame> d = m_History.TakeDeleted(m_Current);
         if (!d)
             return EditStatus::NothingToDo;
+        d->image = Settled(std::move(d->image));
+        d->thumbnail = Settled(std::move(d->thumbnail));
+        if (!d->image)
+            return EditStatus::NothingToDo;
         const int32_t position = std::clamp(d->position, 1, m_Doc.frameCount() + 1);
         // The canvas of the frame left current goes into it first, as any frame change does.
         CaptureCurrent();
@@ -676,7 +683,7 @@ namespace studio
         if (!d || m_Doc.frameCount() < 2 || !m_Doc.HasFrame(d->position))
             return EditStatus::NothingToDo;
         // The frame is as the undo brought it back: no edit since (an edit drops the record).
-        d->image = Settled(m_Doc.GetFrame(d->position)->image);
+        d->image = m_Doc.GetFrame(d->position)->image;
         d->thumbnail = m_Thumbnails[static_cast<size_t>(d->position - 1)];
         RemoveFrame(d->position);
         d->leftFor = m_Current;
@@ -785,8 +792,8 @@ namespace studio
 
     EditStatus StudioEditor::PushUndoSnapshot(PngBytes image, StrokeId after)
     {
-        // The history keeps bytes, never a stand-in.
-        image = Settled(std::move(image));
+        // A stand-in waits in the history for its bytes (SettleEncodes): the stroke's end does
+        // not wait for the encode.
         if (m_UndoBusy || !image)
             return EditStatus::NothingToDo;
         m_History.PushSnapshot(m_Current, std::move(image), m_RedoBusy, after);
@@ -824,6 +831,9 @@ namespace studio
         PngBytes image = m_History.UndoSnapshot(m_Current);
         if (!image)
             return RestoreDeletedFrame();
+        image = Settled(std::move(image));
+        if (!image)
+            return EditStatus::NothingToDo;
         DestroyStrokes();
         m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
         ShowFrame(m_Current);
@@ -839,6 +849,9 @@ namespace studio
         PngBytes image = m_History.RedoSnapshot(m_Current);
         if (!image)
             return DeleteRestoredFrame();
+        image = Settled(std::move(image));
+        if (!image)
+            return EditStatus::NothingToDo;
         DestroyStrokes();
         m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
         ShowFrame(m_Current);

@@ -771,53 +771,55 @@ TEST(StudioEditorTest, ButtonsAndKeysWalkOneHistory)
         {"the double tap undoes", "sd", "w", 1, false, true},
         {"a double tap with nothing to undo does nothing", "d", "w", 1, false, false},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        StudioDocument doc(10);
-        FakeCanvas canvas;
-        StudioEditor editor(doc, canvas);
-        ASSERT_EQ(editor.NewProject(), kDone);
-        for (const char* p = c.ops; *p; ++p)
+    for (const bool deferred : {false, true})
+        for (const Case& c : cases)
         {
-            switch (*p)
+            SCOPED_TRACE(std::string(c.name) + (deferred ? ", encoded later" : ""));
+            StudioDocument doc(10);
+            FakeCanvas canvas;
+            canvas.deferred = deferred;
+            StudioEditor editor(doc, canvas);
+            ASSERT_EQ(editor.NewProject(), kDone);
+            for (const char* p = c.ops; *p; ++p)
             {
-            case 's':
-            {
-                editor.StrokeBeginning();
-                const StrokeId id = canvas.Draw();
-                editor.BeginStroke(id);
-                EXPECT_EQ(editor.TakeUndoSnapshot(id), kDone);
-                break;
+                switch (*p)
+                {
+                case 's':
+                {
+                    editor.StrokeBeginning();
+                    const StrokeId id = canvas.Draw();
+                    editor.BeginStroke(id);
+                    EXPECT_EQ(editor.TakeUndoSnapshot(id), kDone);
+                    break;
+                }
+                case 'u':
+                    EXPECT_EQ(editor.Undo(), kDone);
+                    break;
+                case 'r':
+                    EXPECT_EQ(editor.Redo(), kDone);
+                    break;
+                case 'U':
+                    EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kDone);
+                    break;
+                case 'R':
+                    EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kDone);
+                    break;
+                case 'd':
+                    editor.PollDoubleTap(1, 2, true);
+                    break;
+                }
+                EXPECT_TRUE(CheckStudioInvariants(editor).empty());
             }
-            case 'u':
-                EXPECT_EQ(editor.Undo(), kDone);
-                break;
-            case 'r':
-                EXPECT_EQ(editor.Redo(), kDone);
-                break;
-            case 'U':
-                EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kDone);
-                break;
-            case 'R':
-                EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kDone);
-                break;
-            case 'd':
-                editor.PollDoubleTap(1, 2, true);
-                break;
-            }
-            EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+            EXPECT_EQ(canvas.Picture(), c.shown);
+            EXPECT_EQ(doc.frameCount(), c.frames);
+            EXPECT_EQ(editor.undoInteractable(), c.undo);
+            EXPECT_EQ(editor.redoInteractable(), c.redo);
+            // A greyed button's key does nothing.
+            if (!c.undo)
+                EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
+            if (!c.redo)
+                EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
         }
-        EXPECT_EQ(canvas.Picture(), c.shown);
-        EXPECT_EQ(doc.frameCount(), c.frames);
-        EXPECT_EQ(editor.undoInteractable(), c.undo);
-        EXPECT_EQ(editor.redoInteractable(), c.redo);
-        // A greyed button's key does nothing.
-        if (!c.undo)
-            EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
-        if (!c.redo)
-            EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
-    }
 }
 
 TEST(StudioEditorTest, DoubleTapUndoesOncePerDoubleTap)
