@@ -18,6 +18,15 @@ namespace studio
             return 0;
         }
 
+        // The newest entry of one list goes to the end of the other.
+        void MoveNewest(std::vector<Snapshot>& from, size_t& fromBytes, std::vector<Snapshot>& to, size_t& toBytes)
+        {
+            toBytes += PngSize(from.back().image);
+            fromBytes -= PngSize(from.back().image);
+            to.push_back(std::move(from.back()));
+            from.pop_back();
+        }
+
         size_t Bytes(const std::vector<Snapshot>& list)
         {
             size_t total = 0;
@@ -42,12 +51,7 @@ namespace studio
             return 0;
         m_RedoStrokes.push_back(s);
         if (!m_UndoSnapshots.empty() && m_UndoSnapshots.back().stroke == s)
-        {
-            Snapshot newest = std::move(m_UndoSnapshots.back());
-            m_UndoSnapshots.pop_back();
-            m_UndoBytes -= PngSize(newest.image);
-            Append(m_RedoSnapshots, m_RedoBytes, std::move(newest));
-        }
+            MoveNewest(m_UndoSnapshots, m_UndoBytes, m_RedoSnapshots, m_RedoBytes);
         return s;
     }
 
@@ -58,12 +62,7 @@ namespace studio
             return 0;
         m_UndoStrokes.push_back(s);
         if (!m_RedoSnapshots.empty() && m_RedoSnapshots.back().stroke == s)
-        {
-            Snapshot entry = std::move(m_RedoSnapshots.back());
-            m_RedoSnapshots.pop_back();
-            m_RedoBytes -= PngSize(entry.image);
-            Append(m_UndoSnapshots, m_UndoBytes, std::move(entry));
-        }
+            MoveNewest(m_RedoSnapshots, m_RedoBytes, m_UndoSnapshots, m_UndoBytes);
         return s;
     }
 

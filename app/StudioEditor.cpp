@@ -722,32 +722,25 @@ namespace studio
 
     EditStatus StudioEditor::Undo()
     {
-        if (!m_History.undoStrokes().empty())
-        {
-            const EditStatus s = UndoStroke();
-            if (s != EditStatus::NothingToDo)
-                return s;
-        }
-        if (m_Demo)
-            return EditStatus::Blocked;
-        if (blocked())
-            return EditStatus::Blocked;
-        return UndoSnapshot();
+        return ButtonStep(true);
     }
 
     EditStatus StudioEditor::Redo()
     {
-        if (!m_History.redoStrokes().empty())
+        return ButtonStep(false);
+    }
+
+    EditStatus StudioEditor::ButtonStep(bool undo)
+    {
+        if (!(undo ? m_History.undoStrokes() : m_History.redoStrokes()).empty())
         {
-            const EditStatus s = RedoStroke();
+            const EditStatus s = undo ? UndoStroke() : RedoStroke();
             if (s != EditStatus::NothingToDo)
                 return s;
         }
-        if (m_Demo)
+        if (m_Demo || blocked())
             return EditStatus::Blocked;
-        if (blocked())
-            return EditStatus::Blocked;
-        return RedoSnapshot();
+        return undo ? UndoSnapshot() : RedoSnapshot();
     }
 
     EditStatus StudioEditor::PollDoubleTap(int32_t touchCount, int32_t firstTapCount, bool firstTouchBegan)

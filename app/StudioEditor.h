@@ -306,6 +306,8 @@ namespace studio
         EditStatus RestoreDeletedFrame();
         EditStatus DeleteRestoredFrame();
         void RemoveFrame(int32_t n);
+        // A button's step: the stroke history first, then the snapshot history.
+        EditStatus ButtonStep(bool undo);
         EditStatus InsertAt(int32_t position, PngBytes picture, InsertMode mode);
         EditStatus RefreshThumbnail(int32_t n);
         PngBytes BlankThumbnail();

@@ -259,6 +259,16 @@ namespace
         return kNone;
     }
 
+    // A stroke drawn and ended as the screen does it: the canvas before it and with it go to
+    // the snapshot history.
+    EditStatus DrawStroke(StudioEditor& e, FakeCanvas& c)
+    {
+        e.StrokeBeginning();
+        const StrokeId id = c.Draw();
+        e.BeginStroke(id);
+        return e.TakeUndoSnapshot(id);
+    }
+
     // Thumbnails must show what their frame holds whenever the canvas is not mid-edit.
     void ExpectThumbnailsFollowFrames(const StudioEditor& e)
     {
@@ -785,13 +795,8 @@ TEST(StudioEditorTest, ButtonsAndKeysWalkOneHistory)
                 switch (*p)
                 {
                 case 's':
-                {
-                    editor.StrokeBeginning();
-                    const StrokeId id = canvas.Draw();
-                    editor.BeginStroke(id);
-                    EXPECT_EQ(editor.TakeUndoSnapshot(id), kDone);
+                    EXPECT_EQ(DrawStroke(editor, canvas), kDone);
                     break;
-                }
                 case 'u':
                     EXPECT_EQ(editor.Undo(), kDone);
                     break;
@@ -828,15 +833,16 @@ TEST(StudioEditorTest, DoubleTapUndoesOncePerDoubleTap)
     {
         const char* name;
         int32_t touches, taps;
-        bool began;
+        bool began, panelOpen;
         EditStatus status;
     };
     const Case cases[] = {
-        {"the second tap's touch beginning", 1, 2, true, kDone},
-        {"a single tap", 1, 1, true, kNone},
-        {"a triple tap is no double tap", 1, 3, true, kNone},
-        {"the second tap held or ending acts no more", 1, 2, false, kNone},
-        {"no touch", 0, 2, true, kNone},
+        {"the second tap's touch beginning", 1, 2, true, false, kDone},
+        {"a single tap", 1, 1, true, false, kNone},
+        {"a triple tap is no double tap", 1, 3, true, false, kNone},
+        {"the second tap held or ending acts no more", 1, 2, false, false, kNone},
+        {"no touch", 0, 2, true, false, kNone},
+        {"an open panel blocks it, as it blocks the keys", 1, 2, true, true, kNone},
     };
     for (const Case& c : cases)
     {
@@ -845,26 +851,11 @@ TEST(StudioEditorTest, DoubleTapUndoesOncePerDoubleTap)
         FakeCanvas canvas;
         StudioEditor editor(doc, canvas);
         ASSERT_EQ(editor.NewProject(), kDone);
-        editor.StrokeBeginning();
-        const StrokeId id = canvas.Draw();
-        editor.BeginStroke(id);
-        ASSERT_EQ(editor.TakeUndoSnapshot(id), kDone);
+        ASSERT_EQ(DrawStroke(editor, canvas), kDone);
+        editor.SetSuspended(c.panelOpen);
         EXPECT_EQ(editor.PollDoubleTap(c.touches, c.taps, c.began), c.status);
+        EXPECT_EQ(editor.Run(StudioCommand::AddFrame), c.panelOpen ? kBlocked : kDone);
     }
-    // An open panel blocks it, as it blocks the keys.
-    StudioDocument doc(10);
-    FakeCanvas canvas;
-    StudioEditor editor(doc, canvas);
-    ASSERT_EQ(editor.NewProject(), kDone);
-    editor.StrokeBeginning();
-    const StrokeId id = canvas.Draw();
-    editor.BeginStroke(id);
-    ASSERT_EQ(editor.TakeUndoSnapshot(id), kDone);
-    editor.SetSuspended(true);
-    EXPECT_EQ(editor.PollDoubleTap(1, 2, true), kNone);
-    EXPECT_EQ(editor.Run(StudioCommand::AddFrame), kBlocked);
-    editor.SetSuspended(false);
-    EXPECT_EQ(editor.PollDoubleTap(1, 2, true), kDone);
 }
 
 TEST(StudioEditorTest, DemonstrationRefusesTheEdits)
