@@ -1,13 +1,24 @@
 #pragma once
 // The default GUI skin: the pictures of its 26 textures ("GameSkin/*.png", drawn here as
-// flat colours with a darker frame, so that borders nine-slice) and the look of its twenty
-// styles. The resource packer writes the textures and the skin object made from them and this
-// table (DefaultSkinObject.h).
+// flat colours with a darker frame, so that borders nine-slice, the toggles' as a check box at
+// the left) and the look of its twenty styles. The resource packer writes the textures and the
+// skin object made from them and this table (DefaultSkinObject.h).
 //
 // No state; the tables are constant.
 
 #include <cstdint>
 #include <vector>
+
+enum class DefaultSkinShape : int32_t
+{
+    // The whole texture: a frame around the fill, nine-sliced over the control.
+    kFramed = 0,
+    // A check box in all but the last column and the bottom row, which are clear: a style
+    // border of the texture's width on the left and its height at the top draws the box once at
+    // its own size in the control's top left corner, and the clear texels across the rest, so
+    // the label beside it stays readable.
+    kCheckBox = 1,
+};
 
 struct DefaultSkinTexture
 {
@@ -18,6 +29,7 @@ struct DefaultSkinTexture
     uint8_t frame[4]; // RGBA of the outer `frameWidth` texels
     int32_t frameWidth;
     uint8_t mark[4]; // RGBA of a centre mark (alpha 0: none), toggles' check
+    DefaultSkinShape shape = DefaultSkinShape::kFramed;
 };
 
 // Every texture of the default skin, by ascending local ID (11001..11026).

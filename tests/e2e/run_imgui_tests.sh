@@ -5,7 +5,8 @@
 # GUI.DrawTexture and Graphics.DrawTexture and through a group that cuts it at its edge;
 # a second behaviour's OnGUI throws on every event. Scripted touches click, flip, slide
 # and drag; screenshots check the texels, the default skin's button colours (normal and
-# held) and the clip. The screen is 400 x 300 at scale 1: script points are pixels.
+# held), the toggle's check box beside its readable label and the clip. The screen is
+# 400 x 300 at scale 1: script points are pixels.
 # The white label's glyphs are checked against FreeType's rendering of the same glyphs.
 # usage: run_imgui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE GLYPH_PROBE
 set -u
@@ -84,11 +85,21 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     else
         fail "no screenshot before the touches"
     fi
+    # The toggle (140, 80, 100 x 40), off: its check box at the top left, empty.
+    [ -s "$WORK/normal.png" ] && probe toggle-off "$WORK/normal.png" "147 87=100 100 100" "141 81=20 20 20" "200 115=0 0 0"
     # Held, the button shows its active picture.
     [ -s "$WORK/held.png" ] && probe held "$WORK/held.png" "16 114=40 90 170" "11 100=20 20 20"
     if [ -s "$WORK/after.png" ]; then
         # The window moved by the drag (40, 20): its frame now starts at (50, 240).
         probe after "$WORK/after.png" "16 114=100 100 100" "51 260=15 15 15" "100 262=55 55 65" "20 262=0 0 0"
+        # On, the toggle's mark fills the middle of its 15 x 15 box, and only there: right of the
+        # box the control shows what lies under it, and its label in the text colour stands on it.
+        probe toggle-on "$WORK/after.png" "147 87=240 240 240" "141 81=20 20 20" "145 83=100 100 100" \
+            "157 87=0 0 0" "200 81=0 0 0" "200 115=0 0 0" "235 110=0 0 0"
+        label_points=()
+        for y in $(seq 80 100); do for x in $(seq 158 215); do label_points+=("$x" "$y"); done; done
+        lit=$("$PNG_PROBE" "$WORK/after.png" "${label_points[@]}" | awk -F'[=, ]' 'NR > 1 && $3 >= 200 && $3 == $4 && $4 == $5 { n++ } END { print n + 0 }')
+        [ "$lit" -ge 40 ] || fail "the toggle's label shows $lit light pixels beside its box, expected at least 40"
     else
         fail "no screenshot after the touches"
     fi
