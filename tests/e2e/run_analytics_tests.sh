@@ -54,10 +54,14 @@ requests_after() {
         END { if (r != "") print r }'
 }
 
-# The configuration arrived from the service: the session runs; 300 frames (10 s of the
-# headless clock) let the first retry go also while the worker's file flushes are slow on a
-# busy machine; the shutdown sends what is left.
-printf 'wait log "[Analytics] remote settings completed server=True" max 3000\nwait 300\nquit\n' >"$WORK/up.txt"
+# The configuration arrived from the service: the session runs. The uploads and their retry
+# run on the worker in real time, so each run waits for the worker's own lines: the 503, the
+# retry the service accepts, and the end of the upload that left nothing stored; the shutdown
+# sends what is left. (A waited line may be logged before its wait starts.)
+SETTINGS='wait log "[Analytics] remote settings completed server=True" max 3000'
+ALL_SENT='wait log "[Analytics] upload done, no events left to send" max 30000'
+printf '%s\n' "$SETTINGS" 'wait log "[Analytics] events refused code=503 attempts=1" max 30000' \
+    'wait log "[Analytics] events sent code=200 attempts=2" max 30000' "$ALL_SENT" quit >"$WORK/up.txt"
 # The message locale is the system language the device information reports.
 if LC_ALL= LC_MESSAGES=pt_BR.UTF-8 SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     expect_line "[Analytics] session state=1 new=True"
@@ -100,7 +104,8 @@ fi
 # ends first on a busy machine.)
 offline_session=$(cat "$ARCHIVE"/*/s 2>/dev/null | grep -o '"sessionid":[0-9]*' | head -1)
 before=$(log_lines)
-if SSL_CERT_FILE=$WORK/ca.pem run again 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+printf '%s\n' "$SETTINGS" "$ALL_SENT" quit >"$WORK/again.txt"
+if SSL_CERT_FILE=$WORK/ca.pem run again 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/again.txt"; then
     requests_after "$before" >"$WORK/again.requests"
     out=$WORK/again.requests
     expect_line "POST /events"
@@ -111,10 +116,12 @@ if SSL_CERT_FILE=$WORK/ca.pem run again 0 --bundle "$WORK/up.app" --home "$HOME_
     fi
 fi
 
-# A configuration that turns analytics off: no events at all.
+# A configuration that turns analytics off: no events at all (in 300 frames, 10 s of the
+# headless clock, after the configuration arrived, and at the shutdown).
 printf '{"connect":{"enabled":false},"prefs":{"greeting":"bye"}}\n' >"$WORK/config.json"
+printf '%s\n' "$SETTINGS" 'wait 300' quit >"$WORK/disabled.txt"
 before=$(log_lines)
-if SSL_CERT_FILE=$WORK/ca.pem run disabled 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
+if SSL_CERT_FILE=$WORK/ca.pem run disabled 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/disabled.txt"; then
     requests_after "$before" >"$WORK/disabled.requests"
     out=$WORK/disabled.requests
     expect_line "POST /config"

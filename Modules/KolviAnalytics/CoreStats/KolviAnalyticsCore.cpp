@@ -683,6 +683,18 @@ namespace KolviEngine::Analytics
         m_LastUpdateTime = m_LastFrameTime = t;
     }
 
+    void BaseKolviAnalytics::OnResponse(const std::string&, const std::string&, uint32_t attempts, uint32_t code)
+    {
+        // Code 0: no answer came (no connection, or the request was aborted).
+        const char* outcome = code >= 200 && code < 300 ? "sent" : code == 0 ? "not delivered" : "refused";
+        LogStringFormat("[Analytics] events %s code=%u attempts=%u", outcome, code, attempts);
+    }
+
+    void BaseKolviAnalytics::OnUploadDone()
+    {
+        LogString("[Analytics] upload done, no events left to send");
+    }
+
     void BaseKolviAnalytics::SendAppRunning(BaseAnalyticsEventWithParam& event)
     {
         event.AddParam("local_time_offset", LocalTimeOffsetMs());

@@ -101,7 +101,9 @@ namespace KolviEngine::Analytics
         void OnConfigFileRead(const std::string& fileName, const std::string& content, bool success) override;
         bool SendDispatcherStats() override;
         void OnRequestSent(const std::string&, const std::string&, uint32_t) override {}
-        void OnResponse(const std::string&, const std::string&, uint32_t, uint32_t) override {}
+        // The service's answers and the end of each upload, in the log (from the worker).
+        void OnResponse(const std::string&, const std::string&, uint32_t attempts, uint32_t code) override;
+        void OnUploadDone() override;
         void OnContainerReady(const std::string&, const std::vector<std::string>&, std::vector<int32_t>) override {}
 
         // ContinuousEvent::IContinuousEventOwner

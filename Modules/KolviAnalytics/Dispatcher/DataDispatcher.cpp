@@ -237,6 +237,8 @@ namespace KolviEngine::Analytics
             {
                 CommitSuccess();
                 step = (state != DispatcherState::kShutDown || m_WalkPhase == 2) ? Dispatch(0) : DispatchStep::kStopped;
+                if (step == DispatchStep::kIdle && m_Listener != nullptr)
+                    m_Listener->OnUploadDone();
             }
             break;
         }

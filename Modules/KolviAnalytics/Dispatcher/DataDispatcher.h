@@ -59,6 +59,9 @@ namespace KolviEngine::Analytics
         virtual void OnResponse(const std::string& body, const std::string& url, uint32_t attempts, uint32_t code) = 0;
         virtual void OnContainerReady(const std::string& session, const std::vector<std::string>& events,
                                       std::vector<int32_t> flags) = 0;
+        // An answered request left nothing more stored to send: its events were accepted, or
+        // refused for good and dropped (worker thread).
+        virtual void OnUploadDone() {}
         virtual ~IDataDispatcherListener() = default;
     };
 

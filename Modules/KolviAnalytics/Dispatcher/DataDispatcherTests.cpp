@@ -78,6 +78,8 @@ namespace KolviEngine::Analytics
                 ++responses;
             }
             void OnContainerReady(const std::string&, const std::vector<std::string>&, std::vector<int32_t>) override {}
+            void OnUploadDone() override { ++uploadsDone; }
+            std::atomic<int> uploadsDone{0};
         };
 
         std::string Header(const loopback::Request& r, const char* name)
@@ -238,6 +240,8 @@ namespace KolviEngine::Analytics
         std::string position;
         p >> position;
         EXPECT_EQ(position, "30");
+        // The accepted request left 15 events stored: not the end of the upload.
+        EXPECT_EQ(listener.uploadsDone.load(), 0);
         EXPECT_EQ(ArchivedCount(), 1u);
         EXPECT_EQ(dispatcher.Wait(), 1u);
     }
@@ -299,6 +303,8 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(Settled());
         EXPECT_EQ(dispatcher.Wait(), 0u);
         EXPECT_EQ(endpoint.Count(), 1u);
+        // The dropped batch was the last stored: the upload is over.
+        EXPECT_EQ(listener.uploadsDone.load(), 1);
     }
 
     TEST_F(AnalyticsDataDispatcher, ServerErrorsRetryAfterTheListedWaits)
@@ -314,6 +320,7 @@ namespace KolviEngine::Analytics
             ASSERT_TRUE(WaitFor([&] { return dispatcher.Step() == DispatchStep::kWaiting; }));
             EXPECT_EQ(dispatcher.Wait(), waits[i]);
             EXPECT_EQ(ArchivedCount(), 1u);
+            EXPECT_EQ(listener.uploadsDone.load(), 0);
             // Not a second early.
             Advance(waits[i] - 1);
             EXPECT_EQ(dispatcher.Step(), DispatchStep::kWaiting);
@@ -324,6 +331,8 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(Answered(8));
         ASSERT_TRUE(WaitFor([&] { return ArchivedCount() == 0; }));
         EXPECT_EQ(dispatcher.GetStats().maxRetries, 8u);
+        // The accepted retry left nothing stored: the end of the upload is reported once.
+        ASSERT_TRUE(WaitFor([&] { return listener.uploadsDone.load() == 1; }));
     }
 
     TEST_F(AnalyticsDataDispatcher, TransportFailuresAreRetried)

@@ -318,4 +318,10 @@ namespace KolviEngine::Analytics
         if (m_Listener != nullptr)
             m_Listener->OnContainerReady(session, events, std::move(flags));
     }
+
+    void DispatcherService::OnUploadDone()
+    {
+        if (m_Listener != nullptr)
+            m_Listener->OnUploadDone();
+    }
 } // namespace KolviEngine::Analytics

@@ -40,6 +40,7 @@ namespace KolviEngine::Analytics
         virtual void OnResponse(const std::string& body, const std::string& url, uint32_t attempts, uint32_t code) = 0;
         virtual void OnContainerReady(const std::string& session, const std::vector<std::string>& events,
                                       std::vector<int32_t> flags) = 0;
+        virtual void OnUploadDone() {}
         virtual ~IDispatcherServiceListener() = default;
     };
 
@@ -106,6 +107,7 @@ namespace KolviEngine::Analytics
         void OnResponse(const std::string& body, const std::string& url, uint32_t attempts, uint32_t code) override;
         void OnContainerReady(const std::string& session, const std::vector<std::string>& events,
                               std::vector<int32_t> flags) override;
+        void OnUploadDone() override;
 
       private:
         static void ReadFileJob(void* record);
