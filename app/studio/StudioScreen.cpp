@@ -45,10 +45,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 
 using namespace xk::literals;
 
@@ -214,6 +217,29 @@ namespace Studio
             return bytes;
         }
 
+        // Logs the main thread's processor time of a capture that stores a picture (what the
+        // commit benchmark reads).
+        struct CaptureTimer
+        {
+            explicit CaptureTimer(bool picture) : picture(picture), start(ThreadMs()) {}
+            ~CaptureTimer()
+            {
+                if (!picture)
+                    return;
+                char text[64];
+                std::snprintf(text, sizeof text, "[Studio] capture %.3f ms", ThreadMs() - start);
+                Log(text);
+            }
+            static double ThreadMs()
+            {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+            }
+            bool picture;
+            double start;
+        };
+
         // The editor's canvas: the screen's textures, strokes and logs.
         class ScreenCanvas final : public studio::StudioCanvas
         {
@@ -228,29 +254,90 @@ namespace Studio
             bool IsStrokeAlive(studio::StrokeId s) const override { return m_Screen->IsStrokeAlive(int32_t(s)); }
             void SetStrokeVisible(studio::StrokeId s, bool visible) override
             {
-                m_Screen->SetStrokeVisible(int32_t(s), visible);
+                const int32_t id = int32_t(s);
+                std::erase(m_Hidden, id);
+                if (!visible)
+                    m_Hidden.push_back(id);
+                // A finished stroke is in the canvas texture: the texture is drawn anew without it.
+                if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject()->GetInstanceID() == id)
+                    m_Screen->SetStrokeVisible(id, visible);
+                else
+                    Redraw();
             }
-            void DestroyStrokes() override { m_Screen->DestroyLiveStrokes(); }
-            // One read-back; the encodes run on the job system. The read-back texture, uploaded
-            // once, is what the frame view and the onion skins show until the frame changes.
+            void DestroyStrokes() override
+            {
+                m_Screen->DestroyLiveStrokes();
+                m_Hidden.clear();
+                // What the canvas shows stays, strokes and all, now as the canvas's own picture.
+                if (m_CanvasTexture)
+                {
+                    m_Base = m_CanvasTexture;
+                    m_BaseOwned = m_CanvasOwned;
+                    m_CanvasTexture = nullptr;
+                    m_CanvasOwned = false;
+                }
+            }
+
+            // The finished strokes go into the canvas texture (the frame view's picture with them)
+            // and stop rendering as lines; the stroke being drawn, if any, stays a line.
+            void BakeStrokes()
+            {
+                if (!m_Screen->strokeContainer || !m_Screen->frameView)
+                    return;
+                // A dripping stroke stays a line: its drips run on after the stroke ends.
+                std::vector<Ref<KolviEngine::GameObject>> dripping;
+                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+                for (int32_t i = 0; i < container->get_childCount(); ++i)
+                {
+                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+                    if (stroke->get_activeSelf() && Drips(stroke))
+                    {
+                        stroke->SetActive(false);
+                        dripping.push_back(stroke);
+                    }
+                }
+                Ref<Texture2D> canvas = m_Screen->RenderCanvas();
+                for (const Ref<KolviEngine::GameObject>& stroke : dripping)
+                    stroke->SetActive(true);
+                if (!canvas)
+                    return;
+                canvas->Apply(false, false);
+                ShowCanvas(canvas);
+                SetLinesActive(false);
+            }
+
+            // One read-back at most (none when the canvas texture already holds every stroke);
+            // the encodes run on the job system. The canvas's texture, uploaded once, is what the
+            // frame view and the onion skins show until the frame changes.
             studio::CanvasCapture Capture(bool picture, bool thumbnail) override
             {
+                const CaptureTimer timer(picture);
                 studio::CanvasCapture c;
-                Ref<Texture2D> canvas = m_Screen->RenderCanvas();
+                const bool baked = m_CanvasTexture && !AnyLineActive();
+                Ref<Texture2D> canvas = baked ? m_CanvasTexture : m_Screen->RenderCanvas();
                 if (!canvas)
                     return c;
-                Ref<xk::Array<uint8_t>> raw = canvas->GetRawTextureData();
+                // Straight from the texture's memory: a managed copy of 3.7 MB a commit woke the
+                // collector.
+                const Kolvi::Collections::NativeArray<uint8_t> raw = canvas->GetRawTextureData<uint8_t>();
+                const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
                 std::vector<uint8_t> rgba;
-                if (raw && raw->get_Length() > 0)
-                {
-                    const uint8_t* first = &raw->at_unchecked(0);
-                    rgba.assign(first, first + raw->get_Length());
-                }
+                if (first && raw.get_Length() > 0)
+                    rgba.assign(first, first + raw.get_Length());
                 studio::CanvasEncodes::StandIns s = m_Encodes.Start(std::move(rgba), uint32_t(canvas->get_width()),
                                                                     uint32_t(canvas->get_height()), picture, thumbnail);
                 c.picture = s.picture;
                 c.thumbnail = s.thumbnail;
-                if (c.picture)
+                if (baked)
+                {
+                    // The cache takes the texture over; the canvas keeps showing it.
+                    if (c.picture && m_CanvasOwned)
+                    {
+                        Adopt(c.picture, canvas);
+                        m_CanvasOwned = false;
+                    }
+                }
+                else if (c.picture)
                 {
                     canvas->Apply(false, false);
                     Adopt(c.picture, canvas);
@@ -289,7 +376,12 @@ namespace Studio
             void ShowPicture(const PngBytes& picture) override
             {
                 showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
-                m_Screen->ShowTexture(m_Screen->frameView, picture ? Cached(picture) : m_Screen->blankTexture);
+                DropCanvas();
+                SetBase(picture ? Cached(picture) : m_Screen->blankTexture, false);
+                m_Screen->ShowTexture(m_Screen->frameView, m_Base);
+                // Strokes kept over a new picture (a save keeps them) are drawn over it anew.
+                if (HasFinishedLines())
+                    Redraw();
             }
             void ShowOnions(const PngBytes& previous, const PngBytes& next) override
             {
@@ -338,6 +430,7 @@ namespace Studio
                     break;
                 case studio::StripEdit::ThumbnailChanged:
                     strip->ThumbnailChanged(frame);
+                    Log("[Studio] thumbnail of frame " + std::to_string(frame));
                     break;
                 case studio::StripEdit::Highlighted:
                     strip->HighlightItem(frame);
@@ -377,10 +470,11 @@ namespace Studio
                     strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted",
                                         kFeedbackSeconds);
             }
-            // Drops every decoded texture (the scene ends); the encodes still running are waited
-            // for, their pictures settled into the frames.
+            // Drops every decoded texture (the scene ends).
             void ForgetTextures()
             {
+                DropCanvas();
+                SetBase(nullptr, false);
                 std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
                 m_Ahead.Clear();
             }
@@ -434,10 +528,19 @@ namespace Studio
             // The least recently used slot, its old texture destroyed.
             Ref<Texture2D>& FreeSlot(const PngBytes& png)
             {
-                size_t victim = 0;
-                for (size_t i = 1; i < m_Slots.size(); ++i)
-                    if (m_Slots[i].used < m_Slots[victim].used)
+                // Never a texture on screen (the frame view's, the canvas's, the onions').
+                auto shown = [&](size_t i)
+                {
+                    const Ref<Texture2D>& t = m_Screen->decoded->at_unchecked(int32_t(i));
+                    return (m_Slots[i].key && (m_Slots[i].key == m_Previous || m_Slots[i].key == m_Next)) ||
+                           (t && (t.raw() == m_Base.raw() || t.raw() == m_CanvasTexture.raw()));
+                };
+                size_t victim = m_Slots.size();
+                for (size_t i = 0; i < m_Slots.size(); ++i)
+                    if (!shown(i) && (victim == m_Slots.size() || m_Slots[i].used < m_Slots[victim].used))
                         victim = i;
+                if (victim == m_Slots.size())
+                    victim = 0;
                 Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
                 if (slot)
                     KolviEngine::Object::Destroy(slot);
@@ -448,6 +551,86 @@ namespace Studio
 
             // A capture's texture becomes the picture's.
             void Adopt(const PngBytes& png, const Ref<Texture2D>& texture) { FreeSlot(png) = texture; }
+
+            // The frame view shows `canvas`: the base picture with the finished strokes.
+            void ShowCanvas(const Ref<Texture2D>& canvas)
+            {
+                DropCanvas();
+                m_CanvasTexture = canvas;
+                m_CanvasOwned = true;
+                m_Screen->ShowTexture(m_Screen->frameView, canvas);
+            }
+            void DropCanvas()
+            {
+                if (m_CanvasTexture && m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
+                    KolviEngine::Object::Destroy(m_CanvasTexture);
+                m_CanvasTexture = nullptr;
+                m_CanvasOwned = false;
+            }
+            void SetBase(const Ref<Texture2D>& base, bool owned)
+            {
+                if (m_Base && m_BaseOwned && m_Base.raw() != base.raw())
+                    KolviEngine::Object::Destroy(m_Base);
+                m_Base = base;
+                m_BaseOwned = owned;
+            }
+
+            static bool Drips(const Ref<KolviEngine::GameObject>& stroke)
+            {
+                Ref<StrokeRenderer> renderer = stroke->GetComponent<StrokeRenderer>();
+                return renderer && renderer->drip;
+            }
+            bool Hidden(int32_t id) const { return std::find(m_Hidden.begin(), m_Hidden.end(), id) != m_Hidden.end(); }
+            // Every finished stroke's line on or off (the stroke being drawn keeps its line).
+            void SetLinesActive(bool active)
+            {
+                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+                for (int32_t i = 0; i < container->get_childCount(); ++i)
+                {
+                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+                    if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject().raw() == stroke.raw())
+                        continue;
+                    stroke->SetActive((active || Drips(stroke)) && !Hidden(stroke->GetInstanceID()));
+                }
+            }
+            bool AnyLineActive() const
+            {
+                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+                    if (container->GetChild(i)->get_gameObject()->get_activeSelf())
+                        return true;
+                return false;
+            }
+            bool HasFinishedLines() const
+            {
+                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+                {
+                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+                    if (!stroke->get_activeSelf() && !Hidden(stroke->GetInstanceID()))
+                        return true;
+                }
+                return false;
+            }
+            // The canvas texture drawn anew: the base picture and every stroke not undone, in order.
+            void Redraw()
+            {
+                if (!m_Screen->strokeContainer)
+                    return;
+                DropCanvas();
+                m_Screen->ShowTexture(m_Screen->frameView, m_Base);
+                SetLinesActive(true);
+                if (HasVisibleStrokes())
+                    BakeStrokes();
+            }
+            bool HasVisibleStrokes() const
+            {
+                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+                    if (!Hidden(container->GetChild(i)->get_gameObject()->GetInstanceID()))
+                        return true;
+                return false;
+            }
 
             // The picture's texture from the cache, decoded into the least recently used slot
             // (its old texture destroyed first) when it is not there.
@@ -516,6 +699,12 @@ namespace Studio
             PngBytes m_Blank, m_Previous, m_Next;
             studio::DecodeAhead m_Ahead{3};
             studio::CanvasEncodes m_Encodes;
+            // The frame view's picture (a cached picture, the blank texture, or the canvas texture
+            // of strokes since dropped) and, over it, the canvas texture with the finished strokes.
+            Ref<Texture2D> m_Base, m_CanvasTexture;
+            bool m_BaseOwned = false, m_CanvasOwned = false;
+            // The strokes undone (their lines stay, for redo).
+            std::vector<int32_t> m_Hidden;
             bool m_OnionsVisible = true;
         };
 
@@ -533,7 +722,16 @@ namespace Studio
             bool backgroundHidden = false;
             // The user's eye button: the background hidden outside background mode.
             bool backgroundOff = false;
+            // Commands given while an add, copy, paste, insert or delete finishes its animation:
+            // they run, in order, once it has (not dropped without a word).
+            struct Queued
+            {
+                std::string what;
+                std::function<studio::EditStatus()> run;
+            };
+            std::deque<Queued> queued;
         };
+        constexpr size_t kMaxQueued = 8;
         std::unique_ptr<Session> s_Session;
 
         const char* CommandName(studio::StudioCommand c)
@@ -862,7 +1060,16 @@ namespace Studio
             return;
         const studio::StrokeId id = studio::StrokeId(uint32_t(currentStroke->get_gameObject()->GetInstanceID()));
         currentStroke = nullptr;
+        if (!s_Session)
+            return;
+        // The stroke is drawn into the canvas texture once; from now on it costs no frame time.
+        s_Session->canvas.BakeStrokes();
         AfterCommand("undo snapshot taken", int(s_Session->editor.TakeUndoSnapshot(id)), false);
+        // The strip shows the frame as it stands after every stroke (the demonstration's strokes
+        // and background mode's are not the frame's).
+        studio::StudioEditor& editor = s_Session->editor;
+        if (!editor.backgroundMode() && !editor.demonstrationRunning() && !editor.blocked())
+            editor.RefreshCurrentThumbnail();
     }
 
     void StudioScreen::RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name)
@@ -888,6 +1095,14 @@ namespace Studio
             s_Session->editor.FeedbackFinished();
         }
         s_Session->editor.SetSuspended(suspended);
+        // One queued command a frame, each once the one before has settled.
+        if (!s_Session->queued.empty() && !s_Session->editor.blocked())
+        {
+            Session::Queued next = std::move(s_Session->queued.front());
+            s_Session->queued.pop_front();
+            const bool wasPlaying = s_Session->editor.isPlaying();
+            AfterCommand(next.what.c_str(), int(next.run()), wasPlaying);
+        }
         PollShortcuts();
         RefreshButton(undoButton, s_Session->editor.undoInteractable(), "undo");
         RefreshButton(redoButton, s_Session->editor.redoInteractable(), "redo");
@@ -1007,10 +1222,26 @@ namespace Studio
                     ProjectStore::instance->SaveWithoutNavigation();
                 continue;
             }
-            const bool wasPlaying = s_Session->editor.isPlaying();
-            const studio::EditStatus status = s_Session->editor.Run(command);
-            AfterCommand(CommandName(command), int(status), wasPlaying);
+            RunOrQueue(CommandName(command), [command] { return s_Session->editor.Run(command); });
         }
+    }
+
+    void StudioScreen::RunOrQueue(const char* what, std::function<studio::EditStatus()> command)
+    {
+        studio::StudioEditor& editor = s_Session->editor;
+        if (editor.settling() || !s_Session->queued.empty())
+        {
+            if (s_Session->queued.size() < kMaxQueued)
+            {
+                s_Session->queued.push_back({what, std::move(command)});
+                Log(std::string("[Studio] ") + what + ": queued");
+            }
+            else
+                Log(std::string("[Studio] ") + what + ": " + studio::EditStatusText(studio::EditStatus::Blocked));
+            return;
+        }
+        const bool wasPlaying = editor.isPlaying();
+        AfterCommand(what, int(command()), wasPlaying);
     }
 
     void StudioScreen::AfterCommand(const char* what, int status, bool wasPlaying)
@@ -1075,17 +1306,17 @@ namespace Studio
 
     void StudioScreen::AddFrame()
     {
-        AfterCommand("add frame", int(s_Session->editor.AppendAndAdvance()), false);
+        RunOrQueue("add frame", [] { return s_Session->editor.AppendAndAdvance(); });
     }
 
     void StudioScreen::DeleteCurrent()
     {
-        AfterCommand("delete", int(s_Session->editor.DeleteCurrent()), false);
+        RunOrQueue("delete", [] { return s_Session->editor.DeleteCurrent(); });
     }
 
     void StudioScreen::Duplicate()
     {
-        AfterCommand("duplicate", int(s_Session->editor.Duplicate()), false);
+        RunOrQueue("duplicate", [] { return s_Session->editor.Duplicate(); });
     }
 
     void StudioScreen::AddFrameForDemo()
@@ -1100,12 +1331,12 @@ namespace Studio
 
     void StudioScreen::PreviousFrame()
     {
-        AfterCommand("previous frame", int(s_Session->editor.Run(studio::StudioCommand::PreviousFrame)), false);
+        RunOrQueue("previous frame", [] { return s_Session->editor.Run(studio::StudioCommand::PreviousFrame); });
     }
 
     void StudioScreen::NextFrame()
     {
-        AfterCommand("next frame", int(s_Session->editor.Run(studio::StudioCommand::NextFrame)), false);
+        RunOrQueue("next frame", [] { return s_Session->editor.Run(studio::StudioCommand::NextFrame); });
     }
 
     void StudioScreen::TogglePlay()
@@ -1503,6 +1734,7 @@ namespace Studio
 
     void StudioScreen::NewProject()
     {
+        s_Session->queued.clear();
         AfterCommand("new project", int(s_Session->editor.NewProject()), false);
     }
 
@@ -1648,12 +1880,12 @@ namespace Studio
 
     void StudioScreen::CopyCurrent()
     {
-        AfterCommand("copy frame", int(s_Session->editor.CopyCurrent()), false);
+        RunOrQueue("copy frame", [] { return s_Session->editor.CopyCurrent(); });
     }
 
     void StudioScreen::PasteCurrent()
     {
-        AfterCommand("paste frame", int(s_Session->editor.PasteCurrent()), false);
+        RunOrQueue("paste frame", [] { return s_Session->editor.PasteCurrent(); });
     }
 
     void StudioScreen::RefreshBackgroundLayer()

@@ -29,6 +29,7 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
+#include <functional>
 #include <string>
 
 namespace KolviEngine
@@ -44,6 +45,7 @@ namespace KolviEngine::UI
 } // namespace KolviEngine::UI
 namespace studio
 {
+    enum class EditStatus;
     struct DecodedPicture;
     class StudioEditor;
 } // namespace studio
@@ -303,6 +305,8 @@ namespace Studio
         void PollShortcuts();
         // The button is live exactly when `on`; a change is logged ("undo button off").
         void RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name);
+        // Runs the command now, or, while an edit finishes its animation, queues it (logged).
+        void RunOrQueue(const char* what, std::function<studio::EditStatus()> command);
         void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches();
         void PushRecentColour(KolviEngine::Color colour);

@@ -1051,4 +1051,32 @@ else
     echo "skipped: window (no xvfb-run or xdotool)"
 fi
 
+# The strip's thumbnail of the current frame follows each stroke as it ends; commands pressed
+# while an add or a copy animates are queued and run once it has ended, in order.
+cat >"$WORK/queue.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 425
+move 1 900 425 over 10
+up 1
+wait log "[Studio] thumbnail of frame 1"
+screenshot $WORK/queue-thumbnail.png
+wait 1
+key return
+key return
+wait log "[Studio] frame added 3"
+wait log "[Studio] strip settled"
+key ctrl+c
+key left
+wait log "[Studio] previous frame: done frame=2/3"
+quit
+SCRIPT
+if run queue 0 --bundle "$APP" --home "$WORK/home-queue" --screen 1920x1080@1 --script "$WORK/queue.ks"; then
+    expect_order "[Studio] stroke 1 ended" "[Studio] thumbnail of frame 1" "[Studio] frame added 2"
+    expect_order "[Studio] frame added 2" "[Studio] add frame: queued" "[Studio] frame added 3" "[Studio] copied 3" \
+        "[Studio] previous frame: queued" "[Studio] previous frame: done frame=2/3"
+    expect_no_line "another edit is under way"
+    expect_line "errors=0"
+fi
+
 finish_cases "all studio cases passed"
