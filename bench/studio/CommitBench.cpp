@@ -1,0 +1,169 @@
+// A commit's main-thread time: kolvi-player headless on the studio bundle at 1920x1080, a new
+// project past the guided demonstration, ten frames each drawn with three strokes and committed
+// by the add-frame key, then saved. The main thread's processor time of the commit's capture as
+// the studio logs it (capture_cpu_ms, capture_ratio), and of each add's whole frame (the frame
+// the add was logged in, less the median frame without a commit or a stroke's end: ratio),
+// beside libpng writing the same 1280x720 pictures (read back from the saved project) at the
+// same settings (8-bit RGBA, zlib level 1, the Sub filter on every row) on one thread; medians,
+// with the ratio. The aim: at most 0.5x (the encode runs on the job system). The frames a
+// stroke ends in (its one read-back into the canvas texture) are reported beside.
+#include "app/project/ProjectFile.h"
+#include "bench/support/StudioRun.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+
+namespace
+{
+    using benchsupport::StudioLog;
+    constexpr int kCommits = 10;
+
+    double Median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    bool DecodePng(const std::vector<uint8_t>& png, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h)
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        w = image.width;
+        h = image.height;
+        return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    }
+
+    void Append(png_structp png, png_bytep data, png_size_t size)
+    {
+        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+        out->insert(out->end(), data, data + size);
+    }
+
+    // libpng's own writer at the studio's settings.
+    bool EncodeReference(const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h, std::vector<uint8_t>& out)
+    {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!info || setjmp(png_jmpbuf(png)))
+        {
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        out.clear();
+        png_set_write_fn(png, &out, Append, nullptr);
+        png_set_compression_level(png, 1);
+        png_set_filter(png, 0, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (uint32_t y = 0; y < h; ++y)
+            png_write_row(png, const_cast<png_bytep>(&rgba[size_t(h - 1 - y) * w * 4]));
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
+
+    void BM_Commit(benchmark::State& state)
+    {
+        std::string script = benchsupport::kOpenStudio;
+        for (int frame = 1; frame <= kCommits; ++frame)
+        {
+            for (int s = 1; s <= 3; ++s)
+                script += benchsupport::StrokeScript(s, 360 + 40 * frame, 1500 - 30 * s, 200 + 60 * s + 20 * frame, 12);
+            script += "key return\nwait log \"[Studio] frame added " + std::to_string(frame + 1) +
+                      "\"\nwait log \"[Studio] strip settled\"\n";
+        }
+        script += "key ctrl+s\nwait log \"[Project] saved\"\nquit\n";
+        const std::string work = "studio_commit_bench-work";
+        std::vector<double> commits, ends, idle, reference, captures;
+        for (auto _ : state)
+        {
+            StudioLog log;
+            if (!benchsupport::RunStudio(work, script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO, KOLVI_BENCH_BOOT_SCENE,
+                                         log))
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            // Which frames carried a commit or a stroke's end; the rest after the studio is up
+            // (past its first frames) are the baseline.
+            std::vector<size_t> commitFrames, endFrames;
+            for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
+            {
+                size_t at = 0;
+                double cpu = 0, wall = 0;
+                const bool commit = log.lines[i].find("[Studio] frame added") != std::string::npos;
+                const bool end = log.lines[i].find(" ended points=") != std::string::npos;
+                if ((commit || end) && log.FrameAfter(i, cpu, wall, &at))
+                    (commit ? commitFrames : endFrames).push_back(at);
+                // The commit's own share: the capture's read of the canvas and the hand-over to
+                // the encode job.
+                double ms = 0;
+                if (const size_t p = log.lines[i].find("[Studio] capture ");
+                    p != std::string::npos &&
+                    std::sscanf(log.lines[i].c_str() + p, "[Studio] capture %lf ms", &ms) == 1)
+                    captures.push_back(ms);
+            }
+            int counted = 0;
+            for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
+            {
+                double cpu = 0, wall = 0;
+                size_t at = 0;
+                if (!log.FrameAfter(i, cpu, wall, &at) || at != i)
+                    continue;
+                if (std::find(commitFrames.begin(), commitFrames.end(), i) != commitFrames.end())
+                    commits.push_back(cpu);
+                else if (std::find(endFrames.begin(), endFrames.end(), i) != endFrames.end())
+                    ends.push_back(cpu);
+                else if (++counted > 10)
+                    idle.push_back(cpu);
+            }
+            // The same pictures, encoded by libpng on this thread.
+            std::ifstream in(work + "/home/Documents/Project0.kolvi", std::ios::binary);
+            const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            studio::Project project;
+            if (!studio::ReadProjectFile(file.data(), file.size(), project) || project.frames.size() < kCommits)
+            {
+                state.SkipWithError("the saved project does not read");
+                return;
+            }
+            for (int f = 0; f < kCommits; ++f)
+            {
+                std::vector<uint8_t> rgba, png;
+                uint32_t w = 0, h = 0;
+                if (!DecodePng(project.frames[size_t(f)].image, rgba, w, h) || w != 1280 || h != 720)
+                {
+                    state.SkipWithError("a saved picture is not 1280x720");
+                    return;
+                }
+                const auto t0 = std::chrono::steady_clock::now();
+                EncodeReference(rgba, w, h, png);
+                reference.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                benchmark::DoNotOptimize(png.data());
+            }
+            state.SetIterationTime(Median(commits) / 1000.0);
+        }
+        const double commit = Median(commits) - Median(idle), libpng = Median(reference);
+        state.counters["capture_cpu_ms"] = Median(captures);
+        state.counters["capture_ratio"] = libpng > 0 ? Median(captures) / libpng : 0;
+        state.counters["commits"] = double(commits.size());
+        state.counters["commit_frame_cpu_ms"] = Median(commits);
+        state.counters["plain_frame_cpu_ms"] = Median(idle);
+        state.counters["stroke_end_frame_cpu_ms"] = Median(ends);
+        state.counters["commit_cpu_ms"] = commit;
+        state.counters["libpng_ms"] = libpng;
+        state.counters["ratio"] = libpng > 0 ? commit / libpng : 0;
+    }
+    BENCHMARK(BM_Commit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
