@@ -15,27 +15,18 @@
 
 #include "bench/support/BenchOnce.h"
 #include "app/StudioEditor.h"
-#include "app/home/HomeNames.h"
 #include "bench/support/LineArt.h"
+#include "bench/support/StudioRun.h"
 #include "tests/support/PngEncode.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -173,80 +164,31 @@ namespace
         double cpuMs = 0, wallMs = 0;
     };
 
-    // The data version the bundle's boot asks for ("requiredDataVersion" of its boot scene);
-    // a home whose preferences hold a lower one is cleared at start.
-    int RequiredDataVersion()
-    {
-        std::ifstream in(KOLVI_BENCH_BOOT_SCENE);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t key = text.find("\"requiredDataVersion\"");
-        const size_t colon = key == std::string::npos ? key : text.find(':', key);
-        return colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
-    }
-
-    // A fresh home whose user has seen the demonstration: the first new project opens for
-    // drawing at once.
-    void SeedHome(const std::string& home)
-    {
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home + "/Library/Preferences");
-        std::ofstream(home + "/Library/Preferences/com.kolvi.studio.json")
-            << "{\"" << home::kDataVersionKey << "\":" << RequiredDataVersion() << ",\"" << home::kNewProjectCounterKey
-            << "\":2}\n";
-    }
-
-    // The studio run with the script; false when it failed, reported no frames or did not
-    // log `mustLog`.
+    // The studio run with the script on a home past the demonstration; false when it failed,
+    // reported no frames or did not log `mustLog`.
     bool StudioFrameFigures(const std::string& script, const std::string& mustLog, FrameFigures& out)
     {
         // Beside the benchmark program, whose own name this folder must not take.
-        const std::string work = "studio_screen_bench-work";
-        mkdir(work.c_str(), 0755);
-        SeedHome(work + "/home");
-        const std::string scriptPath = work + "/run.ks", log = work + "/run.log";
-        std::ofstream(scriptPath) << script;
-        std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle", KOLVI_BENCH_STUDIO, "--home",
-                                         work + "/home",     "--screen", "1920x1080@1",      "--frame-stats",
-                                         "--script",         scriptPath};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        benchsupport::StudioLog log;
+        if (!benchsupport::RunStudio("studio_screen_bench-work", script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO,
+                                     KOLVI_BENCH_BOOT_SCENE, log))
             return false;
-        std::ifstream in(log);
-        std::string line;
-        bool ready = false, logged = mustLog.empty();
+        if (!mustLog.empty() && log.Find(mustLog) == log.lines.size())
+            return false;
         int timed = 0, after = 0;
         FrameFigures sum;
-        while (std::getline(in, line))
+        for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
         {
-            if (line.find("[Studio] ready") != std::string::npos)
-                ready = true;
-            if (!mustLog.empty() && line.find(mustLog) != std::string::npos)
-                logged = true;
-            unsigned long long frame = 0;
             double cpu = 0, wall = 0;
-            if (ready &&
-                std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &cpu,
-                            &wall) == 3 &&
-                ++after > 10)
+            size_t at = 0;
+            if (log.FrameAfter(i, cpu, wall, &at) && at == i && ++after > 10)
             {
                 sum.cpuMs += cpu;
                 sum.wallMs += wall;
                 ++timed;
             }
         }
-        if (timed == 0 || !logged)
+        if (timed == 0)
             return false;
         out.cpuMs = sum.cpuMs / timed;
         out.wallMs = sum.wallMs / timed;
