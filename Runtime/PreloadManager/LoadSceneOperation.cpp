@@ -60,8 +60,13 @@ void LoadSceneOperation::Perform()
 
     // The shared-assets file names, in its PreloadData, the assets to read ahead of it.
     std::vector<int32_t> preload;
+    Mutex& loadingLock = pm.GetLoadingMutex();
     if (!shared.empty())
     {
+        // The main thread integrates what this load produced (registering an object writes
+        // the runtime type index its type is read from) under the loading lock: hold it
+        // until the object's type has been read.
+        Mutex::AutoLock readingTheObject(loadingLock);
         const int32_t preloadID = pm.PathAndLocalIDToInstanceID(shared.c_str(), 1);
         Object* object = preloadID != 0 ? FindObjectByInstanceID(preloadID) : nullptr;
         if (object == nullptr && preloadID != 0)
@@ -74,7 +79,6 @@ void LoadSceneOperation::Perform()
     // the time-slice queue ahead of them. Global managers in a level file are not loaded.
     std::vector<int64_t> storedIDs;
     std::vector<const Kolvi::Type*> storedTypes;
-    Mutex& loadingLock = pm.GetLoadingMutex();
     loadingLock.Lock();
     pm.GetLoadableObjects(m_LevelPath.c_str(), storedIDs, storedTypes);
     loadingLock.Unlock();
