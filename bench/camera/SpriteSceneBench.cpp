@@ -21,6 +21,7 @@
 //     submission time per frame and the device's draw calls.
 
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ChildProcess.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
@@ -138,23 +139,8 @@ namespace
 
     int Run(const std::vector<std::string>& args, bool quiet)
     {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (quiet)
-        {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        }
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const char* discard = quiet ? "/dev/null" : nullptr;
+        return benchsupport::RunChild(args, discard, discard);
     }
 
     // A baked bundle of the bundle and scene descriptions with the engine's built-in shaders
@@ -253,20 +239,7 @@ namespace
         const std::string log = app + std::string(option) + ".log";
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER,     "--bundle", app,    "--home",        home,  "--frames",
                                          std::to_string(frames), "--screen", screen, "--frame-stats", option};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (benchsupport::RunChild(args, log.c_str(), "/dev/null") != 0)
             return false;
         std::ifstream in(log);
         std::string line;

@@ -8,6 +8,7 @@
 // The figure to compare: (home_100 - home_0) against libpng's time, the projects' share of
 // the opening beside decoding their previews alone (aim: within 1.5x).
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ChildProcess.h"
 #include "app/home/GalleryPreview.h"
 #include "app/project/ProjectFile.h"
 #include "bench/support/LineArt.h"
@@ -133,20 +134,7 @@ namespace
                                      "previews\" max 600\nwait 30\nquit\n";
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",    KOLVI_BENCH_STUDIO, "--home",   home,
                                          "--screen",         "1920x1080@1", "--frame-stats",    "--script", scriptPath};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (benchsupport::RunChild(args, log.c_str(), "/dev/null") != 0)
             return -1;
         // Frame stats close each frame: sum the frames from the one holding the load line to
         // the one holding the last preview line.

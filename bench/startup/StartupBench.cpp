@@ -3,6 +3,7 @@
 // fresh process, timed by the wall clock from spawn to exit. The goal is a player within
 // 1.2x of the reference; the ratio of the two figures is the start-up's own cost.
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -22,23 +23,7 @@ namespace
     // be started or ended by a signal.
     int RunProcess(const std::vector<std::string>& arguments)
     {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        return benchsupport::RunChild(arguments, "/dev/null", "/dev/null");
     }
 
     void RunEach(benchmark::State& state, const std::vector<std::string>& arguments)

@@ -6,6 +6,7 @@
 // ignores the touch), so a bench's strokes are its own: the preferences hold the boot scene's
 // data version and the new-project counter at 2, as tests/e2e's seed_studio_home writes them.
 #include "app/home/HomeNames.h"
+#include "bench/support/ChildProcess.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -80,24 +81,12 @@ namespace benchsupport
         std::ofstream(scriptPath) << script;
         std::vector<std::string> args = {player,     "--bundle",    bundle,          "--home",   work + "/home",
                                          "--screen", "1920x1080@1", "--frame-stats", "--script", scriptPath};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const int status = RunChild(args, log.c_str(), "/dev/null");
         std::ifstream in(log);
         out.lines.clear();
         for (std::string line; std::getline(in, line);)
             out.lines.push_back(line);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return status == 0;
     }
 
     // A stroke of `points` points from (x0, y) to (x1, y), and the wait for its end.
