@@ -26,4 +26,13 @@ namespace studio
         maxY = (safe.y + safe.height) / h;
         return true;
     }
+
+    bool CameraSizeForUiScale(float referenceSize, float screenHeight, float referenceHeight, float uiScale,
+                              float& size)
+    {
+        if (!(referenceSize > 0) || !(screenHeight > 0) || !(referenceHeight > 0) || !(uiScale > 0))
+            return false;
+        size = referenceSize * screenHeight / (referenceHeight * uiScale);
+        return true;
+    }
 } // namespace studio

@@ -31,6 +31,14 @@ namespace studio
     bool PanelSafeAnchors(const PixelRect& safe, float screenWidth, float screenHeight, float& minX, float& minY,
                           float& maxX, float& maxY);
 
+    // The orthographic size that gives a camera the same scale as a UI scaled by `uiScale`
+    // from a reference of height `referenceHeight`: `referenceSize` at the reference's own
+    // scale, larger where the UI shrinks to keep its whole reference on a narrower screen, so
+    // the world keeps its place between the UI's controls. False for a size, height or scale
+    // that is not positive.
+    bool CameraSizeForUiScale(float referenceSize, float screenHeight, float referenceHeight, float uiScale,
+                              float& size);
+
     // The controller's refresh triggers: bit value 2 is the wake callback; 4, 8, 16 and 32 the
     // four further callbacks. True when `triggers` and `bit` share a set bit.
     constexpr bool HasTrigger(uint32_t triggers, uint32_t bit)

@@ -91,6 +91,34 @@ TEST(SafeAreaTest, ViewportsAndAnchorsFollowTheSafeArea)
     }
 }
 
+TEST(SafeAreaTest, CameraSizeFollowsTheUiScale)
+{
+    struct Case
+    {
+        const char* name;
+        float screenHeight, uiScale;
+        bool ok;
+        float size;
+    };
+    // A 1920 x 1080 reference kept whole on the screen: the UI's scale is the smaller of the
+    // two ratios.
+    const Case cases[] = {
+        {"the reference screen", 1080, 1, true, 5.4f},
+        {"16:9 at twice the pixels", 2160, 2, true, 5.4f},
+        {"4:3, narrower than the reference", 3072, 4096.0f / 1920, true, 7.2f},
+        {"a screen of no height", 0, 1, false, 0},
+        {"a UI of no scale", 1080, 0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float size = -1;
+        EXPECT_EQ(CameraSizeForUiScale(5.4f, c.screenHeight, 1080, c.uiScale, size), c.ok);
+        if (c.ok)
+            EXPECT_NEAR(size, c.size, 1e-4f);
+    }
+}
+
 TEST(SafeAreaTest, TriggersShareBits)
 {
     EXPECT_FALSE(HasTrigger(0, 2));

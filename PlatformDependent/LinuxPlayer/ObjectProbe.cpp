@@ -21,6 +21,32 @@
 #include "managed/ui/RawImage.h"
 
 #include <algorithm>
+#include <cstdio>
+
+namespace
+{
+    UI::Canvas* CanvasOf(Transform* transform)
+    {
+        UI::Canvas* canvas = nullptr;
+        for (Transform* t = transform; t != nullptr && canvas == nullptr; t = t->GetParent())
+            canvas = t->GetGameObject().QueryComponent<UI::Canvas>();
+        return canvas;
+    }
+
+    // A point of the rectangle in screen pixels (counting up from the bottom); false when its
+    // canvas draws through a camera it does not have.
+    bool ScreenPointOf(UI::RectTransform& rect, UI::Canvas& canvas, const Vector2f& local, Vector3f& screen)
+    {
+        screen = rect.TransformPoint(Vector3f(local.x, local.y, 0.0f));
+        if (canvas.GetRenderMode() == UI::kRenderModeOverlay)
+            return true;
+        Camera* camera = canvas.GetCamera();
+        if (camera == nullptr)
+            return false;
+        screen = camera->WorldToScreenPoint(screen);
+        return true;
+    }
+} // namespace
 
 bool ProbeUIElementCentre(const std::string& path, double viewWidth, double viewHeight, double& x, double& y,
                           std::string& error)
@@ -37,26 +63,18 @@ bool ProbeUIElementCentre(const std::string& path, double viewWidth, double view
         error = "not a UI element (it has no RectTransform)";
         return false;
     }
-    UI::Canvas* canvas = nullptr;
-    for (Transform* t = transform; t != nullptr && canvas == nullptr; t = t->GetParent())
-        canvas = t->GetGameObject().QueryComponent<UI::Canvas>();
+    UI::Canvas* canvas = CanvasOf(transform);
     if (canvas == nullptr)
     {
         error = "not on a canvas";
         return false;
     }
     const Vector2f centre = rect->GetRect().GetCenter();
-    const Vector3f world = rect->TransformPoint(Vector3f(centre.x, centre.y, 0.0f));
-    Vector3f screen = world;
-    if (canvas->GetRenderMode() != UI::kRenderModeOverlay)
+    Vector3f screen;
+    if (!ScreenPointOf(*rect, *canvas, centre, screen))
     {
-        Camera* camera = canvas->GetCamera();
-        if (camera == nullptr)
-        {
-            error = "its canvas has no camera";
-            return false;
-        }
-        screen = camera->WorldToScreenPoint(world);
+        error = "its canvas has no camera";
+        return false;
     }
     ScreenManager* screens = GetScreenManagerPtr();
     const double width = screens != nullptr ? screens->GetWidth() : 0;
@@ -131,6 +149,29 @@ namespace
         return text.find_first_not_of(" \t\n") != std::string::npos;
     }
 
+    // The screen rectangle of a control that is shown, and whether it lies inside the screen
+    // (half a pixel of rounding allowed).
+    bool OnScreen(Transform* t, std::string& where)
+    {
+        UI::RectTransform* rect = dynamic_kolvi_object_cast<UI::RectTransform>(t);
+        UI::Canvas* canvas = CanvasOf(t);
+        ScreenManager* screens = GetScreenManagerPtr();
+        if (rect == nullptr || canvas == nullptr || screens == nullptr)
+            return true;
+        const Rectf r = rect->GetRect();
+        Vector3f lo, hi;
+        if (!ScreenPointOf(*rect, *canvas, Vector2f(r.x, r.y), lo) ||
+            !ScreenPointOf(*rect, *canvas, Vector2f(r.x + r.width, r.y + r.height), hi))
+            return true;
+        const float left = std::min(lo.x, hi.x), right = std::max(lo.x, hi.x);
+        const float bottom = std::min(lo.y, hi.y), top = std::max(lo.y, hi.y);
+        char text[96];
+        std::snprintf(text, sizeof text, " at %.0f,%.0f-%.0f,%.0f", left, bottom, right, top);
+        where = text;
+        const float w = float(screens->GetWidth()), h = float(screens->GetHeight());
+        return left >= -0.5f && bottom >= -0.5f && right <= w + 0.5f && top <= h + 0.5f;
+    }
+
     // A text below the object.
     bool ShownText(Transform* t, std::string& text)
     {
@@ -145,7 +186,12 @@ bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error)
 {
     std::vector<Object*> behaviours;
     Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours);
-    std::vector<std::pair<std::string, std::string>> found;
+    struct Found
+    {
+        std::string path, shows, where;
+        bool inside;
+    };
+    std::vector<Found> found;
     for (Object* o : behaviours)
     {
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(o);
@@ -186,21 +232,28 @@ bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error)
         if (Ref<KolviEngine::UI::Slider> slider = xk::As<KolviEngine::UI::Slider>(control);
             shows.empty() && slider && slider->get_handleRect())
             shows = "slider handle";
-        found.emplace_back(PathOf(t), shows.empty() ? "nothing" : shows);
+        // Only a shown control has a place on the screen; a hidden panel's are not checked.
+        std::string where;
+        const bool inside = !go.IsActive() || OnScreen(t, where);
+        found.push_back({PathOf(t), shows.empty() ? "nothing" : shows, where, inside});
     }
-    std::sort(found.begin(), found.end());
-    std::string blank;
-    for (const auto& [path, shows] : found)
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+    std::string blank, outside;
+    for (const Found& f : found)
     {
-        lines.push_back(path + ": " + shows);
-        if (shows == "nothing")
-            blank += (blank.empty() ? "" : ", ") + path;
+        lines.push_back(f.path + ": " + f.shows + f.where);
+        if (f.shows == "nothing")
+            blank += (blank.empty() ? "" : ", ") + f.path;
+        if (!f.inside)
+            outside += (outside.empty() ? "" : ", ") + f.path + f.where;
     }
     lines.push_back(std::to_string(found.size()) + " controls");
+    std::string why;
     if (!blank.empty())
-    {
-        error = "these controls show neither an icon nor a text: " + blank;
-        return false;
-    }
-    return true;
+        why = "these controls show neither an icon nor a text: " + blank;
+    if (!outside.empty())
+        why += (why.empty() ? "" : "; ") + std::string("these controls lie outside the screen: ") + outside;
+    if (!why.empty())
+        error = why;
+    return why.empty();
 }

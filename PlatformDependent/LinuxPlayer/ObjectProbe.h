@@ -21,6 +21,8 @@ bool ProbeUIElementCentre(const std::string& path, double viewWidth, double view
 // shows": "sprite NAME" when its image's sprite has a visible pixel, "icon CHILD sprite
 // NAME" for a child image's, "text \"...\"" for a non-empty text below it, "picture" or
 // "text beside it" for a clear button over a tile, "text entry" for an input field, "slider
-// handle" for a slider with a handle graphic; "nothing" otherwise. False with the blank controls
-// named in `error` when one shows nothing.
+// handle" for a slider with a handle graphic; "nothing" otherwise. A shown control's line ends
+// with its screen rectangle in pixels, " at LEFT,BOTTOM-RIGHT,TOP". False with the blank
+// controls named in `error` when one shows nothing, and with those that lie partly outside the
+// screen when one does.
 bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error);

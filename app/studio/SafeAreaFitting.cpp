@@ -6,6 +6,7 @@
 #include "KolviEngine/Screen.h"
 #include "StudioLog.h"
 #include "app/SafeArea.h"
+#include "ui/CanvasScaler.h"
 #include "xk/register.h"
 
 #include <cstdio>
@@ -19,6 +20,17 @@ XK_BEGIN_CLASS(Studio::CameraSafeArea, "Assembly-CSharp.dll", "", "CameraSafeAre
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(CurrentRect, xk::MA_Public)
     XK_METHOD(SafeRect, xk::MA_Public)
+    XK_METHOD(Apply, xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(Studio::CameraFollowsUiScale, "Assembly-CSharp.dll", "", "CameraFollowsUiScale", xk::TA_Public)
+    XK_FIELD(referenceSize, xk::FA_Public)
+    XK_FIELD(scaler, xk::FA_Public)
+    XK_FIELD(targetCamera, xk::FA_Private)
+    XK_FIELD(fittedWidth, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(fittedHeight, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(Apply, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(Studio::SafeAreaPanel, "Assembly-CSharp.dll", "", "SafeAreaPanel", xk::TA_Public)
@@ -121,6 +133,42 @@ XK_END_CLASS()
         targetCamera->set_rect(r);
         static float last = -1;
         LogFit("camera", NameOf(get_gameObject()), r.get_x(), r.get_y(), r.get_width(), r.get_height(), last);
+    }
+
+    void CameraFollowsUiScale::Start()
+    {
+        targetCamera = GetComponent<KolviEngine::Camera>();
+        Apply();
+    }
+
+    // Only a change of the screen's size refits, so an export or a zoom that sets the size
+    // for a while keeps it.
+    void CameraFollowsUiScale::Update()
+    {
+        if (KolviEngine::Screen::get_width() != fittedWidth || KolviEngine::Screen::get_height() != fittedHeight)
+            Apply();
+    }
+
+    void CameraFollowsUiScale::Apply()
+    {
+        fittedWidth = KolviEngine::Screen::get_width();
+        fittedHeight = KolviEngine::Screen::get_height();
+        if (!targetCamera || !scaler)
+            return;
+        Ref<KolviEngine::Canvas> ui = scaler->GetComponent<KolviEngine::Canvas>();
+        if (!ui)
+            return;
+        // The scaler sets its canvas's factor in its own update, which may come after this one.
+        scaler->Handle();
+        float size = 0;
+        if (!studio::CameraSizeForUiScale(referenceSize, float(fittedHeight), scaler->get_referenceResolution().y,
+                                          ui->get_scaleFactor(), size))
+            return;
+        targetCamera->set_orthographicSize(size);
+        char text[96];
+        std::snprintf(text, sizeof text, "[Studio] camera size %.3f for the UI's scale %.3f", size,
+                      ui->get_scaleFactor());
+        Log(text);
     }
 
     void SafeAreaPanel::Apply(int32_t baseSortingOrder)

@@ -9,6 +9,9 @@
 //     the loaded scenes (mode 1) at the callbacks its trigger bits name: 2 wake, 4 start,
 //     8 enable, 16 a change of its rect transform's size (the screen's size changed), 32 every
 //     frame (a safe area that changes while the scene runs). Bit 1 is never consulted.
+//   - CameraFollowsUiScale gives its camera the orthographic size that scales the world as a
+//     canvas scaler scales the UI, so a world-space picture keeps its place between the UI's
+//     controls on a screen of another shape; it refits when the screen's size changes.
 // The arithmetic is app/SafeArea.h's. A screen of no size fits nothing.
 // Main thread only.
 
@@ -19,7 +22,11 @@
 namespace KolviEngine
 {
     class Canvas;
-}
+    namespace UI
+    {
+        class CanvasScaler;
+    }
+} // namespace KolviEngine
 
 namespace Studio
 {
@@ -37,6 +44,21 @@ namespace Studio
         void Awake();
         KolviEngine::Rect CurrentRect();
         KolviEngine::Rect SafeRect();
+        void Apply();
+    };
+
+    class CameraFollowsUiScale : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CameraFollowsUiScale, KolviEngine::MonoBehaviour)
+      public:
+        // The orthographic size at the scaler's reference resolution.
+        float referenceSize = 5.4f;
+        Ref<KolviEngine::UI::CanvasScaler> scaler;
+        Ref<KolviEngine::Camera> targetCamera;
+        int32_t fittedWidth = 0, fittedHeight = 0;
+
+        void Start();
+        void Update();
         void Apply();
     };
 

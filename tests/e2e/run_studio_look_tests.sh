@@ -2,7 +2,8 @@
 # What a person sees of the studio, at 1920 x 1080 at scale 1 and at 2048 x 1536 at scale 2:
 # screenshots of the home screen, the drawing screen, the colour picker, the export
 # (resolution) panel, a project file that does not open and the quit panel, and the controls probe (`check-controls`): every
-# control of the loaded scenes shows an icon or a text, and its list is in the log.
+# control of the loaded scenes shows an icon or a text, every shown one lies inside the screen at
+# both sizes, and its list is in the log.
 # usage: run_studio_look_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -14,16 +15,13 @@ source "$(dirname "$0")/player_test_lib.sh"
 # Not a project: a file of text.
 printf 'not a project\n' >"$WORK/broken.kolvi"
 
-# The failed open at 1920 x 1080 only: at 2048 x 1536 the studio's layout does not fit the
-# screen yet and the file picker's button lies off it.
 failed_open() {
-    [ "$1" = 1920x1080@1 ] || return 0
     cat <<STEPS
 answer $WORK/broken.kolvi
 tap-object PickProjectFile
 wait log "[Project] error: '$WORK/broken.kolvi' does not open"
 wait 2
-screenshot $2/failed-open.png
+screenshot $1/failed-open.png
 wait 1
 tap-object HideErrorPanel
 wait 2
@@ -55,7 +53,7 @@ screenshot $shots/export.png
 wait 1
 tap-object HideResolutionPanel
 wait log "[Export] resolution panel hidden"
-$(failed_open "$screen" "$shots")
+$(failed_open "$shots")
 down 1 700 400
 move 1 900 450 over 10
 up 1
@@ -68,10 +66,9 @@ wait 1
 quit
 SCRIPT
     if run "look-$name" 0 --bundle "$APP" --home "$WORK/home-$name" --screen "$screen" --script "$WORK/$name.ks"; then
-        for f in home drawing colour-picker export quit; do
+        for f in home drawing colour-picker export failed-open quit; do
             [ -s "$shots/$f.png" ] || fail "$name: no screenshot $f.png"
         done
-        [ "$screen" != 1920x1080@1 ] || [ -s "$shots/failed-open.png" ] || fail "$name: no screenshot failed-open.png"
         grep -q '^control UI Canvas/Tools/UndoStroke: sprite Icon undo' "$out" ||
             fail "$name: the controls probe does not list the undo button's icon"
         grep -q '^control [0-9]* controls$' "$out" || fail "$name: the controls probe printed no count"
