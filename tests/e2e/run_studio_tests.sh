@@ -915,7 +915,7 @@ SCRIPT
             "[Studio] frame deleted 4" "[Studio] toast: Frame deleted 4"
         expect_line "errors=0"
         read -r w h scale <<<"$(tr 'x@' '  ' <<<"$screen")"
-        box=$(awk -v w="$((w * scale))" -v h="$((h * scale))" 'BEGIN { s = sqrt(w / 1920 * h / 1080); cy = h / 2 - 320 * s
+        box=$(awk -v w="$((w * scale))" -v h="$((h * scale))" 'BEGIN { s = w / 1920 < h / 1080 ? w / 1920 : h / 1080; cy = h / 2 - 320 * s
             printf "%d %d %d %d", w / 2 - 250 * s, cy - 20 * s, w / 2 + 250 * s, cy + 20 * s }')
         # shellcheck disable=SC2086
         for shot in added duplicated copied deleted; do
