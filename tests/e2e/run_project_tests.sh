@@ -697,6 +697,10 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1
     peak=$(sed -n 's/^host: peak rss at frame 300: \([0-9]*\) KiB$/\1/p' "$out")
     if [ -z "$peak" ]; then
         fail "no peak resident memory reported"
+    elif [ -n "${E2E_SANITIZER:-}" ]; then
+        # The sanitizer's shadow memory and freed-block quarantine count as resident: the bound
+        # is the plain build's.
+        echo "the 1 GB bound is not checked under the $E2E_SANITIZER sanitizer"
     elif [ "$peak" -ge 1048576 ]; then
         fail "the open of 1,000 frames peaked at $peak KiB"
     fi
