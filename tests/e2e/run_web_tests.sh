@@ -94,7 +94,8 @@ if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --ho
     expect_line "[Home] banner 2 $base/png/180/90/40c040"
     expect_line "[Home] banners built 2"
     expect_no_line "4040e0"
-    probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "200 59=41 46 61"
+    # Left of the two banners, where a third would stand, the row is empty.
+    probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "979 59=41 46 61"
 fi
 
 exec 3>&-
