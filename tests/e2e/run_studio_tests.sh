@@ -221,11 +221,10 @@ if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --sc
     probe undo-stroke "$WORK/undo-stroke.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
     probe undo-undone "$WORK/undo-undone.png" "800 425=$WHITE" "1840 239=$GREY" "1840 319=$LIVE"
     probe undo-redone "$WORK/undo-redone.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
-    # The undo's thumbnail shows the frame without the stroke. (The redo's is not checked here:
-    # thumbnails come from encode jobs that end in their own time, so no frame count says which
-    # of the stroke's, the undo's and the redo's is on screen; the queue case checks that a
-    # stroke's thumbnail arrives.)
-    probe undo-thumbnail-undone "$WORK/undo-undone.png" "388 964=$WHITE"
+    # The undo's and the redo's thumbnails are not checked here: thumbnails come from encode
+    # jobs that end in their own time, so no frame count says which of the stroke's, the undo's
+    # and the redo's is on screen (under the thread sanitizer each was seen late); the queue case
+    # checks that a stroke's thumbnail arrives.
     probe undo-double-tap "$WORK/undo-double-tap.png" "800 425=$RED" "800 700=$WHITE"
     probe undo-deleted "$WORK/undo-deleted.png" "800 425=$RED" "800 650=$WHITE" "1840 239=$LIVE"
     probe undo-restored "$WORK/undo-restored.png" "800 650=$RED" "800 425=$RED_ONION"
