@@ -21,6 +21,8 @@ namespace
         size_t largestPeek = 0;
         net::TrustAnswer answer = net::TrustAnswer::Default;
         bool cancelAtFirstData = false;
+        // The first data can come before Start has returned the task: the cancel waits for it.
+        bool cancelPending = false;
         std::shared_ptr<net::Task> task;
 
         void OnResponse(const net::ResponseHead& h, int64_t expected) override
@@ -37,8 +39,10 @@ namespace
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 received.append(reinterpret_cast<const char*>(data), size);
-                if (cancelAtFirstData)
+                if (cancelAtFirstData && task)
                     cancel = task;
+                else if (cancelAtFirstData)
+                    cancelPending = true;
             }
             if (cancel)
                 cancel->Cancel();
@@ -100,7 +104,15 @@ namespace
     {
         if (!r)
             r = std::make_shared<Recorder>();
-        r->task = net::Session::Shared().Start(std::move(spec), r);
+        std::shared_ptr<net::Task> task = net::Session::Shared().Start(std::move(spec), r);
+        bool cancel = false;
+        {
+            std::lock_guard<std::mutex> lock(r->mutex);
+            r->task = task;
+            cancel = r->cancelPending;
+        }
+        if (cancel)
+            task->Cancel();
         EXPECT_TRUE(r->Wait());
         EXPECT_EQ(r->completions, 1);
         return r;
