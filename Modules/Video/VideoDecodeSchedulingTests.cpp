@@ -430,7 +430,7 @@ TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
     callbacks.userData = &message;
     callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
     Video::MoviePlayback playback(
-        [](std::string& error)
+        [](std::string& error, Video::PlaybackStatus&)
         {
             error = "no video track";
             return std::unique_ptr<media::MovieSource>();
@@ -460,7 +460,7 @@ namespace
 
 TEST_F(VideoDecodeOnWorkers, PresentingSeekingAndLoopingWhileJobsRun)
 {
-    Video::MoviePlayback playback([](std::string&)
+    Video::MoviePlayback playback([](std::string&, Video::PlaybackStatus&)
                                   { return std::unique_ptr<media::MovieSource>(new NumberedPicturesMovie(40)); },
                                   "numbered", Video::PlaybackCallbacks());
     PoolClock clock;

@@ -120,11 +120,22 @@ TEST(VideoPlaybackMgr, ChoosesTheFormatByTheExtensionWithoutCaseOrQuery)
         EXPECT_EQ(Video::DetectMediaFormat(c.path), c.format) << c.path;
 }
 
-TEST(VideoPlaybackMgr, AnswersNetworkErrorForWebURLsAndCannotReadForMissingFiles)
+TEST(VideoPlaybackMgr, AFailedDownloadIsANetworkErrorAndAMissingFileCannotBeRead)
 {
+    std::string message;
+    Video::PlaybackCallbacks callbacks;
+    callbacks.userData = &message;
+    callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
     Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
-    EXPECT_EQ(Video::CreateVideoPlayback("https://example.invalid/a.mp4", {}, &status), nullptr);
-    EXPECT_EQ(status, Video::PlaybackStatus::kNetworkError);
+    // Nothing listens on port 1: the download fails at once.
+    Video::VideoPlayback* web = Video::CreateVideoPlayback("http://127.0.0.1:1/a.mp4", callbacks, &status);
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(status, Video::PlaybackStatus::kNone);
+    Video::CompleteVideoPlaybackWork(web);
+    web->Update();
+    EXPECT_EQ(web->GetStatus(), Video::PlaybackStatus::kNetworkError);
+    EXPECT_EQ(message.rfind("Cannot read movie http://127.0.0.1:1/a.mp4: network error", 0), 0u) << message;
+    Video::ReleaseAllVideoPlaybacks();
     EXPECT_EQ(Video::CreateVideoPlayback("/no/such/movie.mp4", {}, &status), nullptr);
     EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);
     EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);

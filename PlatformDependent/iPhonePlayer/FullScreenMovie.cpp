@@ -1,32 +1,48 @@
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 
+#include "Modules/Audio/Public/IAudio.h"
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
+#include "PlatformDependent/iPhonePlayer/VideoPlayer.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace
 {
-    struct Showing
+    // One showing of a movie: the player, the view its picture shows through, and what the
+    // caller asked for. The player's notifications only mark the showing ended: it ends
+    // within the shell's frame, never inside the player's own update.
+    struct Showing final : iphone::VideoPlayerDelegate
     {
-        Video::VideoPlayback* playback = nullptr;
-        int32_t outputID = 0;
+        // The view goes after the player, which lets it go first.
+        iphone::VideoPlayerView view;
+        iphone::VideoPlayer player;
         ColorRGBAf background{0, 0, 0, 1};
         int controlMode = 0;
         int scalingMode = 0;
         bool ended = false;
-        bool presented = false;
+
+        void onPlayerReady() override;
+        void onPlayerDidFinishPlayingVideo() override { ended = true; }
+        void onPlayerError(const char* error) override
+        {
+            ErrorString((std::string("Full-screen movie: ") + error).c_str());
+            ended = true;
+        }
     };
 
     // The controls bar, in 0..1 of the screen from its top left, and its two buttons.
@@ -50,7 +66,7 @@ namespace
     // The bar: a dark band, the play/pause glyph at the left (two bars while playing, a
     // solid block while paused), the elapsed part of the movie as a light track over a grey
     // one, and a light block for done at the right.
-    void DrawControls(Video::VideoPlayback& playback)
+    void DrawControls(iphone::VideoPlayer& player)
     {
         GfxDevice& device = GetGfxDevice();
         const RectInt viewport = device.GetViewport();
@@ -58,7 +74,7 @@ namespace
         const float h = kBarBottom - kBarTop, inset = h * 0.2f;
         FillControlRect(device, viewport, kBarLeft, kBarTop, kBarRight, kBarBottom, dark);
         const float g0 = kBarLeft + kButtonWidth * 0.2f, g1 = kBarLeft + kButtonWidth * 0.8f;
-        if (playback.IsPlaying())
+        if (player.isPlaying())
         {
             const float third = (g1 - g0) / 3.0f;
             FillControlRect(device, viewport, g0, kBarTop + inset, g0 + third, kBarBottom - inset, light);
@@ -67,8 +83,9 @@ namespace
         else
             FillControlRect(device, viewport, g0, kBarTop + inset, g1, kBarBottom - inset, light);
         const float t0 = kBarLeft + kButtonWidth + 0.02f, t1 = kBarRight - kButtonWidth - 0.02f;
-        const float duration = playback.GetDuration();
-        const float elapsed = duration > 0.0f ? std::clamp(float(playback.GetTime()) / duration, 0.0f, 1.0f) : 0.0f;
+        const float duration = player.durationSeconds();
+        const float elapsed =
+            duration > 0.0f ? std::clamp(float(player.CurrentTime().Seconds()) / duration, 0.0f, 1.0f) : 0.0f;
         FillControlRect(device, viewport, t0, kBarTop + h * 0.4f, t1, kBarBottom - h * 0.4f, track);
         FillControlRect(device, viewport, t0, kBarTop + h * 0.4f, t0 + (t1 - t0) * elapsed, kBarBottom - h * 0.4f,
                         light);
@@ -79,23 +96,24 @@ namespace
 
     Showing* g_Showing = nullptr;
 
-    void OnError(void*, const char* message)
+    // Scaling mode 1 fits the picture inside the screen; a movie of the screen's own aspect
+    // fills it instead, so that no border of rounding shows.
+    void Showing::onPlayerReady()
     {
-        ErrorString((std::string("Full-screen movie: ") + message).c_str());
-    }
-    void OnEnd(void*)
-    {
-        if (g_Showing != nullptr)
-            g_Showing->ended = true;
+        const ScreenManager* screen = GetScreenManagerPtr();
+        if (scalingMode == 1 && screen != nullptr && screen->GetWidth() > 0 && screen->GetHeight() > 0 &&
+            iphone::VideoPlayer::CheckScalingModeAspectFill(
+                player.videoSize(), iphone::VideoSize{double(screen->GetWidth()), double(screen->GetHeight())}))
+            scalingMode = 0;
+        view.setPlayer(&player);
+        player.playVideoPlayer();
     }
 
     void EndShowing()
     {
         if (g_Showing == nullptr)
             return;
-        Video::ReleaseVideoPlayback(g_Showing->playback);
-        if (Object* output = Object::IDToPointer(g_Showing->outputID))
-            Object::DestroyAndFree(output);
+        g_Showing->player.unloadPlayer();
         delete g_Showing;
         g_Showing = nullptr;
         LogString("[Movie] full-screen movie ended");
@@ -111,25 +129,20 @@ namespace
         std::string full = path;
         if (full[0] != '/' && !Video::IsURL(full))
             full = std::string(GetStreamingAssetsPath().c_str()) + "/" + full;
-        Video::PlaybackCallbacks callbacks;
-        callbacks.error = &OnError;
-        callbacks.reachedEnd = &OnEnd;
-        Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
-        Video::VideoPlayback* playback = Video::CreateVideoPlayback(full, callbacks, &status);
-        if (playback == nullptr || playback->GetStatus() != Video::PlaybackStatus::kNone)
+        auto showing = std::make_unique<Showing>();
+        showing->player.setDelegate(showing.get());
+        // The showing ends before it began (the player said why): the engine goes on.
+        if (!showing->player.loadVideo(full))
         {
-            // The showing ends before it began: the engine goes on.
-            Video::ReleaseVideoPlayback(playback);
             ErrorString(("Full-screen movie: cannot play " + full).c_str());
             return;
         }
-        g_Showing = new Showing();
-        g_Showing->playback = playback;
+        if (showing->ended)
+            return;
+        g_Showing = showing.release();
         g_Showing->background = ColorRGBAf(color[0], color[1], color[2], color[3]);
         g_Showing->controlMode = controlMode;
         g_Showing->scalingMode = scalingMode >= 0 && scalingMode <= 3 ? scalingMode : 0;
-        playback->SetLoop(false);
-        playback->Play();
         LogString(("[Movie] full-screen movie playing " + std::string(path)).c_str());
         if (iphone::FullScreenMovieShowsControls(g_Showing->controlMode))
             LogString("[Movie] full-screen movie controls shown");
@@ -203,14 +216,14 @@ namespace iphone
         switch (FullScreenMovieControlAt(u, v))
         {
         case FullScreenMovieControl::kPlayPause:
-            if (s.playback->IsPlaying())
+            if (s.player.isPlaying())
             {
-                s.playback->Pause();
+                s.player.pause();
                 LogString("[Movie] full-screen movie paused");
             }
             else
             {
-                s.playback->Play();
+                s.player.resume();
                 LogString("[Movie] full-screen movie resumed");
             }
             break;
@@ -225,15 +238,15 @@ namespace iphone
 
     void PauseFullScreenMovie()
     {
-        if (g_Showing != nullptr && g_Showing->playback->IsPlaying())
-            g_Showing->playback->Pause();
+        if (g_Showing != nullptr)
+            g_Showing->player.pause();
     }
 
     void TryResumeFullScreenMovie()
     {
-        if (g_Showing == nullptr || g_Showing->playback->IsPlaying())
+        if (g_Showing == nullptr || g_Showing->player.isPlaying())
             return;
-        g_Showing->playback->Play();
+        g_Showing->player.resume();
         LogString("[Movie] full-screen movie resumed");
     }
 
@@ -242,45 +255,37 @@ namespace iphone
         if (g_Showing == nullptr || !HasGfxDevice())
             return;
         Showing& s = *g_Showing;
-        Video::VideoPlayback& playback = *s.playback;
-        playback.Update();
-        if (s.ended || playback.GetStatus() != Video::PlaybackStatus::kNone)
+        s.player.Update();
+        if (s.ended)
         {
             EndShowing();
             return;
         }
-        // The engine is paused: the movie's decode work is handed out here.
+        // The engine is paused: the movie's decode work is handed out here, and its sound,
+        // which the engine's frame would mix, is mixed here too.
         Video::ScheduleVideoDecoding();
-        RenderTexture* output = dynamic_kolvi_object_cast<RenderTexture>(Object::IDToPointer(s.outputID));
-        if (output == nullptr && playback.GetWidth() != 0)
-        {
-            output = Object::Produce<RenderTexture>();
-            output->SetHideFlags(kHideAndDontSave);
-            output->SetWidth(int(playback.GetWidth()));
-            output->SetHeight(int(playback.GetHeight()));
-            output->Create();
-            s.outputID = output->GetInstanceID();
-        }
+        if (IAudio* audio = GetIAudio())
+            audio->Update();
         GfxDevice& device = GetGfxDevice();
         const bool began = !device.IsInsideFrame();
         if (began)
             device.BeginFrame();
-        int64_t frame = -1;
-        if (output != nullptr && playback.UpdateTexture(output, frame))
-            s.presented = true;
+        const bool presented = s.view.UpdatePicture();
         SetupPixelCorrectViewport(0);
         device.Clear(kGfxClearAll, s.background, 1.0f, 0);
-        if (s.presented)
+        if (presented)
         {
+            RenderTexture* picture = s.view.GetPictureTexture();
             ScopedDeviceMatrices matrices(device);
             LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
             const RectInt viewport = device.GetViewport();
+            const iphone::VideoSize size = s.player.videoSize();
             float x0, y0, x1, y1;
-            Fit(s.scalingMode, float(playback.GetWidth()) / float(std::max(1u, playback.GetHeight())),
+            Fit(s.scalingMode, float(size.width) / float(std::max(1.0, size.height)),
                 float(viewport.width) / float(std::max(1, viewport.height)), x0, y0, x1, y1);
-            DrawVideoQuad(output, x0, y0, x1, y1, 0.0f, 0, 0, 1, 1);
+            DrawVideoQuad(picture, x0, y0, x1, y1, 0.0f, 0, 0, 1, 1);
             if (FullScreenMovieShowsControls(s.controlMode))
-                DrawControls(playback);
+                DrawControls(s.player);
         }
         if (began)
             device.EndFrame();

@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -96,6 +96,20 @@ if run step-and-set-frame 0 --bundle "$BUNDLES/VideoStepBundle.app" --home "$WOR
     expect_no_line "[Video] frame 41 "
     got=$(colour_at "$WORK/step35.png")
     [ "$got" = blue ] || fail "frame 40 (blue) should stay on screen: the screen centre is $got"
+fi
+
+# A split-alpha clip (content/VideoSplitAlphaBundle): split.mp4 is 640 pixels wide, green in
+# its left half and that picture's alpha in its right half, opaque over the left half of the
+# picture and clear over the rest. The clip is marked split, so the player stretches a
+# 320 x 180 picture with alpha over the screen: green on the left, the camera's grey showing
+# through on the right (a few steps of room for the 4:2:0 coding at each point).
+if run split-alpha 0 --bundle "$BUNDLES/VideoSplitAlphaBundle.app" --home "$WORK/split-home" --frames 12 \
+    --screenshot 10:"$WORK/split10.png"; then
+    expect_line "errors=0"
+    for point in "187 667 0 255 0" "100 200 0 255 0" "562 667 128 128 128" "650 1200 128 128 128"; do
+        # shellcheck disable=SC2086
+        got=$(near "$WORK/split10.png" $point 12) || fail "split alpha: $got"
+    done
 fi
 
 # A cube-map target (content/VideoCubeBundle): the player unfolds colours.mp4 onto a 64x64
@@ -248,15 +262,27 @@ fi
 
 # The full-screen movie (content/MovieBundle, colours.mp4 among its streaming assets): the
 # engine pauses while the movie plays over a black background, fitted inside the portrait
-# screen, and resumes when it ended (the camera's grey background again).
+# screen, and resumes when it ended (the camera's grey background again). The movie's sound
+# plays with it: the recording holds the tone at the peak the player's direct output gives
+# the same movie (within 1 dB).
 mframes=(10 25 40 55 90)
 mwant=(red green blue white grey)
 margs=()
 for f in "${mframes[@]}"; do
     margs+=(--screenshot "$f:$WORK/movie$f.png")
 done
-if run full-screen-movie 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/movie-home" --frames 95 "${margs[@]}"; then
+if run full-screen-movie 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/movie-home" --frames 95 \
+    --audio "wav:$WORK/movie.wav" "${margs[@]}"; then
     expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/movie.wav" peak:0.2:1.2 2>&1) &&
+        direct=$("$WAV_PROBE" "$WORK/colours.wav" peak:0.2:1.2 2>&1); then
+        peak=$(sed -n 's/^peak=//p' <<<"$probe")
+        full=$(sed -n 's/^peak=//p' <<<"$direct")
+        awk -v p="$peak" -v f="$full" 'BEGIN { exit !(f > 0 && p / f > 0.891 && p / f < 1.122) }' ||
+            fail "the full-screen movie's sound peaks at $peak against the track's $full"
+    else
+        fail "wav probe: $probe $direct"
+    fi
     expect_order "[Movie] full-screen movie playing colours.mp4" "[Movie] asked playing=True at=1" \
         "[Movie] full-screen movie ended" "[Movie] engine resumed at=3"
     for i in "${!mframes[@]}"; do

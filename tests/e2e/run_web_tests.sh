@@ -11,7 +11,8 @@
 # The studio's home screen, re-baked with its banner feed's configuration address on the
 # trusted server, builds two banners from a list of three lines (one malformed) and draws
 # their pictures in the banner area.
-# usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER PNG_PROBE MEDIA_DIR
+# A movie from the trusted server plays full screen, picture and sound.
+# usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER PNG_PROBE MEDIA_DIR WAV_PROBE
 set -u
 PLAYER=$1
 BAKE=$2
@@ -21,6 +22,7 @@ WORK=$5
 SERVER=$6
 PNG_PROBE=$7
 MEDIA=$8
+WAV_PROBE=${9:-}
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$BUNDLES/WebBundle.app/Data/level0" ] || { echo "no baked web bundle at $BUNDLES/WebBundle.app"; exit 1; }
 
@@ -96,6 +98,34 @@ if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --ho
     expect_no_line "4040e0"
     # Left of the two banners, where a third would stand, the row is empty.
     probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "979 59=41 46 61"
+fi
+
+# A movie from the web: the full-screen movie bundle, re-baked to play colours.mp4 from the
+# trusted server, downloads it through the web client and plays it as it plays the file of its
+# streaming assets: red, green and blue in turn, the engine grey again after its end, and its
+# tone in the recording.
+cp "$MEDIA/colours.mp4" "$WORK/root/colours.mp4"
+cp -r "$CONTENT/MovieBundle" "$WORK/MovieBundle"
+movie_url="$base/file/colours.mp4"
+sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$movie_url\"|" "$WORK/MovieBundle/Movie.scene.json"
+case=bake-movie
+"$BAKE" "$WORK/MovieBundle" "$WORK/Movie.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-movie.log" 2>&1 ||
+    { out="$WORK/bake-movie.log"; fail "re-baking the movie bundle failed"; }
+cp "$BUNDLES/MovieBundle.app/Data/kolvi default resources" "$WORK/Movie.app/Data/"
+if SSL_CERT_FILE=$WORK/ca.pem run web-movie 0 --bundle "$WORK/Movie.app" --home "$WORK/movie-home" --frames 95 \
+    --audio "wav:$WORK/movie.wav" --screenshot 10:"$WORK/movie10.png" --screenshot 25:"$WORK/movie25.png" \
+    --screenshot 40:"$WORK/movie40.png" --screenshot 90:"$WORK/movie90.png"; then
+    expect_line "errors=0"
+    expect_order "[Movie] full-screen movie playing $movie_url" "[Movie] full-screen movie ended" "[Movie] engine resumed"
+    for shot in "10 255 0 0" "25 0 255 0" "40 0 0 255"; do
+        # shellcheck disable=SC2086
+        got=$(near "$WORK/movie${shot%% *}.png" 375 667 ${shot#* } 12) || fail "web movie frame ${shot%% *}: $got"
+    done
+    probe web-movie-after "$WORK/movie90.png" "375 667=128 128 128"
+    if [ -n "$WAV_PROBE" ]; then
+        peak=$("$WAV_PROBE" "$WORK/movie.wav" peak:0.2:1.2 2>&1 | sed -n 's/^peak=//p')
+        awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.2 && p < 0.3) }' || fail "the web movie's tone peaks at ${peak:-nothing}"
+    fi
 fi
 
 exec 3>&-

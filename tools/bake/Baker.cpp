@@ -954,7 +954,10 @@ namespace
             }
             set("m_ExternalResources", std::move(resource));
             set("m_OriginalPath", Value(video.GetString(), m_Alloc));
-            set("Width", Value(uint32_t(info.width)));
+            // A split-alpha movie carries its alpha beside the colour: the clip is half as wide.
+            const auto split = fields.FindMember("m_HasSplitAlpha");
+            const bool splitAlpha = split != fields.MemberEnd() && split->value.IsBool() && split->value.GetBool();
+            set("Width", Value(uint32_t(splitAlpha ? info.width / 2 : info.width)));
             set("Height", Value(uint32_t(info.height)));
             set("m_PixelAspecRatioNum", Value(uint32_t(info.pixelAspectNum)));
             set("m_PixelAspecRatioDen", Value(uint32_t(info.pixelAspectDen)));

@@ -6,6 +6,9 @@
 //   colours.mp4  320x180, red, green, blue and white for 15 frames each, with a 440 Hz
 //                stereo tone at 48000 Hz from the first frame to the last
 //   red.webm     320x180, 30 frames of solid red (VP8) with a quiet 440 Hz stereo tone (Vorbis)
+//   split.mp4    640x180, 30 frames of a split-alpha picture, no sound: green in the left half,
+//                its alpha in the right half, white (opaque) over the left half of the picture
+//                and black (clear) over its right half
 // Exit 0 on success; 1 with the reason.
 #include "platform/media/Mp4Recorder.h"
 
@@ -18,6 +21,7 @@ extern "C"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
@@ -33,10 +37,14 @@ namespace
         uint8_t r, g, b;
     };
 
-    bool Write(const std::string& path, const std::vector<Colour>& frames, bool tone)
+    // The picture of frame `i` at (x, y).
+    using Painter = std::function<Colour(size_t i, int x, int y)>;
+
+    bool Write(const std::string& path, const std::vector<Colour>& frames, bool tone, int width = kWidth,
+               const Painter& paint = nullptr)
     {
         media::RecorderSettings settings;
-        settings.width = kWidth;
+        settings.width = width;
         settings.height = kHeight;
         settings.frameRate = kRate;
         settings.keyFrameInterval = 15;
@@ -52,18 +60,20 @@ namespace
             fprintf(stderr, "kolvi-mediagen: %s: %s\n", path.c_str(), error.c_str());
             return false;
         }
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        std::vector<uint8_t> rgba(size_t(width) * kHeight * 4);
         for (size_t i = 0; i < frames.size(); ++i)
         {
             for (size_t p = 0; p < rgba.size(); p += 4)
             {
-                rgba[p] = frames[i].r;
-                rgba[p + 1] = frames[i].g;
-                rgba[p + 2] = frames[i].b;
+                const int x = int((p / 4) % size_t(width)), y = int((p / 4) / size_t(width));
+                const Colour c = paint ? paint(i, x, y) : frames[i];
+                rgba[p] = c.r;
+                rgba[p + 1] = c.g;
+                rgba[p + 2] = c.b;
                 rgba[p + 3] = 255;
             }
             const int64_t timeUs = int64_t(i) * 1000000 / kRate;
-            if (!recorder->CommitFrame(rgba.data(), size_t(kWidth) * 4, media::RowOrder::TopFirst, timeUs))
+            if (!recorder->CommitFrame(rgba.data(), size_t(width) * 4, media::RowOrder::TopFirst, timeUs))
                 break;
             if (tone)
             {
@@ -225,8 +235,14 @@ int main(int argc, char** argv)
     std::vector<Colour> colours;
     for (const Colour c : {Colour{255, 0, 0}, Colour{0, 255, 0}, Colour{0, 0, 255}, Colour{255, 255, 255}})
         colours.insert(colours.end(), 15, c);
+    const Painter split = [](size_t, int x, int)
+    {
+        if (x < kWidth)
+            return Colour{0, 255, 0};
+        return x - kWidth < kWidth / 2 ? Colour{255, 255, 255} : Colour{0, 0, 0};
+    };
     if (!Write(folder + "/red.mp4", red, false) || !Write(folder + "/colours.mp4", colours, true) ||
-        !WriteWebm(folder + "/red.webm", red))
+        !WriteWebm(folder + "/red.webm", red) || !Write(folder + "/split.mp4", red, false, kWidth * 2, split))
         return 1;
     return 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Where a playback's bytes come from: a byte range of a file (a clip's resource inside the
 // bundle, a path or "file://" URL), read through the engine's file layer, so that relative
-// paths resolve as every other engine file does. Web URLs answer a network error: this build
-// has no web client for media.
+// paths resolve as every other engine file does (`VideoDataFileProvider`); or an http(s) URL,
+// downloaded through the web client (`VideoDataWebProvider`): the download starts when the
+// provider is made and the first question about the bytes waits for it (the playback asks
+// on its open job, off the main thread). Redirects are followed (at most kMaxRedirects);
+// https peers are judged by the system's anchors. A body above kMaxBytes, an HTTP status of
+// 400 or more, or a network failure leaves the provider empty, with the reason.
 //
 // Thread: the opener's; a provider is then used by one thread at a time.
 #include "Modules/Video/Public/Base/VideoPlayback.h"
@@ -14,8 +18,32 @@
 
 namespace Video
 {
+    class VideoDataWebProvider final : public media::ByteSource
+    {
+      public:
+        static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+        static constexpr int kMaxRedirects = 10;
+
+        explicit VideoDataWebProvider(const std::string& url);
+        // Cancels a download still running and waits for its end.
+        ~VideoDataWebProvider() override;
+        VideoDataWebProvider(const VideoDataWebProvider&) = delete;
+        VideoDataWebProvider& operator=(const VideoDataWebProvider&) = delete;
+
+        // Both wait for the download; 0 bytes once it failed.
+        int64_t Size() const override;
+        int64_t ReadAt(int64_t offset, void* out, int64_t count) override;
+        // Waits for the download: empty when it succeeded, else what went wrong.
+        const std::string& GetError() const;
+
+        struct Download;
+
+      private:
+        std::shared_ptr<Download> m_Download;
+    };
+
     // `size` 0: to the end of the file. Null with `status` 2 (unreadable, or a range past
-    // the end) or 9 (a web URL).
+    // the end) or 9 (a URL of a scheme other than file, http and https).
     std::unique_ptr<media::ByteSource> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
                                                              PlaybackStatus* status);
     // True for "scheme://..." where the scheme is letters only.

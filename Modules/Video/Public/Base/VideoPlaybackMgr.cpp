@@ -1,12 +1,12 @@
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 
+#include "Modules/Video/Public/Base/VideoClipMedia.h"
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 
 #include "platform/media/MovieReader.h"
-#include "platform/media/WebmReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,8 +51,8 @@ namespace Video
         }
 
         VideoPlayback* CreateForFormat(VideoMediaFormat format, std::unique_ptr<media::ByteSource> bytes,
-                                       const std::string& displayPath, const PlaybackCallbacks& callbacks,
-                                       PlaybackStatus* status)
+                                       const std::string& displayPath, bool splitAlpha,
+                                       const PlaybackCallbacks& callbacks, PlaybackStatus* status)
         {
             if (status != nullptr)
                 *status = PlaybackStatus::kNone;
@@ -63,16 +63,30 @@ namespace Video
                 return nullptr;
             }
             // Ogg has no decoder in this build; an undetermined format has none.
-            if (format != VideoMediaFormat::kPlatform && format != VideoMediaFormat::kWebM)
+            if (CreateVideoClipMedia(format) == nullptr)
                 return nullptr;
             std::shared_ptr<media::ByteSource> source(std::move(bytes));
-            MoviePlayback::Opener opener = [format, source](std::string& error) mutable
+            MoviePlayback::Opener opener =
+                [format, source, displayPath, splitAlpha](std::string& error, PlaybackStatus& failure) mutable
             {
+                // A download fails as the network's fault, whatever the decoder says then.
+                if (auto* web = dynamic_cast<VideoDataWebProvider*>(source.get());
+                    web != nullptr && !web->GetError().empty())
+                {
+                    error = web->GetError();
+                    failure = PlaybackStatus::kNetworkError;
+                    return std::unique_ptr<media::MovieSource>();
+                }
                 std::unique_ptr<media::ByteSource> owned(new SharedByteSource(source));
                 source.reset();
-                if (format == VideoMediaFormat::kPlatform)
-                    return std::unique_ptr<media::MovieSource>(media::MovieReader::Open(std::move(owned), error));
-                return std::unique_ptr<media::MovieSource>(media::WebmMovie::Open(std::move(owned), error));
+                std::unique_ptr<VideoClipMedia> media = CreateVideoClipMedia(format);
+                if (!media->OpenProvider(std::move(owned), displayPath, MediaOpenMode::kRead,
+                                         RequestedClipAttributes(splitAlpha)))
+                {
+                    error = media->GetOpenError();
+                    return std::unique_ptr<media::MovieSource>();
+                }
+                return std::unique_ptr<media::MovieSource>(std::move(media));
             };
             MoviePlayback* playback =
                 KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(opener), displayPath, callbacks, kFramePoolSize);
@@ -188,7 +202,7 @@ namespace Video
                 *status = opened;
             return nullptr;
         }
-        return CreateForFormat(DetectMediaFormat(url), std::move(bytes), url, callbacks, status);
+        return CreateForFormat(DetectMediaFormat(url), std::move(bytes), url, false, callbacks, status);
     }
 
     VideoPlayback* CreateVideoPlaybackForClip(const VideoClip& clip, const PlaybackCallbacks& callbacks,
@@ -210,7 +224,8 @@ namespace Video
                 *status = opened;
             return nullptr;
         }
-        return CreateForFormat(format, std::move(bytes), clip.GetOriginalPath().c_str(), callbacks, status);
+        return CreateForFormat(format, std::move(bytes), clip.GetOriginalPath().c_str(), clip.HasSplitAlpha(),
+                               callbacks, status);
     }
 
     void ReleaseVideoPlayback(VideoPlayback* playback)

@@ -108,9 +108,11 @@ namespace Video
         std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(data));
         MoviePlayback& self = *job->playback;
         std::string error;
-        std::unique_ptr<media::MovieSource> movie = job->opener ? job->opener(error) : nullptr;
+        PlaybackStatus status = PlaybackStatus::kCannotReadFile;
+        std::unique_ptr<media::MovieSource> movie = job->opener ? job->opener(error, status) : nullptr;
         self.m_Reader = std::move(movie);
         self.m_OpenError = error;
+        self.m_OpenStatus = status != PlaybackStatus::kNone ? status : PlaybackStatus::kCannotReadFile;
         self.m_OpenDone.store(true, std::memory_order_release);
     }
 
@@ -121,7 +123,7 @@ namespace Video
         m_OpenFence.Complete();
         if (m_Reader == nullptr)
         {
-            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": " + m_OpenError);
+            Fail(m_OpenStatus, "Cannot read movie " + m_Path + ": " + m_OpenError);
             return;
         }
         const uint64_t frames = m_Reader->Info().frameCount;
@@ -428,6 +430,9 @@ namespace Video
             return;
         m_TrackOutput = output;
         m_TrackVolume = std::clamp(volume, 0.0f, 1.0f);
+        // A voice already playing takes the new volume at once.
+        if (m_Channel != nullptr && output == TrackOutput::kDirect && !m_AttachedToSource)
+            m_Channel->SetVolume(m_TrackVolume);
         // Before the movie is open the choice waits for it (FinishOpen).
         if (!m_Prepared || GetAudioTrackCount() == 0)
             return;

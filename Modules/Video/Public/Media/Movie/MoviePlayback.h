@@ -46,9 +46,10 @@ namespace Video
     class MoviePlayback final : public VideoPlayback
     {
       public:
-        // Opens a movie on the background job queue; a null movie fails with status 2 and the
-        // opener's error in the error callback.
-        typedef std::function<std::unique_ptr<media::MovieSource>(std::string& error)> Opener;
+        // Opens a movie on the background job queue; a null movie fails with the opener's
+        // status (2 unless it says otherwise: 9 when a download failed) and its error in the
+        // error callback.
+        typedef std::function<std::unique_ptr<media::MovieSource>(std::string& error, PlaybackStatus& status)> Opener;
         MoviePlayback(Opener opener, const std::string& displayPath, const PlaybackCallbacks& callbacks,
                       uint32_t framePoolSize = 16);
         // An already opened movie (tests; null fails as above).
@@ -157,6 +158,7 @@ namespace Video
         JobFence m_OpenFence;
         std::atomic<bool> m_OpenDone{false};
         std::string m_OpenError;
+        PlaybackStatus m_OpenStatus = PlaybackStatus::kCannotReadFile;
         bool m_Prepared = false;
         bool m_Releasing = false;
         bool m_ReadyCalled = false;

@@ -1,0 +1,93 @@
+#include "Modules/Video/Public/Base/VideoDataProvider.h"
+
+#include "tests/e2e/loopback/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::string ReadAll(media::ByteSource& source)
+    {
+        std::string bytes(size_t(std::max<int64_t>(0, source.Size())), '\0');
+        if (!bytes.empty())
+            EXPECT_EQ(source.ReadAt(0, bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+        return bytes;
+    }
+
+    struct WebCase
+    {
+        const char* path;
+        std::string body;  // expected, when the fetch succeeds
+        const char* error; // the start of the reason, when it fails
+    };
+} // namespace
+
+TEST(VideoDataWebProvider, FetchesHttpUrlsThroughTheWebClient)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.Start({}));
+    const WebCase cases[] = {
+        {"/bytes/70000", loopback::PatternBytes(70000), ""},
+        {"/chunked/2500", loopback::PatternBytes(2500), ""},
+        {"/gzip/3000", loopback::PatternBytes(3000), ""},
+        // Redirects are followed, each Location resolved against the URL that answered.
+        {"/redirect/302/3", "GET /redirect/302/0", ""},
+        {"/status/404", "", "HTTP status 404"},
+        {"/garbage/0", "", "network error"},
+    };
+    for (const WebCase& c : cases)
+    {
+        Video::PlaybackStatus status = Video::PlaybackStatus::kCannotReadFile;
+        std::unique_ptr<media::ByteSource> source =
+            Video::OpenVideoDataProvider(server.BaseUrl() + c.path, 0, 0, &status);
+        ASSERT_NE(source, nullptr) << c.path;
+        EXPECT_EQ(status, Video::PlaybackStatus::kNone);
+        auto* web = dynamic_cast<Video::VideoDataWebProvider*>(source.get());
+        ASSERT_NE(web, nullptr);
+        if (c.error[0] == '\0')
+        {
+            EXPECT_EQ(web->GetError(), "") << c.path;
+            const std::string body = ReadAll(*source);
+            EXPECT_EQ(body.substr(0, c.body.size()), c.body) << c.path;
+            if (c.body.rfind("GET ", 0) != 0)
+                EXPECT_EQ(body.size(), c.body.size()) << c.path;
+        }
+        else
+        {
+            EXPECT_EQ(web->GetError().rfind(c.error, 0), 0u) << c.path << ": " << web->GetError();
+            EXPECT_EQ(source->Size(), 0) << c.path;
+        }
+    }
+    // A range past the end reads nothing; a negative one is refused.
+    std::unique_ptr<media::ByteSource> source =
+        Video::OpenVideoDataProvider(server.BaseUrl() + "/bytes/10", 0, 0, nullptr);
+    char byte = 0;
+    EXPECT_EQ(source->ReadAt(10, &byte, 1), 0);
+    EXPECT_EQ(source->ReadAt(-1, &byte, 1), -1);
+    server.Stop();
+}
+
+TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.Start({}));
+    // The server sends ten bytes of a thousand and then nothing: the provider's end
+    // cancels the request instead of waiting out the idle limit.
+    std::unique_ptr<media::ByteSource> source =
+        Video::OpenVideoDataProvider(server.BaseUrl() + "/stall", 0, 0, nullptr);
+    ASSERT_NE(source, nullptr);
+    source.reset();
+    server.Stop();
+}
+
+TEST(VideoDataProvider, RefusesSchemesOtherThanFileAndTheWeb)
+{
+    Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
+    EXPECT_EQ(Video::OpenVideoDataProvider("ftp://localhost/a.mp4", 0, 0, &status), nullptr);
+    EXPECT_EQ(status, Video::PlaybackStatus::kNetworkError);
+    EXPECT_EQ(Video::OpenVideoDataProvider("/no/such/movie.mp4", 0, 0, &status), nullptr);
+    EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);
+}
