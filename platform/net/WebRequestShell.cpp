@@ -105,18 +105,18 @@ namespace net
 
         // The session's delegate of one request: each message finds the request through
         // the registry, so a destroyed request hears nothing more.
-        class ShellDelegate final : public TaskDelegate
+        class KolviWebRequestDelegate final : public TaskDelegate
         {
           public:
             std::atomic<uint64_t> taskId{0};
 
             void ReportHead(ReportScope& q, const ResponseHead& head, int64_t expected)
             {
-                q->udata->ReportStatusCode(head.statusCode);
+                KolviReportWebRequestStatusCode(q->udata, head.statusCode);
                 for (const auto& [name, value] : head.fields)
-                    q->udata->ReportHeader(name.c_str(), value.c_str());
+                    KolviReportWebRequestHeader(q->udata, name.c_str(), value.c_str());
                 q->UpdateEstimatedContentLength(expected);
-                q->udata->ReportResponse(q->estimatedContentLength.load());
+                KolviReportWebRequestResponse(q->udata, q->estimatedContentLength.load());
             }
 
             void OnResponse(const ResponseHead& head, int64_t expected) override
@@ -133,7 +133,7 @@ namespace net
                 q->UpdateEstimatedContentLength(expected);
                 q->receivedBytes.fetch_add(static_cast<int64_t>(size));
                 q->UpdateEstimatedContentLength(q->receivedBytes.load());
-                q->udata->ReportData(data, size, q->estimatedContentLength.load());
+                KolviReportWebRequestData(q->udata, data, size, q->estimatedContentLength.load());
             }
             void OnRedirect(const ResponseHead& head) override
             {
@@ -148,7 +148,8 @@ namespace net
                 ReportScope q(taskId.load());
                 if (!q || !q->wantCertificateCallback)
                     return TrustAnswer::Default;
-                return q->udata->ValidateCertificate(der, size) != 0 ? TrustAnswer::Accept : TrustAnswer::Cancel;
+                return KolviValidateWebRequestCertificate(q->udata, der, size) != 0 ? TrustAnswer::Accept
+                                                                                    : TrustAnswer::Cancel;
             }
             const uint8_t* PeekBody(size_t& count) override
             {
@@ -159,7 +160,7 @@ namespace net
                     return nullptr;
                 }
                 uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, Session::kBodyPiece));
-                const uint8_t* p = q->udata->GetUploadData(n);
+                const uint8_t* p = KolviGetWebRequestUploadData(q->udata, n);
                 count = p != nullptr ? n : 0;
                 return p;
             }
@@ -167,7 +168,7 @@ namespace net
             {
                 ReportScope q(taskId.load());
                 if (q)
-                    q->udata->ConsumeUploadData(static_cast<uint32_t>(count));
+                    KolviConsumeWebRequestUploadData(q->udata, static_cast<uint32_t>(count));
             }
             void OnComplete(NetError error, const std::string& detail) override
             {
@@ -178,8 +179,8 @@ namespace net
                 if (q->redirecting.load())
                     return;
                 if (error != NetError::None)
-                    q->udata->ReportError(ToCode(error), detail.c_str());
-                q->udata->ReportDone();
+                    KolviReportWebRequestError(q->udata, ToCode(error), detail.c_str());
+                KolviReportWebRequestDone(q->udata);
             }
         };
     } // namespace
@@ -214,7 +215,7 @@ void KolviSendWebRequest(net::KolviURLRequest* q, uint32_t bodyLength, uint64_t 
     // Every https task is judged by the anchors first; the owner is asked only when it
     // wants to judge.
     q->spec.judgeCertificates = wantCertificateCallback;
-    auto delegate = std::make_shared<net::ShellDelegate>();
+    auto delegate = std::make_shared<net::KolviWebRequestDelegate>();
     // The registry holds its own reference from send until destroy. The task is registered
     // before it can report, so no early message is dropped.
     net::Registry& r = net::TheRegistry();
@@ -265,4 +266,50 @@ void KolviDestroyWebRequest(net::KolviURLRequest* q)
     if (registered)
         q->Release();
     q->Release();
+}
+
+void KolviReportWebRequestStatusCode(net::WebRequestReports* udata, int32_t status)
+{
+    udata->ReportStatusCode(status);
+}
+
+void KolviReportWebRequestHeader(net::WebRequestReports* udata, const char* name, const char* value)
+{
+    udata->ReportHeader(name, value);
+}
+
+void KolviReportWebRequestResponse(net::WebRequestReports* udata, int64_t expectedLength)
+{
+    udata->ReportResponse(expectedLength);
+}
+
+void KolviReportWebRequestData(net::WebRequestReports* udata, const uint8_t* data, size_t length,
+                               int64_t expectedLength)
+{
+    udata->ReportData(data, length, expectedLength);
+}
+
+void KolviReportWebRequestError(net::WebRequestReports* udata, int32_t code, const char* detail)
+{
+    udata->ReportError(code, detail);
+}
+
+void KolviReportWebRequestDone(net::WebRequestReports* udata)
+{
+    udata->ReportDone();
+}
+
+int32_t KolviValidateWebRequestCertificate(net::WebRequestReports* udata, const uint8_t* der, size_t length)
+{
+    return udata->ValidateCertificate(der, length);
+}
+
+const uint8_t* KolviGetWebRequestUploadData(net::WebRequestReports* udata, uint32_t& count)
+{
+    return udata->GetUploadData(count);
+}
+
+void KolviConsumeWebRequestUploadData(net::WebRequestReports* udata, uint32_t count)
+{
+    udata->ConsumeUploadData(count);
 }

@@ -44,6 +44,19 @@ namespace net
     struct KolviURLRequest;
 } // namespace net
 
+// The report functions by the names the shell calls them with: each hands one report to the
+// request's owner (the engine's transport), on the session's worker thread.
+void KolviReportWebRequestStatusCode(net::WebRequestReports* udata, int32_t status);
+void KolviReportWebRequestHeader(net::WebRequestReports* udata, const char* name, const char* value);
+void KolviReportWebRequestResponse(net::WebRequestReports* udata, int64_t expectedLength);
+void KolviReportWebRequestData(net::WebRequestReports* udata, const uint8_t* data, size_t length,
+                               int64_t expectedLength);
+void KolviReportWebRequestError(net::WebRequestReports* udata, int32_t code, const char* detail);
+void KolviReportWebRequestDone(net::WebRequestReports* udata);
+int32_t KolviValidateWebRequestCertificate(net::WebRequestReports* udata, const uint8_t* der, size_t length);
+const uint8_t* KolviGetWebRequestUploadData(net::WebRequestReports* udata, uint32_t& count);
+void KolviConsumeWebRequestUploadData(net::WebRequestReports* udata, uint32_t count);
+
 net::KolviURLRequest* KolviCreateWebRequest(net::WebRequestReports* owner, const char* method,
                                             const std::vector<std::pair<std::string, std::string>>& fields,
                                             const char* url);
