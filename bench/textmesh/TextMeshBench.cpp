@@ -71,8 +71,8 @@ namespace
                 t->get_rectTransform()->set_sizeDelta(KolviEngine::Vector2(300, 40));
                 t->set_font(env->asset);
                 t->set_fontSize(float(kLabelSize));
-                t->set_enableWordWrapping(true);
-                t->set_enableKerning(true);
+                t->set_wordWrapping(true);
+                t->set_kerning(true);
                 t->set_richText(false);
                 t->set_text(xk::NewStringUtf8(l.texts[size_t(i)].c_str()));
                 l.labels.push_back(t);

@@ -200,7 +200,7 @@ namespace Zavazozizu
     void GLR_CanvasSubMesh::OnDisable()
     {
         KolviEngine::UI::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
-        GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+        GLR_UpdateRegistry::RemoveCanvasElement(this);
         if (m_MaskMaterial)
         {
             GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);

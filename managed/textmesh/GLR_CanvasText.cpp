@@ -110,7 +110,7 @@ namespace Zavazozizu
                 int32_t(canvas->get_additionalShaderChannels()) |
                 int32_t(KolviEngine::AdditionalCanvasShaderChannels::TexCoord1)));
         // Re-enabled components come back to the per-frame list (it ignores a second entry).
-        GLR_UpdateManager::RegisterTextObjectForUpdate(this);
+        GLR_UpdateManager::AddToUpdate(this);
         RecomputeMarginArea();
         m_inputParseRequired = true;
         SetAllDirty();
@@ -122,7 +122,7 @@ namespace Zavazozizu
             return;
         ReleaseMaskMaterial();
         KolviEngine::UI::MaskableGraphic::OnDisable();
-        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
+        GLR_UpdateManager::RemoveFromUpdate(this);
         EnableSubMeshes(false);
     }
 
@@ -142,7 +142,7 @@ namespace Zavazozizu
     {
         ReleaseMaskMaterial();
         KolviEngine::UI::MaskableGraphic::OnDestroy();
-        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
+        GLR_UpdateManager::RemoveFromUpdate(this);
         if (m_mesh)
             KolviEngine::Object::DestroyImmediate(m_mesh);
     }
@@ -187,13 +187,19 @@ namespace Zavazozizu
         KolviEngine::UI::MaskableGraphic::SetAllDirty();
     }
 
+    KolviEngine::Bounds GLR_CanvasText::ComputeContentBounds()
+    {
+        Ref<KolviEngine::Mesh> mesh = get_mesh();
+        return mesh ? mesh->get_bounds() : KolviEngine::Bounds();
+    }
+
     void GLR_CanvasText::Rebuild(CanvasUpdate update)
     {
         if (IsDestroyed())
             return;
         if (update == CanvasUpdate::Prelayout && m_autoSizeTextContainer)
         {
-            const KolviEngine::Vector2 size = GetPreferredValues(0, 0);
+            const KolviEngine::Vector2 size = PreferredValues();
             get_rectTransform()->set_sizeDelta(size);
             return;
         }
@@ -243,7 +249,7 @@ namespace Zavazozizu
         if (!get_gameObject()->get_activeInHierarchy())
             return;
         m_preferredWidthDirty = true;
-        m_preferredWidth = get_preferredWidth();
+        m_preferredWidthCache = get_preferredWidth();
         RecomputeMarginArea();
     }
 
@@ -252,11 +258,11 @@ namespace Zavazozizu
         if (!get_gameObject()->get_activeInHierarchy())
             return;
         m_preferredHeightDirty = true;
-        m_preferredHeight = get_preferredHeight();
+        m_preferredHeightCache = get_preferredHeight();
         m_layoutRecalcRequired = false;
     }
 
-    void GLR_CanvasText::set_autoSizeTextContainer(bool value)
+    void GLR_CanvasText::set_autoSizeContainer(bool value)
     {
         if (m_autoSizeTextContainer == value)
             return;

@@ -33,6 +33,8 @@ namespace Zavazozizu
         void OnDestroy() override;
         void OnRectTransformDimensionsChange() override;
         void OnDidApplyAnimationProperties() override;
+        // The bounds of the mesh the canvas renderer draws.
+        KolviEngine::Bounds ComputeContentBounds() override;
         void OnTransformParentChanged() override;
         void Cull(KolviEngine::Rect clipRect, bool validRect) override;
 
@@ -47,7 +49,7 @@ namespace Zavazozizu
         Ref<KolviEngine::Mesh> get_mesh() override { return m_mesh; }
         void CalculateLayoutInputHorizontal() override;
         void CalculateLayoutInputVertical() override;
-        void set_autoSizeTextContainer(bool value) override;
+        void set_autoSizeContainer(bool value) override;
 
         void RebuildIfDirty();
         void RebuildNow() override;

@@ -131,8 +131,8 @@ namespace Zavazozizu
 
         Ref<GLR_CanvasText> text = AddText(childText);
         text->set_text(u""_s);
-        text->set_enableWordWrapping(false);
-        text->set_extraPadding(true);
+        text->set_wordWrapping(false);
+        text->set_addedPadding(true);
         text->set_richText(true);
         SetDefaultTextValues(text);
 
@@ -140,8 +140,8 @@ namespace Zavazozizu
         placeholderText->set_text(u"Enter text..."_s);
         placeholderText->set_fontSize(14);
         placeholderText->set_fontStyle(2);
-        placeholderText->set_enableWordWrapping(false);
-        placeholderText->set_extraPadding(true);
+        placeholderText->set_wordWrapping(false);
+        placeholderText->set_addedPadding(true);
         KolviEngine::Color placeholderColor = text->get_color();
         placeholderColor.a *= 0.5f;
         placeholderText->set_color(placeholderColor);

@@ -571,7 +571,7 @@ XK_END_CLASS()
         {
             character = xk::New<GLR_Character>(unicode, glyph);
             AddCharacter(character);
-            if (GLR_Settings::GetSettings() && GLR_Settings::get_getFontFeaturesAtRuntime())
+            if (GLR_Settings::GetSettings() && GLR_Settings::get_updateFontFeaturesAtRuntime())
                 UpdateGlyphAdjustmentRecords();
             return true;
         }
@@ -598,7 +598,7 @@ XK_END_CLASS()
         character = xk::New<GLR_Character>(unicode, glyph);
         AddCharacter(character);
         m_GlyphIndexList->Add(glyphIndex);
-        if (GLR_Settings::GetSettings() && GLR_Settings::get_getFontFeaturesAtRuntime())
+        if (GLR_Settings::GetSettings() && GLR_Settings::get_updateFontFeaturesAtRuntime())
             UpdateGlyphAdjustmentRecords();
         return true;
     }

@@ -625,7 +625,7 @@ XK_END_CLASS()
     void GLR_InputField::ApplyWordWrapping()
     {
         if (m_TextComponent)
-            m_TextComponent->set_enableWordWrapping(get_multiLine());
+            m_TextComponent->set_wordWrapping(get_multiLine());
     }
 
     // ---- text and validation ----
@@ -1680,7 +1680,7 @@ XK_END_CLASS()
         GLR_EventHub::TextChanged.Add(xk::MakeDelegate<GLR_TextChangedHandler>(this, &GLR_InputField::OnTextChanged));
         // A scrolled text may lie mostly outside the viewport's mask: the mask clips it, never culls it.
         if (m_VerticalScrollbar && m_TextComponent)
-            m_TextComponent->set_ignoreRectMaskCulling(true);
+            m_TextComponent->set_cullingIgnored(true);
         if (!m_CachedInputRenderer && m_TextComponent)
             CreateCaretObject();
         else if (m_CachedInputRenderer)

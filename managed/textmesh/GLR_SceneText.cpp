@@ -43,9 +43,7 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_S
     XK_FIELD(m_layoutDirty, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_rebuildWhenInactive, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_paddingStale, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_materialInstance, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_instanceMaterials, xk::FA_Private | xk::FA_NotSerialized)
-    XK_FIELD(m_materialInstances, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_sharedMaterialArray, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(get_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
@@ -61,8 +59,8 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_S
     XK_METHOD(set_isOverlay, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_enableCulling, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_enableCulling, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_autoSizeTextContainer, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(set_autoSizeTextContainer, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_autoSizeContainer, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(set_autoSizeContainer, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(Awake, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
@@ -222,14 +220,14 @@ namespace Zavazozizu
         m_propertiesChanged = true;
     }
 
-    void GLR_SceneText::set_autoSizeTextContainer(bool value)
+    void GLR_SceneText::set_autoSizeContainer(bool value)
     {
         if (m_autoSizeTextContainer == value)
             return;
         m_autoSizeTextContainer = value;
         if (value)
         {
-            GLR_UpdateManager::RegisterTextElementForLayoutRebuild(this);
+            GLR_UpdateManager::QueueLayoutRebuild(this);
             SetLayoutDirty();
         }
     }
@@ -284,7 +282,7 @@ namespace Zavazozizu
         // scale changes.
         if (!m_perFrameRegistered)
         {
-            GLR_UpdateManager::RegisterTextObjectForUpdate(this);
+            GLR_UpdateManager::AddToUpdate(this);
             m_perFrameRegistered = true;
         }
         get_meshFilter()->set_sharedMesh(get_mesh());
@@ -300,8 +298,8 @@ namespace Zavazozizu
     {
         if (!m_wakeCompleted)
             return;
-        GLR_UpdateManager::UnRegisterTextElementForRebuild(this);
-        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
+        GLR_UpdateManager::RemoveFromRebuild(this);
+        GLR_UpdateManager::RemoveFromUpdate(this);
         m_perFrameRegistered = false;
         if (Alive(m_meshFilter))
             m_meshFilter->set_sharedMesh(nullptr);
@@ -313,8 +311,8 @@ namespace Zavazozizu
         if (m_mesh)
             KolviEngine::Object::DestroyImmediate(m_mesh);
         m_perFrameRegistered = false;
-        GLR_UpdateManager::UnRegisterTextElementForRebuild(this);
-        GLR_UpdateManager::UnRegisterTextObjectForUpdate(this);
+        GLR_UpdateManager::RemoveFromRebuild(this);
+        GLR_UpdateManager::RemoveFromUpdate(this);
     }
 
     void GLR_SceneText::OnRectTransformDimensionsChange()
@@ -343,7 +341,7 @@ namespace Zavazozizu
     {
         if (m_verticesDirtyQueued || IsDestroyed() || !IsActive())
             return;
-        GLR_UpdateManager::RegisterTextElementForGraphicRebuild(this);
+        GLR_UpdateManager::QueueGraphicRebuild(this);
         m_verticesDirtyQueued = true;
     }
 
@@ -380,7 +378,7 @@ namespace Zavazozizu
             m_layoutDirtyQueued = false;
         }
         else if (update == CanvasUpdate::Prelayout && m_autoSizeTextContainer)
-            get_rectTransform()->set_sizeDelta(GetPreferredValues(0, 0));
+            get_rectTransform()->set_sizeDelta(PreferredValues());
     }
 
     void GLR_SceneText::RebuildIfDirty()
@@ -436,7 +434,7 @@ namespace Zavazozizu
         if (!m_layoutRecalcRequired && !(rt && rt->get_hasChanged()))
             return;
         m_preferredWidthDirty = true;
-        m_preferredWidth = get_preferredWidth();
+        m_preferredWidthCache = get_preferredWidth();
         RecomputeMarginArea();
         m_layoutDirty = true;
     }
@@ -452,7 +450,7 @@ namespace Zavazozizu
             return;
         }
         m_preferredHeightDirty = true;
-        m_preferredHeight = get_preferredHeight();
+        m_preferredHeightCache = get_preferredHeight();
         RecomputeMarginArea();
         m_layoutDirty = true;
         m_layoutRecalcRequired = false;
@@ -682,6 +680,11 @@ namespace Zavazozizu
         return KolviEngine::Bounds(center, KolviEngine::Vector3(max.x - min.x, max.y - min.y, 0));
     }
 
+    KolviEngine::Vector2 GLR_SceneText::DefaultContainerSize(GLR_Settings& settings)
+    {
+        return settings.m_defaultSceneTextContainerSize;
+    }
+
     // ---- Materials ------------------------------------------------------------------------
 
     void GLR_SceneText::OnFontAssetChanged()
@@ -756,7 +759,7 @@ namespace Zavazozizu
     Ref<Material> GLR_SceneText::ResolveMaterialInstance(Ref<Material> material)
     {
         if (!m_materialInstance || !material || m_materialInstance->GetInstanceID() != material->GetInstanceID())
-            m_materialInstance = GLR_SubMesh::CreateMaterialInstance(material);
+            m_materialInstance = MakeMaterialInstance(material);
         m_sharedMaterial = m_materialInstance;
         m_padding = ComputeMaterialPadding();
         SetVerticesDirty();
@@ -774,31 +777,31 @@ namespace Zavazozizu
     Ref<xk::Array<Ref<Material>>> GLR_SceneText::ResolveMaterialInstances()
     {
         const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_instanceMaterials, n);
-        (*m_instanceMaterials)[0] = ResolveMaterialInstance(m_sharedMaterial);
+        GLR_TextInfo::ResizeExactly(m_materialInstances, n);
+        (*m_materialInstances)[0] = ResolveMaterialInstance(m_sharedMaterial);
         for (int32_t i = 1; i < n; ++i)
-            (*m_instanceMaterials)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
+            (*m_materialInstances)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
                                             ? (*m_subMeshSlots)[i]->get_material()
                                             : nullptr;
-        return m_instanceMaterials;
+        return m_materialInstances;
     }
 
     Ref<xk::Array<Ref<Material>>> GLR_SceneText::CollectSharedMaterials()
     {
         const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_materialInstances, n);
-        (*m_materialInstances)[0] = m_sharedMaterial;
+        GLR_TextInfo::ResizeExactly(m_sharedMaterialArray, n);
+        (*m_sharedMaterialArray)[0] = m_sharedMaterial;
         for (int32_t i = 1; i < n; ++i)
-            (*m_materialInstances)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
-                                            ? (*m_subMeshSlots)[i]->m_sharedMaterial
-                                            : nullptr;
-        return m_materialInstances;
+            (*m_sharedMaterialArray)[i] = i < m_subMeshSlots->get_Length() && (*m_subMeshSlots)[i]
+                                              ? (*m_subMeshSlots)[i]->m_sharedMaterial
+                                              : nullptr;
+        return m_sharedMaterialArray;
     }
 
     void GLR_SceneText::AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials)
     {
         const int32_t n = m_textInfo.raw() ? m_textInfo->materialCount : 1;
-        GLR_TextInfo::ResizeExactly(m_materialInstances, n);
+        GLR_TextInfo::ResizeExactly(m_sharedMaterialArray, n);
         for (int32_t i = 0; i < n; ++i)
         {
             Ref<Material> m = (*materials)[i];
@@ -807,7 +810,7 @@ namespace Zavazozizu
             {
                 if (texture != 0 && texture == TextureID(m_sharedMaterial))
                 {
-                    (*m_materialInstances)[0] = m;
+                    (*m_sharedMaterialArray)[0] = m;
                     m_sharedMaterial = m;
                     m_padding = ComputeMaterialPaddingFor(m);
                 }
@@ -816,7 +819,7 @@ namespace Zavazozizu
             Ref<GLR_SubMesh> sub = i < m_subMeshSlots->get_Length() ? (*m_subMeshSlots)[i] : nullptr;
             if (sub && texture != 0 && texture == TextureID(sub->m_sharedMaterial) && sub->m_isDefaultMaterial)
             {
-                (*m_materialInstances)[i] = m;
+                (*m_sharedMaterialArray)[i] = m;
                 sub->set_sharedMaterial(m);
             }
         }
@@ -1016,6 +1019,6 @@ namespace Zavazozizu
 
     void GLR_SceneText::EnsureMaterialInstance()
     {
-        m_materialInstance = GLR_SubMesh::CreateMaterialInstance(m_sharedMaterial);
+        m_materialInstance = MakeMaterialInstance(m_sharedMaterial);
     }
 } // namespace Zavazozizu

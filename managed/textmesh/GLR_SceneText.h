@@ -43,9 +43,8 @@ namespace Zavazozizu
         bool m_layoutDirty = false;
         bool m_rebuildWhenInactive = false;
         bool m_paddingStale = false;
-        Ref<Material> m_materialInstance;
-        Ref<xk::Array<Ref<Material>>> m_instanceMaterials;
-        Ref<xk::Array<Ref<Material>>> m_materialInstances;
+        // The array `sharedMaterials` reads answer in.
+        Ref<xk::Array<Ref<Material>>> m_sharedMaterialArray;
 
         void ctor();
 
@@ -64,10 +63,10 @@ namespace Zavazozizu
         void set_isOverlay(bool value);
         bool get_enableCulling() { return m_isCullingEnabled; }
         void set_enableCulling(bool value);
-        bool get_autoSizeTextContainer() override { return m_autoSizeTextContainer; }
+        bool get_autoSizeContainer() override { return m_autoSizeTextContainer; }
         // On: queued for a layout rebuild, which sizes the rectangle to the unconstrained
         // preferred size.
-        void set_autoSizeTextContainer(bool value) override;
+        void set_autoSizeContainer(bool value) override;
         float PointScale() override { return m_isOrthographic ? 1.0f : 0.1f; }
 
         void Awake() override;
@@ -116,7 +115,7 @@ namespace Zavazozizu
         // their destroyed references.
         void DestroySubMeshes();
         // Bounds of the main mesh widened in x and y by the sub-meshes'; z size 0.
-        KolviEngine::Bounds ComputeContentBounds();
+        KolviEngine::Bounds ComputeContentBounds() override;
         // The rect transform's local corners (bottom-left, top-left, top-right, bottom-right).
         Ref<xk::Array<KolviEngine::Vector3>> GetRectCorners();
 
@@ -132,24 +131,25 @@ namespace Zavazozizu
         void TurnOffRectMasking();
         void RefreshMaskMaterial();
         void EnsureMaterialInstance();
-        void ApplyFaceColor(KolviEngine::Color32 color);
-        void ApplyOutlineColor(KolviEngine::Color32 color);
-        void ApplyOutlineWidth(float thickness);
+        void ApplyFaceColor(KolviEngine::Color32 color) override;
+        void ApplyOutlineColor(KolviEngine::Color32 color) override;
+        void ApplyOutlineWidth(float thickness) override;
         void ApplyOverlayDepth();
         void ApplyCulling();
         void ApplyPerspectiveCorrection();
         void RefreshEnvMapRotation();
-        Ref<Material> ResolveMaterialInstance(Ref<Material> material);
+        Ref<Material> ResolveMaterialInstance(Ref<Material> material) override;
         void OnSharedMaterialAssigned(Ref<Material> material);
-        Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances();
-        Ref<xk::Array<Ref<Material>>> CollectSharedMaterials();
-        void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials);
+        Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances() override;
+        Ref<xk::Array<Ref<Material>>> CollectSharedMaterials() override;
+        void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials) override;
         float ComputeMaterialPadding();
         float ComputeMaterialPaddingFor(Ref<Material> material);
         void UpdateSDFScale() { RescaleDistanceField(1.0f); }
         void RefreshPadding();
 
       protected:
+        KolviEngine::Vector2 DefaultContainerSize(GLR_Settings& settings) override;
         void OnFontAssetChanged() override;
         void UploadMesh() override;
         void EmptyMeshes() override { EmptyMeshes(true); }

@@ -38,12 +38,45 @@ XK_BEGIN_CLASS(GLR_Settings, "Zavazozizu.dll", "Zavazozizu", "GLR_Settings", xk:
     XK_FIELD(m_defaultStyleSheet, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_leadingCharacters, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_followingCharacters, xk::FA_Private, TEXTMESH_SERIALIZED)
-    XK_FIELD(m_linebreakingRules, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_lineBreakingRules, xk::FA_Private | xk::FA_NotSerialized)
     XK_STATIC_FIELD(s_Instance, xk::FA_Private)
     XK_METHOD(get_instance, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(GetSettings, xk::MA_Public | xk::MA_Static)
     XK_METHOD(GetFontAsset, xk::MA_Public | xk::MA_Static)
     XK_METHOD(get_version, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(GetSpriteAsset, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(GetStyleSheet, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(get_wordWrapping, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_kerning, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_enableExtraPadding, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_enableTintAllSprites, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_enableParseEscapeCharacters, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_enableRaycastTarget, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_updateFontFeaturesAtRuntime, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_missingGlyphCharacter, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(set_missingGlyphCharacter, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_warningsDisabled, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultFontAsset, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultFontAssetPath, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultFontSize, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultAutoSizeMinRatio, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultAutoSizeMaxRatio, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultSceneTextContainerSize, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultCanvasTextContainerSize, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_autoSizeTextContainer, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_fallbackFontAssets, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_matchMaterialPreset, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultSpriteAsset, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultSpriteAssetPath, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultColorGradientPresetsPath, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_enableEmojiSupport, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(set_enableEmojiSupport, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_defaultStyleSheet, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_leadingCharacters, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_followingCharacters, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_lineBreakingRules, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(LoadLineBreakingRules, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(GetCharacters, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 // clang-format on
 
@@ -90,6 +123,18 @@ namespace Zavazozizu
         return settings ? settings->m_defaultFontAsset : nullptr;
     }
 
+    Ref<GLR_SpriteAsset> GLR_Settings::GetSpriteAsset()
+    {
+        Ref<GLR_Settings> settings = get_instance();
+        return settings ? settings->m_defaultSpriteAsset : nullptr;
+    }
+
+    Ref<GLR_StyleSheet> GLR_Settings::GetStyleSheet()
+    {
+        Ref<GLR_Settings> settings = get_instance();
+        return settings ? settings->m_defaultStyleSheet : nullptr;
+    }
+
     Ref<GLR_Settings> GLR_Settings::MakeBuiltinSettings()
     {
         Ref<GLR_Settings> s = KolviEngine::ScriptableObject::CreateInstance<GLR_Settings>();
@@ -129,23 +174,23 @@ namespace Zavazozizu
         return s;
     }
 
-    Ref<GLR_BreakRules> GLR_Settings::get_linebreakingRules()
+    Ref<GLR_BreakRules> GLR_Settings::get_lineBreakingRules()
     {
         Ref<GLR_Settings> s = get_instance();
-        if (!s->m_linebreakingRules.raw())
-            LoadLinebreakingRules();
-        return s->m_linebreakingRules;
+        if (!s->m_lineBreakingRules.raw())
+            LoadLineBreakingRules();
+        return s->m_lineBreakingRules;
     }
 
-    void GLR_Settings::LoadLinebreakingRules()
+    void GLR_Settings::LoadLineBreakingRules()
     {
         Ref<GLR_Settings> s = get_instance();
         if (!s)
             return;
-        if (!s->m_linebreakingRules.raw())
-            s->m_linebreakingRules = xk::New<GLR_BreakRules>();
-        s->m_linebreakingRules->leadingCharacters = GetCharacters(s->m_leadingCharacters);
-        s->m_linebreakingRules->followingCharacters = GetCharacters(s->m_followingCharacters);
+        if (!s->m_lineBreakingRules.raw())
+            s->m_lineBreakingRules = xk::New<GLR_BreakRules>();
+        s->m_lineBreakingRules->leadingCharacters = GetCharacters(s->m_leadingCharacters);
+        s->m_lineBreakingRules->followingCharacters = GetCharacters(s->m_followingCharacters);
     }
 
     Ref<xk::Dictionary<int32_t, char16_t>> GLR_Settings::GetCharacters(Ref<KolviEngine::TextAsset> file)

@@ -56,7 +56,7 @@ namespace Zavazozizu
         Ref<GLR_StyleSheet> m_defaultStyleSheet;
         Ref<KolviEngine::TextAsset> m_leadingCharacters;
         Ref<KolviEngine::TextAsset> m_followingCharacters;
-        Ref<GLR_BreakRules> m_linebreakingRules;
+        Ref<GLR_BreakRules> m_lineBreakingRules;
 
         static inline constinit Ref<GLR_Settings> s_Instance;
         // The resource path of the settings asset.
@@ -71,22 +71,31 @@ namespace Zavazozizu
         static Ref<GLR_FontAsset> GetFontAsset();
         static Ref<System::String> get_version() { return xk::NewStringUtf8("1.0.0"); }
 
-        static bool get_enableWordWrapping() { return get_instance()->m_enableWordWrapping; }
-        static bool get_enableKerning() { return get_instance()->m_enableKerning; }
+        // The shared instance's sprite asset and style sheet (null without an instance).
+        static Ref<GLR_SpriteAsset> GetSpriteAsset();
+        static Ref<GLR_StyleSheet> GetStyleSheet();
+
+        // One getter per setting; each needs the shared instance.
+        static bool get_wordWrapping() { return get_instance()->m_enableWordWrapping; }
+        static bool get_kerning() { return get_instance()->m_enableKerning; }
         static bool get_enableExtraPadding() { return get_instance()->m_enableExtraPadding; }
         static bool get_enableTintAllSprites() { return get_instance()->m_enableTintAllSprites; }
         static bool get_enableParseEscapeCharacters() { return get_instance()->m_enableParseEscapeCharacters; }
         static bool get_enableRaycastTarget() { return get_instance()->m_EnableRaycastTarget; }
-        static bool get_getFontFeaturesAtRuntime() { return get_instance()->m_GetFontFeaturesAtRuntime; }
+        static bool get_updateFontFeaturesAtRuntime() { return get_instance()->m_GetFontFeaturesAtRuntime; }
         static int32_t get_missingGlyphCharacter() { return get_instance()->m_missingGlyphCharacter; }
         static void set_missingGlyphCharacter(int32_t value) { get_instance()->m_missingGlyphCharacter = value; }
         static bool get_warningsDisabled() { return get_instance()->m_warningsDisabled; }
         static Ref<GLR_FontAsset> get_defaultFontAsset() { return get_instance()->m_defaultFontAsset; }
         static Ref<System::String> get_defaultFontAssetPath() { return get_instance()->m_defaultFontAssetPath; }
         static float get_defaultFontSize() { return get_instance()->m_defaultFontSize; }
-        static float get_defaultTextAutoSizingMinRatio() { return get_instance()->m_defaultAutoSizeMinRatio; }
-        static float get_defaultTextAutoSizingMaxRatio() { return get_instance()->m_defaultAutoSizeMaxRatio; }
-        static KolviEngine::Vector2 get_defaultTextContainerSize()
+        static float get_defaultAutoSizeMinRatio() { return get_instance()->m_defaultAutoSizeMinRatio; }
+        static float get_defaultAutoSizeMaxRatio() { return get_instance()->m_defaultAutoSizeMaxRatio; }
+        static KolviEngine::Vector2 get_defaultSceneTextContainerSize()
+        {
+            return get_instance()->m_defaultSceneTextContainerSize;
+        }
+        static KolviEngine::Vector2 get_defaultCanvasTextContainerSize()
         {
             return get_instance()->m_defaultCanvasTextContainerSize;
         }
@@ -96,8 +105,23 @@ namespace Zavazozizu
             return get_instance()->m_fallbackFontAssets;
         }
         static bool get_matchMaterialPreset() { return get_instance()->m_matchMaterialPreset; }
-        static Ref<GLR_BreakRules> get_linebreakingRules();
-        static void LoadLinebreakingRules();
+        static Ref<GLR_SpriteAsset> get_defaultSpriteAsset() { return get_instance()->m_defaultSpriteAsset; }
+        static Ref<System::String> get_defaultSpriteAssetPath() { return get_instance()->m_defaultSpriteAssetPath; }
+        static Ref<System::String> get_defaultColorGradientPresetsPath()
+        {
+            return get_instance()->m_defaultColorGradientPresetsPath;
+        }
+        // Stored and reported; the package reads it nowhere.
+        static bool get_enableEmojiSupport() { return get_instance()->m_enableEmojiSupport; }
+        static void set_enableEmojiSupport(bool value) { get_instance()->m_enableEmojiSupport = value; }
+        static Ref<GLR_StyleSheet> get_defaultStyleSheet() { return get_instance()->m_defaultStyleSheet; }
+        static Ref<KolviEngine::TextAsset> get_leadingCharacters() { return get_instance()->m_leadingCharacters; }
+        static Ref<KolviEngine::TextAsset> get_followingCharacters() { return get_instance()->m_followingCharacters; }
+        // Built from the two character texts on first use.
+        static Ref<GLR_BreakRules> get_lineBreakingRules();
+        // Builds the table again from the texts (nothing without an instance).
+        static void LoadLineBreakingRules();
+        // The text's code units as a set (a missing text gives an empty one).
         static Ref<xk::Dictionary<int32_t, char16_t>> GetCharacters(Ref<KolviEngine::TextAsset> file);
 
       private:

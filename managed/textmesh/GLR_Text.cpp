@@ -32,6 +32,15 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(TextInputSources, "Zavazozizu.dll", "Zavazozizu", "TextInputSources", xk::TA_Public)
     XK_ENUM_VALUE(Text) XK_ENUM_VALUE(SetText) XK_ENUM_VALUE(SetCharArray) XK_ENUM_VALUE(String)
 XK_END_CLASS()
+XK_BEGIN_ENUM(TextureMappingOptions, "Zavazozizu.dll", "Zavazozizu", "TextureMappingOptions", xk::TA_Public)
+    XK_ENUM_VALUE(Character) XK_ENUM_VALUE(Line) XK_ENUM_VALUE(Paragraph) XK_ENUM_VALUE(MatchAspect)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(VertexGradient, "Zavazozizu.dll", "Zavazozizu", "VertexGradient", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(topLeft, xk::FA_Public)
+    XK_FIELD(topRight, xk::FA_Public)
+    XK_FIELD(bottomLeft, xk::FA_Public)
+    XK_FIELD(bottomRight, xk::FA_Public)
+XK_END_CLASS()
 XK_BEGIN_STRUCT(GLR_ParsedChar, "Zavazozizu.dll", "Zavazozizu", "GLR_ParsedChar", xk::TA_Public)
     XK_FIELD(unicode, xk::FA_Public)
     XK_FIELD(stringIndex, xk::FA_Public)
@@ -83,6 +92,22 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_isCullingEnabled, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_isOverlay, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_isVolumetricText, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_vertexGradientEnabled, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_gradientMode, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_vertexGradient, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_gradientPreset, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_faceColor, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_outlineColor, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_outlineWidth, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_uvHorizontalMode, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_uvVerticalMode, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_uvLineShift, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_reverseQuadOrder, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_shrinkVertexBuffers, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_keepVisibleDescender, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_auxiliaryFlag, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_layoutElementValues, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_layoutPriority, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_propertiesChanged, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_layoutRecalcRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputParseRequired, xk::FA_Family | xk::FA_NotSerialized)
@@ -99,10 +124,10 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_textInfo, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_mesh, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_usesBold, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_firstOverflowCharacterIndex, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_firstOverflowIndex, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_padding, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_preferredWidth, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_preferredHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredWidthCache, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredHeightCache, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_preferredWidthDirty, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_preferredHeightDirty, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_measuringForLayout, xk::FA_Family | xk::FA_NotSerialized)
@@ -113,14 +138,16 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_ellipsisCharacter, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_searchList, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_materialReferences, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_materialReferenceIndexLookup, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_boundsMin, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_boundsMax, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_renderedWidth, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_renderedHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_materialIndexById, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_materialInstance, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_materialInstances, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_geometryMin, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_geometryMax, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_topCapHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_lineSpacingReduction, xk::FA_Family | xk::FA_NotSerialized)
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_isVolumetricText, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_isVolumetricText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_volumetric, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_volumetric, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetText, xk::MA_Public)
     XK_METHOD(get_overflowTarget, xk::MA_Public | xk::MA_SpecialName)
@@ -129,8 +156,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(set_isOverflowTarget, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_tintAllSprites, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_tintAllSprites, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_tintSprites, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_tintSprites, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD_SIG(AssignText, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(AssignText, void(Ref<System::String>, bool), xk::MA_Public)
     XK_METHOD(AssignBuilder, xk::MA_Public)
@@ -154,13 +181,13 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(set_fontStyle, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_alignment, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_alignment, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_enableWordWrapping, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_enableWordWrapping, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_wordWrapping, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_wordWrapping, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_autoSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_autoSize, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_ignoreRectMaskCulling, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_ignoreRectMaskCulling, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_cullingIgnored, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_cullingIgnored, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_textInfo, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_margin, xk::MA_Public | xk::MA_SpecialName)
@@ -175,6 +202,50 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(MeasureWidth, xk::MA_Public)
+    XK_METHOD(MeasureHeight, xk::MA_Public)
+    XK_METHOD(MeasureWidthFor, xk::MA_Public)
+    XK_METHOD(MeasureHeightFor, xk::MA_Public)
+    XK_METHOD_SIG(PreferredValues, KolviEngine::Vector2(), xk::MA_Public)
+    XK_METHOD_SIG(PreferredValues, KolviEngine::Vector2(float, float), xk::MA_Public)
+    XK_METHOD_SIG(PreferredValues, KolviEngine::Vector2(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(PreferredValues, KolviEngine::Vector2(Ref<System::String>, float, float), xk::MA_Public)
+    XK_METHOD(get_bounds, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_textBounds, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(TextBounds, KolviEngine::Bounds(), xk::MA_Public)
+    XK_METHOD_SIG(TextBounds, KolviEngine::Bounds(bool), xk::MA_Public)
+    XK_METHOD_SIG(RenderedSize, KolviEngine::Vector2(), xk::MA_Public)
+    XK_METHOD_SIG(RenderedSize, KolviEngine::Vector2(bool), xk::MA_Public)
+    XK_METHOD(get_renderedWidth, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_renderedHeight, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_faceColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_faceColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_outlineColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_outlineColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_outlineWidth, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_outlineWidth, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_vertexGradientEnabled, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_vertexGradientEnabled, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_vertexGradient, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_vertexGradient, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_gradientPreset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_gradientPreset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(ApplyGradientPreset, xk::MA_Public)
+    XK_METHOD(get_sharedMaterials, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_sharedMaterials, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_materials, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_materials, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(MakeMaterialInstance, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(get_uvHorizontalMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_uvHorizontalMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_uvVerticalMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_uvVerticalMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_uvLineShift, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_uvLineShift, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_reverseQuadOrder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_reverseQuadOrder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_lineSpacingReductionLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_lineSpacingReductionLimit, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
     // clang-format on
 
@@ -183,6 +254,8 @@ XK_END_CLASS()
     void GLR_Text::ctor()
     {
         m_textInfo = nullptr;
+        m_layoutElementValues = xk::Array<float>::New(6);
+        (*m_layoutElementValues)[0] = (*m_layoutElementValues)[1] = -1;
         KolviEngine::UI::MaskableGraphic::ctor();
     }
 
@@ -255,7 +328,7 @@ XK_END_CLASS()
         MarkChanged(true, true);
     }
 
-    void GLR_Text::set_tintAllSprites(bool value)
+    void GLR_Text::set_tintSprites(bool value)
     {
         if (m_tintAllSprites == value)
             return;
@@ -263,7 +336,7 @@ XK_END_CLASS()
         MarkChanged(false, false);
     }
 
-    void GLR_Text::set_isVolumetricText(bool value)
+    void GLR_Text::set_volumetric(bool value)
     {
         if (m_isVolumetricText == value)
             return;
@@ -271,7 +344,7 @@ XK_END_CLASS()
         MarkChanged(false, true);
     }
 
-    void GLR_Text::set_isRightToLeftText(bool value)
+    void GLR_Text::set_rightToLeft(bool value)
     {
         if (m_isRightToLeft == value)
             return;
@@ -303,7 +376,136 @@ XK_END_CLASS()
 
     Ref<Material> GLR_Text::get_material()
     {
+        if (Ref<Material> instance = ResolveMaterialInstance(m_sharedMaterial))
+            return instance;
         return m_sharedMaterial ? m_sharedMaterial : get_defaultMaterial();
+    }
+
+    void GLR_Text::set_sharedMaterials(Ref<xk::Array<Ref<Material>>> value)
+    {
+        AssignSharedMaterials(value);
+        m_propertiesChanged = true;
+        m_inputParseRequired = true;
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+
+    Ref<Material> GLR_Text::MakeMaterialInstance(Ref<Material> source)
+    {
+        if (!source)
+            return nullptr;
+        Ref<Material> copy = xk::New<Material>(source);
+        copy->set_shaderKeywords(source->get_shaderKeywords());
+        copy->set_name(System::String::Concat(source->get_name(), u" (Instance)"_s));
+        return copy;
+    }
+
+    void GLR_Text::set_vertexGradientEnabled(bool value)
+    {
+        if (m_vertexGradientEnabled == value)
+            return;
+        m_propertiesChanged = true;
+        m_vertexGradientEnabled = value;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_vertexGradient(VertexGradient value)
+    {
+        m_propertiesChanged = true;
+        m_vertexGradient = value;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_gradientMode(ColorMode value)
+    {
+        if (m_gradientMode == value)
+            return;
+        m_propertiesChanged = true;
+        m_gradientMode = value;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_gradientPreset(Ref<GLR_ColorGradient> value)
+    {
+        m_propertiesChanged = true;
+        m_gradientPreset = value;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::ApplyGradientPreset(Ref<GLR_ColorGradient> preset)
+    {
+        if (!preset)
+            return;
+        m_vertexGradient = VertexGradient{preset->topLeft, preset->topRight, preset->bottomLeft, preset->bottomRight};
+        SetVerticesDirty();
+    }
+
+    namespace
+    {
+        bool SameColor32(KolviEngine::Color32 a, KolviEngine::Color32 b)
+        {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        }
+        KolviEngine::Color32 ToColor32(KolviEngine::Color c)
+        {
+            auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+            return KolviEngine::Color32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        }
+    } // namespace
+
+    KolviEngine::Color32 GLR_Text::get_faceColor()
+    {
+        if (!m_sharedMaterial)
+            return m_faceColor;
+        m_faceColor = ToColor32(m_sharedMaterial->GetColor(ShaderUtilities::ID(ShaderUtilities::FaceColor)));
+        return m_faceColor;
+    }
+
+    void GLR_Text::set_faceColor(KolviEngine::Color32 value)
+    {
+        if (SameColor32(m_faceColor, value))
+            return;
+        ApplyFaceColor(value);
+        m_propertiesChanged = true;
+        m_faceColor = value;
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+
+    KolviEngine::Color32 GLR_Text::get_outlineColor()
+    {
+        if (!m_sharedMaterial)
+            return m_outlineColor;
+        m_outlineColor = ToColor32(m_sharedMaterial->GetColor(ShaderUtilities::ID(ShaderUtilities::OutlineColor)));
+        return m_outlineColor;
+    }
+
+    void GLR_Text::set_outlineColor(KolviEngine::Color32 value)
+    {
+        if (SameColor32(m_outlineColor, value))
+            return;
+        ApplyOutlineColor(value);
+        m_propertiesChanged = true;
+        m_outlineColor = value;
+        SetVerticesDirty();
+    }
+
+    float GLR_Text::get_outlineWidth()
+    {
+        if (!m_sharedMaterial)
+            return m_outlineWidth;
+        m_outlineWidth = m_sharedMaterial->GetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth));
+        return m_outlineWidth;
+    }
+
+    void GLR_Text::set_outlineWidth(float value)
+    {
+        if (m_outlineWidth == value)
+            return;
+        ApplyOutlineWidth(value);
+        m_propertiesChanged = true;
+        m_outlineWidth = value;
+        SetVerticesDirty();
     }
 
     void GLR_Text::set_material(Ref<Material> value)
@@ -360,19 +562,48 @@ XK_END_CLASS()
     GLR_TEXT_SETTER(wordSpacing, m_wordSpacing, float, false, true)
     GLR_TEXT_SETTER(lineSpacing, m_lineSpacing, float, false, true)
     GLR_TEXT_SETTER(paragraphSpacing, m_paragraphSpacing, float, false, true)
-    GLR_TEXT_SETTER(characterWidthAdjustment, m_charWidthMaxAdj, float, false, true)
-    GLR_TEXT_SETTER(enableWordWrapping, m_enableWordWrapping, bool, true, true)
-    GLR_TEXT_SETTER(wordWrappingRatios, m_wordWrappingRatios, float, false, true)
+    GLR_TEXT_SETTER(maxCharNarrowing, m_charWidthMaxAdj, float, false, true)
+    GLR_TEXT_SETTER(wordWrapping, m_enableWordWrapping, bool, true, true)
+    GLR_TEXT_SETTER(letterJustifyShare, m_wordWrappingRatios, float, false, true)
     GLR_TEXT_SETTER(overflowMode, m_overflowMode, TextOverflowModes, false, true)
-    GLR_TEXT_SETTER(enableKerning, m_enableKerning, bool, false, true)
+    GLR_TEXT_SETTER(kerning, m_enableKerning, bool, false, true)
     GLR_TEXT_SETTER(richText, m_isRichText, bool, true, true)
-    GLR_TEXT_SETTER(parseCtrlCharacters, m_parseCtrlCharacters, bool, true, true)
-    GLR_TEXT_SETTER(firstVisibleCharacter, m_firstVisibleCharacter, int32_t, false, false)
-    GLR_TEXT_SETTER(maxVisibleCharacters, m_maxVisibleCharacters, int32_t, false, false)
-    GLR_TEXT_SETTER(maxVisibleWords, m_maxVisibleWords, int32_t, false, false)
-    GLR_TEXT_SETTER(maxVisibleLines, m_maxVisibleLines, int32_t, true, false)
-    GLR_TEXT_SETTER(pageToDisplay, m_pageToDisplay, int32_t, false, false)
+    GLR_TEXT_SETTER(parseEscapes, m_parseCtrlCharacters, bool, true, true)
+    GLR_TEXT_SETTER(firstShownCharacter, m_firstVisibleCharacter, int32_t, false, false)
+    GLR_TEXT_SETTER(visibleCharacterLimit, m_maxVisibleCharacters, int32_t, false, false)
+    GLR_TEXT_SETTER(visibleWordLimit, m_maxVisibleWords, int32_t, false, false)
+    GLR_TEXT_SETTER(visibleLineLimit, m_maxVisibleLines, int32_t, true, false)
+    GLR_TEXT_SETTER(displayedPage, m_pageToDisplay, int32_t, false, false)
+    GLR_TEXT_SETTER(lineSpacingReductionLimit, m_lineSpacingMax, float, false, true)
+    GLR_TEXT_SETTER(uvHorizontalMode, m_uvHorizontalMode, TextureMappingOptions, false, false)
+    GLR_TEXT_SETTER(uvVerticalMode, m_uvVerticalMode, TextureMappingOptions, false, false)
+    GLR_TEXT_SETTER(uvLineShift, m_uvLineShift, float, false, false)
+    GLR_TEXT_SETTER(keepVisibleDescender, m_keepVisibleDescender, bool, true, false)
 #undef GLR_TEXT_SETTER
+
+    // Written even when unchanged: a write asks for a new mesh.
+    void GLR_Text::set_reverseQuadOrder(int32_t value)
+    {
+        m_reverseQuadOrder = value;
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_shrinkVertexBuffers(bool value)
+    {
+        m_shrinkVertexBuffers = value;
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+    }
+
+    // Reported only: it asks for no new mesh.
+    void GLR_Text::set_auxiliaryFlag(bool value)
+    {
+        if (m_auxiliaryFlag == value)
+            return;
+        m_auxiliaryFlag = value;
+        m_propertiesChanged = true;
+    }
 
     void GLR_Text::set_fontSize(float value)
     {
@@ -394,22 +625,22 @@ XK_END_CLASS()
         SetLayoutDirty();
     }
 
-    void GLR_Text::set_enableAutoSizing(bool value)
+    void GLR_Text::set_autoSize(bool value)
     {
         SetAutoSizeSetting(m_enableAutoSizing, value);
     }
 
-    void GLR_Text::set_fontSizeMin(float value)
+    void GLR_Text::set_autoSizeMin(float value)
     {
         SetAutoSizeSetting(m_fontSizeMin, value);
     }
 
-    void GLR_Text::set_fontSizeMax(float value)
+    void GLR_Text::set_autoSizeMax(float value)
     {
         SetAutoSizeSetting(m_fontSizeMax, value);
     }
 
-    void GLR_Text::set_extraPadding(bool value)
+    void GLR_Text::set_addedPadding(bool value)
     {
         if (m_enableExtraPadding == value)
             return;
@@ -478,13 +709,44 @@ XK_END_CLASS()
         return m_fontSize / p;
     }
 
-    KolviEngine::Bounds GLR_Text::get_textBounds()
+    KolviEngine::Bounds GLR_Text::TextBounds()
     {
-        if (!m_textInfo.raw() || m_textInfo->characterCount == 0)
+        return TextBounds(false);
+    }
+
+    KolviEngine::Bounds GLR_Text::TextBounds(bool visibleOnly)
+    {
+        if (!m_textInfo.raw() || m_textInfo->characterInfo->get_Length() < m_textInfo->characterCount)
             return KolviEngine::Bounds();
-        KolviEngine::Vector3 centre((m_boundsMin.x + m_boundsMax.x) / 2, (m_boundsMin.y + m_boundsMax.y) / 2, 0);
-        KolviEngine::Vector3 size(m_boundsMax.x - m_boundsMin.x, m_boundsMax.y - m_boundsMin.y, 0);
-        return KolviEngine::Bounds(centre, size);
+        Vector2 min(2147483648.0f, 2147483648.0f), max(-2147483648.0f, -2147483648.0f);
+        for (int32_t i = 0; i < m_textInfo->characterCount; ++i)
+        {
+            const GLR_CharacterInfo& c = (*m_textInfo->characterInfo)[i];
+            if (visibleOnly && (i > m_maxVisibleCharacters || c.lineNumber > m_maxVisibleLines))
+                break;
+            if (visibleOnly && !c.isVisible)
+                continue;
+            min.x = std::min(min.x, visibleOnly ? c.origin : c.bottomLeft.x);
+            min.y = std::min(min.y, c.descender);
+            max.x = std::max(max.x, c.xAdvance);
+            max.y = std::max(max.y, c.ascender);
+        }
+        return KolviEngine::Bounds(KolviEngine::Vector3((min.x + max.x) / 2, (min.y + max.y) / 2, 0),
+                                   KolviEngine::Vector3(max.x - min.x, max.y - min.y, 0));
+    }
+
+    KolviEngine::Bounds GLR_Text::get_bounds()
+    {
+        if (!get_mesh())
+            return KolviEngine::Bounds();
+        return ComputeContentBounds();
+    }
+
+    Vector2 GLR_Text::RenderedSize(bool visibleOnly)
+    {
+        const KolviEngine::Bounds b = TextBounds(visibleOnly);
+        const KolviEngine::Vector3 size = b.get_size();
+        return Vector2(size.x, size.y);
     }
 
     Ref<System::String> GLR_Text::GetParsedText()
@@ -511,12 +773,12 @@ XK_END_CLASS()
         if (!settings)
             return;
         if (settings->m_autoSizeTextContainer)
-            set_autoSizeTextContainer(true);
+            set_autoSizeContainer(true);
         else if (Ref<KolviEngine::RectTransform> rt = get_rectTransform())
         {
             // Only a component that was never given a size takes the default container.
             if (rt->get_sizeDelta().x == 100 && rt->get_sizeDelta().y == 100)
-                rt->set_sizeDelta(settings->m_defaultCanvasTextContainerSize);
+                rt->set_sizeDelta(DefaultContainerSize(*settings));
         }
         m_enableWordWrapping = settings->m_enableWordWrapping;
         m_enableKerning = settings->m_enableKerning;
@@ -607,38 +869,129 @@ XK_END_CLASS()
 
     // --- Preferred size ---
 
-    Vector2 GLR_Text::GetPreferredValues(float width, float height)
+    Vector2 GLR_Text::DefaultContainerSize(GLR_Settings & settings)
     {
+        return settings.m_defaultCanvasTextContainerSize;
+    }
+
+    int32_t GLR_Text::SizeBuffersForText(Ref<xk::Array<GLR_ParsedChar>> characters)
+    {
+        int32_t count = 0;
+        while (characters.raw() && count < characters->get_Length() && (*characters)[count].unicode != 0)
+            ++count;
+        return count;
+    }
+
+    bool GLR_Text::PrepareMeasurement(float& size)
+    {
+        if (!GLR_Settings::GetSettings())
+            return false;
         if (!m_fontAsset && !LoadFontAsset())
-            return Vector2(0, 0);
+            return false;
+        // Auto-size measures the largest size it may reach.
+        size = m_enableAutoSizing ? m_fontSizeMax : m_fontSize;
         if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
+        {
+            m_measuringForLayout = true;
             ConvertInput();
+        }
+        return true;
+    }
+
+    Vector2 GLR_Text::Measure(Vector2 margin)
+    {
+        float size = 0;
+        if (!PrepareMeasurement(size))
+            return Vector2(0, 0);
+        return MeasurePreferredSize(size, margin);
+    }
+
+    Vector2 GLR_Text::MeasurePreferredSize(float size, Vector2 margin)
+    {
+        // The margin vector carries the area: 2147483648 and 32767 stand for unlimited.
+        auto area = [](float v) { return v >= 32767 ? 0.0f : v; };
         m_measuringForLayout = true;
-        const Vector2 size = BuildTextMesh(false, width, height);
+        const Vector2 result = BuildTextMesh(false, area(margin.x), area(margin.y), size);
         m_measuringForLayout = false;
-        return size;
+        return result;
+    }
+
+    float GLR_Text::MeasureWidth()
+    {
+        m_preferredWidthDirty = false;
+        return Measure(Vector2(2147483648.0f, 2147483648.0f)).x;
+    }
+
+    float GLR_Text::MeasureHeight()
+    {
+        m_preferredHeightDirty = false;
+        RecomputeMarginArea();
+        const float width = m_innerWidth != 0 ? m_innerWidth : 32767.0f;
+        return Measure(Vector2(width, 32767.0f)).y;
+    }
+
+    float GLR_Text::MeasureWidthFor(Vector2 margin)
+    {
+        return Measure(margin).x;
+    }
+
+    float GLR_Text::MeasureHeightFor(Vector2 margin)
+    {
+        return Measure(margin).y;
+    }
+
+    Vector2 GLR_Text::PreferredValues()
+    {
+        float size = 0;
+        if (!PrepareMeasurement(size))
+            return Vector2(0, 0);
+        return Vector2(MeasureWidth(), MeasureHeight());
+    }
+
+    Vector2 GLR_Text::PreferredValues(float width, float height)
+    {
+        const Vector2 area(width, height);
+        const float w = Measure(area).x;
+        return Vector2(w, Measure(area).y);
+    }
+
+    Vector2 GLR_Text::PreferredValues(Ref<System::String> text)
+    {
+        return PreferredValues(text, 2147483648.0f, 2147483648.0f);
+    }
+
+    Vector2 GLR_Text::PreferredValues(Ref<System::String> text, float width, float height)
+    {
+        if (!GLR_Settings::GetSettings() || (!m_fontAsset && !LoadFontAsset()))
+            return Vector2(0, 0);
+        const float size = m_enableAutoSizing ? m_fontSizeMax : m_fontSize;
+        // Measured in the component's buffer; the settings, the source and the dirty flags
+        // stay, so the next rebuild converts the component's own content again.
+        auto measure = [&]
+        {
+            m_measuringForLayout = true;
+            StringToBuffer(text);
+            SizeBuffersForText(m_internalCharacters);
+            return MeasurePreferredSize(size, Vector2(width, height));
+        };
+        const float w = measure().x;
+        const float h = measure().y;
+        m_bufferModifiedByLayout = true;
+        return Vector2(w, h);
     }
 
     float GLR_Text::get_preferredWidth()
     {
         if (m_preferredWidthDirty)
-        {
-            m_preferredWidth = GetPreferredValues(0, 0).x;
-            m_preferredWidthDirty = false;
-        }
-        return m_preferredWidth;
+            m_preferredWidthCache = MeasureWidth();
+        return m_preferredWidthCache;
     }
 
     float GLR_Text::get_preferredHeight()
     {
         if (m_preferredHeightDirty)
-        {
-            Ref<KolviEngine::RectTransform> rt = get_rectTransform();
-            const float width = rt ? rt->get_rect().get_width() : 0;
-            m_preferredHeight = GetPreferredValues(width > 0 ? width : 0, 0).y;
-            m_preferredHeightDirty = false;
-        }
-        return m_preferredHeight;
+            m_preferredHeightCache = MeasureHeight();
+        return m_preferredHeightCache;
     }
 
     void GLR_Text::ForceMeshUpdate()

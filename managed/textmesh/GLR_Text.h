@@ -15,6 +15,7 @@
 // A markup tag needing more attribute slots or value places than the parser keeps is not a
 // tag: it shows as text. Main thread only.
 
+#include "GLR_ColorGradient.h"
 #include "GLR_FontAsset.h"
 #include "GLR_MaterialReference.h"
 #include "GLR_SpriteAsset.h"
@@ -27,6 +28,7 @@
 namespace Zavazozizu
 {
     struct GLR_LayoutState;
+    class GLR_Settings;
     class GLR_SpriteAnimator;
 
     // Horizontal part (1 left, 2 centre, 4 right, 8 justified, 16 flush, 32 geometry
@@ -79,6 +81,26 @@ namespace Zavazozizu
         int32_t unicode = 0;
         int32_t stringIndex = 0;
         int32_t length = 0;
+    };
+
+    // The corner colours of a vertex gradient.
+    struct VertexGradient
+    {
+        XK_STRUCT(VertexGradient)
+        KolviEngine::Color topLeft = KolviEngine::Color::get_white();
+        KolviEngine::Color topRight = KolviEngine::Color::get_white();
+        KolviEngine::Color bottomLeft = KolviEngine::Color::get_white();
+        KolviEngine::Color bottomRight = KolviEngine::Color::get_white();
+    };
+
+    // How the second texture coordinate of a character runs across the text: 0 over the
+    // character, 1 over its line, 2 over the whole text, 3 over the character kept square.
+    enum class TextureMappingOptions : int32_t
+    {
+        Character = 0,
+        Line = 1,
+        Paragraph = 2,
+        MatchAspect = 3,
     };
 
     class GLR_Text : public KolviEngine::UI::MaskableGraphic, public KolviEngine::UI::ILayoutElement
@@ -139,6 +161,27 @@ namespace Zavazozizu
         bool m_isOverlay = false;
         // Eight vertices per character: the glyph's quad and a copy one font size deeper.
         bool m_isVolumetricText = false;
+        // Corner colours: the preset's when one is set, else `vertexGradient`, in `gradientMode`.
+        bool m_vertexGradientEnabled = false;
+        ColorMode m_gradientMode = ColorMode::FourCornersGradient;
+        VertexGradient m_vertexGradient;
+        Ref<GLR_ColorGradient> m_gradientPreset;
+        // The material's face and outline look as last read or written.
+        KolviEngine::Color32 m_faceColor = KolviEngine::Color32(255, 255, 255, 255);
+        KolviEngine::Color32 m_outlineColor = KolviEngine::Color32(0, 0, 0, 255);
+        float m_outlineWidth = 0;
+        TextureMappingOptions m_uvHorizontalMode = TextureMappingOptions::Character;
+        TextureMappingOptions m_uvVerticalMode = TextureMappingOptions::Character;
+        float m_uvLineShift = 0;
+        // Non-zero: the mesh's quads are written last character first.
+        int32_t m_reverseQuadOrder = 0;
+        bool m_shrinkVertexBuffers = true;
+        bool m_keepVisibleDescender = true;
+        bool m_auxiliaryFlag = true;
+        // minWidth, minHeight, flexibleWidth, flexibleHeight and two spare values, reported
+        // as they are to the layout system.
+        Ref<xk::Array<float>> m_layoutElementValues;
+        int32_t m_layoutPriority = 0;
 
         // State and results.
         bool m_propertiesChanged = false;
@@ -162,10 +205,10 @@ namespace Zavazozizu
         Ref<GLR_TextInfo> m_textInfo;
         Ref<KolviEngine::Mesh> m_mesh;
         bool m_usesBold = false;
-        int32_t m_firstOverflowCharacterIndex = -1;
+        int32_t m_firstOverflowIndex = -1;
         float m_padding = 0;
-        float m_preferredWidth = 0;
-        float m_preferredHeight = 0;
+        float m_preferredWidthCache = 0;
+        float m_preferredHeightCache = 0;
         bool m_preferredWidthDirty = true;
         bool m_preferredHeightDirty = true;
         bool m_measuringForLayout = false;
@@ -177,12 +220,18 @@ namespace Zavazozizu
         Ref<xk::List<Ref<GLR_FontAsset>>> m_searchList;
         // The materials of the last layout: entry i draws mesh buffer i (0: the component's own).
         MaterialReference::Table m_materialReferences;
-        MaterialReference::Lookup m_materialReferenceIndexLookup;
-        // The layout's extents: the laid-out text's bounds in local space.
-        KolviEngine::Vector2 m_boundsMin;
-        KolviEngine::Vector2 m_boundsMax;
-        float m_renderedWidth = 0;
-        float m_renderedHeight = 0;
+        MaterialReference::Lookup m_materialIndexById;
+        // The component's own copy of its shared material, and the copies of every material
+        // of the last layout (made on first read of `material` and `materials`).
+        Ref<Material> m_materialInstance;
+        Ref<xk::Array<Ref<Material>>> m_materialInstances;
+        // The layout's geometry: the visible glyph quads' box, and the cap height of the first
+        // line (the midline and capline anchors).
+        KolviEngine::Vector2 m_geometryMin;
+        KolviEngine::Vector2 m_geometryMax;
+        float m_topCapHeight = 0;
+        // Line-spacing reduction auto-size applied in the last layout.
+        float m_lineSpacingReduction = 0;
 
         void ctor();
 
@@ -212,8 +261,8 @@ namespace Zavazozizu
         void AssignFormatted(Ref<System::String> format, float a, float b, float c);
         // Sets `text` and lays it out without building a mesh.
         void LayoutOnly(Ref<System::String> text);
-        bool get_isRightToLeftText() { return m_isRightToLeft; }
-        void set_isRightToLeftText(bool value);
+        bool get_rightToLeft() { return m_isRightToLeft; }
+        void set_rightToLeft(bool value);
 
         // Font and material.
         Ref<GLR_FontAsset> get_font() { return m_fontAsset; }
@@ -232,12 +281,12 @@ namespace Zavazozizu
         void set_fontSize(float value);
         int32_t get_fontWeight() { return m_fontWeight; }
         void set_fontWeight(int32_t value);
-        bool get_enableAutoSizing() { return m_enableAutoSizing; }
-        void set_enableAutoSizing(bool value);
-        float get_fontSizeMin() { return m_fontSizeMin; }
-        void set_fontSizeMin(float value);
-        float get_fontSizeMax() { return m_fontSizeMax; }
-        void set_fontSizeMax(float value);
+        bool get_autoSize() { return m_enableAutoSizing; }
+        void set_autoSize(bool value);
+        float get_autoSizeMin() { return m_fontSizeMin; }
+        void set_autoSizeMin(float value);
+        float get_autoSizeMax() { return m_fontSizeMax; }
+        void set_autoSizeMax(float value);
         int32_t get_fontStyle() { return m_fontStyle; }
         void set_fontStyle(int32_t value);
         TextAlignmentOptions get_alignment() { return m_textAlignment; }
@@ -250,40 +299,81 @@ namespace Zavazozizu
         void set_lineSpacing(float value);
         float get_paragraphSpacing() { return m_paragraphSpacing; }
         void set_paragraphSpacing(float value);
-        float get_characterWidthAdjustment() { return m_charWidthMaxAdj; }
-        void set_characterWidthAdjustment(float value);
-        bool get_enableWordWrapping() { return m_enableWordWrapping; }
-        void set_enableWordWrapping(bool value);
-        float get_wordWrappingRatios() { return m_wordWrappingRatios; }
-        void set_wordWrappingRatios(float value);
+        float get_maxCharNarrowing() { return m_charWidthMaxAdj; }
+        void set_maxCharNarrowing(float value);
+        bool get_wordWrapping() { return m_enableWordWrapping; }
+        void set_wordWrapping(bool value);
+        float get_letterJustifyShare() { return m_wordWrappingRatios; }
+        void set_letterJustifyShare(float value);
         TextOverflowModes get_overflowMode() { return m_overflowMode; }
         void set_overflowMode(TextOverflowModes value);
-        bool get_enableKerning() { return m_enableKerning; }
-        void set_enableKerning(bool value);
-        bool get_extraPadding() { return m_enableExtraPadding; }
-        void set_extraPadding(bool value);
-        bool get_ignoreRectMaskCulling() { return m_ignoreRectMaskCulling; }
-        void set_ignoreRectMaskCulling(bool value) { m_ignoreRectMaskCulling = value; }
+        bool get_kerning() { return m_enableKerning; }
+        void set_kerning(bool value);
+        bool get_addedPadding() { return m_enableExtraPadding; }
+        void set_addedPadding(bool value);
+        bool get_cullingIgnored() { return m_ignoreRectMaskCulling; }
+        void set_cullingIgnored(bool value) { m_ignoreRectMaskCulling = value; }
         bool get_richText() { return m_isRichText; }
         void set_richText(bool value);
-        bool get_parseCtrlCharacters() { return m_parseCtrlCharacters; }
-        void set_parseCtrlCharacters(bool value);
-        int32_t get_firstVisibleCharacter() { return m_firstVisibleCharacter; }
-        void set_firstVisibleCharacter(int32_t value);
-        int32_t get_maxVisibleCharacters() { return m_maxVisibleCharacters; }
-        void set_maxVisibleCharacters(int32_t value);
-        int32_t get_maxVisibleWords() { return m_maxVisibleWords; }
-        void set_maxVisibleWords(int32_t value);
-        int32_t get_maxVisibleLines() { return m_maxVisibleLines; }
-        void set_maxVisibleLines(int32_t value);
-        int32_t get_pageToDisplay() { return m_pageToDisplay; }
-        void set_pageToDisplay(int32_t value);
+        bool get_parseEscapes() { return m_parseCtrlCharacters; }
+        void set_parseEscapes(bool value);
+        int32_t get_firstShownCharacter() { return m_firstVisibleCharacter; }
+        void set_firstShownCharacter(int32_t value);
+        int32_t get_visibleCharacterLimit() { return m_maxVisibleCharacters; }
+        void set_visibleCharacterLimit(int32_t value);
+        int32_t get_visibleWordLimit() { return m_maxVisibleWords; }
+        void set_visibleWordLimit(int32_t value);
+        int32_t get_visibleLineLimit() { return m_maxVisibleLines; }
+        void set_visibleLineLimit(int32_t value);
+        int32_t get_displayedPage() { return m_pageToDisplay; }
+        void set_displayedPage(int32_t value);
         KolviEngine::Vector4 get_margin() { return m_margin; }
         void set_margin(KolviEngine::Vector4 value);
+        bool get_vertexGradientEnabled() { return m_vertexGradientEnabled; }
+        void set_vertexGradientEnabled(bool value);
+        VertexGradient get_vertexGradient() { return m_vertexGradient; }
+        void set_vertexGradient(VertexGradient value);
+        ColorMode get_gradientMode() { return m_gradientMode; }
+        void set_gradientMode(ColorMode value);
+        Ref<GLR_ColorGradient> get_gradientPreset() { return m_gradientPreset; }
+        void set_gradientPreset(Ref<GLR_ColorGradient> value);
+        // Copies a live preset's corners into `vertexGradient`.
+        void ApplyGradientPreset(Ref<GLR_ColorGradient> preset);
+        // Read from the shared material when there is one (cached otherwise); a write hands
+        // the value to the subclass's material first.
+        KolviEngine::Color32 get_faceColor();
+        void set_faceColor(KolviEngine::Color32 value);
+        KolviEngine::Color32 get_outlineColor();
+        void set_outlineColor(KolviEngine::Color32 value);
+        float get_outlineWidth();
+        void set_outlineWidth(float value);
+        float get_lineSpacingReductionLimit() { return m_lineSpacingMax; }
+        void set_lineSpacingReductionLimit(float value);
+        TextureMappingOptions get_uvHorizontalMode() { return m_uvHorizontalMode; }
+        void set_uvHorizontalMode(TextureMappingOptions value);
+        TextureMappingOptions get_uvVerticalMode() { return m_uvVerticalMode; }
+        void set_uvVerticalMode(TextureMappingOptions value);
+        float get_uvLineShift() { return m_uvLineShift; }
+        void set_uvLineShift(float value);
+        int32_t get_reverseQuadOrder() { return m_reverseQuadOrder; }
+        void set_reverseQuadOrder(int32_t value);
+        bool get_shrinkVertexBuffers() { return m_shrinkVertexBuffers; }
+        void set_shrinkVertexBuffers(bool value);
+        bool get_keepVisibleDescender() { return m_keepVisibleDescender; }
+        void set_keepVisibleDescender(bool value);
+        bool get_auxiliaryFlag() { return m_auxiliaryFlag; }
+        void set_auxiliaryFlag(bool value);
+        float get_requestedFontSize() { return m_fontSizeBase; }
+        // The component's own instances of its materials (made on first read); a write
+        // assigns shared materials like `sharedMaterials`.
+        Ref<xk::Array<Ref<Material>>> get_sharedMaterials() { return CollectSharedMaterials(); }
+        void set_sharedMaterials(Ref<xk::Array<Ref<Material>>> value);
+        Ref<xk::Array<Ref<Material>>> get_materials() { return ResolveMaterialInstances(); }
+        void set_materials(Ref<xk::Array<Ref<Material>>> value) { set_sharedMaterials(value); }
         bool get_havePropertiesChanged() { return m_propertiesChanged; }
         void set_havePropertiesChanged(bool value);
-        virtual bool get_autoSizeTextContainer() { return m_autoSizeTextContainer; }
-        virtual void set_autoSizeTextContainer(bool value) { m_autoSizeTextContainer = value; }
+        virtual bool get_autoSizeContainer() { return m_autoSizeTextContainer; }
+        virtual void set_autoSizeContainer(bool value) { m_autoSizeTextContainer = value; }
 
         Ref<GLR_Text> get_overflowTarget() { return m_overflowTarget; }
         // A new target takes the overflow; the old one (and the chain behind it) goes back to
@@ -294,18 +384,31 @@ namespace Zavazozizu
         void set_isOverflowTarget(bool value);
         Ref<GLR_SpriteAsset> get_spriteAsset() { return m_spriteAsset; }
         void set_spriteAsset(Ref<GLR_SpriteAsset> value);
-        bool get_tintAllSprites() { return m_tintAllSprites; }
-        void set_tintAllSprites(bool value);
+        bool get_tintSprites() { return m_tintAllSprites; }
+        void set_tintSprites(bool value);
 
         // Results.
-        bool get_isTextOverflowing() { return m_firstOverflowCharacterIndex != -1; }
-        int32_t get_firstOverflowCharacterIndex() { return m_firstOverflowCharacterIndex; }
+        bool get_hasOverflow() { return m_firstOverflowIndex != -1; }
+        int32_t get_firstOverflowIndex() { return m_firstOverflowIndex; }
         Ref<GLR_TextInfo> get_textInfo() { return m_textInfo; }
         virtual Ref<KolviEngine::Mesh> get_mesh() { return m_mesh; }
         float get_pixelsPerUnit();
-        KolviEngine::Bounds get_textBounds();
-        float get_renderedWidth() { return m_renderedWidth; }
-        float get_renderedHeight() { return m_renderedHeight; }
+        // Bounds of the laid-out characters from their line metrics (left edge to advance,
+        // descender to ascender); zero bounds without a text info. The visible-only form stops
+        // at the visibility limits, skips invisible characters and starts at the origin.
+        KolviEngine::Bounds get_textBounds() { return TextBounds(); }
+        KolviEngine::Bounds TextBounds();
+        KolviEngine::Bounds TextBounds(bool visibleOnly);
+        // The mesh's bounds (zero bounds without a mesh).
+        KolviEngine::Bounds get_bounds();
+        KolviEngine::Vector2 RenderedSize() { return RenderedSize(true); }
+        KolviEngine::Vector2 RenderedSize(bool visibleOnly);
+        float RenderedWidth() { return RenderedSize(true).x; }
+        float RenderedWidth(bool visibleOnly) { return RenderedSize(visibleOnly).x; }
+        float RenderedHeight() { return RenderedSize(true).y; }
+        float RenderedHeight(bool visibleOnly) { return RenderedSize(visibleOnly).y; }
+        float get_renderedWidth() { return RenderedWidth(); }
+        float get_renderedHeight() { return RenderedHeight(); }
         // The laid-out characters as text.
         Ref<System::String> GetParsedText();
 
@@ -313,15 +416,31 @@ namespace Zavazozizu
         // and for the rectangle's width (height).
         void CalculateLayoutInputHorizontal() override {}
         void CalculateLayoutInputVertical() override {}
-        float get_minWidth() override { return 0; }
+        float get_minWidth() override { return (*m_layoutElementValues)[0]; }
         float get_preferredWidth() override;
-        float get_flexibleWidth() override { return -1; }
-        float get_minHeight() override { return 0; }
+        float get_flexibleWidth() override { return (*m_layoutElementValues)[2]; }
+        float get_minHeight() override { return (*m_layoutElementValues)[1]; }
         float get_preferredHeight() override;
-        float get_flexibleHeight() override { return -1; }
-        int32_t get_layoutPriority() override { return 0; }
-        // The size the text would take in a rectangle of the given size (0 or less: unlimited).
-        KolviEngine::Vector2 GetPreferredValues(float width, float height);
+        float get_flexibleHeight() override { return (*m_layoutElementValues)[3]; }
+        int32_t get_layoutPriority() override { return m_layoutPriority; }
+
+        // Fresh measurements: the width for unlimited space, the height for the width inside
+        // the margins (32767 when that is 0); the `For` forms for the given area. Each clears
+        // its dirty flag; without package settings they answer 0 and convert nothing.
+        float MeasureWidth();
+        float MeasureHeight();
+        float MeasureWidthFor(KolviEngine::Vector2 margin);
+        float MeasureHeightFor(KolviEngine::Vector2 margin);
+        KolviEngine::Vector2 PreferredValues();
+        KolviEngine::Vector2 PreferredValues(float width, float height);
+        // Another text measured in the component's buffer (its settings and dirty flags stay).
+        KolviEngine::Vector2 PreferredValues(Ref<System::String> text);
+        KolviEngine::Vector2 PreferredValues(Ref<System::String> text, float width, float height);
+        // The measuring pass: the size the buffer takes at `size` within the area `margin`
+        // (32767 or more: unlimited), without building a mesh.
+        virtual KolviEngine::Vector2 MeasurePreferredSize(float size, KolviEngine::Vector2 margin);
+        // Sizes the layout's buffers for the converted characters; answers their count.
+        virtual int32_t SizeBuffersForText(Ref<xk::Array<GLR_ParsedChar>> characters);
 
         // Lays the text out and rebuilds its mesh and text info at once.
         virtual void ForceMeshUpdate();
@@ -339,8 +458,9 @@ namespace Zavazozizu
 
         // The layout pass: fills the text info and, when `buildMesh`, the mesh buffers.
         // Answers the size the laid-out text takes (width from the left margin edge to the
-        // furthest advance, height from the top ascender to the lowest descender).
-        KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height);
+        // furthest advance, height from the top ascender to the lowest descender). A measuring
+        // pass (not `buildMesh`) lays out at `measureSize` when it is positive.
+        KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height, float measureSize = -1);
         // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
         // applies it to `state` and answers true with `endIndex` at the closing '>'.
         bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);
@@ -356,8 +476,8 @@ namespace Zavazozizu
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
         // The factor from point sizes to the component's units (1 for a canvas text).
         virtual float PointScale() { return 1; }
-        bool get_isVolumetricText() { return m_isVolumetricText; }
-        void set_isVolumetricText(bool value);
+        bool get_volumetric() { return m_isVolumetricText; }
+        void set_volumetric(bool value);
 
         // Decorations drawn into mesh 0 with the underscore glyph from `index` on (advanced by
         // the vertices written): an underline or strikethrough as a strip of three quads (two
@@ -371,7 +491,26 @@ namespace Zavazozizu
         void AppendHighlightQuad(KolviEngine::Vector3 start, KolviEngine::Vector3 end, int32_t& index,
                                  KolviEngine::Color32 color);
 
+        // A copy of `source` with its keywords, named after it with " (Instance)".
+        virtual Ref<Material> MakeMaterialInstance(Ref<Material> source);
+
       protected:
+        // Material hooks of the subclasses (the base has no renderer: none of them acts).
+        virtual Ref<Material> ResolveMaterialInstance(Ref<Material> material) { return nullptr; }
+        virtual Ref<xk::Array<Ref<Material>>> CollectSharedMaterials() { return nullptr; }
+        virtual void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials) {}
+        virtual Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances() { return nullptr; }
+        virtual void ApplyFaceColor(KolviEngine::Color32 color) {}
+        virtual void ApplyOutlineColor(KolviEngine::Color32 color) {}
+        virtual void ApplyOutlineWidth(float width) {}
+        virtual KolviEngine::Bounds ComputeContentBounds() { return KolviEngine::Bounds(); }
+        // The measurement set-up shared by every query: the size auto-size measures at, the
+        // conversion when the buffer is stale; false without package settings.
+        bool PrepareMeasurement(float& size);
+        // Set-up, then MeasurePreferredSize.
+        KolviEngine::Vector2 Measure(KolviEngine::Vector2 margin);
+        // The rectangle a new component takes from the settings.
+        virtual KolviEngine::Vector2 DefaultContainerSize(GLR_Settings& settings);
         void MarkChanged(bool parse, bool layout);
         template <class T> void SetAutoSizeSetting(T& field, T value);
         void ApplyDefaultSettings();
@@ -406,3 +545,4 @@ namespace Zavazozizu
 XK_ENUM_DECL(Zavazozizu::TextAlignmentOptions)
 XK_ENUM_DECL(Zavazozizu::TextOverflowModes)
 XK_ENUM_DECL(Zavazozizu::TextInputSources)
+XK_ENUM_DECL(Zavazozizu::TextureMappingOptions)

@@ -51,6 +51,22 @@ namespace Zavazozizu
         {
             return xk::unicode::IsLetterOrDigit(c);
         }
+        // Punctuation: ASCII's, Latin-1's, the general punctuation block and the CJK marks.
+        bool IsPunctuation(uint32_t c)
+        {
+            if (c < 0x80)
+                return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+                       (c >= '{' && c <= '~');
+            return c == 0xA1 || c == 0xA7 || c == 0xAB || c == 0xB6 || c == 0xB7 || c == 0xBB || c == 0xBF ||
+                   (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x3001 && c <= 0x3003) ||
+                   (c >= 0x3008 && c <= 0x3011) || (c >= 0xFF01 && c <= 0xFF0F);
+        }
+
+        // The packed second texture coordinate: the fractions of x and y on a 511 grid.
+        float PackUV2(float x, float y)
+        {
+            return std::trunc(x * 511) * 4096 + std::trunc(y * 511);
+        }
 
         // One laid-out element of the first walk, relative to its line's baseline.
         struct Placed
@@ -110,9 +126,117 @@ namespace Zavazozizu
             int32_t characterCount = -1;
             GLR_LayoutState state;
         };
+        // The second texture coordinate across the line or the whole text, as the component's
+        // modes ask (the packed fraction; the distance-field scale stays).
+        void MapSecondUVs(GLR_Text& t, GLR_TextInfo& info, const std::vector<Placed>& placed)
+        {
+            const Vector2 gMin = t.m_geometryMin, gMax = t.m_geometryMax;
+            auto ratio = [](float v, float lo, float hi) { return hi - lo != 0 ? (v - lo) / (hi - lo) : 0.0f; };
+            for (int32_t c = 0; c < info.characterCount; ++c)
+            {
+                const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                if (!ci.isVisible || placed[size_t(c)].sprite)
+                    continue;
+                const GLR_LineInfo& li = (*info.lineInfo)[ci.lineNumber];
+                const float lineMinX = (*info.characterInfo)[li.firstCharacterIndex].bottomLeft.x;
+                const float lineMaxX = (*info.characterInfo)[li.lastVisibleCharacterIndex].topRight.x;
+                const float u0 = std::fmod(t.m_uvLineShift * float(ci.lineNumber), 1.0f);
+                const float aspect = ci.topRight.y - ci.bottomLeft.y != 0
+                                         ? (ci.topRight.x - ci.bottomLeft.x) / (ci.topRight.y - ci.bottomLeft.y)
+                                         : 1;
+                float yb = 0, yt = 1;
+                switch (t.m_uvVerticalMode)
+                {
+                case TextureMappingOptions::Line:
+                    yb = ratio(ci.bottomLeft.y, li.descender, li.ascender);
+                    yt = ratio(ci.topLeft.y, li.descender, li.ascender);
+                    break;
+                case TextureMappingOptions::Paragraph:
+                    yb = ratio(ci.bottomLeft.y, gMin.y, gMax.y);
+                    yt = ratio(ci.topLeft.y, gMin.y, gMax.y);
+                    break;
+                default:
+                    break;
+                }
+                float xl = 0, xr = 1;
+                switch (t.m_uvHorizontalMode)
+                {
+                case TextureMappingOptions::Line:
+                    if (t.m_textAlignment == TextAlignmentOptions::Justified)
+                    {
+                        xl = u0 + ratio(ci.bottomLeft.x, gMin.x, gMax.x);
+                        xr = u0 + ratio(ci.topRight.x, gMin.x, gMax.x);
+                    }
+                    else
+                    {
+                        xl = u0 + ratio(ci.bottomLeft.x, lineMinX, lineMaxX);
+                        xr = u0 + ratio(ci.topRight.x, lineMinX, lineMaxX);
+                    }
+                    break;
+                case TextureMappingOptions::Paragraph:
+                    xl = u0 + ratio(ci.bottomLeft.x, gMin.x, gMax.x);
+                    xr = u0 + ratio(ci.topRight.x, gMin.x, gMax.x);
+                    break;
+                case TextureMappingOptions::MatchAspect:
+                {
+                    // Square texels: the horizontal span follows the vertical one.
+                    const float side = (1 - (yb + yt) * aspect) / 2;
+                    xl = u0 + yb * aspect + side;
+                    xr = u0 + side + yt * aspect;
+                    break;
+                }
+                default:
+                    break;
+                }
+                if (t.m_uvVerticalMode == TextureMappingOptions::MatchAspect && aspect != 0)
+                {
+                    const float side = (1 - (xl + xr) / aspect) / 2;
+                    yb = xl / aspect + side;
+                    yt = side + xr / aspect;
+                }
+                const float dx = std::trunc(xl), dy = std::trunc(yb);
+                xl -= dx, xr -= dx, yb -= dy, yt -= dy;
+                GLR_MeshInfo& mesh = (*info.meshInfo)[ci.materialReferenceIndex];
+                const int32_t v = ci.vertexIndex;
+                const float packed[4] = {PackUV2(xl, yb), PackUV2(xl, yt), PackUV2(xr, yt), PackUV2(xr, yb)};
+                for (int32_t corner = 0; corner < 4; ++corner)
+                    mesh.uvs2->set_Item(v + corner, Vector2(packed[corner], mesh.uvs2->get_Item(v + corner).y));
+            }
+        }
+
+        void ReverseQuads(GLR_TextInfo& info, const std::vector<Placed>& placed)
+        {
+            // Mesh 0's quads, characters and decorations alike, last first; the records follow
+            // their quads. The triangles of quad q stay on vertices 4q..4q+3.
+            GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            const int32_t quads = mesh.vertices->get_Count() / 4;
+            auto swapQuads = [&](auto& list, int32_t a, int32_t b)
+            {
+                for (int32_t i = 0; i < 4; ++i)
+                {
+                    auto t = list->get_Item(4 * a + i);
+                    list->set_Item(4 * a + i, list->get_Item(4 * b + i));
+                    list->set_Item(4 * b + i, t);
+                }
+            };
+            for (int32_t q = 0; q < quads / 2; ++q)
+            {
+                const int32_t r = quads - 1 - q;
+                swapQuads(mesh.vertices, q, r);
+                swapQuads(mesh.uvs0, q, r);
+                swapQuads(mesh.uvs2, q, r);
+                swapQuads(mesh.colors32, q, r);
+            }
+            for (int32_t c = 0; c < info.characterCount; ++c)
+            {
+                GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                if (placed[size_t(c)].visible && ci.materialReferenceIndex == 0)
+                    ci.vertexIndex = 4 * (quads - 1 - ci.vertexIndex / 4);
+            }
+        }
     } // namespace
 
-    Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height)
+    Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height, float measureSize)
     {
         if (!m_fontAsset || !m_fontAsset->get_characterLookupTable().raw())
         {
@@ -127,7 +251,7 @@ namespace Zavazozizu
         if (!m_materialReferences.raw())
         {
             m_materialReferences = xk::Array<MaterialReference>::New(4);
-            m_materialReferenceIndexLookup = xk::New<xk::Dictionary<int32_t, int32_t>>();
+            m_materialIndexById = xk::New<xk::Dictionary<int32_t, int32_t>>();
         }
         // The animations' copies of the last layout go stale; markup starts them again.
         if (buildMesh && m_spriteAnimator)
@@ -139,10 +263,10 @@ namespace Zavazozizu
         {
             m_textInfo->ClearMeshInfo();
             m_textInfo->materialCount = 1;
-            m_boundsMin = m_boundsMax = Vector2(0, 0);
-            m_renderedWidth = m_renderedHeight = 0;
+            m_geometryMin = m_geometryMax = Vector2(0, 0);
+            m_topCapHeight = 0;
             if (buildMesh)
-                m_preferredWidth = m_preferredHeight = 0;
+                m_preferredWidthCache = m_preferredHeightCache = 0;
             return Vector2(0, 0);
         }
 
@@ -160,6 +284,13 @@ namespace Zavazozizu
         // Linked mode: the first character that did not fit (-1: everything fitted).
         int32_t linkedFrom = -1;
         // One layout at `size`; fills `placed` and `lines` (baselines included).
+        // The vertex gradient's corners: the preset's when one is set.
+        const VertexGradient gradient =
+            m_gradientPreset ? VertexGradient{m_gradientPreset->topLeft, m_gradientPreset->topRight,
+                                              m_gradientPreset->bottomLeft, m_gradientPreset->bottomRight}
+                             : m_vertexGradient;
+        // Auto-size's line-spacing reduction (0 or negative, down to lineSpacingReductionLimit).
+        float lineAdjust = 0;
         auto pass = [&](float size, float charWidthAdjustment) -> PassResult
         {
             PassResult result;
@@ -175,9 +306,9 @@ namespace Zavazozizu
             st.measuring = !buildMesh;
             st.elementFontAsset = m_fontAsset;
             // Material 0 is the component's own; markup and fallback fonts add the others.
-            m_materialReferenceIndexLookup->Clear();
+            m_materialIndexById->Clear();
             MaterialReference::AddMaterialReference(m_sharedMaterial, m_fontAsset, m_materialReferences,
-                                                    m_materialReferenceIndexLookup);
+                                                    m_materialIndexById);
             (*m_materialReferences)[0].padding = m_padding;
             st.elementMaterial = m_sharedMaterial;
             st.elementMaterialIndex = 0;
@@ -301,12 +432,19 @@ namespace Zavazozizu
                     p.color = g;
                     for (Color32& corner : p.corners)
                         corner = g;
+                    if (m_vertexGradientEnabled && st.tintSprite)
+                    {
+                        const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
+                                                         gradient.bottomRight};
+                        for (int v = 0; v < 4; ++v)
+                            p.corners[v] = GLR_Extensions::MultiplyColor32(g, Color32(k[v]));
+                    }
                     if (st.colorGradientTag && st.tintSprite)
                     {
                         const GLR_ColorGradient& gr = *st.colorGradientTag;
                         const KolviEngine::Color k[4] = {gr.bottomLeft, gr.topLeft, gr.topRight, gr.bottomRight};
                         for (int v = 0; v < 4; ++v)
-                            p.corners[v] = GLR_Extensions::MultiplyColor32(g, Color32(k[v]));
+                            p.corners[v] = GLR_Extensions::MultiplyColor32(p.corners[v], Color32(k[v]));
                     }
                     p.underlineColor = st.underlineColor;
                     p.strikethroughColor = st.strikethroughColor;
@@ -379,11 +517,11 @@ namespace Zavazozizu
                     Ref<Material> material = from->material;
                     if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
                         material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
-                    const int32_t before = m_materialReferenceIndexLookup->get_Count();
+                    const int32_t before = m_materialIndexById->get_Count();
                     p.materialIndex = MaterialReference::AddMaterialReference(material, from, m_materialReferences,
-                                                                              m_materialReferenceIndexLookup);
+                                                                              m_materialIndexById);
                     MaterialReference& added = (*m_materialReferences)[p.materialIndex];
-                    if (m_materialReferenceIndexLookup->get_Count() != before)
+                    if (m_materialIndexById->get_Count() != before)
                         added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
                     added.isFallbackMaterial = true;
                     added.fallbackMaterial = st.elementMaterial;
@@ -409,19 +547,33 @@ namespace Zavazozizu
                 p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
                 for (Color32& corner : p.corners)
                     corner = p.color;
+                if (m_vertexGradientEnabled && (m_ignoreColorTags || st.colorStack.index <= 1))
+                {
+                    // The gradient's corners times the colour, in bottom-left, top-left,
+                    // top-right, bottom-right order.
+                    const KolviEngine::Color c(p.color);
+                    const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
+                                                     gradient.bottomRight};
+                    auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+                    for (int v = 0; v < 4; ++v)
+                        p.corners[v] =
+                            Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+                }
                 p.underlineColor = st.underlineColor;
                 p.strikethroughColor = st.strikethroughColor;
                 p.highlightColor = st.highlightColor;
                 if (st.colorGradientTag)
                 {
                     const GLR_ColorGradient& g = *st.colorGradientTag;
-                    const KolviEngine::Color c(p.color);
                     const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
                     // Products in floating point, back to bytes clamped and truncated.
                     auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
                     for (int v = 0; v < 4; ++v)
+                    {
+                        const KolviEngine::Color c(p.corners[v]);
                         p.corners[v] =
                             Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+                    }
                 }
                 // Kerning with the next character of the same font.
                 float kernPlacement = 0, kernAdvance = 0;
@@ -591,7 +743,7 @@ namespace Zavazozizu
                 }
                 else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
                 {
-                    Ref<GLR_BreakRules> rules = GLR_Settings::get_linebreakingRules();
+                    Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
                     const uint32_t next = uint32_t(i + 1 < bufferLength ? buffer[i + 1].unicode : 0);
                     const bool leading =
                         rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
@@ -634,8 +786,9 @@ namespace Zavazozizu
                     if (prev.lineHeight != -32767)
                         baseline -= prev.lineHeight + s0 * m_lineSpacing;
                     else
-                        baseline -= -prev.descender + l.ascender +
-                                    s0 * (gap + m_lineSpacing + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
+                        baseline -=
+                            -prev.descender + l.ascender +
+                            s0 * (gap + m_lineSpacing + lineAdjust + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
                 }
                 l.baseline = baseline;
             }
@@ -655,8 +808,8 @@ namespace Zavazozizu
                         if (tall)
                         {
                             result.heightOverflow = true;
-                            if (m_firstOverflowCharacterIndex == -1)
-                                m_firstOverflowCharacterIndex = lines[k].first;
+                            if (m_firstOverflowIndex == -1)
+                                m_firstOverflowIndex = lines[k].first;
                             if (buildMesh && !(m_enableAutoSizing && size > m_fontSizeMin))
                                 EndOverflowMasking();
                         }
@@ -685,8 +838,8 @@ namespace Zavazozizu
                 if (fit < lines.size())
                 {
                     result.heightOverflow = true;
-                    if (m_firstOverflowCharacterIndex == -1)
-                        m_firstOverflowCharacterIndex = lines[fit].first;
+                    if (m_firstOverflowIndex == -1)
+                        m_firstOverflowIndex = lines[fit].first;
                     if (m_enableAutoSizing && size > m_fontSizeMin)
                         return result;
                     if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
@@ -732,7 +885,7 @@ namespace Zavazozizu
             return result;
         };
 
-        m_firstOverflowCharacterIndex = -1;
+        m_firstOverflowIndex = -1;
         m_usesBold = false;
         if (m_enableAutoSizing && buildMesh)
         {
@@ -740,14 +893,20 @@ namespace Zavazozizu
             float lower = m_fontSizeMin, upper = m_fontSizeMax, narrowing = 0;
             for (int32_t generation = 0;; ++generation)
             {
-                m_firstOverflowCharacterIndex = -1;
+                m_firstOverflowIndex = -1;
                 const PassResult r = pass(size, narrowing);
                 usedSize = size;
                 const bool overflow = r.widthOverflow || r.heightOverflow;
-                if (generation > 40)
+                if (generation > 40 + int32_t(-m_lineSpacingMax))
                     break;
                 if (overflow)
                 {
+                    // Too tall: first bring the lines closer, down to the limit.
+                    if (r.heightOverflow && lineAdjust > m_lineSpacingMax && lines.size() > 1)
+                    {
+                        lineAdjust -= 1;
+                        continue;
+                    }
                     if (r.widthOverflow && !r.heightOverflow && narrowing < m_charWidthMaxAdj / 100)
                     {
                         narrowing += 0.01f;
@@ -773,10 +932,15 @@ namespace Zavazozizu
         }
         else
         {
-            usedSize =
-                m_enableAutoSizing ? std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax) : m_fontSize;
+            // A measurement is asked at its own size (auto-size measures at its maximum).
+            if (!buildMesh && measureSize > 0)
+                usedSize = measureSize;
+            else
+                usedSize =
+                    m_enableAutoSizing ? std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax) : m_fontSize;
             pass(usedSize, 0);
         }
+        m_lineSpacingReduction = lineAdjust;
 
         // Linked mode: what did not fit is the linked component's text, from that character on.
         if (buildMesh && m_overflowMode == TextOverflowModes::Linked && m_overflowTarget)
@@ -784,7 +948,7 @@ namespace Zavazozizu
             if (linkedFrom >= 0)
             {
                 m_overflowTarget->set_text(m_text);
-                m_overflowTarget->set_firstVisibleCharacter(linkedFrom);
+                m_overflowTarget->set_firstShownCharacter(linkedFrom);
             }
             else
                 m_overflowTarget->set_text(System::String::Empty);
@@ -812,14 +976,48 @@ namespace Zavazozizu
             pageFirst = 0;
         const float topAscender = lines.empty() ? 0 : lines[pageFirst].ascender;
         const float bottomDescender = lines.empty() ? 0 : lines[pageLast].baseline + lines[pageLast].descender;
-        const int32_t vertical = int32_t(m_textAlignment) & ~0xFF;
-        float originY;
-        if (vertical == 256)
+        // The geometry of the visible glyphs and the first line's cap height, relative to the
+        // first baseline: the midline and capline anchors centre them.
+        float geometryMinY = 32767, geometryMaxY = -32767, topCapHeight = 0;
+        for (const Placed& p : placed)
+        {
+            if (p.visible)
+            {
+                const float base = lines.empty() ? 0 : lines[size_t(p.line)].baseline;
+                geometryMinY = std::min(geometryMinY, p.bottom + base);
+                geometryMaxY = std::max(geometryMaxY, p.top + base);
+            }
+            if (p.line == 0 && !p.sprite && p.fontAsset)
+                topCapHeight = std::max(topCapHeight, p.fontAsset->m_FaceInfo.capLine * p.scale);
+        }
+        if (geometryMinY > geometryMaxY)
+            geometryMinY = geometryMaxY = 0;
+        const float centreY = (rect.get_yMin() + rect.get_yMax()) / 2;
+        float originY = 0;
+        switch (int32_t(m_textAlignment) & ~0xFF)
+        {
+        case 256:
             originY = innerTop - topAscender;
-        else if (vertical == 1024)
-            originY = innerBottom - bottomDescender;
-        else
+            break;
+        case 512:
             originY = (innerTop + innerBottom) / 2 - (topAscender + bottomDescender) / 2;
+            break;
+        case 1024:
+            originY = innerBottom - bottomDescender;
+            break;
+        case 2048:
+            originY = centreY;
+            break;
+        case 4096:
+            originY = centreY - (m_margin.y + geometryMaxY + geometryMinY - m_margin.w) / 2;
+            break;
+        case 8192:
+            originY = centreY - (topCapHeight - m_margin.y - m_margin.w) / 2;
+            break;
+        default:
+            break;
+        }
+        m_topCapHeight = topCapHeight;
 
         const int32_t count = int32_t(placed.size());
         GLR_TextInfo& info = *m_textInfo;
@@ -830,7 +1028,7 @@ namespace Zavazozizu
         info.characterCount = count;
         info.lineCount = int32_t(lines.size());
         info.pageCount = pageCount;
-        info.materialCount = m_materialReferenceIndexLookup->get_Count();
+        info.materialCount = m_materialIndexById->get_Count();
         info.EnsureMeshInfo(info.materialCount);
         if (info.pageInfo->get_Length() < pageCount)
             GLR_TextInfo::Resize(info.pageInfo, pageCount);
@@ -867,6 +1065,23 @@ namespace Zavazozizu
         float widest = 0;
         int32_t visibleCount = 0, wordCount = 0;
         const int32_t wordLimit = m_maxVisibleWords;
+        // Words: a letter, digit or hyphen opens or continues one; an apostrophe between two
+        // letters or digits continues it; anything else closes it. A text that starts with
+        // white space or another non-punctuation record records an empty word first.
+        bool wordOpen = false;
+        int32_t wordFirst = 0;
+        auto isWordCode = [](uint32_t c)
+        { return IsLetterOrDigit(c) || c == '-' || c == 0xAD || c == 0x2010 || c == 0x2011; };
+        auto recordWord = [&](int32_t first, int32_t last, int32_t line)
+        {
+            if (info.wordInfo->get_Length() <= wordCount)
+                GLR_TextInfo::Resize(info.wordInfo, wordCount + 1);
+            (*info.wordInfo)[wordCount] = GLR_WordInfo{first, last, last - first + 1};
+            ++wordCount;
+            ++(*info.lineInfo)[line].wordCount;
+        };
+        for (int32_t k = 0; k < info.lineCount; ++k)
+            (*info.lineInfo)[k].wordCount = 0;
         for (int32_t k = 0; k < info.lineCount; ++k)
         {
             Line& l = lines[size_t(k)];
@@ -970,9 +1185,15 @@ namespace Zavazozizu
                     maxX = std::max(maxX, ci.topRight.x);
                     minY = std::min(minY, ci.bottomLeft.y);
                     maxY = std::max(maxY, ci.topRight.y);
+                    ++visibleCount;
+                }
+                // A glyph hidden by the limits keeps its place in the mesh as a collapsed quad,
+                // so the vertices of the others stay where they were (a typewriter reveal
+                // changes colours or positions, not indices).
+                if (p.visible)
+                {
                     GLR_MeshInfo& mesh = (*info.meshInfo)[p.materialIndex];
                     ci.vertexIndex = mesh.vertexCount;
-                    ++visibleCount;
                     if (buildMesh)
                     {
                         Ref<Glyph> g = p.sprite ? p.spriteCharacter->get_glyph() : p.character->get_glyph();
@@ -993,10 +1214,12 @@ namespace Zavazozizu
                         const float v1 = (float(gr.get_y() + gr.get_height()) + pad) / ah;
                         // The distance field's scale: screen pixels per atlas texel, negative for bold.
                         const float sdf = p.scale * pixelScale * ((p.style & 1) ? -1.0f : 1.0f);
-                        mesh.vertices->Add(ci.bottomLeft);
-                        mesh.vertices->Add(ci.topLeft);
-                        mesh.vertices->Add(ci.topRight);
-                        mesh.vertices->Add(ci.bottomRight);
+                        const Vector3 zero(0, 0, 0);
+                        const Vector3 corners[4] = {ci.isVisible ? ci.bottomLeft : zero,
+                                                    ci.isVisible ? ci.topLeft : zero, ci.isVisible ? ci.topRight : zero,
+                                                    ci.isVisible ? ci.bottomRight : zero};
+                        for (const Vector3& v : corners)
+                            mesh.vertices->Add(v);
                         mesh.uvs0->Add(Vector2(u0, v0));
                         mesh.uvs0->Add(Vector2(u0, v1));
                         mesh.uvs0->Add(Vector2(u1, v1));
@@ -1013,8 +1236,8 @@ namespace Zavazozizu
                         {
                             // A volumetric character: the same quad again one font size deeper,
                             // closed by four sides (front face, sides, back face).
-                            const Vector3 depth(0, 0, m_fontSize * p.scale);
-                            for (Vector3 v : {ci.bottomLeft, ci.topLeft, ci.topRight, ci.bottomRight})
+                            const Vector3 depth = ci.isVisible ? Vector3(0, 0, m_fontSize * p.scale) : zero;
+                            for (const Vector3& v : corners)
                                 mesh.vertices->Add(v + depth);
                             mesh.uvs0->Add(Vector2(u0, v0));
                             mesh.uvs0->Add(Vector2(u0, v1));
@@ -1039,27 +1262,38 @@ namespace Zavazozizu
                         }
                     }
                 }
-                // Words: runs of letters and digits (and apostrophes and hyphens inside them).
-                const bool wordChar = IsLetterOrDigit(p.code) || p.code == '-' || p.code == 0xAD || p.code == '\'';
-                const bool prevWordChar =
-                    c > 0 && (IsLetterOrDigit(placed[size_t(c - 1)].code) || placed[size_t(c - 1)].code == '-' ||
-                              placed[size_t(c - 1)].code == '\'');
-                if (wordChar && (c == 0 || !prevWordChar || placed[size_t(c - 1)].line != k))
+                const uint32_t code = p.code;
+                if (isWordCode(code))
                 {
-                    if (info.wordInfo->get_Length() <= wordCount)
-                        GLR_TextInfo::Resize(info.wordInfo, wordCount + 1);
-                    (*info.wordInfo)[wordCount] = GLR_WordInfo{c, c, 1};
-                    ++wordCount;
+                    if (!wordOpen)
+                    {
+                        wordOpen = true;
+                        wordFirst = c;
+                    }
+                    if (c == count - 1)
+                    {
+                        recordWord(wordFirst, c, k);
+                        wordOpen = false;
+                    }
                 }
-                else if (wordChar && wordCount > 0)
+                else if (wordOpen)
                 {
-                    GLR_WordInfo& w = (*info.wordInfo)[wordCount - 1];
-                    w.lastCharacterIndex = c;
-                    w.characterCount = c - w.firstCharacterIndex + 1;
+                    const bool apostrophe = (code == 0x27 || code == 0x2019) && c + 1 < count &&
+                                            IsLetterOrDigit(placed[size_t(c - 1)].code) &&
+                                            IsLetterOrDigit(placed[size_t(c + 1)].code);
+                    if (!apostrophe)
+                    {
+                        recordWord(wordFirst, c - 1, k);
+                        wordOpen = false;
+                    }
                 }
+                else if (c == 0 && (!IsPunctuation(code) || IsWhiteSpace(code) || code == 0x200B || count == 1))
+                    recordWord(0, -1, k);
             }
             GLR_LineInfo& li = (*info.lineInfo)[k];
+            const int32_t lineWords = li.wordCount;
             li = GLR_LineInfo();
+            li.wordCount = lineWords;
             li.firstCharacterIndex = l.first;
             li.lastCharacterIndex = l.last;
             li.characterCount = l.last - l.first + 1;
@@ -1077,7 +1311,9 @@ namespace Zavazozizu
             li.maxAdvance = l.last >= l.first ? placed[size_t(l.last)].advance : 0;
             li.extentsMin = Vector2(innerLeft, y + l.descender);
             li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
-            widest = std::max(widest, std::max(l.length, li.maxAdvance));
+            // The pen's reach: the advance of the line's last visible element.
+            if (lastVisible >= 0)
+                widest = std::max(widest, placed[size_t(lastVisible)].advance);
             info.spaceCount += l.spaces;
         }
         // Underlines, strikethroughs and highlights after the characters, in mesh 0: one run per
@@ -1105,7 +1341,15 @@ namespace Zavazozizu
                             last = c;
                             maxScale = std::max(maxScale, p.scale);
                         }
-                        if ((on && c != l.last) || first < 0)
+                        // A run ends at the line's end, where the style ends, and before a record
+                        // of the style in another colour.
+                        auto colorOf = [bit](const Placed& q) {
+                            return bit == 512 ? q.highlightColor : bit == 4 ? q.underlineColor : q.strikethroughColor;
+                        };
+                        const bool recoloured =
+                            on && c != l.last && (placed[size_t(c + 1)].style & bit) != 0 &&
+                            !GLR_Extensions::SameColor32(colorOf(placed[size_t(c + 1)]), colorOf(p));
+                        if ((on && c != l.last && !recoloured) || first < 0)
                             continue;
                         const GLR_CharacterInfo& a = (*info.characterInfo)[first];
                         const GLR_CharacterInfo& b = (*info.characterInfo)[last];
@@ -1127,17 +1371,32 @@ namespace Zavazozizu
                     }
                 }
         }
+        // A text without words still answers one (empty) word.
+        if (wordCount == 0 && count > 0)
+        {
+            if (info.wordInfo->get_Length() < 1)
+                GLR_TextInfo::Resize(info.wordInfo, 1);
+            (*info.wordInfo)[0] = GLR_WordInfo{0, -1, 0};
+            wordCount = 1;
+        }
         info.wordCount = wordCount;
         m_fontScale = placed.empty() ? 0 : placed.back().scale;
         if (visibleCount == 0)
-            m_boundsMin = m_boundsMax = Vector2(0, 0);
+            m_geometryMin = m_geometryMax = Vector2(0, 0);
         else
         {
-            m_boundsMin = Vector2(minX, minY);
-            m_boundsMax = Vector2(maxX, maxY);
+            m_geometryMin = Vector2(minX, minY);
+            m_geometryMax = Vector2(maxX, maxY);
         }
-        m_renderedWidth = widest;
-        m_renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
-        return Vector2(m_renderedWidth + m_margin.x + m_margin.z, m_renderedHeight + m_margin.y + m_margin.w);
+        if (buildMesh)
+        {
+            if (m_uvHorizontalMode != TextureMappingOptions::Character ||
+                m_uvVerticalMode != TextureMappingOptions::Character)
+                MapSecondUVs(*this, info, placed);
+            if (m_reverseQuadOrder != 0 && !m_isVolumetricText)
+                ReverseQuads(info, placed);
+        }
+        const float renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
+        return Vector2(widest + m_margin.x + m_margin.z, renderedHeight + m_margin.y + m_margin.w);
     }
 } // namespace Zavazozizu

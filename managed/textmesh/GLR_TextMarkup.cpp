@@ -818,8 +818,8 @@ namespace Zavazozizu
             if (!material)
                 return false;
             s.elementMaterial = material;
-            s.elementMaterialIndex = MaterialReference::AddMaterialReference(material, font, m_materialReferences,
-                                                                             m_materialReferenceIndexLookup);
+            s.elementMaterialIndex =
+                MaterialReference::AddMaterialReference(material, font, m_materialReferences, m_materialIndexById);
             pushMaterial();
             s.elementFontAsset = font;
             rescale();
@@ -848,7 +848,7 @@ namespace Zavazozizu
                     return false;
                 s.elementMaterial = material;
                 s.elementMaterialIndex = MaterialReference::AddMaterialReference(
-                    material, s.elementFontAsset, m_materialReferences, m_materialReferenceIndexLookup);
+                    material, s.elementFontAsset, m_materialReferences, m_materialIndexById);
             }
             pushMaterial();
             return true;
@@ -1062,7 +1062,7 @@ namespace Zavazozizu
         if (s.elementSpriteIndex == -1)
             return false;
         s.elementMaterialIndex = MaterialReference::AddMaterialReference(
-            s.elementSpriteAsset->material, s.elementSpriteAsset, m_materialReferences, m_materialReferenceIndexLookup);
+            s.elementSpriteAsset->material, s.elementSpriteAsset, m_materialReferences, m_materialIndexById);
         s.elementKind = 1;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Rendering/RenderPipeline.h"
 #include "TextMeshTables.h"
 #include "xk/delegate.h"
 
@@ -12,37 +13,38 @@ using KolviEngine::UI::CanvasUpdate;
 
 // clang-format off
 XK_BEGIN_CLASS(GLR_UpdateManager, "Zavazozizu.dll", "Zavazozizu", "GLR_UpdateManager", xk::TA_Public)
-    XK_FIELD(m_LayoutRebuildQueue, xk::FA_Private | xk::FA_InitOnly)
-    XK_FIELD(m_LayoutQueueLookup, xk::FA_Private)
-    XK_FIELD(m_GraphicRebuildQueue, xk::FA_Private | xk::FA_InitOnly)
-    XK_FIELD(m_GraphicQueueLookup, xk::FA_Private)
-    XK_FIELD(m_InternalUpdateQueue, xk::FA_Private | xk::FA_InitOnly)
-    XK_FIELD(m_InternalUpdateLookup, xk::FA_Private)
+    XK_FIELD(layoutQueue, xk::FA_Private | xk::FA_InitOnly)
+    XK_FIELD(layoutQueued, xk::FA_Private)
+    XK_FIELD(graphicQueue, xk::FA_Private | xk::FA_InitOnly)
+    XK_FIELD(graphicQueued, xk::FA_Private)
+    XK_FIELD(updateList, xk::FA_Private | xk::FA_InitOnly)
+    XK_FIELD(updateRegistered, xk::FA_Private)
     XK_STATIC_FIELD(s_Instance, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(get_instance, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(RegisterTextObjectForUpdate, xk::MA_Public)
-    XK_METHOD(RegisterTextElementForLayoutRebuild, xk::MA_Public)
-    XK_METHOD(RegisterTextElementForGraphicRebuild, xk::MA_Public)
-    XK_METHOD(UnRegisterTextObjectForUpdate, xk::MA_Public)
-    XK_METHOD(UnRegisterTextElementForRebuild, xk::MA_Public)
+    XK_METHOD(AddToUpdate, xk::MA_Public)
+    XK_METHOD(QueueLayoutRebuild, xk::MA_Public)
+    XK_METHOD(QueueGraphicRebuild, xk::MA_Public)
+    XK_METHOD(RemoveFromUpdate, xk::MA_Public)
+    XK_METHOD(RemoveFromRebuild, xk::MA_Public)
     XK_METHOD(OnCameraPreCull, xk::MA_Private)
-    XK_METHOD(DoRebuilds, xk::MA_Public)
+    XK_METHOD(OnBeginFrameRendering, xk::MA_Private)
+    XK_METHOD(DrainQueues, xk::MA_Public)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(GLR_UpdateRegistry, "Zavazozizu.dll", "Zavazozizu", "GLR_UpdateRegistry", xk::TA_Public)
-    XK_FIELD(m_LayoutRebuildQueue, xk::FA_Private | xk::FA_InitOnly)
-    XK_FIELD(m_LayoutQueueLookup, xk::FA_Private)
-    XK_FIELD(m_GraphicRebuildQueue, xk::FA_Private | xk::FA_InitOnly)
-    XK_FIELD(m_GraphicQueueLookup, xk::FA_Private)
+    XK_FIELD(canvasLayoutQueue, xk::FA_Private | xk::FA_InitOnly)
+    XK_FIELD(canvasLayoutQueued, xk::FA_Private)
+    XK_FIELD(canvasGraphicQueue, xk::FA_Private | xk::FA_InitOnly)
+    XK_FIELD(canvasGraphicQueued, xk::FA_Private)
     XK_STATIC_FIELD(s_Instance, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(get_instance, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(RegisterCanvasElementForLayoutRebuild, xk::MA_Public)
-    XK_METHOD(RegisterCanvasElementForGraphicRebuild, xk::MA_Public)
-    XK_METHOD(UnRegisterCanvasElementForRebuild, xk::MA_Public)
+    XK_METHOD(QueueCanvasLayoutRebuild, xk::MA_Public)
+    XK_METHOD(QueueCanvasGraphicRebuild, xk::MA_Public)
+    XK_METHOD(RemoveCanvasElement, xk::MA_Public)
     XK_METHOD(LogMeshDrain, xk::MA_Public)
-    XK_METHOD(PerformUpdateForCanvasRendererObjects, xk::MA_Public)
+    XK_METHOD(DrainCanvasQueues, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -87,16 +89,19 @@ namespace Zavazozizu
 
     void GLR_UpdateManager::ctor()
     {
-        m_LayoutRebuildQueue = xk::New<xk::List<Ref<GLR_Text>>>();
-        m_LayoutQueueLookup = xk::New<IntMap>();
-        m_GraphicRebuildQueue = xk::New<xk::List<Ref<GLR_Text>>>();
-        m_GraphicQueueLookup = xk::New<IntMap>();
-        m_InternalUpdateQueue = xk::New<xk::List<Ref<GLR_Text>>>();
-        m_InternalUpdateLookup = xk::New<IntMap>();
+        layoutQueue = xk::New<xk::List<Ref<GLR_Text>>>();
+        layoutQueued = xk::New<IntMap>();
+        graphicQueue = xk::New<xk::List<Ref<GLR_Text>>>();
+        graphicQueued = xk::New<IntMap>();
+        updateList = xk::New<xk::List<Ref<GLR_Text>>>();
+        updateRegistered = xk::New<IntMap>();
         Ref<KolviEngine::CameraCallback> handler =
             xk::MakeDelegate<KolviEngine::CameraCallback>(this, &GLR_UpdateManager::OnCameraPreCull);
         KolviEngine::Camera::onPreCull =
             xk::Cast<KolviEngine::CameraCallback>(System::Delegate::Combine(KolviEngine::Camera::onPreCull, handler));
+        KolviEngine::Rendering::RenderPipelineManager::add_beginFrameRendering(
+            xk::MakeDelegate<KolviEngine::Rendering::RenderPipelineManager::FrameRenderingHandler>(
+                this, &GLR_UpdateManager::OnBeginFrameRendering));
     }
 
     Ref<GLR_UpdateManager> GLR_UpdateManager::get_instance()
@@ -106,22 +111,22 @@ namespace Zavazozizu
         return s_Instance;
     }
 
-    void GLR_UpdateManager::RegisterTextObjectForUpdate(Ref<GLR_Text> textObject)
+    void GLR_UpdateManager::AddToUpdate(Ref<GLR_Text> textObject)
     {
         Ref<GLR_UpdateManager> m = get_instance();
-        Queue(m->m_InternalUpdateQueue, m->m_InternalUpdateLookup, textObject, textObject->GetInstanceID());
+        Queue(m->updateList, m->updateRegistered, textObject, textObject->GetInstanceID());
     }
 
-    bool GLR_UpdateManager::RegisterTextElementForLayoutRebuild(Ref<GLR_Text> element)
+    bool GLR_UpdateManager::QueueLayoutRebuild(Ref<GLR_Text> element)
     {
         Ref<GLR_UpdateManager> m = get_instance();
-        return Queue(m->m_LayoutRebuildQueue, m->m_LayoutQueueLookup, element, element->GetInstanceID());
+        return Queue(m->layoutQueue, m->layoutQueued, element, element->GetInstanceID());
     }
 
-    bool GLR_UpdateManager::RegisterTextElementForGraphicRebuild(Ref<GLR_Text> element)
+    bool GLR_UpdateManager::QueueGraphicRebuild(Ref<GLR_Text> element)
     {
         Ref<GLR_UpdateManager> m = get_instance();
-        return Queue(m->m_GraphicRebuildQueue, m->m_GraphicQueueLookup, element, element->GetInstanceID());
+        return Queue(m->graphicQueue, m->graphicQueued, element, element->GetInstanceID());
     }
 
     bool GLR_UpdateManager::Remove(Ref<xk::List<Ref<GLR_Text>>> list, Ref<IntMap> lookup, Ref<GLR_Text> element)
@@ -136,39 +141,38 @@ namespace Zavazozizu
         return lookup->Remove(id);
     }
 
-    bool GLR_UpdateManager::UnRegisterTextObjectForUpdate(Ref<GLR_Text> textObject)
+    bool GLR_UpdateManager::RemoveFromUpdate(Ref<GLR_Text> textObject)
     {
         Ref<GLR_UpdateManager> m = get_instance();
-        return Remove(m->m_InternalUpdateQueue, m->m_InternalUpdateLookup, textObject);
+        return Remove(m->updateList, m->updateRegistered, textObject);
     }
 
-    bool GLR_UpdateManager::UnRegisterTextElementForRebuild(Ref<GLR_Text> element)
+    bool GLR_UpdateManager::RemoveFromRebuild(Ref<GLR_Text> element)
     {
         Ref<GLR_UpdateManager> m = get_instance();
-        Remove(m->m_GraphicRebuildQueue, m->m_GraphicQueueLookup, element);
-        Remove(m->m_LayoutRebuildQueue, m->m_LayoutQueueLookup, element);
-        return Remove(m->m_InternalUpdateQueue, m->m_InternalUpdateLookup, element);
+        Remove(m->graphicQueue, m->graphicQueued, element);
+        Remove(m->layoutQueue, m->layoutQueued, element);
+        return Remove(m->updateList, m->updateRegistered, element);
     }
 
-    void GLR_UpdateManager::DoRebuilds()
+    void GLR_UpdateManager::DrainQueues()
     {
-        for (int32_t i = 0; i < m_InternalUpdateQueue->get_Count(); ++i)
-            m_InternalUpdateQueue->get_Item(i)->PerFrameUpdate();
-        Drain(m_LayoutRebuildQueue, m_LayoutQueueLookup, [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::Prelayout); });
-        Drain(m_GraphicRebuildQueue, m_GraphicQueueLookup,
-              [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::PreRender); });
+        for (int32_t i = 0; i < updateList->get_Count(); ++i)
+            updateList->get_Item(i)->PerFrameUpdate();
+        Drain(layoutQueue, layoutQueued, [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::Prelayout); });
+        Drain(graphicQueue, graphicQueued, [](Ref<GLR_Text> t) { t->Rebuild(CanvasUpdate::PreRender); });
     }
 
     // --- GLR_UpdateRegistry ---
 
     void GLR_UpdateRegistry::ctor()
     {
-        m_LayoutRebuildQueue = xk::New<xk::List<Ref<ICanvasElement>>>();
-        m_LayoutQueueLookup = xk::New<IntMap>();
-        m_GraphicRebuildQueue = xk::New<xk::List<Ref<ICanvasElement>>>();
-        m_GraphicQueueLookup = xk::New<IntMap>();
-        KolviEngine::Canvas::add_willRenderCanvases(xk::MakeDelegate<KolviEngine::Canvas::WillRenderCanvases>(
-            this, &GLR_UpdateRegistry::PerformUpdateForCanvasRendererObjects));
+        canvasLayoutQueue = xk::New<xk::List<Ref<ICanvasElement>>>();
+        canvasLayoutQueued = xk::New<IntMap>();
+        canvasGraphicQueue = xk::New<xk::List<Ref<ICanvasElement>>>();
+        canvasGraphicQueued = xk::New<IntMap>();
+        KolviEngine::Canvas::add_willRenderCanvases(
+            xk::MakeDelegate<KolviEngine::Canvas::WillRenderCanvases>(this, &GLR_UpdateRegistry::DrainCanvasQueues));
     }
 
     Ref<GLR_UpdateRegistry> GLR_UpdateRegistry::get_instance()
@@ -178,26 +182,26 @@ namespace Zavazozizu
         return s_Instance;
     }
 
-    bool GLR_UpdateRegistry::RegisterCanvasElementForLayoutRebuild(Ref<ICanvasElement> element)
+    bool GLR_UpdateRegistry::QueueCanvasLayoutRebuild(Ref<ICanvasElement> element)
     {
         Ref<GLR_UpdateRegistry> r = get_instance();
-        return Queue(r->m_LayoutRebuildQueue, r->m_LayoutQueueLookup, element, IdOf(element));
+        return Queue(r->canvasLayoutQueue, r->canvasLayoutQueued, element, IdOf(element));
     }
 
-    bool GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(Ref<ICanvasElement> element)
+    bool GLR_UpdateRegistry::QueueCanvasGraphicRebuild(Ref<ICanvasElement> element)
     {
         Ref<GLR_UpdateRegistry> r = get_instance();
-        return Queue(r->m_GraphicRebuildQueue, r->m_GraphicQueueLookup, element, IdOf(element));
+        return Queue(r->canvasGraphicQueue, r->canvasGraphicQueued, element, IdOf(element));
     }
 
-    void GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(Ref<ICanvasElement> element)
+    void GLR_UpdateRegistry::RemoveCanvasElement(Ref<ICanvasElement> element)
     {
         Ref<GLR_UpdateRegistry> r = get_instance();
         const int32_t id = IdOf(element);
-        r->m_LayoutRebuildQueue->Remove(element);
-        r->m_GraphicRebuildQueue->Remove(element);
-        r->m_LayoutQueueLookup->Remove(id);
-        r->m_GraphicQueueLookup->Remove(id);
+        r->canvasLayoutQueue->Remove(element);
+        r->canvasGraphicQueue->Remove(element);
+        r->canvasLayoutQueued->Remove(id);
+        r->canvasGraphicQueued->Remove(id);
     }
 
     void GLR_UpdateRegistry::LogMeshDrain()
@@ -205,11 +209,11 @@ namespace Zavazozizu
         KolviEngine::Debug::Log(xk::NewStringUtf8("Text sub-meshes drained their rebuild queues."));
     }
 
-    void GLR_UpdateRegistry::PerformUpdateForCanvasRendererObjects()
+    void GLR_UpdateRegistry::DrainCanvasQueues()
     {
-        Drain(m_LayoutRebuildQueue, m_LayoutQueueLookup,
+        Drain(canvasLayoutQueue, canvasLayoutQueued,
               [](Ref<ICanvasElement> e) { e->Rebuild(CanvasUpdate::Prelayout); });
-        Drain(m_GraphicRebuildQueue, m_GraphicQueueLookup,
+        Drain(canvasGraphicQueue, canvasGraphicQueued,
               [](Ref<ICanvasElement> e) { e->Rebuild(CanvasUpdate::PreRender); });
     }
 } // namespace Zavazozizu

@@ -2,7 +2,8 @@
 // Zavazozizu.GLR_UpdateManager: the package's own once-per-frame rebuild queues for text
 // components that no canvas rebuilds: a layout queue, a graphic queue and a standing list of
 // components called every frame (PerFrameUpdate). They drain before a camera culls (the
-// camera's pre-cull callback): first every per-frame component, then the layout queue's
+// camera's pre-cull callback, or the render pipeline manager's frame notification under a
+// scriptable pipeline): first every per-frame component, then the layout queue's
 // rebuilds (layout stage), then the graphic queue's (pre-render stage). A component is in a
 // queue at most once (its instance ID is tested first); one queued again while its queue
 // drains is rebuilt again in the same drain. The rebuild queues empty after each drain, the
@@ -16,6 +17,8 @@
 
 #include "ui/CanvasUpdateRegistry.h"
 #include "xk/collections.h"
+
+#include "KolviEngine/Rendering/RenderingValues.h"
 
 namespace KolviEngine
 {
@@ -31,27 +34,35 @@ namespace Zavazozizu
     {
         XK_CLASS(GLR_UpdateManager, System::Object)
       public:
-        Ref<xk::List<Ref<GLR_Text>>> m_LayoutRebuildQueue;
-        Ref<xk::Dictionary<int32_t, int32_t>> m_LayoutQueueLookup;
-        Ref<xk::List<Ref<GLR_Text>>> m_GraphicRebuildQueue;
-        Ref<xk::Dictionary<int32_t, int32_t>> m_GraphicQueueLookup;
-        Ref<xk::List<Ref<GLR_Text>>> m_InternalUpdateQueue;
-        Ref<xk::Dictionary<int32_t, int32_t>> m_InternalUpdateLookup;
+        Ref<xk::List<Ref<GLR_Text>>> layoutQueue;
+        Ref<xk::Dictionary<int32_t, int32_t>> layoutQueued;
+        Ref<xk::List<Ref<GLR_Text>>> graphicQueue;
+        Ref<xk::Dictionary<int32_t, int32_t>> graphicQueued;
+        Ref<xk::List<Ref<GLR_Text>>> updateList;
+        Ref<xk::Dictionary<int32_t, int32_t>> updateRegistered;
 
         static inline constinit Ref<GLR_UpdateManager> s_Instance;
 
         void ctor();
         static Ref<GLR_UpdateManager> get_instance();
 
-        static void RegisterTextObjectForUpdate(Ref<GLR_Text> textObject);
-        static bool RegisterTextElementForLayoutRebuild(Ref<GLR_Text> element);
-        static bool RegisterTextElementForGraphicRebuild(Ref<GLR_Text> element);
-        static bool UnRegisterTextObjectForUpdate(Ref<GLR_Text> textObject);
-        static bool UnRegisterTextElementForRebuild(Ref<GLR_Text> element);
+        static void AddToUpdate(Ref<GLR_Text> textObject);
+        static bool QueueLayoutRebuild(Ref<GLR_Text> element);
+        static bool QueueGraphicRebuild(Ref<GLR_Text> element);
+        static bool RemoveFromUpdate(Ref<GLR_Text> textObject);
+        // Off the graphic, layout and per-frame lists; answers whether it was on the last.
+        static bool RemoveFromRebuild(Ref<GLR_Text> element);
 
-        // The drain; the camera callback runs it for every camera.
-        void DoRebuilds();
-        void OnCameraPreCull(Ref<KolviEngine::Camera> camera) { DoRebuilds(); }
+        // The drain. The camera's pre-cull callback runs it for every camera of the built-in
+        // render loops; a scriptable render pipeline culls its cameras itself, so the
+        // pipeline manager's frame notification runs it there.
+        void DrainQueues();
+        void OnCameraPreCull(Ref<KolviEngine::Camera> camera) { DrainQueues(); }
+        void OnBeginFrameRendering(KolviEngine::Rendering::ScriptableRenderContext context,
+                                   Ref<xk::Array<Ref<KolviEngine::Camera>>> cameras)
+        {
+            DrainQueues();
+        }
 
       private:
         static bool Remove(Ref<xk::List<Ref<GLR_Text>>> list, Ref<xk::Dictionary<int32_t, int32_t>> lookup,
@@ -64,10 +75,10 @@ namespace Zavazozizu
       public:
         using ICanvasElement = KolviEngine::UI::ICanvasElement;
 
-        Ref<xk::List<Ref<ICanvasElement>>> m_LayoutRebuildQueue;
-        Ref<xk::Dictionary<int32_t, int32_t>> m_LayoutQueueLookup;
-        Ref<xk::List<Ref<ICanvasElement>>> m_GraphicRebuildQueue;
-        Ref<xk::Dictionary<int32_t, int32_t>> m_GraphicQueueLookup;
+        Ref<xk::List<Ref<ICanvasElement>>> canvasLayoutQueue;
+        Ref<xk::Dictionary<int32_t, int32_t>> canvasLayoutQueued;
+        Ref<xk::List<Ref<ICanvasElement>>> canvasGraphicQueue;
+        Ref<xk::Dictionary<int32_t, int32_t>> canvasGraphicQueued;
 
         static inline constinit Ref<GLR_UpdateRegistry> s_Instance;
 
@@ -75,12 +86,12 @@ namespace Zavazozizu
         static Ref<GLR_UpdateRegistry> get_instance();
 
         // The element must be an engine object (its instance ID is its key).
-        static bool RegisterCanvasElementForLayoutRebuild(Ref<ICanvasElement> element);
-        static bool RegisterCanvasElementForGraphicRebuild(Ref<ICanvasElement> element);
-        static void UnRegisterCanvasElementForRebuild(Ref<ICanvasElement> element);
+        static bool QueueCanvasLayoutRebuild(Ref<ICanvasElement> element);
+        static bool QueueCanvasGraphicRebuild(Ref<ICanvasElement> element);
+        static void RemoveCanvasElement(Ref<ICanvasElement> element);
         // One fixed log line; nothing calls it.
         static void LogMeshDrain();
 
-        void PerformUpdateForCanvasRendererObjects();
+        void DrainCanvasQueues();
     };
 } // namespace Zavazozizu

@@ -6,7 +6,9 @@
 # background, and a right-to-left 3-D text whose second word, in another font chosen by
 # markup and inside a link, draws through a sub-mesh object (its characters volumetric). A probe logs what both hold ("[SceneText] ...") and gives the text mesh a new
 # text through its script property, adds a mesh renderer to a second text mesh that had none,
-# and sets the mixed text to one font. Then the 3-D text under an orthographic camera.
+# and sets the mixed text to one font; it also makes a 3-D text at run time (magenta "Runtime"),
+# which takes the settings' 3-D container of 20 x 5 units and so shows at that box's top-left
+# corner, at the screen's top-left (a 200 x 50 box would put it far outside the view). Then the 3-D text under an orthographic camera.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -54,6 +56,7 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # mixed text set to one font keeps its sub-mesh object with an empty mesh.
     expect_line '[SceneText] late renderer material=Font Material'
     expect_line '[SceneText] one font materials=1 submeshes=1 submesh vertices=0'
+    expect_line '[SceneText] runtime size=20x5 characters=7 left=-10.00 top=2.50'
     line=$(grep -F "[SceneText] mixed" "$out" | head -1)
     first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
     last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
@@ -73,6 +76,8 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         # the volumetric characters' back faces (pale yellow) show over their fronts.
         pale=$(count_near "$WORK/first.png" 484 280 520 255 255 128)
         [ "$pale" -ge 15 ] || fail "mixed text: $pale pale yellow pixels across its glyphs"
+        runtime=$(count_near "$WORK/first.png" 45 5 240 255 0 255)
+        [ "$runtime" -ge 20 ] || fail "the text made at run time: $runtime magenta pixels at the top left"
         late=$(count_near "$WORK/changed.png" 92 330 470 255 255 255)
         [ "$late" -ge 10 ] || fail "the late renderer's text: $late white pixels"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.

@@ -1,6 +1,7 @@
 #include "SceneTextProbe.h"
 
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/Time.h"
@@ -16,6 +17,7 @@ XK_BEGIN_CLASS(TestBundle::SceneTextProbe, "Assembly-CSharp.dll", "", "SceneText
     XK_FIELD(sceneText, xk::FA_Public)
     XK_FIELD(mixedText, xk::FA_Public)
     XK_FIELD(lateText, xk::FA_Public)
+    XK_FIELD(m_RuntimeText, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -27,6 +29,36 @@ namespace TestBundle
     void SceneTextProbe::LateUpdate()
     {
         ++m_Frames;
+        if (m_Frames == 1)
+        {
+            // Made at run time, it takes the settings' 3-D container (20 x 5 units): its box's
+            // top-left corner lies 10 units left of and 2.5 above its position.
+            xk::Ref<xk::Array<xk::Ref<System::Type>>> types = xk::Array<xk::Ref<System::Type>>::New(1);
+            (*types)[0] = xk::TypeOf<KolviEngine::RectTransform>();
+            xk::Ref<KolviEngine::GameObject> go = xk::New<KolviEngine::GameObject>(u"Runtime Text"_s, types);
+            go->get_transform()->set_position(KolviEngine::Vector3(2.5f, 3, 0));
+            m_RuntimeText = go->AddComponent<Zavazozizu::GLR_SceneText>();
+            if (m_RuntimeText)
+            {
+                m_RuntimeText->set_fontSize(10);
+                m_RuntimeText->set_color(KolviEngine::Color(1, 0, 1, 1));
+                m_RuntimeText->set_text(u"Runtime"_s);
+            }
+        }
+        if (m_Frames == 3 && m_RuntimeText)
+        {
+            xk::Ref<KolviEngine::RectTransform> rt = m_RuntimeText->get_rectTransform();
+            LogLine line("[SceneText] runtime size=");
+            line.Fixed(rt ? rt->get_sizeDelta().x : -1, 0).Text("x").Fixed(rt ? rt->get_sizeDelta().y : -1, 0);
+            Zavazozizu::GLR_TextInfo* info = m_RuntimeText->get_textInfo().get();
+            line.Text(" characters=").Int(info ? info->characterCount : -1);
+            if (info && info->characterCount > 0)
+                line.Text(" left=")
+                    .Fixed((*info->characterInfo)[0].origin, 2)
+                    .Text(" top=")
+                    .Fixed((*info->characterInfo)[0].ascender, 2);
+            line.Post();
+        }
         if (m_Frames == 3)
         {
             LogLine line("[SceneText] ready text mesh=\"");

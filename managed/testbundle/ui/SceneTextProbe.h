@@ -9,6 +9,9 @@
 //                                                none takes the font's material, frame 4)
 //   [SceneText] one font materials=<n> submeshes=<children> submesh vertices=<its mesh's>
 //                                                (the mixed text set to one font, frame 6)
+//   [SceneText] runtime size=<w>x<h> characters=<laid out> left=<first origin x> top=<first ascender>
+//                                                (a 3-D text the probe made on its first frame, in
+//                                                magenta at 10 points, third frame)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextMesh.h"
@@ -28,6 +31,7 @@ namespace TestBundle
         xk::Ref<Zavazozizu::GLR_SceneText> sceneText;
         xk::Ref<Zavazozizu::GLR_SceneText> mixedText;
         xk::Ref<KolviEngine::TextMesh> lateText;
+        xk::Ref<Zavazozizu::GLR_SceneText> m_RuntimeText;
         int32_t m_Frames;
 
         void LateUpdate();

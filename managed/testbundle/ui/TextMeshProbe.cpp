@@ -65,7 +65,7 @@ namespace TestBundle
             Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
             Ref<GLR_FontAsset> font = settings ? settings->m_defaultFontAsset : nullptr;
             Ref<Font> source = font ? font->get_sourceFontFile() : nullptr;
-            Ref<GLR_BreakRules> rules = settings ? GLR_Settings::get_linebreakingRules() : nullptr;
+            Ref<GLR_BreakRules> rules = settings ? GLR_Settings::get_lineBreakingRules() : nullptr;
             LogLine("[TextMesh] settings stored=")
                 .Int(stored && stored == settings ? 1 : 0)
                 .Text(" font=")

@@ -87,12 +87,14 @@ namespace TextMeshFuzz
             if (ci.materialReferenceIndex < 0 || ci.materialReferenceIndex >= info.materialCount)
                 return "character " + std::to_string(c) + " names material " +
                        std::to_string(ci.materialReferenceIndex);
+            // Visible characters take quads in order; a glyph hidden by the visibility limits
+            // may hold a collapsed quad between them.
             if (ci.isVisible)
             {
-                int32_t& drawn = visiblePerMaterial[size_t(ci.materialReferenceIndex)];
-                if (ci.vertexIndex != drawn * 4)
+                int32_t& end = visiblePerMaterial[size_t(ci.materialReferenceIndex)];
+                if (ci.vertexIndex < end || ci.vertexIndex % 4 != 0)
                     return "character " + std::to_string(c) + " has vertex index " + std::to_string(ci.vertexIndex);
-                ++drawn;
+                end = ci.vertexIndex + 4;
                 ++visible;
             }
             if (ci.pageNumber < 0 || ci.pageNumber >= info.pageCount)
@@ -101,12 +103,11 @@ namespace TextMeshFuzz
         for (int32_t m = 0; m < info.materialCount; ++m)
         {
             const GLR_MeshInfo& mesh = (*info.meshInfo)[m];
-            const int32_t drawn = visiblePerMaterial[size_t(m)];
+            const int32_t end = visiblePerMaterial[size_t(m)];
             // Mesh 0 also carries the underline, strikethrough and highlight quads, after the characters.
-            const bool decorated = m == 0 && mesh.vertexCount > drawn * 4 && mesh.vertexCount % 4 == 0;
-            if (mesh.vertexCount != 0 && mesh.vertexCount != drawn * 4 && !decorated)
-                return std::to_string(mesh.vertexCount) + " vertices of material " + std::to_string(m) + " for " +
-                       std::to_string(drawn) + " visible characters";
+            if (mesh.vertexCount % 4 != 0 || mesh.vertexCount < end)
+                return std::to_string(mesh.vertexCount) + " vertices of material " + std::to_string(m) +
+                       " for characters up to vertex " + std::to_string(end);
             if (mesh.vertexCount != mesh.vertices->get_Count() ||
                 mesh.triangles->get_Count() != mesh.vertexCount / 4 * 6)
                 return "mesh buffers of material " + std::to_string(m) + " disagree with the vertex count";
@@ -114,8 +115,12 @@ namespace TextMeshFuzz
         for (int32_t w = 0; w < info.wordCount; ++w)
         {
             const GLR_WordInfo& word = (*info.wordInfo)[w];
+            // Only the first word may be empty (a text that starts with white space, or has
+            // no word at all).
+            const bool empty =
+                w == 0 && word.characterCount == 0 && word.lastCharacterIndex == word.firstCharacterIndex - 1;
             if (word.firstCharacterIndex < 0 || word.lastCharacterIndex >= info.characterCount ||
-                word.lastCharacterIndex < word.firstCharacterIndex)
+                (word.lastCharacterIndex < word.firstCharacterIndex && !empty))
                 return "word " + std::to_string(w) + " lies outside the characters";
             if (w > 0 && word.firstCharacterIndex <= (*info.wordInfo)[w - 1].lastCharacterIndex)
                 return "word " + std::to_string(w) + " overlaps the previous one";
@@ -266,15 +271,15 @@ namespace TextMeshFuzz
         };
         GLR_CanvasText& t = *env->label.get();
         const uint8_t flags = data[0];
-        t.set_enableWordWrapping((flags & 1) != 0);
+        t.set_wordWrapping((flags & 1) != 0);
         t.set_richText((flags & 2) != 0);
-        t.set_enableKerning((flags & 4) != 0);
-        t.set_parseCtrlCharacters((flags & 8) != 0);
+        t.set_kerning((flags & 4) != 0);
+        t.set_parseEscapes((flags & 8) != 0);
         t.set_overflowMode(TextOverflowModes((flags >> 4) % 7));
         t.set_alignment(kAlignments[data[1] % (sizeof(kAlignments) / sizeof(kAlignments[0]))]);
-        t.set_fontSizeMin(4);
-        t.set_fontSizeMax(4 + float(data[2] % 80));
-        t.set_enableAutoSizing((flags & 128) != 0);
+        t.set_autoSizeMin(4);
+        t.set_autoSizeMax(4 + float(data[2] % 80));
+        t.set_autoSize((flags & 128) != 0);
         t.set_fontSize(4 + float(data[2] % 80));
         t.get_rectTransform()->set_sizeDelta(KolviEngine::Vector2(float(data[3]) * 4, float(data[4]) * 4));
         std::u16string text;

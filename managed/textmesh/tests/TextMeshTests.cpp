@@ -24,6 +24,8 @@
 #include "textmesh/GLR_Dropdown.h"
 #include "ui/RectMask2D.h"
 #include "textmesh/GLR_SceneText.h"
+#include "textmesh/GLR_Settings.h"
+#include "KolviEngine/Rendering/RenderPipeline.h"
 #include "textmesh/GLR_SmallHelpers.h"
 #include "textmesh/GLR_TextContainer.h"
 #include "textmesh/GLR_EventHub.h"
@@ -426,7 +428,7 @@ namespace textmesh_tests
         for (const Case& c : cases)
         {
             Ref<GLR_CanvasText> t = MakeText(c.text, c.width, 500);
-            t->set_enableWordWrapping(c.wrap);
+            t->set_wordWrapping(c.wrap);
             Layout(t, c.text);
             GLR_TextInfo& info = *t->get_textInfo().get();
             EXPECT_EQ(info.lineCount, c.lines) << c.text;
@@ -435,7 +437,7 @@ namespace textmesh_tests
         }
         // Words stay whole: every line after the first starts a word.
         Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
-        t->set_enableWordWrapping(true);
+        t->set_wordWrapping(true);
         Layout(t, "words");
         GLR_TextInfo& info = *t->get_textInfo().get();
         for (int32_t l = 1; l < info.lineCount; ++l)
@@ -461,10 +463,10 @@ namespace textmesh_tests
         for (const Case& c : cases)
         {
             Ref<GLR_CanvasText> t = MakeText(c.text, c.width, c.height);
-            t->set_enableWordWrapping(true);
-            t->set_fontSizeMin(10);
-            t->set_fontSizeMax(40);
-            t->set_enableAutoSizing(true);
+            t->set_wordWrapping(true);
+            t->set_autoSizeMin(10);
+            t->set_autoSizeMax(40);
+            t->set_autoSize(true);
             Layout(t, c.text);
             const float size = t->get_fontSize();
             EXPECT_GE(size, 10) << c.text;
@@ -475,14 +477,14 @@ namespace textmesh_tests
             if (c.atMin)
                 EXPECT_EQ(size, 10) << c.text;
             if (!c.atMin)
-                EXPECT_FALSE(t->get_isTextOverflowing()) << c.text;
+                EXPECT_FALSE(t->get_hasOverflow()) << c.text;
             if (!c.atMax && !c.atMin)
             {
                 // A size 0.1 larger overflows.
-                t->set_enableAutoSizing(false);
+                t->set_autoSize(false);
                 t->set_fontSize(size + 0.1f);
                 Layout(t, "larger");
-                EXPECT_TRUE(t->get_isTextOverflowing()) << c.text << " at " << size + 0.1f;
+                EXPECT_TRUE(t->get_hasOverflow()) << c.text << " at " << size + 0.1f;
             }
         }
     }
@@ -507,7 +509,7 @@ namespace textmesh_tests
             t->set_overflowMode(c.mode);
             Layout(t, "mode " + std::to_string(int(c.mode)));
             GLR_TextInfo& info = *t->get_textInfo().get();
-            EXPECT_EQ(t->get_isTextOverflowing(), c.overflowing) << int(c.mode);
+            EXPECT_EQ(t->get_hasOverflow(), c.overflowing) << int(c.mode);
             EXPECT_LE(info.lineCount, c.maxLines) << int(c.mode);
             if (c.last != 0 && info.characterCount > 0)
                 EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].character, c.last) << int(c.mode);
@@ -530,7 +532,7 @@ namespace textmesh_tests
         for (const Case& c : cases)
         {
             Ref<GLR_CanvasText> t = MakeText("aaa bbb ccc ddd eee fff ggg hhh iii jjj", 300, 200);
-            t->set_enableWordWrapping(true);
+            t->set_wordWrapping(true);
             t->set_alignment(c.alignment);
             Layout(t, "alignment " + std::to_string(int(c.alignment)));
             GLR_TextInfo& info = *t->get_textInfo().get();
@@ -556,10 +558,10 @@ namespace textmesh_tests
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
-        plain->set_enableKerning(false);
+        plain->set_kerning(false);
         Layout(plain, "plain");
         Ref<GLR_CanvasText> kerned = MakeText("AVAVAV", 2000, 200);
-        kerned->set_enableKerning(true);
+        kerned->set_kerning(true);
         m_Asset->UpdateGlyphAdjustmentRecords();
         Layout(kerned, "kerned");
         const float plainEnd = (*plain->get_textInfo()->characterInfo)[5].xAdvance;
@@ -567,9 +569,12 @@ namespace textmesh_tests
         EXPECT_LT(kernedEnd, plainEnd - 1);
     }
 
+    // The preferred size is the pen's reach and the lines' metrics, and so is the rendered
+    // size: from the first origin to the furthest advance, from the top ascender to the lowest
+    // descender (not the glyph quads', which padding and bearings move).
     TEST_F(TextMeshTest, PreferredSizeEqualsTheLaidOutSize)
     {
-        for (const char* text : {"Hello", "two\nlines", "<size=40>big</size> small", ""})
+        for (const char* text : {"Hello", "two\nlines", "<size=40>big</size> small", "gjy"})
         {
             Ref<GLR_CanvasText> t = MakeText(text, 2000, 2000);
             const float width = t->get_preferredWidth();
@@ -577,9 +582,17 @@ namespace textmesh_tests
             Layout(t, text);
             EXPECT_NEAR(width, t->get_renderedWidth(), 0.01f) << text;
             EXPECT_NEAR(height, t->get_renderedHeight(), 0.01f) << text;
-            if (*text)
-                EXPECT_GT(width, 0) << text;
+            EXPECT_GT(width, 0) << text;
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_LineInfo& top = (*info.lineInfo)[0];
+            const GLR_LineInfo& bottom = (*info.lineInfo)[info.lineCount - 1];
+            EXPECT_NEAR(height, top.ascender - bottom.descender, 0.01f) << text;
+            EXPECT_NEAR(t->get_textBounds().get_max().y, top.ascender, 0.01f) << text;
+            EXPECT_NEAR(t->get_textBounds().get_min().y, bottom.descender, 0.01f) << text;
         }
+        Ref<GLR_CanvasText> empty = MakeText("", 2000, 2000);
+        EXPECT_EQ(empty->get_preferredWidth(), 0);
+        EXPECT_EQ(empty->get_preferredHeight(), 0);
     }
 
     TEST_F(TextMeshTest, TheTextSetterMarksTheTextChangedOnlyForANewValue)
@@ -1190,14 +1203,14 @@ namespace textmesh_tests
             {"builder",
              [&]
              {
-                 t->set_parseCtrlCharacters(true);
+                 t->set_parseEscapes(true);
                  t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041\\n<BR>\\\\t")));
              },
              u"A\n\n\\t"},
             {"builder, escapes off",
              [&]
              {
-                 t->set_parseCtrlCharacters(false);
+                 t->set_parseEscapes(false);
                  t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041")));
              },
              u"\\u0041"},
@@ -1281,34 +1294,34 @@ namespace textmesh_tests
         Layout(b, "b");
         Ref<GLR_UpdateManager> m = GLR_UpdateManager::get_instance();
         // Enabled labels are on the per-frame list.
-        EXPECT_TRUE(m->m_InternalUpdateLookup->ContainsKey(a->GetInstanceID()));
-        const int32_t standing = m->m_InternalUpdateQueue->get_Count();
-        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a));
-        EXPECT_FALSE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a));
-        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForLayoutRebuild(a));
-        EXPECT_TRUE(GLR_UpdateManager::RegisterTextElementForGraphicRebuild(b));
-        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 2);
+        EXPECT_TRUE(m->updateRegistered->ContainsKey(a->GetInstanceID()));
+        const int32_t standing = m->updateList->get_Count();
+        EXPECT_TRUE(GLR_UpdateManager::QueueGraphicRebuild(a));
+        EXPECT_FALSE(GLR_UpdateManager::QueueGraphicRebuild(a));
+        EXPECT_TRUE(GLR_UpdateManager::QueueLayoutRebuild(a));
+        EXPECT_TRUE(GLR_UpdateManager::QueueGraphicRebuild(b));
+        EXPECT_EQ(m->graphicQueue->get_Count(), 2);
         std::vector<void*> built;
         Ref<GLR_TextChangedHandler> counter =
             xk::MakeDelegate<GLR_TextChangedHandler>([&built](Ref<GLR_Text> text) { built.push_back(text.raw()); });
         GLR_EventHub::TextChanged.Add(counter);
         a->set_text(Str("changed"));
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
         // One graphic rebuild each, in queueing order (a was queued twice); the queues are
         // empty and the per-frame list stays.
         EXPECT_EQ(built, (std::vector<void*>{a.raw(), b.raw()}));
         EXPECT_EQ(a->get_textInfo()->characterCount, 7);
-        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 0);
-        EXPECT_EQ(m->m_LayoutRebuildQueue->get_Count(), 0);
-        EXPECT_FALSE(m->m_GraphicQueueLookup->ContainsKey(a->GetInstanceID()));
-        EXPECT_EQ(m->m_InternalUpdateQueue->get_Count(), standing);
+        EXPECT_EQ(m->graphicQueue->get_Count(), 0);
+        EXPECT_EQ(m->layoutQueue->get_Count(), 0);
+        EXPECT_FALSE(m->graphicQueued->ContainsKey(a->GetInstanceID()));
+        EXPECT_EQ(m->updateList->get_Count(), standing);
         // Removal takes the component off all three lists.
-        GLR_UpdateManager::RegisterTextElementForGraphicRebuild(a);
-        EXPECT_TRUE(GLR_UpdateManager::UnRegisterTextElementForRebuild(a));
-        EXPECT_EQ(m->m_GraphicRebuildQueue->get_Count(), 0);
-        EXPECT_FALSE(m->m_InternalUpdateLookup->ContainsKey(a->GetInstanceID()));
-        EXPECT_EQ(m->m_InternalUpdateQueue->get_Count(), standing - 1);
-        EXPECT_FALSE(GLR_UpdateManager::UnRegisterTextObjectForUpdate(a));
+        GLR_UpdateManager::QueueGraphicRebuild(a);
+        EXPECT_TRUE(GLR_UpdateManager::RemoveFromRebuild(a));
+        EXPECT_EQ(m->graphicQueue->get_Count(), 0);
+        EXPECT_FALSE(m->updateRegistered->ContainsKey(a->GetInstanceID()));
+        EXPECT_EQ(m->updateList->get_Count(), standing - 1);
+        EXPECT_FALSE(GLR_UpdateManager::RemoveFromUpdate(a));
         GLR_EventHub::TextChanged.Remove(counter);
     }
 
@@ -1327,8 +1340,8 @@ namespace textmesh_tests
         Ref<GLR_UpdateManager> m = GLR_UpdateManager::get_instance();
         m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(2, 2, 2));
         // Two cameras: the second drain finds the scale already followed.
-        Run([&] { m->DoRebuilds(); });
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
+        Run([&] { m->DrainQueues(); });
         EXPECT_EQ(built, 0);
         EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(0).y, 2 * bold);
         EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(4).y, 2 * regular);
@@ -1339,21 +1352,21 @@ namespace textmesh_tests
         // A disabled label is off the list; enabled again, it follows the scale again.
         t->set_enabled(false);
         m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(1, 1, 1));
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
         EXPECT_FLOAT_EQ(buffers.uvs2->get_Item(4).y, 2 * regular);
         t->set_enabled(true);
         Layout(t, "enabled again");
         const float rebuilt = (*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(4).y;
         m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(0.5f, 0.5f, 0.5f));
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
         EXPECT_FLOAT_EQ((*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(4).y, 0.5f * rebuilt);
         // A zero scale cannot be followed by a factor, nor can the way back from it: the
         // label lays out again each time.
         const int32_t before = built;
         m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(0, 0, 0));
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
         m_Canvas->get_transform()->set_localScale(KolviEngine::Vector3(1, 1, 1));
-        Run([&] { m->DoRebuilds(); });
+        Run([&] { m->DrainQueues(); });
         EXPECT_EQ(built, before + 2);
         GLR_EventHub::TextChanged.Remove(counter);
     }
@@ -1363,18 +1376,18 @@ namespace textmesh_tests
         Ref<GLR_CanvasText> t = MakeText("abc");
         Layout(t, "registry");
         Ref<GLR_UpdateRegistry> r = GLR_UpdateRegistry::get_instance();
-        EXPECT_TRUE(GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t));
-        EXPECT_FALSE(GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t));
-        EXPECT_TRUE(GLR_UpdateRegistry::RegisterCanvasElementForLayoutRebuild(t));
+        EXPECT_TRUE(GLR_UpdateRegistry::QueueCanvasGraphicRebuild(t));
+        EXPECT_FALSE(GLR_UpdateRegistry::QueueCanvasGraphicRebuild(t));
+        EXPECT_TRUE(GLR_UpdateRegistry::QueueCanvasLayoutRebuild(t));
         t->set_text(Str("abcd"));
         Run([] { KolviEngine::Canvas::SendWillRenderCanvases(); });
         EXPECT_EQ(t->get_textInfo()->characterCount, 4);
-        EXPECT_EQ(r->m_GraphicRebuildQueue->get_Count(), 0);
-        EXPECT_EQ(r->m_LayoutRebuildQueue->get_Count(), 0);
-        GLR_UpdateRegistry::RegisterCanvasElementForGraphicRebuild(t);
-        GLR_UpdateRegistry::UnRegisterCanvasElementForRebuild(t);
-        EXPECT_EQ(r->m_GraphicRebuildQueue->get_Count(), 0);
-        EXPECT_FALSE(r->m_GraphicQueueLookup->ContainsKey(t->GetInstanceID()));
+        EXPECT_EQ(r->canvasGraphicQueue->get_Count(), 0);
+        EXPECT_EQ(r->canvasLayoutQueue->get_Count(), 0);
+        GLR_UpdateRegistry::QueueCanvasGraphicRebuild(t);
+        GLR_UpdateRegistry::RemoveCanvasElement(t);
+        EXPECT_EQ(r->canvasGraphicQueue->get_Count(), 0);
+        EXPECT_FALSE(r->canvasGraphicQueued->ContainsKey(t->GetInstanceID()));
     }
 
     TEST_F(TextMeshTest, TweensDeliverClampedValuesInTheirModes)
@@ -1822,11 +1835,11 @@ namespace textmesh_tests
         };
         for (const Case c : {Case{1, u"ot"}, Case{2, u"tf"}, Case{3, u"f"}, Case{9, u"f"}, Case{0, u"ot"}})
         {
-            t->set_pageToDisplay(c.page);
+            t->set_displayedPage(c.page);
             Layout(t, "page " + std::to_string(c.page));
             GLR_TextInfo& info = *t->get_textInfo().get();
             ASSERT_EQ(info.pageCount, 3) << c.page;
-            EXPECT_TRUE(t->get_isTextOverflowing());
+            EXPECT_TRUE(t->get_hasOverflow());
             std::u16string shown;
             float top = 0;
             for (int32_t l = 0; l < info.lineCount; ++l)
@@ -1852,12 +1865,12 @@ namespace textmesh_tests
         }
         // A page tag starts a page; outside page mode it does nothing.
         t->set_text(Str("ab<page>cd"));
-        t->set_pageToDisplay(2);
+        t->set_displayedPage(2);
         Layout(t, "page tag");
         EXPECT_EQ(t->get_textInfo()->pageCount, 2);
         EXPECT_FALSE((*t->get_textInfo()->characterInfo)[0].isVisible);
         EXPECT_TRUE((*t->get_textInfo()->characterInfo)[2].isVisible);
-        EXPECT_FALSE(t->get_isTextOverflowing());
+        EXPECT_FALSE(t->get_hasOverflow());
         t->set_overflowMode(TextOverflowModes::Overflow);
         Layout(t, "page tag, overflow mode");
         EXPECT_EQ(t->get_textInfo()->pageCount, 1);
@@ -1900,7 +1913,7 @@ namespace textmesh_tests
         EXPECT_FALSE(b->get_isOverflowTarget());
         EXPECT_EQ(b->get_overflowMode(), TextOverflowModes::Overflow);
         EXPECT_FALSE(b->get_overflowTarget().raw());
-        EXPECT_EQ(b->get_firstVisibleCharacter(), 0);
+        EXPECT_EQ(b->get_firstShownCharacter(), 0);
         EXPECT_TRUE(c->get_isOverflowTarget());
     }
 } // namespace textmesh_tests
@@ -1976,7 +1989,7 @@ namespace textmesh_tests
                 Ref<GameObject> parent = MakeUI("Parent");
                 Ref<GLR_SceneText> t = MakeSceneText("Hi", parent);
                 Frame();
-                GLR_UpdateManager::get_instance()->DoRebuilds();
+                GLR_UpdateManager::get_instance()->DrainQueues();
                 const GLR_MeshInfo& info = (*t->get_textInfo()->meshInfo)[0];
                 ASSERT_GT(info.vertexCount, 0);
                 const float sdf = info.uvs2->get_Item(0).y;
@@ -1984,9 +1997,9 @@ namespace textmesh_tests
                 // Disabled and enabled again, the component still follows the scale.
                 t->set_enabled(false);
                 t->set_enabled(true);
-                GLR_UpdateManager::get_instance()->DoRebuilds();
+                GLR_UpdateManager::get_instance()->DrainQueues();
                 parent->get_transform()->set_localScale(Vector3(1, 2, 1));
-                GLR_UpdateManager::get_instance()->DoRebuilds();
+                GLR_UpdateManager::get_instance()->DrainQueues();
                 const GLR_MeshInfo& after = (*t->get_textInfo()->meshInfo)[0];
                 EXPECT_NEAR(after.uvs2->get_Item(0).y, 2 * sdf, 1e-5f);
                 EXPECT_FLOAT_EQ(after.vertices->get_Item(0).x, corner.x);
@@ -2141,7 +2154,7 @@ namespace textmesh_tests
                 EXPECT_FLOAT_EQ(placeholder->get_fontSize(), 14);
                 EXPECT_FLOAT_EQ(placeholder->get_color().a, 0.5f);
                 EXPECT_TRUE(text->get_richText());
-                EXPECT_FALSE(text->get_enableWordWrapping());
+                EXPECT_FALSE(text->get_wordWrapping());
 
                 Ref<GameObject> dropdown = keep(GLR_DefaultControls::CreateDropdown(res));
                 Ref<GLR_Dropdown> d = dropdown->GetComponent<GLR_Dropdown>();
@@ -2160,7 +2173,7 @@ namespace textmesh_tests
     {
         Ref<GLR_CanvasText> ltr = MakeText("abc d", 300);
         Ref<GLR_CanvasText> rtl = MakeText("abc d", 300);
-        Run([&] { rtl->set_isRightToLeftText(true); });
+        Run([&] { rtl->set_rightToLeft(true); });
         Layout(ltr, "left to right");
         Layout(rtl, "right to left");
         const GLR_TextInfo& a = *ltr->get_textInfo().get();
@@ -2195,7 +2208,7 @@ namespace textmesh_tests
         EXPECT_EQ(Utf8(second.GetLinkId()), "next");
         EXPECT_EQ(Utf8(second.GetLinkText()), "on");
         // Laid out again (a measure first), the records are made afresh, not added to.
-        Run([&] { t->GetPreferredValues(0, 0); });
+        Run([&] { t->PreferredValues(); });
         Layout(t, "links again");
         EXPECT_EQ(t->get_textInfo()->linkCount, 2);
         // An action logs its first and last characters; the tags show as nothing.
@@ -2218,7 +2231,7 @@ namespace textmesh_tests
                 t->ForceMeshUpdate();
                 const int32_t flat = (*t->get_textInfo()->meshInfo)[0].vertexCount;
                 EXPECT_EQ(flat, 8);
-                t->set_isVolumetricText(true);
+                t->set_volumetric(true);
                 t->ForceMeshUpdate();
                 const GLR_MeshInfo& info = (*t->get_textInfo()->meshInfo)[0];
                 ASSERT_EQ(info.vertexCount, 16);
@@ -2338,5 +2351,634 @@ namespace textmesh_tests
                     KolviEngine::Object::DestroyImmediate(t->get_gameObject());
                 }
             });
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    using KolviEngine::Bounds;
+    using KolviEngine::Color32;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+
+    // A component that was never given a size takes the settings' rectangle of its class:
+    // the 3-D one the scene size, every other the canvas size.
+    TEST_F(SceneTextTest, ANewComponentTakesTheContainerSizeOfItsClass)
+    {
+        Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+        ASSERT_TRUE(settings);
+        struct Case
+        {
+            const char* className;
+            Vector2 expected;
+        } const cases[] = {
+            {"GLR_SceneText", settings->m_defaultSceneTextContainerSize},
+            {"GLR_CanvasText", settings->m_defaultCanvasTextContainerSize},
+        };
+        EXPECT_NE(cases[0].expected, cases[1].expected);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.className);
+            Run(
+                [&]
+                {
+                    Ref<GameObject> go =
+                        MakeUI("Made At Run Time",
+                               std::string(c.className) == "GLR_CanvasText" ? m_Canvas : Ref<GameObject>());
+                    if (std::string(c.className) == "GLR_CanvasText")
+                        AddNative(go, "CanvasRenderer");
+                    ASSERT_EQ(go->GetComponent<KolviEngine::RectTransform>()->get_sizeDelta(), Vector2(100, 100));
+                    AddScriptOfClass(go, TextMeshClass(c.className));
+                    EXPECT_EQ(go->GetComponent<KolviEngine::RectTransform>()->get_sizeDelta(), c.expected);
+                });
+        }
+    }
+
+    // Under a scriptable render pipeline no camera raises its pre-cull callback: the pipeline
+    // manager's frame notification drains the queues before the pipeline renders.
+    class NullPipeline : public KolviEngine::Rendering::RenderPipeline
+    {
+        XK_CLASS(NullPipeline, KolviEngine::Rendering::RenderPipeline)
+      public:
+        void Render(KolviEngine::Rendering::ScriptableRenderContext, Ref<xk::Array<Ref<KolviEngine::Camera>>>) override
+        {
+            ++renders;
+        }
+        static inline int renders = 0;
+    };
+    class NullPipelineAsset : public KolviEngine::Rendering::RenderPipelineAsset
+    {
+        XK_CLASS(NullPipelineAsset, KolviEngine::Rendering::RenderPipelineAsset)
+      public:
+        Ref<KolviEngine::Rendering::RenderPipeline> CreatePipeline() override { return xk::New<NullPipeline>(); }
+    };
+} // namespace textmesh_tests
+
+// clang-format off
+XK_BEGIN_CLASS(textmesh_tests::NullPipeline, "KolviUITests.dll", "Tests", "NullPipeline", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(textmesh_tests::NullPipelineAsset, "KolviUITests.dll", "Tests", "NullPipelineAsset", xk::TA_Public)
+    XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace textmesh_tests
+{
+    TEST_F(SceneTextTest, AScriptablePipelineDrainsTheRebuildQueuesBeforeItRenders)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("before");
+                GLR_UpdateManager::get_instance()->DrainQueues();
+                ASSERT_EQ(t->get_textInfo()->characterCount, 6);
+                t->set_text(Str("after all"));
+                ASSERT_TRUE(GLR_UpdateManager::get_instance()->graphicQueued->ContainsKey(t->GetInstanceID()));
+                Ref<NullPipelineAsset> asset = KolviEngine::ScriptableObject::CreateInstance<NullPipelineAsset>();
+                ASSERT_TRUE(asset);
+                const int before = NullPipeline::renders;
+                KolviEngine::Rendering::RenderPipelineManager::DoRenderLoop_Internal(
+                    asset, xk::Array<Ref<KolviEngine::Camera>>::New(0), nullptr);
+                EXPECT_EQ(NullPipeline::renders, before + 1);
+                EXPECT_EQ(t->get_textInfo()->characterCount, 9);
+                EXPECT_EQ(GLR_UpdateManager::get_instance()->graphicQueue->get_Count(), 0);
+                KolviEngine::Rendering::RenderPipelineManager::s_CurrentPipeline = nullptr;
+                KolviEngine::Rendering::RenderPipelineManager::s_CurrentPipelineAsset = nullptr;
+            });
+    }
+
+    // The vertical anchors: the first baseline sits where each alignment puts it in the
+    // rectangle (margins top 4, bottom 2).
+    TEST_F(TextMeshTest, EachVerticalAlignmentAnchorsTheFirstBaselineWhereItSays)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hxg", 300, 100);
+        t->set_margin(KolviEngine::Vector4(0, 4, 0, 2));
+        Layout(t, "top");
+        const KolviEngine::Rect rect = t->get_rectTransform()->get_rect();
+        const float centre = (rect.get_yMin() + rect.get_yMax()) / 2;
+        const FaceInfo& face = m_Asset->m_FaceInfo;
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            std::function<float(const GLR_TextInfo&, float baseline)> expected;
+        } const cases[] = {
+            {TextAlignmentOptions::TopLeft, [&](const GLR_TextInfo& i, float)
+             { return rect.get_yMax() - 4 - ((*i.lineInfo)[0].ascender - (*i.lineInfo)[0].baseline); }},
+            {TextAlignmentOptions::BottomLeft, [&](const GLR_TextInfo& i, float)
+             { return rect.get_yMin() + 2 - ((*i.lineInfo)[0].descender - (*i.lineInfo)[0].baseline); }},
+            {TextAlignmentOptions::Baseline, [&](const GLR_TextInfo&, float) { return centre; }},
+            {TextAlignmentOptions::Midline,
+             [&](const GLR_TextInfo& i, float baseline)
+             {
+                 // The glyph quads' box, relative to the baseline.
+                 float lo = 1e9f, hi = -1e9f;
+                 for (int32_t c = 0; c < i.characterCount; ++c)
+                 {
+                     lo = std::min(lo, (*i.characterInfo)[c].bottomLeft.y - baseline);
+                     hi = std::max(hi, (*i.characterInfo)[c].topRight.y - baseline);
+                 }
+                 return centre - (4 + hi + lo - 2) / 2;
+             }},
+            {TextAlignmentOptions::Capline, [&](const GLR_TextInfo& i, float)
+             { return centre - (face.capLine * (*i.characterInfo)[0].scale - 4 - 2) / 2; }},
+        };
+        std::vector<float> baselines;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.alignment));
+            t->set_alignment(c.alignment);
+            Layout(t, "aligned");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const float baseline = (*info.characterInfo)[0].baseLine;
+            EXPECT_NEAR(baseline, c.expected(info, baseline), 0.01f);
+            baselines.push_back(baseline);
+        }
+        // Baseline, midline and capline are three different places, none of them the middle's.
+        t->set_alignment(TextAlignmentOptions::Left);
+        Layout(t, "middle");
+        const float middle = (*t->get_textInfo()->characterInfo)[0].baseLine;
+        for (size_t k = 2; k < baselines.size(); ++k)
+            EXPECT_GT(std::fabs(baselines[k] - middle), 0.5f) << k;
+        EXPECT_GT(std::fabs(baselines[2] - baselines[3]), 0.5f);
+        EXPECT_GT(std::fabs(baselines[3] - baselines[4]), 0.5f);
+    }
+
+    // A glyph hidden by a visibility limit keeps its place in the mesh as a collapsed quad.
+    TEST_F(TextMeshTest, GlyphsHiddenByTheLimitsKeepCollapsedQuadsAndTheirVertexIndices)
+    {
+        struct Case
+        {
+            const char* text;
+            std::function<void(Ref<GLR_CanvasText>)> limit;
+            std::vector<int32_t> hidden; // characters the limit hides
+        } const cases[] = {
+            {"abcd", [](Ref<GLR_CanvasText> t) { t->set_visibleCharacterLimit(2); }, {2, 3}},
+            {"ab\ncd", [](Ref<GLR_CanvasText> t) { t->set_visibleLineLimit(1); }, {3, 4}},
+            {"ab cd", [](Ref<GLR_CanvasText> t) { t->set_visibleWordLimit(1); }, {3, 4}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text, 400, 200);
+            Layout(t, "all shown");
+            std::vector<int32_t> indices;
+            for (int32_t k = 0; k < t->get_textInfo()->characterCount; ++k)
+                indices.push_back((*t->get_textInfo()->characterInfo)[k].vertexIndex);
+            const int32_t vertices = (*t->get_textInfo()->meshInfo)[0].vertexCount;
+            c.limit(t);
+            Layout(t, "limited");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            EXPECT_EQ(mesh.vertexCount, vertices);
+            for (int32_t k = 0; k < info.characterCount; ++k)
+                EXPECT_EQ((*info.characterInfo)[k].vertexIndex, indices[size_t(k)]) << k;
+            for (int32_t k : c.hidden)
+            {
+                const GLR_CharacterInfo& ci = (*info.characterInfo)[k];
+                EXPECT_FALSE(ci.isVisible) << k;
+                EXPECT_GT(ci.vertexIndex, 0) << k;
+                for (int32_t v = 0; v < 4; ++v)
+                    EXPECT_EQ(mesh.vertices->get_Item(ci.vertexIndex + v), Vector3(0, 0, 0)) << k;
+            }
+        }
+    }
+
+    // Measurements of an auto-sized text are taken at its largest size.
+    TEST_F(TextMeshTest, AutoSizeMeasuresAtItsLargestSize)
+    {
+        auto widthAt = [&](float size)
+        {
+            Ref<GLR_CanvasText> t = MakeText("Measure me", 2000, 200);
+            t->set_fontSize(size);
+            float width = 0;
+            Run([&] { width = t->MeasureWidth(); });
+            return width;
+        };
+        const float at40 = widthAt(40), at20 = widthAt(20);
+        ASSERT_GT(at40, at20 * 1.5f);
+        struct Case
+        {
+            bool autoSize;
+            float expected;
+        } const cases[] = {{true, at40}, {false, at20}};
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText("Measure me", 2000, 200);
+            t->set_autoSizeMin(10);
+            t->set_autoSizeMax(40);
+            t->set_fontSize(20);
+            t->set_autoSize(c.autoSize);
+            float width = 0, preferred = 0;
+            Run(
+                [&]
+                {
+                    // The getter measures (its cache is dirty) and keeps the result; a fresh
+                    // measurement agrees.
+                    preferred = t->get_preferredWidth();
+                    width = t->MeasureWidth();
+                });
+            EXPECT_NEAR(width, c.expected, 0.01f) << c.autoSize;
+            EXPECT_NEAR(preferred, c.expected, 0.01f) << c.autoSize;
+        }
+    }
+
+    // A decoration run ends where the next character of the style takes another colour.
+    TEST_F(TextMeshTest, DecorationRunsSplitWhereTheirColourChanges)
+    {
+        struct Case
+        {
+            const char* text;
+            int32_t characters, runs, verticesPerRun;
+            Color32 first, second;
+        } const cases[] = {
+            {"<u>ab<u color=#FF0000>cd</u></u>", 4, 2, 12, Color32(255, 255, 255, 255), Color32(255, 0, 0, 255)},
+            {"<s>ab<s color=#00FF00>cd</s></s>", 4, 2, 12, Color32(255, 255, 255, 255), Color32(0, 255, 0, 255)},
+            {"<mark=#FF0000FF>ab<mark=#0000FFFF>cd</mark></mark>", 4, 2, 4, Color32(255, 0, 0, 255),
+             Color32(0, 0, 255, 255)},
+            {"<u>abcd</u>", 4, 1, 12, Color32(255, 255, 255, 255), Color32(255, 255, 255, 255)},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400, 200);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+            ASSERT_EQ(mesh.vertexCount, c.characters * 4 + c.runs * c.verticesPerRun);
+            const Color32 first = mesh.colors32->get_Item(c.characters * 4);
+            const Color32 last = mesh.colors32->get_Item(mesh.vertexCount - 1);
+            EXPECT_TRUE(GLR_Extensions::SameColor32Rgb(first, c.first)) << first.ToString().raw();
+            EXPECT_TRUE(GLR_Extensions::SameColor32Rgb(last, c.second));
+        }
+    }
+
+    // Text bounds come from the characters' line metrics: left edge (the origin when only what
+    // is visible counts) to the advance, descender to ascender.
+    TEST_F(TextMeshTest, TextBoundsSpanTheCharactersLineMetrics)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hgj yx", 400, 200);
+        Layout(t, "bounds");
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        float ascender = -1e9f, descender = 1e9f, glyphTop = -1e9f;
+        for (int32_t c = 0; c < info.characterCount; ++c)
+        {
+            ascender = std::max(ascender, (*info.characterInfo)[c].ascender);
+            descender = std::min(descender, (*info.characterInfo)[c].descender);
+            if ((*info.characterInfo)[c].isVisible)
+                glyphTop = std::max(glyphTop, (*info.characterInfo)[c].topRight.y);
+        }
+        ASSERT_GT(std::fabs(ascender - glyphTop), 0.5f) << "the line metric differs from the glyph box";
+        const GLR_CharacterInfo& first = (*info.characterInfo)[0];
+        const GLR_CharacterInfo& last = (*info.characterInfo)[info.characterCount - 1];
+        struct Case
+        {
+            bool visibleOnly;
+            float left;
+        } const cases[] = {{false, first.bottomLeft.x}, {true, first.origin}};
+        for (const Case& c : cases)
+        {
+            const Bounds b = t->TextBounds(c.visibleOnly);
+            EXPECT_NEAR(b.get_min().x, c.left, 1e-3f) << c.visibleOnly;
+            EXPECT_NEAR(b.get_max().x, last.xAdvance, 1e-3f) << c.visibleOnly;
+            EXPECT_NEAR(b.get_min().y, descender, 1e-3f) << c.visibleOnly;
+            EXPECT_NEAR(b.get_max().y, ascender, 1e-3f) << c.visibleOnly;
+            EXPECT_EQ(b.get_center().z, 0);
+        }
+        EXPECT_NEAR(t->get_textBounds().get_min().x, first.bottomLeft.x, 1e-3f);
+        EXPECT_NEAR(t->get_renderedWidth(), last.xAdvance - first.origin, 1e-3f);
+        EXPECT_NEAR(t->get_renderedHeight(), ascender - descender, 1e-3f);
+        // The visible-only walk stops at the character limit; the full walk does not.
+        t->set_visibleCharacterLimit(1);
+        Layout(t, "limited");
+        EXPECT_NEAR(t->TextBounds(true).get_max().x, (*t->get_textInfo()->characterInfo)[0].xAdvance, 1e-3f);
+        EXPECT_NEAR(t->TextBounds(false).get_max().x, last.xAdvance, 1e-3f);
+        // Nothing visible: the extremes stay where they started.
+        t->set_visibleCharacterLimit(99999);
+        t->set_text(Str("   "));
+        Layout(t, "blank");
+        const Bounds blank = t->TextBounds(true);
+        EXPECT_EQ(blank.get_center(), Vector3(0, 0, 0));
+        EXPECT_EQ(blank.get_size().x, -4294967296.0f);
+        EXPECT_EQ(t->get_renderedWidth(), -4294967296.0f);
+        // No text info: zero bounds.
+        t->m_textInfo = nullptr;
+        EXPECT_EQ(t->TextBounds().get_size(), Vector3(0, 0, 0));
+        EXPECT_EQ(t->get_renderedWidth(), 0);
+    }
+
+    // Words follow their rules: letters, digits and hyphens make them, an apostrophe between
+    // two letters keeps one going, a line break does not end one; a text that opens with
+    // white space starts with an empty word, and a text without words answers one empty word.
+    TEST_F(TextMeshTest, WordRecordsFollowTheirRules)
+    {
+        using Words = std::vector<std::pair<int32_t, int32_t>>;
+        struct Case
+        {
+            const char* text;
+            Words words;
+        } const cases[] = {
+            {"Hello world", {{0, 4}, {6, 10}}},
+            {"don't stop", {{0, 4}, {6, 9}}},
+            {"well-known", {{0, 9}}},
+            {" lead", {{0, -1}, {1, 4}}},
+            {"(x)", {{1, 1}}},
+            {"a\nb", {{0, 0}, {2, 2}}},
+            {"it's'", {{0, 3}}},
+            {"!!!", {{0, -1}}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400, 200);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            Words got;
+            for (int32_t w = 0; w < info.wordCount; ++w)
+            {
+                const GLR_WordInfo& word = (*info.wordInfo)[w];
+                got.emplace_back(word.firstCharacterIndex, word.lastCharacterIndex);
+                EXPECT_EQ(word.characterCount, word.lastCharacterIndex - word.firstCharacterIndex + 1);
+            }
+            EXPECT_EQ(got, c.words);
+        }
+        // The lines count their words.
+        t->set_text(Str("one two\nthree"));
+        Layout(t, "lines");
+        EXPECT_EQ((*t->get_textInfo()->lineInfo)[0].wordCount, 2);
+        EXPECT_EQ((*t->get_textInfo()->lineInfo)[1].wordCount, 1);
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // The measuring operations: the width for unlimited space, the height for the width inside
+    // the margins (32767 when that is 0), the given-area forms, and other texts measured in
+    // the component's buffer without touching its content.
+    TEST_F(TextMeshTest, MeasuringOperationsAnswerForTheirAreas)
+    {
+        Ref<GLR_CanvasText> t = MakeText("one two three four", 60, 200);
+        t->set_wordWrapping(true);
+        Layout(t, "wrapped");
+        Run(
+            [&]
+            {
+                const float unlimited = t->MeasureWidth();
+                const float wrappedHeight = t->MeasureHeight();
+                EXPECT_FALSE(t->m_preferredWidthDirty);
+                EXPECT_FALSE(t->m_preferredHeightDirty);
+                const Vector2 both = t->PreferredValues();
+                EXPECT_FLOAT_EQ(both.x, unlimited);
+                EXPECT_FLOAT_EQ(both.y, wrappedHeight);
+                // One line when nothing limits the width; several in the 60-unit rectangle.
+                const float oneLine = t->MeasureHeightFor(Vector2(32767, 32767));
+                EXPECT_GT(wrappedHeight, 2 * oneLine);
+                EXPECT_FLOAT_EQ(t->MeasureWidthFor(Vector2(2147483648.0f, 2147483648.0f)), unlimited);
+                const Vector2 area = t->PreferredValues(60, 200);
+                EXPECT_FLOAT_EQ(area.y, wrappedHeight);
+                EXPECT_LE(area.x, 60.01f);
+                // A rectangle of no width measures the height for 32767 units: one line.
+                t->get_rectTransform()->set_sizeDelta(Vector2(0, 200));
+                EXPECT_FLOAT_EQ(t->MeasureHeight(), oneLine);
+                // Another text: measured, and the component's own content stays.
+                t->m_propertiesChanged = false;
+                const Vector2 other = t->PreferredValues(Str("xx"));
+                EXPECT_GT(other.x, 0);
+                EXPECT_LT(other.x, unlimited / 4);
+                EXPECT_EQ(xk::test::Utf8(t->get_text().raw()), "one two three four");
+                EXPECT_EQ(t->m_inputSource, TextInputSources::String);
+                EXPECT_FALSE(t->m_propertiesChanged);
+                EXPECT_EQ((*t->m_internalCharacters)[0].unicode, 'x');
+                EXPECT_FLOAT_EQ(t->PreferredValues(Str("xx"), 2147483648.0f, 2147483648.0f).x, other.x);
+            });
+        // The next layout converts the component's own text again.
+        t->get_rectTransform()->set_sizeDelta(Vector2(60, 200));
+        t->set_color(KolviEngine::Color(1, 0, 0, 1));
+        Layout(t, "own text again");
+        EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), "one two three four");
+        // Bounds of the mesh: none without a mesh.
+        EXPECT_GT(t->get_bounds().get_size().x, 0);
+    }
+
+    // The vertex gradient colours the corners (the preset's when one is set) unless a colour
+    // tag is in force; an applied preset is copied into the gradient.
+    TEST_F(TextMeshTest, VertexGradientsAndPresetsColourTheCorners)
+    {
+        Ref<GLR_ColorGradient> preset = KolviEngine::ScriptableObject::CreateInstance<GLR_ColorGradient>();
+        preset->topLeft = KolviEngine::Color(1, 0, 0, 1);
+        preset->topRight = KolviEngine::Color(0, 1, 0, 1);
+        preset->bottomLeft = KolviEngine::Color(0, 0, 1, 1);
+        preset->bottomRight = KolviEngine::Color(1, 1, 1, 1);
+        VertexGradient own;
+        own.topLeft = KolviEngine::Color(0.5f, 0.5f, 0.5f, 1);
+        struct Case
+        {
+            const char* text;
+            bool enabled;
+            bool usePreset;
+            Color32 bottomLeft, topLeft; // of the first character
+        } const cases[] = {
+            {"a", false, false, Color32(255, 255, 255, 255), Color32(255, 255, 255, 255)},
+            {"a", true, false, Color32(255, 255, 255, 255), Color32(127, 127, 127, 255)},
+            {"a", true, true, Color32(0, 0, 255, 255), Color32(255, 0, 0, 255)},
+            {"<color=#00FF00>a", true, true, Color32(0, 255, 0, 255), Color32(0, 255, 0, 255)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text);
+            t->set_vertexGradient(own);
+            t->set_vertexGradientEnabled(c.enabled);
+            t->set_gradientPreset(c.usePreset ? preset : nullptr);
+            Layout(t, c.text);
+            const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+            EXPECT_TRUE(GLR_Extensions::SameColor32(mesh.colors32->get_Item(0), c.bottomLeft));
+            EXPECT_TRUE(GLR_Extensions::SameColor32(mesh.colors32->get_Item(1), c.topLeft));
+        }
+        Ref<GLR_CanvasText> t = MakeText("a");
+        t->ApplyGradientPreset(preset);
+        EXPECT_EQ(t->get_vertexGradient().topRight, preset->topRight);
+        t->ApplyGradientPreset(nullptr);
+        EXPECT_EQ(t->get_vertexGradient().topRight, preset->topRight);
+    }
+
+    // The second texture coordinate runs across the character, the line or the whole text.
+    TEST_F(TextMeshTest, SecondUVModesSpanTheCharacterTheLineOrTheText)
+    {
+        auto unpack = [](float packed)
+        { return Vector2(std::floor(packed / 4096) / 511, std::fmod(packed, 4096) / 511); };
+        struct Case
+        {
+            TextureMappingOptions horizontal, vertical;
+            float secondLeftU; // the second character's left u
+            bool bottomV0;     // its bottom v is 0
+        } const cases[] = {
+            {TextureMappingOptions::Character, TextureMappingOptions::Character, 0, true},
+            {TextureMappingOptions::Line, TextureMappingOptions::Character, -1, true},
+            // Over the whole text the H's bottom lies above the g's descender.
+            {TextureMappingOptions::Paragraph, TextureMappingOptions::Paragraph, -1, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.horizontal));
+            Ref<GLR_CanvasText> t = MakeText("HHHg", 400, 200);
+            t->set_uvHorizontalMode(c.horizontal);
+            t->set_uvVerticalMode(c.vertical);
+            Layout(t, "uv");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            const Vector2 second = unpack(mesh.uvs2->get_Item(4).x);
+            const Vector2 lastRight = unpack(mesh.uvs2->get_Item(14).x);
+            if (c.secondLeftU >= 0)
+                EXPECT_NEAR(second.x, c.secondLeftU, 1e-3f);
+            else
+            {
+                // Spread over the line: the second character starts a quarter in, the last
+                // ends at the end.
+                EXPECT_NEAR(second.x, 0.25f, 0.06f);
+                EXPECT_NEAR(lastRight.x, 510.0f / 511, 0.01f);
+            }
+            EXPECT_EQ(unpack(mesh.uvs2->get_Item(4).x).y < 1e-3f, c.bottomV0);
+            // The distance-field scale stays.
+            EXPECT_GT(mesh.uvs2->get_Item(4).y, 0);
+        }
+    }
+
+    // Quad reversal writes the last character's quad first; the records follow their quads.
+    TEST_F(TextMeshTest, ReversedQuadOrderWritesTheLastCharacterFirst)
+    {
+        Ref<GLR_CanvasText> t = MakeText("abc", 400, 200);
+        Layout(t, "forward");
+        const Vector3 firstCorner = (*t->get_textInfo()->meshInfo)[0].vertices->get_Item(0);
+        const Vector3 lastCorner = (*t->get_textInfo()->meshInfo)[0].vertices->get_Item(8);
+        t->set_reverseQuadOrder(1);
+        Run([&] { t->ForceMeshUpdate(); });
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+        EXPECT_EQ(mesh.vertices->get_Item(0), lastCorner);
+        EXPECT_EQ(mesh.vertices->get_Item(8), firstCorner);
+        EXPECT_EQ((*info.characterInfo)[0].vertexIndex, 8);
+        EXPECT_EQ((*info.characterInfo)[2].vertexIndex, 0);
+        EXPECT_EQ(mesh.vertices->get_Item((*info.characterInfo)[0].vertexIndex), firstCorner);
+    }
+
+    // Auto-size first brings too-tall lines closer, down to the reduction limit, and only
+    // then shrinks the size.
+    TEST_F(TextMeshTest, AutoSizeReducesTheLineSpacingBeforeTheSize)
+    {
+        auto layout = [&](float limit, float height)
+        {
+            Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree", 400, height);
+            t->set_autoSizeMin(5);
+            t->set_autoSizeMax(20);
+            t->set_autoSize(true);
+            t->set_lineSpacingReductionLimit(limit);
+            Layout(t, "auto");
+            return t;
+        };
+        Ref<GLR_CanvasText> roomy = layout(-20, 400);
+        EXPECT_FLOAT_EQ(roomy->get_fontSize(), 20);
+        EXPECT_EQ(roomy->m_lineSpacingReduction, 0);
+        const GLR_TextInfo& r = *roomy->get_textInfo().get();
+        const float spacing = (*r.lineInfo)[0].baseline - (*r.lineInfo)[1].baseline;
+        const float needed = (*r.lineInfo)[0].ascender - (*r.lineInfo)[2].descender;
+        // A little too short: closer lines fit at the full size.
+        Ref<GLR_CanvasText> tight = layout(-20, needed - 2);
+        EXPECT_FLOAT_EQ(tight->get_fontSize(), 20);
+        EXPECT_LT(tight->m_lineSpacingReduction, 0);
+        EXPECT_GE(tight->m_lineSpacingReduction, -20);
+        const GLR_TextInfo& ti = *tight->get_textInfo().get();
+        EXPECT_LT((*ti.lineInfo)[0].baseline - (*ti.lineInfo)[1].baseline, spacing);
+        // Without a reduction allowed the size shrinks instead.
+        Ref<GLR_CanvasText> shrunk = layout(0, needed - 2);
+        EXPECT_LT(shrunk->get_fontSize(), 20);
+        EXPECT_EQ(shrunk->m_lineSpacingReduction, 0);
+    }
+
+    // Face and outline colour and width: read from the shared material (cached without one),
+    // written through the subclass into its own material.
+    TEST_F(SceneTextTest, FaceAndOutlineLookIsReadFromAndWrittenToTheMaterial)
+    {
+        Run(
+            [&]
+            {
+                if (!m_Asset->material)
+                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+                Ref<GLR_SceneText> t = MakeSceneText("M");
+                const Color32 red(255, 0, 0, 255), blue(0, 0, 255, 128);
+                t->set_faceColor(red);
+                t->set_outlineColor(blue);
+                t->set_outlineWidth(0.25f);
+                Ref<Material> own = t->get_renderer()->get_material();
+                EXPECT_EQ(Color32(own->GetColor(ShaderUtilities::ID(ShaderUtilities::FaceColor))).r, 255);
+                EXPECT_EQ(Color32(own->GetColor(ShaderUtilities::ID(ShaderUtilities::OutlineColor))).b, 255);
+                EXPECT_FLOAT_EQ(own->GetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth)), 0.25f);
+                EXPECT_TRUE(GLR_Extensions::SameColor32(t->get_faceColor(), red));
+                EXPECT_TRUE(GLR_Extensions::SameColor32(t->get_outlineColor(), blue));
+                EXPECT_FLOAT_EQ(t->get_outlineWidth(), 0.25f);
+                // The look went into the renderer's own copy, not the asset's material.
+                EXPECT_FALSE(xk::ReferenceEquals(own, m_Asset->material));
+                EXPECT_NE(Color32(m_Asset->material->GetColor(ShaderUtilities::ID(ShaderUtilities::FaceColor))).r, 255);
+                // Without a material the cached values answer.
+                t->m_sharedMaterial = nullptr;
+                EXPECT_FLOAT_EQ(t->get_outlineWidth(), 0.25f);
+            });
+    }
+
+    // The component's own material instance and the material arrays: the instance is a named
+    // copy with the source's keywords; the arrays hold one entry per material of the layout.
+    TEST_F(SceneTextTest, MaterialInstancesAndArraysFollowTheLayoutsMaterials)
+    {
+        Run(
+            [&]
+            {
+                if (!m_Asset->material)
+                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+                Ref<GLR_SceneText> t = MakeSceneText("abc");
+                t->ForceMeshUpdate();
+                Ref<Material> shared = t->m_sharedMaterial;
+                Ref<Material> copy = t->MakeMaterialInstance(shared);
+                EXPECT_FALSE(xk::ReferenceEquals(copy, shared));
+                EXPECT_EQ(xk::test::Utf8(copy->get_name().raw()),
+                          xk::test::Utf8(shared->get_name().raw()) + " (Instance)");
+                EXPECT_EQ(copy->get_shaderKeywords()->get_Length(), shared->get_shaderKeywords()->get_Length());
+                EXPECT_FALSE(t->MakeMaterialInstance(nullptr));
+                Ref<xk::Array<Ref<Material>>> sharedArray = t->get_sharedMaterials();
+                ASSERT_EQ(sharedArray->get_Length(), 1);
+                EXPECT_TRUE(xk::ReferenceEquals((*sharedArray)[0], shared));
+                // Reading `material` makes the component's own instance once.
+                Ref<Material> instance = t->get_material();
+                EXPECT_FALSE(xk::ReferenceEquals(instance, shared));
+                EXPECT_TRUE(xk::ReferenceEquals(t->get_material(), instance));
+                Ref<xk::Array<Ref<Material>>> instances = t->get_materials();
+                ASSERT_EQ(instances->get_Length(), 1);
+                EXPECT_TRUE(xk::ReferenceEquals((*instances)[0], instance));
+            });
+    }
+
+    // The settings' getters read the shared instance; the line-breaking table is built once.
+    TEST_F(TextMeshTest, SettingsGettersReadTheSharedInstance)
+    {
+        Ref<GLR_Settings> s = GLR_Settings::get_instance();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(GLR_Settings::get_wordWrapping(), s->m_enableWordWrapping);
+        EXPECT_EQ(GLR_Settings::get_kerning(), s->m_enableKerning);
+        EXPECT_EQ(GLR_Settings::get_updateFontFeaturesAtRuntime(), s->m_GetFontFeaturesAtRuntime);
+        EXPECT_EQ(GLR_Settings::get_defaultSceneTextContainerSize(), s->m_defaultSceneTextContainerSize);
+        EXPECT_EQ(GLR_Settings::get_defaultCanvasTextContainerSize(), s->m_defaultCanvasTextContainerSize);
+        EXPECT_EQ(GLR_Settings::get_defaultAutoSizeMinRatio(), s->m_defaultAutoSizeMinRatio);
+        EXPECT_EQ(GLR_Settings::get_defaultAutoSizeMaxRatio(), s->m_defaultAutoSizeMaxRatio);
+        EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::GetSpriteAsset(), s->m_defaultSpriteAsset));
+        EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::GetStyleSheet(), s->m_defaultStyleSheet));
+        const bool emoji = GLR_Settings::get_enableEmojiSupport();
+        GLR_Settings::set_enableEmojiSupport(!emoji);
+        EXPECT_EQ(GLR_Settings::get_enableEmojiSupport(), !emoji);
+        GLR_Settings::set_enableEmojiSupport(emoji);
+        Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
+        EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::get_lineBreakingRules(), rules));
+        GLR_Settings::LoadLineBreakingRules();
+        EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::get_lineBreakingRules(), rules));
     }
 } // namespace textmesh_tests

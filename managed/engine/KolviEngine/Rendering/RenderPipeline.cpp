@@ -11,9 +11,16 @@ XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipelineAsset, "KolviEngine.CoreMod
     XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual | xk::MA_Abstract)
     XK_METHOD(InternalCreatePipeline, xk::MA_Assembly)
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipelineManager::FrameRenderingHandler, "KolviEngine.CoreModule.dll", "", "FrameRenderingHandler", xk::TA_NestedPublic | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::Rendering::RenderPipelineManager)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Rendering::RenderPipelineManager, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "RenderPipelineManager", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_STATIC_FIELD(s_CurrentPipelineAsset, xk::FA_Private)
     XK_STATIC_FIELD(s_CurrentPipeline, xk::FA_Private)
+    XK_STATIC_FIELD(beginFrameRendering, xk::FA_Private)
+    XK_STATIC_METHOD_SIG(add_beginFrameRendering, void(Ref<KolviEngine::Rendering::RenderPipelineManager::FrameRenderingHandler>), xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(remove_beginFrameRendering, void(Ref<KolviEngine::Rendering::RenderPipelineManager::FrameRenderingHandler>), xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_currentPipeline, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(DoRenderLoop_Internal, xk::MA_Private)
 XK_END_CLASS()
@@ -31,6 +38,16 @@ namespace KolviEngine::Rendering
         return CreatePipeline();
     }
 
+    void RenderPipelineManager::add_beginFrameRendering(Ref<FrameRenderingHandler> handler)
+    {
+        xk::EventAdd(beginFrameRendering, handler);
+    }
+
+    void RenderPipelineManager::remove_beginFrameRendering(Ref<FrameRenderingHandler> handler)
+    {
+        xk::EventRemove(beginFrameRendering, handler);
+    }
+
     void RenderPipelineManager::DoRenderLoop_Internal(Ref<RenderPipelineAsset> pipe,
                                                       Ref<xk::Array<Ref<Camera>>> cameras, void* loopPtr)
     {
@@ -41,7 +58,11 @@ namespace KolviEngine::Rendering
             s_CurrentPipelineAsset = pipe;
             s_CurrentPipeline = pipe->InternalCreatePipeline();
         }
-        if (s_CurrentPipeline.raw())
-            s_CurrentPipeline->InternalRender(ScriptableRenderContext(loopPtr), cameras);
+        if (!s_CurrentPipeline.raw())
+            return;
+        const ScriptableRenderContext context(loopPtr);
+        if (Ref<FrameRenderingHandler> handler = beginFrameRendering)
+            handler->Invoke(context, cameras);
+        s_CurrentPipeline->InternalRender(context, cameras);
     }
 } // namespace KolviEngine::Rendering

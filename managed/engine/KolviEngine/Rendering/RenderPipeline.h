@@ -3,12 +3,16 @@
 // asset is active; made by the asset's CreatePipeline, its Render is given the frame's
 // context and cameras. RenderPipelineAsset: the scriptable object the graphics settings
 // name. RenderPipelineManager: the engine's entry point; it keeps one pipeline per asset
-// and makes a new one when the asset changes. Main thread.
+// and makes a new one when the asset changes. Its one static event, beginFrameRendering, is
+// raised with the frame's context and cameras before the pipeline renders them (code that
+// must run before any camera culls hooks it there: a pipeline raises no pre-cull callbacks).
+// Main thread; the event's add and remove are safe from any thread.
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Rendering/RenderingValues.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/array.h"
+#include "xk/delegate.h"
 #include "xk/object.h"
 
 namespace KolviEngine::Rendering
@@ -38,6 +42,14 @@ namespace KolviEngine::Rendering
       public:
         static inline constinit Ref<RenderPipelineAsset> s_CurrentPipelineAsset;
         static inline constinit Ref<RenderPipeline> s_CurrentPipeline;
+
+        class FrameRenderingHandler : public xk::DelegateOf<void(ScriptableRenderContext, Ref<xk::Array<Ref<Camera>>>)>
+        {
+            XK_CLASS(FrameRenderingHandler, xk::DelegateOf<void(ScriptableRenderContext, Ref<xk::Array<Ref<Camera>>>)>)
+        };
+        static inline constinit Ref<FrameRenderingHandler> beginFrameRendering;
+        static void add_beginFrameRendering(Ref<FrameRenderingHandler> handler);
+        static void remove_beginFrameRendering(Ref<FrameRenderingHandler> handler);
 
         static Ref<RenderPipeline> get_currentPipeline() { return s_CurrentPipeline; }
         static void DoRenderLoop_Internal(Ref<RenderPipelineAsset> pipe, Ref<xk::Array<Ref<Camera>>> cameras,
