@@ -67,6 +67,7 @@ namespace Zavazozizu
 
     struct Extents
     {
+        XK_STRUCT(Extents)
         KolviEngine::Vector2 min;
         KolviEngine::Vector2 max;
         Extents() = default;

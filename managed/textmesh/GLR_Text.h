@@ -18,6 +18,7 @@
 #include "GLR_ColorGradient.h"
 #include "GLR_FontAsset.h"
 #include "GLR_MaterialReference.h"
+#include "GLR_SmallRecords.h"
 #include "GLR_SpriteAsset.h"
 #include "GLR_TextInfo.h"
 #include "KolviEngine/Vector4.h"
@@ -101,6 +102,16 @@ namespace Zavazozizu
         Line = 1,
         Paragraph = 2,
         MatchAspect = 3,
+    };
+
+    // How one record's quad goes into its mesh: the atlas rectangle, the corner colours
+    // (bottom-left, top-left, top-right, bottom-right) and the distance-field scale.
+    struct GLR_QuadLook
+    {
+        KolviEngine::Vector2 uvMin;
+        KolviEngine::Vector2 uvMax;
+        KolviEngine::Color32 corners[4];
+        float sdfScale = 0;
     };
 
     class GLR_Text : public KolviEngine::UI::MaskableGraphic, public KolviEngine::UI::ILayoutElement
@@ -227,8 +238,7 @@ namespace Zavazozizu
         Ref<xk::Array<Ref<Material>>> m_materialInstances;
         // The layout's geometry: the visible glyph quads' box, and the cap height of the first
         // line (the midline and capline anchors).
-        KolviEngine::Vector2 m_geometryMin;
-        KolviEngine::Vector2 m_geometryMax;
+        Extents m_geometryBounds;
         float m_topCapHeight = 0;
         // Line-spacing reduction auto-size applied in the last layout.
         float m_lineSpacingReduction = 0;
@@ -490,11 +500,17 @@ namespace Zavazozizu
                                   KolviEngine::Color32 color);
         void AppendHighlightQuad(KolviEngine::Vector3 start, KolviEngine::Vector3 end, int32_t& index,
                                  KolviEngine::Color32 color);
+        // Record `index` of the text info into its material's mesh buffer, taking its vertex
+        // index there: its corners when it is visible, a collapsed quad when a visibility
+        // limit hides it. A character of volumetric text takes eight vertices.
+        void AppendCharacterQuad(int32_t index, const GLR_QuadLook& look);
+        void AppendSpriteQuad(int32_t index, const GLR_QuadLook& look);
 
         // A copy of `source` with its keywords, named after it with " (Instance)".
         virtual Ref<Material> MakeMaterialInstance(Ref<Material> source);
 
       protected:
+        void AppendQuad(int32_t index, const GLR_QuadLook& look, bool volumetric);
         // Material hooks of the subclasses (the base has no renderer: none of them acts).
         virtual Ref<Material> ResolveMaterialInstance(Ref<Material> material) { return nullptr; }
         virtual Ref<xk::Array<Ref<Material>>> CollectSharedMaterials() { return nullptr; }

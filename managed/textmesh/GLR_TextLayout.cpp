@@ -130,7 +130,7 @@ namespace Zavazozizu
         // modes ask (the packed fraction; the distance-field scale stays).
         void MapSecondUVs(GLR_Text& t, GLR_TextInfo& info, const std::vector<Placed>& placed)
         {
-            const Vector2 gMin = t.m_geometryMin, gMax = t.m_geometryMax;
+            const Vector2 gMin = t.m_geometryBounds.min, gMax = t.m_geometryBounds.max;
             auto ratio = [](float v, float lo, float hi) { return hi - lo != 0 ? (v - lo) / (hi - lo) : 0.0f; };
             for (int32_t c = 0; c < info.characterCount; ++c)
             {
@@ -236,6 +236,55 @@ namespace Zavazozizu
         }
     } // namespace
 
+    void GLR_Text::AppendCharacterQuad(int32_t index, const GLR_QuadLook& look)
+    {
+        AppendQuad(index, look, m_isVolumetricText);
+    }
+
+    void GLR_Text::AppendSpriteQuad(int32_t index, const GLR_QuadLook& look)
+    {
+        AppendQuad(index, look, false);
+    }
+
+    void GLR_Text::AppendQuad(int32_t index, const GLR_QuadLook& look, bool volumetric)
+    {
+        GLR_CharacterInfo& ci = (*m_textInfo->characterInfo)[index];
+        GLR_MeshInfo& mesh = (*m_textInfo->meshInfo)[ci.materialReferenceIndex];
+        ci.vertexIndex = mesh.vertexCount;
+        const Vector3 zero(0, 0, 0);
+        const Vector3 corners[4] = {ci.isVisible ? ci.bottomLeft : zero, ci.isVisible ? ci.topLeft : zero,
+                                    ci.isVisible ? ci.topRight : zero, ci.isVisible ? ci.bottomRight : zero};
+        // A volumetric character: the same quad again one font size deeper, closed by four
+        // sides (front face, sides, back face), its back in pale yellow.
+        const int32_t layers = volumetric ? 2 : 1;
+        for (int32_t layer = 0; layer < layers; ++layer)
+        {
+            const Vector3 depth = layer == 1 && ci.isVisible ? Vector3(0, 0, m_fontSize * ci.scale) : zero;
+            for (const Vector3& v : corners)
+                mesh.vertices->Add(v + depth);
+            mesh.uvs0->Add(look.uvMin);
+            mesh.uvs0->Add(Vector2(look.uvMin.x, look.uvMax.y));
+            mesh.uvs0->Add(look.uvMax);
+            mesh.uvs0->Add(Vector2(look.uvMax.x, look.uvMin.y));
+            // The corners' packed texture coordinates: PackUV of (0, 0), (0, 1), (1, 1), (1, 0).
+            mesh.uvs2->Add(Vector2(0, look.sdfScale));
+            mesh.uvs2->Add(Vector2(511, look.sdfScale));
+            mesh.uvs2->Add(Vector2(511 * 4096 + 511, look.sdfScale));
+            mesh.uvs2->Add(Vector2(511 * 4096, look.sdfScale));
+            for (const Color32& corner : look.corners)
+                mesh.colors32->Add(layer == 0 ? corner : Color32(255, 255, 128, 255));
+        }
+        const int32_t b = mesh.vertexCount;
+        if (volumetric)
+            for (int32_t t : {0, 1, 2, 2, 3, 0, 4, 5, 1, 1, 0, 4, 3, 2, 6, 6, 7, 3,
+                              1, 5, 6, 6, 2, 1, 4, 0, 3, 3, 7, 4, 7, 6, 5, 5, 4, 7})
+                mesh.triangles->Add(b + t);
+        else
+            for (int32_t t : {0, 1, 2, 2, 3, 0})
+                mesh.triangles->Add(b + t);
+        mesh.vertexCount += 4 * layers;
+    }
+
     Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height, float measureSize)
     {
         if (!m_fontAsset || !m_fontAsset->get_characterLookupTable().raw())
@@ -263,7 +312,7 @@ namespace Zavazozizu
         {
             m_textInfo->ClearMeshInfo();
             m_textInfo->materialCount = 1;
-            m_geometryMin = m_geometryMax = Vector2(0, 0);
+            m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
             m_topCapHeight = 0;
             if (buildMesh)
                 m_preferredWidthCache = m_preferredHeightCache = 0;
@@ -1192,8 +1241,7 @@ namespace Zavazozizu
                 // changes colours or positions, not indices).
                 if (p.visible)
                 {
-                    GLR_MeshInfo& mesh = (*info.meshInfo)[p.materialIndex];
-                    ci.vertexIndex = mesh.vertexCount;
+                    ci.vertexIndex = (*info.meshInfo)[p.materialIndex].vertexCount;
                     if (buildMesh)
                     {
                         Ref<Glyph> g = p.sprite ? p.spriteCharacter->get_glyph() : p.character->get_glyph();
@@ -1209,57 +1257,18 @@ namespace Zavazozizu
                                               : p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
                                                                                  float(p.fontAsset->m_AtlasPadding + 1)
                                                                            : 0.0f);
-                        const float u0 = (float(gr.get_x()) - pad) / aw, v0 = (float(gr.get_y()) - pad) / ah;
-                        const float u1 = (float(gr.get_x() + gr.get_width()) + pad) / aw;
-                        const float v1 = (float(gr.get_y() + gr.get_height()) + pad) / ah;
+                        GLR_QuadLook look;
+                        look.uvMin = Vector2((float(gr.get_x()) - pad) / aw, (float(gr.get_y()) - pad) / ah);
+                        look.uvMax = Vector2((float(gr.get_x() + gr.get_width()) + pad) / aw,
+                                             (float(gr.get_y() + gr.get_height()) + pad) / ah);
+                        for (int32_t v = 0; v < 4; ++v)
+                            look.corners[v] = p.corners[v];
                         // The distance field's scale: screen pixels per atlas texel, negative for bold.
-                        const float sdf = p.scale * pixelScale * ((p.style & 1) ? -1.0f : 1.0f);
-                        const Vector3 zero(0, 0, 0);
-                        const Vector3 corners[4] = {ci.isVisible ? ci.bottomLeft : zero,
-                                                    ci.isVisible ? ci.topLeft : zero, ci.isVisible ? ci.topRight : zero,
-                                                    ci.isVisible ? ci.bottomRight : zero};
-                        for (const Vector3& v : corners)
-                            mesh.vertices->Add(v);
-                        mesh.uvs0->Add(Vector2(u0, v0));
-                        mesh.uvs0->Add(Vector2(u0, v1));
-                        mesh.uvs0->Add(Vector2(u1, v1));
-                        mesh.uvs0->Add(Vector2(u1, v0));
-                        // The corners' packed texture coordinates: PackUV of (0, 0), (0, 1), (1, 1), (1, 0).
-                        mesh.uvs2->Add(Vector2(0, sdf));
-                        mesh.uvs2->Add(Vector2(511, sdf));
-                        mesh.uvs2->Add(Vector2(511 * 4096 + 511, sdf));
-                        mesh.uvs2->Add(Vector2(511 * 4096, sdf));
-                        for (const Color32& corner : p.corners)
-                            mesh.colors32->Add(corner);
-                        const int32_t b = mesh.vertexCount;
-                        if (m_isVolumetricText && !p.sprite)
-                        {
-                            // A volumetric character: the same quad again one font size deeper,
-                            // closed by four sides (front face, sides, back face).
-                            const Vector3 depth = ci.isVisible ? Vector3(0, 0, m_fontSize * p.scale) : zero;
-                            for (const Vector3& v : corners)
-                                mesh.vertices->Add(v + depth);
-                            mesh.uvs0->Add(Vector2(u0, v0));
-                            mesh.uvs0->Add(Vector2(u0, v1));
-                            mesh.uvs0->Add(Vector2(u1, v1));
-                            mesh.uvs0->Add(Vector2(u1, v0));
-                            mesh.uvs2->Add(Vector2(0, sdf));
-                            mesh.uvs2->Add(Vector2(511, sdf));
-                            mesh.uvs2->Add(Vector2(511 * 4096 + 511, sdf));
-                            mesh.uvs2->Add(Vector2(511 * 4096, sdf));
-                            for (int32_t k8 = 0; k8 < 4; ++k8)
-                                mesh.colors32->Add(Color32(255, 255, 128, 255));
-                            for (int32_t t : {0, 1, 2, 2, 3, 0, 4, 5, 1, 1, 0, 4, 3, 2, 6, 6, 7, 3,
-                                              1, 5, 6, 6, 2, 1, 4, 0, 3, 3, 7, 4, 7, 6, 5, 5, 4, 7})
-                                mesh.triangles->Add(b + t);
-                            mesh.vertexCount += 8;
-                        }
+                        look.sdfScale = p.scale * pixelScale * ((p.style & 1) ? -1.0f : 1.0f);
+                        if (p.sprite)
+                            AppendSpriteQuad(c, look);
                         else
-                        {
-                            for (int32_t t : {0, 1, 2, 2, 3, 0})
-                                mesh.triangles->Add(b + t);
-                            mesh.vertexCount += 4;
-                        }
+                            AppendCharacterQuad(c, look);
                     }
                 }
                 const uint32_t code = p.code;
@@ -1382,11 +1391,10 @@ namespace Zavazozizu
         info.wordCount = wordCount;
         m_fontScale = placed.empty() ? 0 : placed.back().scale;
         if (visibleCount == 0)
-            m_geometryMin = m_geometryMax = Vector2(0, 0);
+            m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
         else
         {
-            m_geometryMin = Vector2(minX, minY);
-            m_geometryMax = Vector2(maxX, maxY);
+            m_geometryBounds = Extents(Vector2(minX, minY), Vector2(maxX, maxY));
         }
         if (buildMesh)
         {
