@@ -1,4 +1,5 @@
 #include "GLR_Text.h"
+#include "GLR_CanvasSubMesh.h"
 #include "GLR_EventHub.h"
 
 #include "GLR_SpriteAnimator.h"
@@ -391,12 +392,7 @@ XK_END_CLASS()
 
     Ref<Material> GLR_Text::MakeMaterialInstance(Ref<Material> source)
     {
-        if (!source)
-            return nullptr;
-        Ref<Material> copy = xk::New<Material>(source);
-        copy->set_shaderKeywords(source->get_shaderKeywords());
-        copy->set_name(System::String::Concat(source->get_name(), u" (Instance)"_s));
-        return copy;
+        return GLR_CanvasSubMesh::CreateMaterialInstance(source);
     }
 
     void GLR_Text::set_vertexGradientEnabled(bool value)

@@ -1954,6 +1954,15 @@ namespace textmesh_tests
             return t;
         }
 
+        // The same over a font asset with a material (the fixture's asset has none), a copy
+        // of the UI's default one standing in for the text shader's.
+        Ref<GLR_SceneText> MakeSceneTextWithMaterial(const char* text)
+        {
+            if (!m_Asset->material)
+                m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+            return MakeSceneText(text);
+        }
+
         // The height of the first character's quad in the main mesh.
         static float QuadHeight(Ref<GLR_SceneText> t)
         {
@@ -2254,9 +2263,7 @@ namespace textmesh_tests
         Run(
             [&]
             {
-                if (!m_Asset->material)
-                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
-                Ref<GLR_SceneText> t = MakeSceneText("M");
+                Ref<GLR_SceneText> t = MakeSceneTextWithMaterial("M");
                 t->ForceMeshUpdate();
                 Ref<Material> m = t->m_sharedMaterial;
                 ASSERT_TRUE(m);
@@ -2904,9 +2911,7 @@ namespace textmesh_tests
         Run(
             [&]
             {
-                if (!m_Asset->material)
-                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
-                Ref<GLR_SceneText> t = MakeSceneText("M");
+                Ref<GLR_SceneText> t = MakeSceneTextWithMaterial("M");
                 const Color32 red(255, 0, 0, 255), blue(0, 0, 255, 128);
                 t->set_faceColor(red);
                 t->set_outlineColor(blue);
@@ -2934,9 +2939,7 @@ namespace textmesh_tests
         Run(
             [&]
             {
-                if (!m_Asset->material)
-                    m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
-                Ref<GLR_SceneText> t = MakeSceneText("abc");
+                Ref<GLR_SceneText> t = MakeSceneTextWithMaterial("abc");
                 t->ForceMeshUpdate();
                 Ref<Material> shared = t->m_sharedMaterial;
                 Ref<Material> copy = t->MakeMaterialInstance(shared);
