@@ -217,6 +217,7 @@ namespace iphone
             return false;
         _curFrameTimestamp = MediaTime{};
         _lastFrameTimestamp = MediaTime{};
+        m_ReachedEnd = false;
         _player->Play();
         return true;
     }
@@ -282,8 +283,7 @@ namespace iphone
         if (!_player->UpdateTexture(texture, frame))
         {
             // The movie's end: no more samples, the textures go.
-            if (!_player->IsPlaying() && _player->GetFrameCount() != 0 &&
-                uint64_t(_player->GetCurrentFrame() + 1) >= _player->GetFrameCount())
+            if (m_ReachedEnd)
             {
                 m_ReaderExhausted = true;
                 cleanupCVTextureCache();
@@ -339,6 +339,7 @@ namespace iphone
             _player->SeekWithCallback(time.Seconds(), nullptr, nullptr);
         _lastFrameTimestamp = time;
         _curFrameTimestamp = time;
+        m_ReachedEnd = false;
     }
 
     MediaTime VideoPlayer::CurrentTime() const
@@ -363,6 +364,7 @@ namespace iphone
 
     void VideoPlayer::playerItemDidReachEnd()
     {
+        m_ReachedEnd = true;
         if (m_Delegate != nullptr)
             m_Delegate->onPlayerDidFinishPlayingVideo();
     }
@@ -419,5 +421,6 @@ namespace iphone
         _videoSize = VideoSize{};
         _duration = _curTime = _curFrameTimestamp = _lastFrameTimestamp = MediaTime{};
         _assetReady = _itemReady = _playerReady = false;
+        m_ReachedEnd = false;
     }
 } // namespace iphone

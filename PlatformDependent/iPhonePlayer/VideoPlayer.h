@@ -185,5 +185,6 @@ namespace iphone
         bool _assetReady = false;
         bool _itemReady = false;
         bool m_ReaderExhausted = false;
+        bool m_ReachedEnd = false; // the playback told of its end since it last played or sought
     };
 } // namespace iphone

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/VideoPlayer.h"
 
 #include "Modules/Video/Public/Base/VideoPlayback.h"
+#include "Runtime/Graphics/TextureGLESTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,18 @@ namespace
         {
             outputs.push_back({track, o, volume});
         }
+        // A new picture whenever the clock moved on since the last one (`frames` of them).
         bool UpdateTexture(RenderTexture*, int64_t& frame) override
         {
+            ++updates;
             frame = -1;
-            return false;
+            const int64_t due = int64_t(time * 30.0 + 0.5);
+            if (due == shownFrame || due >= frames)
+                return false;
+            frame = shownFrame = due;
+            return true;
         }
+        int64_t updates = 0, shownFrame = -1, frames = 60;
         void Update() override
         {
             if (ready && !told && callbacks.ready != nullptr)
@@ -209,4 +217,61 @@ TEST_F(VideoPlayerFixture, UnloadingReleasesThePlaybackAndForgetsTheMovie)
     EXPECT_FALSE(player.readyToPlay());
     EXPECT_EQ(player.videoSize().width, 0.0);
     EXPECT_EQ(player.player(), nullptr);
+}
+
+namespace
+{
+    struct VideoPlayerTextureTest : glestest::TextureDeviceTest
+    {
+        FakePlayback playback;
+        iphone::VideoPlayer::PlaybackFactory Factory()
+        {
+            return {[this](const std::string&, const Video::PlaybackCallbacks& callbacks) -> Video::VideoPlayback*
+                    {
+                        playback.callbacks = callbacks;
+                        return &playback;
+                    },
+                    [](Video::VideoPlayback*) {}};
+        }
+    };
+} // namespace
+
+TEST_F(VideoPlayerTextureTest, ConvertsOneFramePerAdvanceOfTheClock)
+{
+    iphone::VideoPlayer player(Factory());
+    ASSERT_TRUE(player.loadVideo("/movies/a.mp4"));
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    playback.ready = true;
+    player.Update();
+    ASSERT_TRUE(player.playToTexture());
+    // The clock has not moved from where the player last looked (zero): no frame yet.
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_EQ(playback.updates, 0);
+    playback.time = 0.05;
+    const intptr_t first = player.curFrameTexture();
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(playback.updates, 1);
+    // The same player time again: the same texture, nothing read.
+    EXPECT_EQ(player.curFrameTexture(), first);
+    EXPECT_EQ(playback.updates, 1);
+    playback.time = 0.1;
+    EXPECT_EQ(player.curFrameTexture(), first);
+    EXPECT_EQ(playback.updates, 2);
+    EXPECT_EQ(playback.shownFrame, 3);
+    EXPECT_EQ(player.videoSize().width, 1920.0);
+
+    // After an audio-route change a paused player whose frames are still asked for plays on.
+    player.pause();
+    player.audioRouteChanged();
+    EXPECT_TRUE(iphone::VideoPlayer::AudioRouteChanged());
+    player.curFrameTexture();
+    EXPECT_TRUE(playback.playing);
+
+    // Out of frames at the end: the texture goes and none is handed out.
+    playback.playing = false;
+    playback.time = 2.5;
+    playback.callbacks.reachedEnd(playback.callbacks.userData);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    player.unloadPlayer();
 }
