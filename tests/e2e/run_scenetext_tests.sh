@@ -110,4 +110,23 @@ if run ortho 0 --bundle "$2/SceneTextOrthoBundle.app" --home "$WORK/home-ortho" 
     fi
 fi
 
+# The same scene under a scriptable render pipeline (content/SceneTextPipelineBundle, the
+# render-path tests' probe pipeline, which draws every mesh renderer through a command
+# buffer): no camera raises its pre-cull callback there, so the pipeline manager's frame
+# event drains the 3-D texts' rebuilds; they are laid out and their meshes drawn.
+if run pipeline 0 --bundle "$2/SceneTextPipelineBundle.app" --home "$WORK/home-pipeline" --screen 400x300@2 \
+    --frames 6 --screenshot "5:$WORK/pipeline.png"; then
+    expect_line '[Pipeline] render cameras=1'
+    expect_line '[SceneText] ready text mesh="Text Mesh" scene text="Scene Text" characters=10 vertices=36'
+    expect_line '[SceneText] runtime size=20x5 characters=7 left=-10.00 top=2.50'
+    if [ -s "$WORK/pipeline.png" ]; then
+        # The scene text's quads draw across its line (the probe pipeline's command-buffer
+        # draws fill them: their distance-field look is not what this case checks).
+        drawn=$(count_near "$WORK/pipeline.png" 378 200 600 0 128 32)
+        [ "$drawn" -ge 40 ] || fail "scene text under the pipeline: only $drawn pixels of its quads"
+    else
+        fail "missing pipeline screenshot"
+    fi
+fi
+
 finish_cases "scene text e2e ok"
