@@ -188,6 +188,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_cullingIgnored, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_cullingIgnored, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ignoreColorTags, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_ignoreColorTags, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_textInfo, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_margin, xk::MA_Public | xk::MA_SpecialName)
@@ -320,12 +322,28 @@ XK_END_CLASS()
         MarkChanged(false, true);
     }
 
+    // Written even when unchanged: the sheet's sprites may have changed under it.
     void GLR_Text::set_spriteAsset(Ref<GLR_SpriteAsset> value)
     {
-        if (m_spriteAsset.raw() == value.raw())
-            return;
         m_spriteAsset = value;
         MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_ignoreColorTags(bool value)
+    {
+        if (m_ignoreColorTags == value)
+            return;
+        m_ignoreColorTags = value;
+        MarkChanged(false, false);
+    }
+
+    // A canvas-side setting: it marks the text changed but asks for no new mesh.
+    void GLR_Text::set_cullingIgnored(bool value)
+    {
+        if (m_ignoreRectMaskCulling == value)
+            return;
+        m_ignoreRectMaskCulling = value;
+        m_propertiesChanged = true;
     }
 
     void GLR_Text::set_tintSprites(bool value)

@@ -322,7 +322,9 @@ namespace Zavazozizu
         bool get_addedPadding() { return m_enableExtraPadding; }
         void set_addedPadding(bool value);
         bool get_cullingIgnored() { return m_ignoreRectMaskCulling; }
-        void set_cullingIgnored(bool value) { m_ignoreRectMaskCulling = value; }
+        void set_cullingIgnored(bool value);
+        bool get_ignoreColorTags() { return m_ignoreColorTags; }
+        void set_ignoreColorTags(bool value);
         bool get_richText() { return m_isRichText; }
         void set_richText(bool value);
         bool get_parseEscapes() { return m_parseCtrlCharacters; }

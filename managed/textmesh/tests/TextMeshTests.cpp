@@ -2985,3 +2985,51 @@ namespace textmesh_tests
         EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::get_lineBreakingRules(), rules));
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // What a property write records: some take effect even when the value is unchanged, some
+    // mark the text changed but ask for no new mesh.
+    TEST_F(SceneTextTest, PropertyWritesRecordTheirChangeAndAskForAMeshAsTheySay)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(Ref<GLR_SceneText>)> write;
+            bool changed, redraw;
+        } const cases[] = {
+            {"same vertex gradient", [](Ref<GLR_SceneText> t) { t->set_vertexGradient(t->get_vertexGradient()); }, true,
+             true},
+            {"same gradient preset", [](Ref<GLR_SceneText> t) { t->set_gradientPreset(t->get_gradientPreset()); }, true,
+             true},
+            {"same sprite asset", [](Ref<GLR_SceneText> t) { t->set_spriteAsset(t->get_spriteAsset()); }, true, true},
+            {"same quad order", [](Ref<GLR_SceneText> t) { t->set_reverseQuadOrder(0); }, true, true},
+            {"same buffer shrinking", [](Ref<GLR_SceneText> t) { t->set_shrinkVertexBuffers(true); }, true, true},
+            {"same overflow target flag", [](Ref<GLR_SceneText> t) { t->set_isOverflowTarget(false); }, true, true},
+            {"same gradient switch", [](Ref<GLR_SceneText> t) { t->set_vertexGradientEnabled(false); }, false, false},
+            {"same UV mode", [](Ref<GLR_SceneText> t) { t->set_uvHorizontalMode(TextureMappingOptions::Character); },
+             false, false},
+            {"auxiliary flag", [](Ref<GLR_SceneText> t) { t->set_auxiliaryFlag(false); }, true, false},
+            {"culling ignored", [](Ref<GLR_SceneText> t) { t->set_cullingIgnored(true); }, true, false},
+            {"colour tags ignored", [](Ref<GLR_SceneText> t) { t->set_ignoreColorTags(true); }, true, true},
+            {"line shift", [](Ref<GLR_SceneText> t) { t->set_uvLineShift(0.5f); }, true, true},
+            {"visible descender", [](Ref<GLR_SceneText> t) { t->set_keepVisibleDescender(false); }, true, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Run(
+                [&]
+                {
+                    Ref<GLR_SceneText> t = MakeSceneText("abc");
+                    GLR_UpdateManager::get_instance()->DrainQueues();
+                    ASSERT_FALSE(t->m_propertiesChanged);
+                    ASSERT_FALSE(t->m_verticesDirtyQueued);
+                    c.write(t);
+                    EXPECT_EQ(t->m_propertiesChanged, c.changed);
+                    EXPECT_EQ(t->m_verticesDirtyQueued, c.redraw);
+                    KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+                });
+        }
+    }
+} // namespace textmesh_tests
