@@ -80,6 +80,10 @@ function(kolvi_finalize_test_groups)
   if(NOT KOLVI_BUILD_TESTS)
     return()
   endif()
+  # The tests' KOLVI_TEST_TMP: several write there without making it first, and a whole
+  # binary run before any test that makes it (a sanitizer stage runs no single tests) failed
+  # every loopback session for want of the folder.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
   foreach(group IN LISTS KOLVI_TEST_GROUPS)
     get_property(srcs GLOBAL PROPERTY KOLVI_TESTS_${group}_SOURCES)
     get_property(libs GLOBAL PROPERTY KOLVI_TESTS_${group}_LIBS)
