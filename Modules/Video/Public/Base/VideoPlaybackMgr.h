@@ -23,7 +23,10 @@ namespace Video
     // the last component, any '?' query cut off); kUndetermined when unknown.
     VideoMediaFormat DetectMediaFormat(const std::string& path);
 
-    // Null when nothing can play it; then `status` says why (2 unreadable, 9 network).
+    // Null when nothing can play it; then `status` says why (2 unreadable, 9 a scheme other
+    // than file, http and https). An http(s) movie downloads while it opens: a failed
+    // download fails the playback later with status 9 and the reason. A clip's playback reads
+    // its media with the clip's split alpha; a URL's never splits.
     VideoPlayback* CreateVideoPlayback(const std::string& url, const PlaybackCallbacks& callbacks,
                                        PlaybackStatus* status = nullptr);
     VideoPlayback* CreateVideoPlaybackForClip(const VideoClip& clip, const PlaybackCallbacks& callbacks,

@@ -1,8 +1,9 @@
 #pragma once
-// MoviePlayback: the playback of a movie source of platform/media: the QuickTime/MPEG family
-// (MP4, MOV, M4V...) through the movie reader over libavformat/libavcodec, WebM through the
-// engine's own reader with VP8 and Vorbis. It reads its bytes through a data provider (a byte
-// range of a file of the bundle, or a whole file). The movie opens on the background job
+// MoviePlayback: the playback of a movie source: the clip media the manager opens for it
+// (VideoClipMedia, over the movie reader of platform/media for the QuickTime/MPEG family and
+// the engine's own WebM reader with VP8 and Vorbis), which hands out pictures already split
+// when the clip's alpha is split. The media reads its bytes through a data provider (a byte
+// range of a file of the bundle, a whole file, or a download). The movie opens on the background job
 // queue; once open, decode jobs of the job system fill a pool of frames ahead of the clock
 // (the playback manager hands out the decode work each frame, ScheduleVideoDecoding), and
 // the main thread uploads the planes of the frame due into three one-channel textures and
