@@ -479,7 +479,7 @@ namespace AnimationFuzz
         description.m_Human[1].m_Limit.m_Min = Vector3f(-30, -30, -30);
         description.m_Human[1].m_Limit.m_Max = Vector3f(30, 30, 30);
         description.m_HasTranslationDoF = true;
-        avatar->GetHumanDescriptionMember() = description;
+        avatar->GetHumanDescription() = description;
         std::vector<uint8_t> bytes;
         {
             MemoryCacheWriter sink(bytes);

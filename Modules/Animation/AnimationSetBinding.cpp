@@ -358,7 +358,9 @@ namespace ravelon
                     auto found = bindings.find(b);
                     const BindingInfo& info = found->second;
                     const int16_t curve = int16_t(c);
-                    if (info.index >= 0)
+                    // A value constant in every clip is not sampled (the clip's record stops
+                    // before it): evaluation takes it from the defaults, which hold the constant.
+                    if (info.index >= 0 && info.state != kConstantSoFar)
                     {
                         const uint32_t index = uint32_t(info.index);
                         switch (info.kind)

@@ -11,6 +11,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -499,8 +500,15 @@ void Animator::Unbind()
         if (!GraphGoing(bound))
             if (AnimationPlayable* source = SourceOf(bound))
                 ForEachNode(*source, [](AnimationPlayable& p) { p.ReleaseEvaluationMemory(); });
-    DestroyAnimatorBindings(m_Bindings, m_Allocator);
+    ravelon::animation::DestroyAnimationSetBindings(m_Bindings, m_Allocator);
     m_Bindings = nullptr;
+    ravelon::animation::DestroyAvatarBindings(m_AvatarBindings, m_Allocator);
+    m_AvatarBindings = nullptr;
+    ravelon::skeleton::DestroySkeletonPose(m_ExposedLocal, m_Allocator);
+    m_ExposedLocal = nullptr;
+    ravelon::skeleton::DestroySkeletonPose(m_ExposedGlobal, m_Allocator);
+    m_ExposedGlobal = nullptr;
+    m_BoundAvatarConstant = nullptr;
     m_BoundRoot = nullptr;
     ravelon::animation::DestroyEvaluationOutput(m_Output, m_Allocator);
     m_Output = nullptr;
@@ -548,12 +556,44 @@ bool Animator::BindAnimationData()
     if (m_Set == nullptr || m_Set->animationSet == nullptr || m_Set->animationSet->valueConstant == nullptr)
         return false;
 
-    m_Bindings = CreateAnimatorBindings(*m_Set, *root, m_Allocator);
-    const ravelon::ValueArrayConstant* layout = m_Set->animationSet->valueConstant;
-    // A humanoid avatar's bones are driven from the human pose the playables blend.
     const Avatar* avatar = GetAvatar();
+    const ravelon::animation::AvatarConstant* avatarConstant =
+        avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    const ravelon::skeleton::Skeleton* avatarSkeleton =
+        avatarConstant != nullptr ? avatarConstant->m_AvatarSkeleton.Get() : nullptr;
+    if (m_HasTransformHierarchy)
+    {
+        m_AvatarBindings = ravelon::animation::CreateTransformBindings(*root, avatarConstant, m_Allocator);
+        m_Bindings = ravelon::animation::CreateAnimationSetBindings(
+            *m_Set, *root, avatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator);
+    }
+    else
+    {
+        // Without transforms below it the animator has nothing to bind but through its avatar.
+        if (avatarSkeleton == nullptr || avatarSkeleton->m_Count == 0 || avatarConstant->m_DefaultPose.Get() == nullptr)
+            return false;
+        m_AvatarBindings = ravelon::animation::CreateAvatarBindings(*root, avatarConstant, m_Allocator);
+        if (m_AvatarBindings != nullptr)
+            m_Bindings = ravelon::animation::CreateAnimationSetBindingsWithoutHierarchy(
+                *m_Set, *root, avatarConstant, *m_AvatarBindings, m_AllowConstantClipSamplingOptimization, m_Allocator);
+        m_ExposedLocal = ravelon::skeleton::CreateSkeletonPose(*avatarSkeleton, m_Allocator);
+        m_ExposedGlobal = ravelon::skeleton::CreateSkeletonPose(*avatarSkeleton, m_Allocator);
+        if (m_ExposedLocal == nullptr || m_ExposedGlobal == nullptr)
+        {
+            Unbind();
+            return false;
+        }
+    }
+    if (m_AvatarBindings == nullptr || m_Bindings == nullptr)
+    {
+        Unbind();
+        return false;
+    }
+    m_BoundAvatarConstant = avatarConstant;
+    const ravelon::ValueArrayConstant* layout = m_Bindings->valueSet->valueLayout;
+    // A humanoid avatar's bones are driven from the human pose the playables blend.
     if (avatar != nullptr && avatar->IsHuman())
-        m_HumanState = CreateAnimatorHumanState(*avatar->GetAvatarConstant(), *root, m_Allocator);
+        m_HumanState = CreateAnimatorHumanState(*avatarConstant, *m_AvatarBindings, m_Allocator);
     // Keeping the controller's state over a deactivation keeps what the targets held when the
     // animator first bound them: a rebind would otherwise take the animated values it left
     // behind as the defaults to write back.
@@ -589,7 +629,7 @@ void Animator::RefreshEvaluationContext()
     if (m_Bindings == nullptr || m_Set == nullptr || m_Set->animationSet == nullptr)
         return;
     m_Context.m_DefaultValues = m_Bindings->defaults;
-    m_Context.m_Values = m_Set->animationSet->valueConstant;
+    m_Context.m_Values = m_Bindings->valueSet->valueLayout;
     m_Context.m_ClipBindings = m_Set->animationSet->clips;
     m_Context.m_ClipBindingCount = m_Set->animationSet->clipCount;
     m_Context.m_GravityWeightIndex = m_Set->animationSet->gravityWeightIndex;
@@ -614,6 +654,20 @@ void Animator::RefreshEvaluationContext()
         ravelon::ValueArrayMaskSetTransform(m_Context.m_RootPositionIndex, m_Context.m_RootRotationIndex,
                                             m_Context.m_RootScaleIndex, *m_RootRecordMask, true);
     }
+}
+
+bool Animator::WriteExposedTransforms(const ravelon::ValueArray& values, uint64_t extraSystems) const
+{
+    if (m_HasTransformHierarchy || m_AvatarBindings == nullptr || m_Bindings == nullptr || m_ExposedLocal == nullptr ||
+        m_ExposedGlobal == nullptr)
+        return false;
+    const ravelon::animation::AvatarConstant* constant = m_BoundAvatarConstant;
+    if (constant == nullptr)
+        return false;
+    const ravelon::skeleton::SkeletonPose* human =
+        m_HumanState != nullptr && m_HumanState->posed ? m_HumanState->avatarLocal : nullptr;
+    return ravelon::animation::WriteExposedTransforms(*m_AvatarBindings, *m_Bindings, *constant, values, human,
+                                                      *m_ExposedLocal, *m_ExposedGlobal, extraSystems);
 }
 
 // --- Avatar ---
@@ -646,9 +700,7 @@ Transform* Animator::GetBoneTransform(int32_t bone) const
     if (node < 0 || uint32_t(node) >= m_HumanState->constant->m_HumanSkeletonIndexCount)
         return nullptr;
     const int32_t avatarNode = m_HumanState->constant->m_HumanSkeletonIndexArray[node];
-    return avatarNode >= 0 && size_t(avatarNode) < m_HumanState->transforms.size()
-               ? m_HumanState->transforms[size_t(avatarNode)]
-               : nullptr;
+    return m_HumanState->NodeTransform(avatarNode);
 }
 
 namespace

@@ -43,8 +43,14 @@ namespace ravelon
     namespace animation
     {
         struct AnimationSetBindings;
+        struct AvatarBindings;
+        struct AvatarConstant;
         struct EvaluationOutput;
     } // namespace animation
+    namespace skeleton
+    {
+        struct SkeletonPose;
+    }
 } // namespace ravelon
 
 // "m_Avatar": the avatar asset (a humanoid's drives the bones through its human).
@@ -121,9 +127,16 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetUpdateMode(int32_t mode);
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode);
+    // Without a transform hierarchy the animator binds through its avatar: the transform curves
+    // pose the avatar skeleton, and only the exposed transforms (the root's children that name an
+    // avatar node) are written, following their nodes. Takes effect at the next binding.
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
-    // As stored ("m_HasTransformHierarchy"); takes effect at the next binding.
     void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
+    // Constant transform curves equal to their targets' values are cut from the bindings (and,
+    // when all of them are, from the evaluated values): they are never written. Takes effect at
+    // the next binding.
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool allow) { m_AllowConstantClipSamplingOptimization = allow; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
 
@@ -217,6 +230,10 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool HasEvents() const { return m_HasEvents; }
     bool GetFireEvents() const { return m_FireEvents; }
     const AnimatorBindings* GetBindings() const { return m_Bindings; }
+    const ravelon::animation::AvatarBindings* GetAvatarBindings() const { return m_AvatarBindings; }
+    // Without a transform hierarchy: the evaluated values into the exposed transforms (main
+    // thread or a job owning the root's hierarchy); whether one changed.
+    bool WriteExposedTransforms(const ravelon::ValueArray& values, uint64_t extraSystems) const;
     const AnimationEvaluationContext& GetEvaluationContext() const { return m_Context; }
     ravelon::animation::EvaluationOutput* GetAvatarOutput() const { return m_Output; }
     // What a pass asks the playables for: every value, or only the root's transform (the
@@ -299,6 +316,12 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // What every frame's passes read of each animator, together (the animation set and the
     // rest further down are read only when binding).
     AnimatorBindings* m_Bindings = nullptr;
+    ravelon::animation::AvatarBindings* m_AvatarBindings = nullptr;
+    // Without a transform hierarchy: the avatar skeleton's local and global pose of a write.
+    ravelon::skeleton::SkeletonPose* m_ExposedLocal = nullptr;
+    ravelon::skeleton::SkeletonPose* m_ExposedGlobal = nullptr;
+    // The avatar's constant the bindings were made with (the avatar rebinds when it changes).
+    const ravelon::animation::AvatarConstant* m_BoundAvatarConstant = nullptr;
     Transform* m_BoundRoot = nullptr;
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;

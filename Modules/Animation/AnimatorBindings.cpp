@@ -4,60 +4,27 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Skeleton.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace
 {
-    struct PathEntry
-    {
-        uint32_t hash;
-        Transform* transform;
-    };
-
     const char* NameOf(const Transform& transform)
     {
         const GameObject* go = transform.GetGameObjectPtr();
         return go != nullptr ? go->GetName() : "";
-    }
-
-    // Pre-order, the root first: a child's running CRC is its parent's with "/" (below the
-    // root's children) and its own name.
-    void CollectPaths(Transform& transform, uint32_t running, bool isRoot, std::vector<PathEntry>& out)
-    {
-        out.push_back(PathEntry{isRoot ? 0u : ~running, &transform});
-        for (Transform* child : transform.GetChildren())
-        {
-            if (child == nullptr)
-                continue;
-            uint32_t state = isRoot ? CRC32::kInitial : CRC32::Update(running, "/");
-            state = CRC32::Update(state, NameOf(*child));
-            CollectPaths(*child, state, false, out);
-        }
-    }
-
-    Transform* FindPath(const std::vector<PathEntry>& paths, uint32_t hash)
-    {
-        for (const PathEntry& entry : paths)
-            if (entry.hash == hash)
-                return entry.transform;
-        return nullptr;
-    }
-
-    template <class T> T* NewZeroed(RuntimeBaseAllocator& allocator, size_t count)
-    {
-        if (count == 0)
-            return nullptr;
-        T* array = ravelon::NewArray<T>(allocator, count, alignof(T));
-        if (array != nullptr)
-            for (size_t i = 0; i < count; ++i)
-                array[i] = T();
-        return array;
     }
 
     Quaternionf ToRotation(const ravelon::float4& q)
@@ -69,8 +36,8 @@ namespace
     }
 
     // Writes one part of a transform and flags it with its descendants; false when unchanged.
-    bool WriteTransformPart(Transform& transform, TransformAccess access, uint32_t kind,
-                            const ravelon::ValueArray& values, int32_t index, uint64_t extra)
+    bool WriteTransformPart(Transform& transform, TransformAccess access, uint32_t kind, const ravelon::float4& value,
+                            uint64_t extra)
     {
         if (access.hierarchy == nullptr)
         {
@@ -79,8 +46,7 @@ namespace
             {
             case kBindTransformPosition:
             {
-                const ravelon::float3& p = values.m_PositionValues[uint32_t(index)];
-                const Vector3f v(p.x, p.y, p.z);
+                const Vector3f v(value.x, value.y, value.z);
                 if (transform.GetSerializedLocalPosition() == v)
                     return false;
                 transform.SetLocalPosition(v);
@@ -89,7 +55,7 @@ namespace
             case kBindTransformRotation:
             case kBindTransformEuler:
             {
-                const Quaternionf q = ToRotation(values.m_QuaternionValues[uint32_t(index)]);
+                const Quaternionf q = ToRotation(value);
                 if (transform.GetSerializedLocalRotation() == q)
                     return false;
                 transform.SetLocalRotation(q);
@@ -97,8 +63,7 @@ namespace
             }
             case kBindTransformScale:
             {
-                const ravelon::float3& s = values.m_ScaleValues[uint32_t(index)];
-                const Vector3f v(s.x, s.y, s.z);
+                const Vector3f v(value.x, value.y, value.z);
                 if (transform.GetSerializedLocalScale() == v)
                     return false;
                 transform.SetLocalScale(v);
@@ -115,8 +80,7 @@ namespace
         {
         case kBindTransformPosition:
         {
-            const ravelon::float3& p = values.m_PositionValues[uint32_t(index)];
-            const Vector3f v(p.x, p.y, p.z);
+            const Vector3f v(value.x, value.y, value.z);
             if (trs.t == v)
                 return false;
             trs.t = v;
@@ -126,7 +90,7 @@ namespace
         case kBindTransformRotation:
         case kBindTransformEuler:
         {
-            const Quaternionf q = ToRotation(values.m_QuaternionValues[uint32_t(index)]);
+            const Quaternionf q = ToRotation(value);
             if (trs.q == q)
                 return false;
             trs.q = q;
@@ -136,8 +100,7 @@ namespace
         }
         case kBindTransformScale:
         {
-            const ravelon::float3& s = values.m_ScaleValues[uint32_t(index)];
-            const Vector3f v(s.x, s.y, s.z);
+            const Vector3f v(value.x, value.y, value.z);
             if (trs.s == v)
                 return false;
             trs.s = v;
@@ -146,6 +109,38 @@ namespace
                           r.positionChangeSystems | r.rotationChangeSystems | r.scaleChangeSystems | extra);
             return true;
         }
+        default:
+            return false;
+        }
+    }
+
+    using ravelon::ToFloat3;
+    using ravelon::ToFloat4;
+
+    // The value of a transform curve of `kind` at `index` of its group; false when outside.
+    bool TransformValue(const ravelon::ValueArray& values, uint32_t kind, int32_t index, ravelon::float4& out)
+    {
+        if (index < 0)
+            return false;
+        const uint32_t k = uint32_t(index);
+        switch (kind)
+        {
+        case kBindTransformPosition:
+            if (k >= values.m_PositionCount)
+                return false;
+            out = ToFloat4(values.m_PositionValues[k]);
+            return true;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            if (k >= values.m_QuaternionCount)
+                return false;
+            out = values.m_QuaternionValues[k];
+            return true;
+        case kBindTransformScale:
+            if (k >= values.m_ScaleCount)
+                return false;
+            out = ToFloat4(values.m_ScaleValues[k]);
+            return true;
         default:
             return false;
         }
@@ -204,176 +199,793 @@ uint32_t AnimatorPathHash(const Transform& root, const Transform& transform)
     return ~state;
 }
 
-namespace
+namespace ravelon
 {
-    template <class Body> void ForEachAnimatorBoundCurve(AnimatorBindings& b, Body body)
+    namespace animation
     {
-        for (uint32_t i = 0; i < b.transformCount; ++i)
-            body(b.transforms[i]);
-        for (uint32_t i = 0; i < b.floatCount; ++i)
-            body(b.floats[i]);
-        for (uint32_t i = 0; i < b.discreteCount; ++i)
-            body(b.discretes[i]);
-        for (uint32_t i = 0; i < b.pptrCount; ++i)
-            body(b.pptrs[i]);
-    }
-
-    // A bound object that is destroyed leaves its entries unbound at once: the writers skip
-    // them and never touch the freed object.
-    void OnAnimatorBindingTargetEvent(void* userData, Object* sender, int kind)
-    {
-        if (kind != kObjectEventDestroy || userData == nullptr || sender == nullptr)
-            return;
-        ForEachAnimatorBoundCurve(*static_cast<AnimatorBindings*>(userData),
-                                  [sender](BoundCurve& bound)
-                                  {
-                                      if (bound.targetObject == sender)
-                                          bound = BoundCurve();
-                                  });
-    }
-
-    void WatchAnimatorBindingTargets(AnimatorBindings& b, bool watch)
-    {
-        ForEachAnimatorBoundCurve(b,
-                                  [&b, watch](BoundCurve& bound)
-                                  {
-                                      if (bound.targetObject == nullptr)
-                                          return;
-                                      if (watch)
-                                          bound.targetObject->AddEvent(&OnAnimatorBindingTargetEvent, &b);
-                                      else
-                                          bound.targetObject->RemoveEvent(&OnAnimatorBindingTargetEvent, &b);
-                                  });
-    }
-} // namespace
-
-AnimatorBindings* CreateAnimatorBindings(const ravelon::animation::AnimationSetBindings& set, Transform& root,
-                                         RuntimeBaseAllocator& allocator)
-{
-    std::vector<PathEntry> paths;
-    CollectPaths(root, CRC32::kInitial, true, paths);
-
-    AnimatorBindings* b = ravelon::New<AnimatorBindings>(allocator, alignof(AnimatorBindings));
-    if (b == nullptr)
-        return nullptr;
-    b->transformCount = uint32_t(set.transformBindingCount);
-    b->floatCount = uint32_t(set.floatBindingCount);
-    b->discreteCount = uint32_t(set.intBindingCount);
-    b->pptrCount = uint32_t(set.pptrBindingCount);
-    b->transforms = NewZeroed<BoundCurve>(allocator, b->transformCount);
-    b->transformValueIndex = NewZeroed<int32_t>(allocator, b->transformCount);
-    b->transformAccess = NewZeroed<TransformAccess>(allocator, b->transformCount);
-    b->floats = NewZeroed<BoundCurve>(allocator, b->floatCount);
-    b->discretes = NewZeroed<BoundCurve>(allocator, b->discreteCount);
-    b->pptrs = NewZeroed<BoundCurve>(allocator, b->pptrCount);
-    const ravelon::ValueArrayConstant* layout = set.animationSet != nullptr ? set.animationSet->valueConstant : nullptr;
-    b->defaults = layout != nullptr ? ravelon::ValueArray::CreateFromConstant(layout, allocator) : nullptr;
-    if ((b->transformCount != 0 &&
-         (b->transforms == nullptr || b->transformValueIndex == nullptr || b->transformAccess == nullptr)) ||
-        (b->floatCount != 0 && b->floats == nullptr) || (b->discreteCount != 0 && b->discretes == nullptr) ||
-        (b->pptrCount != 0 && b->pptrs == nullptr) || (layout != nullptr && b->defaults == nullptr))
-    {
-        DestroyAnimatorBindings(b, allocator);
-        return nullptr;
-    }
-
-    // Transforms: one counter per value group; a root curve takes the group's index.
-    int32_t positions = 0, rotations = 0, scales = 0;
-    for (uint32_t i = 0; i < b->transformCount; ++i)
-    {
-        const ravelon::animation::TransformBindingKey& key = set.transformBindings[i];
-        BoundCurve& bound = b->transforms[i];
-        bound.targetType = key.attribute;
-        Transform* target = FindPath(paths, key.path);
-        bound.targetObject = target;
-        int32_t* counter = nullptr;
-        int32_t* root_index = nullptr;
-        switch (key.attribute)
+        namespace
         {
-        case kBindTransformPosition:
-            counter = &positions, root_index = &b->rootPosition;
-            break;
-        case kBindTransformRotation:
-        case kBindTransformEuler:
-            counter = &rotations, root_index = &b->rootRotation;
-            break;
-        case kBindTransformScale:
-            counter = &scales, root_index = &b->rootScale;
-            break;
-        default:
-            bound.targetType = kUnbound;
-            b->transformValueIndex[i] = -1;
-            continue;
-        }
-        b->transformValueIndex[i] = *counter;
-        if (target == &root)
-            *root_index = *counter;
-        ++*counter;
-        if (target == nullptr)
-            bound.targetType = kUnbound;
-    }
+            template <class Body> void ForEachBoundCurve(::AnimatorBindings& b, Body body)
+            {
+                for (uint32_t i = 0; i < b.transformCount; ++i)
+                    body(b.transforms[i]);
+                for (uint32_t i = 0; i < b.floatCount; ++i)
+                    body(b.floats[i]);
+                for (uint32_t i = 0; i < b.discreteCount; ++i)
+                    body(b.discretes[i]);
+                for (uint32_t i = 0; i < b.pptrCount; ++i)
+                    body(b.pptrs[i]);
+            }
 
-    GenericAnimationBindingCache* cache = GenericAnimationBindingCache::Get();
-    auto bindProperty = [&](const GenericBinding& binding, BoundCurve& bound, bool pptr)
-    {
-        bound = BoundCurve();
-        Transform* target = FindPath(paths, binding.path);
-        if (target == nullptr || cache == nullptr)
-            return;
-        if (pptr)
-            cache->BindPPtrCurve(binding, *target, bound);
-        else
-            cache->BindFloatCurve(binding, *target, bound);
-    };
-    for (uint32_t i = 0; i < b->floatCount; ++i)
-        bindProperty(set.floatBindings[i], b->floats[i], false);
-    for (uint32_t i = 0; i < b->discreteCount; ++i)
-        bindProperty(set.intBindings[i], b->discretes[i], false);
-    for (uint32_t i = 0; i < b->pptrCount; ++i)
-        bindProperty(set.pptrBindings[i], b->pptrs[i], true);
-    WatchAnimatorBindingTargets(*b, true);
+            void Watch(Object* target, ObjectEventCallback callback, void* record, bool watch)
+            {
+                if (target == nullptr)
+                    return;
+                if (!watch)
+                    target->RemoveEvent(callback, record);
+                else if (!target->HasEvent(callback, record))
+                    target->AddEvent(callback, record);
+            }
 
-    if (b->defaults != nullptr)
-    {
-        ReadAnimatorValues(*b, *b->defaults);
-        // Constant transform curves carry their value in every clip: that is their default.
-        uint32_t c = 0;
-        for (uint32_t i = uint32_t(set.animatedTransformCount); i < b->transformCount; ++i)
+            const skeleton::Skeleton* AvatarSkeleton(const AvatarConstant* avatar)
+            {
+                return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+            }
+
+            // Values a constant curve of each kind carries (position, rotation, scale, Euler).
+            uint32_t ConstantWidth(uint32_t kind)
+            {
+                switch (kind)
+                {
+                case kBindTransformPosition:
+                case kBindTransformScale:
+                case kBindTransformEuler:
+                    return 3;
+                case kBindTransformRotation:
+                    return 4;
+                default:
+                    return 1;
+                }
+            }
+
+            enum ValueGroup : int32_t
+            {
+                kPositionGroup = 0,
+                kQuaternionGroup = 1,
+                kScaleGroup = 2,
+                kNoGroup = 3
+            };
+
+            ValueGroup GroupOf(uint32_t kind)
+            {
+                switch (kind)
+                {
+                case kBindTransformPosition:
+                    return kPositionGroup;
+                case kBindTransformRotation:
+                case kBindTransformEuler:
+                    return kQuaternionGroup;
+                case kBindTransformScale:
+                    return kScaleGroup;
+                default:
+                    return kNoGroup;
+                }
+            }
+
+            int32_t FirstPathWithHash(const dynamic_array<TransformPath>& paths, uint32_t hash)
+            {
+                for (size_t i = 0; i < paths.size(); ++i)
+                    if (paths[i].pathHash == hash)
+                        return int32_t(i);
+                return -1;
+            }
+
+            Transform* FirstTransformOfNode(const dynamic_array<TransformPath>& paths, int32_t node)
+            {
+                for (const TransformPath& path : paths)
+                    if (path.skeletonNode == node)
+                        return path.transform;
+                return nullptr;
+            }
+
+            bool HumanNode(const AvatarConstant* avatar, int32_t node)
+            {
+                if (avatar == nullptr || !avatar->HasHuman() || node < 0 ||
+                    uint32_t(node) >= avatar->m_HumanSkeletonReverseIndexCount)
+                    return false;
+                const int32_t* toHuman = avatar->m_HumanSkeletonReverseIndexArray.Get();
+                return toHuman != nullptr && toHuman[node] != -1;
+            }
+
+            // The record and all its arrays in one block.
+            ::AnimatorBindings* AllocateSetBindings(uint32_t transforms, uint32_t floats, uint32_t discretes,
+                                                    uint32_t pptrs, uint32_t exposed, RuntimeBaseAllocator& allocator)
+            {
+                struct Part
+                {
+                    size_t size, align;
+                };
+                const Part parts[] = {
+                    {sizeof(::AnimatorBindings), alignof(::AnimatorBindings)},
+                    {sizeof(BoundCurve) * transforms, alignof(BoundCurve)},
+                    {sizeof(int32_t) * transforms, alignof(int32_t)},
+                    {sizeof(TransformAccess) * transforms, alignof(TransformAccess)},
+                    {sizeof(BoundCurve) * floats, alignof(BoundCurve)},
+                    {sizeof(BoundCurve) * pptrs, alignof(BoundCurve)},
+                    {sizeof(BoundCurve) * discretes, alignof(BoundCurve)},
+                    {exposed, 1},
+                };
+                size_t size = 0;
+                for (const Part& part : parts)
+                    size += memory::RoundUpAmount(size, part.align) + part.size;
+                void* block = allocator.Allocate(size, 64);
+                if (block == nullptr)
+                    return nullptr;
+                std::memset(block, 0, size);
+                memory::InPlaceAllocator carve(block, size);
+                ::AnimatorBindings* b = New<::AnimatorBindings>(carve);
+                b->transformCount = transforms;
+                b->floatCount = floats;
+                b->discreteCount = discretes;
+                b->pptrCount = pptrs;
+                b->exposedCount = exposed;
+                if (transforms != 0)
+                {
+                    b->transforms = NewArray<BoundCurve>(carve, transforms);
+                    b->transformValueIndex = NewArray<int32_t>(carve, transforms);
+                    b->transformAccess = NewArray<TransformAccess>(carve, transforms);
+                }
+                if (floats != 0)
+                    b->floats = NewArray<BoundCurve>(carve, floats);
+                if (pptrs != 0)
+                    b->pptrs = NewArray<BoundCurve>(carve, pptrs);
+                if (discretes != 0)
+                    b->discretes = NewArray<BoundCurve>(carve, discretes);
+                if (exposed != 0)
+                    b->exposedScaleMask = NewArray<uint8_t>(carve, exposed, 1);
+                return b;
+            }
+
+            // Per group a counter from 0; a curve bound to the root gives the root its group's
+            // index. `boundToRoot(i)` says whether curve i is.
+            template <class BoundToRoot>
+            void FindRootIndices(const AnimationSetBindings& set, uint64_t count, ::AnimatorBindings& b,
+                                 BoundToRoot boundToRoot)
+            {
+                int32_t counters[3] = {0, 0, 0};
+                int32_t* roots[3] = {&b.rootPosition, &b.rootRotation, &b.rootScale};
+                for (uint64_t i = 0; i < count; ++i)
+                {
+                    const ValueGroup group = GroupOf(set.transformBindings[i].attribute);
+                    if (group == kNoGroup)
+                        continue;
+                    if (boundToRoot(i))
+                        *roots[group] = counters[group];
+                    ++counters[group];
+                }
+            }
+
+            // Float, discrete and PPtr curves through the binding cache, onto the transform
+            // `find` gives for a path hash (none: unbound).
+            template <class Find>
+            void BindGenericCurves(const AnimationSetBindings& set, ::AnimatorBindings& b, Find find)
+            {
+                GenericAnimationBindingCache* cache = GenericAnimationBindingCache::Get();
+                auto bind = [&](const GenericBinding& binding, BoundCurve& bound, bool pptr)
+                {
+                    bound = BoundCurve();
+                    Transform* target = find(binding.path);
+                    if (target == nullptr || cache == nullptr)
+                        return;
+                    if (pptr)
+                        cache->BindPPtrCurve(binding, *target, bound);
+                    else
+                        cache->BindFloatCurve(binding, *target, bound);
+                };
+                for (uint32_t i = 0; i < b.floatCount; ++i)
+                    bind(set.floatBindings[i], b.floats[i], false);
+                for (uint32_t i = 0; i < b.discreteCount; ++i)
+                    bind(set.intBindings[i], b.discretes[i], false);
+                for (uint32_t i = 0; i < b.pptrCount; ++i)
+                    bind(set.pptrBindings[i], b.pptrs[i], true);
+            }
+
+            uint32_t ValueCount(const AnimationSetBindings& set, uint64_t kept, bool dropped)
+            {
+                const uint32_t entries = set.animationSet->valueConstant->m_Count;
+                const uint64_t cut = dropped ? set.transformBindingCount - kept : 0;
+                return cut < entries ? uint32_t(entries - cut) : 0;
+            }
+
+            // The value set, the default values and the node index: the parts every builder
+            // finishes with.
+            bool FinishSetBindings(::AnimatorBindings& b, const AnimationSetBindings& set, uint32_t valueCount,
+                                   const AvatarConstant* avatar, RuntimeBaseAllocator& allocator)
+            {
+                b.valueSet = CreateBindingValueSet(*set.animationSet, valueCount, avatar, allocator);
+                if (b.valueSet == nullptr)
+                    return false;
+                b.defaults = b.valueSet->defaultValues;
+                return true;
+            }
+
+            // Constant transform curves that are kept hold their constant in every clip, which the
+            // clips do not sample: their default is that constant.
+            void ApplyConstantDefaults(::AnimatorBindings& b, const AnimationSetBindings& set, uint64_t kept)
+            {
+                ValueArray* defaults = b.defaults;
+                uint32_t counters[3] = {0, 0, 0};
+                uint32_t c = 0;
+                for (uint64_t i = 0; i < kept; ++i)
+                {
+                    const uint32_t kind = set.transformBindings[i].attribute;
+                    const ValueGroup group = GroupOf(kind);
+                    if (group == kNoGroup)
+                        continue;
+                    const uint32_t k = counters[group]++;
+                    if (i < set.animatedTransformCount)
+                        continue;
+                    const uint32_t width = ConstantWidth(kind);
+                    if (c + width > set.constantValueCount)
+                        break;
+                    const float* v = set.constantValues + c;
+                    c += width;
+                    if (kind == kBindTransformPosition && k < defaults->m_PositionCount)
+                        defaults->m_PositionValues[k] = float3(v[0], v[1], v[2], 0.0f);
+                    else if (kind == kBindTransformRotation && k < defaults->m_QuaternionCount)
+                        defaults->m_QuaternionValues[k] = float4(v[0], v[1], v[2], v[3]);
+                    else if (kind == kBindTransformScale && k < defaults->m_ScaleCount)
+                        defaults->m_ScaleValues[k] = float3(v[0], v[1], v[2], 0.0f);
+                }
+            }
+
+            bool SetIsUsable(const AnimationSetBindings& set)
+            {
+                return set.animationSet != nullptr && set.animationSet->valueConstant != nullptr;
+            }
+        } // namespace
+
+        void CollectTransformPaths(Transform& transform, uint32_t crc, dynamic_array<TransformPath>& paths,
+                                   const AvatarConstant* avatar, TransformPathLookup lookup)
         {
-            const int32_t index = b->transformValueIndex[i];
-            if (index < 0)
-                continue;
-            const uint32_t kind = set.transformBindings[i].attribute;
-            const uint32_t width = kind == kBindTransformRotation ? 4 : 3;
-            if (c + width > set.constantValueCount)
-                break;
-            const float* v = set.constantValues + c;
-            c += width;
-            if (kind == kBindTransformPosition && uint32_t(index) < b->defaults->m_PositionCount)
-                b->defaults->m_PositionValues[uint32_t(index)] = ravelon::float3(v[0], v[1], v[2], 0.0f);
-            else if (kind == kBindTransformRotation && uint32_t(index) < b->defaults->m_QuaternionCount)
-                b->defaults->m_QuaternionValues[uint32_t(index)] = ravelon::float4(v[0], v[1], v[2], v[3]);
-            else if (kind == kBindTransformScale && uint32_t(index) < b->defaults->m_ScaleCount)
-                b->defaults->m_ScaleValues[uint32_t(index)] = ravelon::float3(v[0], v[1], v[2], 0.0f);
+            TransformPath path;
+            path.pathHash = ~crc;
+            path.transform = &transform;
+            if (lookup == kLookupBySkeletonID)
+            {
+                const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+                path.skeletonNode =
+                    avatarSkeleton != nullptr ? skeleton::SkeletonFindNode(*avatarSkeleton, path.pathHash) : -1;
+            }
+            else if (avatar != nullptr && avatar->m_SkeletonNameIDArray.Get() != nullptr)
+            {
+                const uint32_t* ids = avatar->m_SkeletonNameIDArray.Get();
+                for (uint32_t i = 0; i < avatar->m_SkeletonNameIDCount && path.skeletonNode == -1; ++i)
+                    if (ids[i] == path.pathHash)
+                        path.skeletonNode = int32_t(i);
+            }
+            const bool isRoot = paths.empty();
+            paths.push_back(path);
+            for (Transform* child : transform.GetChildren())
+            {
+                if (child == nullptr)
+                    continue;
+                uint32_t state = isRoot ? crc : CRC32::Update(crc, "/");
+                state = CRC32::Update(state, NameOf(*child));
+                CollectTransformPaths(*child, state, paths, avatar, lookup);
+            }
         }
-    }
-    return b;
-}
 
-void DestroyAnimatorBindings(AnimatorBindings* bindings, RuntimeBaseAllocator& allocator)
-{
-    if (bindings == nullptr)
-        return;
-    WatchAnimatorBindingTargets(*bindings, false);
-    ravelon::memory::DeallocateIfNotNull(bindings->transforms, allocator);
-    ravelon::memory::DeallocateIfNotNull(bindings->transformValueIndex, allocator);
-    ravelon::memory::DeallocateIfNotNull(bindings->transformAccess, allocator);
-    ravelon::memory::DeallocateIfNotNull(bindings->floats, allocator);
-    ravelon::memory::DeallocateIfNotNull(bindings->discretes, allocator);
-    ravelon::memory::DeallocateIfNotNull(bindings->pptrs, allocator);
-    ravelon::DestroyValueArray(bindings->defaults, allocator);
-    ravelon::Delete(bindings, allocator);
-}
+        // --- Avatar bindings ---
+
+        AvatarBindings* CreateTransformBindings(Transform& root, const AvatarConstant* avatar,
+                                                RuntimeBaseAllocator& allocator)
+        {
+            dynamic_array<TransformPath> paths(kMemTempAlloc);
+            CollectTransformPaths(root, CRC32::kInitial, paths, avatar, kLookupBySkeletonID);
+            AvatarBindings* b = New<AvatarBindings>(allocator, 8);
+            if (b == nullptr)
+                return nullptr;
+            const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+            b->nodeCount = avatarSkeleton != nullptr ? avatarSkeleton->m_Count : 0;
+            const GameObject* go = root.GetGameObjectPtr();
+            b->rootObjectID = go != nullptr ? go->GetInstanceID() : 0;
+            if (b->nodeCount != 0)
+            {
+                b->nodeTransforms = NewArray<Transform*>(allocator, b->nodeCount, alignof(Transform*));
+                b->pose = skeleton::CreateSkeletonPose(*avatarSkeleton, allocator);
+                if (b->nodeTransforms == nullptr || b->pose == nullptr)
+                {
+                    DestroyAvatarBindings(b, allocator);
+                    return nullptr;
+                }
+                std::fill(b->nodeTransforms, b->nodeTransforms + b->nodeCount, nullptr);
+            }
+            const int32_t* toAvatar = avatar != nullptr ? avatar->m_HumanSkeletonIndexArray.Get() : nullptr;
+            if (b->nodeCount != 0 && toAvatar != nullptr && avatar->m_HumanSkeletonIndexCount != 0)
+            {
+                // The human's bones and the chain from its root up to the skeleton's root.
+                dynamic_array<uint8_t> selected(b->nodeCount, uint8_t(0), kMemTempAlloc);
+                for (int32_t n = toAvatar[0]; n >= 0 && uint64_t(n) < b->nodeCount;
+                     n = avatarSkeleton->m_Node[n].m_ParentId)
+                    selected[size_t(n)] = 1;
+                for (uint32_t h = 0; h < avatar->m_HumanSkeletonIndexCount; ++h)
+                    if (toAvatar[h] >= 0 && uint64_t(toAvatar[h]) < b->nodeCount)
+                        selected[size_t(toAvatar[h])] = 1;
+                for (const TransformPath& path : paths)
+                    if (path.skeletonNode != -1 && selected[size_t(path.skeletonNode)] != 0 &&
+                        b->nodeTransforms[path.skeletonNode] == nullptr)
+                        b->nodeTransforms[path.skeletonNode] = path.transform;
+            }
+            if (b->nodeCount != 0)
+                InitSkeletonPoseFromTransforms(*b);
+            RegisterAvatarBindingEvents(*b);
+            return b;
+        }
+
+        AvatarBindings* CreateAvatarBindings(Transform& root, const AvatarConstant* avatar,
+                                             RuntimeBaseAllocator& allocator)
+        {
+            dynamic_array<TransformPath> paths(kMemTempAlloc);
+            CollectTransformPaths(root, CRC32::kInitial, paths, avatar, kLookupByNameID);
+            AvatarBindings* b = New<AvatarBindings>(allocator, 8);
+            if (b == nullptr)
+                return nullptr;
+            const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+            dynamic_array<ExposedTransform> kept(kMemTempAlloc);
+            for (const TransformPath& path : paths)
+            {
+                if (path.transform->GetParent() != &root)
+                    continue;
+                ExposedTransform exposed;
+                exposed.transform = path.transform;
+                exposed.skeletonNode = exposed.drivingNode = path.skeletonNode;
+                // A skinned mesh follows its mesh's root bone.
+                const GameObject* go = path.transform->GetGameObjectPtr();
+                const SkinnedMeshRenderer* skin = go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+                const Mesh* mesh = skin != nullptr ? skin->GetMesh() : nullptr;
+                if (mesh != nullptr && mesh->GetRootBoneNameHash() != 0 && avatarSkeleton != nullptr)
+                    if (const int32_t node = skeleton::SkeletonFindNode(*avatarSkeleton, mesh->GetRootBoneNameHash());
+                        node != -1)
+                        exposed.drivingNode = node;
+                if (exposed.drivingNode != -1)
+                    kept.push_back(exposed);
+            }
+            b->exposedCount = kept.size();
+            if (!kept.empty())
+            {
+                b->exposedTransforms = NewArray<ExposedTransform>(allocator, kept.size(), alignof(ExposedTransform));
+                if (b->exposedTransforms == nullptr)
+                {
+                    DestroyAvatarBindings(b, allocator);
+                    return nullptr;
+                }
+                std::copy(kept.begin(), kept.end(), b->exposedTransforms);
+            }
+            RegisterAvatarBindingEvents(*b);
+            return b;
+        }
+
+        void DestroyAvatarBindings(AvatarBindings* bindings, RuntimeBaseAllocator& allocator)
+        {
+            if (bindings == nullptr)
+                return;
+            UnregisterAvatarBindingEvents(*bindings);
+            memory::DeallocateIfNotNull(bindings->nodeTransforms, allocator);
+            memory::DeallocateIfNotNull(bindings->exposedTransforms, allocator);
+            skeleton::DestroySkeletonPose(bindings->pose, allocator);
+            Delete(bindings, allocator);
+        }
+
+        void InitSkeletonPoseFromTransforms(AvatarBindings& b)
+        {
+            if (b.pose == nullptr)
+                return;
+            for (uint64_t i = 0; i < b.nodeCount && i < b.pose->m_Count; ++i)
+                if (Transform* t = b.nodeTransforms[i])
+                {
+                    const Vector3f p = t->GetLocalPosition();
+                    const Quaternionf q = t->GetLocalRotation();
+                    b.pose->m_X[i].t = float3(p.x, p.y, p.z, 0.0f);
+                    b.pose->m_X[i].q = float4(q.x, q.y, q.z, q.w);
+                }
+        }
+
+        void RegisterAvatarBindingEvents(AvatarBindings& b)
+        {
+            for (uint64_t i = 0; i < b.nodeCount; ++i)
+                Watch(b.nodeTransforms[i], &OnAvatarBindingTargetEvent, &b, true);
+            for (uint64_t i = 0; i < b.exposedCount; ++i)
+                Watch(b.exposedTransforms[i].transform, &OnAvatarBindingTargetEvent, &b, true);
+        }
+
+        void UnregisterAvatarBindingEvents(AvatarBindings& b)
+        {
+            for (uint64_t i = 0; i < b.nodeCount; ++i)
+                Watch(b.nodeTransforms[i], &OnAvatarBindingTargetEvent, &b, false);
+            for (uint64_t i = 0; i < b.exposedCount; ++i)
+                Watch(b.exposedTransforms[i].transform, &OnAvatarBindingTargetEvent, &b, false);
+        }
+
+        void OnAvatarBindingTargetEvent(void* userData, Object* sender, int kind)
+        {
+            if (kind != kObjectEventDestroy || userData == nullptr || sender == nullptr)
+                return;
+            AvatarBindings& b = *static_cast<AvatarBindings*>(userData);
+            for (uint64_t i = 0; i < b.nodeCount; ++i)
+                if (b.nodeTransforms[i] == sender)
+                    b.nodeTransforms[i] = nullptr;
+            for (uint64_t i = 0; i < b.exposedCount; ++i)
+                if (b.exposedTransforms[i].transform == sender)
+                    b.exposedTransforms[i].transform = nullptr;
+        }
+
+        // --- Animation set bindings ---
+
+        ::AnimatorBindings* CreateAnimationSetBindings(const AnimationSetBindings& set, Transform& root,
+                                                       const AvatarConstant* avatar, bool constantClip,
+                                                       RuntimeBaseAllocator& allocator)
+        {
+            if (!SetIsUsable(set))
+                return nullptr;
+            dynamic_array<TransformPath> paths(kMemTempAlloc);
+            CollectTransformPaths(root, CRC32::kInitial, paths, avatar, kLookupBySkeletonID);
+            const uint64_t count = set.transformBindingCount;
+            dynamic_array<int32_t> pathIndex(size_t(count), kMemTempAlloc);
+            for (uint64_t i = 0; i < count; ++i)
+            {
+                int32_t found = FirstPathWithHash(paths, set.transformBindings[i].path);
+                // A human bone follows the human pose, never a transform curve.
+                if (found != -1 && paths[size_t(found)].transform != &root &&
+                    HumanNode(avatar, paths[size_t(found)].skeletonNode))
+                    found = -1;
+                pathIndex[size_t(i)] = found;
+            }
+            uint64_t kept = count;
+            bool dropped = false;
+            if (constantClip)
+            {
+                kept = TrimDefaultConstantCurves(set, paths, pathIndex.data(), avatar, kTransformMode);
+                dropped = kept == set.animatedTransformCount;
+            }
+            ::AnimatorBindings* b =
+                AllocateSetBindings(uint32_t(kept), uint32_t(set.floatBindingCount), uint32_t(set.intBindingCount),
+                                    uint32_t(set.pptrBindingCount), 0, allocator);
+            if (b == nullptr)
+                return nullptr;
+            b->constantCurvesDropped = dropped;
+            int32_t counters[3] = {0, 0, 0};
+            for (uint32_t i = 0; i < b->transformCount; ++i)
+            {
+                const uint32_t kind = set.transformBindings[i].attribute;
+                const ValueGroup group = GroupOf(kind);
+                BoundCurve& bound = b->transforms[i];
+                const int32_t found = pathIndex[i];
+                if (group == kNoGroup)
+                {
+                    b->transformValueIndex[i] = -1;
+                    continue;
+                }
+                b->transformValueIndex[i] = counters[group]++;
+                bound.targetType = kind;
+                bound.targetObject = found != -1 ? paths[size_t(found)].transform : nullptr;
+            }
+            FindRootIndices(set, kept, *b, [&](uint64_t i) { return b->transforms[i].targetObject == &root; });
+            BindGenericCurves(set, *b,
+                              [&](uint32_t hash) -> Transform*
+                              {
+                                  const int32_t found = FirstPathWithHash(paths, hash);
+                                  return found != -1 ? paths[size_t(found)].transform : nullptr;
+                              });
+            if (!FinishSetBindings(*b, set, ValueCount(set, kept, dropped), avatar, allocator))
+            {
+                DestroyAnimationSetBindings(b, allocator);
+                return nullptr;
+            }
+            BuildSkeletonValueIndex(set, AvatarSkeleton(avatar), kept, pathIndex.data(), paths, kTransformMode,
+                                    b->valueSet->nodeValueIndex);
+            RegisterAnimationSetBindingEvents(*b);
+            ReadDefaultValues(*b, avatar, kTransformMode);
+            ApplyConstantDefaults(*b, set, kept);
+            return b;
+        }
+
+        ::AnimatorBindings* CreateAnimationSetBindingsWithoutHierarchy(const AnimationSetBindings& set, Transform& root,
+                                                                       const AvatarConstant* avatar,
+                                                                       const AvatarBindings& avatarBindings,
+                                                                       bool constantClip,
+                                                                       RuntimeBaseAllocator& allocator)
+        {
+            if (!SetIsUsable(set))
+                return nullptr;
+            dynamic_array<TransformPath> paths(kMemTempAlloc);
+            CollectTransformPaths(root, CRC32::kInitial, paths, avatar, kLookupByNameID);
+            const uint64_t count = set.transformBindingCount;
+            uint64_t kept = count;
+            bool dropped = false;
+            if (constantClip)
+            {
+                kept = TrimDefaultConstantCurves(set, paths, nullptr, avatar, kAvatarMode);
+                dropped = kept == set.animatedTransformCount;
+            }
+            ::AnimatorBindings* b =
+                AllocateSetBindings(0, uint32_t(set.floatBindingCount), uint32_t(set.intBindingCount),
+                                    uint32_t(set.pptrBindingCount), uint32_t(avatarBindings.exposedCount), allocator);
+            if (b == nullptr)
+                return nullptr;
+            b->constantCurvesDropped = dropped;
+
+            // A node is scaled when a scale curve animates it or an ancestor, except below the
+            // human's bones, which the human pose never scales.
+            const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+            const uint32_t nodes = avatarSkeleton != nullptr ? avatarSkeleton->m_Count : 0;
+            dynamic_array<uint8_t> scaled(nodes, uint8_t(0), kMemTempAlloc);
+            for (uint64_t i = 0; i < count && nodes != 0; ++i)
+                if (set.transformBindings[i].attribute == kBindTransformScale)
+                    if (const int32_t node = skeleton::SkeletonFindNode(*avatarSkeleton, set.transformBindings[i].path);
+                        node != -1)
+                        scaled[size_t(node)] = 1;
+            for (uint32_t u = 1; u < nodes; ++u)
+            {
+                const int32_t parent = avatarSkeleton->m_Node[u].m_ParentId;
+                if (HumanNode(avatar, int32_t(u)))
+                    scaled[u] = 0;
+                else if (parent >= 0 && scaled[size_t(parent)] == 1)
+                    scaled[u] = 1;
+            }
+            for (uint32_t e = 0; e < b->exposedCount; ++e)
+            {
+                const int32_t node = avatarBindings.exposedTransforms[e].skeletonNode;
+                b->exposedScaleMask[e] = node >= 0 && uint32_t(node) < nodes ? scaled[size_t(node)] : 0;
+            }
+
+            FindRootIndices(set, dropped ? kept : count, *b,
+                            [&](uint64_t i)
+                            {
+                                const int32_t found = FirstPathWithHash(paths, set.transformBindings[i].path);
+                                return found != -1 && paths[size_t(found)].transform == &root;
+                            });
+            BindGenericCurves(set, *b,
+                              [&](uint32_t hash) -> Transform*
+                              {
+                                  const int32_t node = avatarSkeleton != nullptr
+                                                           ? skeleton::SkeletonFindNode(*avatarSkeleton, hash)
+                                                           : -1;
+                                  return node != -1 ? FirstTransformOfNode(paths, node) : nullptr;
+                              });
+            if (!FinishSetBindings(*b, set, ValueCount(set, kept, dropped), avatar, allocator))
+            {
+                DestroyAnimationSetBindings(b, allocator);
+                return nullptr;
+            }
+            BuildSkeletonValueIndex(set, avatarSkeleton, kept, nullptr, paths, kAvatarMode,
+                                    b->valueSet->nodeValueIndex);
+            RegisterAnimationSetBindingEvents(*b);
+            ReadDefaultValues(*b, avatar, kAvatarMode);
+            ApplyConstantDefaults(*b, set, kept);
+            return b;
+        }
+
+        void DestroyAnimationSetBindings(::AnimatorBindings* bindings, RuntimeBaseAllocator& allocator)
+        {
+            if (bindings == nullptr)
+                return;
+            UnregisterAnimationSetBindingEvents(*bindings);
+            DestroyBindingValueSet(bindings->valueSet, allocator);
+            allocator.Deallocate(bindings);
+        }
+
+        void RegisterAnimationSetBindingEvents(::AnimatorBindings& b)
+        {
+            ForEachBoundCurve(b, [&b](BoundCurve& bound)
+                              { Watch(bound.targetObject, &OnAnimationSetBindingTargetEvent, &b, true); });
+        }
+
+        void UnregisterAnimationSetBindingEvents(::AnimatorBindings& b)
+        {
+            ForEachBoundCurve(b, [&b](BoundCurve& bound)
+                              { Watch(bound.targetObject, &OnAnimationSetBindingTargetEvent, &b, false); });
+        }
+
+        // A bound object that is destroyed leaves its entries unbound at once: the writers skip
+        // them and never touch the freed object.
+        void OnAnimationSetBindingTargetEvent(void* userData, Object* sender, int kind)
+        {
+            if (kind != kObjectEventDestroy || userData == nullptr || sender == nullptr)
+                return;
+            ForEachBoundCurve(*static_cast<::AnimatorBindings*>(userData),
+                              [sender](BoundCurve& bound)
+                              {
+                                  if (bound.targetObject == sender)
+                                      bound = BoundCurve();
+                              });
+        }
+
+        uint64_t TrimDefaultConstantCurves(const AnimationSetBindings& set, const dynamic_array<TransformPath>& paths,
+                                           const int32_t* pathIndex, const AvatarConstant* avatar, BindingMode mode)
+        {
+            uint64_t result = set.animatedTransformCount;
+            const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+            const skeleton::SkeletonPose* defaultPose = avatar != nullptr ? avatar->m_DefaultPose.Get() : nullptr;
+            uint64_t f = 0;
+            for (uint64_t i = set.animatedTransformCount; i < set.transformBindingCount; ++i)
+            {
+                const uint32_t kind = set.transformBindings[i].attribute;
+                const uint32_t n = ConstantWidth(kind);
+                float v[4] = {0, 0, 0, 0};
+                bool known = false;
+                if (mode == kTransformMode)
+                {
+                    const int32_t found = pathIndex != nullptr ? pathIndex[i] : -1;
+                    if (found != -1)
+                    {
+                        Transform& t = *paths[size_t(found)].transform;
+                        const Vector3f p = t.GetLocalPosition(), s = t.GetLocalScale();
+                        const Quaternionf q = t.GetLocalRotation();
+                        known = true;
+                        switch (kind)
+                        {
+                        case kBindTransformPosition:
+                            v[0] = p.x, v[1] = p.y, v[2] = p.z;
+                            break;
+                        case kBindTransformRotation:
+                            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+                            break;
+                        case kBindTransformScale:
+                            v[0] = s.x, v[1] = s.y, v[2] = s.z;
+                            break;
+                        case kBindTransformEuler:
+                        {
+                            const Vector3f e = QuaternionToEuler(q, kOrderZXY) * 57.295776f;
+                            v[0] = e.x, v[1] = e.y, v[2] = e.z;
+                            break;
+                        }
+                        default:
+                            known = false;
+                            break;
+                        }
+                    }
+                }
+                else if (avatarSkeleton != nullptr && defaultPose != nullptr)
+                {
+                    const int32_t node = skeleton::SkeletonFindNode(*avatarSkeleton, set.transformBindings[i].path);
+                    if (node != -1 && uint32_t(node) < defaultPose->m_Count)
+                    {
+                        const xform& x = defaultPose->m_X[node];
+                        known = true;
+                        switch (kind)
+                        {
+                        case kBindTransformPosition:
+                            v[0] = x.t.x, v[1] = x.t.y, v[2] = x.t.z;
+                            break;
+                        case kBindTransformRotation:
+                            v[0] = x.q.x, v[1] = x.q.y, v[2] = x.q.z, v[3] = x.q.w;
+                            break;
+                        case kBindTransformScale:
+                            v[0] = x.s.x, v[1] = x.s.y, v[2] = x.s.z;
+                            break;
+                        case kBindTransformEuler:
+                        {
+                            const Vector4f e = QuaternionToEulerVector(Vector4f(x.q.x, x.q.y, x.q.z, x.q.w), kOrderXYZ);
+                            v[0] = e.x, v[1] = e.y, v[2] = e.z;
+                            break;
+                        }
+                        default:
+                            known = false;
+                            break;
+                        }
+                    }
+                }
+                if (known)
+                    for (uint32_t j = 0; j < n && j < 4; ++j)
+                        if (f + j >= set.constantValueCount || std::fabs(set.constantValues[f + j] - v[j]) > 1e-5f)
+                            result = i + 1;
+                f += n;
+            }
+            return result;
+        }
+
+        BindingValueSet* CreateBindingValueSet(const AnimationSet& clipSet, uint32_t valueCount,
+                                               const AvatarConstant* avatar, RuntimeBaseAllocator& allocator)
+        {
+            if (clipSet.valueConstant == nullptr)
+                return nullptr;
+            BindingValueSet* v = New<BindingValueSet>(allocator, 8);
+            if (v == nullptr)
+                return nullptr;
+            v->clipSet = &clipSet;
+            v->valueLayout = CopyValueArrayConstant(*clipSet.valueConstant, valueCount, allocator);
+            v->defaultValues =
+                v->valueLayout != nullptr ? ValueArray::CreateFromConstant(v->valueLayout, allocator) : nullptr;
+            const skeleton::Skeleton* avatarSkeleton = AvatarSkeleton(avatar);
+            if (avatarSkeleton != nullptr && avatarSkeleton->m_Count != 0)
+            {
+                v->nodeCount = avatarSkeleton->m_Count;
+                v->nodeValueIndex = NewArray<SkeletonValueIndex>(allocator, v->nodeCount, alignof(SkeletonValueIndex));
+                if (v->nodeValueIndex != nullptr)
+                    std::fill(v->nodeValueIndex, v->nodeValueIndex + v->nodeCount, SkeletonValueIndex());
+            }
+            if (v->valueLayout == nullptr || v->defaultValues == nullptr ||
+                (v->nodeCount != 0 && v->nodeValueIndex == nullptr))
+            {
+                DestroyBindingValueSet(v, allocator);
+                return nullptr;
+            }
+            return v;
+        }
+
+        void DestroyBindingValueSet(BindingValueSet* v, RuntimeBaseAllocator& allocator)
+        {
+            if (v == nullptr)
+                return;
+            DestroyValueArray(v->defaultValues, allocator);
+            DestroyValueArrayConstant(v->valueLayout, allocator);
+            memory::DeallocateIfNotNull(v->nodeValueIndex, allocator);
+            Delete(v, allocator);
+        }
+
+        void BuildSkeletonValueIndex(const AnimationSetBindings& set, const skeleton::Skeleton* skeleton,
+                                     uint64_t count, const int32_t* pathIndex,
+                                     const dynamic_array<TransformPath>& paths, BindingMode mode,
+                                     SkeletonValueIndex* nodeValueIndex)
+        {
+            if (nodeValueIndex == nullptr || skeleton == nullptr)
+                return;
+            int32_t counters[3] = {-1, -1, -1};
+            for (uint64_t i = 0; i < count; ++i)
+            {
+                const ValueGroup group = GroupOf(set.transformBindings[i].attribute);
+                if (group == kNoGroup)
+                    continue;
+                const int32_t index = ++counters[group];
+                int32_t node = -1;
+                if (mode == kTransformMode)
+                {
+                    const int32_t found = pathIndex != nullptr ? pathIndex[i] : -1;
+                    if (found == -1)
+                        continue;
+                    node = paths[size_t(found)].skeletonNode;
+                }
+                else
+                    node = skeleton::SkeletonFindNode(*skeleton, set.transformBindings[i].path);
+                if (node < 0 || uint32_t(node) >= skeleton->m_Count)
+                    continue;
+                SkeletonValueIndex& entry = nodeValueIndex[node];
+                (group == kPositionGroup     ? entry.positionIndex
+                 : group == kQuaternionGroup ? entry.rotationIndex
+                                             : entry.scaleIndex) = index;
+            }
+        }
+
+        void ReadDefaultValues(::AnimatorBindings& b, const AvatarConstant* avatar, BindingMode mode)
+        {
+            ValueArray* defaults = b.defaults;
+            if (defaults == nullptr)
+                return;
+            if (mode == kTransformMode)
+                ReadAnimatorValues(b, *defaults);
+            else
+            {
+                const skeleton::SkeletonPose* pose = avatar != nullptr ? avatar->m_DefaultPose.Get() : nullptr;
+                const SkeletonValueIndex* index = b.valueSet != nullptr ? b.valueSet->nodeValueIndex : nullptr;
+                for (uint32_t node = 0;
+                     pose != nullptr && index != nullptr && node < b.valueSet->nodeCount && node < pose->m_Count;
+                     ++node)
+                {
+                    const xform& x = pose->m_X[node];
+                    const SkeletonValueIndex& e = index[node];
+                    if (e.positionIndex >= 0 && uint32_t(e.positionIndex) < defaults->m_PositionCount)
+                        defaults->m_PositionValues[uint32_t(e.positionIndex)] = x.t;
+                    if (e.rotationIndex >= 0 && uint32_t(e.rotationIndex) < defaults->m_QuaternionCount)
+                        defaults->m_QuaternionValues[uint32_t(e.rotationIndex)] = x.q;
+                    if (e.scaleIndex >= 0 && uint32_t(e.scaleIndex) < defaults->m_ScaleCount)
+                        defaults->m_ScaleValues[uint32_t(e.scaleIndex)] = x.s;
+                }
+                ReadAnimatorValues(b, *defaults);
+            }
+        }
+    } // namespace animation
+} // namespace ravelon
 
 void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
 {
@@ -446,37 +1058,100 @@ bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::Valu
         if (t == nullptr || bound.targetType == kUnbound || index < 0 ||
             (t == skipRoot && (skipRootScale || bound.targetType != kBindTransformScale)))
             continue;
-        const uint32_t k = uint32_t(index);
-        const uint32_t count = bound.targetType == kBindTransformPosition ? values.m_PositionCount
-                               : bound.targetType == kBindTransformScale  ? values.m_ScaleCount
-                                                                          : values.m_QuaternionCount;
-        if (k >= count)
-            continue;
-        changed = WriteTransformPart(*t, b.transformAccess[i], bound.targetType, values, index, extra) || changed;
+        ravelon::float4 value;
+        if (TransformValue(values, bound.targetType, index, value))
+            changed = WriteTransformPart(*t, b.transformAccess[i], bound.targetType, value, extra) || changed;
     }
     return changed;
 }
 
 bool WriteAnimatorRootValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,
-                             const Transform* root)
+                             const Transform* root, bool rootMotion)
 {
-    bool changed = false;
-    for (uint32_t i = 0; i < b.transformCount && root != nullptr; ++i)
+    if (root == nullptr)
+        return false;
+    Transform& target = const_cast<Transform&>(*root);
+    const TransformAccess access = target.GetTransformAccessUnsynced();
+    const struct
     {
-        const BoundCurve& bound = b.transforms[i];
-        Transform* t = static_cast<Transform*>(bound.targetObject);
-        const int32_t index = b.transformValueIndex[i];
-        if (t != root || bound.targetType == kUnbound || index < 0)
-            continue;
-        const uint32_t count = bound.targetType == kBindTransformPosition ? values.m_PositionCount
-                               : bound.targetType == kBindTransformScale  ? values.m_ScaleCount
-                                                                          : values.m_QuaternionCount;
-        if (uint32_t(index) < count)
-            changed = WriteTransformPart(*t, t->GetTransformAccessUnsynced(), bound.targetType, values, index, extra) ||
-                      changed;
+        uint32_t kind;
+        int32_t index;
+        bool owned; // root motion moves the root itself
+    } parts[] = {
+        {kBindTransformPosition, b.rootPosition, rootMotion},
+        {kBindTransformRotation, b.rootRotation, rootMotion},
+        {kBindTransformScale, b.rootScale, false},
+    };
+    bool changed = false;
+    for (const auto& part : parts)
+    {
+        ravelon::float4 value;
+        if (!part.owned && TransformValue(values, part.kind, part.index, value))
+            changed = WriteTransformPart(target, access, part.kind, value, extra) || changed;
     }
     return changed;
 }
+
+namespace ravelon
+{
+    namespace animation
+    {
+        bool WriteExposedTransforms(const AvatarBindings& avatarBindings, const ::AnimatorBindings& bindings,
+                                    const AvatarConstant& avatar, const ValueArray& values,
+                                    const skeleton::SkeletonPose* humanAvatarPose, skeleton::SkeletonPose& local,
+                                    skeleton::SkeletonPose& global, uint64_t extraSystems)
+        {
+            const skeleton::Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
+            const skeleton::SkeletonPose* defaultPose = avatar.m_DefaultPose.Get();
+            if (avatarSkeleton == nullptr || defaultPose == nullptr || avatarBindings.exposedCount == 0 ||
+                local.m_Count != avatarSkeleton->m_Count || global.m_Count != avatarSkeleton->m_Count)
+                return false;
+            skeleton::SkeletonPoseCopy(*defaultPose, local);
+            const SkeletonValueIndex* index =
+                bindings.valueSet != nullptr ? bindings.valueSet->nodeValueIndex : nullptr;
+            for (uint32_t node = 0; index != nullptr && node < bindings.valueSet->nodeCount && node < local.m_Count;
+                 ++node)
+            {
+                xform& x = local.m_X[node];
+                float4 v;
+                if (TransformValue(values, kBindTransformPosition, index[node].positionIndex, v))
+                    x.t = ToFloat3(v);
+                if (TransformValue(values, kBindTransformRotation, index[node].rotationIndex, v))
+                    x.q = v;
+                if (TransformValue(values, kBindTransformScale, index[node].scaleIndex, v))
+                    x.s = ToFloat3(v);
+            }
+            // The human's bones take the retargeted pose.
+            for (uint32_t node = 1;
+                 humanAvatarPose != nullptr && node < local.m_Count && node < humanAvatarPose->m_Count; ++node)
+                if (HumanNode(&avatar, int32_t(node)))
+                    local.m_X[node] = humanAvatarPose->m_X[node];
+            // The root's own curves move the root transform itself.
+            local.m_X[0] = xform();
+            skeleton::SkeletonPoseComputeGlobal(*avatarSkeleton, local, global);
+            bool changed = false;
+            for (uint64_t e = 0; e < avatarBindings.exposedCount; ++e)
+            {
+                const ExposedTransform& exposed = avatarBindings.exposedTransforms[e];
+                if (exposed.transform == nullptr || exposed.drivingNode < 0 ||
+                    uint32_t(exposed.drivingNode) >= global.m_Count)
+                    continue;
+                const xform& x = global.m_X[exposed.drivingNode];
+                const TransformAccess access = exposed.transform->GetTransformAccessUnsynced();
+                changed = WriteTransformPart(*exposed.transform, access, kBindTransformPosition, ToFloat4(x.t),
+                                             extraSystems) ||
+                          changed;
+                changed = WriteTransformPart(*exposed.transform, access, kBindTransformRotation, x.q, extraSystems) ||
+                          changed;
+                if (e < bindings.exposedCount && bindings.exposedScaleMask[e] != 0)
+                    changed = WriteTransformPart(*exposed.transform, access, kBindTransformScale, ToFloat4(x.s),
+                                                 extraSystems) ||
+                              changed;
+            }
+            return changed;
+        }
+    } // namespace animation
+} // namespace ravelon
 
 void WriteAnimatorPropertyValues(const AnimatorBindings& b, const ravelon::ValueArray& values,
                                  dynamic_array<Object*>* notified)

@@ -888,9 +888,20 @@ namespace AnimatorEvaluation
                         *animator.GetBindings(), *animator.GetAvatarOutput()->m_Values, r.physicsMask, r.root);
                 return;
             }
-            r.transformsChanged =
-                WriteAnimatorTransformValues(*animator.GetBindings(), *animator.GetAvatarOutput()->m_Values,
-                                             r.physicsMask, animator.GetApplyRootMotion() ? r.root : nullptr, false);
+            const ravelon::ValueArray& values = *animator.GetAvatarOutput()->m_Values;
+            if (!animator.GetHasTransformHierarchy())
+            {
+                // The human pose and the curves pose the avatar skeleton; the root takes its own
+                // curves and the exposed transforms follow their nodes.
+                if (AnimatorHumanState* human = animator.GetHumanState())
+                    WriteAnimatorHumanBones(*human, r.physicsMask);
+                r.transformsChanged = WriteAnimatorRootValues(*animator.GetBindings(), values, r.physicsMask, r.root,
+                                                              animator.GetApplyRootMotion());
+                r.transformsChanged = animator.WriteExposedTransforms(values, r.physicsMask) || r.transformsChanged;
+                return;
+            }
+            r.transformsChanged = WriteAnimatorTransformValues(*animator.GetBindings(), values, r.physicsMask,
+                                                               animator.GetApplyRootMotion() ? r.root : nullptr, false);
             if (AnimatorHumanState* human = animator.GetHumanState())
                 r.transformsChanged = WriteAnimatorHumanBones(*human, r.physicsMask) || r.transformsChanged;
         }

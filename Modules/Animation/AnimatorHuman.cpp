@@ -12,27 +12,6 @@
 
 namespace
 {
-    const char* HumanStateNameOf(const Transform& transform)
-    {
-        const GameObject* go = transform.GetGameObjectPtr();
-        return go != nullptr ? go->GetName() : "";
-    }
-
-    // Pre-order {path hash, transform} below the root (the root's hash is 0).
-    void HumanStateCollect(Transform& transform, uint32_t running, bool isRoot,
-                           std::vector<std::pair<uint32_t, Transform*>>& out)
-    {
-        out.push_back({isRoot ? 0u : ~running, &transform});
-        for (Transform* child : transform.GetChildren())
-        {
-            if (child == nullptr)
-                continue;
-            uint32_t state = isRoot ? CRC32::kInitial : CRC32::Update(running, "/");
-            state = CRC32::Update(state, HumanStateNameOf(*child));
-            HumanStateCollect(*child, state, false, out);
-        }
-    }
-
     Quaternionf HumanStateRotation(const ravelon::float4& q)
     {
         const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
@@ -82,19 +61,10 @@ namespace
         }
         return changed;
     }
-    // A bone that is destroyed is forgotten at once: the write step skips it and never touches
-    // the freed transform.
-    void OnAnimatorHumanBoneEvent(void* userData, Object* sender, int kind)
-    {
-        if (kind != kObjectEventDestroy || userData == nullptr)
-            return;
-        for (Transform*& transform : static_cast<AnimatorHumanState*>(userData)->transforms)
-            if (transform == sender)
-                transform = nullptr;
-    }
 } // namespace
 
-AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant, Transform& root,
+AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant,
+                                             const ravelon::animation::AvatarBindings& bindings,
                                              RuntimeBaseAllocator& allocator)
 {
     using namespace ravelon;
@@ -120,19 +90,7 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
     }
     skeleton::SkeletonPoseCopy(*constant.m_Human->m_SkeletonPose.Get(), *state->local);
     skeleton::SkeletonPoseComputeGlobal(humanSkeleton, *state->local, *state->global);
-    std::vector<std::pair<uint32_t, Transform*>> paths;
-    HumanStateCollect(root, CRC32::kInitial, true, paths);
-    state->transforms.assign(avatarSkeleton.m_Count, nullptr);
-    for (uint32_t i = 0; i < avatarSkeleton.m_Count; ++i)
-        for (const auto& entry : paths)
-            if (entry.first == avatarSkeleton.m_ID[i])
-            {
-                state->transforms[i] = entry.second;
-                break;
-            }
-    for (Transform* transform : state->transforms)
-        if (transform != nullptr)
-            transform->AddEvent(&OnAnimatorHumanBoneEvent, state);
+    state->bindings = &bindings;
     return state;
 }
 
@@ -141,9 +99,6 @@ void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& 
     using namespace ravelon;
     if (state == nullptr)
         return;
-    for (Transform* transform : state->transforms)
-        if (transform != nullptr)
-            transform->RemoveEvent(&OnAnimatorHumanBoneEvent, state);
     skeleton::DestroySkeletonPose(state->local, allocator);
     skeleton::DestroySkeletonPose(state->global, allocator);
     skeleton::DestroySkeletonPose(state->avatarLocal, allocator);
@@ -205,7 +160,7 @@ bool WriteAnimatorHumanBones(AnimatorHumanState& state, uint64_t extraChangeMask
         if (int32_t(i) == hips)
             local = XformInvMul(parentGlobal, XformMul(state.local->m_X[0], state.local->m_X[i]));
         state.avatarLocal->m_X[a] = local;
-        Transform* transform = uint32_t(a) < state.transforms.size() ? state.transforms[a] : nullptr;
+        Transform* transform = state.NodeTransform(a);
         if (transform != nullptr)
             changed = HumanStateWriteBone(*transform, local, extraChangeMask) || changed;
     }

@@ -11,6 +11,7 @@
 // Goals and look-at positions are kept in the animator root's space (what the skeleton poses
 // are in); the animator converts from world space when a script sets them.
 
+#include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
 
@@ -28,14 +29,22 @@ struct AnimatorHumanState
     ravelon::human::HumanPose* work = nullptr;
     // The IK request of this frame (goal and look-at weights 0 when none).
     ravelon::human::HumanPose* goals = nullptr;
-    std::vector<Transform*> transforms; // per avatar node; node 0 is the animator's own
+    // The avatar nodes' transforms (owned by the animator; null entries and no nodes without a
+    // transform hierarchy).
+    const ravelon::animation::AvatarBindings* bindings = nullptr;
     bool posed = false;
 
     const ravelon::human::Human& Human() const { return *constant->m_Human.Get(); }
+    Transform* NodeTransform(int32_t node) const
+    {
+        return bindings != nullptr && node >= 0 && uint64_t(node) < bindings->nodeCount ? bindings->nodeTransforms[node]
+                                                                                        : nullptr;
+    }
 };
 
 // Null when the constant has no human or the allocator refuses.
-AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant, Transform& root,
+AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant,
+                                             const ravelon::animation::AvatarBindings& bindings,
                                              RuntimeBaseAllocator& allocator);
 void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& allocator);
 

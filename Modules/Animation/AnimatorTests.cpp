@@ -474,7 +474,7 @@ namespace animator_tests
         animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
         ASSERT_NE(set, nullptr);
         panel->SetLocalPosition(Vector3f(1, 2, 3));
-        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        AnimatorBindings* bindings = animation::CreateAnimationSetBindings(*set, *root, nullptr, false, heap);
         ASSERT_NE(bindings, nullptr);
         ASSERT_EQ(bindings->transformCount, 1u);
         EXPECT_EQ(bindings->transforms[0].targetObject, panel);
@@ -489,7 +489,7 @@ namespace animator_tests
         EXPECT_EQ(panel->GetLocalPosition(), Vector3f(4, 5, 6));
         EXPECT_FALSE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
         DestroyValueArray(values, heap);
-        DestroyAnimatorBindings(bindings, heap);
+        animation::DestroyAnimationSetBindings(bindings, heap);
         animation::FreeAnimationSetBindings(set, heap);
     }
 
@@ -515,7 +515,7 @@ namespace animator_tests
         memory::HeapAllocator heap(kMemAnimation);
         animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
         ASSERT_NE(set, nullptr);
-        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        AnimatorBindings* bindings = animation::CreateAnimationSetBindings(*set, *root, nullptr, false, heap);
         ASSERT_NE(bindings, nullptr);
         ASSERT_EQ(bindings->transformCount, 3u);
         ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
@@ -584,7 +584,7 @@ namespace animator_tests
         for (Transform* t : {panel, inner, side})
             EXPECT_NE(std::find(targets.begin(), targets.end(), t), targets.end());
         DestroyValueArray(values, heap);
-        DestroyAnimatorBindings(bindings, heap);
+        animation::DestroyAnimationSetBindings(bindings, heap);
         animation::FreeAnimationSetBindings(set, heap);
         Destroy(inner);
         Destroy(side);
@@ -614,7 +614,7 @@ namespace animator_tests
         memory::HeapAllocator heap(kMemAnimation);
         animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
         ASSERT_NE(set, nullptr);
-        AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, heap);
+        AnimatorBindings* bindings = animation::CreateAnimationSetBindings(*set, *root, nullptr, false, heap);
         ASSERT_NE(bindings, nullptr);
         ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
         ValueArrayCopy(*bindings->defaults, *values);
@@ -631,7 +631,7 @@ namespace animator_tests
         EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
         EXPECT_EQ(root->GetLocalPosition(), Vector3f(4, 5, 6));
         DestroyValueArray(values, heap);
-        DestroyAnimatorBindings(bindings, heap);
+        animation::DestroyAnimationSetBindings(bindings, heap);
         animation::FreeAnimationSetBindings(set, heap);
     }
 
@@ -1195,7 +1195,7 @@ namespace animator_tests
             AnimatorFixture::SetUp();
             const HumanDescription description = avatar_test::StickFigureDescription();
             avatar = Produce<Avatar>("Stick");
-            avatar->GetHumanDescriptionMember() = description;
+            avatar->GetHumanDescription() = description;
             avatar->BuildConstant();
             ASSERT_TRUE(avatar->IsHuman());
             figure = Make("Figure");
@@ -1367,8 +1367,8 @@ namespace animator_tests
         EXPECT_EQ(Bone("ElbowL")->GetLocalRotation(), before);
         // An avatar whose description fails its rules builds nothing: still generic.
         Avatar* broken = Produce<Avatar>("Broken");
-        broken->GetHumanDescriptionMember() = avatar_test::StickFigureDescription();
-        broken->GetHumanDescriptionMember().m_Human.erase(broken->GetHumanDescriptionMember().m_Human.begin());
+        broken->GetHumanDescription() = avatar_test::StickFigureDescription();
+        broken->GetHumanDescription().m_Human.erase(broken->GetHumanDescription().m_Human.begin());
         CapturedLog().clear();
         broken->BuildConstant();
         EXPECT_FALSE(broken->HasAvatarConstant());
@@ -1535,6 +1535,390 @@ namespace animator_tests
         }
         animator->SetHasTransformHierarchy(true);
         Object::DestroyAndFree(animator);
+    }
+
+    // --- Bindings ---
+
+    AnimationCurveVec3 HeldCurve(const Vector3f& v)
+    {
+        AnimationCurveVec3 curve;
+        curve.AddKey(KeyframeTpl<Vector3f>(0, v));
+        curve.AddKey(KeyframeTpl<Vector3f>(1, v));
+        return curve;
+    }
+
+    // Paths hash their "/"-joined names below the root, pre-order from the root (hash 0); two
+    // siblings of one name share a hash and curves bind the first of them.
+    TEST_F(AnimatorFixture, TransformPathsHashTheirNamesBelowTheRoot)
+    {
+        Transform* hips = Make("Hips", root);
+        Transform* spine = Make("Spine", hips);
+        Transform* first = Make("Twin", root);
+        Transform* second = Make("Twin", root);
+        dynamic_array<animation::TransformPath> paths(kMemTempAlloc);
+        animation::CollectTransformPaths(*root, CRC32::kInitial, paths, nullptr, animation::kLookupBySkeletonID);
+        const struct
+        {
+            Transform* transform;
+            uint32_t hash;
+        } expected[] = {{root, 0u},
+                        {panel, Hash("Panel")},
+                        {hips, Hash("Hips")},
+                        {spine, Hash("Hips/Spine")},
+                        {first, Hash("Twin")},
+                        {second, Hash("Twin")}};
+        ASSERT_EQ(paths.size(), std::size(expected));
+        for (size_t i = 0; i < paths.size(); ++i)
+        {
+            EXPECT_EQ(paths[i].transform, expected[i].transform) << i;
+            EXPECT_EQ(paths[i].pathHash, expected[i].hash) << i;
+            EXPECT_EQ(paths[i].skeletonNode, -1) << i;
+        }
+        AnimationClip* clip = Produce<AnimationClip>("Twins");
+        clip->AppendPositionCurve(HeldCurve(Vector3f(1, 2, 3)), "Twin");
+        clip->BuildMuscleClip();
+        const AnimationClip* clips[] = {clip};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        AnimatorBindings* bindings = animation::CreateAnimationSetBindings(*set, *root, nullptr, false, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->transformCount, 1u);
+        EXPECT_EQ(bindings->transforms[0].targetObject, first);
+        animation::DestroyAnimationSetBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+        for (Transform* t : {spine, hips, first, second})
+            Destroy(t);
+    }
+
+    // With the constant-clip optimisation, constant transform curves after the last one that
+    // differs from its object's value are cut; when all are, the value layout loses them too.
+    TEST_F(AnimatorFixture, ConstantCurvesEqualToTheirTargetsAreCut)
+    {
+        Transform* side = Make("Side", root);
+        AnimationClip* mixed = Produce<AnimationClip>("Mixed");
+        AnimationCurveVec3 moving;
+        moving.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 0, 0)));
+        moving.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(2, 0, 0)));
+        mixed->AppendPositionCurve(moving, "Panel");
+        mixed->AppendScaleCurve(HeldCurve(Vector3f(1, 1, 1)), "Panel");
+        mixed->AppendPositionCurve(HeldCurve(Vector3f(0, 3, 0)), "Side");
+        mixed->BuildMuscleClip();
+        const AnimationClip* clips[] = {mixed};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->transformBindingCount, 3u);
+        ASSERT_EQ(set->animatedTransformCount, 1u);
+        const uint32_t entries = set->animationSet->valueConstant->m_Count;
+        struct Case
+        {
+            const char* name;
+            bool constantClip;
+            Vector3f side, panelScale;
+            uint32_t kept;
+            bool dropped;
+            uint32_t layout;
+        } cases[] = {
+            {"without the optimisation", false, Vector3f(0, 3, 0), Vector3f(1, 1, 1), 3, false, entries},
+            {"all equal", true, Vector3f(0, 3, 0), Vector3f(1, 1, 1), 1, true, entries - 2},
+            {"the first differs", true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 2, false, entries},
+            {"the last differs", true, Vector3f(0, 3, 0), Vector3f(2, 2, 2), 3, false, entries},
+            {"within 1e-5", true, Vector3f(0, 3.000005f, 0), Vector3f(1, 1, 1), 1, true, entries - 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            side->SetLocalPosition(c.side);
+            panel->SetLocalScale(c.panelScale);
+            AnimatorBindings* bindings =
+                animation::CreateAnimationSetBindings(*set, *root, nullptr, c.constantClip, heap);
+            ASSERT_NE(bindings, nullptr);
+            EXPECT_EQ(bindings->transformCount, c.kept);
+            EXPECT_EQ(bindings->constantCurvesDropped, c.dropped);
+            EXPECT_EQ(bindings->valueSet->valueLayout->m_Count, c.layout);
+            ValueArray* values = ValueArray::CreateFromConstant(bindings->valueSet->valueLayout, heap);
+            ValueArrayCopy(*bindings->defaults, *values);
+            // What is still written holds the clip's constants.
+            WriteAnimatorTransformValues(*bindings, *values, 0, nullptr);
+            if (c.kept >= 2)
+                EXPECT_EQ(side->GetLocalPosition(), Vector3f(0, 3, 0));
+            else
+                EXPECT_EQ(side->GetLocalPosition(), c.side);
+            DestroyValueArray(values, heap);
+            animation::DestroyAnimationSetBindings(bindings, heap);
+        }
+        animation::FreeAnimationSetBindings(set, heap);
+        panel->SetLocalScale(Vector3f(1, 1, 1));
+        Destroy(side);
+    }
+
+    // The animator passes its flag on: with it, a constant curve equal to the target's value
+    // is never written, so what a script sets stays; without it, every frame writes it back.
+    TEST_F(AnimatorFixture, TheConstantClipFlagLeavesConstantTargetsAlone)
+    {
+        AnimationClip* held = Produce<AnimationClip>("Held");
+        held->AppendPositionCurve(HeldCurve(Vector3f(0, 4, 0)), "Panel");
+        held->GetSettings().m_LoopTime = true;
+        held->BuildMuscleClip();
+        AnimatorController* still = MakeController(held, held);
+        for (bool allow : {true, false})
+        {
+            SCOPED_TRACE(allow ? "allowed" : "not allowed");
+            panel->SetLocalPosition(Vector3f(0, 4, 0));
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAllowConstantClipSamplingOptimization(allow);
+            animator->SetRuntimeAnimatorController(still);
+            Frame(1.0f / 30);
+            ASSERT_NE(animator->GetBindings(), nullptr);
+            EXPECT_EQ(animator->GetBindings()->transformCount, allow ? 0u : 1u);
+            EXPECT_EQ(animator->GetBindings()->constantCurvesDropped, allow);
+            panel->SetLocalPosition(Vector3f(5, 0, 0));
+            Frame(1.0f / 30);
+            // Written back, it holds the clip's constant.
+            EXPECT_EQ(panel->GetLocalPosition(), allow ? Vector3f(5, 0, 0) : Vector3f(0, 4, 0));
+            Object::DestroyAndFree(animator);
+        }
+        panel->SetLocalPosition(Vector3f(0, 0, 0));
+    }
+
+    // A small generic rig: Arm at (1, 0, 0) below the root, Hand at (2, 0, 0) below the arm, and
+    // Leg beside the arm; a hierarchy stripped of its transforms keeps Hand as the root's child.
+    class FlatAnimatorFixture : public AnimatorFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            AnimatorFixture::SetUp();
+            rig = Produce<Avatar>("Rig");
+            HumanDescription& d = rig->GetHumanDescription();
+            d.m_Skeleton = {
+                avatar_test::HumanoidBone("Rig", "", 0, 0, 0), avatar_test::HumanoidBone("Arm", "Rig", 1, 0, 0),
+                avatar_test::HumanoidBone("Hand", "Arm", 2, 0, 0), avatar_test::HumanoidBone("Leg", "Rig", 0, -1, 0)};
+            rig->BuildConstant();
+            ASSERT_TRUE(rig->HasAvatarConstant());
+            ASSERT_FALSE(rig->IsHuman());
+            flat = Make("Flat");
+            hand = Make("Hand", flat);
+            leg = Make("Leg", flat);
+            stray = Make("Stray", flat);
+        }
+        void TearDown() override
+        {
+            for (Transform* t : {stray, leg, hand, flat})
+                if (t != nullptr)
+                    Destroy(t);
+            AnimatorFixture::TearDown();
+        }
+        Avatar* rig = nullptr;
+        Transform* flat = nullptr;
+        Transform* hand = nullptr;
+        Transform* leg = nullptr;
+        Transform* stray = nullptr;
+    };
+
+    // Without transforms the root's children that name an avatar node are exposed; the scale
+    // mask follows scale curves down the skeleton; a destroyed exposed transform is forgotten.
+    TEST_F(FlatAnimatorFixture, AvatarBindingsExposeTheRootsNamedChildren)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        const animation::AvatarConstant* constant = rig->GetAvatarConstant();
+        animation::AvatarBindings* avatarBindings = animation::CreateAvatarBindings(*flat, constant, heap);
+        ASSERT_NE(avatarBindings, nullptr);
+        EXPECT_EQ(avatarBindings->nodeCount, 0u);
+        EXPECT_EQ(avatarBindings->pose, nullptr);
+        EXPECT_EQ(avatarBindings->rootObjectID, 0);
+        ASSERT_EQ(avatarBindings->exposedCount, 2u);
+        EXPECT_EQ(avatarBindings->exposedTransforms[0].transform, hand);
+        EXPECT_EQ(avatarBindings->exposedTransforms[0].skeletonNode, 2);
+        EXPECT_EQ(avatarBindings->exposedTransforms[0].drivingNode, 2);
+        EXPECT_EQ(avatarBindings->exposedTransforms[1].transform, leg);
+
+        struct Case
+        {
+            const char* scaled;
+            uint8_t hand, leg;
+        } cases[] = {{"Arm", 1, 0}, {"Arm/Hand", 1, 0}, {"Leg", 0, 1}, {"", 1, 1}, {"Elsewhere", 0, 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.scaled);
+            AnimationClip* clip = Produce<AnimationClip>("Scaled");
+            AnimationCurveVec3 growing;
+            growing.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(1, 1, 1)));
+            growing.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(2, 2, 2)));
+            clip->AppendScaleCurve(growing, c.scaled);
+            clip->BuildMuscleClip();
+            const AnimationClip* clips[] = {clip};
+            animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+            AnimatorBindings* bindings = animation::CreateAnimationSetBindingsWithoutHierarchy(
+                *set, *flat, constant, *avatarBindings, true, heap);
+            ASSERT_NE(bindings, nullptr);
+            EXPECT_EQ(bindings->transformCount, 0u);
+            ASSERT_EQ(bindings->exposedCount, 2u);
+            EXPECT_EQ(bindings->exposedScaleMask[0], c.hand);
+            EXPECT_EQ(bindings->exposedScaleMask[1], c.leg);
+            EXPECT_EQ(bindings->rootScale, std::strcmp(c.scaled, "") == 0 ? 0 : -1);
+            animation::DestroyAnimationSetBindings(bindings, heap);
+            animation::FreeAnimationSetBindings(set, heap);
+        }
+        Destroy(leg);
+        leg = nullptr;
+        EXPECT_EQ(avatarBindings->exposedTransforms[1].transform, nullptr);
+        EXPECT_EQ(avatarBindings->exposedTransforms[0].transform, hand);
+        animation::DestroyAvatarBindings(avatarBindings, heap);
+    }
+
+    // An animator without a transform hierarchy poses its avatar's skeleton from its curves and
+    // moves the exposed transforms after their nodes: the arm's turn carries the hand, though
+    // no transform named Arm exists; the other children stay where they are.
+    TEST_F(FlatAnimatorFixture, WithoutAHierarchyTheExposedTransformsFollowTheirNodes)
+    {
+        AnimationClip* swing = Produce<AnimationClip>("Swing");
+        AnimationCurveQuaternion turn;
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
+        swing->AppendRotationCurve(turn, "Arm");
+        swing->GetSettings().m_LoopTime = true;
+        swing->BuildMuscleClip();
+        AnimatorController* swinging = MakeController(swing, swing);
+        stray->SetLocalPosition(Vector3f(7, 7, 7));
+        struct Case
+        {
+            const char* name;
+            bool hierarchy;
+            Vector3f hand;
+        } cases[] = {
+            {"without a hierarchy", false, Vector3f(1, 2, 0)},
+            {"with one (no transform Arm)", true, Vector3f(0, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            hand->SetLocalPosition(Vector3f(0, 0, 0));
+            hand->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+            Animator* animator = AddAnimator(*flat, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetHasTransformHierarchy(c.hierarchy);
+            animator->SetAvatar(rig);
+            animator->SetRuntimeAnimatorController(swinging);
+            Frame(1.0f / 30);
+            ASSERT_TRUE(animator->IsInitialized());
+            const Vector3f p = hand->GetLocalPosition();
+            EXPECT_NEAR(p.x, c.hand.x, 1e-4f);
+            EXPECT_NEAR(p.y, c.hand.y, 1e-4f);
+            EXPECT_NEAR(p.z, c.hand.z, 1e-4f);
+            if (!c.hierarchy)
+                EXPECT_LT(DegreesBetween(hand->GetLocalRotation(), quarter), 0.1f);
+            EXPECT_EQ(stray->GetLocalPosition(), Vector3f(7, 7, 7));
+            EXPECT_EQ(leg->GetLocalPosition(), c.hierarchy ? Vector3f(0, 0, 0) : Vector3f(0, -1, 0));
+            Object::DestroyAndFree(animator);
+            leg->SetLocalPosition(Vector3f(0, 0, 0));
+        }
+    }
+
+    // Without an avatar skeleton an animator without a hierarchy has nothing to bind.
+    TEST_F(FlatAnimatorFixture, WithoutAHierarchyOrAnAvatarNothingIsBound)
+    {
+        Animator* animator = AddAnimator(*flat, nullptr);
+        animator->SetHasTransformHierarchy(false);
+        animator->SetRuntimeAnimatorController(controller);
+        Frame(1.0f / 30);
+        EXPECT_FALSE(animator->IsInitialized());
+        EXPECT_EQ(animator->GetBindings(), nullptr);
+        Object::DestroyAndFree(animator);
+    }
+
+    // A human avatar with its hierarchy binds its human's bones and the chain above the human's
+    // root, not the rig's other bones; a generic avatar binds none and keeps the identity pose.
+    TEST_F(HumanoidAnimatorFixture, TransformBindingsBindTheHumansBones)
+    {
+        Avatar* tailed = Produce<Avatar>("Tailed");
+        tailed->GetHumanDescription() = avatar_test::StickFigureDescription();
+        tailed->GetHumanDescription().m_Skeleton.push_back(avatar_test::HumanoidBone("Tail", "Pelvis", 0, 0, -0.2f));
+        tailed->BuildConstant();
+        ASSERT_TRUE(tailed->IsHuman());
+        Avatar* generic = Produce<Avatar>("Generic");
+        generic->GetHumanDescription().m_Skeleton = avatar_test::StickFigureDescription().m_Skeleton;
+        generic->BuildConstant();
+        ASSERT_FALSE(generic->IsHuman());
+        Transform* tail = Make("Tail", Bone("Pelvis"));
+        memory::HeapAllocator heap(kMemAnimation);
+        struct Case
+        {
+            const char* name;
+            const Avatar* avatar;
+            uint64_t nodes, bound;
+            bool tailBound;
+        } cases[] = {
+            {"human", tailed, 18, 17, false},
+            {"generic", generic, 17, 0, false},
+            {"no avatar", nullptr, 0, 0, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const animation::AvatarConstant* constant = c.avatar != nullptr ? c.avatar->GetAvatarConstant() : nullptr;
+            animation::AvatarBindings* b = animation::CreateTransformBindings(*figure, constant, heap);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->nodeCount, c.nodes);
+            EXPECT_EQ(b->rootObjectID, figure->GetGameObjectPtr()->GetInstanceID());
+            uint64_t bound = 0;
+            for (uint64_t i = 0; i < b->nodeCount; ++i)
+            {
+                bound += b->nodeTransforms[i] != nullptr;
+                EXPECT_NE(b->nodeTransforms[i], tail) << i;
+            }
+            EXPECT_EQ(bound, c.bound);
+            EXPECT_EQ(b->nodeTransforms != nullptr && b->nodeTransforms[0] == figure, c.bound != 0);
+            EXPECT_EQ(b->pose != nullptr, c.nodes != 0);
+            // The pose is read from the bound transforms; unbound nodes keep the identity.
+            for (uint64_t i = 0; b->pose != nullptr && i < b->nodeCount; ++i)
+                if (b->nodeTransforms[i] == Bone("Pelvis"))
+                    EXPECT_EQ(b->pose->m_X[i].t.y, 1.0f);
+                else if (b->nodeTransforms[i] == nullptr)
+                    EXPECT_EQ(b->pose->m_X[i].t.y, 0.0f);
+            animation::DestroyAvatarBindings(b, heap);
+        }
+        Destroy(tail);
+    }
+
+    // A transform curve on a human bone is evaluated but never written: the human pose drives
+    // the bone (its scale stays), while a transform below it that is no bone takes its curve.
+    TEST_F(HumanoidAnimatorFixture, TransformCurvesOnHumanBonesAreNotWritten)
+    {
+        Transform* hat = Make("Hat", Bone("Skull"));
+        AnimationClip* grow = Produce<AnimationClip>("Grow");
+        AnimationCurveVec3 growing;
+        growing.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(2, 2, 2)));
+        growing.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(3, 3, 3)));
+        grow->AppendScaleCurve(growing, "Pelvis/Back/Ribs/Skull");
+        grow->AppendScaleCurve(growing, "Pelvis/Back/Ribs/Skull/Hat");
+        grow->GetSettings().m_LoopTime = true;
+        grow->BuildMuscleClip();
+        const AnimationClip* clips[] = {grow};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        AnimatorBindings* bindings =
+            animation::CreateAnimationSetBindings(*set, *figure, avatar->GetAvatarConstant(), true, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->transformCount, 2u);
+        std::vector<Object*> targets{bindings->transforms[0].targetObject, bindings->transforms[1].targetObject};
+        EXPECT_NE(std::find(targets.begin(), targets.end(), hat), targets.end());
+        EXPECT_NE(std::find(targets.begin(), targets.end(), nullptr), targets.end());
+        animation::DestroyAnimationSetBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(MakeController(grow, grow));
+        Frame(1.0f / 30);
+        Frame(1.0f / 30);
+        ASSERT_TRUE(animator->IsHuman());
+        EXPECT_EQ(Bone("Skull")->GetLocalScale(), Vector3f(1, 1, 1));
+        EXPECT_GT(hat->GetLocalScale().x, 2.0f);
+        Object::DestroyAndFree(animator);
+        Destroy(hat);
     }
 
 } // namespace animator_tests

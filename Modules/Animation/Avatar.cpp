@@ -392,6 +392,21 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
         animation::CreateAvatarConstant(avatarSkeleton, poseB, poseA, humanConstant, nullptr, -1, xform(), allocator);
     if (constant == nullptr)
         return fail("Out of memory building the avatar");
+    // Each node's own name: what a hierarchy stripped of its transforms keeps of a bone (the
+    // root's child of that name).
+    if (uint32_t* names = NewArray<uint32_t>(allocator, count, 4))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            names[i] = CRC32::Compute(bones[i].m_Name.c_str(), bones[i].m_Name.size());
+        constant->m_SkeletonNameIDArray.Set(names);
+        constant->m_SkeletonNameIDCount = count;
+    }
+    else
+    {
+        animation::DestroyAvatarConstant(constant, allocator);
+        error = "Out of memory building the avatar";
+        return nullptr;
+    }
     return constant;
 }
 

@@ -112,8 +112,8 @@ class Avatar : public NamedObject
     const ravelon::animation::AvatarConstant* GetAvatarConstant() const { return m_Constant; }
     bool HasAvatarConstant() const { return m_Constant != nullptr; }
     bool IsHuman() const;
-    const HumanDescription& GetHumanDescriptionMember() const { return m_HumanDescription; }
-    HumanDescription& GetHumanDescriptionMember() { return m_HumanDescription; }
+    const HumanDescription& GetHumanDescription() const { return m_HumanDescription; }
+    HumanDescription& GetHumanDescription() { return m_HumanDescription; }
     // Rebuilds the constant from the description (tests and the load).
     void BuildConstant();
 

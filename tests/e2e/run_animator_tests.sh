@@ -19,6 +19,7 @@
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
 # them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
 # present before the first scripted one).
+# The bindings bundle's case is described at its end.
 # usage: run_animator_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -246,6 +247,48 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
             "$((cx - 23)) $cy=0 0 0" "$((cx + 23)) $cy=0 0 0" \
             "184 64=$icon" "60 256=255 255 0" "60 $((edge - 3))=255 255 0" "60 $((edge + 3))=0 0 0"
     done
+fi
+
+# The bindings bundle (content/AnimatorBindingsBundle, 240 x 320, 20 pixels a unit, the origin at
+# the screen centre). "Flat" has no transform hierarchy: its avatar's node Arm, which no transform
+# plays, turns by its clip (0 to 90 degrees each second) and the exposed red "Hand" (the root's
+# child named like the node Hand, 2 units out along the arm) follows it on a circle. "Steady" and
+# "Unsteady" hold a green block at its place with a constant curve, the first with the
+# constant-clip optimisation (the curve is cut: it never writes), the second without it; the
+# probe lifts both by 2 in frame 20: the first stays lifted, the second goes back. The humanoid's
+# head bone (red) has a scale curve the human pose overrides: it stays at 1, while the green hat
+# below it, no bone, grows with its own curve.
+BINDINGS=$2/AnimatorBindingsBundle.app
+if run bindings 0 --bundle "$BINDINGS" --home "$WORK/bindings-home" --screen 320x240@1 --frames 40 --frame-stats \
+    --screenshot "28:$WORK/bindings.png"; then
+    expect_line "errors=0"
+    expect_line "[Bindings] frame=40 "
+    expect_line "frame 30: draw calls 2,"
+    bound=$(awk '
+        function d(a, b) { return a > b ? a - b : b - a }
+        /^\[Bindings\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            k = f["frame"] + 0; split(f["hand"], h, ",")
+            if (k > 40) exit
+            if (d(sqrt(h[1] * h[1] + h[2] * h[2]), 2) > 1e-3) print "frame " k ": the hand is at " f["hand"] ", off the circle"
+            # The start-up steps of frames 2 and 3 may not advance the clock; every later one does.
+            if (k > 1 && k < 30 && (h[2] < y || (k > 3 && !(h[2] > y)))) print "frame " k ": the hand did not turn on: " f["hand"]
+            y = h[2]
+            if (d(f["steady"], k >= 20 ? 2 : 0) > 1e-4) print "frame " k ": steady block at " f["steady"]
+            if (d(f["unsteady"], 0) > 1e-4) print "frame " k ": unsteady block at " f["unsteady"]
+            if (d(f["skull"], 1) > 1e-4) print "frame " k ": the head bone is scaled " f["skull"]
+            if (k > 3 && k < 30 && !(f["hat"] > hat)) print "frame " k ": the hat did not grow: " f["hat"]
+            hat = f["hat"]; ++seen
+        }
+        END { if (seen != 40) print "saw " seen " frames" }' "$out")
+    [ -z "$bound" ] || fail "bindings: $bound"
+    # The picture of frame 30: the hand where the log puts it, the lifted steady block and the
+    # unsteady one back at its place (black where the other would be), the head bone unscaled
+    # (black 5 pixels beside its centre, where a head scaled 2.8 times would reach) under the hat.
+    read -r hx hy <<<"$(awk '/^\[Bindings\] frame=30 / { for (i = 2; i <= NF; ++i) if ($i ~ /^hand=/) {
+            split(substr($i, 6), h, ","); printf "%d %d\n", 120 + 20 * (h[1] - 1.5) + 0.5, 160 - 20 * (h[2] + 2.5) + 0.5 } }' "$out")"
+    probe bindings.png "$WORK/bindings.png" "$hx $hy=255 0 0" "70 230=0 255 0" "70 270=0 0 0" "110 270=0 255 0" \
+        "110 230=0 0 0" "170 188=255 0 0" "175 188=0 0 0" "170 193=0 0 0" "170 178=0 255 0"
 fi
 
 finish_cases "all animator cases passed"

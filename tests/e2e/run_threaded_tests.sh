@@ -2,8 +2,8 @@
 # End-to-end tests of the threaded graphics device: each bundle runs once with the device
 # called directly (-force-gfx-direct) and once behind the device client whose render
 # thread "KolviGfxDeviceWorker" replays every call (-force-gfx-mt). The pictures must be
-# byte-identical (animated bundles on every one of 60 frames) and every frame's draw counts
-# the same; the stroke scene's read-back of its render texture must give its line unchanged.
+# byte-identical (animated bundles on every one of 60 frames, in 10 repeated runs) and every
+# frame's draw counts the same; the stroke scene's read-back of its render texture must give its line unchanged.
 # The Metal device (over the GPU layer, which carries out clears and blits) runs the same way.
 # usage: run_threaded_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
@@ -67,12 +67,19 @@ compare stroke StrokeBundle.app 5 --screen 160x90@2
 expect_line "[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
 # Instanced sprites and quads, dynamic batches and batched strips through the render thread.
 compare batched BatchBundle.app 3 --screen 1280x720@1
-# Animated bundles, every frame of 60: the animator's sprite and the panel following its clip
-# (both drawn from geometry jobs the main thread and the render thread schedule under the
-# same fence numbers), a skinned mesh playing its clip, and a trail following its mover.
-EVERY_FRAME=1 compare animator AnimatorBundle.app 60 --screen 160x90@2
-EVERY_FRAME=1 compare skinned SkinnedBundle.app 60 --screen 160x90@2
-EVERY_FRAME=1 compare trail TrailBundle.app 60 --screen 160x90@2
+# Animated bundles, every frame of 60, in THREADED_REPEATS runs each (10 by default, 3 in a
+# sanitizer's short form): the animator's sprite and the panel following its clip (both drawn
+# from geometry jobs the main thread and the render thread schedule under the same fence
+# numbers), a skinned mesh playing its clip, and a trail following its mover. A fault that
+# shows in some runs only (a race between the two threads) must not hide behind a lucky run.
+[ "${E2E_SHORT_SOAKS:-0}" = 1 ] && repeats=3 || repeats=10
+for run in $(seq 1 "${THREADED_REPEATS:-$repeats}"); do
+    EVERY_FRAME=1 compare "animator-$run" AnimatorBundle.app 60 --screen 160x90@2
+    EVERY_FRAME=1 compare "skinned-$run" SkinnedBundle.app 60 --screen 160x90@2
+    EVERY_FRAME=1 compare "trail-$run" TrailBundle.app 60 --screen 160x90@2
+    # Each run's pictures are compared at once; the logs stay.
+    rm -f "$WORK"/animator-"$run"-*.png "$WORK"/skinned-"$run"-*.png "$WORK"/trail-"$run"-*.png
+done
 # The Metal device records the same frames on its render thread as when called directly.
 compare two-quads-metal QuadsBundle.app 3 --screen 160x90@2 -force-metal
 
