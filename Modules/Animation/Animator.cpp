@@ -71,6 +71,7 @@ void Animator::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     const Kolvi::Type* type = TypeOf<Animator>();
     handler.RegisterMessageCallback(type, kDidModifyAnimatorController, &Animator::OnDidModifyController);
+    handler.RegisterMessageCallback(type, kDidModifyAvatar, &Animator::OnDidModifyAvatar);
     handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
@@ -447,8 +448,11 @@ void Animator::WriteBackDefaults()
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
     m_WritingBack = true;
     WriteAnimatorPropertyValues(*m_Bindings, *m_Bindings->defaults);
-    if (WriteAnimatorTransformValues(*m_Bindings, *m_Bindings->defaults, 0, m_ApplyRootMotion ? root : nullptr) &&
-        root != nullptr)
+    // Without a hierarchy the exposed transforms go back to the avatar's default pose.
+    const bool changed = m_HasTransformHierarchy ? WriteAnimatorTransformValues(*m_Bindings, *m_Bindings->defaults, 0,
+                                                                                m_ApplyRootMotion ? root : nullptr)
+                                                 : WriteExposedTransforms(*m_Bindings->defaults, 0);
+    if (changed && root != nullptr)
         root->QueueHierarchyForDispatch();
     m_WritingBack = false;
 }
@@ -509,6 +513,7 @@ void Animator::Unbind()
     ravelon::skeleton::DestroySkeletonPose(m_ExposedGlobal, m_Allocator);
     m_ExposedGlobal = nullptr;
     m_BoundAvatarConstant = nullptr;
+    m_AvatarUser.Clear();
     m_BoundRoot = nullptr;
     ravelon::animation::DestroyEvaluationOutput(m_Output, m_Allocator);
     m_Output = nullptr;
@@ -556,7 +561,7 @@ bool Animator::BindAnimationData()
     if (m_Set == nullptr || m_Set->animationSet == nullptr || m_Set->animationSet->valueConstant == nullptr)
         return false;
 
-    const Avatar* avatar = GetAvatar();
+    Avatar* avatar = GetAvatar();
     const ravelon::animation::AvatarConstant* avatarConstant =
         avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
     const ravelon::skeleton::Skeleton* avatarSkeleton =
@@ -590,6 +595,7 @@ bool Animator::BindAnimationData()
         return false;
     }
     m_BoundAvatarConstant = avatarConstant;
+    m_AvatarUser.SetTarget(avatar != nullptr ? &avatar->GetUserList() : nullptr);
     const ravelon::ValueArrayConstant* layout = m_Bindings->valueSet->valueLayout;
     // A humanoid avatar's bones are driven from the human pose the playables blend.
     if (avatar != nullptr && avatar->IsHuman())
@@ -972,6 +978,13 @@ void Animator::OnDidModifyController(void* receiver, int32_t, MessageData&)
     Animator* animator = static_cast<Animator*>(receiver);
     animator->ClearBindings();
     animator->DestroyControllerPlayable();
+}
+
+void Animator::OnDidModifyAvatar(void* receiver, int32_t, MessageData&)
+{
+    Animator* animator = static_cast<Animator*>(receiver);
+    if (animator->m_Initialized)
+        animator->Rebind();
 }
 
 void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)

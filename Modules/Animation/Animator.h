@@ -280,6 +280,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void UpdatePauseState();
     static void OnRendererEvent(void* userData, Object* sender, int kind);
     static void OnDidModifyController(void* receiver, int32_t messageID, MessageData& data);
+    static void OnDidModifyAvatar(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidAddComponent(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidChangeMotionEvents(void* receiver, int32_t messageID, MessageData& data);
@@ -346,6 +347,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Linked to the controller's users while the controller playable plays it: a controller
     // that changes or goes tells the animator ("OnDidModifyAnimatorController").
     UserListNode m_ControllerUser{this};
+    // Linked to the avatar's users while bound: an avatar whose constant is built anew tells the
+    // animator ("OnDidModifyAvatar"), which binds again.
+    UserListNode m_AvatarUser{this};
     // Linked to the users of every clip the bound playables play while bound: a clip that
     // changes, goes or gets other events tells the animator.
     UserList m_ClipUsers{this};

@@ -1812,6 +1812,17 @@ namespace animator_tests
                 EXPECT_LT(DegreesBetween(hand->GetLocalRotation(), quarter), 0.1f);
             EXPECT_EQ(stray->GetLocalPosition(), Vector3f(7, 7, 7));
             EXPECT_EQ(leg->GetLocalPosition(), c.hierarchy ? Vector3f(0, 0, 0) : Vector3f(0, -1, 0));
+            if (!c.hierarchy)
+            {
+                // An avatar built anew tells its animators, which bind to its new constant.
+                rig->GetHumanDescription().m_Skeleton[2].m_Position = Vector3f(3, 0, 0);
+                rig->BuildConstant();
+                Frame(1.0f / 30);
+                EXPECT_TRUE(animator->IsInitialized());
+                EXPECT_NEAR(hand->GetLocalPosition().y, 3.0f, 1e-4f);
+                rig->GetHumanDescription().m_Skeleton[2].m_Position = Vector3f(2, 0, 0);
+                rig->BuildConstant();
+            }
             Object::DestroyAndFree(animator);
             leg->SetLocalPosition(Vector3f(0, 0, 0));
         }

@@ -442,8 +442,11 @@ void Avatar::ReleaseConstant()
     m_Constant = nullptr;
 }
 
+MessageIdentifier kDidModifyAvatar("OnDidModifyAvatar");
+
 void Avatar::BuildConstant()
 {
+    const bool rebuilt = m_Constant != nullptr;
     ReleaseConstant();
     if (m_HumanDescription.m_Skeleton.empty())
         return;
@@ -454,6 +457,8 @@ void Avatar::BuildConstant()
         const core::string message = Format("Avatar '%s': %s", GetName(), error.c_str());
         ErrorStringObject(message.c_str(), GetInstanceID());
     }
+    if (rebuilt)
+        m_UserList.SendMessage(kDidModifyAvatar);
 }
 
 void Avatar::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -13,7 +13,9 @@
 // Main thread only; animators read the constant in place (it never changes after load).
 
 #include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Core/Containers/String.h"
@@ -98,6 +100,10 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
 // The human bone index (0..54) of a human bone name, or -1.
 int32_t FindHumanBoneIndex(const char* name);
 
+// Sent to the animators that use an avatar when its constant is built anew: what they bound
+// points into the old one.
+extern MessageIdentifier kDidModifyAvatar;
+
 class Avatar : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Avatar, NamedObject)
@@ -114,8 +120,10 @@ class Avatar : public NamedObject
     bool IsHuman() const;
     const HumanDescription& GetHumanDescription() const { return m_HumanDescription; }
     HumanDescription& GetHumanDescription() { return m_HumanDescription; }
-    // Rebuilds the constant from the description (tests and the load).
+    // Rebuilds the constant from the description (tests and the load); the users of an avatar
+    // that had one hear "OnDidModifyAvatar".
     void BuildConstant();
+    UserList& GetUserList() { return m_UserList; }
 
   protected:
     ~Avatar() override;
@@ -126,6 +134,7 @@ class Avatar : public NamedObject
     HumanDescription m_HumanDescription;
     ravelon::memory::TrackingHeapAllocator m_Allocator;
     ravelon::animation::AvatarConstant* m_Constant = nullptr;
+    UserList m_UserList{this};
 };
 
 void RegisterClass_Avatar();
