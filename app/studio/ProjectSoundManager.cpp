@@ -248,6 +248,8 @@ namespace Studio
     {
         DropClip();
         s_Sound.name.clear();
+        if (WaveformImage::instance)
+            WaveformImage::instance->ClearWaveform();
         SetLabels("");
         ShowSoundControls(false);
     }

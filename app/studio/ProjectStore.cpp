@@ -153,22 +153,6 @@ namespace Studio
             return mark;
         }
 
-        // The words a panel shows, its texts in child order joined by " | ", for the log line
-        // that says what the user was asked.
-        std::string PanelWords(const Ref<KolviEngine::GameObject>& panel)
-        {
-            std::string words;
-            if (!panel)
-                return words;
-            Ref<xk::Array<Ref<KolviEngine::UI::Text>>> texts =
-                panel->GetComponentsInChildren<KolviEngine::UI::Text>(true);
-            const int32_t count = texts ? texts->get_Length() : 0;
-            for (int32_t i = 0; i < count; ++i)
-                if (Ref<KolviEngine::UI::Text> text = texts->at_unchecked(i))
-                    words += (words.empty() ? "" : " | ") + Utf8(text->get_text());
-            return words;
-        }
-
         bool OnWantsToQuit()
         {
             if (ProjectStore::quitAllowed)

@@ -4,6 +4,7 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
 #include "textmesh/GLR_Text.h"
+#include "ui/Text.h"
 #include "xk/string.h"
 
 #include <vector>
@@ -42,6 +43,20 @@ namespace Studio
             return;
         if (xk::Ref<Zavazozizu::GLR_Text> label = go->GetComponent<Zavazozizu::GLR_Text>())
             label->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
+    }
+
+    std::string PanelWords(const xk::Ref<KolviEngine::GameObject>& panel)
+    {
+        std::string words;
+        if (!panel)
+            return words;
+        xk::Ref<xk::Array<xk::Ref<KolviEngine::UI::Text>>> texts =
+            panel->GetComponentsInChildren<KolviEngine::UI::Text>(true);
+        const int32_t count = texts ? texts->get_Length() : 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (xk::Ref<KolviEngine::UI::Text> text = texts->at_unchecked(i))
+                words += (words.empty() ? "" : " | ") + Utf8(text->get_text());
+        return words;
     }
 
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word)

@@ -27,4 +27,7 @@ namespace Studio
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word);
     // The text of the label (a text-package text) on `go`; nothing when it has none.
     void SetLabelText(const xk::Ref<KolviEngine::GameObject>& go, const std::string& text);
+    // The words a panel shows, its interface texts in child order joined by " | ", for the log
+    // line that says what the user was told or asked; empty for a missing panel.
+    std::string PanelWords(const xk::Ref<KolviEngine::GameObject>& panel);
 } // namespace Studio

@@ -1030,7 +1030,7 @@ namespace Studio
         currentStroke->SetSortingOrder(strokeCount);
         currentStroke->SetMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
         // Only a tool with the colour word in its name draws in colour; the eraser draws white.
-        const bool coloured = !currentTool || NameHas(currentTool->get_gameObject(), kFirstToolName);
+        const bool coloured = !currentTool || NameHas(currentTool->get_gameObject(), kColourWord);
         const Color colour = coloured ? currentColour : Color(1, 1, 1, 1);
         currentStroke->SetColor(colour);
         const float width = brushSizePicker ? brushSizePicker->width : strokeWidth;
@@ -1130,7 +1130,7 @@ namespace Studio
             return;
         }
         if (s_Session->editor.isPlaying() || playLoopRunning || !drawingEnabled || suspended || !currentTool ||
-            !(NameHas(currentTool->get_gameObject(), kFirstToolName) ||
+            !(NameHas(currentTool->get_gameObject(), kColourWord) ||
               NameHas(currentTool->get_gameObject(), kSecondToolName)))
             return;
         // A touch on a button, panel or overlay over the canvas is theirs, not a stroke.

@@ -7,8 +7,10 @@
 // chosen; PressDimmer halves a graphic's opacity while it is pressed; ToolOption is the option
 // buttons' behaviour, handing itself to the tool selector when clicked.
 //
-// The tool kinds are recognised by name: kFirstToolName and kSecondToolName (the eraser, which
-// draws white and has no options of its own). Main thread only.
+// The tool kinds are recognised by name: kFirstToolName (the plain brush) and kSecondToolName
+// (the eraser, which draws white and has no options of its own). Which tools draw, and in
+// colour, is a wider test by the drawing words below: the dripping brush draws in colour but
+// is of neither kind, so it keeps its own icon when selected. Main thread only.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Sprite.h"
@@ -28,8 +30,11 @@ namespace Studio
 {
     using xk::Ref;
 
-    inline constexpr const char* kFirstToolName = "Brush";
+    inline constexpr const char* kFirstToolName = "ToolBrush";
     inline constexpr const char* kSecondToolName = "Eraser";
+    // A tool draws when its name holds the colour word or kSecondToolName; only the colour
+    // word's tools (every brush) draw in the current colour.
+    inline constexpr const char* kColourWord = "Brush";
 
     class ToolButton : public KolviEngine::MonoBehaviour
     {

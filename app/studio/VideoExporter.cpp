@@ -13,6 +13,7 @@
 #include "FileDialogs.h"
 #include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
+#include "StudioLog.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
 #include "Tweening.h"
@@ -96,11 +97,6 @@ namespace Studio
     namespace
     {
         constexpr int kExportSampleRate = 48000;
-
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
 
         void Warn(const std::string& text)
         {
@@ -235,7 +231,7 @@ namespace Studio
     xk::Iterator VideoExporter::NoticeRoutine()
     {
         Show(notice, true);
-        Log("[Export] notice shown");
+        Log("[Export] notice shown: " + PanelWords(notice));
         co_yield xk::New<KolviEngine::WaitForSeconds>(3.0f);
         Show(notice, false);
         Log("[Export] notice hidden");
@@ -252,7 +248,7 @@ namespace Studio
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
         Show(delayedPanel, true);
-        Log("[Export] delayed panel shown");
+        Log("[Export] delayed panel shown: " + PanelWords(delayedPanel));
     }
 
     void VideoExporter::LogNotice()

@@ -25,6 +25,7 @@ XK_BEGIN_CLASS(Studio::WaveformImage, "Assembly-CSharp.dll", "", "WaveformImage"
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(MakeWaveform, xk::MA_Public)
+    XK_METHOD(ClearWaveform, xk::MA_Public)
     XK_METHOD(ResetImage, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
@@ -48,6 +49,8 @@ namespace Studio
             return;
         }
         instance = this;
+        if (targetImage && !texture)
+            targetImage->set_enabled(false);
     }
 
     void WaveformImage::OnDestroy()
@@ -89,10 +92,26 @@ namespace Studio
             KolviEngine::Sprite::Create(made, KolviEngine::Rect(0, 0, float(waveWidth), float(waveHeight)),
                                         KolviEngine::Vector2(0.5f, 0.5f), 100.0f);
         if (targetImage)
+        {
             targetImage->set_overrideSprite(sprite);
+            targetImage->set_enabled(true);
+        }
         clipLength = clip->get_length();
         const std::string line = "[Sound] waveform " + std::to_string(waveWidth) + "x" + std::to_string(waveHeight);
         KolviEngine::Debug::Log(xk::NewStringUtf8(line.c_str(), line.size()));
+    }
+
+    void WaveformImage::ClearWaveform()
+    {
+        if (targetImage)
+        {
+            targetImage->set_overrideSprite(nullptr);
+            targetImage->set_enabled(false);
+        }
+        if (texture)
+            KolviEngine::Object::Destroy(texture);
+        texture = nullptr;
+        clipLength = 0;
     }
 
     void WaveformImage::ResetImage()

@@ -2,7 +2,8 @@
 // WaveformImage: the project sound's amplitude as a bar picture in a UI image (the sound
 // panel shows it after each import). The picture is studio::RenderWaveform's: the loudest
 // channel of the whole sound, one column a step, in `waveColor` over `backgroundColor`.
-// Main thread only.
+// `targetImage` draws only while it holds a waveform: without one an image draws a plain
+// white box. Main thread only.
 
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/Color.h"
@@ -33,6 +34,8 @@ namespace Studio
 
         // Draws `clip` into a new texture and sprite shown by `targetImage`.
         void MakeWaveform(Ref<KolviEngine::AudioClip> clip);
+        // The project has no sound: the picture goes and `targetImage` stops drawing.
+        void ClearWaveform();
         Ref<KolviEngine::Texture2D> RenderWaveform(Ref<KolviEngine::AudioClip> clip, int32_t width, int32_t height,
                                                    KolviEngine::Color colour);
         // The image's right edge back at its anchor, its top kept.

@@ -254,10 +254,13 @@ quit
 SCRIPT
 if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
     probe panels-resolution "$WORK/panels-resolution.png" "1250 540=102 51 102" "895 540=216 216 216"
-    probe panels-notice "$WORK/panels-notice.png" "1150 740=51 153 255"
-    probe panels-before-delayed "$WORK/panels-before-delayed.png" "800 340=$WHITE"
-    probe panels-delayed "$WORK/panels-delayed.png" "800 340=255 153 255"
-    probe panels-delayed-hidden "$WORK/panels-delayed-hidden.png" "800 340=$WHITE"
+    # Each panel's colour beside its words (the notice's above them, the delayed panel's over them).
+    probe panels-notice "$WORK/panels-notice.png" "1150 714=51 153 255"
+    probe panels-before-delayed "$WORK/panels-before-delayed.png" "800 310=$WHITE"
+    probe panels-delayed "$WORK/panels-delayed.png" "800 310=255 153 255"
+    probe panels-delayed-hidden "$WORK/panels-delayed-hidden.png" "800 310=$WHITE"
+    expect_line "[Export] notice shown: The video export needs a moment"
+    expect_line "[Export] delayed panel shown: Still working on the video"
     # The canvas at its own size again: its corners where they were before the export.
     probe panels-restored "$WORK/panels-restored.png" "322 182=$WHITE" "1597 897=$WHITE"
     expect_order "[Export] resolution panel hidden" "[Export] notice shown" "[Export] notice hidden" \

@@ -100,6 +100,9 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     centre=$("$PNG_PROBE" "$WORK/01-blank.png" 960 540 2>&1 | tail -1)
     [ "$centre" = "960,540=255 255 255 255" ] || fail "blank: the centre is $centre, expected opaque white"
     probe marked "$WORK/01-blank.png" "80 240=$MARKED_RED"
+    # A project without a sound shows no waveform: the screen's background where it would stand,
+    # right of the strip (an image without a picture drew a white box there).
+    probe no-waveform "$WORK/01-blank.png" "1700 1035=89 89 97" "1900 1035=89 89 97"
     probe stroke1 "$WORK/02-stroke1.png" "800 425=$RED" "800 700=$WHITE" "960 540=$WHITE"
     # The new frame is blank where stroke 2 goes; stroke 1 shows only as the previous frame's onion
     # skin (its colour at 80 of 255 over white).
@@ -317,10 +320,11 @@ screenshot $WORK/tools-erased.png
 wait 1
 tap-object SelectToolDripBrush
 wait log "[Studio] tool SelectToolDripBrush"
+check-controls
 down 1 400 250
 move 1 1200 250 over 40
 up 1
-wait log "[Studio] stroke 3 ended"
+wait log "[Studio] stroke 3 ended" max 300
 tap-object ToggleGroup
 wait log "[Studio] tool group hidden"
 tap-object SelectSize1
@@ -347,6 +351,10 @@ if run tools 0 --bundle "$APP" --home "$WORK/home-tools" --screen 1920x1080@1 --
     # 40 frames of a thirtieth of a second: at most one drip a quarter second.
     drips=$(grep -c '\[Studio\] drip at' "$out")
     [ "$drips" -ge 1 ] && [ "$drips" -le 6 ] || fail "$drips drips in 1.3 s"
+    # Selected, the dripping brush keeps its own icon (it is not of the plain brush's kind), and
+    # the brush it left shows its released one.
+    expect_line "control UI Canvas/Tool Panel/SelectToolDripBrush: sprite Icon water_drop 110x60 at"
+    expect_line "control UI Canvas/Tool Panel/SelectToolBrush: sprite Icon brush 110x60 at"
     # The tap on the hidden row chose nothing.
     expect_count "[Studio] brush size 1 width" 1
     # Leaving the eraser brings the option chosen before it back.
