@@ -69,7 +69,7 @@ namespace
         bool ready = false, told = false, playing = false, loop = true;
     };
 
-    struct Recorder final : iphone::VideoPlayerDelegate
+    struct VideoRecorder final : iphone::VideoPlayerDelegate
     {
         void onPlayerReady() override { events.push_back("ready"); }
         void onPlayerDidFinishPlayingVideo() override { events.push_back("end"); }
@@ -102,7 +102,7 @@ namespace
         }
 
         FakePlayback playback;
-        Recorder recorder;
+        VideoRecorder recorder;
         std::vector<std::string> urls;
         std::vector<Video::VideoPlayback*> released;
         bool refuse = false;
