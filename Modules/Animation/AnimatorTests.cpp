@@ -18,7 +18,9 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Lighting/LightAnimationBinding.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -1766,6 +1768,49 @@ namespace animator_tests
         EXPECT_EQ(avatarBindings->exposedTransforms[1].transform, nullptr);
         EXPECT_EQ(avatarBindings->exposedTransforms[0].transform, hand);
         animation::DestroyAvatarBindings(avatarBindings, heap);
+    }
+
+    // Without a hierarchy a property curve reaches the exposed transform of the skeleton node its
+    // path names; a path that names no node stays unbound, though a child of that name exists. A
+    // skinned mesh whose mesh's root bone is a node is exposed and follows that node.
+    TEST_F(FlatAnimatorFixture, WithoutAHierarchyCurvesBindThroughTheSkeleton)
+    {
+        RegisterSkinnedMeshRendererClass();
+        Transform* skin = Make("Skin", flat);
+        SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(
+            GameObjectUtility::AddComponent(*skin->GetGameObjectPtr(), TypeOf<SkinnedMeshRenderer>()));
+        ASSERT_NE(renderer, nullptr);
+        Mesh* mesh = Produce<Mesh>("Skinned");
+        mesh->SetRootBoneNameHash(Hash("Arm"));
+        renderer->SetMesh(mesh->GetInstanceID());
+        AnimationClip* blink = Produce<AnimationClip>("Blink");
+        for (const char* path : {"Arm/Hand", "Hand"})
+            blink->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), path, TypeOf<GameObject>(), "m_IsActive",
+                                    nullptr);
+        blink->BuildMuscleClip();
+        const AnimationClip* clips[] = {blink};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        const animation::AvatarConstant* constant = rig->GetAvatarConstant();
+        animation::AvatarBindings* avatarBindings = animation::CreateAvatarBindings(*flat, constant, heap);
+        ASSERT_NE(avatarBindings, nullptr);
+        ASSERT_EQ(avatarBindings->exposedCount, 3u);
+        EXPECT_EQ(avatarBindings->exposedTransforms[2].transform, skin);
+        EXPECT_EQ(avatarBindings->exposedTransforms[2].skeletonNode, -1);
+        EXPECT_EQ(avatarBindings->exposedTransforms[2].drivingNode, 1);
+        AnimatorBindings* bindings =
+            animation::CreateAnimationSetBindingsWithoutHierarchy(*set, *flat, constant, *avatarBindings, true, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->floatCount, 2u);
+        std::vector<Object*> targets{bindings->floats[0].targetObject, bindings->floats[1].targetObject};
+        std::sort(targets.begin(), targets.end());
+        std::vector<Object*> expected{nullptr, hand->GetGameObjectPtr()};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(targets, expected);
+        animation::DestroyAnimationSetBindings(bindings, heap);
+        animation::DestroyAvatarBindings(avatarBindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+        Destroy(skin);
     }
 
     // An animator without a transform hierarchy poses its avatar's skeleton from its curves and
