@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -746,7 +747,8 @@ void InstallGLESDeviceHooks()
     GraphicsCapsGLESPlatformSeams& caps = GetGraphicsCapsGLESPlatformSeams();
     caps.deviceGeneration = [] { return 0; };
     caps.estimateGraphicsMemoryMB = [] { return iphone::EstimateGraphicsMemoryMB(); };
-    caps.activeColorGamut = [] { return 0; };
+    caps.activeColorGamut = [] { return GetActiveColorGamut(); };
     caps.isColorGamutSupported = &IsColorGamutSupported;
+    GetGraphicsHelperSeams().isColorGamutSupported = &IsColorGamutSupported;
     RegisterGfxDeviceGLES();
 }

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -488,8 +490,8 @@ void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenR
         const hk::Screen* screen = hk::Screen::Main();
         return screen != nullptr ? screen->maximumFramesPerSecond() : 0;
     };
-    // The host's screens show the standard gamut only.
-    p.activeColorGamut = [] { return 0; };
+    p.activeColorGamut = [] { return GetActiveColorGamut(); };
+    GetGraphicsHelperSeams().isColorGamutSupported = &IsColorGamutSupported;
     p.estimateGraphicsMemoryMB = [] { return float(iphone::EstimateGraphicsMemoryMB()); };
     p.mainDisplayReadbackHelper = []
     {

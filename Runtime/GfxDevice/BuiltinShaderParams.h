@@ -45,6 +45,7 @@ enum BuiltinShaderVectorParam : int32_t
     kShaderVecCameraWorldClipPlanes0 = 90,
     kShaderVecSpecCube0HDR = 100, // then BoxMax, BoxMin, ProbePosition
     kShaderVecSpecCube1HDR = 104, // the same four of the second probe
+    kShaderVecProbeVolumeMin = 111, // then SizeInv, Params
     kShaderVecStereoEyeIndex = 114,
     kShaderVecLightIndices0 = 116,
     kShaderVecHalfStereoSeparation = 120,
@@ -80,6 +81,7 @@ enum BuiltinShaderTexParam : int32_t
     kShaderTexBlack = 1,
     kShaderTexSpecCube0 = 23,
     kShaderTexSpecCube1 = 24,
+    kShaderTexProbeVolumeSH = 25,
     kShaderTexCount = 26,
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -34,7 +35,8 @@ GraphicsHelperSeams& GetGraphicsHelperSeams()
 }
 
 KOLVI_SEAMS(GraphicsHelperSeams, "GraphicsHelperSeams", &s_GraphicsHelperSeams,
-            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials))
+            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials),
+            KOLVI_SEAM(GraphicsHelperSeams, isColorGamutSupported, Subsystem::kShell))
 
 bool GraphicsHelper::ViewportCoversTarget(GfxDevice& device)
 {
@@ -199,6 +201,38 @@ bool IsFramebufferDepthMemorylessAllowed()
 void SetFramebufferDepthMemorylessAllowed(bool allowed)
 {
     s_FramebufferDepthMemorylessAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+int GetActiveColorGamut()
+{
+    // The frame the answer was taken in; a settings change or a display change shows from
+    // the next frame on.
+    static int32_t s_Frame = -1;
+    static bool s_Valid = false;
+    static int s_Gamut = kColorGamutSRGB;
+    const TimeManager* time = GetTimeManagerPtr();
+    const int32_t frame = time != nullptr ? time->GetFrameCount() : -1;
+    if (s_Valid && frame == s_Frame && frame >= 0)
+        return s_Gamut;
+    int gamut = kColorGamutSRGB;
+    if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
+    {
+        for (int32_t candidate : settings->GetColorGamuts())
+        {
+            const bool supported = candidate == kColorGamutSRGB ||
+                                   (s_GraphicsHelperSeams.isColorGamutSupported != nullptr &&
+                                    s_GraphicsHelperSeams.isColorGamutSupported(candidate));
+            if (supported)
+            {
+                gamut = candidate;
+                break;
+            }
+        }
+    }
+    s_Gamut = gamut;
+    s_Frame = frame;
+    s_Valid = true;
+    return gamut;
 }
 
 bool IsFramebufferDepthMemorylessForced()

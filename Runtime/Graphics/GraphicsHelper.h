@@ -22,6 +22,8 @@ struct GraphicsHelperSeams
     // clear shader with the shader's own properties and returns the vertex channels the
     // pass needs; -1 when there is no clear shader or it does not have exactly 8 passes.
     int32_t (*applyClearPass)(int pass) = nullptr;
+    // Whether the display shows gamut `gamut` (the shell's); unset, sRGB (0) alone is.
+    bool (*isColorGamutSupported)(int gamut) = nullptr;
 };
 GraphicsHelperSeams& GetGraphicsHelperSeams();
 
@@ -49,6 +51,17 @@ bool IsFramebufferDepthMemorylessAllowed();
 void SetFramebufferDepthMemorylessAllowed(bool allowed);
 // PlayerSettings "framebufferDepthMemorylessMode" is 1 (always memoryless).
 bool IsFramebufferDepthMemorylessForced();
+
+// Colour gamut codes of the player settings' "m_ColorGamuts".
+enum ColorGamut : int32_t
+{
+    kColorGamutSRGB = 0,
+    kColorGamutDisplayP3 = 3,
+};
+// The gamut the display uses: the first of the player settings' list that the display
+// supports (sRGB always is), sRGB when none is. The answer is kept for the rest of the
+// frame (the time manager's frame count); main thread.
+int GetActiveColorGamut();
 
 // 1 (the device's single-pass path) answers the device's value for it; 2 answers 2 when
 // the device supports that path; anything else 0.

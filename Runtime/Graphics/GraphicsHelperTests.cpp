@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
@@ -200,4 +203,49 @@ TEST_F(GraphicsHelperTest, FencesStayPendingUntilPassedAndAreRecycled)
     GPUFencePool::Poll(fences);
     GPUFencePool::Destroy();
     EXPECT_FALSE(GPUFencePool::IsCreated());
+}
+
+namespace
+{
+    bool s_WideColorShown = false;
+    bool IsGamutSupportedForTest(int gamut)
+    {
+        return gamut == kColorGamutDisplayP3 && s_WideColorShown;
+    }
+} // namespace
+
+// The active gamut is the first of the list that the display shows, not the list's first.
+TEST(ColorGamutTest, FirstSupportedGamutOfTheListIsActive)
+{
+    ScopedSeams<GraphicsHelperSeams> seams(GetGraphicsHelperSeams());
+    seams->isColorGamutSupported = &IsGamutSupportedForTest;
+    RegisterObjectModelClasses();
+    PlayerSettings* previous = GetPlayerSettingsOrNull();
+    PlayerSettings& settings = *Object::Produce<PlayerSettings>();
+    SetManagerInContext(kPlayerSettings, &settings);
+    struct Case
+    {
+        std::vector<int32_t> list;
+        bool wide;
+        int expected;
+    } cases[] = {
+        {{}, true, kColorGamutSRGB},
+        {{kColorGamutDisplayP3, kColorGamutSRGB}, false, kColorGamutSRGB},
+        {{kColorGamutDisplayP3, kColorGamutSRGB}, true, kColorGamutDisplayP3},
+        {{kColorGamutSRGB, kColorGamutDisplayP3}, true, kColorGamutSRGB},
+        {{kColorGamutDisplayP3}, false, kColorGamutSRGB},
+        {{7, kColorGamutDisplayP3}, true, kColorGamutDisplayP3},
+        {{7}, true, kColorGamutSRGB},
+    };
+    for (const Case& c : cases)
+    {
+        settings.m_ColorGamuts = c.list;
+        s_WideColorShown = c.wide;
+        EXPECT_EQ(GetActiveColorGamut(), c.expected) << c.list.size() << " gamuts, wide " << c.wide;
+    }
+    seams->isColorGamutSupported = nullptr;
+    settings.m_ColorGamuts = {kColorGamutDisplayP3, kColorGamutSRGB};
+    EXPECT_EQ(GetActiveColorGamut(), kColorGamutSRGB);
+    Object::DestroyAndFree(&settings);
+    SetManagerInContext(kPlayerSettings, previous);
 }

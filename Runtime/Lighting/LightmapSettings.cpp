@@ -149,14 +149,25 @@ void LightmapSettingsSharedDataRef::Reset()
 // --- Settings ---
 
 LightmapSettings::LightmapSettings(MemLabelId label, ObjectCreationMode mode)
-    : LevelGameManager(label, mode), m_SharedData(KOLVI_NEW(LightmapSettingsSharedData, kMemDefault)()),
-      m_Lightmaps(kMemDynamicArray), m_LightmapSceneRanges(kMemDynamicArray)
+    : LevelGameManager(label, mode), m_SharedData(nullptr), m_Lightmaps(kMemDynamicArray),
+      m_LightmapSceneRanges(kMemDynamicArray)
 {
+    GetOrCreateLightingDefaults(*this);
 }
 
 LightmapSettings::~LightmapSettings()
 {
-    m_SharedData->Release();
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
+}
+
+LightmapSettingsSharedData& GetOrCreateLightingDefaults(LightmapSettings& settings)
+{
+    // A fresh record holds one reference (the settings') and the defaults: combined
+    // directional lightmaps, no lightmap IDs, no shadow mask, the default GI settings.
+    if (settings.m_SharedData == nullptr)
+        settings.m_SharedData = KOLVI_NEW(LightmapSettingsSharedData, kMemDefault)();
+    return *settings.m_SharedData;
 }
 
 template <class TransferFunction> void LightmapSettings::Transfer(TransferFunction& transfer)
@@ -242,6 +253,7 @@ LightmapSettingsSharedDataRef LightmapSettings::AcquireSharedData() const
 
 void LightmapSettings::MakeSharedDataUnique()
 {
+    GetOrCreateLightingDefaults(*this);
     if (m_SharedData->GetRefCount() == 1)
         return;
     LightmapSettingsSharedData* copy = KOLVI_NEW(LightmapSettingsSharedData, kMemDefault)(*m_SharedData);

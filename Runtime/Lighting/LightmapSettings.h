@@ -85,6 +85,7 @@ class LightmapSettings : public LevelGameManager
     ~LightmapSettings() override;
 
   private:
+    friend LightmapSettingsSharedData& GetOrCreateLightingDefaults(LightmapSettings& settings);
     LightmapSettingsSharedData* m_SharedData;
     PPtr<LightProbes> m_LightProbes;
     dynamic_array<LightmapData> m_Lightmaps;
@@ -92,6 +93,12 @@ class LightmapSettings : public LevelGameManager
     EnlightenSceneMapping m_EnlightenSceneMapping;
     bool m_UseShadowmask = true;
 };
+
+// The settings' lighting-settings record (the shared block); when they have none yet, one is
+// made with the defaults (reference count 1, combined directional lightmaps, no lightmaps,
+// the default GI settings: realtime and baked lightmaps enabled) and stored in them. Later
+// calls return the stored record. Main thread.
+LightmapSettingsSharedData& GetOrCreateLightingDefaults(LightmapSettings& settings);
 
 // The active scene's settings (manager slot 22), null when it has none.
 LightmapSettings* GetLightmapSettingsPtr();

@@ -542,3 +542,39 @@ TEST_F(LightmapFixture, PlainStoredFormRoundTripsAndHasTheRecordSizes)
     WriteObjectToVector(back, again);
     EXPECT_EQ(again, bytes);
 }
+
+// A new settings object holds the default lighting record; later calls hand back the same
+// record, also after the settings changed it, and a render loop's reference keeps the one
+// it took while the settings move on to a copy.
+TEST_F(LightmapFixture, LightingDefaultsAreMadeOnceAndThenReturned)
+{
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    m_Objects.push_back(settings);
+    LightmapSettingsSharedData& record = GetOrCreateLightingDefaults(*settings);
+    EXPECT_EQ(record.GetRefCount(), 1);
+    EXPECT_EQ(record.m_LightmapsMode, kCombinedDirectionalLightmapsMode);
+    EXPECT_TRUE(record.m_StaticIDs.empty());
+    EXPECT_TRUE(record.m_RealtimeIDs.empty());
+    EXPECT_FALSE(record.m_AnyShadowMask);
+    const GISettings& gi = record.m_GISettings;
+    EXPECT_EQ(gi.m_RealtimeGIParameter, 8);
+    EXPECT_EQ(gi.m_RealtimeGIScale, 1.0f);
+    EXPECT_EQ(gi.m_BounceScale, 1.0f);
+    EXPECT_EQ(gi.m_AlbedoBoost, 1.0f);
+    EXPECT_EQ(gi.m_EnvironmentLightingMode, 0u);
+    EXPECT_EQ(gi.m_IndirectOutputScale, 1.0f);
+    EXPECT_TRUE(gi.m_EnableBakedLightmaps);
+    EXPECT_TRUE(gi.m_EnableRealtimeLightmaps);
+    EXPECT_EQ(&settings->GetSharedData(), &record);
+
+    settings->GetWritableGISettings().m_BounceScale = 2.0f;
+    EXPECT_EQ(&GetOrCreateLightingDefaults(*settings), &record);
+    EXPECT_EQ(GetOrCreateLightingDefaults(*settings).m_GISettings.m_BounceScale, 2.0f);
+
+    LightmapSettingsSharedDataRef held = settings->AcquireSharedData();
+    settings->GetWritableGISettings().m_BounceScale = 3.0f;
+    EXPECT_EQ(held.Get(), &record);
+    EXPECT_EQ(held->m_GISettings.m_BounceScale, 2.0f);
+    EXPECT_NE(&GetOrCreateLightingDefaults(*settings), &record);
+    EXPECT_EQ(GetOrCreateLightingDefaults(*settings).m_GISettings.m_BounceScale, 3.0f);
+}

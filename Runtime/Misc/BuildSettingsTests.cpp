@@ -154,7 +154,8 @@ TEST_F(SettingsFixture, SettingsSurviveAByteRoundTripAndDescribeTheirLayout)
         if (PlayerSettings* p = dynamic_kolvi_object_cast<PlayerSettings>(copy))
         {
             EXPECT_EQ(p->GetProductName(), "Flipbook");
-            EXPECT_EQ(p->GetActiveColorGamut(), 3);
+            ASSERT_FALSE(p->GetColorGamuts().empty());
+            EXPECT_EQ(p->GetColorGamuts()[0], 3);
             EXPECT_TRUE(p->prepareIOSForRecording);
             ASSERT_EQ(p->m_SplashScreenLogos.size(), 2u);
             EXPECT_EQ(p->m_SplashScreenLogos[1].duration, 4.5f);

@@ -118,8 +118,9 @@ class PlayerSettings : public GlobalGameManager
 
     // 0 gamma, 1 linear.
     int32_t GetActiveColorSpace() const { return m_ActiveColorSpace; }
-    // The first configured gamut (3 = Display P3), 0 (sRGB) when none.
-    int32_t GetActiveColorGamut() const { return m_ColorGamuts.empty() ? 0 : m_ColorGamuts[0]; }
+    // The configured gamuts in the order of preference (GetActiveColorGamut picks the first
+    // the display supports).
+    const std::vector<int32_t>& GetColorGamuts() const { return m_ColorGamuts; }
     bool GetRunInBackground() const { return runInBackground; }
     const core::string& GetProductName() const { return productName; }
     const core::string& GetBundleVersion() const { return bundleVersion; }

@@ -363,25 +363,6 @@ namespace
         PrepareObjects(*job.frame, *job.forwardList, job.excludedLayers);
     }
 
-    // The object's SH vectors by its ambient mode.
-    void SetObjectSH(const DeferredFrame& frame, const RenderNode& node, int ambient, ShConstantsCache& sh)
-    {
-        static const Vector4f s_DefaultSH[7] = {};
-        if (ambient == 1)
-            sh.Set(frame.probes.ambientConstants, true);
-        else if (ambient >= 2 && ambient <= 4 && frame.probes.lightProbes != nullptr)
-        {
-            SphericalHarmonicsL2 probeSH;
-            int cell = -1;
-            frame.probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), cell, probeSH);
-            Vector4f vectors[7];
-            SHGetShaderConstants(probeSH, vectors);
-            sh.Set(vectors, true);
-        }
-        else
-            sh.Set(s_DefaultSH, false);
-    }
-
     // Draws the passes of one light mode of every object the path keeps (forward flag clear),
     // with the stencil reference of the geometry pass when `stencil` is given.
     void DrawObjectRange(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
@@ -392,12 +373,18 @@ namespace
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         BatchRenderer batcher(passContext, queue, dynamicBatching, true, false);
         ShConstantsCache sh;
-        sh.Init(batcher, builtins, passContext);
+        InitShConstantsCache(sh, batcher, builtins, passContext);
         LODFadeState lodFade;
         lodFade.Init(batcher, builtins);
         ProbeOcclusionState probeOcclusion;
         probeOcclusion.Init(batcher, builtins);
         int occlusionCell = -1;
+        int probeCell = -1;
+        const CullResults* results = frame.context->cullResults;
+        const dynamic_array<LightProbeProxyVolumeRenderData>* proxyRecords =
+            GetProxyVolumeRecords(results != nullptr ? &results->proxyVolumes : nullptr);
+        ProxyVolumeState proxyVolume;
+        proxyVolume.InitDefault(batcher, builtins, proxyRecords != nullptr);
         LightmapSTState lightmapST;
         lightmapST.Init(batcher, builtins);
         SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
@@ -420,15 +407,17 @@ namespace
                            LightmapIndices{node.rendererData.lightmapIndex, node.rendererData.lightmapIndexDynamic},
                            passContext, builtins, false);
             lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
-            SetObjectSH(frame, node, ambient, sh);
+            const ShaderPropertySheet* customProperties = node.GetCustomProperties(object.GetMaterialIndex());
+            SetupObjectSh(sh, frame.probes, proxyRecords, ambient, node, customProperties, probeCell);
+            if (proxyRecords != nullptr)
+                proxyVolume.Set(proxyRecords, GetNodeProxyVolumeIndex(node), ambient);
             if (frame.shadowMaskMode == 1)
             {
                 const LightProbes* probes = frame.probes.lightProbes;
                 const GBufferShadowMaskSource source = ChooseGBufferShadowMaskSource(
                     ambient, IsNodeLightmapped(node), probes != nullptr && probes->HasOcclusion());
-                probeOcclusion.Set(source == GBufferShadowMaskSource::kProbes
-                                       ? probes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), occlusionCell)
-                                       : Vector4f(1, 1, 1, 1));
+                SetupObjectProbeOcclusion(probeOcclusion, frame.probes, source == GBufferShadowMaskSource::kProbes,
+                                          ambient, node, customProperties, occlusionCell);
                 BindShadowMaskTexture(source == GBufferShadowMaskSource::kLightmap, frame.lightmaps.Get(),
                                       node.rendererData.lightmapIndex, passContext, builtins, true);
             }

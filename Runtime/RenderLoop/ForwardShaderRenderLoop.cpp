@@ -413,6 +413,12 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
             rendererData.probeOcclusion = &m_ProbeOcclusion[i];
         }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
+        Vector4f customSH[7];
+        if (ambientMode == kNodeLightingExplicit)
+        {
+            GetCustomShConstants(sheet, customSH);
+            rendererData.instanceSHConstants = customSH;
+        }
         m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
                                                        !vertexLitSelection, lightSettings, 0.0f);
         if (m_ReadsProbeOcclusion[i] != 0)
@@ -709,7 +715,12 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
     BatchRenderer batcher(passContext, queue, (m_Flags & kLoopDynamicBatching) != 0, (m_Flags & kLoopInstancing) != 0,
                           false);
     ShConstantsCache shCache;
-    shCache.Init(batcher, builtins, passContext);
+    InitShConstantsCache(shCache, batcher, builtins, passContext);
+    const CullResults* cullResults = m_Context->cullResults;
+    const dynamic_array<LightProbeProxyVolumeRenderData>* proxyRecords =
+        GetProxyVolumeRecords(cullResults != nullptr ? &cullResults->proxyVolumes : nullptr);
+    ProxyVolumeState proxyVolume;
+    proxyVolume.InitDefault(batcher, builtins, proxyRecords != nullptr);
     LODFadeState lodFade;
     lodFade.Init(batcher, builtins);
     LightmapSTState lightmapST;
@@ -813,9 +824,11 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         probeOcclusion.Set(m_ProbeOcclusion[entry.objectIndex]);
         lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(fadeMode));
         if (passType == kPassForwardBase)
-            shCache.Set(block.shConstants, true);
+            shCache.Set(IsNodeLitByProxyVolume(proxyRecords, node) ? defaultSH : block.shConstants, true);
         else
             shCache.Set(defaultSH, false);
+        if (proxyRecords != nullptr)
+            proxyVolume.Set(proxyRecords, GetNodeProxyVolumeIndex(node), int(block.mode));
 
         if (isAdd)
         {

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -97,31 +100,39 @@ void SetLightmapMatrix(BuiltinShaderParamValues& builtins, const RenderNode& nod
     builtins.SetMatrixParam(kShaderMatLightmapMatrix, matrix);
 }
 
-void ShConstantsCache::Init(BatchRenderer& batcher, BuiltinShaderParamValues& builtins, ShaderPassContext& passContext)
+void InitShConstantsCache(ShConstantsCache& cache, BatchRenderer& batcher, BuiltinShaderParamValues& builtins,
+                          ShaderPassContext& passContext)
 {
-    m_Batcher = &batcher;
-    m_Builtins = &builtins;
-    m_PassContext = &passContext;
-    for (Vector4f& v : m_Current)
+    cache.m_Batcher = &batcher;
+    cache.m_Builtins = &builtins;
+    cache.m_PassContext = &passContext;
+    for (Vector4f& v : cache.m_Current)
         v = kZero;
-    m_HoldsDefault = true;
-    SetSHConstants(builtins, passContext, m_Current, false);
+    cache.m_HoldsDefault = true;
+    SetSHConstants(builtins, passContext, cache.m_Current, false);
 }
 
-void ShConstantsCache::Write(const Vector4f sh[7], bool useSh)
+void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
+                      ShaderPassContext& passContext, const Vector4f sh[7], bool useSh)
 {
-    m_Batcher->Flush();
     if (useSh)
-        m_PassContext->word |= kPassContextUseSHBit;
+        passContext.word |= kPassContextUseSHBit;
     else
-        m_PassContext->word &= ~kPassContextUseSHBit;
-    DynamicPropertySheet& sheet = m_Batcher->GetPerDrawProperties();
+        passContext.word &= ~kPassContextUseSHBit;
     for (int i = 0; i < 7; ++i)
     {
-        m_Builtins->SetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i), sh[i]);
-        sheet.SetVectorPending(FastPropertyName::FromIndex(kPerDrawSHAr + i), sh[i]);
-        m_Current[i] = sh[i];
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i), sh[i]);
+        writer.SetVectorPending(FastPropertyName::FromIndex(kPerDrawSHAr + i), sh[i]);
     }
+}
+
+void ReservePropertiesAndWriteSh(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
+                                 ShaderPassContext& passContext, const Vector4f sh[7], bool useSh)
+{
+    // The seven slots are made before any value goes in, so the sheet grows once.
+    for (int i = 0; i < 7; ++i)
+        writer.FindOrAddPending(FastPropertyName::FromIndex(kPerDrawSHAr + i), kShaderPropVector, 1, 0);
+    WriteShConstants(writer, builtins, passContext, sh, useSh);
 }
 
 bool ShConstantsCache::Set(const Vector4f sh[7], bool useSh)
@@ -132,9 +143,128 @@ bool ShConstantsCache::Set(const Vector4f sh[7], bool useSh)
         isDefault = SameVectors(&sh[i], &kZero, 1);
     if (isDefault == m_HoldsDefault && SameVectors(sh, m_Current, 7))
         return false;
-    Write(sh, useSh);
+    m_Batcher->Flush();
+    ReservePropertiesAndWriteSh(m_Batcher->GetPerDrawProperties(), *m_Builtins, *m_PassContext, sh, useSh);
+    for (int i = 0; i < 7; ++i)
+        m_Current[i] = sh[i];
     m_HoldsDefault = isDefault;
     return true;
+}
+
+void MakeDefaultProxyVolumeRecord(LightProbeProxyVolumeRenderData& out)
+{
+    out = LightProbeProxyVolumeRenderData();
+    const TextureID none = GetDefaultTextureID(kTexDim3D);
+    out.combinedTexture = none;
+    out.realtimeTexture = none;
+    out.texelSize = 1.0f;
+    out.samplingCenter = Vector3f(0, 0, 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    out.samplingExtents = Vector3f(inf, inf, inf);
+    out.worldToVolume = Matrix4x4f::identity;
+    out.isLocal = 1;
+    out.highQuality = 1;
+}
+
+void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRenderData>* records, int index,
+                          LightProbeProxyVolumeRenderData& out)
+{
+    if (records == nullptr || index < 0 || size_t(index) >= records->size())
+        MakeDefaultProxyVolumeRecord(out);
+    else
+        out = (*records)[size_t(index)];
+}
+
+namespace
+{
+    int NodeLightProbeUsage(const RenderNode& node)
+    {
+        return int((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift);
+    }
+} // namespace
+
+const dynamic_array<LightProbeProxyVolumeRenderData>* GetProxyVolumeRecords(const ProxyVolumeTable* table)
+{
+    return table != nullptr && table->enabled ? &table->records : nullptr;
+}
+
+int GetNodeProxyVolumeIndex(const RenderNode& node)
+{
+    if (NodeLightProbeUsage(node) != kLightProbeUsageProxyVolume || node.lightProbeProxyVolumeIndex == 0xFFFF)
+        return -1;
+    return int(node.lightProbeProxyVolumeIndex);
+}
+
+void GetCustomShConstants(const ShaderPropertySheet* customProperties, Vector4f out[7])
+{
+    for (int i = 0; i < 7; ++i)
+    {
+        out[i] = kZero;
+        const int index =
+            customProperties != nullptr
+                ? customProperties->FindPropertyIndex(FastPropertyName::FromIndex(kPerDrawSHAr + i), kShaderPropVector)
+                : -1;
+        if (index >= 0)
+            out[i] = customProperties->GetVector(index);
+    }
+}
+
+bool IsNodeLitByProxyVolume(const dynamic_array<LightProbeProxyVolumeRenderData>* records, const RenderNode& node)
+{
+    if (NodeLightProbeUsage(node) != kLightProbeUsageProxyVolume)
+        return false;
+    LightProbeProxyVolumeRenderData record;
+    GetProxyVolumeRecord(records, GetNodeProxyVolumeIndex(node), record);
+    return record.highQuality == 0;
+}
+
+bool SetupObjectSh(ShConstantsCache& cache, const ProbeContext& lightingState,
+                   const dynamic_array<LightProbeProxyVolumeRenderData>* proxyVolumeRecords, int ambientMode,
+                   const RenderNode& node, const ShaderPropertySheet* customProperties, int32_t& probeCell)
+{
+    static const Vector4f kDefaultSH[7] = {};
+    if (IsNodeLitByProxyVolume(proxyVolumeRecords, node))
+        return cache.Set(kDefaultSH, true);
+    Vector4f vectors[7];
+    switch (ambientMode)
+    {
+    case kNodeLightingLightmapAndProbes:
+    case kNodeLightingProbes:
+    {
+        SphericalHarmonicsL2 probeSH;
+        if (lightingState.lightProbes != nullptr)
+            lightingState.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
+        SHGetShaderConstants(probeSH, vectors);
+        return cache.Set(vectors, true);
+    }
+    case kNodeLightingExplicit:
+        GetCustomShConstants(customProperties, vectors);
+        return cache.Set(vectors, true);
+    case kNodeLightingNone:
+        return cache.Set(lightingState.ambientConstants, true);
+    default:
+        return cache.Set(kDefaultSH, false);
+    }
+}
+
+void SetupObjectProbeOcclusion(ProbeOcclusionState& occlusionWriter, const ProbeContext& lightingState, bool enabled,
+                               int ambientMode, const RenderNode& node, const ShaderPropertySheet* customProperties,
+                               int32_t& probeCell)
+{
+    Vector4f occlusion(1.0f, 1.0f, 1.0f, 1.0f);
+    if (enabled && ambientMode >= 2)
+    {
+        const int index =
+            ambientMode == kNodeLightingExplicit && customProperties != nullptr
+                ? customProperties->FindPropertyIndex(FastPropertyName::FromIndex(kPerDrawProbesOcclusion), kShaderPropVector)
+                : -1;
+        if (index >= 0)
+            occlusion = customProperties->GetVector(index);
+        else if (ambientMode != kNodeLightingExplicit && lightingState.lightProbes != nullptr &&
+                 lightingState.lightProbes->HasOcclusion())
+            occlusion = lightingState.lightProbes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
+    }
+    occlusionWriter.Set(occlusion);
 }
 
 void LODFadeState::Init(BatchRenderer& batcher, BuiltinShaderParamValues& builtins)
@@ -217,6 +347,57 @@ void ProbeOcclusionState::Set(const Vector4f& occlusion)
         return;
     m_Current = occlusion;
     SendVector(*m_Batcher, *m_Builtins, kPerDrawProbesOcclusion, occlusion);
+}
+
+void ProxyVolumeState::InitDefault(BatchRenderer& batcher, BuiltinShaderParamValues& builtins, bool enabled)
+{
+    m_Batcher = &batcher;
+    m_Builtins = &builtins;
+    m_Enabled = enabled;
+    m_VolumeIndex = -1;
+    m_AmbientMode = -1;
+    LightProbeProxyVolumeRenderData record;
+    MakeDefaultProxyVolumeRecord(record);
+    Send(record, 0, false);
+}
+
+void ProxyVolumeState::Set(const dynamic_array<LightProbeProxyVolumeRenderData>* records, int volumeIndex,
+                           int ambientMode)
+{
+    if (records == nullptr || volumeIndex < 0 || size_t(volumeIndex) >= records->size())
+        volumeIndex = -1;
+    if (volumeIndex == m_VolumeIndex && ambientMode == m_AmbientMode)
+        return;
+    m_VolumeIndex = volumeIndex;
+    m_AmbientMode = ambientMode;
+    LightProbeProxyVolumeRenderData record;
+    GetProxyVolumeRecord(records, volumeIndex, record);
+    Send(record, ambientMode, volumeIndex >= 0);
+}
+
+void ProxyVolumeState::Send(const LightProbeProxyVolumeRenderData& record, int ambientMode, bool hasVolume)
+{
+    m_Batcher->Flush();
+    const Vector3f& c = record.samplingCenter;
+    const Vector3f& e = record.samplingExtents;
+    const Vector4f minimum(c.x - e.x, c.y - e.y, c.z - e.z, 0.0f);
+    const bool sized = hasVolume && e.x * e.x + e.y * e.y + e.z * e.z > 1e-10f;
+    const Vector4f sizeInv = sized ? Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f) : Vector4f(1, 1, 1, 0);
+    // x: the object takes a volume; y: the volume is in world space (for no volume, whether
+    // volumes are in use); z: the texel size.
+    const Vector4f params(hasVolume ? 1.0f : 0.0f, hasVolume ? (record.isLocal == 0 ? 1.0f : 0.0f) : (m_Enabled ? 1.0f : 0.0f),
+                          record.texelSize, 0.0f);
+    DynamicPropertySheet& sheet = m_Batcher->GetPerDrawProperties();
+    const Vector4f values[3] = {minimum, sizeInv, params};
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Builtins->SetVectorParam(BuiltinShaderVectorParam(kShaderVecProbeVolumeMin + i), values[i]);
+        sheet.SetVectorPending(FastPropertyName::FromIndex(kPerDrawProbeVolumeMin + i), values[i]);
+    }
+    m_Builtins->SetMatrixParam(kShaderMatProbeVolumeWorldToObject, record.worldToVolume);
+    BuiltinTextureValue& slot = m_Builtins->GetWritableTexParam(kShaderTexProbeVolumeSH);
+    slot.textureID = ambientMode == kNodeLightingLightmapAndProbes ? record.realtimeTexture : record.combinedTexture;
+    slot.samplingWords[0] = kTexDim3D;
 }
 
 void MainLightColorState::Init(BatchRenderer& batcher, BuiltinShaderParamValues& builtins)

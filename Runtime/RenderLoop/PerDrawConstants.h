@@ -13,15 +13,20 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 
 class BatchRenderer;
+class DynamicPropertySheet;
 class LightProbes;
+class ShaderPropertySheet;
+struct LightProbeProxyVolumeRenderData;
 class BuiltinShaderParamValues;
 struct RenderNode;
 struct ShaderPassContext;
 struct VisibleLight;
+class ProbeOcclusionState;
 
 // Pass-context word bit: the object's SH constants are in use.
 const uint32_t kPassContextUseSHBit = 1u << 16;
@@ -35,6 +40,7 @@ enum PerDrawBuiltinId : int32_t
     kPerDrawLightmapST = 0x40000042,
     kPerDrawDynamicLightmapST = 0x40000043,
     kPerDrawSHAr = 0x40000044, // to 0x4000004A (SHC)
+    kPerDrawProbeVolumeMin = 0x4000006F, // then SizeInv, Params
     kPerDrawWorldTransformParams = 0x40000025,
     kPerDrawLightmapMatrix = int32_t(0x8000000Au),
 };
@@ -54,19 +60,18 @@ Vector4f ComputeLODFadeVector(uint16_t fade, uint8_t mode);
 // is not statically batched.
 void SetLightmapMatrix(BuiltinShaderParamValues& builtins, const RenderNode& node);
 
-// The SH vectors last written by one render job.
+// The SH vectors last written by one render job (InitShConstantsCache sets it up).
 class ShConstantsCache
 {
   public:
-    // Writes the default (zero) block and clears the pass-context bit.
-    void Init(BatchRenderer& batcher, BuiltinShaderParamValues& builtins, ShaderPassContext& passContext);
     // Writes the vectors unless they equal the cached ones; `useSh` sets the pass bit.
     // Returns whether anything was written.
     bool Set(const Vector4f sh[7], bool useSh);
     bool HoldsDefault() const { return m_HoldsDefault; }
 
   private:
-    void Write(const Vector4f sh[7], bool useSh);
+    friend void InitShConstantsCache(ShConstantsCache& cache, BatchRenderer& batcher,
+                                     BuiltinShaderParamValues& builtins, ShaderPassContext& passContext);
 
     Vector4f m_Current[7];
     bool m_HoldsDefault = false;
@@ -74,6 +79,57 @@ class ShConstantsCache
     BuiltinShaderParamValues* m_Builtins = nullptr;
     ShaderPassContext* m_PassContext = nullptr;
 };
+
+// Fills the cache with the default (zero) block, marks it as holding the default, clears
+// the pass-context bit and writes the zero vectors into the device's built-ins.
+void InitShConstantsCache(ShConstantsCache& cache, BatchRenderer& batcher, BuiltinShaderParamValues& builtins,
+                          ShaderPassContext& passContext);
+// Sets or clears the pass-context bit by `useSh`, then writes each vector into its built-in
+// slot and into `writer` under its built-in id.
+void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
+                      ShaderPassContext& passContext, const Vector4f sh[7], bool useSh);
+// The same, with room for the seven values made in `writer` first.
+void ReservePropertiesAndWriteSh(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
+                                 ShaderPassContext& passContext, const Vector4f sh[7], bool useSh);
+
+// The volume record of a node without a light-probe proxy volume: the default 3D texture
+// for both textures, texel size 1, a zero centre with infinite extents, the identity
+// matrix and both flags set.
+void MakeDefaultProxyVolumeRecord(LightProbeProxyVolumeRenderData& out);
+// Record `index` of `records`; -1 (or an index past the table, or no table) gives the
+// default record.
+void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRenderData>* records, int index,
+                          LightProbeProxyVolumeRenderData& out);
+
+struct ProbeContext;
+struct ProxyVolumeTable;
+
+// The records of a render's proxy volumes, null when the render does not use volumes.
+const dynamic_array<LightProbeProxyVolumeRenderData>* GetProxyVolumeRecords(const ProxyVolumeTable* table);
+// The node's volume index when it takes its light from a proxy volume (probe usage 2), else -1.
+int GetNodeProxyVolumeIndex(const RenderNode& node);
+// Probe usage 2 and the node's record (the default one without a volume) has its second
+// flag clear: the volume's texture carries the object's whole SH and the constants stay zero.
+// The SH a renderer provides itself (ambient mode 5): each of the seven vectors its custom
+// sheet holds under the vector's built-in id, zero for the others and without a sheet.
+void GetCustomShConstants(const ShaderPropertySheet* customProperties, Vector4f out[7]);
+bool IsNodeLitByProxyVolume(const dynamic_array<LightProbeProxyVolumeRenderData>* records, const RenderNode& node);
+
+// Chooses the object's SH and writes it through the cache (nothing when unchanged):
+// a node of probe usage 2 whose volume lights it (the record's second flag clear) gets the
+// default block with the pass bit set; otherwise by ambient mode: 2 to 4 the light probes
+// interpolated at the node's centre (from the probe cell in `probeCell`), 5 the default
+// block with each vector the custom sheet names replaced, 1 the scene's ambient SH, others
+// the default block with the bit clear. Returns whether anything was written.
+bool SetupObjectSh(ShConstantsCache& cache, const ProbeContext& lightingState,
+                   const dynamic_array<LightProbeProxyVolumeRenderData>* proxyVolumeRecords, int ambientMode,
+                   const RenderNode& node, const ShaderPropertySheet* customProperties, int32_t& probeCell);
+// The object's probe occlusion: (1, 1, 1, 1) unless enabled and the ambient mode is 2 or
+// above; for mode 5 the custom sheet's kolvi_ProbesOcclusion when it has one; otherwise the
+// probes' occlusion at the node's centre.
+void SetupObjectProbeOcclusion(ProbeOcclusionState& occlusionWriter, const ProbeContext& lightingState, bool enabled,
+                               int ambientMode, const RenderNode& node, const ShaderPropertySheet* customProperties,
+                               int32_t& probeCell);
 
 class LODFadeState
 {
@@ -115,6 +171,27 @@ class ProbeOcclusionState
 
   private:
     Vector4f m_Current;
+    BatchRenderer* m_Batcher = nullptr;
+    BuiltinShaderParamValues* m_Builtins = nullptr;
+};
+
+// The light-probe proxy volume constants of the objects drawn: box minimum and inverse size,
+// parameters, world-to-volume matrix and the coefficient texture. Sent (the batcher
+// flushed first) when the node's volume or ambient mode changed.
+class ProxyVolumeState
+{
+  public:
+    // The constants of no volume (the default record; `enabled`: volumes are in use).
+    void InitDefault(BatchRenderer& batcher, BuiltinShaderParamValues& builtins, bool enabled);
+    // The volume `volumeIndex` (-1 none) of `records` for an object of `ambientMode`.
+    void Set(const dynamic_array<LightProbeProxyVolumeRenderData>* records, int volumeIndex, int ambientMode);
+
+  private:
+    void Send(const LightProbeProxyVolumeRenderData& record, int ambientMode, bool hasVolume);
+
+    int m_VolumeIndex = -1;
+    int m_AmbientMode = -1;
+    bool m_Enabled = false;
     BatchRenderer* m_Batcher = nullptr;
     BuiltinShaderParamValues* m_Builtins = nullptr;
 };

@@ -114,7 +114,7 @@ namespace
         {
             BatchRenderer batcher(scene.passContext, scene.queue, true, false, false);
             ShConstantsCache shCache;
-            shCache.Init(batcher, builtins, scene.passContext);
+            InitShConstantsCache(shCache, batcher, builtins, scene.passContext);
             LODFadeState lodFade;
             lodFade.Init(batcher, builtins);
             LightmapSTState lightmapST;

@@ -37,14 +37,21 @@ namespace net
         {
             pollfd fds[2] = {{fd, events, 0}, {limits.cancelFd, POLLIN, 0}};
             nfds_t n = limits.cancelFd >= 0 ? 2 : 1;
-            auto deadline = std::chrono::steady_clock::now() + limits.idle;
+            const bool unlimited = limits.idle == WaitLimits::kNoIdleLimit;
+            const auto deadline =
+                unlimited ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + limits.idle;
             while (true)
             {
-                auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0)
-                    return NetError::TimedOut;
-                int r = poll(fds, n, static_cast<int>(std::min<int64_t>(left.count(), 1 << 30)));
+                int timeoutMs = -1;
+                if (!unlimited)
+                {
+                    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                      std::chrono::steady_clock::now());
+                    if (left.count() <= 0)
+                        return NetError::TimedOut;
+                    timeoutMs = static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
+                }
+                int r = poll(fds, n, timeoutMs);
                 if (r < 0)
                 {
                     if (errno == EINTR)

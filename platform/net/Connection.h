@@ -28,7 +28,9 @@ namespace net
     struct WaitLimits
     {
         int cancelFd = -1; // readable: give up now (NetError::Cancelled)
+        // How long a wait may go without a byte; kNoIdleLimit waits as long as it takes.
         std::chrono::milliseconds idle{60000};
+        static constexpr std::chrono::milliseconds kNoIdleLimit = std::chrono::milliseconds::max();
     };
 
     class Connection

@@ -274,9 +274,14 @@ namespace net
 
         WaitLimits limits;
         limits.cancelFd = task.m_CancelFd;
-        uint64_t seconds =
-            spec.timeoutSeconds == 0 || spec.timeoutSeconds == ~0ull ? DefaultIdleSeconds() : spec.timeoutSeconds;
-        limits.idle = std::chrono::milliseconds(std::min<uint64_t>(seconds, 1ull << 31) * 1000);
+        // All ones is a time-out that never comes; 0 names none and takes the default.
+        if (spec.timeoutSeconds == ~0ull)
+            limits.idle = WaitLimits::kNoIdleLimit;
+        else
+        {
+            const uint64_t seconds = spec.timeoutSeconds == 0 ? DefaultIdleSeconds() : spec.timeoutSeconds;
+            limits.idle = std::chrono::milliseconds(std::min<uint64_t>(seconds, 1ull << 31) * 1000);
+        }
 
         // The head: request line, Host, the caller's fields, and the framing of the body.
         bool chunkedBody = false;

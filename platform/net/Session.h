@@ -66,7 +66,8 @@ namespace net
         std::string url;
         std::vector<std::pair<std::string, std::string>> fields;
         bool hasBody = false;
-        // Whole seconds without a byte before the task gives up; 0 and all ones name none.
+        // Whole seconds without a byte before the task gives up; 0 takes the session's default,
+        // all ones never gives up.
         uint64_t timeoutSeconds = 0;
         bool judgeCertificates = false;
         // A gzip- or deflate-coded body may inflate to this many bytes; beyond, the task ends

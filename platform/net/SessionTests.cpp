@@ -268,6 +268,31 @@ TEST_F(SessionTest, CancelMidBodyEndsAtOnceAndTimeoutEndsAStall)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// Time-outs by what the caller names: all ones never gives up, 0 takes the session's default.
+// The "never" task starts first, so a limit on it would have ended it before the default one.
+TEST_F(SessionTest, AllOnesTimeoutNeverEndsAStallWhileTheDefaultDoes)
+{
+    const uint64_t savedDefault = net::Session::DefaultIdleSeconds();
+    net::Session::SetDefaultIdleSeconds(1);
+    auto never = std::make_shared<Recorder>();
+    net::RequestSpec s = Get(Url("/stallhead"));
+    s.timeoutSeconds = ~0ull;
+    never->task = net::Session::Shared().Start(s, never);
+
+    net::RequestSpec d = Get(Url("/stallhead"));
+    d.timeoutSeconds = 0;
+    auto byDefault = Fetch(d);
+    EXPECT_EQ(byDefault->error, net::NetError::TimedOut);
+    {
+        std::lock_guard<std::mutex> lock(never->mutex);
+        EXPECT_EQ(never->completions, 0);
+    }
+    never->task->Cancel();
+    ASSERT_TRUE(never->Wait());
+    EXPECT_EQ(never->error, net::NetError::Cancelled);
+    net::Session::SetDefaultIdleSeconds(savedDefault);
+}
+
 TEST_F(SessionTest, CancelBeforeTheTaskRunsCompletesCancelled)
 {
     auto r = std::make_shared<Recorder>();
