@@ -59,6 +59,8 @@ struct GfxAsyncTextureRequest;
 struct GfxComputeProgram;
 struct GfxDrawBuffersBatch;
 struct GfxGPUFence;
+struct GfxTextureCreationRecord;
+struct GpuFrameObject;
 struct GfxStereoDrawRecord;
 struct GpuBlendShapeRequest;
 struct GpuProgramCreationOutput;
@@ -125,6 +127,13 @@ enum GfxFrameSyncPoint : int32_t
     kGfxSyncAfterScriptLateUpdate = 2,
     kGfxSyncWaitForPresent = 3,
     kGfxSyncForce = 4,
+};
+
+// What QueryTextureResource asks.
+enum GfxTextureResourceQuery : int
+{
+    // Result byte 0: a texture is registered under the id; byte 1: the answer is known.
+    kTextureResourceQueryRegistered = 2,
 };
 
 class GfxDevice
@@ -580,6 +589,43 @@ class GfxDevice
     // A key of the device's current frame for callers that cache per frame; 0 on every back
     // end of this build.
     virtual int GetFrameKeyValue() const { return 0; }
+    // A GPU frame object is used from the current frame on (the back ends stamp its last use;
+    // `a` and `b` are the caller's values), and no longer used. Behind a threaded client the
+    // object stays alive until the render thread has passed it on.
+    virtual void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) {}
+    virtual void EndGpuObjectUse(GpuFrameObject* object, uint32_t a) {}
+    // A yes-or-no the device answers for itself (the client asks the real device); false here.
+    virtual bool QueryDeviceBoolean() const { return false; }
+    // A value of the device; 0 on every device of this build.
+    virtual int32_t QueryDeviceValue() const { return 0; }
+    // The last reference to a GPU frame object went (ReleaseGpuFrameObject): the device takes
+    // its resource back. Nothing here.
+    virtual void ReleaseGpuObjectResource(GpuFrameObject* object) {}
+    // What the device knows of the texture under `texture` (`kind` says what is asked, a
+    // GfxTextureResourceQuery; the answer is two bytes). False, the result untouched, on a
+    // device that answers nothing (all but Metal).
+    virtual bool QueryTextureResource(TextureID texture, int kind, const void* arguments, uint8_t result[2])
+    {
+        return false;
+    }
+    // A texture made in steps off the device thread: a record of its creation values, the
+    // device object made from it, completion, and the frees. Null and false on a device
+    // without them (the result cleared all the same).
+    virtual GfxTextureCreationRecord* NewTextureCreationRecord(TextureID texture, TextureDimension dim, int width,
+                                                               int height, int depth, GraphicsFormat format,
+                                                               int mipCount, uint32_t flags)
+    {
+        return nullptr;
+    }
+    virtual bool CreateTextureFromRecord(GfxTextureCreationRecord* record, void** result)
+    {
+        if (result != nullptr)
+            *result = nullptr;
+        return false;
+    }
+    virtual void CompleteTextureCreation(GfxTextureCreationRecord* record) {}
+    virtual void FreeCreatedTexture(void** created) {}
+    virtual void DeleteTextureCreationRecord(GfxTextureCreationRecord* record) {}
 
     // ---- Non-virtual state and helpers ----
     uint64_t GetFrameValue() const { return m_FrameValue; }

@@ -332,7 +332,18 @@ enum GfxOpFlags : uint32_t
     OP(void, NextSubPass, (), (), , "", 10198, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, EndRenderPass, (), (), , "", 10199, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, StoreFrameValue, (const uint64_t* value), (value), , "value*", 10214, CUSTOM, GEN, kGfxOpPublish) \
-    OP(int, GetFrameKeyValue, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery)
+    OP(int, GetFrameKeyValue, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery) \
+    OP(void, BeginGpuObjectUse, (GpuFrameObject* object, uint32_t a, uint32_t b), (object, a, b), , "object, a, b", 10212, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, EndGpuObjectUse, (GpuFrameObject* object, uint32_t a), (object, a), , "object, a", 10213, CUSTOM, CUSTOM, kGfxOpOnce) \
+    OP(bool, QueryDeviceBoolean, (), (), const, "", 0, FWD, NONE, kGfxOpQuery) \
+    OP(int32_t, QueryDeviceValue, (), (), const, "", 0, BASE, NONE, kGfxOpQuery) \
+    OP(void, ReleaseGpuObjectResource, (GpuFrameObject* object), (object), , "object", 0, BASE, NONE, 0) \
+    OP(bool, QueryTextureResource, (TextureID texture, int kind, const void* arguments, uint8_t result[2]), (texture, kind, arguments, result), , "texture, kind, arguments, result&", 0, BASE, NONE, 0) \
+    OP(GfxTextureCreationRecord*, NewTextureCreationRecord, (TextureID texture, TextureDimension dim, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t flags), (texture, dim, width, height, depth, format, mipCount, flags), , "texture, dim, width, height, depth, format, mipCount, flags", 0, BASE, NONE, 0) \
+    OP(bool, CreateTextureFromRecord, (GfxTextureCreationRecord* record, void** result), (record, result), , "record, result&", 0, BASE, NONE, 0) \
+    OP(void, CompleteTextureCreation, (GfxTextureCreationRecord* record), (record), , "record", 0, BASE, NONE, 0) \
+    OP(void, FreeCreatedTexture, (void** created), (created), , "created&", 0, BASE, NONE, 0) \
+    OP(void, DeleteTextureCreationRecord, (GfxTextureCreationRecord* record), (record), , "record", 0, BASE, NONE, 0)
 
 #define KOLVI_GFX_THREADABLE_OPERATIONS(OP) \
     OP(void, FinishThreadedInitialization, (bool drivenByWorkerThread), (drivenByWorkerThread), , "drivenByWorkerThread") \

@@ -2149,6 +2149,30 @@ void GfxDeviceRecorder::ReleaseFence(uint64_t fence)
     GfxDeviceNull::ReleaseFence(fence);
 }
 
+void GfxDeviceRecorder::BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b)
+{
+    Log("BeginGpuObjectUse", false, "object", object, "a", a, "b", b);
+    GfxDeviceNull::BeginGpuObjectUse(object, a, b);
+}
+
+void GfxDeviceRecorder::EndGpuObjectUse(GpuFrameObject* object, uint32_t a)
+{
+    Log("EndGpuObjectUse", false, "object", object, "a", a);
+    GfxDeviceNull::EndGpuObjectUse(object, a);
+}
+
+bool GfxDeviceRecorder::QueryDeviceBoolean() const
+{
+    Log("QueryDeviceBoolean", true);
+    return GfxDeviceNull::QueryDeviceBoolean();
+}
+
+void GfxDeviceRecorder::ReleaseGpuObjectResource(GpuFrameObject* object)
+{
+    Log("ReleaseGpuObjectResource", false, "object", object);
+    GfxDeviceNull::ReleaseGpuObjectResource(object);
+}
+
 void GfxDeviceRecorder::BeginRenderPass(const RenderPassSetup& setup)
 {
     Log("BeginRenderPass", false, "setup", setup);

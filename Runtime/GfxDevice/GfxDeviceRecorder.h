@@ -360,6 +360,10 @@ class GfxDeviceRecorder : public GfxDeviceNull
     void BeginRenderPass(const RenderPassSetup& setup) override;
     void NextSubPass() override;
     void EndRenderPass() override;
+    void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) override;
+    void EndGpuObjectUse(GpuFrameObject* object, uint32_t a) override;
+    bool QueryDeviceBoolean() const override;
+    void ReleaseGpuObjectResource(GpuFrameObject* object) override;
     void FinishThreadedInitialization(bool drivenByWorkerThread) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               const GpuProgramParamRecord* const parameters[kShaderTypeCount],

@@ -5,7 +5,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/StreamPath.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -29,7 +32,34 @@ namespace
 
     void FreeRequest(AsyncTextureUploadRequest* request)
     {
+        if (request->converted != nullptr)
+            request->converted->Release();
+        if (request->convertedCopy != nullptr)
+            request->convertedCopy->Release();
         KOLVI_DELETE(request, kMemGfxDevice);
+    }
+
+    // The read data as the direct upload would have made it: the texture's image at the device
+    // size and the padded copy (Texture2D::ConvertDataForDevice). Runs on a job worker before
+    // the upload step, which waits for it.
+    void ConvertTextureDataJob(void* data)
+    {
+        AsyncTextureUploadRequest& request = *static_cast<AsyncTextureUploadRequest*>(data);
+        SharedTextureData* source =
+            SharedTextureData::Create(kMemTexture, request.uploadWidth, request.uploadHeight, request.format,
+                                      request.imageSize, request.imageCount, request.mipCount,
+                                      SharedTextureData::kAllocateStorage);
+        const uint64_t size = request.imageSize * uint64_t(request.imageCount);
+        if (source == nullptr || source->GetDataSize() < size)
+        {
+            if (source != nullptr)
+                source->Release();
+            return;
+        }
+        std::memcpy(source->GetData(), request.data, size_t(size));
+        Texture2D::ConvertDataForDevice(source, request.deviceWidth, request.deviceHeight, request.hasMipMaps,
+                                        request.usageMode == kTexUsageAlwaysPadded, request.converted,
+                                        request.convertedCopy);
     }
 
     JobFence OnTextureDataRead(bool success, const AsyncUploadParams& params)
@@ -45,8 +75,61 @@ namespace
         if (request->texture != nullptr)
             request->texture->SignalAsyncUploadReady(success);
         if (!success)
+        {
             FreeRequest(request);
-        return JobFence();
+            return JobFence();
+        }
+        JobFence fence;
+        if (request->convertOnCpu)
+            ScheduleJob(fence, &ConvertTextureDataJob, request);
+        return fence;
+    }
+
+    // One converted image to its ID, with the sampling settings (the 2D upload of the direct
+    // path, Texture2D::UploadImage).
+    bool UploadConvertedImage(GfxDevice& device, const AsyncTextureUploadRequest& request, TextureID id,
+                              const SharedTextureData& image, bool paddedData, const GLTextureSettings& settings)
+    {
+        TextureUploadInstruction instruction;
+        instruction.textureID = id;
+        instruction.data = image.GetData();
+        instruction.dataSize = std::min<uint64_t>(image.GetImagesSize(), image.GetDataSize());
+        instruction.width = image.GetWidth();
+        instruction.height = image.GetHeight();
+        instruction.mipCount = std::max(image.GetMipCount(), 1);
+        instruction.format = image.GetFormat();
+        instruction.forcedFallbackFormat = request.forcedFallbackFormat;
+        instruction.uploadFlags = kUploadTextureDefault;
+        instruction.usageMode = request.usageMode;
+        instruction.colorSpace = request.colorSpace;
+        instruction.mipSkip = Texture::GetMasterTextureLimit();
+        instruction.paddedData = paddedData ? 1 : 0;
+        instruction.downscaleFallback = request.downscaleFallback ? 1 : 0;
+        device.DeleteTexture(id);
+        if (!Texture::UploadTexture2DFromInstruction(device, instruction))
+            return false;
+        const auto powerOfTwo = [](int value) { return value > 0 && (value & (value - 1)) == 0; };
+        const bool npot = !(powerOfTwo(image.GetWidth()) && powerOfTwo(image.GetHeight()));
+        device.SetTextureParams(id, settings.MakeSamplerDesc(kTexDim2D, image.GetMipCount() > 1,
+                                                             request.shadowSamplingMode, npot));
+        return true;
+    }
+
+    bool UploadConvertedData(GfxDevice& device, const AsyncTextureUploadRequest& request,
+                             const GLTextureSettings& settings)
+    {
+        if (request.converted == nullptr)
+            return false;
+        const bool alwaysPadded = request.usageMode == kTexUsageAlwaysPadded;
+        const bool paddedMain = alwaysPadded && (request.uploadWidth < request.converted->GetWidth() ||
+                                                 request.uploadHeight < request.converted->GetHeight());
+        if (!UploadConvertedImage(device, request, request.textureID, *request.converted, paddedMain, settings))
+            return false;
+        // The unscaled copy of a scaled texture (the always-padded usage keeps one image).
+        if (!alwaysPadded && request.convertedCopy != nullptr && request.secondTextureID.IsValid())
+            return UploadConvertedImage(device, request, request.secondTextureID, *request.convertedCopy, false,
+                                        settings);
+        return true;
     }
 
     bool UploadTextureData(GfxDevice& device, const AsyncTextureUploadRequest& request)
@@ -119,6 +202,8 @@ namespace
         }
         if (request.dimension != kTexDim2D)
             return false;
+        if (request.convertOnCpu)
+            return UploadConvertedData(device, request, settings);
         TextureUploadInstruction instruction;
         instruction.textureID = request.textureID;
         instruction.data = request.data;
@@ -171,9 +256,8 @@ namespace
             else if (request.dimension != kTexDim2D && request.dimension != kTexDimCUBE &&
                      request.dimension != kTexDim3D && request.dimension != kTexDim2DArray &&
                      request.dimension != kTexDimCubeArray)
-                problem =
-                    "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
-                    "a header it could not use)";
+                problem = "a layout this texture kind does not stream (another dimension, or a header it could "
+                          "not use)";
             else if (uint64_t(request.streamSize) != expected || expected == 0)
                 problem = "a size that is not its header's image size times its image count";
             else
@@ -201,7 +285,9 @@ namespace
     // levels dropped follow the upload's own rule (never under 8 pixels a side).
     void DropTopMipsBeforeRead(AsyncTextureUploadRequest& request)
     {
-        if (request.dimension != kTexDim2D || request.imageCount != 1 || !request.hasMipMaps || request.mipCount <= 1)
+        // Converted data is read whole: the conversion picks its levels from the full chain.
+        if (request.dimension != kTexDim2D || request.imageCount != 1 || !request.hasMipMaps || request.mipCount <= 1 ||
+            request.convertOnCpu)
             return;
         const int wanted = std::max<int>(int(request.mipsToSkip), Texture::GetMasterTextureLimit());
         const int skip =

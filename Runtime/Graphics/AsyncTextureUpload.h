@@ -8,7 +8,10 @@
 // stored record against the file before anything is read: the size must be the image
 // size times the image count and the range must lie inside the file. A record that does
 // not fit, a failed or short read and a crunched source (no decrunching here) end the
-// upload with an error; the texture then has no device image.
+// upload with an error; the texture then has no device image. 2D data the device cannot
+// sample as stored (a size it must scale and pad, or the always-padded usage) is converted
+// on a job after the read (ConvertTextureDataJob) into the two images the direct upload
+// makes, and both are uploaded.
 //
 // Threads: queueing on the thread that awakens the texture; the read callback on the
 // file-read thread; the upload step on the thread that owns the device.
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 
+class SharedTextureData;
 class Texture;
 
 struct AsyncTextureUploadRequest
@@ -59,6 +63,14 @@ struct AsyncTextureUploadRequest
     // Told when the data has been read (or could not be); null when nobody waits.
     Texture* texture = nullptr;
     const uint8_t* data = nullptr;
+    // 2D data converted on the CPU before the upload: the device size, the ID of the second
+    // image (the padded or unscaled copy) and the two images once converted (owned).
+    bool convertOnCpu = false;
+    int32_t deviceWidth = 0;
+    int32_t deviceHeight = 0;
+    TextureID secondTextureID;
+    SharedTextureData* converted = nullptr;
+    SharedTextureData* convertedCopy = nullptr;
 };
 
 // Null when nothing was queued (the error is logged).

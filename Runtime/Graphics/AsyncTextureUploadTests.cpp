@@ -137,3 +137,74 @@ TEST_F(AsyncTextureUploadTest, AStreamPathOutOfTheDataFolderIsNeverOpened)
     }
     std::remove((m_Folder.Path() + "/../" + secret).c_str());
 }
+
+namespace
+{
+    // An upload line without its pixel address and with the texture named by its role.
+    std::string UploadShape(std::string line, const Texture& texture)
+    {
+        const std::string main = "texture=tex" + std::to_string(texture.GetTextureID().m_ID);
+        const std::string unscaled = "texture=tex" + std::to_string(texture.GetUnscaledTextureID().m_ID);
+        size_t at = line.find(main);
+        if (at != std::string::npos)
+            line.replace(at, main.size(), "texture=main");
+        else if ((at = line.find(unscaled)) != std::string::npos)
+            line.replace(at, unscaled.size(), "texture=unscaled");
+        const size_t pixels = line.find("pixels=");
+        if (pixels != std::string::npos)
+            line.erase(pixels, line.find(',', pixels) - pixels);
+        return line;
+    }
+} // namespace
+
+// Data the device cannot sample as stored is converted after the read and uploaded as the
+// direct upload does it: a scaled image under the texture's ID and the padded copy under
+// the unscaled ID, or (the always-padded usage) the padded image alone.
+TEST_F(AsyncTextureUploadTest, DataTheDeviceCannotTakeAsStoredIsConvertedAndUploadedAsFromMemory)
+{
+    struct Case
+    {
+        const char* name;
+        int npotSupport;
+        int usageMode;
+        size_t uploads;
+        bool paddedCopy;
+    } cases[] = {
+        {"scaled with a padded copy", 1, kTexUsageDefault, 2, true},
+        {"always padded", 2, kTexUsageAlwaysPadded, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCaps().npotSupport = c.npotSupport;
+        // 300 x 200 RGBA with its chain (9 mips): 320112 bytes.
+        Texture2D* direct = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+        direct->SetUsageMode(c.usageMode);
+        direct->SetIsReadable(false); // as streamed textures are
+        device->ClearLog();
+        direct->Apply(false, false);
+        std::vector<std::string> expected;
+        for (const std::string& line : Calls("UploadTexture2D"))
+            expected.push_back(UploadShape(line, *direct));
+        ASSERT_EQ(expected.size(), c.uploads);
+
+        Texture2D* streamed = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+        streamed->SetUsageMode(c.usageMode);
+        streamed->SetIsReadable(false);
+        StreamingInfo info;
+        info.path = WriteFile(320112).c_str();
+        info.size = 320112;
+        streamed->SetStreamData(info);
+        device->ClearLog();
+        log.Clear();
+        Upload(*streamed, 0);
+        std::vector<std::string> uploaded;
+        for (const std::string& line : Calls("UploadTexture2D"))
+            uploaded.push_back(UploadShape(line, *streamed));
+        EXPECT_EQ(uploaded, expected);
+        EXPECT_EQ(log.Count("async texture load"), 0);
+        EXPECT_EQ(streamed->GetTextureID() != streamed->GetUnscaledTextureID(), c.paddedCopy);
+        EXPECT_FLOAT_EQ(streamed->GetTexelSize().x, direct->GetTexelSize().x);
+    }
+    GetGraphicsCaps().npotSupport = 2;
+}

@@ -434,24 +434,59 @@ void Texture2D::UpdateImageDataDontTouchMipmap()
     UploadTexture(false);
 }
 
-SharedTextureData* Texture2D::CreateDeviceSizedData(TextureFormat format) const
+namespace
 {
-    // A device-sized copy holds blocks: crunched data is decoded before it is copied.
-    format = GetUncrunchedFormat(format);
-    const bool mips = HasMipMap();
-    const int w = RoundToDeviceSize(m_Width, mips);
-    const int h = RoundToDeviceSize(m_Height, mips);
-    int mipCount = 1;
-    uint64_t imageSize;
-    if (mips)
+    // A block of the device size for `format` (crunched formats become their block formats),
+    // with a whole mip chain when the texture has mips.
+    SharedTextureData* CreateDeviceSizedBlock(TextureFormat format, int width, int height, bool mips, int imageCount)
     {
-        mipCount = CalculateMipMapCount3D(w, h, 1);
-        imageSize = CalculateCompleteImageSize(w, h, format);
+        format = GetUncrunchedFormat(format);
+        int mipCount = 1;
+        uint64_t imageSize;
+        if (mips)
+        {
+            mipCount = CalculateMipMapCount3D(width, height, 1);
+            imageSize = CalculateCompleteImageSize(width, height, format);
+        }
+        else
+            imageSize = CalculateImageSize(width, height, format);
+        return SharedTextureData::Create(kMemTexture, width, height, format, imageSize, imageCount, mipCount,
+                                         SharedTextureData::kAllocateAndFill);
     }
-    else
-        imageSize = CalculateImageSize(w, h, format);
-    return SharedTextureData::Create(kMemTexture, w, h, format, imageSize, m_SharedData->GetImageCount(), mipCount,
-                                     SharedTextureData::kAllocateAndFill);
+} // namespace
+
+void Texture2D::ConvertDataForDevice(SharedTextureData* source, int deviceWidth, int deviceHeight, bool mips,
+                                     bool alwaysPadded, SharedTextureData*& main, SharedTextureData*& padded)
+{
+    main = padded = nullptr;
+    if (source == nullptr)
+        return;
+    const TextureFormat format = source->GetFormat();
+    const int images = source->GetImageCount();
+    SharedTextureData* paddedBlock = CreateDeviceSizedBlock(format, deviceWidth, deviceHeight, mips, images);
+    if (paddedBlock != nullptr)
+    {
+        for (int image = 0; image < paddedBlock->GetImageCount(); ++image)
+            for (int mip = 0; mip < paddedBlock->GetMipCount(); ++mip)
+                SharedTextureData::ExtractImageInto(*source, *paddedBlock, image, mip, true, false);
+    }
+    if (alwaysPadded)
+    {
+        main = paddedBlock;
+        padded = source;
+        return;
+    }
+    SharedTextureData* scaled = CreateDeviceSizedBlock(IsAnyCompressedTextureFormat(format) ? kTexFormatRGBA32 : format,
+                                                       deviceWidth, deviceHeight, mips, images);
+    if (scaled != nullptr)
+    {
+        for (int image = 0; image < scaled->GetImageCount(); ++image)
+            for (int mip = 0; mip < scaled->GetMipCount(); ++mip)
+                SharedTextureData::ExtractImageInto(*source, *scaled, image, mip, false, true);
+    }
+    source->Release();
+    main = scaled;
+    padded = paddedBlock;
 }
 
 void Texture2D::PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& padded)
@@ -468,7 +503,6 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& main, SharedTextureData*
         m_TexelSize = Vector2f(1.0f / float(std::max(m_Width, 1)), 1.0f / float(std::max(m_Height, 1)));
         return;
     }
-    const bool compressed = IsAnyCompressedTextureFormat(format);
     // Crunched data is a stream, not blocks: it is padded and scaled from its decoded
     // blocks, and data that does not decode is refused before anything is copied.
     SharedTextureData* source = IsCrunched() ? DecrunchedData() : m_SharedData;
@@ -476,29 +510,9 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& main, SharedTextureData*
         return;
     if (source == m_SharedData)
         source->Retain();
-    SharedTextureData* paddedBlock = CreateDeviceSizedData(source->GetFormat());
-    if (paddedBlock != nullptr)
-    {
-        for (int image = 0; image < paddedBlock->GetImageCount(); ++image)
-            for (int mip = 0; mip < paddedBlock->GetMipCount(); ++mip)
-                SharedTextureData::ExtractImageInto(*source, *paddedBlock, image, mip, true, false);
-    }
-    if (m_UsageMode == kTexUsageAlwaysPadded)
-    {
-        main = paddedBlock;
-        padded = source;
-        return;
-    }
-    SharedTextureData* scaled = CreateDeviceSizedData(compressed ? kTexFormatRGBA32 : format);
-    if (scaled != nullptr)
-    {
-        for (int image = 0; image < scaled->GetImageCount(); ++image)
-            for (int mip = 0; mip < scaled->GetMipCount(); ++mip)
-                SharedTextureData::ExtractImageInto(*source, *scaled, image, mip, false, true);
-    }
-    source->Release();
-    main = scaled;
-    padded = paddedBlock;
+    const bool mips = HasMipMap();
+    ConvertDataForDevice(source, RoundToDeviceSize(m_Width, mips), RoundToDeviceSize(m_Height, mips), mips,
+                         m_UsageMode == kTexUsageAlwaysPadded, main, padded);
 }
 
 SharedTextureData* Texture2D::DecrunchedData() const
@@ -724,10 +738,7 @@ bool Texture2D::IsStreamedMipLoadComplete() const
 
 bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip)
 {
-    // Sizes the device cannot sample as stored (a scaled main image with a padded copy) and
-    // the other dimensions have no streamed upload here.
-    if (GetDimension() != kTexDim2D || m_GLWidth != m_Width || m_GLHeight != m_Height ||
-        m_UsageMode == kTexUsageAlwaysPadded || (m_SharedData == nullptr && !m_StreamHeaderAccepted))
+    if (GetDimension() != kTexDim2D || (m_SharedData == nullptr && !m_StreamHeaderAccepted))
         return false;
     m_StreamHeaderAccepted = true;
     command.format = GetTextureFormat();
@@ -736,7 +747,23 @@ bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int m
     command.imageSize = uint64_t(m_CompleteImageSize < 0 ? 0 : m_CompleteImageSize);
     command.imageCount = m_ImageCount;
     command.hasMipMaps = HasMipMap();
-    m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+    // Sizes the device cannot sample as stored are scaled (with a padded copy under the
+    // unscaled ID) or, for the always-padded usage, padded: on the CPU after the read.
+    const bool alwaysPadded = m_UsageMode == kTexUsageAlwaysPadded;
+    command.convertOnCpu = alwaysPadded || m_GLWidth != m_Width || m_GLHeight != m_Height;
+    if (command.convertOnCpu)
+    {
+        command.deviceWidth = m_GLWidth;
+        command.deviceHeight = m_GLHeight;
+        command.secondTextureID = m_UnscaledTexID;
+        if (!alwaysPadded)
+            m_Texture2DFlags |= kHasPaddedCopy;
+    }
+    // As the direct upload: the data's texels, the padded image's for the always-padded usage.
+    const int texelWidth = alwaysPadded ? m_GLWidth : m_Width;
+    const int texelHeight = alwaysPadded ? m_GLHeight : m_Height;
+    m_TexelSize = Vector2f(texelWidth > 0 ? 1.0f / float(texelWidth) : 1.0f,
+                           texelHeight > 0 ? 1.0f / float(texelHeight) : 1.0f);
     SetOnDevice(true);
     return true;
 }

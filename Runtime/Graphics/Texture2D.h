@@ -106,6 +106,13 @@ class Texture2D : public Texture
     }
     bool IsMadeUnreadable() const { return m_MadeUnreadable; }
     int RoundToDeviceSize(int size, bool mipChain) const;
+    // What 2D data becomes on a device that cannot sample it as stored, at the device size
+    // (deviceWidth x deviceHeight, a whole mip chain with `mips`): `main` for the texture's
+    // ID (the data scaled; for the always-padded usage the data padded) and `padded` for the
+    // unscaled ID (the data padded; for the always-padded usage the data itself). Takes over
+    // one reference of `source`; either result may be null (no memory). Any thread.
+    static void ConvertDataForDevice(SharedTextureData* source, int deviceWidth, int deviceHeight, bool mips,
+                                     bool alwaysPadded, SharedTextureData*& main, SharedTextureData*& padded);
     void SetStreamingIndex(int index) { m_StreamingIndex = index; }
     int GetStreamingIndex() const { return m_StreamingIndex; }
     bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
@@ -164,7 +171,6 @@ class Texture2D : public Texture
     // Stored header against the stored byte count; false (and one error) when they differ.
     bool ValidateStoredHeader(int64_t storedBytes, uint64_t& imageSize) const;
     void PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& padded);
-    SharedTextureData* CreateDeviceSizedData(TextureFormat format) const;
     // The crunched data decoded into a new block (one reference for the caller); null,
     // with the error, when it does not decode.
     SharedTextureData* DecrunchedData() const;

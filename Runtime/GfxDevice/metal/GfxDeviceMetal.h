@@ -330,6 +330,9 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
     void InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags) override;
     bool IsFencePassed(uint64_t fence) const override;
     void ReleaseFence(uint64_t fence) override {}
+    // Stamps the object with the current frame index.
+    void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) override;
+    void ReleaseGpuObjectResource(GpuFrameObject* object) override {}
     void BeginProfileEvent(const ProfilerMarker* marker) override;
     void EndProfileEvent() override;
     GfxAsyncReadbackData* CreateAsyncReadbackData() override;
@@ -488,6 +491,7 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
     void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
                                 GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     bool IsTextureCreated(TextureID texture, TextureDimension dim) const override;
+    bool QueryTextureResource(TextureID texture, int kind, const void* arguments, uint8_t result[2]) override;
     GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels,
                                                       int width, int height, GraphicsFormat format, size_t dataSize,
                                                       uint32_t mipCountAndFlags) override;

@@ -2,6 +2,7 @@
 // programs and constants, texture bindings, random-write targets, the single-pass stereo
 // operations and the frame operations of the Metal device.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/GpuFrameObject.h"
 #include "Runtime/Utilities/DateTime.h"
 
 #include "Runtime/Allocator/FixedSizeAllocator.h"
@@ -540,6 +541,12 @@ void GfxDeviceMetalBase::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint
     const int32_t current = GetMetalCurrentFrameIndex();
     const int32_t completed = GetMetalCompletedFrameIndex();
     fence->value = uint64_t(current > completed ? current : completed + 1);
+}
+
+void GfxDeviceMetalBase::BeginGpuObjectUse(GpuFrameObject* object, uint32_t, uint32_t)
+{
+    if (object != nullptr)
+        object->lastUse.store(uint64_t(uint32_t(GetMetalCurrentFrameIndex())));
 }
 
 bool GfxDeviceMetalBase::IsFencePassed(uint64_t fence) const

@@ -333,6 +333,20 @@ bool GfxDeviceMetal::IsTextureCreated(TextureID texture, TextureDimension dim) c
     return m_Textures->QueryAsyncUpload(texture, dim, out) && out[0];
 }
 
+// Kind 2 asks whether a texture is registered under the id (the dimension, when given,
+// is the argument); the device answers no other kind.
+bool GfxDeviceMetal::QueryTextureResource(TextureID texture, int kind, const void* arguments, uint8_t result[2])
+{
+    if (kind != kTextureResourceQueryRegistered || result == nullptr)
+        return false;
+    const TextureDimension dim = arguments != nullptr ? *static_cast<const TextureDimension*>(arguments) : kTexDim2D;
+    bool out[2] = {};
+    m_Textures->QueryAsyncUpload(texture, dim, out);
+    result[0] = out[0] ? 1 : 0;
+    result[1] = 1;
+    return true;
+}
+
 GfxAsyncTextureRequest* GfxDeviceMetal::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim,
                                                                   const uint8_t* pixels, int width, int height,
                                                                   GraphicsFormat format, size_t dataSize,

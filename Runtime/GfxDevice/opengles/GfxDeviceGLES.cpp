@@ -2,6 +2,7 @@
 // invalidation, plug-in brackets, frames and presentation, thread ownership, the
 // render-state operations, viewport and scissor, and the single-pass stereo operations.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GpuFrameObject.h"
 
 #include "Runtime/Misc/BootConfigData.h"
 
@@ -382,6 +383,12 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
         m_Api.Submit(0);
     if (s_Platform.releaseThreadOwnership)
         s_Platform.releaseThreadOwnership();
+}
+
+void GfxDeviceGLES::BeginGpuObjectUse(GpuFrameObject* object, uint32_t, uint32_t)
+{
+    if (object != nullptr)
+        object->lastUse.store(DataBufferPoolGLES::Exists() ? DataBufferPoolGLES::Get().GetCurrentFrame() : 0);
 }
 
 bool GfxDeviceGLES::IsFencePassed(uint64_t fence) const

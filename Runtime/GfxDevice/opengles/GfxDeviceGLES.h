@@ -277,6 +277,9 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     bool IsFencePassed(uint64_t fence) const override;
+    // Stamps the object with the buffer pool's current frame.
+    void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) override;
+    void ReleaseGpuObjectResource(GpuFrameObject* object) override {}
 
     // ---- Read-back and names ----
     bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/GfxDevice/GpuFrameObject.h"
+
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -2008,6 +2010,22 @@ void GfxDeviceClient::StoreFrameValue(const uint64_t* value)
 int GfxDeviceClient::GetFrameKeyValue() const
 {
     return m_FrameKeyValue;
+}
+
+// The reference taken here keeps the object alive until the render thread has handed it to
+// the real device; the worker drops it then.
+void GfxDeviceClient::BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b)
+{
+    if (m_Serialize && object != nullptr)
+        RetainGpuFrameObject(*object);
+    Submit<GfxOp::BeginGpuObjectUse, kGfxPathSerialize>(object, a, b);
+}
+
+void GfxDeviceClient::EndGpuObjectUse(GpuFrameObject* object, uint32_t a)
+{
+    if (m_Serialize && object != nullptr)
+        RetainGpuFrameObject(*object);
+    Submit<GfxOp::EndGpuObjectUse, kGfxPathSerialize>(object, a);
 }
 
 int GfxDeviceClient::GetFrameStateToken() const

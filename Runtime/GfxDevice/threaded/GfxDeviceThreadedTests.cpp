@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuFrameObject.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -796,6 +797,87 @@ TEST_F(GfxThreadedClientTest, TheFrameKeyIsTheRealDevicesAsOfTheFrameStart)
         client.BeginFrame();
         EXPECT_EQ(client.GetFrameKeyValue(), 9) << "mode " << int(mode);
         client.EndFrame();
+        DestroyGfxDevice();
+    }
+}
+
+// GPU frame objects through the client: the real device sees each use with its values on
+// both paths; behind the render thread the client's reference keeps the object alive while
+// the command waits, so a caller that lets go at once does not lose it, and the render
+// thread's drop of that reference hands the resource back to the real device.
+TEST_F(GfxThreadedClientTest, GpuObjectUsesReachTheRealDeviceAndKeepTheObjectAliveUntilReplayed)
+{
+    struct Case
+    {
+        const char* name;
+        GfxThreadingMode mode;
+        bool releasedByTheRenderThread;
+    } cases[] = {
+        {"direct", kGfxThreadingModeDirectDevice, false},
+        {"threaded", kGfxThreadingModeThreadedClient, true},
+    };
+    int resource = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxDeviceClient& client = StartClient(c.mode);
+        const size_t pooledBefore = GetPooledGpuFrameObjectCount();
+        GpuFrameObject* object = AcquireGpuFrameObject(&resource);
+        if (client.IsThreaded())
+        {
+            client.InvokeWithDevice(&RenderThreadGate::Hold);
+            RenderThreadGate::Entered().WaitForSignal();
+        }
+        client.BeginGpuObjectUse(object, 3, 4);
+        client.EndGpuObjectUse(object, 5);
+        EXPECT_EQ(object->refCount.load(), client.IsThreaded() ? 3 : 1);
+        // The caller lets go while (threaded) both commands still wait.
+        ReleaseGpuFrameObject(object, client);
+        if (client.IsThreaded())
+            RenderThreadGate::Release().Signal();
+        const std::vector<std::string> replayed = Replayed();
+        std::vector<std::string> expected = {"BeginGpuObjectUse(object=p1, a=3, b=4)",
+                                             "EndGpuObjectUse(object=p1, a=5)"};
+        if (c.releasedByTheRenderThread)
+            expected.push_back("ReleaseGpuObjectResource(object=p1)");
+        std::vector<std::string> uses;
+        for (const std::string& line : replayed)
+            if (line.find("GpuObject") != std::string::npos)
+                uses.push_back(line);
+        EXPECT_EQ(uses, expected);
+        EXPECT_EQ(GetPooledGpuFrameObjectCount(), pooledBefore + 1) << "the last reference pooled the object";
+        DestroyGfxDevice();
+    }
+}
+
+// The queries and the texture-creation records of a device that gives them no body, through
+// the client on both paths: the boolean is the real device's, the value 0, the texture query
+// and the record operations answer nothing and leave or clear their results.
+TEST_F(GfxThreadedClientTest, DeviceQueriesAndTextureRecordsAnswerTheDefaultsOnBothPaths)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceClient& client = StartClient(mode);
+        EXPECT_FALSE(client.QueryDeviceBoolean());
+        EXPECT_EQ(m_Real->GetLog(), std::vector<std::string>{"?QueryDeviceBoolean()"})
+            << "asked of the real device at once";
+        EXPECT_EQ(client.QueryDeviceValue(), 0);
+        uint8_t result[2] = {7, 9};
+        EXPECT_FALSE(client.QueryTextureResource(TextureID(12), kTextureResourceQueryRegistered, nullptr, result));
+        EXPECT_EQ(result[0], 7);
+        EXPECT_EQ(result[1], 9);
+        GfxTextureCreationRecord* record =
+            client.NewTextureCreationRecord(TextureID(12), kTexDim2D, 4, 4, 1, kFormatRGBA8_UNorm, 1, 0);
+        EXPECT_EQ(record, nullptr);
+        int sentinel = 0;
+        void* created = &sentinel;
+        EXPECT_FALSE(client.CreateTextureFromRecord(record, &created));
+        EXPECT_EQ(created, nullptr) << "the output is cleared although nothing was made";
+        client.CompleteTextureCreation(record);
+        client.FreeCreatedTexture(&created);
+        client.DeleteTextureCreationRecord(record);
+        EXPECT_TRUE(Replayed().empty()) << "nothing else reached the device";
         DestroyGfxDevice();
     }
 }

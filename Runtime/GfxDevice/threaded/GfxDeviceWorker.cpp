@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include "Runtime/GfxDevice/GpuFrameObject.h"
+
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -738,6 +740,27 @@ void GfxDeviceWorker::ReplayProcessEndOfFrameTasks(GfxDeviceWorker& worker, Thre
         task(worker.GetRealDevice(), true);
     }
     stream.ReadSubmitData();
+}
+
+// ---- GPU frame objects ----
+
+// The client took a reference for the command; it goes once the real device has the object
+// (the last one hands the object's resource back to the real device).
+void GfxDeviceWorker::ReplayBeginGpuObjectUse(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+{
+    auto [object, a, b] = ReadOpArgs<GfxOp::BeginGpuObjectUse>(worker, stream);
+    GfxDevice& real = worker.GetRealDevice();
+    real.BeginGpuObjectUse(object, a, b);
+    ReleaseGpuFrameObject(object, real);
+    stream.ReadSubmitData();
+}
+
+void GfxDeviceWorker::ReplayEndGpuObjectUse(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+{
+    auto [object, a] = ReadOpArgs<GfxOp::EndGpuObjectUse>(worker, stream);
+    GfxDevice& real = worker.GetRealDevice();
+    real.EndGpuObjectUse(object, a);
+    ReleaseGpuFrameObject(object, real);
 }
 
 // ---- Compute and asynchronous read-back ----
