@@ -43,8 +43,8 @@ enum BuiltinShaderVectorParam : int32_t
     kShaderVecSHAr = 68,
     kShaderVecTime = 75,
     kShaderVecCameraWorldClipPlanes0 = 90,
-    kShaderVecSpecCube0HDR = 100, // then BoxMax, BoxMin, ProbePosition
-    kShaderVecSpecCube1HDR = 104, // the same four of the second probe
+    kShaderVecSpecCube0HDR = 100,   // then BoxMax, BoxMin, ProbePosition
+    kShaderVecSpecCube1HDR = 104,   // the same four of the second probe
     kShaderVecProbeVolumeMin = 111, // then SizeInv, Params
     kShaderVecStereoEyeIndex = 114,
     kShaderVecLightIndices0 = 116,

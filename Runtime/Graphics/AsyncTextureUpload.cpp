@@ -21,8 +21,8 @@
 namespace
 {
     // The shader capability bits of texture arrays and cube-map arrays (as their classes test).
-    constexpr uint32_t kArrayCaps2DArray = 0x400;
-    constexpr uint32_t kCubeArrayCaps = 0x2000;
+    constexpr uint32_t kUploadCaps2DArray = 0x400;
+    constexpr uint32_t kUploadCapsCubeArray = 0x2000;
 
     CappedSemaphore& TextureUploadSemaphore()
     {
@@ -45,10 +45,9 @@ namespace
     void ConvertTextureDataJob(void* data)
     {
         AsyncTextureUploadRequest& request = *static_cast<AsyncTextureUploadRequest*>(data);
-        SharedTextureData* source =
-            SharedTextureData::Create(kMemTexture, request.uploadWidth, request.uploadHeight, request.format,
-                                      request.imageSize, request.imageCount, request.mipCount,
-                                      SharedTextureData::kAllocateStorage);
+        SharedTextureData* source = SharedTextureData::Create(kMemTexture, request.uploadWidth, request.uploadHeight,
+                                                              request.format, request.imageSize, request.imageCount,
+                                                              request.mipCount, SharedTextureData::kAllocateStorage);
         const uint64_t size = request.imageSize * uint64_t(request.imageCount);
         if (source == nullptr || source->GetDataSize() < size)
         {
@@ -110,8 +109,8 @@ namespace
             return false;
         const auto powerOfTwo = [](int value) { return value > 0 && (value & (value - 1)) == 0; };
         const bool npot = !(powerOfTwo(image.GetWidth()) && powerOfTwo(image.GetHeight()));
-        device.SetTextureParams(id, settings.MakeSamplerDesc(kTexDim2D, image.GetMipCount() > 1,
-                                                             request.shadowSamplingMode, npot));
+        device.SetTextureParams(
+            id, settings.MakeSamplerDesc(kTexDim2D, image.GetMipCount() > 1, request.shadowSamplingMode, npot));
         return true;
     }
 
@@ -184,12 +183,12 @@ namespace
             if (request.dimension == kTexDim3D && caps.supports3DTextures)
                 device.UploadTexture3D(request.textureID, request.data, size_t(request.imageSize), request.uploadWidth,
                                        request.uploadHeight, request.depth, format, request.mipCount, 0);
-            else if (request.dimension == kTexDim2DArray && (caps.shaderCaps & kArrayCaps2DArray) != 0 &&
+            else if (request.dimension == kTexDim2DArray && (caps.shaderCaps & kUploadCaps2DArray) != 0 &&
                      request.sliceSize != 0)
                 device.UploadTexture2DArray(request.textureID, request.data, size_t(request.sliceSize),
                                             request.uploadWidth, request.uploadHeight, request.depth, format,
                                             request.mipCount, 0);
-            else if (request.dimension == kTexDimCubeArray && (caps.shaderCaps & kCubeArrayCaps) != 0 &&
+            else if (request.dimension == kTexDimCubeArray && (caps.shaderCaps & kUploadCapsCubeArray) != 0 &&
                      request.sliceSize != 0)
                 device.UploadTextureCubeArray(request.textureID, request.data, size_t(request.sliceSize),
                                               request.uploadWidth, request.depth / 6, format, request.mipCount, 0);

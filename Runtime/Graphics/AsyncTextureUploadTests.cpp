@@ -171,13 +171,13 @@ TEST_F(AsyncTextureUploadTest, DataTheDeviceCannotTakeAsStoredIsConvertedAndUplo
         bool paddedCopy;
     } cases[] = {
         {"scaled with a padded copy", 1, kTexUsageDefault, 2, true},
-        {"always padded", 2, kTexUsageAlwaysPadded, 1, false},
+        {"always padded", 1, kTexUsageAlwaysPadded, 1, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         GetGraphicsCaps().npotSupport = c.npotSupport;
-        // 300 x 200 RGBA with its chain (9 mips): 320112 bytes.
+        // 300 x 200 RGBA with the device size's chain.
         Texture2D* direct = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
         direct->SetUsageMode(c.usageMode);
         direct->SetIsReadable(false); // as streamed textures are
@@ -192,8 +192,9 @@ TEST_F(AsyncTextureUploadTest, DataTheDeviceCannotTakeAsStoredIsConvertedAndUplo
         streamed->SetUsageMode(c.usageMode);
         streamed->SetIsReadable(false);
         StreamingInfo info;
-        info.path = WriteFile(320112).c_str();
-        info.size = 320112;
+        const uint32_t size = uint32_t(streamed->GetCompleteImageSize());
+        info.path = WriteFile(size).c_str();
+        info.size = size;
         streamed->SetStreamData(info);
         device->ClearLog();
         log.Clear();

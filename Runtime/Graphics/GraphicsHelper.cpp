@@ -219,9 +219,9 @@ int GetActiveColorGamut()
     {
         for (int32_t candidate : settings->GetColorGamuts())
         {
-            const bool supported = candidate == kColorGamutSRGB ||
-                                   (s_GraphicsHelperSeams.isColorGamutSupported != nullptr &&
-                                    s_GraphicsHelperSeams.isColorGamutSupported(candidate));
+            const bool supported =
+                candidate == kColorGamutSRGB || (s_GraphicsHelperSeams.isColorGamutSupported != nullptr &&
+                                                 s_GraphicsHelperSeams.isColorGamutSupported(candidate));
             if (supported)
             {
                 gamut = candidate;

@@ -762,8 +762,8 @@ bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int m
     // As the direct upload: the data's texels, the padded image's for the always-padded usage.
     const int texelWidth = alwaysPadded ? m_GLWidth : m_Width;
     const int texelHeight = alwaysPadded ? m_GLHeight : m_Height;
-    m_TexelSize = Vector2f(texelWidth > 0 ? 1.0f / float(texelWidth) : 1.0f,
-                           texelHeight > 0 ? 1.0f / float(texelHeight) : 1.0f);
+    m_TexelSize =
+        Vector2f(texelWidth > 0 ? 1.0f / float(texelWidth) : 1.0f, texelHeight > 0 ? 1.0f / float(texelHeight) : 1.0f);
     SetOnDevice(true);
     return true;
 }

@@ -112,8 +112,8 @@ void InitShConstantsCache(ShConstantsCache& cache, BatchRenderer& batcher, Built
     SetSHConstants(builtins, passContext, cache.m_Current, false);
 }
 
-void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
-                      ShaderPassContext& passContext, const Vector4f sh[7], bool useSh)
+void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins, ShaderPassContext& passContext,
+                      const Vector4f sh[7], bool useSh)
 {
     if (useSh)
         passContext.word |= kPassContextUseSHBit;
@@ -254,10 +254,10 @@ void SetupObjectProbeOcclusion(ProbeOcclusionState& occlusionWriter, const Probe
     Vector4f occlusion(1.0f, 1.0f, 1.0f, 1.0f);
     if (enabled && ambientMode >= 2)
     {
-        const int index =
-            ambientMode == kNodeLightingExplicit && customProperties != nullptr
-                ? customProperties->FindPropertyIndex(FastPropertyName::FromIndex(kPerDrawProbesOcclusion), kShaderPropVector)
-                : -1;
+        const int index = ambientMode == kNodeLightingExplicit && customProperties != nullptr
+                              ? customProperties->FindPropertyIndex(
+                                    FastPropertyName::FromIndex(kPerDrawProbesOcclusion), kShaderPropVector)
+                              : -1;
         if (index >= 0)
             occlusion = customProperties->GetVector(index);
         else if (ambientMode != kNodeLightingExplicit && lightingState.lightProbes != nullptr &&
@@ -385,8 +385,9 @@ void ProxyVolumeState::Send(const LightProbeProxyVolumeRenderData& record, int a
     const Vector4f sizeInv = sized ? Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f) : Vector4f(1, 1, 1, 0);
     // x: the object takes a volume; y: the volume is in world space (for no volume, whether
     // volumes are in use); z: the texel size.
-    const Vector4f params(hasVolume ? 1.0f : 0.0f, hasVolume ? (record.isLocal == 0 ? 1.0f : 0.0f) : (m_Enabled ? 1.0f : 0.0f),
-                          record.texelSize, 0.0f);
+    const Vector4f params(hasVolume ? 1.0f : 0.0f,
+                          hasVolume ? (record.isLocal == 0 ? 1.0f : 0.0f) : (m_Enabled ? 1.0f : 0.0f), record.texelSize,
+                          0.0f);
     DynamicPropertySheet& sheet = m_Batcher->GetPerDrawProperties();
     const Vector4f values[3] = {minimum, sizeInv, params};
     for (int i = 0; i < 3; ++i)

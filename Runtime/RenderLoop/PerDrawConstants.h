@@ -39,7 +39,7 @@ enum PerDrawBuiltinId : int32_t
     kPerDrawLODFade = 0x40000040,
     kPerDrawLightmapST = 0x40000042,
     kPerDrawDynamicLightmapST = 0x40000043,
-    kPerDrawSHAr = 0x40000044, // to 0x4000004A (SHC)
+    kPerDrawSHAr = 0x40000044,           // to 0x4000004A (SHC)
     kPerDrawProbeVolumeMin = 0x4000006F, // then SizeInv, Params
     kPerDrawWorldTransformParams = 0x40000025,
     kPerDrawLightmapMatrix = int32_t(0x8000000Au),
@@ -86,8 +86,8 @@ void InitShConstantsCache(ShConstantsCache& cache, BatchRenderer& batcher, Built
                           ShaderPassContext& passContext);
 // Sets or clears the pass-context bit by `useSh`, then writes each vector into its built-in
 // slot and into `writer` under its built-in id.
-void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
-                      ShaderPassContext& passContext, const Vector4f sh[7], bool useSh);
+void WriteShConstants(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins, ShaderPassContext& passContext,
+                      const Vector4f sh[7], bool useSh);
 // The same, with room for the seven values made in `writer` first.
 void ReservePropertiesAndWriteSh(DynamicPropertySheet& writer, BuiltinShaderParamValues& builtins,
                                  ShaderPassContext& passContext, const Vector4f sh[7], bool useSh);

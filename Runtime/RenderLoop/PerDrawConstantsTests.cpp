@@ -207,8 +207,8 @@ TEST_F(PerDrawConstantsTest, ObjectShFollowsTheAmbientModeAndTheProxyVolume)
         SCOPED_TRACE(c.name);
         ShConstantsCache cache;
         InitShConstantsCache(cache, *m_Batcher, Builtins(), m_PassContext);
-        node.rendererData.flags = (node.rendererData.flags & ~kLightProbeUsageMask) |
-                                  (uint32_t(c.probeUsage) << kLightProbeUsageShift);
+        node.rendererData.flags =
+            (node.rendererData.flags & ~kLightProbeUsageMask) | (uint32_t(c.probeUsage) << kLightProbeUsageShift);
         node.lightProbeProxyVolumeIndex = c.volumeIndex;
         int32_t cell = -1;
         SetupObjectSh(cache, probes, &volumes, c.ambientMode, node, c.withSheet ? &custom : nullptr, cell);
@@ -301,7 +301,8 @@ TEST_F(PerDrawConstantsTest, ProxyVolumeConstantsFollowTheNodesVolume)
     EXPECT_EQ(Vector4f(-1, -2, 2.5f, 0), Builtins().GetVectorParam(BuiltinShaderVectorParam(kShaderVecProbeVolumeMin)));
     EXPECT_EQ(Vector4f(0.25f, 0.125f, 1.0f, 0),
               Builtins().GetVectorParam(BuiltinShaderVectorParam(kShaderVecProbeVolumeMin + 1)));
-    EXPECT_EQ(Vector4f(1, 1, 0.125f, 0), Builtins().GetVectorParam(BuiltinShaderVectorParam(kShaderVecProbeVolumeMin + 2)));
+    EXPECT_EQ(Vector4f(1, 1, 0.125f, 0),
+              Builtins().GetVectorParam(BuiltinShaderVectorParam(kShaderVecProbeVolumeMin + 2)));
     EXPECT_EQ(-2.0f, Builtins().GetMatrixParam(kShaderMatProbeVolumeWorldToObject).Get(1, 3));
     EXPECT_EQ(TextureID(41), Builtins().GetTexParam(kShaderTexProbeVolumeSH).textureID);
     state.Set(&records, GetNodeProxyVolumeIndex(node), kNodeLightingProbes);

@@ -38,8 +38,8 @@ namespace net
             pollfd fds[2] = {{fd, events, 0}, {limits.cancelFd, POLLIN, 0}};
             nfds_t n = limits.cancelFd >= 0 ? 2 : 1;
             const bool unlimited = limits.idle == WaitLimits::kNoIdleLimit;
-            const auto deadline =
-                unlimited ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + limits.idle;
+            const auto deadline = unlimited ? std::chrono::steady_clock::time_point::max()
+                                            : std::chrono::steady_clock::now() + limits.idle;
             while (true)
             {
                 int timeoutMs = -1;

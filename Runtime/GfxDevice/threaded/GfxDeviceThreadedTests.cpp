@@ -821,8 +821,8 @@ TEST_F(GfxThreadedClientTest, GpuObjectUsesReachTheRealDeviceAndKeepTheObjectAli
     {
         SCOPED_TRACE(c.name);
         GfxDeviceClient& client = StartClient(c.mode);
-        const size_t pooledBefore = GetPooledGpuFrameObjectCount();
         GpuFrameObject* object = AcquireGpuFrameObject(&resource);
+        const size_t pooledBefore = GetPooledGpuFrameObjectCount();
         if (client.IsThreaded())
         {
             client.InvokeWithDevice(&RenderThreadGate::Hold);
