@@ -203,8 +203,13 @@ namespace Video
 
     VideoDataWebProvider::~VideoDataWebProvider()
     {
-        m_Download->Stop(std::string());
+        Cancel();
         m_Download->Wait();
+    }
+
+    void VideoDataWebProvider::Cancel()
+    {
+        m_Download->Stop(std::string());
     }
 
     int64_t VideoDataWebProvider::Size() const

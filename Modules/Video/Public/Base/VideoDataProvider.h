@@ -35,6 +35,9 @@ namespace Video
         int64_t ReadAt(int64_t offset, void* out, int64_t count) override;
         // Waits for the download: empty when it succeeded, else what went wrong.
         const std::string& GetError() const;
+        // Gives up the download (from any thread): whoever waits for it is answered at once,
+        // with no bytes and the error "cancelled".
+        void Cancel();
 
         struct Download;
 

@@ -1,5 +1,8 @@
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 
+#include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "platform/net/Session.h"
 #include "tests/e2e/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +84,44 @@ TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
     ASSERT_NE(source, nullptr);
     source.reset();
     server.Stop();
+}
+
+namespace
+{
+    // Opens run on the job system's workers, as in the player.
+    class VideoDownloadOnWorkers : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(3);
+        }
+        void TearDown() override { ShutdownJobSystem(); }
+    };
+} // namespace
+
+// The server answers nothing at all; the idle limit is an hour, so only giving up ends the
+// waits below.
+TEST_F(VideoDownloadOnWorkers, ADownloadGivenUpAnswersAtOnceAndSoDoesAReleasedPlaybacksOpen)
+{
+    const uint64_t idle = net::Session::DefaultIdleSeconds();
+    net::Session::SetDefaultIdleSeconds(3600);
+    loopback::Server server;
+    ASSERT_TRUE(server.Start({}));
+    Video::VideoDataWebProvider provider(server.BaseUrl() + "/stallhead");
+    provider.Cancel();
+    EXPECT_EQ(provider.GetError(), "cancelled");
+    EXPECT_EQ(provider.Size(), 0);
+
+    // The fragment gives the format; the request asks for the stalling route.
+    Video::VideoPlayback* playback = Video::CreateVideoPlayback(server.BaseUrl() + "/stallhead#.mp4", {});
+    ASSERT_NE(playback, nullptr);
+    Video::ReleaseVideoPlayback(playback);
+    Video::ReleaseAllVideoPlaybacks();
+    EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);
+    server.Stop();
+    net::Session::SetDefaultIdleSeconds(idle);
 }
 
 TEST(VideoDataProvider, RefusesSchemesOtherThanFileAndTheWeb)

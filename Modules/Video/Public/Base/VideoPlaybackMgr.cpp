@@ -88,8 +88,13 @@ namespace Video
                 }
                 return std::unique_ptr<media::MovieSource>(std::move(media));
             };
+            // A download the open job waits for ends when the playback is released first.
+            std::function<void()> abort;
+            if (auto* web = dynamic_cast<VideoDataWebProvider*>(source.get()))
+                abort = [source, web] { web->Cancel(); };
             MoviePlayback* playback =
                 KOLVI_NEW(MoviePlayback, kMemVideo)(std::move(opener), displayPath, callbacks, kFramePoolSize);
+            playback->SetOpenAbort(std::move(abort));
             VideoPlaybackLists().live.push_back(playback);
             return playback;
         }

@@ -148,6 +148,8 @@ namespace Video
     void MoviePlayback::BeginRelease()
     {
         m_Releasing = true;
+        if (m_OpenAbort && !m_OpenDone.load(std::memory_order_acquire))
+            m_OpenAbort();
         m_Generation.fetch_add(1, std::memory_order_acq_rel);
         m_Clock.Stop();
         StopAudio(false);

@@ -112,8 +112,10 @@ namespace Video
         bool IsPrepared() const { return m_Prepared; }
         // A release was asked while the movie still opened (or its jobs still run).
         bool CanDeleteNow() const;
-        // The release: stale jobs do nothing from now on, the sound stops.
+        // The release: stale jobs do nothing from now on, the sound stops, and an open still
+        // waiting for its bytes is told to give up (the abort given here).
         void BeginRelease();
+        void SetOpenAbort(std::function<void()> abort) { m_OpenAbort = std::move(abort); }
         // A pending seek, a rewind, free frames in the pool or sound still to hand over.
         bool NeedsDecodeWork() const;
         // Seconds of pictures ready (0 while a seek is pending or in flight).
@@ -160,6 +162,7 @@ namespace Video
         std::atomic<bool> m_OpenDone{false};
         std::string m_OpenError;
         PlaybackStatus m_OpenStatus = PlaybackStatus::kCannotReadFile;
+        std::function<void()> m_OpenAbort;
         bool m_Prepared = false;
         bool m_Releasing = false;
         bool m_ReadyCalled = false;
