@@ -1977,4 +1977,38 @@ namespace animator_tests
         Destroy(hat);
     }
 
+    // A humanoid without its transform hierarchy (only the hand kept, as the root's child named
+    // like its bone) puts the hand where the same clip puts the hand of the full rig.
+    TEST_F(HumanoidAnimatorFixture, WithoutAHierarchyAHumanoidsExposedBonesFollowItsPose)
+    {
+        Transform* stripped = Make("Stripped");
+        Transform* hand = Make("HandL", stripped);
+        Animator* full = AddAnimator(*figure, nullptr);
+        full->SetAvatar(avatar);
+        full->SetRuntimeAnimatorController(humanController);
+        Animator* flat = AddAnimator(*stripped, nullptr);
+        flat->SetHasTransformHierarchy(false);
+        flat->SetAvatar(avatar);
+        flat->SetRuntimeAnimatorController(humanController);
+        for (int k = 1; k <= 5; ++k)
+        {
+            Frame(0.1f);
+            ASSERT_TRUE(flat->IsInitialized());
+            ASSERT_TRUE(flat->IsHuman());
+            const Vector3f want = figure->InverseTransformPoint(Bone("HandL")->GetPosition());
+            const Vector3f got = hand->GetLocalPosition();
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << "frame " << k;
+            EXPECT_NEAR(got.y, want.y, 1e-4f) << "frame " << k;
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << "frame " << k;
+        }
+        // The elbow bent, so the hand moved off its rest place.
+        EXPECT_GT(std::fabs(hand->GetLocalPosition().x - -0.75f) + std::fabs(hand->GetLocalPosition().y - 1.45f),
+                  0.05f);
+        EXPECT_EQ(flat->GetBoneTransform(human::kLeftHand), nullptr);
+        Object::DestroyAndFree(flat);
+        Object::DestroyAndFree(full);
+        Destroy(hand);
+        Destroy(stripped);
+    }
+
 } // namespace animator_tests
