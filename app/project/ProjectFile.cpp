@@ -4,6 +4,7 @@
 #include "app/project/GzipBlock.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace studio
@@ -430,121 +435,603 @@ namespace studio
                                                     std::to_string(limit >> 20) + " MB, more than the studio opens");
         }
 
-        // Over a text it may change in place (NUL-terminated at `size`).
-        ProjectReadResult ReadInto(char* json, size_t size, PictureCoding coding, Project& out,
-                                   const ReadLimits& limits, const ParallelFor& parallel)
-        {
-            rapidjson::Document d;
-            if (!ParseObjectInPlace(d, json, size))
-                return Fail(ProjectError::NotJson, "the project is no JSON object");
-            FrameCount c;
-            const rapidjson::Value* frames = nullptr;
-            ProjectReadResult result = CountFrames(d, limits.maxFrames, c, frames);
-            if (!result)
-                return result;
+        // Fills `into` with up to `capacity` bytes of a file; 0 at its end.
+        using ByteSource = std::function<size_t(uint8_t* into, size_t capacity)>;
 
-            const size_t pictureLimit = limits.PictureBytes();
-            std::atomic<size_t> total{0};
-            std::string_view background;
-            if (!OptionalView(d, "background", background))
-                return Fail(ProjectError::BadField, "background is no string");
+        // The record's text as the reader walks it: chunks that `refill` hands over in turn
+        // (a whole text in memory, or the block inflating piece by piece). A NUL byte ends the
+        // text and is remembered: a NUL inside the text is no JSON.
+        class TextStream
+        {
+          public:
+            using Ch = char;
+            // Sets `data` and `size` to the next chunk; false at the end (or on a failure the
+            // source keeps for itself).
+            using Refill = std::function<bool(const char*& data, size_t& size)>;
+            explicit TextStream(Refill refill) : m_Refill(std::move(refill)) {}
+
+            Ch Peek() { return m_At < m_End || Fill() ? *m_At : '\0'; }
+            Ch Take()
+            {
+                if (m_At == m_End && !Fill())
+                    return '\0';
+                ++m_Taken;
+                return *m_At++;
+            }
+            size_t Tell() const { return m_Taken; }
+            bool SawNul() const { return m_Nul; }
+            // Reads to the end without parsing (after a failure, so that a damaged block is
+            // told apart from damaged JSON).
+            void Drain()
+            {
+                while (Fill())
+                    m_At = m_End;
+            }
+            // The reader never writes into a stream that it does not parse in place.
+            Ch* PutBegin() { return nullptr; }
+            void Put(Ch) {}
+            void Flush() {}
+            size_t PutEnd(Ch*) { return 0; }
+
+          private:
+            bool Fill()
+            {
+                while (!m_Nul && m_At == m_End)
+                {
+                    const char* data = nullptr;
+                    size_t size = 0;
+                    if (!m_Refill(data, size))
+                        return false;
+                    m_At = data;
+                    m_End = data + size;
+                    if (const void* nul = std::memchr(data, 0, size))
+                    {
+                        m_End = static_cast<const char*>(nul);
+                        m_Nul = true;
+                    }
+                }
+                return m_At < m_End;
+            }
+
+            Refill m_Refill;
+            const char* m_At = nullptr;
+            const char* m_End = nullptr;
+            size_t m_Taken = 0;
+            bool m_Nul = false;
+        };
+
+        // A length-prefixed gzip block inflated piece by piece from `source`, with the checks of
+        // DecompressBlock: the prefix within `limit`, the stream whole (CRC, trailer), exactly the
+        // prefix's bytes, nothing after it.
+        class BlockText
+        {
+          public:
+            BlockText(ByteSource source, size_t limit) : m_Source(std::move(source)), m_Limit(limit)
+            {
+                m_Open = inflateInit2(&m_Z, 15 + 16) == Z_OK;
+            }
+            ~BlockText()
+            {
+                if (m_Open)
+                    inflateEnd(&m_Z);
+            }
+            BlockText(const BlockText&) = delete;
+            BlockText& operator=(const BlockText&) = delete;
+
+            BlockError Start()
+            {
+                uint8_t prefix[4];
+                size_t got = 0;
+                while (got < 4)
+                {
+                    const size_t n = m_Source(prefix + got, 4 - got);
+                    if (n == 0)
+                        return m_Error = BlockError::TooShort;
+                    got += n;
+                }
+                const int32_t n = int32_t(uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
+                                          uint32_t(prefix[3]) << 24);
+                if (n < 0)
+                    return m_Error = BlockError::NegativeLength;
+                if (size_t(n) > m_Limit)
+                    return m_Error = BlockError::TooLarge;
+                if (!m_Open)
+                    return m_Error = BlockError::NotGzip;
+                m_Claimed = size_t(n);
+                return BlockError::None;
+            }
+
+            // The next inflated piece; false at the stream's end or on a failure (error()).
+            bool Next(const char*& data, size_t& size)
+            {
+                if (m_Error != BlockError::None || m_Ended)
+                    return false;
+                m_Z.next_out = m_Out;
+                m_Z.avail_out = sizeof m_Out;
+                while (m_Z.avail_out == sizeof m_Out)
+                {
+                    if (m_Z.avail_in == 0)
+                    {
+                        m_Z.next_in = m_In;
+                        m_Z.avail_in = uInt(m_Source(m_In, sizeof m_In));
+                        m_SourceDone = m_Z.avail_in == 0;
+                    }
+                    const int rc = inflate(&m_Z, Z_NO_FLUSH);
+                    if (rc == Z_STREAM_END)
+                    {
+                        m_Ended = true;
+                        break;
+                    }
+                    if (rc != Z_OK && !(rc == Z_BUF_ERROR && !m_SourceDone))
+                    {
+                        m_Error = rc == Z_BUF_ERROR ? BlockError::Truncated : BlockError::NotGzip;
+                        return false;
+                    }
+                    if (m_SourceDone && m_Z.avail_in == 0 && m_Z.avail_out == sizeof m_Out)
+                    {
+                        m_Error = BlockError::Truncated;
+                        return false;
+                    }
+                }
+                size = sizeof m_Out - m_Z.avail_out;
+                m_Produced += size;
+                if (m_Produced > m_Claimed)
+                {
+                    m_Error = BlockError::LengthMismatch; // more data than the prefix says
+                    return false;
+                }
+                if (m_Ended && !CheckEnd())
+                    return false;
+                data = reinterpret_cast<const char*>(m_Out);
+                return size > 0 || !m_Ended ? true : false;
+            }
+
+            // What went wrong in the block; a stream the reader stopped short of its end is
+            // read on to find out.
+            BlockError error() const { return m_Error; }
+
+          private:
+            bool CheckEnd()
+            {
+                if (m_Produced != m_Claimed)
+                    m_Error = BlockError::LengthMismatch;
+                else if (m_Z.avail_in != 0 || m_Source(m_In, 1) != 0)
+                    m_Error = BlockError::TrailingBytes;
+                return m_Error == BlockError::None;
+            }
+
+            ByteSource m_Source;
+            size_t m_Limit;
+            z_stream m_Z{};
+            bool m_Open = false, m_Ended = false, m_SourceDone = false;
+            size_t m_Claimed = 0, m_Produced = 0;
+            BlockError m_Error = BlockError::None;
+            uint8_t m_In[64 << 10];
+            uint8_t m_Out[64 << 10];
+        };
+
+        // What the reader gathers from the record's top level and its frames while the text
+        // streams by. Frame records are parsed as they arrive and their pictures decoded in
+        // batches (the batch's text is dropped once decoded), so the read holds one batch of
+        // text beside the pictures. Every failure is noted where it shows; which one the read
+        // reports is decided at the end, in the order of the checks of a whole record.
+        class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordHandler>
+        {
+          public:
+            RecordHandler(PictureCoding coding, Project& out, const ReadLimits& limits, const ParallelFor& parallel,
+                          const ReadProgress& progress)
+                : m_Coding(coding), m_Out(out), m_Limits(limits), m_Parallel(parallel), m_Progress(progress),
+                  m_PictureLimit(limits.PictureBytes())
+            {
+            }
+
+            // ---- the reader's events
+            bool StartObject() { return Open(Kind::Object); }
+            bool StartArray() { return Open(Kind::Array); }
+            bool EndObject(rapidjson::SizeType) { return Close(); }
+            bool EndArray(rapidjson::SizeType) { return Close(); }
+            bool Key(const char* s, rapidjson::SizeType n, bool)
+            {
+                if (m_Depth == 1)
+                    m_Key = TopKeyOf(std::string_view(s, n));
+                return true;
+            }
+            bool Null() { return Scalar(Kind::Null); }
+            bool Bool(bool) { return Scalar(Kind::Other); }
+            bool Int(int v) { return Integer(v); }
+            bool Uint(unsigned v) { return Integer(int64_t(v)); }
+            bool Int64(int64_t v) { return Integer(v); }
+            bool Uint64(uint64_t v) { return v <= uint64_t(INT64_MAX) ? Integer(int64_t(v)) : Scalar(Kind::Other); }
+            bool Double(double) { return Scalar(Kind::Other); }
+            bool String(const char* s, rapidjson::SizeType n, bool)
+            {
+                if (m_Depth == 2 && m_InFrames)
+                {
+                    Record(std::string_view(s, n));
+                    return true;
+                }
+                if (m_Depth == 1 && (m_Key == TopKey::Background || m_Key == TopKey::Sound))
+                {
+                    std::string& into = m_Key == TopKey::Background ? m_Background : m_Sound;
+                    if (Take(m_Key))
+                        into.assign(s, n);
+                    return true;
+                }
+                return Scalar(Kind::Other);
+            }
+
+            // ---- once the text has been read whole and parsed
+            ProjectReadResult Finish()
+            {
+                Flush();
+                if (m_RootNotObject)
+                    return Fail(ProjectError::NotJson, "the project is no JSON object");
+                if (!m_FieldError.empty())
+                    return Fail(ProjectError::BadField, m_FieldError);
+                if (m_FramesError)
+                    return Fail(ProjectError::BadField, "frames is no array");
+                const int64_t opened = std::min(m_Listed, int64_t(std::max(m_Limits.maxFrames, 0)));
+                if (opened < 1)
+                    return Fail(ProjectError::NoFrames, "the project has no frames (frameCount " +
+                                                            std::to_string(m_Declared) + ", " +
+                                                            std::to_string(m_Listed) + " listed)");
+                ProjectReadResult result;
+                result.framesListed = m_Listed;
+                if (m_Listed > opened)
+                    result.warnings.push_back("only the first " + std::to_string(opened) + " of its " +
+                                              std::to_string(m_Listed) + " frames opened, the most the studio holds");
+                if (m_Declared != m_Listed)
+                    result.warnings.push_back("it says " + std::to_string(m_Declared) + " frames but lists " +
+                                              std::to_string(m_Listed) + "; all listed opened");
+                if (m_BackgroundError)
+                    return Fail(ProjectError::BadField, "background is no string");
+                if (ProjectReadResult r = Background(); !r)
+                    return r;
+                if (m_SoundError)
+                    return Fail(ProjectError::BadField, "soundFile is no string");
+                if (!m_Sound.empty() && !IsBareFileName(m_Sound))
+                    result.warnings.push_back("the sound \"" + m_Sound +
+                                              "\" is no file name of the projects folder; dropped");
+                else
+                    m_Out.soundFile = m_Sound;
+                if (m_FrameError.error != ProjectError::None)
+                    return m_FrameError;
+                if (m_OverTotal.load())
+                    return TotalTooLarge(m_Limits.totalPictureBytes);
+                for (size_t i = 0; i < m_Out.frames.size(); ++i)
+                    if (m_BadImage[i])
+                        result.damagedFrames.push_back(int32_t(i + 1));
+                if (!result.damagedFrames.empty())
+                    result.warnings.push_back(
+                        (result.damagedFrames.size() == 1 ? "frame " : "frames ") + FrameList(result.damagedFrames) +
+                        (result.damagedFrames.size() == 1 ? " does not open; it is kept as stored"
+                                                          : " do not open; they are kept as stored"));
+                if (m_Progress)
+                    m_Progress(int64_t(m_Out.frames.size()), int64_t(m_Out.frames.size()));
+                return result;
+            }
+
+          private:
+            enum class Kind
+            {
+                Object,
+                Array,
+                Null,
+                Other,
+            };
+            enum class TopKey
+            {
+                None,
+                FrameCount,
+                Frames,
+                Background,
+                Sound,
+            };
+            static TopKey TopKeyOf(std::string_view key)
+            {
+                if (key == "frameCount")
+                    return TopKey::FrameCount;
+                if (key == "frames")
+                    return TopKey::Frames;
+                if (key == "background")
+                    return TopKey::Background;
+                if (key == "soundFile")
+                    return TopKey::Sound;
+                return TopKey::None;
+            }
+
+            // The first member of a name is the one read (a later one of the same name is not).
+            bool Take(TopKey key)
+            {
+                const unsigned bit = 1u << unsigned(key);
+                const bool first = (m_Seen & bit) == 0;
+                m_Seen |= bit;
+                return first;
+            }
+
+            bool Open(Kind kind)
+            {
+                if (m_Depth == 0 && kind != Kind::Object)
+                {
+                    m_RootNotObject = true;
+                    return false;
+                }
+                if (m_Depth == 1)
+                    TopValue(kind);
+                else if (m_Depth == 2 && m_InFrames)
+                    Record(std::nullopt);
+                ++m_Depth;
+                return true;
+            }
+
+            bool Close()
+            {
+                --m_Depth;
+                if (m_Depth == 1)
+                    m_InFrames = false;
+                return true;
+            }
+
+            bool Integer(int64_t v)
+            {
+                if (m_Depth == 1 && m_Key == TopKey::FrameCount)
+                {
+                    if (Take(m_Key))
+                        Declared(v);
+                    return true;
+                }
+                return Scalar(Kind::Other);
+            }
+
+            void Declared(int64_t v)
+            {
+                m_Declared = v;
+                const int64_t expected = std::clamp<int64_t>(v, 0, std::max(m_Limits.maxFrames, 0));
+                m_Out.frames.reserve(size_t(expected));
+                m_Expected = expected;
+            }
+
+            bool Scalar(Kind kind)
+            {
+                if (m_Depth == 0)
+                {
+                    m_RootNotObject = true;
+                    return false;
+                }
+                if (m_Depth == 1)
+                    TopValue(kind);
+                else if (m_Depth == 2 && m_InFrames)
+                    Record(std::nullopt);
+                return true;
+            }
+
+            // A top-level member's value that is no string (strings and integers come apart).
+            void TopValue(Kind kind)
+            {
+                if (!Take(m_Key))
+                    return;
+                switch (m_Key)
+                {
+                case TopKey::FrameCount:
+                    m_FieldError = "frameCount is no integer";
+                    break;
+                case TopKey::Frames:
+                    m_InFrames = kind == Kind::Array;
+                    m_FramesError = kind != Kind::Array && kind != Kind::Null;
+                    break;
+                case TopKey::Background:
+                    m_BackgroundError = kind != Kind::Null;
+                    break;
+                case TopKey::Sound:
+                    m_SoundError = kind != Kind::Null;
+                    break;
+                case TopKey::None:
+                    break;
+                }
+            }
+
+            bool Failed() const
+            {
+                return m_FrameError.error != ProjectError::None || !m_FieldError.empty() || m_FramesError ||
+                       m_OverTotal.load(std::memory_order_relaxed);
+            }
+
+            // One entry of the frames list: its record's text, or nothing for a value of another
+            // kind. Entries past the maximum are only counted.
+            void Record(std::optional<std::string_view> text)
+            {
+                const int64_t i = m_Listed++;
+                if (i >= m_Limits.maxFrames || m_FrameError.error != ProjectError::None)
+                    return;
+                const std::string where = "frame " + std::to_string(i + 1);
+                if (!text)
+                {
+                    m_FrameError = Fail(ProjectError::BadFrame, where + " is no text");
+                    return;
+                }
+                Pending p;
+                p.text.assign(text->begin(), text->end());
+                p.text.push_back('\0');
+                rapidjson::Document f;
+                if (!ParseObjectInPlace(f, p.text.data(), text->size()))
+                {
+                    m_FrameError = Fail(ProjectError::BadFrame, where + " is no JSON object");
+                    return;
+                }
+                if (!OptionalView(f, "image", p.image) || !OptionalView(f, "thumbnail", p.thumbnail))
+                {
+                    m_FrameError = Fail(ProjectError::BadFrame, where + " has a picture that is no string");
+                    return;
+                }
+                // A read that fails already decodes nothing more.
+                if (Failed())
+                    return;
+                m_PendingBytes += p.text.size();
+                m_Pending.push_back(std::move(p));
+                if (m_PendingBytes >= kBatchBytes || m_Pending.size() >= kBatchFrames)
+                    Flush();
+            }
+
+            // The pending records' pictures, decoded as tasks; their text goes, but for a picture
+            // that did not read, which the frame keeps as stored.
+            void Flush()
+            {
+                if (m_Pending.empty())
+                    return;
+                const size_t first = m_Out.frames.size(), count = m_Pending.size();
+                m_Out.frames.resize(first + count);
+                m_BadImage.resize(first + count, 0);
+                std::vector<uint8_t> badThumbnail(count, 0);
+                RunAll(m_Parallel, 2 * count,
+                       [&](size_t t)
+                       {
+                           const size_t k = t / 2;
+                           const bool isImage = t % 2 == 0;
+                           ProjectFrame& frame = m_Out.frames[first + k];
+                           std::vector<uint8_t>& png = isImage ? frame.image : frame.thumbnail;
+                           uint8_t& bad = isImage ? m_BadImage[first + k] : badThumbnail[k];
+                           std::vector<uint8_t> raw;
+                           bad = 1;
+                           if (!PictureRaw(isImage ? m_Pending[k].image : m_Pending[k].thumbnail, raw))
+                               return;
+                           // One picture beyond its bound is damaged; only pictures within it count.
+                           const size_t claimed = ClaimedSize(raw, m_Coding);
+                           if (claimed > m_PictureLimit)
+                               return;
+                           if (!Claim(m_Total, claimed, m_Limits.totalPictureBytes))
+                           {
+                               m_OverTotal.store(true, std::memory_order_relaxed);
+                               return;
+                           }
+                           if (InflatePicture(raw, m_Coding, m_PictureLimit, png) != PictureRead::Ok)
+                               return;
+                           // A frame needs a picture; a thumbnail may be absent.
+                           if (png.empty())
+                               bad = isImage;
+                           else
+                               bad = CheckPng(png.data(), png.size(), m_Limits.PicturePixels()) != PngCheck::Ok;
+                       });
+                for (size_t k = 0; k < count; ++k)
+                {
+                    ProjectFrame& frame = m_Out.frames[first + k];
+                    if (badThumbnail[k])
+                        frame.thumbnail.clear();
+                    if (!m_BadImage[first + k])
+                        continue;
+                    frame.storedImage = std::string(m_Pending[k].image);
+                    frame.storedCoding = m_Coding;
+                }
+                m_Pending.clear();
+                m_PendingBytes = 0;
+                if (m_Progress)
+                {
+                    const int64_t done = int64_t(m_Out.frames.size());
+                    m_Progress(done, std::max(done, m_Expected));
+                }
+            }
+
+            ProjectReadResult Background()
             {
                 std::vector<uint8_t> raw;
-                if (!PictureRaw(background, raw))
+                if (!PictureRaw(m_Background, raw))
                     return Fail(ProjectError::BadPicture, "the background is no picture");
-                const size_t claimed = ClaimedSize(raw, coding);
-                if (claimed <= pictureLimit && !Claim(total, claimed, limits.totalPictureBytes))
-                    return TotalTooLarge(limits.totalPictureBytes);
-                const PictureRead r = InflatePicture(raw, coding, pictureLimit, out.background);
+                const size_t claimed = ClaimedSize(raw, m_Coding);
+                if (claimed <= m_PictureLimit && !Claim(m_Total, claimed, m_Limits.totalPictureBytes))
+                    return TotalTooLarge(m_Limits.totalPictureBytes);
+                const PictureRead r = InflatePicture(raw, m_Coding, m_PictureLimit, m_Out.background);
                 if (r == PictureRead::TooLarge)
                     return Fail(ProjectError::TooLarge, "the background is larger than the studio opens");
                 if (r != PictureRead::Ok ||
-                    (!out.background.empty() &&
-                     CheckPng(out.background.data(), out.background.size(), limits.PicturePixels()) != PngCheck::Ok))
+                    (!m_Out.background.empty() && CheckPng(m_Out.background.data(), m_Out.background.size(),
+                                                           m_Limits.PicturePixels()) != PngCheck::Ok))
                     return Fail(ProjectError::BadPicture, "the background is no PNG picture");
+                return ProjectReadResult{};
             }
 
-            std::string sound;
-            if (!OptionalString(d, "soundFile", sound))
-                return Fail(ProjectError::BadField, "soundFile is no string");
-            if (!sound.empty() && !IsBareFileName(sound))
-                result.warnings.push_back("the sound \"" + sound +
-                                          "\" is no file name of the projects folder; dropped");
-            else
-                out.soundFile = sound;
+            // A record's text (parsed in place: the views point into it) until its pictures decode.
+            struct Pending
+            {
+                std::vector<char> text;
+                std::string_view image, thumbnail;
+            };
+            // A batch is decoded once it holds this much text or this many frames.
+            static constexpr size_t kBatchBytes = size_t(8) << 20;
+            static constexpr size_t kBatchFrames = 64;
 
-            // The records parse here; their pictures decode as tasks afterwards.
-            const size_t frameTotal = static_cast<size_t>(c.opened);
-            // Each record's text is a NUL-terminated string of the parsed text, parsed in place in turn.
-            std::vector<std::string_view> images(frameTotal), thumbnails(frameTotal);
-            std::vector<rapidjson::Document> records(frameTotal);
-            for (size_t i = 0; i < frameTotal; ++i)
+            PictureCoding m_Coding;
+            Project& m_Out;
+            const ReadLimits& m_Limits;
+            const ParallelFor& m_Parallel;
+            const ReadProgress& m_Progress;
+            const size_t m_PictureLimit;
+
+            int m_Depth = 0;
+            TopKey m_Key = TopKey::None;
+            unsigned m_Seen = 0;
+            bool m_InFrames = false;
+            int64_t m_Declared = 0, m_Listed = 0, m_Expected = 0;
+            std::string m_Background, m_Sound;
+            bool m_RootNotObject = false, m_FramesError = false, m_BackgroundError = false, m_SoundError = false;
+            std::string m_FieldError;
+            ProjectReadResult m_FrameError;
+            std::vector<Pending> m_Pending;
+            size_t m_PendingBytes = 0;
+            std::vector<uint8_t> m_BadImage;
+            std::atomic<size_t> m_Total{0};
+            std::atomic<bool> m_OverTotal{false};
+        };
+
+        // Reads the record from `text`; `blockError` names what went wrong in the block beneath
+        // it (None for a text in memory), which outranks anything the text's parse found.
+        ProjectReadResult ReadStream(TextStream& text, const std::function<BlockError()>& blockError,
+                                     PictureCoding coding, Project& out, const ReadLimits& limits,
+                                     const ParallelFor& parallel, const ReadProgress& progress)
+        {
+            out = Project{};
+            ProjectReadResult r;
             {
-                const rapidjson::Value& text = (*frames)[rapidjson::SizeType(i)];
-                const std::string where = "frame " + std::to_string(i + 1);
-                if (!text.IsString())
-                    return Fail(ProjectError::BadFrame, where + " is no text");
-                rapidjson::Document& f = records[i];
-                if (!ParseObjectInPlace(f, const_cast<char*>(text.GetString()), text.GetStringLength()))
-                    return Fail(ProjectError::BadFrame, where + " is no JSON object");
-                if (!OptionalView(f, "image", images[i]) || !OptionalView(f, "thumbnail", thumbnails[i]))
-                    return Fail(ProjectError::BadFrame, where + " has a picture that is no string");
+                RecordHandler handler(coding, out, limits, parallel, progress);
+                rapidjson::Reader reader;
+                const rapidjson::ParseResult parsed =
+                    reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text, handler);
+                if (!parsed || text.SawNul())
+                    text.Drain();
+                if (const BlockError e = blockError(); e != BlockError::None)
+                    r = Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                             std::string("the file is no project file: ") + BlockErrorText(e));
+                else if (!parsed || text.SawNul())
+                    r = Fail(ProjectError::NotJson, "the project is no JSON object");
+                else
+                    r = handler.Finish();
             }
-            out.frames.resize(frameTotal);
-            // Per task: the picture's failure (the frame keeps its text), the thumbnail's (made anew).
-            std::vector<uint8_t> badImage(frameTotal, 0), badThumbnail(frameTotal, 0);
-            std::atomic<bool> overTotal{false};
-            RunAll(parallel, 2 * frameTotal,
-                   [&](size_t t)
-                   {
-                       const size_t i = t / 2;
-                       const bool isImage = t % 2 == 0;
-                       ProjectFrame& frame = out.frames[i];
-                       std::vector<uint8_t>& png = isImage ? frame.image : frame.thumbnail;
-                       uint8_t& bad = (isImage ? badImage : badThumbnail)[i];
-                       std::vector<uint8_t> raw;
-                       bad = 1;
-                       if (!PictureRaw(isImage ? images[i] : thumbnails[i], raw))
-                           return;
-                       // One picture beyond its bound is damaged; only pictures within it count.
-                       const size_t claimed = ClaimedSize(raw, coding);
-                       if (claimed > pictureLimit)
-                           return;
-                       if (!Claim(total, claimed, limits.totalPictureBytes))
-                       {
-                           overTotal.store(true, std::memory_order_relaxed);
-                           return;
-                       }
-                       if (InflatePicture(raw, coding, pictureLimit, png) != PictureRead::Ok)
-                           return;
-                       // A frame needs a picture; a thumbnail may be absent.
-                       if (png.empty())
-                           bad = isImage;
-                       else
-                           bad = CheckPng(png.data(), png.size(), limits.PicturePixels()) != PngCheck::Ok;
-                   });
-            if (overTotal.load())
+            if (!r)
+                out = Project{};
+            return r;
+        }
+
+        ProjectReadResult ReadBlock(ByteSource source, Project& out, const ReadLimits& limits,
+                                    const ParallelFor& parallel, const ReadProgress& progress)
+        {
+            out = Project{};
+            auto block = std::make_unique<BlockText>(std::move(source), kProjectTextLimit);
+            if (const BlockError e = block->Start(); e != BlockError::None)
+                return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                            std::string("the file is no project file: ") + BlockErrorText(e));
+            TextStream text([&block](const char*& data, size_t& size) { return block->Next(data, size); });
+            return ReadStream(
+                text, [&block] { return block->error(); }, PictureCoding::Block, out, limits, parallel, progress);
+        }
+
+        ByteSource MemorySource(const void* bytes, size_t size)
+        {
+            return [at = static_cast<const uint8_t*>(bytes), left = size](uint8_t* into, size_t capacity) mutable
             {
-                out.frames.clear();
-                return TotalTooLarge(limits.totalPictureBytes);
-            }
-            for (size_t i = 0; i < frameTotal; ++i)
-            {
-                ProjectFrame& frame = out.frames[i];
-                if (badThumbnail[i])
-                    frame.thumbnail.clear();
-                if (!badImage[i])
-                    continue;
-                frame.storedImage = std::string(images[i]);
-                frame.storedCoding = coding;
-                result.damagedFrames.push_back(int32_t(i + 1));
-            }
-            if (!result.damagedFrames.empty())
-                result.warnings.push_back((result.damagedFrames.size() == 1 ? "frame " : "frames ") +
-                                          FrameList(result.damagedFrames) +
-                                          (result.damagedFrames.size() == 1 ? " does not open; it is kept as stored"
-                                                                            : " do not open; they are kept as stored"));
-            return result;
+                const size_t n = std::min(capacity, left);
+                std::memcpy(into, at, n);
+                at += n;
+                left -= n;
+                return n;
+            };
         }
     } // namespace
 
@@ -638,53 +1125,58 @@ namespace studio
     }
 
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      const ReadLimits& limits, const ParallelFor& parallel)
+                                      const ReadLimits& limits, const ParallelFor& parallel,
+                                      const ReadProgress& progress)
     {
-        out = Project{};
-        std::vector<char> text(json, json + size);
-        text.push_back('\0');
-        ProjectReadResult r = ReadInto(text.data(), size, coding, out, limits, parallel);
-        if (!r)
-            out = Project{};
-        return r;
+        bool given = false;
+        TextStream text(
+            [&](const char*& data, size_t& n)
+            {
+                if (given)
+                    return false;
+                given = true;
+                data = json;
+                n = size;
+                return true;
+            });
+        return ReadStream(
+            text, [] { return BlockError::None; }, coding, out, limits, parallel, progress);
     }
 
-    namespace
-    {
-        // The record inside a project file's block, once the block is inflated into `json`.
-        ProjectReadResult ReadInflated(BlockError e, std::vector<uint8_t>& json, Project& out, const ReadLimits& limits,
-                                       const ParallelFor& parallel)
-        {
-            if (e != BlockError::None)
-                return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
-                            std::string("the file is no project file: ") + BlockErrorText(e));
-            const size_t size = json.size();
-            json.push_back(0);
-            ProjectReadResult r =
-                ReadInto(reinterpret_cast<char*>(json.data()), size, PictureCoding::Block, out, limits, parallel);
-            if (!r)
-                out = Project{};
-            return r;
-        }
-    } // namespace
-
     ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits,
-                                      const ParallelFor& parallel)
+                                      const ParallelFor& parallel, const ReadProgress& progress)
     {
-        out = Project{};
-        std::vector<uint8_t> json;
-        const BlockError e = DecompressBlock(file, size, json, kProjectTextLimit);
-        return ReadInflated(e, json, out, limits, parallel);
+        return ReadBlock(MemorySource(file, size), out, limits, parallel, progress);
     }
 
     ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits,
-                                      const ParallelFor& parallel)
+                                      const ParallelFor& parallel, const ReadProgress& progress)
+    {
+        const std::vector<uint8_t> bytes = std::move(file);
+        return ReadBlock(MemorySource(bytes.data(), bytes.size()), out, limits, parallel, progress);
+    }
+
+    ProjectReadResult ReadProjectFileAt(const std::string& path, Project& out, const ReadLimits& limits,
+                                        const ParallelFor& parallel, const ReadProgress& progress)
     {
         out = Project{};
-        std::vector<uint8_t> json;
-        const BlockError e = DecompressBlock(file.data(), file.size(), json, kProjectTextLimit);
-        // The file's bytes are not needed beside their text.
-        std::vector<uint8_t>().swap(file);
-        return ReadInflated(e, json, out, limits, parallel);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+        if (!f)
+            return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
+        bool failed = false;
+        ProjectReadResult r = ReadBlock(
+            [&f, &failed](uint8_t* into, size_t capacity)
+            {
+                const size_t n = std::fread(into, 1, capacity, f.get());
+                failed = failed || std::ferror(f.get()) != 0;
+                return n;
+            },
+            out, limits, parallel, progress);
+        if (failed)
+        {
+            out = Project{};
+            return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
+        }
+        return r;
     }
 } // namespace studio

@@ -133,15 +133,26 @@ namespace studio
     bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level,
                           const ParallelFor& parallel = nullptr);
 
-    // Pictures decode as tasks of `parallel`; the first failure in frame order is reported.
+    // How far a read is: frames read of the frames the file says it has (bounded by the
+    // maximum; never below `done`). Called on the reading thread after each batch of frames.
+    using ReadProgress = std::function<void(int64_t done, int64_t total)>;
+
+    // The record streams through the reader: each frame's record is parsed as it comes and its
+    // pictures decode (as tasks of `parallel`) in batches, whose text is dropped once decoded, so
+    // a read holds the pictures and one batch of text, never the whole text beside them. The
+    // first failure in the order of the checks above is reported.
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      const ReadLimits& limits = {}, const ParallelFor& parallel = nullptr);
+                                      const ReadLimits& limits = {}, const ParallelFor& parallel = nullptr,
+                                      const ReadProgress& progress = nullptr);
     ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits = {},
-                                      const ParallelFor& parallel = nullptr);
-    // The same over the file's bytes, dropped as soon as their text is out (a long project's
-    // open holds the file, its text and its pictures no longer than each is needed).
+                                      const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
+    // The same over bytes the read takes over.
     ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits = {},
-                                      const ParallelFor& parallel = nullptr);
+                                      const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
+    // The same over the file at `path`, read piece by piece as it inflates: a long project's open
+    // holds its pictures and little more. A file that cannot be read is NotABlock.
+    ProjectReadResult ReadProjectFileAt(const std::string& path, Project& out, const ReadLimits& limits = {},
+                                        const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
 
     // What a preview shows, read without the rest: the frame count n as the readers above count
     // it and, for each frame index `pick(n)` names (below n), that frame's thumbnail, or its

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace studio;
@@ -471,4 +472,87 @@ TEST(ProjectFile, ThePreviewReadsOnlyTheFramesItShows)
     EXPECT_EQ(ReadProjectPreviewFile(file.data(), file.size(), beyond, out).error, ProjectError::BadFrame);
     EXPECT_TRUE(out.pngs.empty());
     EXPECT_EQ(ReadProjectPreviewFile(file.data(), 3, firstAndLast, out).error, ProjectError::NotABlock);
+}
+
+// A long project streams from its file: frames come in batches (the progress after each), the
+// pictures are those of a read from memory, and a damaged frame in a later batch keeps its text.
+// Damage in the block beneath the text is told apart from damage in the text.
+TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
+{
+    Project p;
+    for (int i = 0; i < 150; ++i)
+        p.frames.push_back({FakePng("frame" + std::to_string(i)), FakePng("thumb" + std::to_string(i % 7))});
+    p.frames[130].image = {1, 2, 3};
+    p.background = FakePng("paper");
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(WriteProjectFile(p, file, 1));
+    const std::string path = ::testing::TempDir() + "/stream-150.kolvi";
+    auto write = [&](const std::vector<uint8_t>& bytes)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(file);
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    Project fromPath, fromMemory;
+    const ProjectReadResult r = ReadProjectFileAt(path, fromPath, kMaxProjectFrames, nullptr,
+                                                  [&](int64_t done, int64_t total) {
+                                                      reports.push_back({done, total});
+                                                  });
+    ASSERT_TRUE(r) << r.detail;
+    ASSERT_TRUE(ReadProjectFile(file.data(), file.size(), fromMemory));
+    ASSERT_EQ(fromPath.frames.size(), 150u);
+    for (size_t i = 0; i < 150; ++i)
+    {
+        EXPECT_EQ(fromPath.frames[i].image, fromMemory.frames[i].image) << i;
+        EXPECT_EQ(fromPath.frames[i].thumbnail, p.frames[i].thumbnail) << i;
+    }
+    EXPECT_EQ(fromPath.frames[2].image, p.frames[2].image);
+    EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{131}));
+    EXPECT_FALSE(fromPath.frames[130].storedImage.empty());
+    EXPECT_EQ(fromPath.background, p.background);
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t k = 1; k < reports.size(); ++k)
+        EXPECT_GE(reports[k].first, reports[k - 1].first);
+    EXPECT_EQ(reports.front().second, 150);
+    EXPECT_EQ(reports.back(), std::make_pair(int64_t(150), int64_t(150)));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ProjectError error;
+    };
+    std::vector<uint8_t> trailing = file;
+    trailing.push_back(0);
+    std::vector<uint8_t> longer = file; // the prefix claims a byte less than the stream holds
+    longer[0] = uint8_t(longer[0] - 1);
+    std::vector<uint8_t> crc = file; // the trailer's CRC broken
+    crc[crc.size() - 6] ^= 0x55;
+    const std::string cutText = WriteProjectJson(p, PictureCoding::Block, 1).substr(0, 5000);
+    std::vector<uint8_t> cutJson;
+    CompressBlock(cutText.data(), cutText.size(), cutJson);
+    const Case cases[] = {
+        {"cut", std::vector<uint8_t>(file.begin(), file.end() - 100), ProjectError::NotABlock},
+        {"a byte after the stream", trailing, ProjectError::NotABlock},
+        {"longer than its prefix", longer, ProjectError::NotABlock},
+        {"a broken CRC", crc, ProjectError::NotABlock},
+        {"a whole block of cut JSON", cutJson, ProjectError::NotJson},
+    };
+    for (const Case& c : cases)
+    {
+        write(c.bytes);
+        Project out;
+        const ProjectReadResult bad = ReadProjectFileAt(path, out);
+        EXPECT_EQ(bad.error, c.error) << c.name << ": " << bad.detail;
+        EXPECT_TRUE(out.frames.empty()) << c.name;
+        EXPECT_EQ(ReadProjectFile(c.bytes.data(), c.bytes.size(), out).error, c.error) << c.name;
+    }
+    std::remove(path.c_str());
+    Project out;
+    const ProjectReadResult missing = ReadProjectFileAt(path, out);
+    EXPECT_EQ(missing.error, ProjectError::NotABlock);
+    EXPECT_NE(missing.detail.find("cannot be read"), std::string::npos) << missing.detail;
 }

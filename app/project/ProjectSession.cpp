@@ -31,9 +31,14 @@ namespace studio
     SessionSave ProjectSession::Save(const Project& project, const ContentMark& mark, std::time_t now,
                                      const ParallelFor& parallel)
     {
-        SessionSave out;
         std::vector<uint8_t> file;
-        if (!WriteProjectFile(project, file, m_Level, parallel))
+        return SaveFile(WriteProjectFile(project, file, m_Level, parallel) ? &file : nullptr, mark, now);
+    }
+
+    SessionSave ProjectSession::SaveFile(const std::vector<uint8_t>* file, const ContentMark& mark, std::time_t now)
+    {
+        SessionSave out;
+        if (!file)
         {
             out.result.error = "the project is too large for one file";
             return out;
@@ -52,7 +57,7 @@ namespace studio
         }
         out.number = number;
         out.path = m_Folder.ProjectPath(number);
-        out.result = m_Folder.Save(ProjectFolder::ProjectFileName(number), file.data(), file.size());
+        out.result = m_Folder.Save(ProjectFolder::ProjectFileName(number), file->data(), file->size());
         if (!out.result)
             return out;
         if (give)
@@ -69,17 +74,9 @@ namespace studio
     }
 
     ProjectReadResult ProjectSession::Read(const std::string& path, const ReadLimits& limits, Project& out,
-                                           const ParallelFor& parallel) const
+                                           const ParallelFor& parallel, const ReadProgress& progress) const
     {
-        std::vector<uint8_t> file;
-        if (!ReadWholeFile(path, file))
-        {
-            ProjectReadResult r;
-            r.error = ProjectError::NotABlock;
-            r.detail = "the file '" + path + "' cannot be read";
-            return r;
-        }
-        return ReadProjectFile(std::move(file), out, limits, parallel);
+        return ReadProjectFileAt(path, out, limits, parallel, progress);
     }
 
     void ProjectSession::Opened(const std::string& path, const ContentMark& mark)
@@ -257,13 +254,13 @@ namespace studio
     }
 
     ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText,
-                                               const ReadLimits& limits, Project& out,
-                                               const ParallelFor& parallel) const
+                                               const ReadLimits& limits, Project& out, const ParallelFor& parallel,
+                                               const ReadProgress& progress) const
     {
         switch (plan.source)
         {
         case OpenSource::ProjectFile:
-            return Read(plan.path, limits, out, parallel);
+            return Read(plan.path, limits, out, parallel, progress);
         case OpenSource::PlainFile:
         {
             std::vector<uint8_t> file;
@@ -275,10 +272,11 @@ namespace studio
                 return r;
             }
             return ReadProjectJson(reinterpret_cast<const char*>(file.data()), file.size(), PictureCoding::Plain, out,
-                                   limits, parallel);
+                                   limits, parallel, progress);
         }
         case OpenSource::SampleAsset:
-            return ReadProjectJson(assetText.data(), assetText.size(), PictureCoding::Plain, out, limits, parallel);
+            return ReadProjectJson(assetText.data(), assetText.size(), PictureCoding::Plain, out, limits, parallel,
+                                   progress);
         case OpenSource::None:
             break;
         }

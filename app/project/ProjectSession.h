@@ -157,11 +157,17 @@ namespace studio
         // The mark is what the save holds, kept when it succeeds.
         SessionSave Save(const Project& project, const ContentMark& mark, std::time_t now,
                          const ParallelFor& parallel = nullptr);
+        // Save's second half, for a file encoded elsewhere (WriteProjectFile at compressionLevel(),
+        // on any thread): the bytes are written as the project's file; null is a project too
+        // large for one file.
+        SessionSave SaveFile(const std::vector<uint8_t>* file, const ContentMark& mark, std::time_t now);
+        int compressionLevel() const { return m_Level; }
 
         // Reads and checks the whole file at `path` into `out`; nothing of the session or the
         // preferences changes (a bad file leaves the studio as it was).
+        // The file streams from disk (see ReadProjectFileAt); `progress` follows its frames.
         ProjectReadResult Read(const std::string& path, const ReadLimits& limits, Project& out,
-                               const ParallelFor& parallel = nullptr) const;
+                               const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr) const;
         // The checked file becomes the project being edited: the import mode and its path
         // are stored, the project has no number until its first save, and `mark` is what
         // the studio holds once it shows the file.
@@ -175,7 +181,8 @@ namespace studio
         // Reads and checks what `plan` names into `out`: a sample asset from `assetText`
         // (the resource's text), a file from its path. Nothing changes here.
         ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, const ReadLimits& limits,
-                                   Project& out, const ParallelFor& parallel = nullptr) const;
+                                   Project& out, const ParallelFor& parallel = nullptr,
+                                   const ReadProgress& progress = nullptr) const;
         // The plan's project is what the studio edits now (shown as `mark`): it has no number of
         // its own until its first save, which gives it a new one (never another project's file).
         // A reload of the project's own file keeps its number.

@@ -5,8 +5,8 @@
 // ratio studio / reference, the process's peak resident memory during the studio's open, and
 // what each side's open added to the resident memory at its peak.
 //
-// The studio's open: the file read, the record checked and every picture inflated and checked
-// as a PNG on the job system, the frames model and the strip's thumbnails built from the bytes,
+// The studio's open: the file streamed from disk as it inflates, the record checked and every
+// picture inflated and checked as a PNG on the job system (in batches, as the records come), the frames model and the strip's thumbnails built from the bytes,
 // and only the shown frame and its onion neighbour decoded to pixels.
 #include "app/DecodeAhead.h"
 #include "app/StudioDocument.h"
@@ -97,10 +97,8 @@ namespace
 
     bool StudioOpen(const std::string& path, Opened& out)
     {
-        std::vector<uint8_t> file;
         studio::Project project;
-        if (!studio::ReadWholeFile(path, file) ||
-            !studio::ReadProjectFile(std::move(file), project, studio::ReadLimits(1500), studio::JobsParallel()))
+        if (!studio::ReadProjectFileAt(path, project, studio::ReadLimits(1500), studio::JobsParallel()))
             return false;
         std::vector<studio::FrameEntry> frames;
         frames.reserve(project.frames.size());
