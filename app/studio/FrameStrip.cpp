@@ -33,6 +33,7 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(textures, xk::FA_Private)
     XK_FIELD(addTile, xk::FA_Private)
     XK_FIELD(spacer, xk::FA_Private)
+    XK_FIELD(spare, xk::FA_Private)
     XK_FIELD(sliding, xk::FA_Private)
     XK_FIELD(slideTarget, xk::FA_Private)
     XK_FIELD(texturesMade, xk::FA_Private)
@@ -110,10 +111,33 @@ namespace Studio
 
     Ref<KolviEngine::GameObject> FrameStrip::MakeItem(int32_t frame)
     {
-        Ref<KolviEngine::GameObject> item = KolviEngine::Object::Instantiate(items->get_Item(0));
-        item->get_transform()->SetParent(Content(), false);
+        Ref<KolviEngine::GameObject> item = spare;
+        spare = nullptr;
+        if (!item)
+        {
+            item = KolviEngine::Object::Instantiate(items->get_Item(0));
+            item->get_transform()->SetParent(Content(), false);
+        }
         item->SetActive(true);
         return item;
+    }
+
+    void FrameStrip::MakeSpare()
+    {
+        if (spare || !items || items->get_Count() == 0 || !Content())
+            return;
+        spare = KolviEngine::Object::Instantiate(items->get_Item(0));
+        spare->SetActive(false);
+        spare->set_name(u"SpareFrameItem"_s);
+        Ref<KolviEngine::Transform> t = spare->get_transform();
+        t->SetParent(Content(), false);
+        // Nothing of the template's frame comes along: its picture (the frame's texture may go
+        // before the spare is taken) and a copy or paste word it may show.
+        if (t->get_childCount() > 0)
+            if (Ref<KolviEngine::UI::RawImage> image = t->GetChild(0)->GetComponent<KolviEngine::UI::RawImage>())
+                image->set_texture(nullptr);
+        if (t->get_childCount() > 3)
+            t->GetChild(3)->get_gameObject()->SetActive(false);
     }
 
     // Item k's name, button name, frame, label and tint.
@@ -134,10 +158,10 @@ namespace Studio
             SetLabelText(t->GetChild(2)->get_gameObject(), n);
     }
 
-    void FrameStrip::Place()
+    void FrameStrip::Place(int32_t from)
     {
         const int32_t count = items->get_Count();
-        for (int32_t k = 0; k < count; ++k)
+        for (int32_t k = std::max(from, 0); k < count; ++k)
             SetX(items->get_Item(k), itemPitch * (float(k) + 0.5f));
         if (addTile && !sliding)
             SetX(addTile, itemPitch * (float(count) + 0.5f));
@@ -211,7 +235,7 @@ namespace Studio
             spacer->SetActive(true);
             StartCoroutine(SnapScrollToEnd());
         }
-        Place();
+        Place(std::clamp(frame - 1, 0, count));
     }
 
     void FrameStrip::Inserted(int32_t frame)
@@ -346,10 +370,12 @@ namespace Studio
                 if (spacer)
                     KolviEngine::Object::Destroy(spacer);
                 spacer = nullptr;
-                Place();
+                Place(items->get_Count());
                 screen->StripSlideFinished();
             }
         }
+        if (!sliding)
+            MakeSpare();
         if (pasteButton)
             pasteButton->set_interactable(screen->ClipboardHoldsImage());
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();

@@ -7,6 +7,10 @@
 // frame (the edit stays blocked until it arrives). An edit within the last five frames adds a
 // spacer and scrolls the strip so the tile sits 700 units in.
 //
+// A new item is the spare one the strip keeps, made from the template in a frame without an
+// edit: an add costs its frame no copy of the item's hierarchy, and only the items after the
+// edit move.
+//
 // Thumbnails stay PNG bytes in the editor; only items in the scroll view's sight hold a texture,
 // decoded when they come into view or their picture changes and destroyed when they leave.
 //
@@ -59,6 +63,8 @@ namespace Studio
         // Entry k: the texture on item k (null while out of view) and the bytes it shows.
         Ref<xk::List<Ref<KolviEngine::Texture2D>>> textures;
         Ref<KolviEngine::GameObject> addTile, spacer;
+        // The next item, made ahead and inactive (null while an edit slides or once taken).
+        Ref<KolviEngine::GameObject> spare;
         bool sliding = false;
         float slideTarget = 0;
         int32_t texturesMade = 0, texturesShown = 0;
@@ -90,7 +96,9 @@ namespace Studio
       private:
         Ref<KolviEngine::GameObject> MakeItem(int32_t frame);
         void Number(int32_t k);
-        void Place();
+        // Items from k = `from` on, the add tile, the spacer and the content's width.
+        void Place(int32_t from = 0);
+        void MakeSpare();
         void StartSlide(float by, int32_t frame);
         void DropTexture(int32_t k);
         bool InView(int32_t k);
