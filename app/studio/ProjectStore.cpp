@@ -30,10 +30,12 @@
 #include "platform/kits/StorageSpace.h"
 #include "ui/Text.h"
 #include "StudioLog.h"
+#include "Runtime/Threads/Thread.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -47,11 +49,14 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(loadingOverlay, xk::FA_Public)
     XK_FIELD(errorPanel, xk::FA_Public)
     XK_FIELD(errorText, xk::FA_Public)
+    XK_FIELD(progressPanel, xk::FA_Public)
+    XK_FIELD(progressText, xk::FA_Public)
     XK_FIELD(lowStoragePanel, xk::FA_Public)
     XK_FIELD(homeButton, xk::FA_Public)
     XK_FIELD(gatePanel, xk::FA_Public)
     XK_FIELD(panelRoot, xk::FA_Public)
     XK_FIELD(isLoading, xk::FA_Private)
+    XK_FIELD(lastOpenShown, xk::FA_Private)
     XK_FIELD(isSaving, xk::FA_Private)
     XK_FIELD(skipFrameRefresh, xk::FA_Private)
     XK_FIELD(reloadPending, xk::FA_Private)
@@ -133,6 +138,9 @@ namespace Studio
             };
             std::vector<StoredPicture> damaged;
             std::string notice;
+            // An open's read or a save's encode; last, so that its thread has ended before the
+            // session goes.
+            std::unique_ptr<ProjectStore::Background> working;
         };
         std::unique_ptr<StoreState> s_State;
         bool s_QuitHandlerRegistered = false;
@@ -206,6 +214,47 @@ namespace Studio
         bool m_KeepUiOverlay = false;
     };
 
+    // Work on a thread of its own while the screen keeps drawing (an open's read, a save's
+    // encode). The thread runs `work`, which writes the fields below `finished`, then sets
+    // `finished`; the main thread reads them only after that. `done` and `total` follow the work.
+    struct ProjectStore::Background
+    {
+        // The panel's verb ("Opening"), the log's word ("open"), the thing worked on.
+        std::string verb, logged, what;
+        std::function<void(Background&, const studio::ReadProgress&)> work;
+        // The panel's words for `done` of `total`.
+        std::function<std::string(int64_t done, int64_t total)> caption;
+        // On the main thread once the work has ended (the guard still held).
+        std::function<void(Background&)> finish;
+        std::unique_ptr<Guard> guard;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), end;
+        int64_t loggedTenth = 0, shownDone = -1;
+        std::atomic<int64_t> done{0}, total{0};
+        std::atomic<bool> finished{false};
+        // What an open reads.
+        studio::Project project;
+        studio::ProjectReadResult result;
+        // What a save encodes (false: too large for one file).
+        std::vector<uint8_t> file;
+        bool encoded = false;
+        // Last: joined before anything the work writes goes.
+        Thread thread;
+
+        static void* Run(void* self)
+        {
+            Background& b = *static_cast<Background*>(self);
+            b.work(b,
+                   [&b](int64_t done, int64_t total)
+                   {
+                       b.total.store(total, std::memory_order_relaxed);
+                       b.done.store(done, std::memory_order_relaxed);
+                   });
+            b.end = std::chrono::steady_clock::now();
+            b.finished.store(true, std::memory_order_release);
+            return nullptr;
+        }
+    };
+
     void ProjectStore::Awake()
     {
         instance = this;
@@ -227,6 +276,8 @@ namespace Studio
             loadingOverlay->SetActive(false);
         if (errorPanel)
             errorPanel->SetActive(false);
+        if (progressPanel)
+            progressPanel->SetActive(false);
         if (lowStoragePanel)
             lowStoragePanel->SetActive(false);
         if (gatePanel)
@@ -257,6 +308,10 @@ namespace Studio
 
     void ProjectStore::OnDestroy()
     {
+        // Work still running is waited for; a read project is not shown, an encoded save not
+        // written.
+        if (s_State && s_State->working)
+            s_State->working->thread.WaitForExit();
         s_State.reset();
         if (instance.raw() == this)
             instance = nullptr;
@@ -341,16 +396,6 @@ namespace Studio
             errorPanel->SetActive(false);
     }
 
-    void ProjectStore::SaveWithoutNavigation()
-    {
-        skipFrameRefresh = true;
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
-            editor->CaptureCurrent();
-        Log("[Project] quick save");
-        SaveProject();
-        skipFrameRefresh = false;
-    }
-
     namespace
     {
         // The animation as the project file holds it; a frame without its thumbnail gets one
@@ -403,7 +448,8 @@ namespace Studio
         class OpenClock
         {
           public:
-            void Read() const { m_Read = std::chrono::steady_clock::now(); }
+            explicit OpenClock(std::chrono::steady_clock::time_point start) : m_Start(start) {}
+            void Read(std::chrono::steady_clock::time_point at) const { m_Read = at; }
             void Shown(size_t frames) const
             {
                 using ms = std::chrono::duration<double, std::milli>;
@@ -416,23 +462,27 @@ namespace Studio
             }
 
           private:
-            std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::time_point m_Start;
             mutable std::chrono::steady_clock::time_point m_Read = m_Start;
         };
 
         // The job system's parallel-for; a run of 400 tasks or more (a project long enough that a
         // user waits for it) goes in tenths, each logged as "[Project] <what> progress N/M" with M
         // the tasks: two pictures a frame for an open, a piece a frame (and two) for a save.
-        studio::ParallelFor WithProgress(const char* what)
+        studio::ParallelFor SteppedParallel(std::function<void(size_t done, size_t total)> report)
         {
-            const studio::ParallelFor stepped =
-                studio::InSteps(studio::JobsParallel(), 10,
-                                [what](size_t done, size_t total) {
-                                    Log(std::string("[Project] ") + what + " progress " + std::to_string(done) + "/" +
-                                        std::to_string(total));
-                                });
+            const studio::ParallelFor stepped = studio::InSteps(studio::JobsParallel(), 10, std::move(report));
             return [stepped](size_t count, const std::function<void(size_t)>& body)
             { (count >= 400 ? stepped : studio::JobsParallel())(count, body); };
+        }
+
+        studio::ParallelFor WithProgress(const char* what)
+        {
+            return SteppedParallel(
+                [what](size_t done, size_t total) {
+                    Log(std::string("[Project] ") + what + " progress " + std::to_string(done) + "/" +
+                        std::to_string(total));
+                });
         }
 
         std::string SavedLine(const studio::SessionSave& result, int32_t frames)
@@ -517,6 +567,54 @@ namespace Studio
             }
         }
         return saved;
+    }
+
+    void ProjectStore::SaveWithoutNavigation()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (editor)
+            editor->CaptureCurrent();
+        Log("[Project] quick save");
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return;
+        }
+        // The pictures are gathered here; the file is encoded on the store's thread while the
+        // screen shows the save's progress, and written once encoded. The studio stays where it
+        // is (no frame refresh).
+        auto guard = std::make_unique<Guard>(*this, isSaving);
+        auto work = std::make_unique<Background>();
+        work->verb = "Saving";
+        work->logged = "save";
+        work->project = BuildProject(*editor);
+        const int64_t frames = int64_t(work->project.frames.size());
+        work->work = [level = s_State->session->compressionLevel()](Background& b, const studio::ReadProgress& progress)
+        {
+            b.encoded = studio::WriteProjectFile(
+                b.project, b.file, level,
+                SteppedParallel([&progress](size_t done, size_t total) { progress(int64_t(done), int64_t(total)); }));
+            b.project = studio::Project{};
+        };
+        // The pieces are the frames, the record's head and its tail.
+        work->caption = [frames](int64_t done, int64_t total)
+        {
+            return "Saving frame " + std::to_string(std::clamp<int64_t>(done - 1, 0, frames)) + " of " +
+                   std::to_string(frames);
+        };
+        work->finish = [this, mark = MarkOf(*editor), now = std::time(nullptr), frames](Background& b)
+        {
+            const studio::SessionSave result = s_State->session->SaveFile(b.encoded ? &b.file : nullptr, mark, now);
+            s_State->marked = true;
+            if (!result)
+            {
+                ShowError("save failed: " + result.result.error);
+                return;
+            }
+            AfterSave(result.number, result.newNumber, result.path);
+            Log(SavedLine(result, int32_t(frames)));
+        };
+        StartWork(std::move(guard), std::move(work));
     }
 
     bool ProjectStore::SaveForShare()
@@ -679,33 +777,113 @@ namespace Studio
             ShowError("the studio is busy");
             return false;
         }
-        std::string soundFile;
-        {
-            Guard guard(*this, isLoading);
-            const OpenClock clock;
-            studio::Project project;
-            const studio::ProjectReadResult read =
-                s_State->session->Read(path, ReadLimitsOf(*editor), project, WithProgress("open"));
-            if (!read)
+        const studio::ProjectSession* session = s_State->session.get();
+        StartRead(
+            std::make_unique<Guard>(*this, isLoading), "'" + path + "'",
+            [session, path, limits = ReadLimitsOf(*editor)](studio::Project& project,
+                                                            const studio::ReadProgress& progress)
+            { return session->Read(path, limits, project, studio::JobsParallel(), progress); },
+            [this, path](studio::Project& project)
             {
-                ShowError("'" + path + "' does not open: " + read.detail);
-                return false;
-            }
-            soundFile = project.soundFile;
-            clock.Read();
-            if (!ShowProject(project, read, "'" + path + "'"))
-                return false;
-            clock.Shown(project.frames.size());
-        }
-        if (ProjectSoundManager::instance)
-            ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
-        studio::ContentMark mark = MarkOf(*editor);
-        mark.soundFile = soundFile;
-        s_State->session->Opened(path, mark);
-        s_State->marked = true;
-        KolviEngine::PlayerPrefs::Save();
-        Log("[Project] opened " + path + " frames=" + std::to_string(editor->document().frameCount()));
+                studio::StudioEditor* editor = StudioScreen::Editor();
+                if (ProjectSoundManager::instance)
+                    ProjectSoundManager::instance->LoadProjectSound(s_State->folder, project.soundFile);
+                studio::ContentMark mark = MarkOf(*editor);
+                mark.soundFile = project.soundFile;
+                s_State->session->Opened(path, mark);
+                s_State->marked = true;
+                KolviEngine::PlayerPrefs::Save();
+                Log("[Project] opened " + path + " frames=" + std::to_string(editor->document().frameCount()));
+            });
         return true;
+    }
+
+    bool ProjectStore::Opening()
+    {
+        return s_State && s_State->working && s_State->working->logged == "open";
+    }
+
+    bool ProjectStore::LastOpenShown()
+    {
+        return lastOpenShown;
+    }
+
+    void ProjectStore::StartRead(
+        std::unique_ptr<Guard> guard, const std::string& what,
+        std::function<studio::ProjectReadResult(studio::Project&, const studio::ReadProgress&)> read,
+        std::function<void(studio::Project&)> shown)
+    {
+        auto work = std::make_unique<Background>();
+        work->verb = "Opening";
+        work->logged = "open";
+        work->what = what;
+        work->work = [read = std::move(read)](Background& b, const studio::ReadProgress& progress)
+        { b.result = read(b.project, progress); };
+        work->caption = [](int64_t done, int64_t total)
+        { return "Opening frame " + std::to_string(done) + " of " + std::to_string(total); };
+        work->finish = [this, shown = std::move(shown)](Background& b)
+        {
+            lastOpenShown = false;
+            const OpenClock clock(b.start);
+            if (!b.result)
+            {
+                ShowError(b.what + " does not open: " + b.result.detail);
+                return;
+            }
+            clock.Read(b.end);
+            if (!ShowProject(b.project, b.result, b.what))
+                return;
+            clock.Shown(b.project.frames.size());
+            // The busy flags and overlays are back before what follows an open.
+            b.guard.reset();
+            lastOpenShown = true;
+            if (shown)
+                shown(b.project);
+        };
+        Log("[Project] reading " + what);
+        StartWork(std::move(guard), std::move(work));
+    }
+
+    void ProjectStore::StartWork(std::unique_ptr<Guard> guard, std::unique_ptr<Background> work)
+    {
+        work->guard = std::move(guard);
+        if (progressPanel)
+            progressPanel->SetActive(true);
+        if (progressText)
+            progressText->set_text(Managed(work->verb + " the project"));
+        Background* b = work.get();
+        s_State->working = std::move(work);
+        b->thread.SetName("ProjectStore");
+        b->thread.Run(&Background::Run, b);
+    }
+
+    void ProjectStore::FollowWork()
+    {
+        Background& b = *s_State->working;
+        // Read first: once set, the progress read after it is the work's last.
+        const bool finished = b.finished.load(std::memory_order_acquire);
+        const int64_t done = b.done.load(std::memory_order_relaxed), total = b.total.load(std::memory_order_relaxed);
+        if (done != b.shownDone && total > 0)
+        {
+            b.shownDone = done;
+            if (progressText)
+                progressText->set_text(Managed(b.caption(done, total)));
+        }
+        if (const int64_t tenth = total > 0 ? done * 10 / total : 0; tenth > b.loggedTenth)
+        {
+            b.loggedTenth = tenth;
+            Log("[Project] " + b.logged + " progress " + std::to_string(done) + "/" + std::to_string(total));
+        }
+        if (!finished)
+            return;
+        std::unique_ptr<Background> work = std::move(s_State->working);
+        work->thread.WaitForExit();
+        if (progressPanel)
+            progressPanel->SetActive(false);
+        work->finish(*work);
+        work.reset();
+        if (StudioScreen::readyAfterOpen && StudioScreen::instance)
+            StudioScreen::instance->AnnounceReady();
     }
 
     xk::Iterator ProjectStore::OpenAfterStart()
@@ -757,18 +935,19 @@ namespace Studio
 
     bool ProjectStore::LoadLegacyProject()
     {
-        if (!OpenPlanned(false))
-            return false;
         // Legacy records carry no thumbnails (the strip made them from the pictures); the
         // opened frame is the undo history's first state and the default tool is chosen.
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
-            editor->PushCurrentFrameSnapshot();
-        if (StudioScreen::instance)
-            StudioScreen::instance->SelectDefaultTool();
-        return true;
+        return OpenPlanned(false,
+                           []
+                           {
+                               if (studio::StudioEditor* editor = StudioScreen::Editor())
+                                   editor->PushCurrentFrameSnapshot();
+                               if (StudioScreen::instance)
+                                   StudioScreen::instance->SelectDefaultTool();
+                           });
     }
 
-    bool ProjectStore::OpenPlanned(bool reload)
+    bool ProjectStore::OpenPlanned(bool reload, std::function<void()> then)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
         if (!editor || !s_State || isSaving || isLoading)
@@ -786,54 +965,50 @@ namespace Studio
         }
         else
             plan = s_State->session->PlanOpen();
-        std::string soundFile;
         const std::string what = plan.source == studio::OpenSource::SampleAsset ? "sample " + plan.name : plan.path;
+        auto guard = std::make_unique<Guard>(*this, isLoading);
+        if (!plan)
         {
-            Guard guard(*this, isLoading);
-            const OpenClock clock;
-            if (!plan)
-            {
-                ShowError(plan.error);
-                return false;
-            }
-            std::string asset;
-            if (plan.source == studio::OpenSource::SampleAsset)
-            {
-                Ref<KolviEngine::TextAsset> text =
-                    KolviEngine::Resources::Load<KolviEngine::TextAsset>(Managed(plan.name));
-                if (!text)
-                {
-                    ShowError("no built-in sample " + plan.name);
-                    return false;
-                }
-                Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
-                if (bytes && bytes->get_Length() > 0)
-                    asset.assign(reinterpret_cast<const char*>(&bytes->at_unchecked(0)), size_t(bytes->get_Length()));
-            }
-            studio::Project project;
-            const studio::ProjectReadResult read =
-                s_State->session->ReadPlan(plan, asset, ReadLimitsOf(*editor), project, WithProgress("open"));
-            if (!read)
-            {
-                ShowError(what + " does not open: " + read.detail);
-                return false;
-            }
-            // Samples carry no sound.
-            if (plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample)
-                soundFile = project.soundFile;
-            clock.Read();
-            if (!ShowProject(project, read, what))
-                return false;
-            clock.Shown(project.frames.size());
+            ShowError(plan.error);
+            return false;
         }
-        if (ProjectSoundManager::instance && (!soundFile.empty() || reload))
-            ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
-        studio::ContentMark mark = MarkOf(*editor);
-        mark.soundFile = soundFile;
-        s_State->session->Loaded(plan, mark, reload);
-        s_State->marked = true;
-        Log("[Project] opened " + what + " frames=" + std::to_string(editor->document().frameCount()) +
-            (plan.number >= 0 ? " number=" + std::to_string(plan.number) : std::string()));
+        std::string asset;
+        if (plan.source == studio::OpenSource::SampleAsset)
+        {
+            Ref<KolviEngine::TextAsset> text = KolviEngine::Resources::Load<KolviEngine::TextAsset>(Managed(plan.name));
+            if (!text)
+            {
+                ShowError("no built-in sample " + plan.name);
+                return false;
+            }
+            Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
+            if (bytes && bytes->get_Length() > 0)
+                asset.assign(reinterpret_cast<const char*>(&bytes->at_unchecked(0)), size_t(bytes->get_Length()));
+        }
+        const studio::ProjectSession* session = s_State->session.get();
+        StartRead(
+            std::move(guard), what,
+            [session, plan, asset = std::move(asset),
+             limits = ReadLimitsOf(*editor)](studio::Project& project, const studio::ReadProgress& progress)
+            { return session->ReadPlan(plan, asset, limits, project, studio::JobsParallel(), progress); },
+            [this, plan, what, reload, then = std::move(then)](studio::Project& project)
+            {
+                studio::StudioEditor* editor = StudioScreen::Editor();
+                // Samples carry no sound.
+                const std::string soundFile =
+                    plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample ? project.soundFile
+                                                                                                    : std::string();
+                if (ProjectSoundManager::instance && (!soundFile.empty() || reload))
+                    ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
+                studio::ContentMark mark = MarkOf(*editor);
+                mark.soundFile = soundFile;
+                s_State->session->Loaded(plan, mark, reload);
+                s_State->marked = true;
+                Log("[Project] opened " + what + " frames=" + std::to_string(editor->document().frameCount()) +
+                    (plan.number >= 0 ? " number=" + std::to_string(plan.number) : std::string()));
+                if (then)
+                    then();
+            });
         return true;
     }
 
@@ -902,6 +1077,8 @@ namespace Studio
 
     void ProjectStore::Update()
     {
+        if (s_State && s_State->working)
+            FollowWork();
         if (!GateActive())
             return;
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();

@@ -13,6 +13,10 @@
 // One guard covers every save and open: whatever fails, the busy flags and overlays are
 // restored, the error panel names the failure and the animation stays as it was.
 //
+// An open reads the file on a thread of its own while the screen keeps drawing: the loading
+// overlay's progress panel says "Opening frame N of M" (and the log "[Project] open progress
+// N/M" in tenths); the project is shown on the main thread once the read has ended.
+//
 // Log lines ("[Project] ...") mark what a test waits for. Main thread only.
 
 #include "KolviEngine/GameObject.h"
@@ -20,6 +24,7 @@
 #include "xk/iterator.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,9 @@ namespace Studio
         Ref<KolviEngine::GameObject> errorPanel;
         // The error panel's words: what failed and why.
         Ref<KolviEngine::UI::Text> errorText;
+        // Inside the loading overlay: how far a long open or save is.
+        Ref<KolviEngine::GameObject> progressPanel;
+        Ref<KolviEngine::UI::Text> progressText;
         // Shown instead of going home when the saved file does not fit the free space twice.
         Ref<KolviEngine::GameObject> lowStoragePanel;
         // The studio's way home (a component with a "GoHome" operation).
@@ -66,6 +74,7 @@ namespace Studio
 
         // ---- state
         bool isLoading = false;
+        bool lastOpenShown = false;
         bool isSaving = false;
         bool skipFrameRefresh = false;
         // Set by a share save that keeps the busy overlay up for the reloader's reload.
@@ -88,6 +97,8 @@ namespace Studio
         // Opens what the open mode names (called once the studio has started).
         void OpenByMode();
         // The loads OpenByMode picks; the reloader's LoadProject reloads the project's own file.
+        // Each starts the read and is true when it started (the project is shown when the read
+        // ends: see Opening and LastOpenShown).
         bool LoadProject();
         bool LoadSample();
         bool LoadLegacyProject();
@@ -100,9 +111,15 @@ namespace Studio
         void HideLowStoragePanel();
         xk::Iterator OpenAfterStart();
         xk::Iterator HideSharePanelAfterWait();
-        // Opens the project file at `path` (the file picker bridge's pick); true when it was
-        // shown.
+        // Opens the project file at `path` (the file picker bridge's pick); true when its read
+        // started.
         bool OpenProjectFile(const std::string& path);
+        // An open's read is running.
+        bool Opening();
+        // The last open that ended showed its project (false after one that failed).
+        bool LastOpenShown();
+        // An open's read or a save's encode in flight (kept by the store's state).
+        struct Background;
 
         // The swipe gate: shows one arrow at random; a long enough swipe its way runs `action`
         // (and closes the gate), checked at the end of every swipe while it is open.
@@ -138,7 +155,19 @@ namespace Studio
         class Guard;
         // What an open left out or found damaged, said on the message line and in the log.
         void ShowNotice(const std::string& what, const std::vector<std::string>& sentences);
-        bool OpenPlanned(bool reload);
+        // Starts the read of `plan` (a reload: the project's own file); `then` runs once the
+        // project is shown.
+        bool OpenPlanned(bool reload, std::function<void()> then = nullptr);
+        // Reads on the store's thread what `read` reads; `what` is the project as the messages
+        // name it; `shown` runs once the read project is shown.
+        void StartRead(
+            std::unique_ptr<Guard> guard, const std::string& what,
+            std::function<studio::ProjectReadResult(studio::Project&, const std::function<void(int64_t, int64_t)>&)>
+                read,
+            std::function<void(studio::Project&)> shown);
+        void StartWork(std::unique_ptr<Guard> guard, std::unique_ptr<Background> work);
+        // The main thread's side of running work: its progress shown, its end followed.
+        void FollowWork();
         // The read project becomes the animation (frames replaced, strip rebuilt).
         bool ShowProject(studio::Project& project, const studio::ProjectReadResult& read, const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);

@@ -127,6 +127,11 @@ namespace Studio
         // A failed load leaves the overlays shown and the flag set: the store shows its error.
         if (!ProjectStore::instance || !ProjectStore::instance->LoadProject())
             co_return;
+        // The file is read while the screen draws; the project is shown once it has been.
+        while (ProjectStore::instance && ProjectStore::instance->Opening())
+            co_yield nullptr;
+        if (!ProjectStore::instance || !ProjectStore::instance->LastOpenShown())
+            co_return;
         co_yield nullptr;
         if (studio::StudioEditor* editor = StudioScreen::Editor())
             editor->GoTo(1);

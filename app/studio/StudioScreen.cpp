@@ -847,6 +847,12 @@ namespace Studio
 
     void StudioScreen::AnnounceReady()
     {
+        if (ProjectStore::instance && ProjectStore::instance->Opening())
+        {
+            readyAfterOpen = true;
+            return;
+        }
+        readyAfterOpen = false;
         int32_t left = 0, bottom = 0, width = 0, height = 0;
         CanvasPixels(left, bottom, width, height);
         Log("[Studio] ready canvas=" + std::to_string(left) + "," + std::to_string(bottom) + " " +

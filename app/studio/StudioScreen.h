@@ -66,6 +66,9 @@ namespace Studio
         // Set while the studio's opening transition plays over the canvas: the ready line
         // waits for it (AnnounceReady), so whoever waits for it finds the canvas uncovered.
         static inline bool holdReady = false;
+        // Set when the ready line came while the store read the project the transition opened:
+        // the store says it once the project is shown (or its open failed).
+        static inline bool readyAfterOpen = false;
 
         // ---- scene settings
         Ref<KolviEngine::Camera> drawingCamera;

@@ -25,6 +25,7 @@ RED="255 0 0"
 BLUE="0 0 255"
 BLUE_ONION="175 175 255"
 QUIT_PANEL="51 51 153"
+PROGRESS_PANEL="38 38 51"
 ERROR_PANEL="204 76 0"
 LOW_STORAGE_PANEL="153 102 25"
 HOME_DIR="$WORK/home"
@@ -681,6 +682,8 @@ $STUDIO_FROM_HOME
 wait log "[Studio] ready"
 answer $LONG/p1000.kolvi
 tap-object PickProjectFile
+wait log "[Project] open progress"
+screenshot $WORK/long-opening.png
 wait log "[Project] opened $LONG/p1000.kolvi frames=1000"
 screenshot $WORK/long-open.png
 wait 120
@@ -690,9 +693,16 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1
     --rss-at 300; then
     expect_order "[Project] opened $LONG/p1000.kolvi frames=1000" "host: peak rss at frame 300"
     expect_no_line "[Project] notice:"
-    # The open's progress in tenths of its 2,000 pictures.
-    expect_order "[Project] open progress 200/2000" "[Project] open progress 2000/2000" \
-        "[Project] opened $LONG/p1000.kolvi frames=1000"
+    # The file is read while the screen draws: its progress in tenths of its 1,000 frames, on
+    # the loading overlay's panel as "Opening frame N of 1000" (the screenshot taken at the
+    # first tenth shows the panel's light letters over the dark box at the screen's middle).
+    expect_order "[Project] reading '$LONG/p1000.kolvi'" "[Project] open progress" \
+        "[Project] open progress 1000/1000" "[Project] opened $LONG/p1000.kolvi frames=1000"
+    if [ -s "$WORK/long-opening.png" ]; then
+        probe long-opening "$WORK/long-opening.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-opening.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+            fail "no words on the open's progress panel"
+    fi
     expect_no_line "[Studio] picture scaled"
     expect_line "errors=0"
     # Frame 1's band crosses x = 400 of the picture at rows 620..625; its onion skin is frame 2's.
@@ -717,6 +727,8 @@ answer $LONG/p1200.kolvi
 tap-object PickProjectFile
 wait log "[Project] opened $LONG/p1200.kolvi frames=1200"
 key ctrl+s
+wait log "[Project] save progress"
+screenshot $WORK/long-saving.png
 wait log "[Project] saved Project0.kolvi frames=1200 new"
 answer $WORK/long-save-home/Documents/Project0.kolvi
 tap-object PickProjectFile
@@ -739,8 +751,15 @@ if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1
     # A record saying fewer frames than it lists opens them all; a damaged frame is named and
     # its stored bytes go back into the next save.
     expect_line "[Project] notice: '$LONG/p5.kolvi' opened: it says 3 frames but lists 5; all listed opened. frame 4 does not open; it is kept as stored."
-    expect_order "[Project] save progress 121/1202" "[Project] save progress 1202/1202" \
+    # The quick save encodes while the screen draws: its progress in tenths of its 1,202 pieces
+    # (the frames, the record's head and tail), on the panel as "Saving frame N of 1200".
+    expect_order "[Project] quick save" "[Project] save progress" "[Project] save progress 1202/1202" \
         "[Project] saved Project0.kolvi frames=1200 new"
+    if [ -s "$WORK/long-saving.png" ]; then
+        probe long-saving "$WORK/long-saving.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-saving.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+            fail "no words on the save's progress panel"
+    fi
     expect_line "errors=0"
     for want in "$LONG/p1600.kolvi:frameCount=1600 framesListed=1600 sound=" \
         "$WORK/long-save-home/Documents/Project0.kolvi:frameCount=1200 framesListed=1200 sound=" \
