@@ -6,8 +6,8 @@
 // what each side's open added to the resident memory at its peak.
 //
 // The studio's open: the file streamed from disk as it inflates, the record checked and every
-// picture inflated and checked as a PNG on the job system (in batches, as the records come), the frames model and the strip's thumbnails built from the bytes,
-// and only the shown frame and its onion neighbour decoded to pixels.
+// picture inflated and checked as a PNG on the job system (in batches, as the records come), the frames model and the
+// strip's thumbnails built from the bytes, and only the shown frame and its onion neighbour decoded to pixels.
 #include "app/DecodeAhead.h"
 #include "app/StudioDocument.h"
 #include "app/project/GzipBlock.h"
