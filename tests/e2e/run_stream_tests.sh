@@ -2,7 +2,9 @@
 # End-to-end test of streamed uploads: one scene (content/StreamBundle/Stream.scene.json) of a
 # 2 x 2 RGBA sprite, a 4 x 4 ETC2 sprite, an 8 x 8 PVRTC sprite (all point-filtered, 96
 # pixels wide on the 320 x 480 screen: 48 pixels per unit; the device cannot sample PVRTC, so
-# it is decoded at upload) and a blue quad, baked twice: StreamBundle keeps
+# it is decoded at upload; the RGBA sprite's texture has the always-padded usage, so its streamed
+# pixels are converted on the CPU after the read, as the inline upload pads them) and a blue
+# quad, baked twice: StreamBundle keeps
 # both textures' pixels and the quad's vertices in the bundle's resource file (the player
 # reads them through the asynchronous upload manager; the textures upload in its time
 # slices), StreamInlineBundle keeps them in the shared assets. Both give the same picture at every texel and in the
