@@ -391,6 +391,38 @@ namespace
         EXPECT_EQ(log.Count("GrabPass cannot convert"), 1);
     }
 
+    // The device answers whether a texture is registered under an id (kind 2, also behind
+    // IsTextureCreated) and no other kind, leaving the result alone then.
+    TEST_F(GfxDeviceMetalTest, TextureResourceQueryTellsWhetherAnIdHoldsATexture)
+    {
+        const TextureID made = device->CreateTextureID();
+        const TextureID empty = device->CreateTextureID();
+        const std::vector<uint8_t> pixels = Pattern(4 * 4 * 4, 5);
+        device->UploadTexture2D(made, kTexDim2D, pixels.data(), pixels.size(), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        const TextureDimension dim = kTexDim2D;
+        struct Case
+        {
+            TextureID id;
+            int kind;
+            bool answered;
+            uint8_t registered;
+        } cases[] = {
+            {made, kTextureResourceQueryRegistered, true, 1},
+            {empty, kTextureResourceQueryRegistered, true, 0},
+            {made, 1, false, 9},
+            {made, 3, false, 9},
+        };
+        for (const Case& c : cases)
+        {
+            uint8_t result[2] = {9, 9};
+            EXPECT_EQ(device->QueryTextureResource(c.id, c.kind, &dim, result), c.answered) << c.kind;
+            EXPECT_EQ(result[0], c.registered) << c.kind;
+            EXPECT_EQ(result[1], c.answered ? 1 : 9) << c.kind;
+        }
+        EXPECT_TRUE(device->IsTextureCreated(made, kTexDim2D));
+        EXPECT_FALSE(device->IsTextureCreated(empty, kTexDim2D));
+    }
+
     TEST_F(GfxDeviceMetalTest, UploadsCopiesRegionsAndMipsGiveExactBytes)
     {
         const TextureID a = device->CreateTextureID();

@@ -329,8 +329,10 @@ void GfxDeviceMetal::DeleteTexture(TextureID texture)
 
 bool GfxDeviceMetal::IsTextureCreated(TextureID texture, TextureDimension dim) const
 {
-    bool out[2] = {};
-    return m_Textures->QueryAsyncUpload(texture, dim, out) && out[0];
+    uint8_t answer[2] = {};
+    return const_cast<GfxDeviceMetal*>(this)->QueryTextureResource(texture, kTextureResourceQueryRegistered, &dim,
+                                                                   answer) &&
+           answer[0] != 0;
 }
 
 // Kind 2 asks whether a texture is registered under the id (the dimension, when given,
