@@ -598,8 +598,8 @@ if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --
 fi
 
 # The colour picker, the labels and background mode. The picker's sliders (hue, saturation,
-# value, alpha at y 600, 645, 690, 735) run from x 400 to 680 for 0 to 1: the hue slider's
-# middle is cyan, x 512 a value of 0.4. The frame numbers are text-package labels: "1" under
+# value, alpha at y 600, 645, 690, 735, each named on its left) run from x 490 to 770 for 0 to
+# 1: the hue slider's middle is cyan, x 602 a value of 0.4. The frame numbers are text-package labels: "1" under
 # the first item, the current frame's number at the top (x 450 + 960 - 80 .. + 80, y 125 to
 # 165), nothing there in background mode; the message line lays out its escaped line break as
 # two lines.
@@ -612,7 +612,7 @@ tap-object OpenColourPicker
 wait log "[Studio] colour picker open"
 tap-object HueSlider
 wait 1
-tap 512 690
+tap 602 690
 wait 1
 tap-object ApplyPickerColour
 wait log "[Studio] colour 0 102 102"
