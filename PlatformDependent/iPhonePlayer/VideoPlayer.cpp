@@ -55,9 +55,10 @@ namespace iphone
             return MediaTime{int64_t(std::llround(seconds * kTimescale)), kTimescale};
         }
 
-        Video::VideoPlayback* CreateModulePlayback(const std::string& url, const Video::PlaybackCallbacks& callbacks)
+        Video::VideoPlayback* CreateModulePlayback(const std::string& url, const Video::PlaybackCallbacks& callbacks,
+                                                   Video::PlaybackStatus& status)
         {
-            return Video::CreateVideoPlayback(url, callbacks);
+            return Video::CreateVideoPlayback(url, callbacks, &status);
         }
     } // namespace
 
@@ -156,11 +157,15 @@ namespace iphone
         callbacks.ready = &OnPlaybackReady;
         callbacks.reachedEnd = &OnPlaybackEnd;
         callbacks.userData = this;
-        _player = m_Factory.create(url, callbacks);
+        Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
+        _player = m_Factory.create(url, callbacks, status);
         if (_player == nullptr)
         {
-            // No decoder takes the movie, or its bytes cannot be read.
-            reportErrorWithString("Item cannot be played", "prepareAsset");
+            // The bytes cannot be read, or no decoder takes them.
+            if (status != Video::PlaybackStatus::kNone)
+                reportErrorWithString(("Cannot read movie " + url).c_str(), "prepareAsset");
+            else
+                reportErrorWithString("Item cannot be played", "prepareAsset");
             return true;
         }
         // The player plays the movie's sound itself, as the platform's player does.

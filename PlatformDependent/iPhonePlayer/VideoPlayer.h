@@ -28,6 +28,7 @@ namespace Video
 {
     class VideoPlayback;
     struct PlaybackCallbacks;
+    enum class PlaybackStatus : int32_t;
 } // namespace Video
 class RenderTexture;
 
@@ -95,7 +96,8 @@ namespace iphone
         // give their own). The factory wires the callbacks it is given.
         struct PlaybackFactory
         {
-            std::function<Video::VideoPlayback*(const std::string& url, const Video::PlaybackCallbacks& callbacks)>
+            std::function<Video::VideoPlayback*(const std::string& url, const Video::PlaybackCallbacks& callbacks,
+                                                Video::PlaybackStatus& status)>
                 create;
             std::function<void(Video::VideoPlayback*)> release;
         };

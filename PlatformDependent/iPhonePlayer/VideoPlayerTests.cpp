@@ -81,10 +81,12 @@ namespace
     {
         iphone::VideoPlayer::PlaybackFactory Factory()
         {
-            return {[this](const std::string& url, const Video::PlaybackCallbacks& callbacks) -> Video::VideoPlayback*
+            return {[this](const std::string& url, const Video::PlaybackCallbacks& callbacks,
+                           Video::PlaybackStatus& status) -> Video::VideoPlayback*
                     {
                         urls.push_back(url);
-                        if (refuse)
+                        status = unreadable ? Video::PlaybackStatus::kCannotReadFile : Video::PlaybackStatus::kNone;
+                        if (refuse || unreadable)
                             return nullptr;
                         playback.callbacks = callbacks;
                         return &playback;
@@ -106,6 +108,7 @@ namespace
         std::vector<std::string> urls;
         std::vector<Video::VideoPlayback*> released;
         bool refuse = false;
+        bool unreadable = false;
     };
 } // namespace
 
@@ -193,6 +196,10 @@ TEST_F(VideoPlayerFixture, ReportsFailuresToTheDelegate)
     EXPECT_TRUE(player.loadVideo("/movies/a.ogv"));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"error Item cannot be played"});
     refuse = false;
+    unreadable = true;
+    EXPECT_TRUE(player.loadVideo("/movies/gone.mp4"));
+    EXPECT_EQ(recorder.events.back(), "error Cannot read movie /movies/gone.mp4");
+    unreadable = false;
     recorder.events.clear();
     LoadReady(player, "https://localhost/a.mp4");
     EXPECT_FALSE(player.playToTexture());
@@ -226,7 +233,8 @@ namespace
         FakePlayback playback;
         iphone::VideoPlayer::PlaybackFactory Factory()
         {
-            return {[this](const std::string&, const Video::PlaybackCallbacks& callbacks) -> Video::VideoPlayback*
+            return {[this](const std::string&, const Video::PlaybackCallbacks& callbacks,
+                           Video::PlaybackStatus&) -> Video::VideoPlayback*
                     {
                         playback.callbacks = callbacks;
                         return &playback;

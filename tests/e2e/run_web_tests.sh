@@ -11,7 +11,8 @@
 # The studio's home screen, re-baked with its banner feed's configuration address on the
 # trusted server, builds two banners from a list of three lines (one malformed) and draws
 # their pictures in the banner area.
-# A movie from the trusted server plays full screen, picture and sound.
+# A movie from the trusted server plays full screen, picture and sound; a missing one ends the
+# showing with the player's message.
 # usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER PNG_PROBE MEDIA_DIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -126,6 +127,23 @@ if SSL_CERT_FILE=$WORK/ca.pem run web-movie 0 --bundle "$WORK/Movie.app" --home 
         peak=$("$WAV_PROBE" "$WORK/movie.wav" peak:0.2:1.2 2>&1 | sed -n 's/^peak=//p')
         awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.2 && p < 0.3) }' || fail "the web movie's tone peaks at ${peak:-nothing}"
     fi
+fi
+
+# A movie the server does not have: the player says why ("[prepareAsset]Error: ..." on its
+# output, the showing's one error in the log), the showing ends and the engine resumes.
+cp -r "$CONTENT/MovieBundle" "$WORK/MissingMovieBundle"
+missing_url="$base/file/missing.mp4"
+sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$missing_url\"|" "$WORK/MissingMovieBundle/Movie.scene.json"
+case=bake-missing-movie
+"$BAKE" "$WORK/MissingMovieBundle" "$WORK/MissingMovie.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* \
+    >"$WORK/bake-missing-movie.log" 2>&1 || { out="$WORK/bake-missing-movie.log"; fail "re-baking the movie bundle failed"; }
+cp "$BUNDLES/MovieBundle.app/Data/kolvi default resources" "$WORK/MissingMovie.app/Data/"
+if SSL_CERT_FILE=$WORK/ca.pem run web-movie-missing 0 --bundle "$WORK/MissingMovie.app" --home "$WORK/missing-home" \
+    --frames 20; then
+    expect_line "errors=1"
+    expect_order "[Movie] full-screen movie playing $missing_url" \
+        "[prepareAsset]Error: Cannot read movie $missing_url: HTTP status 404" "[Movie] full-screen movie ended" \
+        "[Movie] engine resumed"
 fi
 
 exec 3>&-
