@@ -211,9 +211,10 @@ bool ProbeControlsShown(std::vector<std::string>& lines, std::string& error)
         for (int i = 0; shows.empty() && i < t->GetChildrenCount(); ++i)
             if (VisibleSprite(ManagedComponent<KolviEngine::UI::Image>(t->GetChild(i).GetGameObject()), name))
                 shows = "icon " + std::string(t->GetChild(i).GetGameObject().GetName()) + " sprite " + name;
+        // A word beside an icon is listed too: the list is what a reader checks the screen by.
         std::string text;
-        if (shows.empty() && ShownText(t, text))
-            shows = "text \"" + text + "\"";
+        if (ShownText(t, text))
+            shows += (shows.empty() ? "" : " and ") + std::string("text \"") + text + "\"";
         // A clear button over a tile shows the tile: its picture and its label beside it.
         Ref<KolviEngine::UI::Image> own = ManagedComponent<KolviEngine::UI::Image>(go);
         const bool clear = own && own->get_color().a == 0.0f;

@@ -72,6 +72,9 @@ SCRIPT
         grep -q '^control UI Canvas/Tools/UndoStroke: sprite Icon undo' "$out" ||
             fail "$name: the controls probe does not list the undo button's icon"
         grep -q '^control [0-9]* controls$' "$out" || fail "$name: the controls probe printed no count"
+        # The small action buttons carry a word beside their icon.
+        grep -q '^control Project Canvas/SaveAndGoHome: icon Icon sprite Icon save 18x18 bare and text "Save+home"' "$out" ||
+            fail "$name: the controls probe does not list the save-and-home button's word"
         expect_line "errors=0"
     fi
 done
