@@ -300,6 +300,15 @@ namespace Zavazozizu
         m_mesh->SetTriangles(info.triangles, 0);
         m_mesh->RecalculateBounds();
         info.mesh = m_mesh;
+        // The distance-field shader reads the first extra texture coordinate, the normal and
+        // the tangent of the canvas's vertices.
+        constexpr int32_t kTextChannels = int32_t(KolviEngine::AdditionalCanvasShaderChannels::TexCoord1) |
+                                          int32_t(KolviEngine::AdditionalCanvasShaderChannels::Normal) |
+                                          int32_t(KolviEngine::AdditionalCanvasShaderChannels::Tangent);
+        if (Ref<KolviEngine::Canvas> canvas = get_canvas())
+            if (int32_t(canvas->get_additionalShaderChannels()) != kTextChannels)
+                canvas->set_additionalShaderChannels(KolviEngine::AdditionalCanvasShaderChannels(
+                    int32_t(canvas->get_additionalShaderChannels()) | kTextChannels));
         if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
             renderer->SetMesh(m_mesh);
         if (Ref<KolviEngine::Transform> t = get_transform())
@@ -352,21 +361,30 @@ namespace Zavazozizu
             mesh->RecalculateBounds();
             buffers.mesh = mesh;
             sub->get_canvasRenderer()->SetMesh(mesh);
+            // A fade of the component's renderer fades its sub-meshes with it.
+            if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
+                sub->get_canvasRenderer()->SetColor(renderer->GetColor());
         }
     }
 
     void GLR_CanvasText::PerFrameUpdate()
     {
-        if (m_propertiesChanged || IsDestroyed())
+        if (IsDestroyed())
             return;
         Ref<KolviEngine::RectTransform> rt = get_rectTransform();
-        if (!rt)
-            return;
-        const float y = rt->get_lossyScale().y;
-        if (y != m_lastWorldScaleY && !System::String::IsNullOrEmpty(m_text))
+        if (!m_propertiesChanged && rt)
         {
-            RescaleDistanceField(y / m_lastWorldScaleY);
-            m_lastWorldScaleY = y;
+            const float y = rt->get_lossyScale().y;
+            if (y != m_lastWorldScaleY && !System::String::IsNullOrEmpty(m_text))
+            {
+                RescaleDistanceField(y / m_lastWorldScaleY);
+                m_lastWorldScaleY = y;
+            }
+        }
+        if (m_refreshEachUpdate)
+        {
+            m_propertiesChanged = true;
+            RebuildIfDirty();
         }
     }
 

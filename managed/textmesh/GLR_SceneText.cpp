@@ -53,8 +53,6 @@ XK_BEGIN_CLASS(Zavazozizu::GLR_SceneText, "Zavazozizu.dll", "Zavazozizu", "GLR_S
     XK_METHOD(get_renderer, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_meshFilter, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_mesh, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_orthographic, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_orthographic, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isOverlay, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_isOverlay, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_enableCulling, xk::MA_Public | xk::MA_SpecialName)
@@ -190,34 +188,17 @@ namespace Zavazozizu
         return m_mesh;
     }
 
-    void GLR_SceneText::set_orthographic(bool value)
-    {
-        if (m_isOrthographic == value)
-            return;
-        m_isOrthographic = value;
-        m_propertiesChanged = true;
-        SetVerticesDirty();
-    }
-
+    // The material must exist for its depth test to change.
     void GLR_SceneText::set_isOverlay(bool value)
     {
-        if (m_isOverlay == value)
-            return;
-        if (!m_fontAsset)
+        if (m_isOverlay != value && !m_fontAsset)
             LoadFontAsset();
-        m_isOverlay = value;
-        ApplyOverlayDepth();
-        m_propertiesChanged = true;
-        SetVerticesDirty();
+        set_overlay(value);
     }
 
     void GLR_SceneText::set_enableCulling(bool value)
     {
-        if (m_isCullingEnabled == value)
-            return;
-        m_isCullingEnabled = value;
-        ApplyCulling();
-        m_propertiesChanged = true;
+        set_culling(value);
     }
 
     void GLR_SceneText::set_autoSizeContainer(bool value)
@@ -601,6 +582,11 @@ namespace Zavazozizu
                 RescaleDistanceField(y / m_lastWorldScaleY);
                 m_lastWorldScaleY = y;
             }
+        }
+        if (m_refreshEachUpdate)
+        {
+            m_propertiesChanged = true;
+            RebuildIfDirty();
         }
     }
 

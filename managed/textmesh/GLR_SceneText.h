@@ -57,8 +57,6 @@ namespace Zavazozizu
         Ref<KolviEngine::Renderer> get_renderer();
         Ref<KolviEngine::MeshFilter> get_meshFilter();
         Ref<KolviEngine::Mesh> get_mesh() override;
-        bool get_orthographic() { return m_isOrthographic; }
-        void set_orthographic(bool value);
         bool get_isOverlay() { return m_isOverlay; }
         void set_isOverlay(bool value);
         bool get_enableCulling() { return m_isCullingEnabled; }
@@ -134,12 +132,12 @@ namespace Zavazozizu
         void ApplyFaceColor(KolviEngine::Color32 color) override;
         void ApplyOutlineColor(KolviEngine::Color32 color) override;
         void ApplyOutlineWidth(float thickness) override;
-        void ApplyOverlayDepth();
-        void ApplyCulling();
+        void ApplyOverlayDepth() override;
+        void ApplyCulling() override;
         void ApplyPerspectiveCorrection();
         void RefreshEnvMapRotation();
         Ref<Material> ResolveMaterialInstance(Ref<Material> material) override;
-        void OnSharedMaterialAssigned(Ref<Material> material);
+        void OnSharedMaterialAssigned(Ref<Material> material) override;
         Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances() override;
         Ref<xk::Array<Ref<Material>>> CollectSharedMaterials() override;
         void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials) override;

@@ -106,6 +106,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_reverseQuadOrder, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_shrinkVertexBuffers, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_keepVisibleDescender, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_refreshEachUpdate, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_auxiliaryFlag, xk::FA_Family, TEXTMESH_SERIALIZED)
     XK_FIELD(m_layoutElementValues, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_layoutPriority, xk::FA_Family, TEXTMESH_SERIALIZED)
@@ -248,6 +249,16 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(set_reverseQuadOrder, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_lineSpacingReductionLimit, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_lineSpacingReductionLimit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_overlay, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_overlay, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_orthographic, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_orthographic, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_culling, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_culling, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_buildMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_buildMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_refreshEachUpdate, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_refreshEachUpdate, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
     // clang-format on
 
@@ -354,12 +365,15 @@ XK_END_CLASS()
         MarkChanged(false, false);
     }
 
+    // The mesh buffers start again empty, since every character changes its vertex count.
     void GLR_Text::set_volumetric(bool value)
     {
         if (m_isVolumetricText == value)
             return;
         m_isVolumetricText = value;
-        MarkChanged(false, true);
+        if (m_textInfo.raw())
+            m_textInfo->ClearMeshInfo();
+        MarkChanged(true, true);
     }
 
     void GLR_Text::set_rightToLeft(bool value)
@@ -384,12 +398,17 @@ XK_END_CLASS()
     {
         if (KolviEngine::Object::op_Equality(m_sharedMaterial, value))
             return;
-        m_sharedMaterial = value;
-        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        OnSharedMaterialAssigned(value);
         m_propertiesChanged = true;
         m_inputParseRequired = true;
         SetVerticesDirty();
         SetMaterialDirty();
+    }
+
+    void GLR_Text::OnSharedMaterialAssigned(Ref<Material> material)
+    {
+        m_sharedMaterial = material;
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
     }
 
     Ref<Material> GLR_Text::get_material()
@@ -618,6 +637,44 @@ XK_END_CLASS()
         m_propertiesChanged = true;
     }
 
+    // Read by the next rebuild, which it does not request.
+    void GLR_Text::set_buildMode(int32_t value)
+    {
+        if (m_buildMode == value)
+            return;
+        m_buildMode = value;
+        m_propertiesChanged = true;
+    }
+
+    void GLR_Text::set_overlay(bool value)
+    {
+        if (m_isOverlay == value)
+            return;
+        m_isOverlay = value;
+        ApplyOverlayDepth();
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_orthographic(bool value)
+    {
+        if (m_isOrthographic == value)
+            return;
+        m_propertiesChanged = true;
+        m_isOrthographic = value;
+        SetVerticesDirty();
+    }
+
+    // The material's culling changes; the mesh stays as it is.
+    void GLR_Text::set_culling(bool value)
+    {
+        if (m_isCullingEnabled == value)
+            return;
+        m_isCullingEnabled = value;
+        ApplyCulling();
+        m_propertiesChanged = true;
+    }
+
     void GLR_Text::set_fontSize(float value)
     {
         if (m_fontSize == value)
@@ -693,9 +750,8 @@ XK_END_CLASS()
         m_propertiesChanged = false;
         // Lay out only (LayoutOnly): the text info follows the text, the mesh stays.
         BuildTextMesh(m_buildMode == 255, m_innerWidth, m_innerHeight);
-        if (m_buildMode != 255)
-            return;
-        UploadMesh();
+        if (m_buildMode == 255)
+            UploadMesh();
         GLR_EventHub::RaiseTextChanged(this);
     }
 
@@ -722,16 +778,50 @@ XK_END_CLASS()
         return m_fontSize / p;
     }
 
+    namespace
+    {
+        // The box of the walked characters' line metrics; a walk that met no character
+        // leaves the starting extremes (a negative size), as callers of the sizes expect.
+        struct TextBox
+        {
+            Vector2 min = Vector2(2147483648.0f, 2147483648.0f);
+            Vector2 max = Vector2(-2147483648.0f, -2147483648.0f);
+            void Add(float left, const GLR_CharacterInfo& c)
+            {
+                min.x = std::min(min.x, left);
+                min.y = std::min(min.y, c.descender);
+                max.x = std::max(max.x, c.xAdvance);
+                max.y = std::max(max.y, c.ascender);
+            }
+            KolviEngine::Bounds ToBounds() const
+            {
+                return KolviEngine::Bounds(KolviEngine::Vector3((min.x + max.x) / 2, (min.y + max.y) / 2, 0),
+                                           KolviEngine::Vector3(max.x - min.x, max.y - min.y, 0));
+            }
+        };
+    } // namespace
+
+    // The visible characters from their left edge.
     KolviEngine::Bounds GLR_Text::TextBounds()
     {
-        return TextBounds(false);
+        if (!m_textInfo.raw() || m_textInfo->characterInfo->get_Length() < m_textInfo->characterCount)
+            return KolviEngine::Bounds();
+        TextBox box;
+        for (int32_t i = 0; i < m_textInfo->characterCount; ++i)
+        {
+            const GLR_CharacterInfo& c = (*m_textInfo->characterInfo)[i];
+            if (c.isVisible)
+                box.Add(c.bottomLeft.x, c);
+        }
+        return box.ToBounds();
     }
 
+    // Every character from its origin, or (visible only) the visible ones up to the limits.
     KolviEngine::Bounds GLR_Text::TextBounds(bool visibleOnly)
     {
         if (!m_textInfo.raw() || m_textInfo->characterInfo->get_Length() < m_textInfo->characterCount)
             return KolviEngine::Bounds();
-        Vector2 min(2147483648.0f, 2147483648.0f), max(-2147483648.0f, -2147483648.0f);
+        TextBox box;
         for (int32_t i = 0; i < m_textInfo->characterCount; ++i)
         {
             const GLR_CharacterInfo& c = (*m_textInfo->characterInfo)[i];
@@ -739,13 +829,9 @@ XK_END_CLASS()
                 break;
             if (visibleOnly && !c.isVisible)
                 continue;
-            min.x = std::min(min.x, visibleOnly ? c.origin : c.bottomLeft.x);
-            min.y = std::min(min.y, c.descender);
-            max.x = std::max(max.x, c.xAdvance);
-            max.y = std::max(max.y, c.ascender);
+            box.Add(c.origin, c);
         }
-        return KolviEngine::Bounds(KolviEngine::Vector3((min.x + max.x) / 2, (min.y + max.y) / 2, 0),
-                                   KolviEngine::Vector3(max.x - min.x, max.y - min.y, 0));
+        return box.ToBounds();
     }
 
     KolviEngine::Bounds GLR_Text::get_bounds()
@@ -755,11 +841,23 @@ XK_END_CLASS()
         return ComputeContentBounds();
     }
 
+    namespace
+    {
+        Vector2 SizeOf(const KolviEngine::Bounds& b)
+        {
+            const KolviEngine::Vector3 size = b.get_size();
+            return Vector2(size.x, size.y);
+        }
+    } // namespace
+
+    Vector2 GLR_Text::RenderedSize()
+    {
+        return SizeOf(TextBounds());
+    }
+
     Vector2 GLR_Text::RenderedSize(bool visibleOnly)
     {
-        const KolviEngine::Bounds b = TextBounds(visibleOnly);
-        const KolviEngine::Vector3 size = b.get_size();
-        return Vector2(size.x, size.y);
+        return SizeOf(TextBounds(visibleOnly));
     }
 
     Ref<System::String> GLR_Text::GetParsedText()

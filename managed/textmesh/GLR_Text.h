@@ -188,6 +188,7 @@ namespace Zavazozizu
         int32_t m_reverseQuadOrder = 0;
         bool m_shrinkVertexBuffers = true;
         bool m_keepVisibleDescender = true;
+        bool m_refreshEachUpdate = false;
         bool m_auxiliaryFlag = true;
         // minWidth, minHeight, flexibleWidth, flexibleHeight and two spare values, reported
         // as they are to the layout system.
@@ -371,6 +372,19 @@ namespace Zavazozizu
         void set_reverseQuadOrder(int32_t value);
         bool get_shrinkVertexBuffers() { return m_shrinkVertexBuffers; }
         void set_shrinkVertexBuffers(bool value);
+        // 3-D text settings kept by the base; the hooks hand them to the material.
+        bool get_overlay() { return m_isOverlay; }
+        void set_overlay(bool value);
+        bool get_orthographic() { return m_isOrthographic; }
+        void set_orthographic(bool value);
+        bool get_culling() { return m_isCullingEnabled; }
+        void set_culling(bool value);
+        // 255 builds and uploads the mesh; 0 lays out only (the text-changed event still comes).
+        int32_t get_buildMode() { return m_buildMode; }
+        void set_buildMode(int32_t value);
+        // On: every per-frame call rebuilds the text, changed or not.
+        bool get_refreshEachUpdate() { return m_refreshEachUpdate; }
+        void set_refreshEachUpdate(bool value) { m_refreshEachUpdate = value; }
         bool get_keepVisibleDescender() { return m_keepVisibleDescender; }
         void set_keepVisibleDescender(bool value);
         bool get_auxiliaryFlag() { return m_auxiliaryFlag; }
@@ -405,19 +419,21 @@ namespace Zavazozizu
         Ref<GLR_TextInfo> get_textInfo() { return m_textInfo; }
         virtual Ref<KolviEngine::Mesh> get_mesh() { return m_mesh; }
         float get_pixelsPerUnit();
-        // Bounds of the laid-out characters from their line metrics (left edge to advance,
-        // descender to ascender); zero bounds without a text info. The visible-only form stops
-        // at the visibility limits, skips invisible characters and starts at the origin.
+        // Bounds of the laid-out characters from their line metrics (to the advance, descender
+        // to ascender); zero bounds without a text info. The plain form takes the visible
+        // characters from their left edge; the flagged form takes every character from its
+        // origin, or with the flag only the visible ones up to the visibility limits.
         KolviEngine::Bounds get_textBounds() { return TextBounds(); }
         KolviEngine::Bounds TextBounds();
         KolviEngine::Bounds TextBounds(bool visibleOnly);
         // The mesh's bounds (zero bounds without a mesh).
         KolviEngine::Bounds get_bounds();
-        KolviEngine::Vector2 RenderedSize() { return RenderedSize(true); }
+        // The size of the matching text bounds.
+        KolviEngine::Vector2 RenderedSize();
         KolviEngine::Vector2 RenderedSize(bool visibleOnly);
-        float RenderedWidth() { return RenderedSize(true).x; }
+        float RenderedWidth() { return RenderedSize().x; }
         float RenderedWidth(bool visibleOnly) { return RenderedSize(visibleOnly).x; }
-        float RenderedHeight() { return RenderedSize(true).y; }
+        float RenderedHeight() { return RenderedSize().y; }
         float RenderedHeight(bool visibleOnly) { return RenderedSize(visibleOnly).y; }
         float get_renderedWidth() { return RenderedWidth(); }
         float get_renderedHeight() { return RenderedHeight(); }
@@ -515,12 +531,17 @@ namespace Zavazozizu
         void AppendQuad(int32_t index, const GLR_QuadLook& look, bool volumetric);
         // Material hooks of the subclasses (the base has no renderer: none of them acts).
         virtual Ref<Material> ResolveMaterialInstance(Ref<Material> material) { return nullptr; }
+        // Stores a newly assigned shared material (and its padding); the 3-D text also hands it
+        // to its renderer.
+        virtual void OnSharedMaterialAssigned(Ref<Material> material);
         virtual Ref<xk::Array<Ref<Material>>> CollectSharedMaterials() { return nullptr; }
         virtual void AssignSharedMaterials(Ref<xk::Array<Ref<Material>>> materials) {}
         virtual Ref<xk::Array<Ref<Material>>> ResolveMaterialInstances() { return nullptr; }
         virtual void ApplyFaceColor(KolviEngine::Color32 color) {}
         virtual void ApplyOutlineColor(KolviEngine::Color32 color) {}
         virtual void ApplyOutlineWidth(float width) {}
+        virtual void ApplyOverlayDepth() {}
+        virtual void ApplyCulling() {}
         virtual KolviEngine::Bounds ComputeContentBounds() { return KolviEngine::Bounds(); }
         // The measurement set-up shared by every query: the size auto-size measures at, the
         // conversion when the buffer is stale; false without package settings.

@@ -17,6 +17,7 @@
 #include "xk/format.h"
 #include "xk/unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -1025,6 +1026,27 @@ namespace Zavazozizu
             pageFirst = 0;
         const float topAscender = lines.empty() ? 0 : lines[pageFirst].ascender;
         const float bottomDescender = lines.empty() ? 0 : lines[pageLast].baseline + lines[pageLast].descender;
+        // Bottom and middle alignment outside page mode hold the lowest descender of the lines
+        // closed until one reaches a visibility limit (with keepVisibleDescender), so the text
+        // does not move while a reveal goes on; without it, of every line.
+        float visibleDescender = bottomDescender;
+        if (m_overflowMode != TextOverflowModes::Page && !lines.empty())
+        {
+            float lowest = 32767;
+            bool frozen = false;
+            for (size_t k = 0; k < lines.size(); ++k)
+            {
+                const Line& l = lines[k];
+                lowest = std::min(lowest, l.baseline + l.descender);
+                if (!frozen)
+                    visibleDescender = lowest;
+                // A line closed by a wrap is closed at the first character of the next one.
+                const bool closedHere = l.endsWithLineFeed || k + 1 == lines.size();
+                const int32_t reached = closedHere ? l.last : l.last + 1;
+                if (m_keepVisibleDescender && (reached >= m_maxVisibleCharacters || int32_t(k) >= m_maxVisibleLines))
+                    frozen = true;
+            }
+        }
         // The geometry of the visible glyphs and the first line's cap height, relative to the
         // first baseline: the midline and capline anchors centre them.
         float geometryMinY = 32767, geometryMaxY = -32767, topCapHeight = 0;
@@ -1049,10 +1071,10 @@ namespace Zavazozizu
             originY = innerTop - topAscender;
             break;
         case 512:
-            originY = (innerTop + innerBottom) / 2 - (topAscender + bottomDescender) / 2;
+            originY = (innerTop + innerBottom) / 2 - (topAscender + visibleDescender) / 2;
             break;
         case 1024:
-            originY = innerBottom - bottomDescender;
+            originY = innerBottom - visibleDescender;
             break;
         case 2048:
             originY = centreY;
@@ -1075,6 +1097,8 @@ namespace Zavazozizu
         if (info.lineInfo->get_Length() < int32_t(lines.size()))
             GLR_TextInfo::Resize(info.lineInfo, int32_t(lines.size()));
         info.characterCount = count;
+        info.spriteCount =
+            int32_t(std::count_if(placed.begin(), placed.end(), [](const Placed& p) { return p.sprite; }));
         info.lineCount = int32_t(lines.size());
         info.pageCount = pageCount;
         info.materialCount = m_materialIndexById->get_Count();
@@ -1111,7 +1135,7 @@ namespace Zavazozizu
         Ref<KolviEngine::Canvas> canvas = get_canvas();
         const bool snap = transform && canvas && canvas->get_pixelPerfect() && pixelScale > 0;
         float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-        float widest = 0;
+        float widest = 0, sourceLineWidth = 0;
         int32_t visibleCount = 0, wordCount = 0;
         const int32_t wordLimit = m_maxVisibleWords;
         // Words: a letter, digit or hyphen opens or continues one; an apostrophe between two
@@ -1320,9 +1344,18 @@ namespace Zavazozizu
             li.maxAdvance = l.last >= l.first ? placed[size_t(l.last)].advance : 0;
             li.extentsMin = Vector2(innerLeft, y + l.descender);
             li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
-            // The pen's reach: the advance of the line's last visible element.
-            if (lastVisible >= 0)
-                widest = std::max(widest, placed[size_t(lastVisible)].advance);
+            // The width a source line would take unwrapped: the pen at each wrap (its break
+            // point's advance) plus the reach of the last visible element of its last piece.
+            // The widest source line is the text's width.
+            const bool closesSourceLine = l.endsWithLineFeed || k + 1 == info.lineCount;
+            if (!closesSourceLine)
+                sourceLineWidth += l.last >= l.first ? placed[size_t(l.last)].advance : 0;
+            else
+            {
+                widest =
+                    std::max(widest, sourceLineWidth + (lastVisible >= 0 ? placed[size_t(lastVisible)].advance : 0));
+                sourceLineWidth = 0;
+            }
             info.spaceCount += l.spaces;
         }
         // Underlines, strikethroughs and highlights after the characters, in mesh 0: one run per
@@ -1405,6 +1438,10 @@ namespace Zavazozizu
                 ReverseQuads(info, placed);
         }
         const float renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
-        return Vector2(widest + m_margin.x + m_margin.z, renderedHeight + m_margin.y + m_margin.w);
+        // Positive margins only, and a hundredth up so a measured size never rounds the text
+        // into a wrap.
+        auto measured = [](float size, float before, float after)
+        { return std::trunc((size + std::max(before, 0.0f) + std::max(after, 0.0f)) * 100 + 1) / 100; };
+        return Vector2(measured(widest, m_margin.x, m_margin.z), measured(renderedHeight, m_margin.y, m_margin.w));
     }
 } // namespace Zavazozizu

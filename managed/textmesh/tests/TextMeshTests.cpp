@@ -580,13 +580,14 @@ namespace textmesh_tests
             const float width = t->get_preferredWidth();
             const float height = t->get_preferredHeight();
             Layout(t, text);
-            EXPECT_NEAR(width, t->get_renderedWidth(), 0.01f) << text;
-            EXPECT_NEAR(height, t->get_renderedHeight(), 0.01f) << text;
+            // Measurements round up to the next hundredth.
+            EXPECT_NEAR(width, t->RenderedWidth(true), 0.02f) << text;
+            EXPECT_NEAR(height, t->RenderedHeight(true), 0.02f) << text;
             EXPECT_GT(width, 0) << text;
             const GLR_TextInfo& info = *t->get_textInfo().get();
             const GLR_LineInfo& top = (*info.lineInfo)[0];
             const GLR_LineInfo& bottom = (*info.lineInfo)[info.lineCount - 1];
-            EXPECT_NEAR(height, top.ascender - bottom.descender, 0.01f) << text;
+            EXPECT_NEAR(height, top.ascender - bottom.descender, 0.02f) << text;
             EXPECT_NEAR(t->get_textBounds().get_max().y, top.ascender, 0.01f) << text;
             EXPECT_NEAR(t->get_textBounds().get_min().y, bottom.descender, 0.01f) << text;
         }
@@ -748,6 +749,9 @@ namespace textmesh_tests
             {"plain", "plain", {0, 0, 0, 0, 0}, {}},
         };
         Ref<GLR_CanvasText> t = MakeText("", 2000, 100);
+        // A fade in progress on the component's renderer: its sub-meshes take the same colour.
+        const Color faded(1, 1, 1, 0.25f);
+        t->get_canvasRenderer()->SetColor(faded);
         Ref<GLR_CanvasSubMesh> firstSub;
         for (const Case& c : cases)
         {
@@ -782,7 +786,11 @@ namespace textmesh_tests
                 EXPECT_EQ(sub->m_sharedMaterial.raw(), c.drawn[size_t(m - 1)].raw());
                 EXPECT_EQ(sub->get_mesh()->get_vertexCount(), (*info.meshInfo)[m].vertexCount);
                 EXPECT_GT((*info.meshInfo)[m].vertexCount, 0);
+                EXPECT_EQ(sub->get_canvasRenderer()->GetColor(), faded);
             }
+            // The canvas hands the distance-field shader its extra texture coordinate, normals
+            // and tangents.
+            EXPECT_EQ(int32_t(t->get_canvas()->get_additionalShaderChannels()) & 25, 25);
         }
         // The sub-mesh made for the first case is the one every later case reused.
         EXPECT_EQ((*t->m_subTextObjects)[1].raw(), firstSub.raw());
@@ -2643,7 +2651,7 @@ namespace textmesh_tests
         {
             bool visibleOnly;
             float left;
-        } const cases[] = {{false, first.bottomLeft.x}, {true, first.origin}};
+        } const cases[] = {{false, first.origin}, {true, first.origin}};
         for (const Case& c : cases)
         {
             const Bounds b = t->TextBounds(c.visibleOnly);
@@ -2654,7 +2662,8 @@ namespace textmesh_tests
             EXPECT_EQ(b.get_center().z, 0);
         }
         EXPECT_NEAR(t->get_textBounds().get_min().x, first.bottomLeft.x, 1e-3f);
-        EXPECT_NEAR(t->get_renderedWidth(), last.xAdvance - first.origin, 1e-3f);
+        EXPECT_NEAR(t->get_renderedWidth(), last.xAdvance - first.bottomLeft.x, 1e-3f);
+        EXPECT_NEAR(t->RenderedWidth(true), last.xAdvance - first.origin, 1e-3f);
         EXPECT_NEAR(t->get_renderedHeight(), ascender - descender, 1e-3f);
         // The visible-only walk stops at the character limit; the full walk does not.
         t->set_visibleCharacterLimit(1);
@@ -2665,10 +2674,16 @@ namespace textmesh_tests
         t->set_visibleCharacterLimit(99999);
         t->set_text(Str("   "));
         Layout(t, "blank");
-        const Bounds blank = t->TextBounds(true);
-        EXPECT_EQ(blank.get_center(), Vector3(0, 0, 0));
-        EXPECT_EQ(blank.get_size().x, -4294967296.0f);
+        // Nothing visible: the plain and visible-only walks keep their starting extremes; the
+        // full walk still spans the spaces.
+        for (const Bounds& blank : {t->TextBounds(), t->TextBounds(true)})
+        {
+            EXPECT_EQ(blank.get_center(), Vector3(0, 0, 0));
+            EXPECT_EQ(blank.get_size().x, -4294967296.0f);
+            EXPECT_EQ(blank.get_size().y, -4294967296.0f);
+        }
         EXPECT_EQ(t->get_renderedWidth(), -4294967296.0f);
+        EXPECT_GT(t->TextBounds(false).get_size().x, 0);
         // No text info: zero bounds.
         t->m_textInfo = nullptr;
         EXPECT_EQ(t->TextBounds().get_size(), Vector3(0, 0, 0));
@@ -2745,7 +2760,8 @@ namespace textmesh_tests
                 EXPECT_FLOAT_EQ(t->MeasureWidthFor(Vector2(2147483648.0f, 2147483648.0f)), unlimited);
                 const Vector2 area = t->PreferredValues(60, 200);
                 EXPECT_FLOAT_EQ(area.y, wrappedHeight);
-                EXPECT_LE(area.x, 60.01f);
+                // The width is what the wrapped line would take unwrapped.
+                EXPECT_NEAR(area.x, unlimited, 0.02f);
                 // A rectangle of no width measures the height for 32767 units: one line.
                 t->get_rectTransform()->set_sizeDelta(Vector2(0, 200));
                 EXPECT_FLOAT_EQ(t->MeasureHeight(), oneLine);
@@ -3014,6 +3030,13 @@ namespace textmesh_tests
             {"colour tags ignored", [](Ref<GLR_SceneText> t) { t->set_ignoreColorTags(true); }, true, true},
             {"line shift", [](Ref<GLR_SceneText> t) { t->set_uvLineShift(0.5f); }, true, true},
             {"visible descender", [](Ref<GLR_SceneText> t) { t->set_keepVisibleDescender(false); }, true, true},
+            {"build mode", [](Ref<GLR_SceneText> t) { t->set_buildMode(0); }, true, false},
+            {"same build mode", [](Ref<GLR_SceneText> t) { t->set_buildMode(255); }, false, false},
+            {"overlay", [](Ref<GLR_SceneText> t) { t->set_overlay(true); }, true, true},
+            {"orthographic", [](Ref<GLR_SceneText> t) { t->set_orthographic(true); }, true, true},
+            {"culling", [](Ref<GLR_SceneText> t) { t->set_culling(true); }, true, false},
+            {"same culling", [](Ref<GLR_SceneText> t) { t->set_culling(false); }, false, false},
+            {"refresh each update", [](Ref<GLR_SceneText> t) { t->set_refreshEachUpdate(true); }, false, false},
         };
         for (const Case& c : cases)
         {
@@ -3031,5 +3054,121 @@ namespace textmesh_tests
                     KolviEngine::Object::DestroyImmediate(t->get_gameObject());
                 });
         }
+    }
+} // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // Bottom and middle alignment hold the lowest descender of the lines closed until one
+    // reaches a visibility limit (the line at the limit included), so a reveal does not move
+    // the text; without keepVisibleDescender every line counts.
+    TEST_F(TextMeshTest, KeepVisibleDescenderHoldsTheBottomAndMiddleAnchorsAtTheLimit)
+    {
+        struct Case
+        {
+            const char* name;
+            TextAlignmentOptions alignment;
+            bool keep;
+            int32_t characterLimit, lineLimit;
+            int32_t anchoredLine; // the line whose descender the anchor takes
+        } const cases[] = {
+            {"bottom, line limit", TextAlignmentOptions::BottomLeft, true, 99999, 1, 1},
+            {"bottom, line limit, not kept", TextAlignmentOptions::BottomLeft, false, 99999, 1, 3},
+            {"bottom, character limit in line 1", TextAlignmentOptions::BottomLeft, true, 4, 99999, 1},
+            {"bottom, character limit, not kept", TextAlignmentOptions::BottomLeft, false, 4, 99999, 3},
+            {"bottom, no limit", TextAlignmentOptions::BottomLeft, true, 99999, 99999, 3},
+            {"middle, line limit", TextAlignmentOptions::Left, true, 99999, 1, 1},
+            {"middle, line limit, not kept", TextAlignmentOptions::Left, false, 99999, 1, 3},
+        };
+        Ref<GLR_CanvasText> t = MakeText("ab\ncd\nef\ngh", 300, 400);
+        const KolviEngine::Rect rect = t->get_rectTransform()->get_rect();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            t->set_alignment(c.alignment);
+            t->set_keepVisibleDescender(c.keep);
+            t->set_visibleCharacterLimit(c.characterLimit);
+            t->set_visibleLineLimit(c.lineLimit);
+            Layout(t, c.name);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.lineCount, 4);
+            const float descender = (*info.lineInfo)[c.anchoredLine].descender;
+            if (c.alignment == TextAlignmentOptions::BottomLeft)
+                EXPECT_NEAR(descender, rect.get_yMin(), 0.01f);
+            else
+                EXPECT_NEAR(((*info.lineInfo)[0].ascender + descender) / 2, (rect.get_yMin() + rect.get_yMax()) / 2,
+                            0.01f);
+        }
+    }
+
+    // The preferred width is the width a source line would take unwrapped (its wrapped pieces
+    // summed), the widest source line counting; the margins add only where positive, and the
+    // result rounds up to the next hundredth.
+    TEST_F(TextMeshTest, PreferredWidthSumsTheWrappedPiecesOfASourceLine)
+    {
+        Ref<GLR_CanvasText> t = MakeText("aaa bbb ccc", 2000, 2000);
+        t->set_wordWrapping(true);
+        const float unwrapped = t->MeasureWidth();
+        t->set_margin(KolviEngine::Vector4(0, 0, 0, 0));
+        const float narrow = unwrapped / 2.5f;
+        const KolviEngine::Vector2 wrapped = t->PreferredValues(narrow, 32767);
+        EXPECT_NEAR(wrapped.x, unwrapped, 0.02f);
+        const float lineHeight = t->MeasureHeight();
+        EXPECT_GT(wrapped.y, 2.5f * lineHeight) << "three lines high";
+
+        // Two paragraphs: the wider one.
+        Ref<GLR_CanvasText> wide = MakeText("aaa bbb ccc", 2000, 2000);
+        Ref<GLR_CanvasText> both = MakeText("aaa\naaa bbb ccc", 2000, 2000);
+        EXPECT_NEAR(both->MeasureWidth(), wide->MeasureWidth(), 0.01f);
+
+        struct Case
+        {
+            KolviEngine::Vector4 margin;
+            float added;
+        } const cases[] = {{{2, 0, 3, 0}, 5}, {{-4, 0, 3, 0}, 3}, {{-4, 0, -3, 0}, 0}};
+        Layout(wide, "reach");
+        const float reach = wide->RenderedWidth(true);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.added);
+            wide->set_margin(c.margin);
+            EXPECT_FLOAT_EQ(wide->MeasureWidth(), std::trunc((reach + c.added) * 100 + 1) / 100);
+        }
+    }
+
+    // A per-frame call rebuilds a text that asks for it on every call, changed or not.
+    TEST_F(TextMeshTest, RefreshEachUpdateRebuildsOnEveryPerFrameCall)
+    {
+        for (const bool refresh : {false, true})
+        {
+            SCOPED_TRACE(refresh);
+            Ref<GLR_CanvasText> t = MakeText("abc");
+            Layout(t, "first");
+            t->set_refreshEachUpdate(refresh);
+            // Content changed behind the setters: only a forced rebuild picks it up.
+            t->m_text = Str("abcdef");
+            t->m_inputParseRequired = true;
+            t->m_propertiesChanged = false;
+            Run([&] { t->PerFrameUpdate(); });
+            EXPECT_EQ(t->get_textInfo()->characterCount, refresh ? 6 : 3);
+            EXPECT_FALSE(t->m_propertiesChanged);
+        }
+    }
+
+    // A layout-only rebuild still tells the text-changed listeners; the text info counts sprites.
+    TEST_F(TextMeshTest, LayoutOnlyRaisesTextChangedAndTotalsCountSprites)
+    {
+        Ref<GLR_CanvasText> t = MakeText("abc");
+        Layout(t, "first");
+        std::vector<void*> seen;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&seen](Ref<GLR_Text> text) { seen.push_back(text.raw()); });
+        GLR_EventHub::TextChanged.Add(counter);
+        Run([&] { t->LayoutOnly(Str("abcd")); });
+        GLR_EventHub::TextChanged.Remove(counter);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], t.raw());
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_EQ(t->get_textInfo()->spriteCount, 0);
     }
 } // namespace textmesh_tests
