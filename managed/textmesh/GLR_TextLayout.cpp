@@ -667,8 +667,10 @@ namespace Zavazozizu
                 p.origin = st.penX;
 
                 // Width fit, for visible elements.
-                const float marginWidth = W - st.tagMarginLeft - st.tagMarginRight -
-                                          (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f);
+                // Justified and flush lines may run 5 % over: their spreading compresses them.
+                const float marginWidth = (W - st.tagMarginLeft - st.tagMarginRight -
+                                           (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f)) *
+                                          ((st.lineAlignment & (8 | 16)) ? 1.05f : 1.0f);
                 if (p.visible && code != 10 && p.right - p.skewBottom * 0 > marginWidth && !std::isinf(W))
                 {
                     Line& line = lines.back();
@@ -1167,7 +1169,7 @@ namespace Zavazozizu
                 x += slack / 2;
             else if (horizontal == 4)
                 x += slack;
-            else if ((horizontal == 8 && !lastLine) || horizontal == 16)
+            else if ((horizontal == 8 && (!lastLine || slack < 0)) || horizontal == 16)
             {
                 int32_t letters = 0;
                 int32_t lastVisible = l.first - 1;

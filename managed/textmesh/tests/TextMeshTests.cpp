@@ -3172,3 +3172,38 @@ namespace textmesh_tests
         EXPECT_EQ(t->get_textInfo()->spriteCount, 0);
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // A justified line may run up to 5 % over its width without wrapping; spreading it then
+    // compresses it into the width, even when it is the last line. Other alignments wrap.
+    TEST_F(TextMeshTest, AJustifiedLineSlightlyTooWideIsCompressedIntoItsWidth)
+    {
+        const char* text = "aaa bbb ccc ddd";
+        Ref<GLR_CanvasText> natural = MakeText(text, 2000, 200);
+        Layout(natural, "natural");
+        const float length = (*natural->get_textInfo()->lineInfo)[0].length;
+        const float width = length / 1.03f;
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            int32_t lines;
+        } const cases[] = {{TextAlignmentOptions::TopJustified, 1}, {TextAlignmentOptions::TopLeft, 2}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.alignment));
+            Ref<GLR_CanvasText> t = MakeText(text, width, 200);
+            t->set_wordWrapping(true);
+            t->set_alignment(c.alignment);
+            Layout(t, "fit");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.lineCount, c.lines);
+            if (c.lines == 1)
+            {
+                const GLR_LineInfo& line = (*info.lineInfo)[0];
+                EXPECT_NEAR((*info.characterInfo)[line.firstVisibleCharacterIndex].origin, -width / 2, 0.5f);
+                EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, width / 2, 0.5f);
+            }
+        }
+    }
+} // namespace textmesh_tests
