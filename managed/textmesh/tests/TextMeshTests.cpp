@@ -3207,3 +3207,43 @@ namespace textmesh_tests
         }
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // An underline ends at the last record it may show: a trailing space of its line is not
+    // underlined, nor are characters past the visibility limit.
+    TEST_F(TextMeshTest, AnUnderlineEndsAtItsLastShownCharacter)
+    {
+        struct Case
+        {
+            const char* text;
+            int32_t characterLimit;
+            int32_t lastUnderlined; // character index
+        } const cases[] = {
+            {"<u>ab </u>", 99999, 1},
+            {"<u>ab \ncd</u>", 99999, 1},
+            {"<u>abcd</u>", 2, 1},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400, 200);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            t->set_visibleCharacterLimit(c.characterLimit);
+            Layout(t, c.text);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            // The first run's strip follows the characters' quads (visible or collapsed).
+            int32_t first = 0;
+            for (int32_t i = 0; i < info.characterCount; ++i)
+                if ((*info.characterInfo)[i].isVisible || (*info.characterInfo)[i].character > ' ')
+                    first = std::max(first, (*info.characterInfo)[i].vertexIndex + 4);
+            ASSERT_GE(mesh.vertexCount, first + 12);
+            float right = -1e9f;
+            for (int32_t v = first; v < first + 12; ++v)
+                right = std::max(right, mesh.vertices->get_Item(v).x);
+            const GLR_CharacterInfo& end = (*info.characterInfo)[c.lastUnderlined];
+            EXPECT_NEAR(right, end.topRight.x, 0.5f);
+        }
+    }
+} // namespace textmesh_tests
