@@ -1009,20 +1009,20 @@ XK_END_CLASS()
         return true;
     }
 
-    Vector2 GLR_Text::Measure(Vector2 margin)
+    Vector2 GLR_Text::Measure(Vector2 margin, bool skipAutoSize)
     {
         float size = 0;
         if (!PrepareMeasurement(size))
             return Vector2(0, 0);
-        return MeasurePreferredSize(size, margin);
+        return MeasurePreferredSize(skipAutoSize, size, margin.x, margin.y);
     }
 
-    Vector2 GLR_Text::MeasurePreferredSize(float size, Vector2 margin)
+    Vector2 GLR_Text::MeasurePreferredSize(bool skipAutoSize, float fontSize, float width, float height)
     {
-        // The margin vector carries the area: 2147483648 and 32767 stand for unlimited.
+        // 2147483648 and 32767 stand for unlimited.
         auto area = [](float v) { return v >= 32767 ? 0.0f : v; };
         m_measuringForLayout = true;
-        const Vector2 result = BuildTextMesh(false, area(margin.x), area(margin.y), size);
+        const Vector2 result = BuildTextMesh(false, area(width), area(height), fontSize, skipAutoSize);
         m_measuringForLayout = false;
         return result;
     }
@@ -1038,7 +1038,8 @@ XK_END_CLASS()
         m_preferredHeightDirty = false;
         RecomputeMarginArea();
         const float width = m_innerWidth != 0 ? m_innerWidth : 32767.0f;
-        return Measure(Vector2(width, 32767.0f)).y;
+        // An auto-sized text is as tall as it is at the size its words fit the width at.
+        return Measure(Vector2(width, 32767.0f), !m_enableAutoSizing).y;
     }
 
     float GLR_Text::MeasureWidthFor(Vector2 margin)
@@ -1083,7 +1084,7 @@ XK_END_CLASS()
             m_measuringForLayout = true;
             StringToBuffer(text);
             SizeBuffersForText(m_internalCharacters);
-            return MeasurePreferredSize(size, Vector2(width, height));
+            return MeasurePreferredSize(true, size, width, height);
         };
         const float w = measure().x;
         const float h = measure().y;

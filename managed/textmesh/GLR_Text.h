@@ -464,9 +464,10 @@ namespace Zavazozizu
         // Another text measured in the component's buffer (its settings and dirty flags stay).
         KolviEngine::Vector2 PreferredValues(Ref<System::String> text);
         KolviEngine::Vector2 PreferredValues(Ref<System::String> text, float width, float height);
-        // The measuring pass: the size the buffer takes at `size` within the area `margin`
-        // (32767 or more: unlimited), without building a mesh.
-        virtual KolviEngine::Vector2 MeasurePreferredSize(float size, KolviEngine::Vector2 margin);
+        // The measuring pass: the size the buffer takes at `fontSize` within `width` x
+        // `height` (32767 or more: unlimited), without building a mesh; an auto-sized text
+        // measured without `skipAutoSize` first shrinks until its words fit the width.
+        virtual KolviEngine::Vector2 MeasurePreferredSize(bool skipAutoSize, float fontSize, float width, float height);
         // Sizes the layout's buffers for the converted characters; answers their count.
         virtual int32_t SizeBuffersForText(Ref<xk::Array<GLR_ParsedChar>> characters);
 
@@ -487,8 +488,10 @@ namespace Zavazozizu
         // The layout pass: fills the text info and, when `buildMesh`, the mesh buffers.
         // Answers the size the laid-out text takes (width from the left margin edge to the
         // furthest advance, height from the top ascender to the lowest descender). A measuring
-        // pass (not `buildMesh`) lays out at `measureSize` when it is positive.
-        KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height, float measureSize = -1);
+        // pass (not `buildMesh`) lays out at `measureSize` when it is positive, and searches
+        // the auto-size size down from there unless `skipAutoSize`.
+        KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height, float measureSize = -1,
+                                           bool skipAutoSize = true);
         // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
         // applies it to `state` and answers true with `endIndex` at the closing '>'.
         bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);
@@ -547,7 +550,7 @@ namespace Zavazozizu
         // conversion when the buffer is stale; false without package settings.
         bool PrepareMeasurement(float& size);
         // Set-up, then MeasurePreferredSize.
-        KolviEngine::Vector2 Measure(KolviEngine::Vector2 margin);
+        KolviEngine::Vector2 Measure(KolviEngine::Vector2 margin, bool skipAutoSize = true);
         // The rectangle a new component takes from the settings.
         virtual KolviEngine::Vector2 DefaultContainerSize(GLR_Settings& settings);
         void MarkChanged(bool parse, bool layout);

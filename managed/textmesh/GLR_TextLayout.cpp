@@ -286,7 +286,7 @@ namespace Zavazozizu
         mesh.vertexCount += 4 * layers;
     }
 
-    Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height, float measureSize)
+    Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height, float measureSize, bool skipAutoSize)
     {
         if (!m_fontAsset || !m_fontAsset->get_characterLookupTable().raw())
         {
@@ -341,6 +341,9 @@ namespace Zavazozizu
                              : m_vertexGradient;
         // Auto-size's line-spacing reduction (0 or negative, down to lineSpacingReductionLimit).
         float lineAdjust = 0;
+        // The auto-size search runs for the mesh and for a measurement that asks for it; a
+        // pass without it lays everything out at its size.
+        const bool searchSize = m_enableAutoSizing && (buildMesh || !skipAutoSize);
         auto pass = [&](float size, float charWidthAdjustment) -> PassResult
         {
             PassResult result;
@@ -689,7 +692,13 @@ namespace Zavazozizu
                         }
                         if (index > line.first)
                         {
-                            // A word wider than the line breaks between its characters.
+                            // A word wider than the line: auto-size tries a smaller size first;
+                            // at the smallest the word breaks between its characters.
+                            if (searchSize && size > m_fontSizeMin)
+                            {
+                                result.widthOverflow = true;
+                                return result;
+                            }
                             closeLine(index - 1, false);
                             --i;
                             continue;
@@ -698,7 +707,7 @@ namespace Zavazozizu
                     else
                     {
                         result.widthOverflow = true;
-                        if (m_enableAutoSizing && size > m_fontSizeMin)
+                        if (searchSize && size > m_fontSizeMin)
                             return result;
                         if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
                                           m_overflowMode == TextOverflowModes::Truncate ||
@@ -939,9 +948,12 @@ namespace Zavazozizu
 
         m_firstOverflowIndex = -1;
         m_usesBold = false;
-        if (m_enableAutoSizing && buildMesh)
+        if (searchSize)
         {
-            float size = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
+            // A measurement searches down from the size it is asked at (auto-size's largest).
+            float size = !buildMesh && measureSize > 0
+                             ? measureSize
+                             : std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
             float lower = m_fontSizeMin, upper = m_fontSizeMax, narrowing = 0;
             for (int32_t generation = 0;; ++generation)
             {
@@ -980,7 +992,9 @@ namespace Zavazozizu
                 }
                 break;
             }
-            m_fontSize = usedSize;
+            // The measured size is never kept: the next rebuild searches again.
+            if (buildMesh)
+                m_fontSize = usedSize;
         }
         else
         {

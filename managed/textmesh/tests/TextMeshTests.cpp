@@ -3247,3 +3247,42 @@ namespace textmesh_tests
         }
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // The preferred height of an auto-sized text is its height at the size its words fit the
+    // width at, found by searching down from the largest size; other measurements stay at the
+    // largest size. With word wrapping, a word too wide for the line shrinks the text before it
+    // is broken between its characters.
+    TEST_F(TextMeshTest, AnAutoSizedTextIsMeasuredAtTheSizeItsWordsFit)
+    {
+        struct Case
+        {
+            const char* text;
+            bool wrapping;
+        } const cases[] = {{"Hello world", false}, {"Unbreakable", true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text, 60, 400);
+            t->set_wordWrapping(c.wrapping);
+            t->set_autoSize(true);
+            t->set_autoSizeMin(4);
+            t->set_autoSizeMax(40);
+            float largest = 0, height = 0;
+            Run(
+                [&]
+                {
+                    largest = t->MeasureHeightFor(Vector2(32767, 32767));
+                    height = t->MeasureHeight();
+                });
+            EXPECT_LT(height, 0.8f * largest);
+            EXPECT_GT(height, 0);
+            // The mesh comes out at a size no larger than the one measured, on one line.
+            Layout(t, c.text);
+            EXPECT_EQ(t->get_textInfo()->lineCount, 1);
+            EXPECT_LE(t->RenderedHeight(true), height + 0.02f);
+            EXPECT_LT(t->get_fontSize(), 40);
+        }
+    }
+} // namespace textmesh_tests
