@@ -114,7 +114,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_layoutRecalcRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputParseRequired, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_bufferModifiedByLayout, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(m_defaultSpriteAsset, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_foundSpriteAsset, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_spriteAnimator, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
@@ -155,8 +155,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(set_overflowTarget, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isOverflowTarget, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_isOverflowTarget, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_spriteAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_defaultSpriteAsset, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_defaultSpriteAsset, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_tintSprites, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_tintSprites, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD_SIG(AssignText, void(Ref<System::String>), xk::MA_Public)
@@ -334,7 +334,7 @@ XK_END_CLASS()
     }
 
     // Written even when unchanged: the sheet's sprites may have changed under it.
-    void GLR_Text::set_spriteAsset(Ref<GLR_SpriteAsset> value)
+    void GLR_Text::set_defaultSpriteAsset(Ref<GLR_SpriteAsset> value)
     {
         m_spriteAsset = value;
         MarkChanged(true, true);

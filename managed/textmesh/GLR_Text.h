@@ -200,8 +200,8 @@ namespace Zavazozizu
         bool m_layoutRecalcRequired = false;
         bool m_inputParseRequired = false;
         bool m_bufferModifiedByLayout = false;
-        // The default sheet found for inline sprites without a sheet of their own.
-        Ref<GLR_SpriteAsset> m_defaultSpriteAsset;
+        // The sheet found for inline sprites when the component has none.
+        Ref<GLR_SpriteAsset> m_foundSpriteAsset;
         Ref<GLR_SpriteAnimator> m_spriteAnimator;
         TextInputSources m_inputSource = TextInputSources::Text;
         Ref<xk::Array<GLR_ParsedChar>> m_internalCharacters;
@@ -408,8 +408,8 @@ namespace Zavazozizu
         void set_overflowTarget(Ref<GLR_Text> value);
         bool get_isOverflowTarget() { return m_isOverflowTarget; }
         void set_isOverflowTarget(bool value);
-        Ref<GLR_SpriteAsset> get_spriteAsset() { return m_spriteAsset; }
-        void set_spriteAsset(Ref<GLR_SpriteAsset> value);
+        Ref<GLR_SpriteAsset> get_defaultSpriteAsset() { return m_spriteAsset; }
+        void set_defaultSpriteAsset(Ref<GLR_SpriteAsset> value);
         bool get_tintSprites() { return m_tintAllSprites; }
         void set_tintSprites(bool value);
 

@@ -952,15 +952,15 @@ namespace Zavazozizu
     {
         if (m_spriteAsset)
             return m_spriteAsset;
-        if (!m_defaultSpriteAsset)
+        if (!m_foundSpriteAsset)
         {
             Ref<GLR_Settings> settings = GLR_Settings::get_instance();
-            m_defaultSpriteAsset = settings ? settings->m_defaultSpriteAsset : nullptr;
-            if (!m_defaultSpriteAsset)
-                m_defaultSpriteAsset =
+            m_foundSpriteAsset = settings ? settings->m_defaultSpriteAsset : nullptr;
+            if (!m_foundSpriteAsset)
+                m_foundSpriteAsset =
                     KolviEngine::Resources::Load<GLR_SpriteAsset>(xk::NewStringUtf8(kDefaultSpriteAssetPath));
         }
-        return m_defaultSpriteAsset;
+        return m_foundSpriteAsset;
     }
 
     bool GLR_Text::ParseSpriteTag(GLR_LayoutState& s, const char16_t* t, int32_t tagLength)

@@ -238,7 +238,7 @@ namespace TextMeshFuzz
                 c->set_name(xk::NewStringUtf8(k == 0 ? "a" : "b"));
                 sheet->m_SpriteCharacterTable->Add(c);
             }
-            env.label->set_spriteAsset(sheet);
+            env.label->set_defaultSpriteAsset(sheet);
             GLR_StyleSheet::s_Instance = env.styles;
             GLR_StyleSheet::LoadStyleDictionary();
             return &env;

@@ -1693,7 +1693,7 @@ namespace textmesh_tests
             {"<sprite=1 flip=1>", 17, -1, white},
         };
         Ref<GLR_CanvasText> t = MakeText("");
-        t->set_spriteAsset(sheet);
+        t->set_defaultSpriteAsset(sheet);
         for (const Case& c : cases)
         {
             std::string text = c.text;
@@ -1746,7 +1746,7 @@ namespace textmesh_tests
     {
         Ref<GLR_SpriteAsset> sheet = MakeSheet(this, 8, m_Natives);
         Ref<GLR_CanvasText> t = MakeText("");
-        t->set_spriteAsset(sheet);
+        t->set_defaultSpriteAsset(sheet);
         // The end is clamped to the sheet's last sprite.
         t->set_text(Str("x<sprite anim=\"5,20,10\">"));
         Layout(t, "animated");
@@ -3018,7 +3018,8 @@ namespace textmesh_tests
              true},
             {"same gradient preset", [](Ref<GLR_SceneText> t) { t->set_gradientPreset(t->get_gradientPreset()); }, true,
              true},
-            {"same sprite asset", [](Ref<GLR_SceneText> t) { t->set_spriteAsset(t->get_spriteAsset()); }, true, true},
+            {"same sprite asset", [](Ref<GLR_SceneText> t) { t->set_defaultSpriteAsset(t->get_defaultSpriteAsset()); },
+             true, true},
             {"same quad order", [](Ref<GLR_SceneText> t) { t->set_reverseQuadOrder(0); }, true, true},
             {"same buffer shrinking", [](Ref<GLR_SceneText> t) { t->set_shrinkVertexBuffers(true); }, true, true},
             {"same overflow target flag", [](Ref<GLR_SceneText> t) { t->set_isOverflowTarget(false); }, true, true},
