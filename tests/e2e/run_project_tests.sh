@@ -135,6 +135,8 @@ wait 1
 answer $WORK/beep.wav
 tap-object PickSound
 wait log "[Sound] imported beep.wav channels=1 rate=48000 frames=12000"
+screenshot $WORK/03-sound.png
+wait 1
 tap-object SoundPlay
 wait log "[Sound] playing from the start"
 tap-object SoundPause
@@ -169,6 +171,9 @@ screenshot $WORK/04-exported.png
 wait 1
 tap-object RemoveSound
 wait log "[Sound] label ''"
+wait 1
+screenshot $WORK/05-no-sound.png
+wait 1
 quit
 SCRIPT
 if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/open.ks"; then
@@ -186,6 +191,10 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     # Each export starts from the camera's own size, even while the last one's size tweens back.
     expect_count "[Export] camera size 5.40 restored" 4
     expect_line "[Sound] copied as beep.wav"
+    # The sound's waveform stands right of the strip while the project has the sound, and goes
+    # with it: nothing but the screen's background there before the import and after the removal.
+    [ "$(ink "$WORK/03-sound.png" 1660 1024 1900 1060 "89 89 97")" -ge 20 ] || fail "no waveform after the import"
+    [ "$(ink "$WORK/05-no-sound.png" 1660 1024 1900 1060 "89 89 97")" -eq 0 ] || fail "a waveform without a sound"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
     expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \
         "[Sound] snippet stopped" "[Export] finished" "[Sound] label ''"
