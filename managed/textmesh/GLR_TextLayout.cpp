@@ -121,6 +121,18 @@ namespace Zavazozizu
         };
 
         // The break opportunity the line returns to when a word does not fit.
+        // Justification: the soft hyphen, zero-width space and word joiner stay where they are;
+        // a tab or a space separator (the no-break space aside) takes the space share.
+        bool TakesNoJustifyGap(uint32_t code)
+        {
+            return code == 0xAD || code == 0x200B || code == 0x2060;
+        }
+        bool TakesSpaceGap(uint32_t code)
+        {
+            return code == '\t' || (code >= 0x20 && code != 0x85 && code != 0xA0 && code != 0x2028 && code != 0x2029 &&
+                                    IsWhiteSpace(code));
+        }
+
         struct WrapPoint
         {
             int32_t inputIndex = -1;
@@ -1185,20 +1197,22 @@ namespace Zavazozizu
                 x += slack;
             else if ((horizontal == 8 && (!lastLine || slack < 0)) || horizontal == 16)
             {
-                int32_t letters = 0;
+                // Every record after the first moves by its own share: spaces by the space
+                // share, the others by the letter share, so the last visible one meets the edge.
                 int32_t lastVisible = l.first - 1;
                 for (int32_t c = l.first; c <= l.last; ++c)
                     if (placed[size_t(c)].visible)
                         lastVisible = c;
-                for (int32_t c = l.first; c < lastVisible; ++c)
-                    ++letters;
-                int32_t spaces = 0;
-                for (int32_t c = l.first; c < lastVisible; ++c)
-                    if (placed[size_t(c)].whiteSpace)
-                        ++spaces;
-                const float share = spaces > 0 ? m_wordWrappingRatios : 1.0f;
+                int32_t letters = 0, spaces = 0;
+                for (int32_t c = l.first + 1; c <= lastVisible; ++c)
+                {
+                    const uint32_t code = placed[size_t(c)].code;
+                    if (!TakesNoJustifyGap(code))
+                        ++(TakesSpaceGap(code) ? spaces : letters);
+                }
+                const float share = spaces < 1 ? 1.0f : m_wordWrappingRatios;
                 letterGap = letters > 0 ? slack * share / float(letters) : 0;
-                spaceGap = spaces > 0 ? slack * (1 - share) / float(spaces) : 0;
+                spaceGap = slack * (1 - share) / float(std::max(spaces, 1));
             }
             const float y = originY + l.baseline;
             float extra = 0;
@@ -1221,6 +1235,8 @@ namespace Zavazozizu
                 Placed& p = placed[size_t(c)];
                 p.line = k;
                 GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                if (c > l.first && !TakesNoJustifyGap(p.code))
+                    extra += TakesSpaceGap(p.code) ? spaceGap : letterGap;
                 float dx = x + extra, dy = 0;
                 // Right to left: the character's cell is mirrored within the line, so the first
                 // character ends at the line's right end (glyph shapes keep their direction).
@@ -1261,9 +1277,6 @@ namespace Zavazozizu
                 const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit ||
                                      l.page != shownPage;
                 ci.isVisible = p.visible && !limited;
-                if (p.whiteSpace)
-                    extra += spaceGap;
-                extra += letterGap;
                 if (ci.isVisible)
                 {
                     if (firstVisible < 0)

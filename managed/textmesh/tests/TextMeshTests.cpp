@@ -3287,3 +3287,47 @@ namespace textmesh_tests
         }
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // Spreading a justified line moves each record after the first by its own share of the gap:
+    // a space by the space share, any other record by the letter share.
+    TEST_F(TextMeshTest, JustificationMovesEachRecordByTheShareOfItsKind)
+    {
+        const char* text = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt";
+        // The unspread positions, relative to the first record.
+        Ref<GLR_CanvasText> left = MakeText(text, 2000, 200);
+        Layout(left, "left");
+        const GLR_TextInfo& natural = *left->get_textInfo().get();
+        // Records 2 (the first space) and 1 (the letter before it).
+        ASSERT_EQ((*natural.characterInfo)[2].character, u' ');
+        struct Case
+        {
+            float share;
+            bool letterMoves, spaceMoves; // relative to the record before
+        } const cases[] = {{0, false, true}, {1, true, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.share);
+            Ref<GLR_CanvasText> t = MakeText(text, 300, 200);
+            t->set_wordWrapping(true);
+            t->set_alignment(TextAlignmentOptions::TopJustified);
+            t->set_letterJustifyShare(c.share);
+            Layout(t, "justified");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 2);
+            const GLR_LineInfo& line = (*info.lineInfo)[0];
+            auto shift = [&](int32_t i)
+            {
+                return (*info.characterInfo)[i].origin - (*info.characterInfo)[0].origin -
+                       ((*natural.characterInfo)[i].origin - (*natural.characterInfo)[0].origin);
+            };
+            EXPECT_NEAR(shift(0), 0, 1e-3f);
+            // (A line that runs over is compressed: the moves are then to the left.)
+            EXPECT_EQ(std::fabs(shift(1) - shift(0)) > 0.01f, c.letterMoves);
+            EXPECT_EQ(std::fabs(shift(2) - shift(1)) > 0.01f, c.spaceMoves);
+            // The last visible record meets the right edge either way.
+            EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, 150, 0.5f);
+        }
+    }
+} // namespace textmesh_tests
