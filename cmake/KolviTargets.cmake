@@ -42,10 +42,11 @@ function(kolvi_add_tests group)
   set_property(GLOBAL APPEND PROPERTY KOLVI_TESTS_${group}_LIBS ${ARG_LIBS})
 endfunction()
 
-# Compile options every engine target takes.
+# Compile options every engine target takes, and its unity batches (KOLVI_UNITY).
 function(kolvi_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  kolvi_enable_unity(${target})
   kolvi_add_clang_check(${target})
 endfunction()
 
@@ -70,6 +71,9 @@ function(kolvi_add_clang_check target)
   set_property(GLOBAL APPEND PROPERTY KOLVI_CLANG_CHECKS ${check})
 endfunction()
 
+# Batches of 24 sources: most of a small source's compile is spent on the engine headers it
+# includes, which a batch reads once (the managed API's 123 binding sources took 58 s one by
+# one and 22 s in batches).
 function(kolvi_enable_unity target)
   if(KOLVI_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
@@ -95,7 +99,6 @@ function(kolvi_finalize_test_groups)
     add_executable(${exe} ${srcs})
     kolvi_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
-    kolvi_enable_unity(${exe})
     # A test program spends its time in the engine's libraries, and its gtest-heavy sources
     # cost the most to compile (under the sanitizers about three times as much optimised as
     # not): the CI builds compile them unoptimised, the libraries stay optimised.

@@ -15,7 +15,7 @@ namespace
 {
     // Lives until the process ends and is never destroyed at exit: it observes the
     // notification centre, whose own lifetime ends with the other statics.
-    KeyboardDelegate* s_Instance = nullptr;
+    KeyboardDelegate* s_Keyboard = nullptr;
     KeyboardDelegate::Scheduler s_Scheduler;
     // The requested hide-input state and whether it still waits to be applied.
     bool s_RequestedHideInput = false;
@@ -54,43 +54,43 @@ namespace
 
 void KeyboardDelegate::Initialize()
 {
-    if (s_Instance)
+    if (s_Keyboard)
     {
         hk::HandleAssertionFailure("+[KeyboardDelegate Initialize]", "Keyboard.mm", 178,
                                    "[KeyboardDelegate Initialize] called after creating keyboard");
         return;
     }
-    s_Instance = new KeyboardDelegate();
+    s_Keyboard = new KeyboardDelegate();
 }
 
 KeyboardDelegate* KeyboardDelegate::Instance()
 {
-    if (!s_Instance)
-        s_Instance = new KeyboardDelegate();
-    return s_Instance;
+    if (!s_Keyboard)
+        s_Keyboard = new KeyboardDelegate();
+    return s_Keyboard;
 }
 
 KeyboardDelegate* KeyboardDelegate::Existing()
 {
-    return s_Instance;
+    return s_Keyboard;
 }
 
 void KeyboardDelegate::StartReorientation()
 {
-    if (s_Instance && s_Instance->m_Active)
-        s_Instance->m_Rotating = true;
+    if (s_Keyboard && s_Keyboard->m_Active)
+        s_Keyboard->m_Rotating = true;
 }
 
 void KeyboardDelegate::FinishReorientation()
 {
-    if (s_Instance)
-        s_Instance->m_Rotating = false;
+    if (s_Keyboard)
+        s_Keyboard->m_Rotating = false;
 }
 
 void KeyboardDelegate::DestroyInstance()
 {
-    delete s_Instance;
-    s_Instance = nullptr;
+    delete s_Keyboard;
+    s_Keyboard = nullptr;
     s_RequestedHideInput = false;
     s_HideInputPending = false;
 }
@@ -102,7 +102,7 @@ void KeyboardDelegate::SetScheduler(Scheduler scheduler)
 
 KeyboardDelegate::KeyboardDelegate()
 {
-    if (s_Instance)
+    if (s_Keyboard)
         hk::HandleAssertionFailure("-[KeyboardDelegate init]", "Keyboard.mm", 222,
                                    "You can have only one instance of KeyboardDelegate");
     m_TextView.frame = hk::MakeRect(0, 840, 480, 30);
@@ -199,8 +199,8 @@ void KeyboardDelegate::hide()
     const uint64_t generation = m_HideGeneration;
     auto task = [generation]
     {
-        if (s_Instance && s_Instance->m_HideGeneration == generation)
-            s_Instance->hideUIDelayed();
+        if (s_Keyboard && s_Keyboard->m_HideGeneration == generation)
+            s_Keyboard->hideUIDelayed();
     };
     if (s_Scheduler)
         s_Scheduler(task, 0.05);

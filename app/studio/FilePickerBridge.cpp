@@ -1,6 +1,7 @@
 #include "FilePickerBridge.h"
 
 #include "KolviEngine/Debug.h"
+#include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "ProjectStore.h"
 #include "UIManager.h"
@@ -22,11 +23,6 @@ namespace Studio
 {
     namespace
     {
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
         const char* PermissionText(kits::PickerPermission permission)
         {
             return permission == kits::PickerPermission::Granted ? "granted" : "denied";

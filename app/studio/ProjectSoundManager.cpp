@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "KolviEngine/Debug.h"
+#include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
 #include "KolviEngine/YieldInstruction.h"
@@ -57,16 +58,6 @@ namespace Studio
 {
     namespace
     {
-        void Log(const std::string& text)
-        {
-            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
-        void Warn(const std::string& text)
-        {
-            KolviEngine::Debug::LogWarning(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
         struct SoundState
         {
             std::string name;

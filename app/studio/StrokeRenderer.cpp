@@ -82,7 +82,7 @@ namespace Studio
         constexpr float kDripInterval = 0.25f;
         constexpr float kSmoothScale = 0.2f;
 
-        bool Exists(const Ref<KolviEngine::Object>& o)
+        bool StrokeExists(const Ref<KolviEngine::Object>& o)
         {
             return KolviEngine::Object::op_Implicit(o);
         }
@@ -109,7 +109,7 @@ namespace Studio
 
     void StrokeRenderer::Awake()
     {
-        if (!Exists(line))
+        if (!StrokeExists(line))
             line = GetComponent<KolviEngine::LineRenderer>();
     }
 
@@ -149,14 +149,14 @@ namespace Studio
 
     void StrokeRenderer::SetUpLine()
     {
-        if (!Exists(material))
+        if (!StrokeExists(material))
             material = xk::New<KolviEngine::Material>(KolviEngine::Shader::Find(u"UI/Default"_s));
         // A stroke opened this frame already holds its first point: it is kept, so that the
         // press point stays part of the line whenever the engine runs Start.
         if (!points)
             points = xk::New<xk::List<Vector3>>();
         line = GetComponent<KolviEngine::LineRenderer>();
-        if (Exists(line))
+        if (StrokeExists(line))
         {
             line->set_sharedMaterial(material);
             line->set_startWidth(startWidth);
@@ -189,13 +189,13 @@ namespace Studio
     void StrokeRenderer::SetMaterial(Ref<KolviEngine::Material> value)
     {
         material = value;
-        if (Exists(line))
+        if (StrokeExists(line))
             line->set_sharedMaterial(value);
     }
 
     void StrokeRenderer::SetWidth(float start, float end)
     {
-        if (Exists(line))
+        if (StrokeExists(line))
         {
             line->set_startWidth(start);
             line->set_endWidth(end);
@@ -206,7 +206,7 @@ namespace Studio
 
     void StrokeRenderer::SetColor(KolviEngine::Color value)
     {
-        if (Exists(line))
+        if (StrokeExists(line))
         {
             line->set_startColor(value);
             line->set_endColor(value);
@@ -216,7 +216,7 @@ namespace Studio
 
     void StrokeRenderer::SetSortingOrder(int32_t value)
     {
-        if (Exists(line))
+        if (StrokeExists(line))
             line->set_sortingOrder(value);
         sortingOrder = value;
     }
@@ -234,7 +234,7 @@ namespace Studio
 
     void StrokeRenderer::ApplyPositions(Ref<xk::List<Vector3>> positions)
     {
-        if (!Exists(line) || !positions)
+        if (!StrokeExists(line) || !positions)
             xk::ThrowNullReference();
         const int32_t n = positions->get_Count();
         line->set_positionCount(n);
@@ -261,7 +261,7 @@ namespace Studio
         Ref<StrokeDrip> d = copy->GetComponent<StrokeDrip>();
         if (!d)
             return;
-        if (Exists(d->line))
+        if (StrokeExists(d->line))
         {
             d->line->set_sharedMaterial(material);
             d->line->set_startColor(colour);
@@ -283,7 +283,7 @@ namespace Studio
 
     void StrokeDrip::Awake()
     {
-        if (!Exists(line))
+        if (!StrokeExists(line))
             line = GetComponent<KolviEngine::LineRenderer>();
     }
 
@@ -309,13 +309,13 @@ namespace Studio
 
     void StrokeDrip::SetMaterial(Ref<KolviEngine::Material> value)
     {
-        if (Exists(line))
+        if (StrokeExists(line))
             line->set_sharedMaterial(value);
     }
 
     void StrokeDrip::Begin()
     {
-        if (Exists(line))
+        if (StrokeExists(line))
         {
             line->set_positionCount(2);
             line->SetPosition(0, start);
@@ -328,7 +328,7 @@ namespace Studio
 
     void StrokeDrip::Update()
     {
-        if (!running || !Exists(line))
+        if (!running || !StrokeExists(line))
             return;
         studio::DripState s{P(end), P(target), endWidth, targetEndWidth, moveRate, widthRate};
         studio::StepDrip(s, KolviEngine::Time::get_smoothDeltaTime());

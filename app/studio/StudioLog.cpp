@@ -16,6 +16,11 @@ namespace Studio
         KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
     }
 
+    void Warn(const std::string& text)
+    {
+        KolviEngine::Debug::LogWarning(xk::NewStringUtf8(text.c_str(), text.size()));
+    }
+
     std::string Utf8(const xk::Ref<System::String>& text)
     {
         if (!text || text->get_Length() == 0)

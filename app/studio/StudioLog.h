@@ -19,6 +19,7 @@ namespace KolviEngine
 namespace Studio
 {
     void Log(const std::string& text);
+    void Warn(const std::string& text);
     std::string Utf8(const xk::Ref<System::String>& text);
     xk::Ref<System::String> Managed(const std::string& text);
     // The object's name; empty for a missing or destroyed object.

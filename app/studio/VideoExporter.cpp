@@ -4,6 +4,7 @@
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Debug.h"
+#include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/PlayerPrefs.h"
 #include "KolviEngine/RenderTexture.h"
@@ -98,11 +99,6 @@ namespace Studio
     {
         constexpr int kExportSampleRate = 48000;
 
-        void Warn(const std::string& text)
-        {
-            KolviEngine::Debug::LogWarning(xk::NewStringUtf8(text.c_str(), text.size()));
-        }
-
         std::string Native(const Ref<System::String>& s)
         {
             if (!s || s->get_Length() == 0)
@@ -172,7 +168,7 @@ namespace Studio
 
     namespace
     {
-        void Show(const Ref<KolviEngine::GameObject>& go, bool visible)
+        void ShowPanel(const Ref<KolviEngine::GameObject>& go, bool visible)
         {
             if (go)
                 go->SetActive(visible);
@@ -183,7 +179,7 @@ namespace Studio
 
     void VideoExporter::AskBeforeExport()
     {
-        Show(exportOverlay, true);
+        ShowPanel(exportOverlay, true);
         Log("[Export] asking");
         kits::DialogFacade::ShowAlert("Export the video?", "", "", "Export",
                                       [](const std::string& answer)
@@ -195,7 +191,7 @@ namespace Studio
 
     void VideoExporter::AskExportPath()
     {
-        Show(exportOverlay, true);
+        ShowPanel(exportOverlay, true);
         Log("[Export] asking for a path");
         NativeFileDialogs::PickSavePathAsync(
             xk::NewStringUtf8("Save file"), xk::NewStringUtf8(""), xk::NewStringUtf8(""), xk::NewStringUtf8("mp4"),
@@ -207,7 +203,7 @@ namespace Studio
         const std::string text = Native(answer);
         if (text.empty())
         {
-            Show(exportOverlay, false);
+            ShowPanel(exportOverlay, false);
             Log("[Export] question cancelled");
             return;
         }
@@ -220,7 +216,7 @@ namespace Studio
     {
         if (resolutionPanel && resolutionPanel->get_activeSelf())
             Log("[Export] resolution panel hidden");
-        Show(resolutionPanel, false);
+        ShowPanel(resolutionPanel, false);
     }
 
     void VideoExporter::ShowNotice()
@@ -230,10 +226,10 @@ namespace Studio
 
     xk::Iterator VideoExporter::NoticeRoutine()
     {
-        Show(notice, true);
+        ShowPanel(notice, true);
         Log("[Export] notice shown: " + PanelWords(notice));
         co_yield xk::New<KolviEngine::WaitForSeconds>(3.0f);
-        Show(notice, false);
+        ShowPanel(notice, false);
         Log("[Export] notice hidden");
         if (ToolSelector::instance && ToolSelector::instance->toolCanvas)
             ToolSelector::instance->toolCanvas->SetActive(true);
@@ -247,7 +243,7 @@ namespace Studio
     xk::Iterator VideoExporter::DelayedRoutine()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
-        Show(delayedPanel, true);
+        ShowPanel(delayedPanel, true);
         Log("[Export] delayed panel shown: " + PanelWords(delayedPanel));
     }
 
@@ -261,12 +257,12 @@ namespace Studio
         isRecording = false;
         finishRequested = false;
         cancelRequested = false;
-        Show(progressPanel, false);
-        Show(exportOverlay, false);
+        ShowPanel(progressPanel, false);
+        ShowPanel(exportOverlay, false);
         if (playbackStage)
             playbackStage->set_position(savedStagePosition);
-        Show(playbackOverlay, false);
-        Show(smallExportNotice, false);
+        ShowPanel(playbackOverlay, false);
+        ShowPanel(smallExportNotice, false);
         if (exportButton)
             exportButton->get_gameObject()->SetActive(true);
         if (Ref<UIManager> ui = UIManager::instance)
@@ -365,7 +361,7 @@ namespace Studio
             StartRecording(1920, 1080);
         else if (height == 270)
         {
-            Show(smallExportNotice, true);
+            ShowPanel(smallExportNotice, true);
             StartRecording(480, 270);
         }
     }
@@ -384,7 +380,7 @@ namespace Studio
             Warn("[Export] busy");
             return;
         }
-        Show(exportOverlay, true);
+        ShowPanel(exportOverlay, true);
         HideResolutionPanel();
         if (Ref<UIManager> ui = UIManager::instance)
         {
@@ -401,7 +397,7 @@ namespace Studio
             savedStagePosition = playbackStage->get_position();
             playbackStage->set_position(recordingPosition);
         }
-        Show(playbackOverlay, true);
+        ShowPanel(playbackOverlay, true);
         finishRequested = false;
         cancelRequested = false;
         recordRequested = false;
@@ -496,7 +492,7 @@ namespace Studio
             lastLine = now;
             Log("[Export] progress " + std::to_string(done) + "/" + std::to_string(frames));
         };
-        Show(progressPanel, true);
+        ShowPanel(progressPanel, true);
         progress(0, false);
         for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
         {

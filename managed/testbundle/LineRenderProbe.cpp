@@ -95,7 +95,7 @@ namespace TestBundle
             return place.across;
         }
 
-        bool SamePixels(const Ref<KolviEngine::Texture2D>& a, const Ref<KolviEngine::Texture2D>& b)
+        bool SameLinePixels(const Ref<KolviEngine::Texture2D>& a, const Ref<KolviEngine::Texture2D>& b)
         {
             if (a->get_width() != b->get_width() || a->get_height() != b->get_height())
                 return false;
@@ -196,7 +196,7 @@ namespace TestBundle
 
         Ref<xk::Array<uint8_t>> png = KolviEngine::ImageConversion::EncodeToPNG(copy);
         Ref<Texture2D> loaded = xk::New<Texture2D>(2, 2);
-        const bool same = png && KolviEngine::ImageConversion::LoadImage(loaded, png) && SamePixels(copy, loaded);
+        const bool same = png && KolviEngine::ImageConversion::LoadImage(loaded, png) && SameLinePixels(copy, loaded);
 
         LogLine out("[LineProbe]");
         Put(out, " under=", under);

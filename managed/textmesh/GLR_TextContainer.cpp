@@ -75,7 +75,7 @@ XK_END_CLASS()
         constexpr Vector2 kPivots[9] = {{0, 1},    {0.5f, 1}, {1, 1},    {0, 0.5f}, {0.5f, 0.5f},
                                         {1, 0.5f}, {0, 0},    {0.5f, 0}, {1, 0}};
 
-        bool Alive(Ref<KolviEngine::Object> o)
+        bool ContainerAlive(Ref<KolviEngine::Object> o)
         {
             return KolviEngine::Object::op_Implicit(o);
         }
@@ -105,14 +105,14 @@ XK_END_CLASS()
 
     Ref<KolviEngine::RectTransform> GLR_TextContainer::get_rectTransform()
     {
-        if (!Alive(m_rectTransform))
+        if (!ContainerAlive(m_rectTransform))
             m_rectTransform = GetComponent<KolviEngine::RectTransform>();
         return m_rectTransform;
     }
 
     Ref<GLR_SceneText> GLR_TextContainer::get_textComponent()
     {
-        if (!Alive(m_textComponent))
+        if (!ContainerAlive(m_textComponent))
             m_textComponent = GetComponent<GLR_SceneText>();
         return m_textComponent;
     }
@@ -217,19 +217,19 @@ XK_END_CLASS()
         (*m_corners)[1] = Vector3(-px * w, (1 - py) * h, 0);
         (*m_corners)[2] = Vector3((1 - px) * w, (1 - py) * h, 0);
         (*m_corners)[3] = Vector3((1 - px) * w, -py * h, 0);
-        if (Alive(m_rectTransform))
+        if (ContainerAlive(m_rectTransform))
             m_rectTransform->set_pivot(m_pivot);
     }
 
     void GLR_TextContainer::OnContainerChanged()
     {
         UpdateCorners();
-        if (Alive(m_rectTransform))
+        if (ContainerAlive(m_rectTransform))
         {
             m_rectTransform->set_sizeDelta(get_size());
             m_rectTransform->set_hasChanged(true);
         }
-        if (Ref<GLR_SceneText> text = get_textComponent(); Alive(text))
+        if (Ref<GLR_SceneText> text = get_textComponent(); ContainerAlive(text))
         {
             text->SetVerticesDirty();
             text->set_margin(m_margins);

@@ -78,11 +78,11 @@ XK_END_CLASS()
 {
     namespace
     {
-        void SetAt(Vector2& v, int32_t axis, float value)
+        void SetAxisValue(Vector2& v, int32_t axis, float value)
         {
             (axis == 0 ? v.x : v.y) = value;
         }
-        float At(Vector2 v, int32_t axis)
+        float AxisValue(Vector2 v, int32_t axis)
         {
             return axis == 0 ? v.x : v.y;
         }
@@ -166,13 +166,13 @@ XK_END_CLASS()
         float movement = Mathf::Clamp01(get_value()) * (1 - m_Size);
         if (get_reverseValue())
         {
-            SetAt(anchorMin, get_axis(), 1 - movement - m_Size);
-            SetAt(anchorMax, get_axis(), 1 - movement);
+            SetAxisValue(anchorMin, get_axis(), 1 - movement - m_Size);
+            SetAxisValue(anchorMax, get_axis(), 1 - movement);
         }
         else
         {
-            SetAt(anchorMin, get_axis(), movement);
-            SetAt(anchorMax, get_axis(), movement + m_Size);
+            SetAxisValue(anchorMin, get_axis(), movement);
+            SetAxisValue(anchorMax, get_axis(), movement + m_Size);
         }
         m_HandleRect->set_anchorMin(anchorMin);
         m_HandleRect->set_anchorMax(anchorMax);
@@ -267,7 +267,7 @@ XK_END_CLASS()
                 if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
                         m_HandleRect, eventData->pressPosition, eventData->get_pressEventCamera(), localMousePos))
                 {
-                    float axisCoordinate = At(localMousePos, get_axis());
+                    float axisCoordinate = AxisValue(localMousePos, get_axis());
                     float change = axisCoordinate < 0 ? m_Size : -m_Size;
                     set_value(get_value() + (get_reverseValue() ? change : -change));
                 }

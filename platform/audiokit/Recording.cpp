@@ -22,7 +22,7 @@ namespace ak
     namespace
     {
         const char kMicrophoneName[] = "Test Microphone";
-        const double kPi = 3.14159265358979323846;
+        const double kRecordingPi = 3.14159265358979323846;
 
         // The substitute input: the file's samples (its first channel) at their own rate, or none
         // for the tone.
@@ -39,7 +39,7 @@ namespace ak
                     const uint64_t source = uint64_t(double(frame) * double(rate) / double(frequency));
                     return samples[size_t(source % samples.size())];
                 }
-                return 0.5f * float(std::sin(2.0 * kPi * toneHertz * double(frame) / double(frequency)));
+                return 0.5f * float(std::sin(2.0 * kRecordingPi * toneHertz * double(frame) / double(frequency)));
             }
         };
 

@@ -37,7 +37,7 @@ namespace media
             delete t;
         }
 
-        std::string AvError(const char* what, int code)
+        std::string RecorderAvError(const char* what, int code)
         {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(code, text, sizeof(text));
@@ -150,7 +150,7 @@ namespace media
             return why = "audio needs a sample rate of at least 1000 Hz and 1 to 8 channels", false;
         int rc = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
         if (rc < 0 || !format)
-            return why = AvError("cannot make an MP4 file", rc), false;
+            return why = RecorderAvError("cannot make an MP4 file", rc), false;
 
         const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
         if (!h264)
@@ -173,7 +173,7 @@ namespace media
         // A key frame every interval, never more: no extra ones at scene changes.
         av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
         if ((rc = avcodec_open2(video, h264, nullptr)) < 0)
-            return why = AvError("cannot open the H.264 encoder", rc), false;
+            return why = RecorderAvError("cannot open the H.264 encoder", rc), false;
         videoStream = avformat_new_stream(format, nullptr);
         videoStream->time_base = video->time_base;
         avcodec_parameters_from_context(videoStream->codecpar, video);
@@ -192,7 +192,7 @@ namespace media
             if (format->oformat->flags & AVFMT_GLOBALHEADER)
                 audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             if ((rc = avcodec_open2(audio, aac, nullptr)) < 0)
-                return why = AvError("cannot open the AAC encoder", rc), false;
+                return why = RecorderAvError("cannot open the AAC encoder", rc), false;
             audioStream = avformat_new_stream(format, nullptr);
             audioStream->time_base = audio->time_base;
             avcodec_parameters_from_context(audioStream->codecpar, audio);
@@ -202,7 +202,7 @@ namespace media
                                      AV_SAMPLE_FMT_FLT, s.audioSampleRate, 0, nullptr);
             av_channel_layout_uninit(&layout);
             if (rc < 0 || (rc = swr_init(resampler)) < 0)
-                return why = AvError("cannot convert the samples", rc), false;
+                return why = RecorderAvError("cannot convert the samples", rc), false;
             fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.audioChannels, audio->frame_size * 4);
         }
 
@@ -212,10 +212,10 @@ namespace media
         if (!scaler || !packet)
             return why = "out of memory", false;
         if ((rc = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
-            return why = AvError(("cannot create " + path).c_str(), rc), false;
+            return why = RecorderAvError(("cannot create " + path).c_str(), rc), false;
         fileOpen = true;
         if ((rc = avformat_write_header(format, nullptr)) < 0)
-            return why = AvError("cannot write the MP4 header", rc), false;
+            return why = RecorderAvError("cannot write the MP4 header", rc), false;
         headerWritten = true;
         return true;
     }
@@ -228,7 +228,7 @@ namespace media
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
-                return Fail(AvError("encoding failed", rc)), false;
+                return Fail(RecorderAvError("encoding failed", rc)), false;
             // Every frame lasts one tick of the encoder's time base (a video frame, an audio
             // sample): without it the file's last frame has no length and is dropped.
             if (packet->duration == 0 && enc == video)
@@ -236,7 +236,7 @@ namespace media
             av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if ((rc = av_interleaved_write_frame(format, packet)) < 0)
-                return Fail(AvError("cannot write to the MP4 file", rc)), false;
+                return Fail(RecorderAvError("cannot write to the MP4 file", rc)), false;
         }
     }
 
@@ -264,7 +264,7 @@ namespace media
             audioNextPts += n;
             int rc = avcodec_send_frame(audio, frame.get());
             if (rc < 0)
-                return Fail(AvError("encoding the sound failed", rc)), false;
+                return Fail(RecorderAvError("encoding the sound failed", rc)), false;
             if (!Drain(audio, audioStream))
                 return false;
         }
@@ -296,7 +296,7 @@ namespace media
                     int rc = avcodec_send_frame(video, job.frame.get());
                     if (rc < 0)
                     {
-                        Fail(AvError("encoding a frame failed", rc));
+                        Fail(RecorderAvError("encoding a frame failed", rc));
                         break;
                     }
                     framesEncoded.fetch_add(1);
@@ -315,7 +315,7 @@ namespace media
                 const uint8_t* in = reinterpret_cast<const uint8_t*>(job.samples.data());
                 const int got = swr_convert(resampler, planes.data(), frames, &in, frames);
                 if (got < 0)
-                    Fail(AvError("converting the sound failed", got));
+                    Fail(RecorderAvError("converting the sound failed", got));
                 else
                 {
                     if (audioNextPts < 0)
@@ -339,7 +339,7 @@ namespace media
                 {
                     int rc = av_write_trailer(format);
                     if (rc < 0)
-                        Fail(AvError("cannot finish the MP4 file", rc));
+                        Fail(RecorderAvError("cannot finish the MP4 file", rc));
                 }
                 if (fileOpen)
                 {

@@ -18,7 +18,7 @@ namespace net
 {
     namespace
     {
-        bool SameNoCase(std::string_view a, std::string_view b)
+        bool SessionSameNoCase(std::string_view a, std::string_view b)
         {
             if (a.size() != b.size())
                 return false;
@@ -293,17 +293,17 @@ namespace net
         {
             if (name.empty() || !SafeFieldText(name) || !SafeFieldText(value) || name.find(':') != std::string::npos)
                 return NetError::BadUrl;
-            if (SameNoCase(name, "Host"))
+            if (SessionSameNoCase(name, "Host"))
                 haveHost = true;
-            else if (SameNoCase(name, "Accept-Encoding"))
+            else if (SessionSameNoCase(name, "Accept-Encoding"))
                 haveAcceptEncoding = true;
-            else if (SameNoCase(name, "Transfer-Encoding"))
+            else if (SessionSameNoCase(name, "Transfer-Encoding"))
             {
                 chunkedBody = value.find("chunked") != std::string::npos;
                 if (!spec.hasBody)
                     continue;
             }
-            else if (SameNoCase(name, "Content-Length"))
+            else if (SessionSameNoCase(name, "Content-Length"))
             {
                 char* end = nullptr;
                 bodyLength = static_cast<int64_t>(std::strtoull(value.c_str(), &end, 10));
@@ -321,7 +321,7 @@ namespace net
             chunkedBody = true;
         }
         head += "\r\n";
-        bool headRequest = SameNoCase(spec.method, "HEAD");
+        bool headRequest = SessionSameNoCase(spec.method, "HEAD");
 
         std::string key = Connection::PoolKeyOf(url);
         // A pooled connection skips the certificate challenge, so a task that judges

@@ -31,7 +31,7 @@ namespace TestBundle
 {
     namespace
     {
-        LogLine& Frame(LogLine& line)
+        LogLine& WithFrame(LogLine& line)
         {
             return line.Text(" frame=").Int(KolviEngine::Time::get_frameCount());
         }
@@ -46,7 +46,7 @@ namespace TestBundle
             wasShown = shown;
             LogLine line(shown ? "[Widget] list shown " : "[Widget] list gone ");
             line.Text(name);
-            Frame(line).Post();
+            WithFrame(line).Post();
         }
     } // namespace
 
@@ -66,7 +66,7 @@ namespace TestBundle
         if (++m_Frames == 2)
         {
             LogLine line("[Widget] ready");
-            Frame(line).Post();
+            WithFrame(line).Post();
         }
         if (dropdown)
             ReportList("Dropdown", dropdown->m_Dropdown, m_ListShown);
@@ -78,25 +78,25 @@ namespace TestBundle
     {
         LogLine line("[Widget] value Dropdown value=");
         line.Int(value).Text(" caption=").Str(dropdown->get_captionText()->get_text());
-        Frame(line).Post();
+        WithFrame(line).Post();
     }
 
     void WidgetListener::OnTextDropdown(int32_t value)
     {
         LogLine line("[Widget] value Text Dropdown value=");
         line.Int(value).Text(" caption=").Str(textDropdown->get_captionText()->get_text());
-        Frame(line).Post();
+        WithFrame(line).Post();
     }
 
     void WidgetListener::OnTriggerDown()
     {
         LogLine line("[Widget] trigger down");
-        Frame(line).Post();
+        WithFrame(line).Post();
     }
 
     void WidgetListener::OnTriggerClick()
     {
         LogLine line("[Widget] trigger click");
-        Frame(line).Post();
+        WithFrame(line).Post();
     }
 } // namespace TestBundle

@@ -65,7 +65,7 @@ namespace KolviEngine
             return Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<T>(), &v));
         }
 
-        EventType CurrentType()
+        EventType LayoutEventType()
         {
             Ref<Event> e = Event::get_current();
             return e.raw() != nullptr ? e->get_type() : EventType::Ignore;
@@ -81,7 +81,7 @@ namespace KolviEngine
         // The last entry of the open group: what a space has just registered.
         void ClearMarginsOfLast()
         {
-            if (CurrentType() != EventType::Layout)
+            if (LayoutEventType() != EventType::Layout)
                 return;
             Ref<GUILayoutGroup> top = GUILayoutUtility::get_topLevel();
             const int32_t n = top->entries->get_Count();
@@ -243,7 +243,7 @@ namespace KolviEngine
     {
         GUIUtility::CheckOnGUI();
         Ref<GUILayoutGroup> g = GUILayoutUtility::BeginLayoutArea(style, xk::TypeOf<GUILayoutGroup>());
-        if (CurrentType() == EventType::Layout)
+        if (LayoutEventType() == EventType::Layout)
         {
             g->localCoords = true;
             g->minWidth = g->maxWidth = screenRect.get_width();
@@ -257,7 +257,7 @@ namespace KolviEngine
     void GUILayout::EndArea()
     {
         GUIUtility::CheckOnGUI();
-        if (CurrentType() == EventType::Used)
+        if (LayoutEventType() == EventType::Used)
             return;
         Ref<GUILayoutUtility::LayoutCache> current = GUILayoutUtility::current;
         current->layoutGroups->Pop();
@@ -279,7 +279,7 @@ namespace KolviEngine
         GUIUtility::CheckOnGUI();
         Ref<GUIScrollGroup> g = xk::Cast<GUIScrollGroup>(
             GUILayoutUtility::BeginLayoutGroup(background, nullptr, xk::TypeOf<GUIScrollGroup>()));
-        if (CurrentType() == EventType::Layout)
+        if (LayoutEventType() == EventType::Layout)
         {
             g->localCoords = true;
             g->isVertical = true;

@@ -122,7 +122,7 @@ namespace KolviEngine
             return v;
         }
 
-        EventType CurrentType()
+        EventType UtilityEventType()
         {
             Ref<Event> e = Event::get_current();
             return e.raw() != nullptr ? e->get_type() : EventType::Ignore;
@@ -134,7 +134,7 @@ namespace KolviEngine
             return e.raw() != nullptr ? e->ToString() : u"<no event>"_s;
         }
 
-        Ref<System::String> Utf8(const std::string& s)
+        Ref<System::String> LayoutText(const std::string& s)
         {
             return xk::NewStringUtf8(s.c_str(), s.size());
         }
@@ -579,8 +579,8 @@ namespace KolviEngine
         if (cursor < entries->get_Count())
             return entries->get_Item(cursor++);
         xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
-            Utf8("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
-                 std::to_string(entries->get_Count()) + " controls when doing "),
+            LayoutText("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
+                       std::to_string(entries->get_Count()) + " controls when doing "),
             EventText())));
     }
 
@@ -593,10 +593,10 @@ namespace KolviEngine
         }
         if (cursor <= entries->get_Count())
             return entries->get_Item(cursor - 1)->rect;
-        Debug::LogError(System::String::Concat(Utf8("Getting control " + std::to_string(cursor) +
-                                                    "'s position in a group with only " +
-                                                    std::to_string(entries->get_Count()) + " controls when doing "),
-                                               EventText()));
+        Debug::LogError(System::String::Concat(
+            LayoutText("Getting control " + std::to_string(cursor) + "'s position in a group with only " +
+                       std::to_string(entries->get_Count()) + " controls when doing "),
+            EventText()));
         return dummyRect;
     }
 
@@ -816,7 +816,7 @@ namespace KolviEngine
     void GUILayoutUtility::Begin(int32_t instanceID)
     {
         Ref<LayoutCache> cache = SelectIDList(instanceID, false);
-        if (CurrentType() == EventType::Layout)
+        if (UtilityEventType() == EventType::Layout)
         {
             current->topLevel = cache->topLevel = xk::New<GUILayoutGroup>();
             current->layoutGroups->Clear();
@@ -834,7 +834,7 @@ namespace KolviEngine
     void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, GUILayoutOptions options)
     {
         Ref<LayoutCache> cache = SelectIDList(windowID, true);
-        if (CurrentType() == EventType::Layout)
+        if (UtilityEventType() == EventType::Layout)
         {
             Ref<GUILayoutGroup> group = xk::New<GUILayoutGroup>();
             if (style.raw() != nullptr)
@@ -910,7 +910,7 @@ namespace KolviEngine
     {
         cctor();
         Ref<GUILayoutGroup> group;
-        const EventType type = CurrentType();
+        const EventType type = UtilityEventType();
         if (type == EventType::Layout || type == EventType::Used)
         {
             group = CreateGroup(layoutType);
@@ -951,7 +951,7 @@ namespace KolviEngine
     {
         cctor();
         Ref<GUILayoutGroup> group;
-        const EventType type = CurrentType();
+        const EventType type = UtilityEventType();
         if (type == EventType::Layout || type == EventType::Used)
         {
             group = CreateGroup(layoutType);
@@ -986,7 +986,7 @@ namespace KolviEngine
     {
         GUIUtility::CheckOnGUI();
         cctor();
-        const EventType type = CurrentType();
+        const EventType type = UtilityEventType();
         if (type == EventType::Layout)
         {
             if (style->get_isHeightDependantOnWidth())
@@ -1023,7 +1023,7 @@ namespace KolviEngine
                                      Ref<GUIStyle> style, GUILayoutOptions options)
     {
         cctor();
-        const EventType type = CurrentType();
+        const EventType type = UtilityEventType();
         if (type == EventType::Layout)
         {
             current->topLevel->Add(xk::New<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options));
@@ -1049,7 +1049,7 @@ namespace KolviEngine
     Rect GUILayoutUtility::GetLastRect()
     {
         cctor();
-        const EventType type = CurrentType();
+        const EventType type = UtilityEventType();
         if (type == EventType::Layout || type == EventType::Used)
             return GUILayoutEntry::dummyRect;
         return current->topLevel->GetLast();
