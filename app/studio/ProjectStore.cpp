@@ -513,7 +513,7 @@ namespace Studio
         KolviEngine::PlayerPrefs::Save();
     }
 
-    bool ProjectStore::SaveProject()
+    bool ProjectStore::SaveProject(std::function<void(bool saved)> then)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
         Ref<UIManager> ui = UIManager::instance;
@@ -525,64 +525,46 @@ namespace Studio
             ShowError("the studio is busy");
             return false;
         }
-        bool saved = false;
-        studio::SessionSave result;
-        {
-            Guard guard(*this, isSaving);
-            const studio::Project project = BuildProject(*editor);
-            result = s_State->session->Save(project, MarkOf(*editor), std::time(nullptr), WithProgress("save"));
-            s_State->marked = true;
-            if (result)
+        StartSave(
+            [this, editor, goHome, then = std::move(then)](const studio::SessionSave* result)
             {
-                saved = true;
-                AfterSave(result.number, result.newNumber, result.path);
-                Log(SavedLine(result, editor->document().frameCount()));
-            }
-            else
-                ShowError("save failed: " + result.result.error);
-        }
-        if (saved && !skipFrameRefresh)
-            editor->GoTo(editor->currentFrame());
-        if (saved && goHome)
-        {
-            // Home only while the saved file fits the free space (unknown space skips the check).
-            const int32_t freeMB = DiskSpace::FreeSpaceMB();
-            if (freeMB < 0 || projectFileSizeMB < freeMB)
-            {
-                KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result.number);
-                KolviEngine::PlayerPrefs::Save();
-                Log("[Project] going home after the save");
-                if (ui)
-                    ui->TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
-                else if (homeButton)
-                    homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
-            }
-            else
-            {
-                if (lowStoragePanel)
-                    lowStoragePanel->SetActive(true);
-                Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) + " MB of " +
-                    std::to_string(freeMB) + " MB free");
-                Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
-            }
-        }
-        return saved;
+                if (result && !skipFrameRefresh)
+                    editor->GoTo(editor->currentFrame());
+                if (result && goHome)
+                {
+                    // Home only while the saved file fits the free space (unknown space skips the
+                    // check).
+                    const int32_t freeMB = DiskSpace::FreeSpaceMB();
+                    if (freeMB < 0 || projectFileSizeMB < freeMB)
+                    {
+                        KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result->number);
+                        KolviEngine::PlayerPrefs::Save();
+                        Log("[Project] going home after the save");
+                        if (Ref<UIManager> ui = UIManager::instance)
+                            ui->TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
+                        else if (homeButton)
+                            homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
+                    }
+                    else
+                    {
+                        if (lowStoragePanel)
+                            lowStoragePanel->SetActive(true);
+                        Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) +
+                            " MB of " + std::to_string(freeMB) + " MB free");
+                        Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
+                    }
+                }
+                if (then)
+                    then(result != nullptr);
+            });
+        return true;
     }
 
-    void ProjectStore::SaveWithoutNavigation()
+    void ProjectStore::StartSave(std::function<void(const studio::SessionSave* saved)> written)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
-        if (editor)
-            editor->CaptureCurrent();
-        Log("[Project] quick save");
-        if (!editor || !s_State || isSaving || isLoading)
-        {
-            ShowError("the studio is busy");
-            return;
-        }
         // The pictures are gathered here; the file is encoded on the store's thread while the
-        // screen shows the save's progress, and written once encoded. The studio stays where it
-        // is (no frame refresh).
+        // screen shows the save's progress, and written once encoded.
         auto guard = std::make_unique<Guard>(*this, isSaving);
         auto work = std::make_unique<Background>();
         work->verb = "Saving";
@@ -602,19 +584,39 @@ namespace Studio
             return "Saving frame " + std::to_string(std::clamp<int64_t>(done - 1, 0, frames)) + " of " +
                    std::to_string(frames);
         };
-        work->finish = [this, mark = MarkOf(*editor), now = std::time(nullptr), frames](Background& b)
+        work->finish = [this, mark = MarkOf(*editor), now = std::time(nullptr), frames,
+                        written = std::move(written)](Background& b)
         {
             const studio::SessionSave result = s_State->session->SaveFile(b.encoded ? &b.file : nullptr, mark, now);
             s_State->marked = true;
-            if (!result)
+            if (result)
             {
-                ShowError("save failed: " + result.result.error);
-                return;
+                AfterSave(result.number, result.newNumber, result.path);
+                Log(SavedLine(result, int32_t(frames)));
             }
-            AfterSave(result.number, result.newNumber, result.path);
-            Log(SavedLine(result, int32_t(frames)));
+            else
+                ShowError("save failed: " + result.result.error);
+            // The busy flags and overlays are back before what follows a save.
+            b.guard.reset();
+            if (written)
+                written(result ? &result : nullptr);
         };
         StartWork(std::move(guard), std::move(work));
+    }
+
+    void ProjectStore::SaveWithoutNavigation()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (editor)
+            editor->CaptureCurrent();
+        Log("[Project] quick save");
+        if (!editor || !s_State || isSaving || isLoading)
+        {
+            ShowError("the studio is busy");
+            return;
+        }
+        // The studio stays where it is (no frame refresh, no way home).
+        StartSave(nullptr);
     }
 
     bool ProjectStore::SaveForShare()
@@ -1120,7 +1122,12 @@ namespace Studio
             editor->CaptureCurrent();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
         // Only a save that succeeded lets the quit through.
-        if (!SaveProject())
+        auto saved = std::make_shared<std::optional<bool>>();
+        if (!SaveProject([saved](bool ok) { *saved = ok; }))
+            co_return;
+        while (!saved->has_value())
+            co_yield nullptr;
+        if (!**saved)
             co_return;
         quitAllowed = true;
         Log("[Project] quitting");

@@ -30,6 +30,7 @@
 
 namespace studio
 {
+    struct SessionSave;
     struct Project;
     struct ProjectReadResult;
 } // namespace studio
@@ -88,9 +89,11 @@ namespace Studio
 
         // The quick save (ctrl+s): the canvas is committed into the current frame first.
         void SaveWithoutNavigation();
-        // The normal save; true when the file was written. With the UI manager's
-        // go-home-after-save flag, a save that fits the free space goes home.
-        bool SaveProject();
+        // The normal save, encoded while the screen shows its progress: true when it started
+        // (false when the studio is busy); `then` runs once it ended, told whether the file was
+        // written. With the UI manager's go-home-after-save flag, a save that fits the free
+        // space goes home.
+        bool SaveProject(std::function<void(bool saved)> then = nullptr);
         // The share save (the UI manager's quick save, share and video export): see
         // studio::ProjectSession::SaveForShare; a video export asked for starts on the file.
         bool SaveForShare();
@@ -171,5 +174,8 @@ namespace Studio
         // The read project becomes the animation (frames replaced, strip rebuilt).
         bool ShowProject(studio::Project& project, const studio::ProjectReadResult& read, const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);
+        // Encodes the project on the store's thread and writes it; `written` gets the save (null
+        // when it failed) once the busy flags are back.
+        void StartSave(std::function<void(const studio::SessionSave* saved)> written);
     };
 } // namespace Studio

@@ -81,11 +81,18 @@ namespace Studio
         {
             if (StudioScreen::instance)
                 StudioScreen::instance->CaptureCurrent();
-            if (!store->SaveProject())
-            {
+            // Home once the project is saved.
+            Ref<HomeButton> self = this;
+            if (!store->SaveProject(
+                    [self](bool saved)
+                    {
+                        if (!saved)
+                            HomeLog("[Home] staying: the project did not save");
+                        else if (self)
+                            self->StartCoroutine(self->GoHomeSequence());
+                    }))
                 HomeLog("[Home] staying: the project did not save");
-                return;
-            }
+            return;
         }
         StartCoroutine(GoHomeSequence());
     }
