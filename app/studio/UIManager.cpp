@@ -176,6 +176,9 @@ XK_END_CLASS()
             Vector3 fromScale;
             std::vector<float> fromAlpha;
             int32_t startFrame = 0;
+            // The frame the sequence last moved in: it moves once a frame, whether the leave
+            // began before or after this frame's Update (a save that ended in the store's).
+            int32_t advancedFrame = -1;
         };
         std::unique_ptr<Leaving> s_Leaving;
 
@@ -653,6 +656,10 @@ XK_END_CLASS()
         if (!s_Leaving)
             return;
         Leaving& l = *s_Leaving;
+        const int32_t frame = KolviEngine::Time::get_frameCount();
+        if (l.advancedFrame == frame)
+            return;
+        l.advancedFrame = frame;
         bool fired = false;
         l.sequence.Advance(
             KolviEngine::Time::get_deltaTime(),

@@ -2,12 +2,14 @@
 // stored thumbnails) as the studio opens it, against a reference reading the same bytes on one
 // thread (gunzip + JSON + base64 + gunzip, ProjectReference.h). Each iteration runs both, one
 // after the other, on the file's bytes read from disk; the counters give each side's mean, the
-// ratio studio / reference, the process's peak resident memory during the studio's open, and
-// what each side's open added to the resident memory at its peak.
+// ratio studio / reference, the process's peak resident memory during the studio's open, what
+// each side's open added to the resident memory at its peak, and the studio's growth against the
+// file's size.
 //
 // The studio's open: the file streamed from disk as it inflates, the record checked and every
-// picture inflated and checked as a PNG on the job system (in batches, as the records come), the frames model and the
-// strip's thumbnails built from the bytes, and only the shown frame and its onion neighbour decoded to pixels.
+// picture inflated and checked as a PNG on the job system (in batches, as the records come),
+// the frames model and the strip's thumbnails built from the bytes, and only the shown frame
+// and its onion neighbour decoded to pixels.
 #include "app/DecodeAhead.h"
 #include "app/StudioDocument.h"
 #include "app/project/GzipBlock.h"
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -52,9 +55,12 @@ namespace
         return kb / 1024.0;
     }
 
-    // Starts the peak anew (Linux keeps the process's peak resident memory until told).
+    // Starts the peak anew (Linux keeps the process's peak resident memory until told), with
+    // the heap's free pages given back first: what one side freed stays resident otherwise and
+    // hides what the other side's open takes.
     void ResetPeak()
     {
+        ::malloc_trim(0);
         if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w"))
         {
             std::fputs("5", f);
@@ -162,6 +168,8 @@ namespace
         state.counters["peak_rss_MB"] = studioPeakMB;
         state.counters["studio_peak_growth_MB"] = studioGrowthMB;
         state.counters["reference_peak_growth_MB"] = referencePeakMB;
+        // The aim: the open grows by no more than the compressed bytes it keeps (about the file).
+        state.counters["growth_per_file"] = studioGrowthMB / (double(std::filesystem::file_size(path)) / 1048576.0);
     }
     BENCHMARK(BM_OpenProject_StudioAgainstReference)
         ->Arg(100)
