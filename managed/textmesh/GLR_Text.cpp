@@ -124,6 +124,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_namedStyleIndex, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_buildMode, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_textInfo, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_measureTextInfo, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_mesh, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_usesBold, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_firstOverflowIndex, xk::FA_Family | xk::FA_NotSerialized)
@@ -1021,6 +1022,17 @@ XK_END_CLASS()
     {
         // 2147483648 and 32767 stand for unlimited.
         auto area = [](float v) { return v >= 32767 ? 0.0f : v; };
+        // The pass writes its records into a text info of its own: a query between layouts
+        // (a layout group's, the application's) leaves the shown text's records alone.
+        struct KeptTextInfo
+        {
+            GLR_Text& text;
+            Ref<GLR_TextInfo> kept;
+            ~KeptTextInfo() { text.m_textInfo = kept; }
+        } keep{*this, m_textInfo};
+        if (!m_measureTextInfo.raw())
+            m_measureTextInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
+        m_textInfo = m_measureTextInfo;
         m_measuringForLayout = true;
         const Vector2 result = BuildTextMesh(false, area(width), area(height), fontSize, skipAutoSize);
         m_measuringForLayout = false;

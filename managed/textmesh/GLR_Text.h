@@ -215,6 +215,8 @@ namespace Zavazozizu
         // 255 builds and uploads the mesh; 0 lays out only.
         int32_t m_buildMode = 255;
         Ref<GLR_TextInfo> m_textInfo;
+        // The records a measuring pass writes, so the last layout's text info stays as it was.
+        Ref<GLR_TextInfo> m_measureTextInfo;
         Ref<KolviEngine::Mesh> m_mesh;
         bool m_usesBold = false;
         int32_t m_firstOverflowIndex = -1;

@@ -54,6 +54,12 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     expect_line "[TextMesh] wrap lines=2"
     expect_line "[TextMesh] wrap line=0 text=The quick brown fox "
     expect_line "[TextMesh] wrap line=1 text=jumps over the lazy dog"
+    # The preferred width of the wrapped label is the width its text takes unwrapped.
+    wrap=$(grep -F "[TextMesh] wrap preferred=" "$out" | head -1)
+    awk -v p="$(sed -E 's/.*preferred=([0-9.]+) .*/\1/' <<<"$wrap")" \
+        -v u="$(sed -E 's/.*unwrapped=([0-9.]+).*/\1/' <<<"$wrap")" \
+        'BEGIN { d = p - u; exit !(p > 0 && d < 0.03 && d > -0.03) }' ||
+        fail "the wrapped label's preferred width is not its unwrapped width: $wrap"
     size=$(grep -F "[TextMesh] auto size=" "$out" | head -1 | sed -E 's/.*size=([0-9.]+).*/\1/')
     [ -n "$size" ] && awk -v s="$size" 'BEGIN { exit !(s >= 10 && s <= 40 && s * 20 == int(s * 20)) }' ||
         fail "auto size '$size' is not between 10 and 40 on the 0.05 grid"

@@ -81,6 +81,14 @@ namespace TestBundle
             {
                 GLR_TextInfo& info = *wrapped->get_textInfo().get();
                 LogLine("[TextMesh] wrap lines=").Int(info.lineCount).Post();
+                // What layouts ask of a wrapped label: its width in its own rectangle (the
+                // wrapped pieces summed) and for unlimited space.
+                const float width = wrapped->get_rectTransform()->get_rect().get_width();
+                LogLine("[TextMesh] wrap preferred=")
+                    .Fixed(wrapped->PreferredValues(width, 32767).x, 2)
+                    .Text(" unwrapped=")
+                    .Fixed(wrapped->MeasureWidth(), 2)
+                    .Post();
                 for (int32_t l = 0; l < info.lineCount; ++l)
                 {
                     const GLR_LineInfo& line = (*info.lineInfo)[l];

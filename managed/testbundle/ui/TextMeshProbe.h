@@ -5,6 +5,7 @@
 //              leading=<n> following=<n>   (the settings the labels use: 1 when they are
 //              the bundle's resource "GLR Settings"; the line-breaking sets' sizes)
 //   [TextMesh] wrap lines=<n>, then [TextMesh] wrap line=<k> text=<characters>
+//   [TextMesh] wrap preferred=<preferred width in its rectangle> unwrapped=<for unlimited space>
 //   [TextMesh] auto size=<points>
 //   [TextMesh] fitted width=<rect width> preferred=<preferred width>
 //   [TextMesh] probe <label> x=<x> y=<y>      (the centre of each glyph quad of `colored`)

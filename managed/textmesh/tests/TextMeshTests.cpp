@@ -3331,3 +3331,30 @@ namespace textmesh_tests
         }
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // A measurement between layouts leaves the shown text's records and mesh as they were.
+    TEST_F(TextMeshTest, MeasuringLeavesTheLaidOutTextInfoAlone)
+    {
+        Ref<GLR_CanvasText> t = MakeText("The quick brown fox jumps", 120, 200);
+        t->set_wordWrapping(true);
+        Layout(t, "wrapped");
+        Ref<GLR_TextInfo> info = t->get_textInfo();
+        const int32_t lines = info->lineCount;
+        const int32_t vertices = (*info->meshInfo)[0].vertexCount;
+        const float lastX = (*info->characterInfo)[info->characterCount - 1].origin;
+        ASSERT_GT(lines, 1);
+        Run(
+            [&]
+            {
+                t->MeasureWidth();
+                t->MeasureHeight();
+                t->PreferredValues(Str("x"));
+            });
+        EXPECT_EQ(t->get_textInfo().raw(), info.raw());
+        EXPECT_EQ(info->lineCount, lines);
+        EXPECT_EQ((*info->meshInfo)[0].vertexCount, vertices);
+        EXPECT_EQ((*info->characterInfo)[info->characterCount - 1].origin, lastX);
+    }
+} // namespace textmesh_tests
