@@ -1,7 +1,10 @@
 // Feeds the bytes as one connection's responses, first whole, then in pieces whose sizes the
-// input's first byte picks, through the content decoder a coded body would take.
+// input's first byte picks, through the content decoder a coded body would take, with the
+// decoded-size limit a request has by default: a small coded body may inflate a
+// thousandfold, and the harness must stop it where production does, not run on.
 #include "platform/net/ContentDecoder.h"
 #include "platform/net/HttpResponseParser.h"
+#include "platform/net/Session.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,8 @@
 
 namespace
 {
+    constexpr uint64_t kMaxDecoded = net::RequestSpec::kDefaultMaxDecodedBytes;
+
     struct Sink final : net::HttpResponseSink
     {
         std::unique_ptr<net::ContentDecoder> decoder;
@@ -17,14 +22,19 @@ namespace
         void OnHead(const net::ResponseHead& head) override
         {
             const std::string* coding = head.Find("Content-Encoding");
-            decoder = std::make_unique<net::ContentDecoder>(coding != nullptr ? net::ContentCodingOf(*coding)
-                                                                              : net::ContentCoding::Identity,
-                                                            [this](const uint8_t*, size_t n) { total += n; });
+            total = 0;
+            failed = false;
+            decoder = std::make_unique<net::ContentDecoder>(
+                coding != nullptr ? net::ContentCodingOf(*coding) : net::ContentCoding::Identity,
+                [this](const uint8_t*, size_t n) { total += n; }, kMaxDecoded);
         }
         void OnBody(const uint8_t* data, size_t size) override
         {
             if (decoder && !failed)
                 failed = !decoder->Write(data, size);
+            // An over-limit body is refused before its bytes reach the output.
+            if (total > kMaxDecoded)
+                __builtin_trap();
         }
     };
 
