@@ -274,6 +274,30 @@ if run brush 0 --bundle "$APP" --home "$WORK/home-brush" --screen 1920x1080@1 --
     expect_count "[Studio] brush size 0 width=0.30" 2
 fi
 
+# Keys are the studio's shortcuts, not keyboard navigation of its buttons: after a tap on a
+# swatch, Return adds a frame and Space plays without pressing the swatch again (a tap selects
+# the button it lands on), and the arrows step frames without moving a selection.
+cat >"$WORK/keys-after-tap.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object SelectSwatch1
+wait log "[Studio] colour 0 0 255"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+key left
+wait log "[Studio] previous frame: done frame=1/2"
+key space
+wait log "[Studio] toggle play: done"
+wait 2
+quit
+SCRIPT
+if run keys-after-tap 0 --bundle "$APP" --home "$WORK/home-keys-after-tap" --screen 1920x1080@1 \
+    --script "$WORK/keys-after-tap.ks"; then
+    expect_count "[Studio] colour 0 0 255" 1
+    expect_count "[Studio] frame added" 1
+fi
+
 # The tool panel: a chosen option is highlighted (its ring white, the default one's cleared);
 # a size button glides the indicator under it (1.5 units a frame) and scales the brush cursor,
 # the smallest size to nothing; the eraser draws white at its slider's width (the slider's
