@@ -298,8 +298,13 @@ int main(int argc, char** argv)
             return Fail(3, "unknown device '" + options.device + "' (known: " + hk::DeviceProfileNames() + ")");
         config.device = *profile;
     }
-    if (!options.screen.empty() && !hk::ApplyScreenSpec(options.screen, config.device, &error, &config.windowShape))
-        return Fail(3, "bad --screen '" + options.screen + "': " + error);
+    if (!options.screen.empty())
+    {
+        hk::ScreenShape shape = hk::ScreenShape::Portrait;
+        if (!hk::ApplyScreenSpec(options.screen, config.device, &error, &shape))
+            return Fail(3, "bad --screen '" + options.screen + "': " + error);
+        config.windowShape = shape;
+    }
 
     // Sound goes to ALSA when a person may be listening (a window, real time), else it is
     // mixed without a device, paced by the frame clock.

@@ -70,6 +70,28 @@ namespace hk
         return g_Shared;
     }
 
+    namespace
+    {
+        ScreenShape ShapeOf(int interfaceOrientation)
+        {
+            return interfaceOrientation == kInterfaceOrientationLandscapeRight ||
+                           interfaceOrientation == kInterfaceOrientationLandscapeLeft
+                       ? ScreenShape::Landscape
+                       : ScreenShape::Portrait;
+        }
+
+        // The host window's pixels for the screen shown with its sides the way `shape` says.
+        void WindowPixels(const Screen& s, ScreenShape shape, int& width, int& height)
+        {
+            const Size fixed = s.fixedSize();
+            const bool landscape = shape == ScreenShape::Landscape;
+            const double across = landscape ? std::max(fixed.width, fixed.height) : std::min(fixed.width, fixed.height);
+            const double down = landscape ? std::min(fixed.width, fixed.height) : std::max(fixed.width, fixed.height);
+            width = int(std::lround(across * s.scale()));
+            height = int(std::lround(down * s.scale()));
+        }
+    } // namespace
+
     bool Application::launch()
     {
         if (m_State != ApplicationState::NotLaunched)
@@ -77,12 +99,9 @@ namespace hk
         if (m_Config.window)
         {
             Screen* s = Screen::Main();
-            const Size fixed = s->fixedSize();
-            const bool landscape = m_Config.windowShape == ScreenShape::Landscape;
-            const double across = landscape ? std::max(fixed.width, fixed.height) : std::min(fixed.width, fixed.height);
-            const double down = landscape ? std::min(fixed.width, fixed.height) : std::max(fixed.width, fixed.height);
-            m_X11 = X11Host::Open(*this, m_Config.windowTitle, int(std::lround(across * s->scale())),
-                                  int(std::lround(down * s->scale())), s->scale());
+            int width = 0, height = 0;
+            WindowPixels(*s, m_Config.windowShape.value_or(ShapeOf(s->interfaceOrientation())), width, height);
+            m_X11 = X11Host::Open(*this, m_Config.windowTitle, width, height, s->scale());
             if (!m_X11)
                 return false;
             SetHostWindowSurface(m_X11->surface());
@@ -246,6 +265,13 @@ namespace hk
         for (Window* w : Window::AllWindows())
             if (w->screen() == s)
                 w->setFrame(s->bounds());
+        // So does the host's window, unless the run fixed its shape.
+        if (m_X11 && s == Screen::Main() && !m_Config.windowShape)
+        {
+            int width = 0, height = 0;
+            WindowPixels(*s, ShapeOf(orientation), width, height);
+            m_X11->resize(width, height);
+        }
     }
 
     int Application::allowedOrientations(Window* window) const

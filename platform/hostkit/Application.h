@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace hk
@@ -91,10 +92,12 @@ namespace hk
         // Passed to willFinishLaunching/didFinishLaunching (Null: none).
         Value launchOptions;
         // Windowed mode: an X11 window shows the main screen, the mouse is finger 0. The
-        // window opens with the screen's sides the way `windowShape` says (a spec's W x H as
-        // given), whatever orientation the interface takes; the picture keeps its aspect in it.
+        // window has the screen's sides the way `windowShape` says (a spec's W x H as given),
+        // whatever orientation the interface takes; without one it takes the interface's
+        // orientation, at launch and whenever the interface turns (a landscape bundle's window
+        // is landscape before its first frame). The picture keeps its aspect in it.
         bool window = false;
-        ScreenShape windowShape = ScreenShape::Portrait;
+        std::optional<ScreenShape> windowShape;
         std::string windowTitle = "kolvi";
     };
 

@@ -97,6 +97,19 @@ namespace hk
         return host;
     }
 
+    void X11Host::resize(int w, int h)
+    {
+        if (w <= 0 || h <= 0 || (w == m_Width && h == m_Height))
+            return;
+        XResizeWindow(static_cast<::Display*>(m_Display), m_Window, unsigned(w), unsigned(h));
+        XFlush(static_cast<::Display*>(m_Display));
+        // The next present fits the picture to the size asked for; a window manager that
+        // gives another answers with its own configure event.
+        m_Width = w;
+        m_Height = h;
+        LogLine("hostkit: window resized to %dx%d", m_Width, m_Height);
+    }
+
     void X11Host::writeClipboard(const std::string& text)
     {
         ::Display* dpy = static_cast<::Display*>(m_Display);
@@ -442,5 +455,7 @@ namespace hk
     {
         return false;
     }
+
+    void X11Host::resize(int, int) {}
 #endif
 } // namespace hk

@@ -44,6 +44,8 @@ namespace hk
 
         // Reads every pending X event; true when any input was queued.
         bool pump();
+        // Asks for a new window size (the interface turned); logged as a resize.
+        void resize(int pixelWidth, int pixelHeight);
 
         void* display() const { return m_Display; }
         unsigned long window() const { return m_Window; }

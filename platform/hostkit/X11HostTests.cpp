@@ -188,6 +188,17 @@ namespace hk
         EXPECT_EQ(view.events[2].first, TouchPhase::Ended);
         EXPECT_EQ(view.events[2].second, (Point{47.5, 20}));
 
+        // The run gave the window no shape: it turns with the interface (a shape given by
+        // --screen stays, e2e.window shows).
+        app.setStatusBarOrientation(kInterfaceOrientationLandscapeRight);
+        XSync(dpy, False);
+        XWindowAttributes turned{};
+        ASSERT_TRUE(XGetWindowAttributes(dpy, host->window(), &turned));
+        EXPECT_EQ(turned.width, 128);
+        EXPECT_EQ(turned.height, 96);
+        EXPECT_EQ(host->pixelWidth(), 128);
+        EXPECT_EQ(host->pixelHeight(), 96);
+
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &rb);
         eagl::Context::SetCurrent(nullptr);

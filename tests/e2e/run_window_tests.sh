@@ -127,4 +127,47 @@ else
     [ "$size" = "1920x1080" ] || fail "the screen's frame after the resize is $size, expected 1920x1080"
 fi
 
+# Without --screen the window takes the bundle's orientation: the studio is landscape, so its
+# window is the device's screen turned on its side (wider than tall) by the first frame, and
+# the picture fills it without bars.
+case=window-orientation
+out="$WORK/$case.log"
+seed_studio_home "$WORK/home-orientation" "$APP"
+cat >"$WORK/orientation.ks" <<SCRIPT
+wait log "[Home] ready" max 600
+wait 2
+quit
+SCRIPT
+{
+    echo '#!/usr/bin/env bash'
+    echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+    declare -f wait_for_line
+    cat <<DRIVE
+"$PLAYER" --bundle "$APP" --home "$WORK/home-orientation" --window --script "$WORK/orientation.ks" &
+player=\$!
+wait_for_line "$out" "[Home] ready" \$player || { echo "drive: the player never logged '[Home] ready'"; kill \$player; wait \$player; exit 1; }
+wid=\$(xdotool search --name '^kolvi-player\$' | head -1)
+xwininfo -id "\$wid" | awk '/Width:/ { w = \$2 } /Height:/ { h = \$2 } END { print "window size " w "x" h }'
+"$WINDOW_GRAB" "\$wid" "$WORK/window-orientation.png" >/dev/null
+wait \$player
+DRIVE
+} >"$WORK/drive-orientation.sh"
+chmod +x "$WORK/drive-orientation.sh"
+timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1920x1200x24" "$WORK/drive-orientation.sh" >"$out" 2>&1
+code=$?
+if [ "$code" -ne 0 ]; then
+    fail "exit $code, expected 0"
+else
+    read -r w h < <(sed -n 's/^window size \([0-9]*\)x\([0-9]*\)$/\1 \2/p' "$out" | tail -1)
+    [ -n "${w:-}" ] && [ "$w" -gt "$h" ] || fail "the window is ${w:-?}x${h:-?}, expected landscape"
+    expect_line "hostkit: window resized to ${w}x${h}"
+    grabbed=$("$PNG_PROBE" "$WORK/window-orientation.png" | head -1)
+    [ "$grabbed" = "${w}x${h}" ] || fail "the window's pixels are $grabbed, expected ${w}x${h}"
+    # Every picture shown fills the window: the first frame is already landscape.
+    shown=$(grep -E '^eagl: window [0-9]+x[0-9]+ shows' "$out" | head -1)
+    [ "$shown" = "eagl: window ${w}x${h} shows the ${w}x${h} picture at 0,0 as ${w}x${h}" ] ||
+        fail "the first picture shown: '$shown', expected the ${w}x${h} window filled"
+    expect_line "errors=0"
+fi
+
 finish_cases "all window cases passed"
