@@ -1,6 +1,7 @@
 #include "app/CanvasEncodes.h"
 
 #include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "app/TextureScaler.h"
@@ -100,7 +101,7 @@ namespace studio
             job->standIns.picture = MakePng({});
         if (thumbnail)
             job->standIns.thumbnail = MakePng({});
-        ScheduleJob(job->fence, &Job::Run, job.get());
+        job->fence = GetBackgroundJobQueue().ScheduleDependsOn(&Job::Run, job.get());
         StandIns out = job->standIns;
         m_Jobs.push_back(std::move(job));
         return out;

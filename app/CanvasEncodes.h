@@ -1,7 +1,8 @@
 #pragma once
 // The canvas's pictures encoded off the main thread: a commit hands over the pixels it read
 // back and gets stand-ins at once, the picture's PNG and its 400 x 225 thumbnail's PNG are made
-// by a job of the job system while the screen keeps drawing.
+// by a job of the job system's background queue while the screen keeps drawing (on the main
+// queue a main-thread wait for any other job may run an encode itself, 10 ms and more).
 //
 // A stand-in is a PngBytes of its own, empty (no real picture is empty), that the frames model
 // holds until the job ends; Take then pairs every stand-in of a finished job with its bytes, and
@@ -12,7 +13,7 @@
 // Pixels are 8-bit RGBA, the bottom row first (as textures store them); PNG settings are the
 // engine's texture encoder's. A picture that fails to encode comes back as null bytes.
 //
-// Contract: main thread only (the jobs run on the workers). The destructor waits for every job,
+// Contract: main thread only (the jobs run on the background worker). The destructor waits for every job,
 // so nothing outlives the pixels it reads.
 
 #include "app/StudioDocument.h"
