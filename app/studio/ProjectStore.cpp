@@ -229,6 +229,7 @@ namespace Studio
         std::unique_ptr<Guard> guard;
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), end;
         int64_t loggedTenth = 0, shownDone = -1;
+        int32_t framesFinished = 0;
         std::atomic<int64_t> done{0}, total{0};
         std::atomic<bool> finished{false};
         // What an open reads.
@@ -876,7 +877,9 @@ namespace Studio
             b.loggedTenth = tenth;
             Log("[Project] " + b.logged + " progress " + std::to_string(done) + "/" + std::to_string(total));
         }
-        if (!finished)
+        // The panel shows the finished figures in two frames before it goes: a long open or save
+        // is seen to end.
+        if (!finished || b.framesFinished++ < 2)
             return;
         std::unique_ptr<Background> work = std::move(s_State->working);
         work->thread.WaitForExit();
