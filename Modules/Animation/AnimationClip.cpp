@@ -147,19 +147,7 @@ namespace
 
     uint32_t CurveOccupancy(const GenericBinding& binding)
     {
-        if (!GenericAnimationBindingCache::IsTransformBinding(binding))
-            return 1;
-        switch (binding.attribute)
-        {
-        case kBindTransformPosition:
-        case kBindTransformScale:
-        case kBindTransformEuler:
-            return 3;
-        case kBindTransformRotation:
-            return 4;
-        default:
-            return 1;
-        }
+        return GenericAnimationBindingCache::IsTransformBinding(binding) ? BoundCurveWidth(binding.attribute) : 1;
     }
 
     const std::pair<float, float> kUnsetRange{std::numeric_limits<float>::infinity(),

@@ -42,19 +42,8 @@ namespace ravelon
 
             uint32_t SetCurveOccupancy(const GenericBinding& binding)
             {
-                if (!GenericAnimationBindingCache::IsTransformBinding(binding))
-                    return 1;
-                switch (binding.attribute)
-                {
-                case kBindTransformPosition:
-                case kBindTransformScale:
-                case kBindTransformEuler:
-                    return 3;
-                case kBindTransformRotation:
-                    return 4;
-                default:
-                    return 1;
-                }
+                return GenericAnimationBindingCache::IsTransformBinding(binding) ? BoundCurveWidth(binding.attribute)
+                                                                                 : 1;
             }
 
             struct BindingHash

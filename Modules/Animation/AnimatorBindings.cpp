@@ -232,22 +232,6 @@ namespace ravelon
                 return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
             }
 
-            // Values a constant curve of each kind carries (position, rotation, scale, Euler).
-            uint32_t ConstantWidth(uint32_t kind)
-            {
-                switch (kind)
-                {
-                case kBindTransformPosition:
-                case kBindTransformScale:
-                case kBindTransformEuler:
-                    return 3;
-                case kBindTransformRotation:
-                    return 4;
-                default:
-                    return 1;
-                }
-            }
-
             enum ValueGroup : int32_t
             {
                 kPositionGroup = 0,
@@ -425,7 +409,7 @@ namespace ravelon
                     const uint32_t k = counters[group]++;
                     if (i < set.animatedTransformCount)
                         continue;
-                    const uint32_t width = ConstantWidth(kind);
+                    const uint32_t width = BoundCurveWidth(kind);
                     if (c + width > set.constantValueCount)
                         break;
                     const float* v = set.constantValues + c;
@@ -811,7 +795,7 @@ namespace ravelon
             for (uint64_t i = set.animatedTransformCount; i < set.transformBindingCount; ++i)
             {
                 const uint32_t kind = set.transformBindings[i].attribute;
-                const uint32_t n = ConstantWidth(kind);
+                const uint32_t n = BoundCurveWidth(kind);
                 float v[4] = {0, 0, 0, 0};
                 bool known = false;
                 if (mode == kTransformMode)

@@ -75,6 +75,23 @@ enum BoundCurveKind : uint32_t
     kCustomBindingSlots = 41
 };
 
+// Floats one curve of a bound transform kind carries (a position, scale or Euler angle three, a
+// rotation four); every other kind carries one.
+inline uint32_t BoundCurveWidth(uint32_t kind)
+{
+    switch (kind)
+    {
+    case kBindTransformPosition:
+    case kBindTransformScale:
+    case kBindTransformEuler:
+        return 3;
+    case kBindTransformRotation:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 class IAnimationBinding
 {
   public:
