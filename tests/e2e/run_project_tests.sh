@@ -462,6 +462,7 @@ down 1 1620 700
 move 1 1620 150 over 6
 up 1
 wait 3
+wait log "[Reload] done"
 tap-object "Project Canvas/SaveAndReload"
 wait log "[Reload] done"
 screenshot $WORK/08-reloaded.png
