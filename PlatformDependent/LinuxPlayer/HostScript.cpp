@@ -167,14 +167,15 @@ bool HostScript::parse(const std::string& text, std::string& error)
         Command c;
         c.line = number;
         const std::string& op = w[0];
-        if (op == "wait" && w.size() >= 2 && w[1] == "log")
+        if (op == "wait" && w.size() >= 2 && (w[1] == "log" || w[1] == "logged"))
         {
             const bool bounded = w.size() == 5 && w[3] == "max";
             if (!(w.size() == 3 || bounded) || w[2].empty() ||
                 (bounded && (!ToCount(w[4], c.frames, kMaxFrames) || c.frames == 0)))
-                return fail("expected 'wait log TEXT [max N]' with N a frame count from 1");
+                return fail("expected 'wait " + w[1] + " TEXT [max N]' with N a frame count from 1");
             c.op = Op::WaitLog;
             c.path = w[2];
+            c.pastInput = w[1] == "logged";
             m_Commands.push_back(c);
         }
         else if (op == "wait")
@@ -372,9 +373,13 @@ void HostScript::noteLogLine(const char* text)
         // next line only runs at the frame's end.
         m_LogSeen = true;
         m_Recent.clear();
+        m_SinceAnswer.clear();
         m_Collecting = true;
         return;
     }
+    if (m_SinceAnswer.size() == kRecentLines)
+        m_SinceAnswer.pop_front();
+    m_SinceAnswer.emplace_back(text);
     // Kept for a `wait log` that starts after the line: what the last input caused may be
     // logged in the very frame the input went in, before the script's next line runs.
     if (m_Collecting)
@@ -434,17 +439,24 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_LogText = c.path;
             // A line logged since the last input went in (and since the last wait ended)
             // counts: the wait goes on at once.
+            // `wait logged` looks back past input too. The answer is found in either list
+            // as its distance from the newest line: `m_Recent` is a tail of `m_SinceAnswer`.
+            const std::deque<std::string>& seen = c.pastInput ? m_SinceAnswer : m_Recent;
             const auto answer =
-                std::find_if(m_Recent.begin(), m_Recent.end(),
+                std::find_if(seen.begin(), seen.end(),
                              [&](const std::string& line) { return line.find(c.path) != std::string::npos; });
-            if (answer != m_Recent.end())
+            if (answer != seen.end())
             {
                 // What came after the answer may answer the next wait, as it does when the
                 // answer arrives while the wait is on.
-                m_Recent.erase(m_Recent.begin(), answer + 1);
+                const size_t after = size_t(seen.end() - answer) - 1;
+                m_SinceAnswer.erase(m_SinceAnswer.begin(), m_SinceAnswer.end() - std::ptrdiff_t(after));
+                if (m_Recent.size() > after)
+                    m_Recent.erase(m_Recent.begin(), m_Recent.end() - std::ptrdiff_t(after));
                 break;
             }
             m_Recent.clear();
+            m_SinceAnswer.clear();
             m_Collecting = false;
             m_LogWaiting = true;
             m_LogSeen = false;

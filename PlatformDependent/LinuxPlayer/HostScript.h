@@ -8,6 +8,9 @@
 //                               frames, else the script fails); a line logged after the
 //                               last input line went in and the last wait log ended counts
 //                               too (a key's answer comes in the frame it is pressed)
+//   wait logged TEXT [max N]    as wait log, but any line logged since the last wait log
+//                               ended counts, whatever input went in since (an answer that
+//                               may come before or after input the script sends meanwhile)
 //   down ID X Y | up ID | cancel ID
 //   move ID X Y [over K]        K > 1: one move per frame along the way
 //   tap X Y                     down now, up one frame later
@@ -100,6 +103,8 @@ class HostScript
         // answer's path (`cancel` set for an answer without one).
         std::string path;
         bool cancel = false;
+        // A `wait logged`: input since the last answer does not reset what counts.
+        bool pastInput = false;
         // A key command's keys, in the order they go down.
         std::vector<int32_t> keys;
         // A safe-area command's insets, in view points.
@@ -154,6 +159,9 @@ class HostScript
     // them, even when they came in the answer's own frame.
     static constexpr size_t kRecentLines = 4096;
     std::deque<std::string> m_Recent;
+    // Every line since the line that answered the last wait (input or not; the newest
+    // kRecentLines), for `wait logged`. `m_Recent` is always a tail of it.
+    std::deque<std::string> m_SinceAnswer;
     bool m_Collecting = false;
     bool m_Attached = false;
     std::vector<std::pair<uint64_t, std::string>> m_Shots;

@@ -413,8 +413,9 @@ fi
 # save-and-go-home saves again before the gallery shows it; opened from its tile it shows the
 # sample's frames with the stroke drawn on it. The authoring sample goes into the bundle's data
 # folder (a copy of the bundle); the gated reload shows one arrow and reloads after a swipe its
-# way (one of the four swipes below, all outside the canvas); the save-and-reload gives the opened
-# project its own number and reloads it behind the overlay.
+# way (one of the four swipes below, all outside the canvas: the swipes after the passing one go in
+# while the reload runs, or after it, so its end is awaited with `wait logged`); the save-and-reload
+# gives the opened project its own number and reloads it behind the overlay.
 SAMPLE_RED="230 40 40"
 SAMPLE_BLUE="30 60 200"
 SAMPLE_APP="$WORK/sample-app/Studio.app"
@@ -462,7 +463,7 @@ down 1 1620 700
 move 1 1620 150 over 6
 up 1
 wait 3
-wait log "[Reload] done"
+wait logged "[Reload] done"
 tap-object "Project Canvas/SaveAndReload"
 wait log "[Reload] done"
 screenshot $WORK/08-reloaded.png
