@@ -3,6 +3,7 @@
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/RectTransformUtility.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "ui/AxisDrag.h"
 #include "ui/ClassTables.h"
 #include "ui/MultipleDisplayUtilities.h"
 #include "ui/SetPropertyUtility.h"
@@ -76,18 +77,6 @@ XK_END_CLASS()
 
     namespace KolviEngine::UI
 {
-    namespace
-    {
-        void SetAxisValue(Vector2& v, int32_t axis, float value)
-        {
-            (axis == 0 ? v.x : v.y) = value;
-        }
-        float AxisValue(Vector2 v, int32_t axis)
-        {
-            return axis == 0 ? v.x : v.y;
-        }
-    } // namespace
-
     void Scrollbar::ctor()
     {
         m_Size = 0.2f;
@@ -166,43 +155,33 @@ XK_END_CLASS()
         float movement = Mathf::Clamp01(get_value()) * (1 - m_Size);
         if (get_reverseValue())
         {
-            SetAxisValue(anchorMin, get_axis(), 1 - movement - m_Size);
-            SetAxisValue(anchorMax, get_axis(), 1 - movement);
+            AxisDrag::SetAlong(anchorMin, get_axis(), 1 - movement - m_Size);
+            AxisDrag::SetAlong(anchorMax, get_axis(), 1 - movement);
         }
         else
         {
-            SetAxisValue(anchorMin, get_axis(), movement);
-            SetAxisValue(anchorMax, get_axis(), movement + m_Size);
+            AxisDrag::SetAlong(anchorMin, get_axis(), movement);
+            AxisDrag::SetAlong(anchorMax, get_axis(), movement + m_Size);
         }
         m_HandleRect->set_anchorMin(anchorMin);
         m_HandleRect->set_anchorMax(anchorMax);
     }
 
-    bool Scrollbar::MayDrag(Ref<ES::PointerEventData> eventData)
-    {
-        return IsActive() && IsInteractable() && eventData->button == ES::PointerEventData::InputButton::Left;
-    }
-
     void Scrollbar::OnBeginDrag(Ref<ES::PointerEventData> eventData)
     {
         isPointerDownAndNotDragging = false;
-        if (!MayDrag(eventData) || !m_ContainerRect)
+        if (!AxisDrag::MayDrag(*this, eventData) || !m_ContainerRect)
             return;
         m_Offset = Vector2::get_zero();
-        if (RectTransformUtility::RectangleContainsScreenPoint(
-                m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_enterEventCamera()))
-        {
-            Vector2 localMousePos;
-            if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
-                    m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_pressEventCamera(),
-                    localMousePos))
-                m_Offset = localMousePos - m_HandleRect->get_rect().get_center();
-        }
+        bool inPlane = false;
+        Vector2 localMousePos;
+        if (AxisDrag::PressOnHandle(m_HandleRect, eventData, inPlane, localMousePos) && inPlane)
+            m_Offset = localMousePos - m_HandleRect->get_rect().get_center();
     }
 
     void Scrollbar::OnDrag(Ref<ES::PointerEventData> eventData)
     {
-        if (!MayDrag(eventData))
+        if (!AxisDrag::MayDrag(*this, eventData))
             return;
         if (m_ContainerRect)
             UpdateDrag(eventData);
@@ -212,12 +191,8 @@ XK_END_CLASS()
     {
         if (eventData->button != ES::PointerEventData::InputButton::Left || !m_ContainerRect)
             return;
-        Vector2 position = Vector2::get_zero();
-        if (!MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
-            return;
         Vector2 localCursor;
-        if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(m_ContainerRect, position,
-                                                                      eventData->get_pressEventCamera(), localCursor))
+        if (!AxisDrag::DragPointIn(m_ContainerRect, eventData, eventData->get_pressEventCamera(), localCursor))
             return;
         Vector2 handleCenterRelativeToContainerCorner =
             localCursor - m_Offset - m_ContainerRect->get_rect().get_position();
@@ -247,7 +222,7 @@ XK_END_CLASS()
 
     void Scrollbar::OnPointerDown(Ref<ES::PointerEventData> eventData)
     {
-        if (!MayDrag(eventData))
+        if (!AxisDrag::MayDrag(*this, eventData))
             return;
         Selectable::OnPointerDown(eventData);
         isPointerDownAndNotDragging = true;
@@ -267,7 +242,7 @@ XK_END_CLASS()
                 if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
                         m_HandleRect, eventData->pressPosition, eventData->get_pressEventCamera(), localMousePos))
                 {
-                    float axisCoordinate = AxisValue(localMousePos, get_axis());
+                    float axisCoordinate = AxisDrag::Along(localMousePos, get_axis());
                     float change = axisCoordinate < 0 ? m_Size : -m_Size;
                     set_value(get_value() + (get_reverseValue() ? change : -change));
                 }
@@ -286,69 +261,11 @@ XK_END_CLASS()
 
     void Scrollbar::OnMove(Ref<ES::AxisEventData> eventData)
     {
-        if (!IsActive() || !IsInteractable())
-        {
+        int32_t sign = 0;
+        if (!AxisDrag::OwnMove(*this, eventData, get_axis(), get_reverseValue(), sign))
             Selectable::OnMove(eventData);
-            return;
-        }
-        switch (eventData->moveDir)
-        {
-        case ES::MoveDirection::Left:
-            if (get_axis() == 0 && !FindSelectableOnLeft())
-                Set(Mathf::Clamp01(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize()),
-                    true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Right:
-            if (get_axis() == 0 && !FindSelectableOnRight())
-                Set(Mathf::Clamp01(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize()),
-                    true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Up:
-            if (get_axis() == 1 && !FindSelectableOnUp())
-                Set(Mathf::Clamp01(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize()),
-                    true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Down:
-            if (get_axis() == 1 && !FindSelectableOnDown())
-                Set(Mathf::Clamp01(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize()),
-                    true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        default:
-            break;
-        }
-    }
-
-    Ref<Selectable> Scrollbar::FindSelectableOnLeft()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
-            return nullptr;
-        return Selectable::FindSelectableOnLeft();
-    }
-    Ref<Selectable> Scrollbar::FindSelectableOnRight()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
-            return nullptr;
-        return Selectable::FindSelectableOnRight();
-    }
-    Ref<Selectable> Scrollbar::FindSelectableOnUp()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
-            return nullptr;
-        return Selectable::FindSelectableOnUp();
-    }
-    Ref<Selectable> Scrollbar::FindSelectableOnDown()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
-            return nullptr;
-        return Selectable::FindSelectableOnDown();
+        else if (sign != 0)
+            Set(Mathf::Clamp01(get_value() + float(sign) * get_stepSize()), true);
     }
 
     void Scrollbar::OnInitializePotentialDrag(Ref<ES::PointerEventData> eventData)
@@ -358,16 +275,12 @@ XK_END_CLASS()
 
     void Scrollbar::SetDirection(Direction direction, bool includeRectLayouts)
     {
-        int32_t oldAxis = get_axis();
-        bool oldReverse = get_reverseValue();
+        const int32_t oldAxis = get_axis();
+        const bool oldReverse = get_reverseValue();
         set_direction(direction);
-        if (!includeRectLayouts)
-            return;
-        Ref<RectTransform> rect = xk::As<RectTransform>(get_transform());
-        if (get_axis() != oldAxis)
-            RectTransformUtility::FlipLayoutAxes(rect, true, true);
-        if (get_reverseValue() != oldReverse)
-            RectTransformUtility::FlipLayoutOnAxis(rect, get_axis(), true, true);
+        if (includeRectLayouts)
+            AxisDrag::FlipLayoutForDirection(xk::As<RectTransform>(get_transform()), oldAxis, oldReverse, get_axis(),
+                                             get_reverseValue());
     }
 
     void Scrollbar::OnEnable()

@@ -6,6 +6,7 @@
 // outside 0..1); the handle is drawn clamped. Main thread.
 
 #include "KolviEngine/Events/KolviEvent.h"
+#include "ui/AxisDrag.h"
 #include "ui/CanvasUpdateRegistry.h"
 #include "ui/Selectable.h"
 #include "xk/iterator.h"
@@ -76,10 +77,22 @@ namespace KolviEngine::UI
         void OnPointerUp(Ref<EventSystems::PointerEventData> eventData) override;
         void OnMove(Ref<EventSystems::AxisEventData> eventData) override;
         void OnInitializePotentialDrag(Ref<EventSystems::PointerEventData> eventData) override;
-        Ref<Selectable> FindSelectableOnLeft() override;
-        Ref<Selectable> FindSelectableOnRight() override;
-        Ref<Selectable> FindSelectableOnUp() override;
-        Ref<Selectable> FindSelectableOnDown() override;
+        Ref<Selectable> FindSelectableOnLeft() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnLeft() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnRight() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnRight() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnUp() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnUp() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnDown() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnDown() : nullptr;
+        }
 
         void OnEnable() override;
         void OnDisable() override;
@@ -100,7 +113,6 @@ namespace KolviEngine::UI
         void UpdateCachedReferences();
         void UpdateVisuals();
         void UpdateDrag(Ref<EventSystems::PointerEventData> eventData);
-        bool MayDrag(Ref<EventSystems::PointerEventData> eventData);
     };
 } // namespace KolviEngine::UI
 

@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/RectTransformUtility.h"
+#include "ui/AxisDrag.h"
 #include "ui/ClassTables.h"
 #include "ui/MultipleDisplayUtilities.h"
 #include "ui/SetPropertyUtility.h"
@@ -82,18 +83,6 @@ XK_END_CLASS()
 
     namespace KolviEngine::UI
 {
-    namespace
-    {
-        float At(Vector2 v, int32_t axis)
-        {
-            return axis == 0 ? v.x : v.y;
-        }
-        void SetAt(Vector2& v, int32_t axis, float value)
-        {
-            (axis == 0 ? v.x : v.y) = value;
-        }
-    } // namespace
-
     void Slider::ctor()
     {
         m_MaxValue = 1.0f;
@@ -231,9 +220,9 @@ XK_END_CLASS()
             if (m_FillImage && m_FillImage->get_type() == Image::Type::Filled)
                 m_FillImage->set_fillAmount(n);
             else if (get_reverseValue())
-                SetAt(anchorMin, get_axis(), 1 - n);
+                AxisDrag::SetAlong(anchorMin, get_axis(), 1 - n);
             else
-                SetAt(anchorMax, get_axis(), n);
+                AxisDrag::SetAlong(anchorMax, get_axis(), n);
             m_FillRect->set_anchorMin(anchorMin);
             m_FillRect->set_anchorMax(anchorMax);
         }
@@ -243,8 +232,8 @@ XK_END_CLASS()
             Vector2 anchorMin = Vector2::get_zero();
             Vector2 anchorMax = Vector2::get_one();
             float v = get_reverseValue() ? 1 - n : n;
-            SetAt(anchorMin, get_axis(), v);
-            SetAt(anchorMax, get_axis(), v);
+            AxisDrag::SetAlong(anchorMin, get_axis(), v);
+            AxisDrag::SetAlong(anchorMax, get_axis(), v);
             m_HandleRect->set_anchorMin(anchorMin);
             m_HandleRect->set_anchorMax(anchorMax);
         }
@@ -253,39 +242,28 @@ XK_END_CLASS()
     void Slider::UpdateDrag(Ref<ES::PointerEventData> eventData, Ref<Camera> cam)
     {
         Ref<RectTransform> clickRect = m_HandleContainerRect ? m_HandleContainerRect : m_FillContainerRect;
-        if (!clickRect || At(clickRect->get_rect().get_size(), get_axis()) <= 0)
-            return;
-        Vector2 position = Vector2::get_zero();
-        if (!MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+        if (!clickRect || AxisDrag::Along(clickRect->get_rect().get_size(), get_axis()) <= 0)
             return;
         Vector2 localCursor;
-        if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(clickRect, position, cam, localCursor))
+        if (!AxisDrag::DragPointIn(clickRect, eventData, cam, localCursor))
             return;
         localCursor = localCursor - clickRect->get_rect().get_position();
-        float val =
-            Mathf::Clamp01(At(localCursor - m_Offset, get_axis()) / At(clickRect->get_rect().get_size(), get_axis()));
+        float val = Mathf::Clamp01(AxisDrag::Along(localCursor - m_Offset, get_axis()) /
+                                   AxisDrag::Along(clickRect->get_rect().get_size(), get_axis()));
         set_normalizedValue(get_reverseValue() ? 1.0f - val : val);
-    }
-
-    bool Slider::MayDrag(Ref<ES::PointerEventData> eventData)
-    {
-        return IsActive() && IsInteractable() && eventData->button == ES::PointerEventData::InputButton::Left;
     }
 
     void Slider::OnPointerDown(Ref<ES::PointerEventData> eventData)
     {
-        if (!MayDrag(eventData))
+        if (!AxisDrag::MayDrag(*this, eventData))
             return;
         Selectable::OnPointerDown(eventData);
         m_Offset = Vector2::get_zero();
-        if (m_HandleContainerRect &&
-            RectTransformUtility::RectangleContainsScreenPoint(
-                m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_enterEventCamera()))
+        bool inPlane = false;
+        Vector2 localMousePos;
+        if (m_HandleContainerRect && AxisDrag::PressOnHandle(m_HandleRect, eventData, inPlane, localMousePos))
         {
-            Vector2 localMousePos;
-            if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
-                    m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_pressEventCamera(),
-                    localMousePos))
+            if (inPlane)
                 m_Offset = localMousePos;
         }
         else
@@ -294,72 +272,18 @@ XK_END_CLASS()
 
     void Slider::OnDrag(Ref<ES::PointerEventData> eventData)
     {
-        if (!MayDrag(eventData))
+        if (!AxisDrag::MayDrag(*this, eventData))
             return;
         UpdateDrag(eventData, eventData->get_pressEventCamera());
     }
 
     void Slider::OnMove(Ref<ES::AxisEventData> eventData)
     {
-        if (!IsActive() || !IsInteractable())
-        {
+        int32_t sign = 0;
+        if (!AxisDrag::OwnMove(*this, eventData, get_axis(), get_reverseValue(), sign))
             Selectable::OnMove(eventData);
-            return;
-        }
-        switch (eventData->moveDir)
-        {
-        case ES::MoveDirection::Left:
-            if (get_axis() == 0 && !FindSelectableOnLeft())
-                Set(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize(), true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Right:
-            if (get_axis() == 0 && !FindSelectableOnRight())
-                Set(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize(), true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Up:
-            if (get_axis() == 1 && !FindSelectableOnUp())
-                Set(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize(), true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        case ES::MoveDirection::Down:
-            if (get_axis() == 1 && !FindSelectableOnDown())
-                Set(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize(), true);
-            else
-                Selectable::OnMove(eventData);
-            break;
-        default:
-            break;
-        }
-    }
-
-    Ref<Selectable> Slider::FindSelectableOnLeft()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
-            return nullptr;
-        return Selectable::FindSelectableOnLeft();
-    }
-    Ref<Selectable> Slider::FindSelectableOnRight()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
-            return nullptr;
-        return Selectable::FindSelectableOnRight();
-    }
-    Ref<Selectable> Slider::FindSelectableOnUp()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
-            return nullptr;
-        return Selectable::FindSelectableOnUp();
-    }
-    Ref<Selectable> Slider::FindSelectableOnDown()
-    {
-        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
-            return nullptr;
-        return Selectable::FindSelectableOnDown();
+        else if (sign != 0)
+            Set(get_value() + float(sign) * get_stepSize(), true);
     }
 
     void Slider::OnInitializePotentialDrag(Ref<ES::PointerEventData> eventData)
@@ -369,16 +293,12 @@ XK_END_CLASS()
 
     void Slider::SetDirection(Direction direction, bool includeRectLayouts)
     {
-        int32_t oldAxis = get_axis();
-        bool oldReverse = get_reverseValue();
+        const int32_t oldAxis = get_axis();
+        const bool oldReverse = get_reverseValue();
         set_direction(direction);
-        if (!includeRectLayouts)
-            return;
-        Ref<RectTransform> rect = xk::As<RectTransform>(get_transform());
-        if (get_axis() != oldAxis)
-            RectTransformUtility::FlipLayoutAxes(rect, true, true);
-        if (get_reverseValue() != oldReverse)
-            RectTransformUtility::FlipLayoutOnAxis(rect, get_axis(), true, true);
+        if (includeRectLayouts)
+            AxisDrag::FlipLayoutForDirection(xk::As<RectTransform>(get_transform()), oldAxis, oldReverse, get_axis(),
+                                             get_reverseValue());
     }
 
     void Slider::OnEnable()
@@ -404,12 +324,12 @@ XK_END_CLASS()
             if (m_FillImage && m_FillImage->get_type() == Image::Type::Filled)
                 oldNormalizedValue = m_FillImage->get_fillAmount();
             else
-                oldNormalizedValue = get_reverseValue() ? 1 - At(m_FillRect->get_anchorMin(), get_axis())
-                                                        : At(m_FillRect->get_anchorMax(), get_axis());
+                oldNormalizedValue = get_reverseValue() ? 1 - AxisDrag::Along(m_FillRect->get_anchorMin(), get_axis())
+                                                        : AxisDrag::Along(m_FillRect->get_anchorMax(), get_axis());
         }
         else if (m_HandleContainerRect)
-            oldNormalizedValue = get_reverseValue() ? 1 - At(m_HandleRect->get_anchorMin(), get_axis())
-                                                    : At(m_HandleRect->get_anchorMin(), get_axis());
+            oldNormalizedValue = get_reverseValue() ? 1 - AxisDrag::Along(m_HandleRect->get_anchorMin(), get_axis())
+                                                    : AxisDrag::Along(m_HandleRect->get_anchorMin(), get_axis());
         UpdateVisuals();
         if (oldNormalizedValue != get_normalizedValue())
         {

@@ -5,6 +5,7 @@
 // events step the value along the slider's axis. Main thread.
 
 #include "KolviEngine/Events/KolviEvent.h"
+#include "ui/AxisDrag.h"
 #include "ui/CanvasUpdateRegistry.h"
 #include "ui/Image.h"
 #include "ui/Selectable.h"
@@ -82,10 +83,22 @@ namespace KolviEngine::UI
         void OnDrag(Ref<EventSystems::PointerEventData> eventData) override;
         void OnMove(Ref<EventSystems::AxisEventData> eventData) override;
         void OnInitializePotentialDrag(Ref<EventSystems::PointerEventData> eventData) override;
-        Ref<Selectable> FindSelectableOnLeft() override;
-        Ref<Selectable> FindSelectableOnRight() override;
-        Ref<Selectable> FindSelectableOnUp() override;
-        Ref<Selectable> FindSelectableOnDown() override;
+        Ref<Selectable> FindSelectableOnLeft() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnLeft() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnRight() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnRight() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnUp() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnUp() : nullptr;
+        }
+        Ref<Selectable> FindSelectableOnDown() override
+        {
+            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnDown() : nullptr;
+        }
 
         void OnEnable() override;
         void OnDisable() override;
@@ -105,7 +118,6 @@ namespace KolviEngine::UI
         void UpdateCachedReferences();
         void UpdateVisuals();
         void UpdateDrag(Ref<EventSystems::PointerEventData> eventData, Ref<Camera> cam);
-        bool MayDrag(Ref<EventSystems::PointerEventData> eventData);
     };
 } // namespace KolviEngine::UI
 
