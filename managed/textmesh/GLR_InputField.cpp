@@ -20,7 +20,7 @@
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
-#include "ui/InputFieldKeys.h"
+#include "ui/InputFieldEditor.h"
 #include "ui/Graphic.h"
 #include "ui/LayoutElement.h"
 #include "ui/LayoutGroup.h"
@@ -341,21 +341,7 @@ XK_END_CLASS()
         // empty text still lays out one character) and what assigned texts lose.
         constexpr char16_t kDecimalPoint = u'.';
         constexpr char16_t kApostrophe = u'\'';
-        constexpr char16_t kEmailSpecialCharacters[] = u"!#$%&'*+-/=?^_`{|}~";
         constexpr char16_t kLabelSuffix = u'\u200B';
-        constexpr char16_t kWordSeparators[] = {u' ', u'.', u',', u'\t', u'\r', u'\n'};
-
-        bool IsEmailSpecial(char16_t c)
-        {
-            for (const char16_t* p = kEmailSpecialCharacters; *p != 0; ++p)
-                if (*p == c)
-                    return true;
-            return false;
-        }
-        bool IsSeparator(char16_t c)
-        {
-            return std::find(std::begin(kWordSeparators), std::end(kWordSeparators), c) != std::end(kWordSeparators);
-        }
 
         // Each pattern is compiled once for the process (ECMAScript grammar); a pattern that
         // does not compile is remembered as such, logged once, and rejects every character.
@@ -386,6 +372,10 @@ XK_END_CLASS()
             return p;
         }
     } // namespace
+
+    using Editor = KolviEngine::UI::InputFieldEditor<GLR_InputField>;
+    using KolviEngine::UI::InputFieldCharacters::IsEmailSpecial;
+    using KolviEngine::UI::InputFieldCharacters::IsWordSeparator;
 
     void GLR_InputField::ctor()
     {
@@ -421,11 +411,7 @@ XK_END_CLASS()
 
     int32_t GLR_InputField::CompositionLength()
     {
-        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
-        Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
-        Ref<System::String> s = module && module->get_input() ? module->get_input()->get_compositionString()
-                                                              : KolviEngine::Input::get_compositionString();
-        return s.raw() != nullptr ? s->get_Length() : 0;
+        return KolviEngine::UI::InputFieldCompositionLength();
     }
 
     void GLR_InputField::set_textComponent(Ref<GLR_Text> value)
@@ -562,48 +548,7 @@ XK_END_CLASS()
 
     void GLR_InputField::EnforceContentType()
     {
-        using K = KolviEngine::TouchScreenKeyboardType;
-        using CV = CharacterValidation;
-        auto set = [&](bool single, InputType input, K keyboard, CV validation)
-        {
-            if (single)
-                m_LineType = LineType::SingleLine;
-            m_InputType = input;
-            m_KeyboardType = keyboard;
-            m_CharacterValidation = validation;
-        };
-        switch (m_ContentType)
-        {
-        case ContentType::Standard:
-            set(false, InputType::Standard, K::Default, CV::None);
-            break;
-        case ContentType::Autocorrected:
-            set(false, InputType::AutoCorrect, K::Default, CV::None);
-            break;
-        case ContentType::IntegerNumber:
-            set(true, InputType::Standard, K::NumberPad, CV::Integer);
-            break;
-        case ContentType::DecimalNumber:
-            set(true, InputType::Standard, K::NumbersAndPunctuation, CV::Decimal);
-            break;
-        case ContentType::Alphanumeric:
-            set(true, InputType::Standard, K::ASCIICapable, CV::Alphanumeric);
-            break;
-        case ContentType::Name:
-            set(true, InputType::Standard, K::Default, CV::Name);
-            break;
-        case ContentType::EmailAddress:
-            set(true, InputType::Standard, K::EmailAddress, CV::EmailAddress);
-            break;
-        case ContentType::Password:
-            set(true, InputType::Password, K::Default, CV::None);
-            break;
-        case ContentType::Pin:
-            set(true, InputType::Password, K::NumberPad, CV::Digit);
-            break;
-        case ContentType::Custom:
-            break;
-        }
+        Editor::ApplyContentType(*this);
     }
 
     void GLR_InputField::SetToCustom()
@@ -867,9 +812,7 @@ XK_END_CLASS()
                 m_StringPosition = m_StringSelectPosition = std::clamp(back, 0, TextLength());
                 m_CaretPosition = m_CaretSelectPosition = caret - 1;
                 m_LastKeyWasBackspace = true;
-                UpdateKeyboardAfterEdit();
-                UpdateLabel();
-                SendOnValueChanged();
+                EditDone();
                 return;
             }
             if (at == 0 || (chars != nullptr && caret == 0))
@@ -878,9 +821,7 @@ XK_END_CLASS()
                 if (!m_RichTextEditingAllowed)
                 {
                     m_LastKeyWasBackspace = true;
-                    UpdateKeyboardAfterEdit();
-                    UpdateLabel();
-                    SendOnValueChanged();
+                    EditDone();
                 }
                 return;
             }
@@ -893,9 +834,7 @@ XK_END_CLASS()
             m_CaretPosition = m_CaretSelectPosition = std::max(0, m_CaretPosition - 1);
             m_LastKeyWasBackspace = true;
         }
-        UpdateKeyboardAfterEdit();
-        UpdateLabel();
-        SendOnValueChanged();
+        EditDone();
     }
 
     void GLR_InputField::ForwardSpace()
@@ -931,9 +870,7 @@ XK_END_CLASS()
             text.erase(size_t(at), size_t(units));
             m_Text = S(text);
         }
-        UpdateKeyboardAfterEdit();
-        UpdateLabel();
-        SendOnValueChanged();
+        EditDone();
     }
 
     Ref<System::String> GLR_InputField::GetSelectedString()
@@ -992,7 +929,7 @@ XK_END_CLASS()
         {
             target = 0;
             for (int32_t i = focus - 2; i >= 0; --i)
-                if (IsSeparator(text[size_t(i)]))
+                if (IsWordSeparator(text[size_t(i)]))
                 {
                     target = i + 1;
                     break;
@@ -1029,7 +966,7 @@ XK_END_CLASS()
         {
             if (focus + 1 < length)
                 for (int32_t i = focus + 1; i < length; ++i)
-                    if (IsSeparator(text[size_t(i)]))
+                    if (IsWordSeparator(text[size_t(i)]))
                     {
                         target = i + 1;
                         break;
@@ -1054,121 +991,31 @@ XK_END_CLASS()
 
     GLR_InputField::EditState GLR_InputField::KeyPressed(const KeyPress& key)
     {
-        using KolviEngine::UI::InputFieldKeys::Action;
-        const KolviEngine::UI::InputFieldKeys::Decoded d = KolviEngine::UI::InputFieldKeys::Decode(
-            key.keyCode, key.character, key.modifiers, KolviEngine::SystemInfo::get_operatingSystemFamily() == 1,
-            m_LineType == LineType::SingleLine, m_LineType == LineType::MultiLineNewline, true);
-        auto copy = [&] {
-            KolviEngine::GUIUtility::set_systemCopyBuffer(m_InputType != InputType::Password ? GetSelectedString()
-                                                                                             : u""_s);
-        };
-        switch (d.action)
-        {
-        case Action::Backspace:
-            Backspace();
-            break;
-        case Action::ForwardDelete:
-            ForwardSpace();
-            break;
-        case Action::TextStart:
-            MoveTextStart(d.shift);
-            break;
-        case Action::TextEnd:
-            MoveTextEnd(d.shift);
-            break;
-        case Action::Up:
-            MoveUp(d.shift);
-            break;
-        case Action::Down:
-            MoveDown(d.shift);
-            break;
-        case Action::PageUp:
-            MovePageUp(d.shift);
-            break;
-        case Action::PageDown:
-            MovePageDown(d.shift);
-            break;
-        case Action::SelectAll:
-            SelectAll();
-            break;
-        case Action::Copy:
-            copy();
-            break;
-        case Action::Paste:
-            Append(KolviEngine::GUIUtility::get_systemCopyBuffer());
-            break;
-        case Action::Cut:
-            copy();
-            DeleteSelection();
-            UpdateKeyboardAfterEdit();
-            UpdateLabel();
-            SendOnValueChanged();
-            break;
-        case Action::Left:
-            MoveLeft(d.shift, d.control);
-            break;
-        case Action::Right:
-            MoveRight(d.shift, d.control);
-            break;
-        case Action::Submit:
-            m_ReleaseSelection = true;
-            return EditState::Finish;
-        case Action::Cancel:
-            m_ReleaseSelection = true;
-            m_WasCanceled = true;
-            return EditState::Finish;
-        case Action::Character:
-            if (IsValidChar(d.character))
-                Append(d.character);
-            if (d.character == 0 && CompositionLength() > 0)
-                UpdateLabel();
-            break;
-        default:
-            break;
-        }
-        return EditState::Continue;
+        return Editor::KeyPressed(*this, key);
+    }
+
+    void GLR_InputField::FinishEditFromKeys()
+    {
+        SendOnSubmit();
+        DeactivateInputField();
+        UpdateLabel();
     }
 
     void GLR_InputField::OnUpdateSelected(Ref<ES::BaseEventData> eventData)
     {
-        using KolviEngine::Event;
-        using KolviEngine::EventType;
-        if (!m_AllowInput)
-            return;
-        if (!m_ProcessingEvent)
-            m_ProcessingEvent = xk::New<Event>();
-        bool consumed = false;
-        while (Event::PopEvent(m_ProcessingEvent))
-        {
-            if (m_ProcessingEvent->get_rawType() == EventType::KeyDown)
-            {
-                consumed = true;
-                if (KeyPressed({int32_t(m_ProcessingEvent->get_keyCode()), m_ProcessingEvent->get_character(),
-                                int32_t(m_ProcessingEvent->get_modifiers())}) == EditState::Finish)
-                {
-                    SendOnSubmit();
-                    DeactivateInputField();
-                    UpdateLabel();
-                    break;
-                }
-            }
-            const EventType type = m_ProcessingEvent->get_type();
-            if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
-                U(m_ProcessingEvent->get_commandName()) == u"SelectAll")
-            {
-                SelectAll();
-                consumed = true;
-            }
-        }
-        if (consumed)
-            UpdateLabel();
-        if (eventData)
-            eventData->Use();
+        Editor::ProcessQueuedEvents(*this, eventData);
     }
 
     void GLR_InputField::ProcessEvent(Ref<KolviEngine::Event> e)
     {
-        KeyPressed({int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())});
+        KeyPressed(Editor::KeyOf(e));
+    }
+
+    void GLR_InputField::EditDone()
+    {
+        UpdateKeyboardAfterEdit();
+        UpdateLabel();
+        SendOnValueChanged();
     }
 
     // ---- keyboard, focus ----
@@ -2052,36 +1899,11 @@ XK_END_CLASS()
 
     xk::Iterator GLR_InputField::MouseDragOutsideRect(Ref<ES::PointerEventData> eventData)
     {
-        using namespace KolviEngine;
         while (m_IsDragging && m_DragOutsideViewport && m_TextViewport)
         {
-            Vector2 position;
-            if (!UI::MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+            auto viewport = [this] { return m_TextViewport; };
+            if (!Editor::DragOutsideStep(*this, eventData, viewport, m_DragWait))
                 break;
-            Vector2 local;
-            RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextViewport, position,
-                                                                     eventData->get_pressEventCamera(), local);
-            const Rect rect = m_TextViewport->get_rect();
-            if (get_multiLine())
-            {
-                if (local.y > rect.get_yMax())
-                    MoveUp(true, true);
-                else if (local.y < rect.get_yMin())
-                    MoveDown(true, true);
-            }
-            else
-            {
-                if (local.x < rect.get_xMin())
-                    MoveLeft(true, false);
-                else if (local.x > rect.get_xMax())
-                    MoveRight(true, false);
-            }
-            UpdateLabel();
-            const float delay = get_multiLine() ? 0.1f : 0.05f;
-            if (!m_DragWait)
-                m_DragWait = xk::New<WaitForSecondsRealtime>(delay);
-            else
-                m_DragWait->set_waitTime(delay);
             co_yield m_DragWait;
         }
         m_DragCoroutine = nullptr;

@@ -40,6 +40,14 @@ namespace Zavazozizu
         virtual char16_t Validate(Ref<System::String>& text, int32_t& pos, char16_t ch) = 0;
     };
 
+    class GLR_InputField;
+} // namespace Zavazozizu
+namespace KolviEngine::UI
+{
+    template <class Field> struct InputFieldEditor;
+}
+namespace Zavazozizu
+{
     class GLR_InputField : public KolviEngine::UI::Selectable,
                            public KolviEngine::EventSystems::IUpdateSelectedHandler,
                            public KolviEngine::EventSystems::IBeginDragHandler,
@@ -52,6 +60,8 @@ namespace Zavazozizu
                            public KolviEngine::UI::ILayoutElement
     {
         XK_CLASS(GLR_InputField, KolviEngine::UI::Selectable)
+        friend struct KolviEngine::UI::InputFieldEditor<GLR_InputField>;
+
       public:
         enum class ContentType : int32_t
         {
@@ -131,6 +141,13 @@ namespace Zavazozizu
             char16_t character = 0;
             int32_t modifiers = 0;
         };
+        // Where this field differs from the UI library's in the shared editing core: a paste
+        // leaves the label to the event loop, a name asks for the default keyboard, a PIN
+        // takes digits only.
+        static constexpr bool kLabelAfterPaste = false;
+        static constexpr KolviEngine::TouchScreenKeyboardType kNameKeyboard =
+            KolviEngine::TouchScreenKeyboardType::Default;
+        static constexpr CharacterValidation kPinValidation = CharacterValidation::Digit;
         Ref<KolviEngine::RectTransform> m_TextViewport;
         Ref<GLR_Text> m_TextComponent;
         Ref<KolviEngine::UI::Graphic> m_Placeholder;
@@ -358,6 +375,10 @@ namespace Zavazozizu
         char16_t ValidateRegex(char16_t ch);
         void Insert(char16_t c);
         void DeleteSelection();
+        // The refresh after an edit: the keyboard's text, the label, the change event.
+        void EditDone();
+        // After a key ended the edit: submit, leave the field, lay the label out.
+        void FinishEditFromKeys();
         void Backspace();
         void ForwardSpace();
         Ref<System::String> GetSelectedString();

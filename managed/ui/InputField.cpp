@@ -15,7 +15,7 @@
 #include "KolviEngine/Time.h"
 #include "ui/ClassTables.h"
 #include "ui/EventSystems/BaseInput.h"
-#include "ui/InputFieldKeys.h"
+#include "ui/InputFieldEditor.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/LayoutElement.h"
@@ -260,21 +260,6 @@ XK_END_CLASS()
             return s.raw() != nullptr ? s->get_Length() : 0;
         }
 
-        // What the word jumps stop at.
-        constexpr char16_t kSeparators[] = {u' ', u'.', u',', u'\t', u'\r', u'\n'};
-        bool IsSeparator(char16_t c)
-        {
-            return std::find(std::begin(kSeparators), std::end(kSeparators), c) != std::end(kSeparators);
-        }
-        // Special characters an e-mail address may hold besides letters, digits, '@' and '.'.
-        constexpr char16_t kEmailSpecialCharacters[] = u"!#$%&'*+-/=?^_`{|}~";
-        bool IsEmailSpecial(char16_t c)
-        {
-            for (const char16_t* p = kEmailSpecialCharacters; *p != 0; ++p)
-                if (*p == c)
-                    return true;
-            return false;
-        }
         // Removed from every assigned text (a null character would end the text for the
         // native text generator); a single-line field also takes no line breaks.
         Str Clean(Str s, bool singleLine)
@@ -295,6 +280,10 @@ XK_END_CLASS()
             return p == 8 || p == 11 || p == 31;
         }
     } // namespace
+
+    using Editor = InputFieldEditor<InputField>;
+    using InputFieldCharacters::IsEmailSpecial;
+    using InputFieldCharacters::IsWordSeparator;
 
     void InputField::ctor()
     {
@@ -447,7 +436,7 @@ XK_END_CLASS()
     }
     int32_t InputField::CompositionLength()
     {
-        return Len(get_compositionString());
+        return InputFieldCompositionLength();
     }
 
     void InputField::set_caretPositionInternal(int32_t value)
@@ -574,7 +563,7 @@ XK_END_CLASS()
             return 0;
         }
         case CharacterValidation::Alphanumeric:
-            if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
+            if (InputFieldCharacters::IsAsciiLetterOrDigit(ch))
                 return ch;
             return 0;
         case CharacterValidation::Name:
@@ -610,7 +599,7 @@ XK_END_CLASS()
         }
         case CharacterValidation::EmailAddress:
         {
-            if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
+            if (InputFieldCharacters::IsAsciiLetterOrDigit(ch))
                 return ch;
             if (ch == u'@' && text.find(u'@') == Str::npos)
                 return ch;
@@ -660,7 +649,7 @@ XK_END_CLASS()
     {
         if (m_ReadOnly)
             return;
-        Delete();
+        DeleteSelection();
         if (m_CharacterLimit > 0 && Len(m_Text) >= m_CharacterLimit)
             return;
         Str text = U(m_Text);
@@ -694,48 +683,7 @@ XK_END_CLASS()
 
     void InputField::EnforceContentType()
     {
-        using K = TouchScreenKeyboardType;
-        auto set = [&](LineType* line, InputType input, K keyboard, CharacterValidation validation)
-        {
-            if (line != nullptr)
-                m_LineType = *line;
-            m_InputType = input;
-            m_KeyboardType = keyboard;
-            m_CharacterValidation = validation;
-        };
-        LineType single = LineType::SingleLine;
-        switch (m_ContentType)
-        {
-        case ContentType::Standard:
-            set(nullptr, InputType::Standard, K::Default, CharacterValidation::None);
-            break;
-        case ContentType::Autocorrected:
-            set(nullptr, InputType::AutoCorrect, K::Default, CharacterValidation::None);
-            break;
-        case ContentType::IntegerNumber:
-            set(&single, InputType::Standard, K::NumberPad, CharacterValidation::Integer);
-            break;
-        case ContentType::DecimalNumber:
-            set(&single, InputType::Standard, K::NumbersAndPunctuation, CharacterValidation::Decimal);
-            break;
-        case ContentType::Alphanumeric:
-            set(&single, InputType::Standard, K::ASCIICapable, CharacterValidation::Alphanumeric);
-            break;
-        case ContentType::Name:
-            set(&single, InputType::Standard, K::NamePhonePad, CharacterValidation::Name);
-            break;
-        case ContentType::EmailAddress:
-            set(&single, InputType::Standard, K::EmailAddress, CharacterValidation::EmailAddress);
-            break;
-        case ContentType::Password:
-            set(&single, InputType::Password, K::Default, CharacterValidation::None);
-            break;
-        case ContentType::Pin:
-            set(&single, InputType::Password, K::NumberPad, CharacterValidation::Integer);
-            break;
-        case ContentType::Custom:
-            break;
-        }
+        Editor::ApplyContentType(*this);
         EnforceTextHOverflow();
     }
 
@@ -986,106 +934,24 @@ XK_END_CLASS()
 
     void InputField::OnUpdateSelected(Ref<ES::BaseEventData> eventData)
     {
-        if (!get_isFocused())
-            return;
-        if (!m_ProcessingEvent)
-            m_ProcessingEvent = xk::New<Event>();
-        bool consumed = false;
-        while (Event::PopEvent(m_ProcessingEvent))
-        {
-            if (m_ProcessingEvent->get_rawType() == EventType::KeyDown)
-            {
-                consumed = true;
-                if (KeyPressed({int32_t(m_ProcessingEvent->get_keyCode()), m_ProcessingEvent->get_character(),
-                                int32_t(m_ProcessingEvent->get_modifiers())}) == EditState::Finish)
-                {
-                    DeactivateInputField();
-                    break;
-                }
-            }
-            const EventType type = m_ProcessingEvent->get_type();
-            if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
-                U(m_ProcessingEvent->get_commandName()) == u"SelectAll")
-            {
-                SelectAll();
-                consumed = true;
-            }
-        }
-        if (consumed)
-            UpdateLabel();
-        if (eventData)
-            eventData->Use();
+        Editor::ProcessQueuedEvents(*this, eventData);
     }
 
     void InputField::ProcessEvent(Ref<Event> e)
     {
-        KeyPressed({int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())});
+        KeyPressed(Editor::KeyOf(e));
     }
 
     InputField::EditState InputField::KeyPressed(const KeyPress& key)
     {
-        using InputFieldKeys::Action;
-        const InputFieldKeys::Decoded d = InputFieldKeys::Decode(
-            key.keyCode, key.character, key.modifiers, SystemInfo::get_operatingSystemFamily() == 1,
-            m_LineType == LineType::SingleLine, m_LineType == LineType::MultiLineNewline, false);
-        switch (d.action)
-        {
-        case Action::Backspace:
-            Backspace();
-            break;
-        case Action::ForwardDelete:
-            ForwardSpace();
-            break;
-        case Action::TextStart:
-            MoveTextStart(d.shift);
-            break;
-        case Action::TextEnd:
-            MoveTextEnd(d.shift);
-            break;
-        case Action::SelectAll:
-            SelectAll();
-            break;
-        case Action::Copy:
-            set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-            break;
-        case Action::Paste:
-            Append(get_clipboard());
-            UpdateLabel();
-            break;
-        case Action::Cut:
-            set_clipboard(m_InputType != InputType::Password ? GetSelectedString() : u""_s);
-            Delete();
-            UpdateTouchKeyboardFromEditChanges();
-            SendOnValueChanged();
-            UpdateLabel();
-            break;
-        case Action::Left:
-            MoveLeft(d.shift, d.control);
-            break;
-        case Action::Right:
-            MoveRight(d.shift, d.control);
-            break;
-        case Action::Up:
-            MoveUp(d.shift, true);
-            break;
-        case Action::Down:
-            MoveDown(d.shift, true);
-            break;
-        case Action::Submit:
-            return EditState::Finish;
-        case Action::Cancel:
-            m_WasCanceled = true;
-            return EditState::Finish;
-        case Action::Character:
-            if (IsValidChar(d.character))
-                Append(d.character);
-            if (d.character == 0 && CompositionLength() > 0)
-                UpdateLabel();
-            break;
-        default:
-            break;
-        }
-        return EditState::Continue;
+        return Editor::KeyPressed(*this, key);
+    }
+
+    void InputField::EditDone()
+    {
+        UpdateTouchKeyboardFromEditChanges();
+        SendOnValueChanged();
+        UpdateLabel();
     }
 
     bool InputField::IsValidChar(char16_t c)
@@ -1102,7 +968,7 @@ XK_END_CLASS()
         if (m_ReadOnly)
             return;
         if (get_hasSelection())
-            Delete();
+            DeleteSelection();
         else
         {
             const int32_t caret = get_caretPositionInternal();
@@ -1114,9 +980,7 @@ XK_END_CLASS()
             set_caretSelectPositionInternal(caret - 1);
             set_caretPositionInternal(caret - 1);
         }
-        UpdateTouchKeyboardFromEditChanges();
-        SendOnValueChanged();
-        UpdateLabel();
+        EditDone();
     }
 
     void InputField::ForwardSpace()
@@ -1124,7 +988,7 @@ XK_END_CLASS()
         if (m_ReadOnly)
             return;
         if (get_hasSelection())
-            Delete();
+            DeleteSelection();
         else
         {
             const int32_t caret = get_caretPositionInternal();
@@ -1134,12 +998,10 @@ XK_END_CLASS()
             text.erase(size_t(caret), 1);
             m_Text = S(text);
         }
-        UpdateTouchKeyboardFromEditChanges();
-        SendOnValueChanged();
-        UpdateLabel();
+        EditDone();
     }
 
-    void InputField::Delete()
+    void InputField::DeleteSelection()
     {
         if (m_ReadOnly || !get_hasSelection())
             return;
@@ -1266,7 +1128,7 @@ XK_END_CLASS()
         if (from >= length)
             return length;
         for (int32_t i = std::max(from, 0); i < length; ++i)
-            if (IsSeparator(text[size_t(i)]))
+            if (IsWordSeparator(text[size_t(i)]))
                 return i + 1;
         return length;
     }
@@ -1278,7 +1140,7 @@ XK_END_CLASS()
         if (from < 0)
             return 0;
         for (int32_t i = std::min(from, int32_t(text.size()) - 1); i >= 0; --i)
-            if (IsSeparator(text[size_t(i)]))
+            if (IsWordSeparator(text[size_t(i)]))
                 return i + 1;
         return 0;
     }
@@ -1615,40 +1477,13 @@ XK_END_CLASS()
     {
         while (m_UpdateDrag && m_DragPositionOutOfBounds)
         {
-            Vector2 position;
-            if (!MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+            auto textRect = [this] { return m_TextComponent->get_rectTransform(); };
+            if (!Editor::DragOutsideStep(*this, eventData, textRect, m_WaitForSecondsRealtime))
                 break;
-            Vector2 local;
-            Ref<RectTransform> rt = m_TextComponent->get_rectTransform();
-            RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, position, eventData->get_pressEventCamera(),
-                                                                     local);
-            const Rect rect = rt->get_rect();
-            if (get_multiLine())
-            {
-                if (local.y > rect.get_yMax())
-                    MoveUp(true, true);
-                else if (local.y < rect.get_yMin())
-                    MoveDown(true, true);
-            }
-            else
-            {
-                if (local.x < rect.get_xMin())
-                    MoveLeft(true, false);
-                else if (local.x > rect.get_xMax())
-                    MoveRight(true, false);
-            }
-            UpdateLabel();
-            const float delay = get_multiLine() ? 0.1f : 0.05f;
-            if (!m_WaitForSecondsRealtime)
-                m_WaitForSecondsRealtime = xk::New<WaitForSecondsRealtime>(delay);
-            else
-                m_WaitForSecondsRealtime->set_waitTime(delay);
             co_yield m_WaitForSecondsRealtime;
         }
         m_DragCoroutine = nullptr;
     }
-
-    // ---- caret ----
 
     void InputField::SetCaretVisible()
     {

@@ -32,6 +32,8 @@ namespace KolviEngine::EventSystems
 
 namespace KolviEngine::UI
 {
+    template <class Field> struct InputFieldEditor;
+
     class InputField : public Selectable,
                        public EventSystems::IUpdateSelectedHandler,
                        public EventSystems::IBeginDragHandler,
@@ -43,6 +45,8 @@ namespace KolviEngine::UI
                        public ILayoutElement
     {
         XK_CLASS(InputField, Selectable)
+        friend struct InputFieldEditor<InputField>;
+
       public:
         enum class ContentType : int32_t
         {
@@ -106,6 +110,12 @@ namespace KolviEngine::UI
         };
 
         static constexpr int32_t kMaxTextLength = 16382;
+        // Where this field differs from the text package's in the shared editing core: a
+        // paste lays the label out at once, a name asks for the name keyboard, a PIN is an
+        // integer.
+        static constexpr bool kLabelAfterPaste = true;
+        static constexpr TouchScreenKeyboardType kNameKeyboard = TouchScreenKeyboardType::NamePhonePad;
+        static constexpr CharacterValidation kPinValidation = CharacterValidation::Integer;
 
         Ref<TouchScreenKeyboard> m_Keyboard;
         Ref<Text> m_TextComponent;
@@ -298,12 +308,15 @@ namespace KolviEngine::UI
         void Insert(char16_t c);
         void Backspace();
         void ForwardSpace();
-        void Delete();
+        void DeleteSelection();
+        // The refresh after an edit: the keyboard's text, the change event, the label.
+        void EditDone();
         Ref<System::String> GetSelectedString();
         void MoveLeft(bool shift, bool ctrl);
         void MoveRight(bool shift, bool ctrl);
-        void MoveUp(bool shift, bool goToFirstChar);
-        void MoveDown(bool shift, bool goToLastChar);
+        void MoveUp(bool shift, bool goToFirstChar = true);
+        void MoveDown(bool shift, bool goToLastChar = true);
+        void FinishEditFromKeys() { DeactivateInputField(); }
         void MoveFocus(int32_t target, bool shift);
         int32_t FindNextWordBegin();
         int32_t FindPrevWordBegin();

@@ -1,0 +1,291 @@
+#pragma once
+// The editing core of the two input fields (the UI library's InputField and the text
+// package's GLR_InputField): what a decoded key does, the loop over a frame's key events,
+// the clipboard, the composition string's length, the content-type presets, the step of a
+// drag held outside the text, and the character classes the validators and word moves use.
+// Each field keeps what differs between them: how a position maps to its text (the field's
+// own positions, or laid-out characters), what an edit refreshes and in which order, and
+// what the end of an edit does. Main thread; included by the fields' .cpp files only.
+//
+// `InputFieldEditor<Field>` is a friend of each field and reads these of it:
+//   Backspace(), ForwardSpace(), DeleteSelection(), EditDone() (the refresh after an edit),
+//   MoveTextStart/MoveTextEnd(shift), MoveLeft/MoveRight(shift, byWord),
+//   MoveUp/MoveDown(shift, toLineEnd), SelectAll(), GetSelectedString(), Append(string),
+//   Append(char), IsValidChar(c), CompositionLength(), UpdateLabel(), KeyPressed(key),
+//   FinishEditFromKeys() (after a key ended the edit), get_multiLine(), the fields
+//   m_InputType, m_WasCanceled, m_AllowInput, m_ProcessingEvent, m_ContentType, m_LineType,
+//   m_KeyboardType, m_CharacterValidation, and the constants kLabelAfterPaste,
+//   kNameKeyboard and kPinValidation. A field with page moves has MovePageUp/MovePageDown
+//   (and takes page keys); one that releases its selection on submit has m_ReleaseSelection.
+
+#include "KolviEngine/Event.h"
+#include "KolviEngine/GUIUtility.h"
+#include "KolviEngine/Rect.h"
+#include "KolviEngine/RectTransformUtility.h"
+#include "KolviEngine/SystemInfo.h"
+#include "KolviEngine/TouchScreenKeyboard.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "ui/EventSystems/EventData.h"
+#include "ui/InputFieldKeys.h"
+#include "ui/MultipleDisplayUtilities.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace KolviEngine::UI
+{
+    namespace InputFieldCharacters
+    {
+        // What the word jumps stop at.
+        inline constexpr char16_t kWordSeparators[] = {u' ', u'.', u',', u'\t', u'\r', u'\n'};
+        inline bool IsWordSeparator(char16_t c)
+        {
+            return std::find(std::begin(kWordSeparators), std::end(kWordSeparators), c) != std::end(kWordSeparators);
+        }
+        // Special characters an e-mail address may hold besides letters, digits, '@' and '.'.
+        inline constexpr char16_t kEmailSpecialCharacters[] = u"!#$%&'*+-/=?^_`{|}~";
+        inline bool IsEmailSpecial(char16_t c)
+        {
+            for (const char16_t* p = kEmailSpecialCharacters; *p != 0; ++p)
+                if (*p == c)
+                    return true;
+            return false;
+        }
+        inline bool IsAsciiLetterOrDigit(char16_t c)
+        {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        }
+    } // namespace InputFieldCharacters
+
+    // The composition string the current input module's input reports (the engine's input
+    // without a module); its length, 0 when there is none.
+    int32_t InputFieldCompositionLength();
+
+    // Whether a command event's name is the select-all command.
+    bool IsSelectAllCommand(Ref<System::String> commandName);
+
+    template <class Field> struct InputFieldEditor
+    {
+        using EditState = typename Field::EditState;
+        using KeyPress = typename Field::KeyPress;
+
+        static constexpr bool kPageKeys = requires(Field & f) { f.MovePageUp(true); };
+
+        static KeyPress KeyOf(Ref<Event> e)
+        {
+            return {int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())};
+        }
+
+        // The clipboard takes the selection; a password field gives it nothing.
+        static void CopySelection(Field& f)
+        {
+            using namespace xk::literals;
+            GUIUtility::set_systemCopyBuffer(f.m_InputType != Field::InputType::Password ? f.GetSelectedString()
+                                                                                         : u""_s);
+        }
+
+        static EditState EndEdit(Field& f, bool canceled)
+        {
+            if constexpr (requires { f.m_ReleaseSelection; })
+                f.m_ReleaseSelection = true;
+            if (canceled)
+                f.m_WasCanceled = true;
+            return EditState::Finish;
+        }
+
+        static EditState KeyPressed(Field& f, const KeyPress& key)
+        {
+            using InputFieldKeys::Action;
+            using LineType = typename Field::LineType;
+            const InputFieldKeys::Decoded d = InputFieldKeys::Decode(
+                key.keyCode, key.character, key.modifiers, SystemInfo::get_operatingSystemFamily() == 1,
+                f.m_LineType == LineType::SingleLine, f.m_LineType == LineType::MultiLineNewline, kPageKeys);
+            switch (d.action)
+            {
+            case Action::Backspace:
+                f.Backspace();
+                break;
+            case Action::ForwardDelete:
+                f.ForwardSpace();
+                break;
+            case Action::TextStart:
+                f.MoveTextStart(d.shift);
+                break;
+            case Action::TextEnd:
+                f.MoveTextEnd(d.shift);
+                break;
+            case Action::Up:
+                f.MoveUp(d.shift, true);
+                break;
+            case Action::Down:
+                f.MoveDown(d.shift, true);
+                break;
+            case Action::PageUp:
+                if constexpr (kPageKeys)
+                    f.MovePageUp(d.shift);
+                break;
+            case Action::PageDown:
+                if constexpr (kPageKeys)
+                    f.MovePageDown(d.shift);
+                break;
+            case Action::SelectAll:
+                f.SelectAll();
+                break;
+            case Action::Copy:
+                CopySelection(f);
+                break;
+            case Action::Paste:
+                f.Append(GUIUtility::get_systemCopyBuffer());
+                if constexpr (Field::kLabelAfterPaste)
+                    f.UpdateLabel();
+                break;
+            case Action::Cut:
+                CopySelection(f);
+                f.DeleteSelection();
+                f.EditDone();
+                break;
+            case Action::Left:
+                f.MoveLeft(d.shift, d.control);
+                break;
+            case Action::Right:
+                f.MoveRight(d.shift, d.control);
+                break;
+            case Action::Submit:
+                return EndEdit(f, false);
+            case Action::Cancel:
+                return EndEdit(f, true);
+            case Action::Character:
+                if (f.IsValidChar(d.character))
+                    f.Append(d.character);
+                if (d.character == 0 && f.CompositionLength() > 0)
+                    f.UpdateLabel();
+                break;
+            default:
+                break;
+            }
+            return EditState::Continue;
+        }
+
+        // Reads the frame's queued events while the field edits: key presses, and the
+        // select-all command; the label follows once for all of them.
+        static void ProcessQueuedEvents(Field& f, Ref<EventSystems::BaseEventData> eventData)
+        {
+            if (!f.m_AllowInput)
+                return;
+            if (!f.m_ProcessingEvent)
+                f.m_ProcessingEvent = xk::New<Event>();
+            bool consumed = false;
+            while (Event::PopEvent(f.m_ProcessingEvent))
+            {
+                if (f.m_ProcessingEvent->get_rawType() == EventType::KeyDown)
+                {
+                    consumed = true;
+                    if (f.KeyPressed(KeyOf(f.m_ProcessingEvent)) == EditState::Finish)
+                    {
+                        f.FinishEditFromKeys();
+                        break;
+                    }
+                }
+                const EventType type = f.m_ProcessingEvent->get_type();
+                if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
+                    IsSelectAllCommand(f.m_ProcessingEvent->get_commandName()))
+                {
+                    f.SelectAll();
+                    consumed = true;
+                }
+            }
+            if (consumed)
+                f.UpdateLabel();
+            if (eventData)
+                eventData->Use();
+        }
+
+        // What each content type sets: single line or not, input type, keyboard, validation.
+        static void ApplyContentType(Field& f)
+        {
+            using C = typename Field::ContentType;
+            using I = typename Field::InputType;
+            using V = typename Field::CharacterValidation;
+            using K = TouchScreenKeyboardType;
+            auto set = [&](bool singleLine, I input, K keyboard, V validation)
+            {
+                if (singleLine)
+                    f.m_LineType = Field::LineType::SingleLine;
+                f.m_InputType = input;
+                f.m_KeyboardType = keyboard;
+                f.m_CharacterValidation = validation;
+            };
+            switch (f.m_ContentType)
+            {
+            case C::Standard:
+                set(false, I::Standard, K::Default, V::None);
+                break;
+            case C::Autocorrected:
+                set(false, I::AutoCorrect, K::Default, V::None);
+                break;
+            case C::IntegerNumber:
+                set(true, I::Standard, K::NumberPad, V::Integer);
+                break;
+            case C::DecimalNumber:
+                set(true, I::Standard, K::NumbersAndPunctuation, V::Decimal);
+                break;
+            case C::Alphanumeric:
+                set(true, I::Standard, K::ASCIICapable, V::Alphanumeric);
+                break;
+            case C::Name:
+                set(true, I::Standard, Field::kNameKeyboard, V::Name);
+                break;
+            case C::EmailAddress:
+                set(true, I::Standard, K::EmailAddress, V::EmailAddress);
+                break;
+            case C::Password:
+                set(true, I::Password, K::Default, V::None);
+                break;
+            case C::Pin:
+                set(true, I::Password, K::NumberPad, Field::kPinValidation);
+                break;
+            case C::Custom:
+                break;
+            }
+        }
+
+        // One step of a drag held outside the text's rectangle (`rectOf()`): the selection's focus
+        // moves a line (multi-line) or a character toward the pointer, and `wait` is set to
+        // the pause before the next step. False when the pointer is on another display.
+        template <class RectOf>
+        static bool DragOutsideStep(Field& f, Ref<EventSystems::PointerEventData> eventData, RectOf rectOf,
+                                    Ref<WaitForSecondsRealtime>& wait)
+        {
+            Vector2 position;
+            if (!MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+                return false;
+            Ref<RectTransform> rt = rectOf();
+            Vector2 local;
+            RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, position, eventData->get_pressEventCamera(),
+                                                                     local);
+            const Rect rect = rt->get_rect();
+            if (f.get_multiLine())
+            {
+                if (local.y > rect.get_yMax())
+                    f.MoveUp(true, true);
+                else if (local.y < rect.get_yMin())
+                    f.MoveDown(true, true);
+            }
+            else
+            {
+                if (local.x < rect.get_xMin())
+                    f.MoveLeft(true, false);
+                else if (local.x > rect.get_xMax())
+                    f.MoveRight(true, false);
+            }
+            f.UpdateLabel();
+            const float delay = f.get_multiLine() ? 0.1f : 0.05f;
+            if (!wait)
+                wait = xk::New<WaitForSecondsRealtime>(delay);
+            else
+                wait->set_waitTime(delay);
+            return true;
+        }
+    };
+} // namespace KolviEngine::UI
