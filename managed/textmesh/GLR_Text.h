@@ -26,6 +26,7 @@
 #include "ui/LayoutInterfaces.h"
 #include "ui/MaskableGraphic.h"
 
+
 namespace Zavazozizu
 {
     struct GLR_LayoutState;
@@ -494,6 +495,28 @@ namespace Zavazozizu
         // the auto-size size down from there unless `skipAutoSize`.
         KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height, float measureSize = -1,
                                            bool skipAutoSize = true);
+        // The stages of BuildTextMesh, over the state they share (GLR_TextLayout.cpp).
+        struct MeshBuild;
+        struct LayoutPass;
+        // One layout at `size`: fills the records and the lines (baselines included) and
+        // tells in the build's result whether the text ran over the width or the height.
+        void LayOutPass(MeshBuild& b, float size, float charWidthAdjustment);
+        // The walk over the parsed buffer: markup, glyphs, pen and line breaks. True when the
+        // pass gave up at a word too wide while auto-size may still try a smaller size.
+        bool LayOutCharacters(MeshBuild& b, LayoutPass& lp);
+        // An inline sprite in its place (nothing for an empty entry of its sheet).
+        void PlaceSprite(MeshBuild& b, LayoutPass& lp, int32_t index, int32_t spriteMaterial);
+        // The material the glyph draws with (a fallback font's own), its padding and count.
+        void AssignGlyphMaterial(MeshBuild& b, LayoutPass& lp, const Ref<GLR_FontAsset>& from);
+        // The glyph's colour and corner colours (vertex gradient, gradient tag).
+        void ColorGlyph(MeshBuild& b, LayoutPass& lp);
+        // Anchors the block in the rectangle (the page shown, the vertical alignment) and
+        // sizes the text info for the records.
+        void AnchorBlock(MeshBuild& b);
+        // Aligns and justifies each line and emits its characters' records, quads and words.
+        void EmitLines(MeshBuild& b);
+        // Underlines, strikethroughs and highlights, after the characters in mesh 0.
+        void EmitDecorations(MeshBuild& b);
         // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
         // applies it to `state` and answers true with `endIndex` at the closing '>'.
         bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);

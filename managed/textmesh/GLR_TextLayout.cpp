@@ -69,6 +69,11 @@ namespace Zavazozizu
             return std::trunc(x * 511) * 4096 + std::trunc(y * 511);
         }
 
+    } // namespace
+
+    // The records one layout keeps while its stages run (BuildTextMesh and the stages it calls).
+    namespace TextLayoutRecords
+    {
         // One laid-out element of the first walk, relative to its line's baseline.
         struct Placed
         {
@@ -139,6 +144,27 @@ namespace Zavazozizu
             int32_t characterCount = -1;
             GLR_LayoutState state;
         };
+    } // namespace TextLayoutRecords
+    using namespace TextLayoutRecords;
+
+    namespace
+    {
+        // Makes `p` the ellipsis character of `font`, in its place and at its scale.
+        void SetToEllipsis(Placed& p, const Ref<GLR_Character>& ellipsis, const Ref<GLR_FontAsset>& font, float pad)
+        {
+            const GlyphMetrics em = ellipsis->get_glyph()->get_metrics();
+            p.code = kEllipsis;
+            p.character = ellipsis;
+            p.fontAsset = font;
+            p.sprite = false;
+            p.materialIndex = 0;
+            p.left = p.origin + (em.get_horizontalBearingX() - pad) * p.scale;
+            p.right = p.origin + (em.get_horizontalBearingX() + em.get_width() + pad) * p.scale;
+            p.top = (em.get_horizontalBearingY() + pad) * p.scale;
+            p.bottom = (em.get_horizontalBearingY() - em.get_height() - pad) * p.scale;
+            p.advance = p.origin + em.get_horizontalAdvance() * p.scale;
+            p.visible = true;
+        }
         // The second texture coordinate across the line or the whole text, as the component's
         // modes ask (the packed fraction; the distance-field scale stays).
         void MapSecondUVs(GLR_Text& t, GLR_TextInfo& info, const std::vector<Placed>& placed)
@@ -249,6 +275,72 @@ namespace Zavazozizu
         }
     } // namespace
 
+    // What the stages of one layout share: the request and its limits, the records, the
+    // auto-size state, and what the anchoring hands to the records' emission.
+    struct GLR_Text::MeshBuild
+    {
+        bool buildMesh = false;
+        float width = 0;
+        bool unlimitedWidth = false;
+        float W = 0, H = 0;
+        const FaceInfo* face = nullptr;
+        float pointSize = 1;
+        Ref<GLR_Settings> settings;
+        VertexGradient gradient;
+        bool searchSize = false;
+        std::vector<Placed> placed;
+        std::vector<Line> lines;
+        // Linked mode: the first character that did not fit (-1: everything fitted).
+        int32_t linkedFrom = -1;
+        // Auto-size's line-spacing reduction (0 or negative, down to lineSpacingReductionLimit).
+        float lineAdjust = 0;
+        PassResult result;
+        // Set by AnchorBlock.
+        float innerLeft = 0, innerRight = 0;
+        int32_t pageCount = 1, shownPage = 0;
+        float topAscender = 0, bottomDescender = 0, originY = 0;
+        int32_t count = 0;
+        Ref<KolviEngine::Transform> transform;
+        float pixelScale = 1;
+        bool snap = false;
+        int32_t wordLimit = 0;
+        // Set by EmitLines.
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        float widest = 0, sourceLineWidth = 0;
+        int32_t visibleCount = 0, wordCount = 0;
+        bool wordOpen = false;
+        int32_t wordFirst = 0;
+    };
+
+    // One pass's walk: the markup state, the last break opportunity and the element being
+    // placed.
+    struct GLR_Text::LayoutPass
+    {
+        std::vector<Line>* lines = nullptr;
+        float size = 0, charWidthAdjustment = 0;
+        float s0 = 0, gap = 0;
+        GLR_LayoutState st;
+        WrapPoint wrap;
+        bool firstWordOfLine = true;
+        Placed element;
+
+        // Ends the line at `lastIndex` and opens the next.
+        void CloseLine(int32_t lastIndex, bool lineFeed)
+        {
+            Line& l = lines->back();
+            l.last = lastIndex;
+            l.endsWithLineFeed = lineFeed;
+            l.lineHeight = st.tagLineHeight;
+            Line next;
+            next.first = lastIndex + 1;
+            next.alignment = st.lineAlignment;
+            lines->push_back(next);
+            firstWordOfLine = true;
+            wrap = WrapPoint();
+            st.penX = st.markupIndent + (lineFeed ? st.markupLineIndent : 0);
+        }
+    };
+
     void GLR_Text::AppendCharacterQuad(int32_t index, const GLR_QuadLook& look)
     {
         AppendQuad(index, look, m_isVolumetricText);
@@ -339,625 +431,31 @@ namespace Zavazozizu
         const float pointSize = face.pointSize > 0 ? float(face.pointSize) : 1;
         Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
 
-        std::vector<Placed> placed;
-        std::vector<Line> lines;
+        MeshBuild b;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
         float usedSize = m_fontSize;
 
-        // Linked mode: the first character that did not fit (-1: everything fitted).
-        int32_t linkedFrom = -1;
-        // One layout at `size`; fills `placed` and `lines` (baselines included).
+        const int32_t& linkedFrom = b.linkedFrom;
         // The vertex gradient's corners: the preset's when one is set.
         const VertexGradient gradient =
             m_gradientPreset ? VertexGradient{m_gradientPreset->topLeft, m_gradientPreset->topRight,
                                               m_gradientPreset->bottomLeft, m_gradientPreset->bottomRight}
                              : m_vertexGradient;
-        // Auto-size's line-spacing reduction (0 or negative, down to lineSpacingReductionLimit).
-        float lineAdjust = 0;
+        float& lineAdjust = b.lineAdjust;
         // The auto-size search runs for the mesh and for a measurement that asks for it; a
         // pass without it lays everything out at its size.
         const bool searchSize = m_enableAutoSizing && (buildMesh || !skipAutoSize);
-        auto pass = [&](float size, float charWidthAdjustment) -> PassResult
-        {
-            PassResult result;
-            linkedFrom = -1;
-            placed.clear();
-            lines.clear();
-            const float s0 = size / pointSize * face.scale * PointScale();
-            GLR_LayoutState st;
-            st.baseFontSize = size;
-            st.innerWidth = unlimitedWidth ? 0 : width;
-            st.componentStyle = m_fontStyle;
-            st.overflowMode = int32_t(m_overflowMode);
-            st.measuring = !buildMesh;
-            st.elementFontAsset = m_fontAsset;
-            // Material 0 is the component's own; markup and fallback fonts add the others.
-            m_materialIndexById->Clear();
-            MaterialReference::AddMaterialReference(m_sharedMaterial, m_fontAsset, m_materialReferences,
-                                                    m_materialIndexById);
-            (*m_materialReferences)[0].padding = m_padding;
-            st.elementMaterial = m_sharedMaterial;
-            st.elementMaterialIndex = 0;
-            st.materialStack.SetDefault((*m_materialReferences)[0]);
-            st.gradientStack.SetDefault(nullptr);
-            st.elementFontSize = size;
-            st.sizeStack.SetDefault(size);
-            st.fontScale = s0;
-            st.activeStyle = m_fontStyle;
-            st.currentFontWeight = (m_fontStyle & 1) ? 700 : m_fontWeight;
-            st.weightStack.SetDefault(st.currentFontWeight);
-            st.lineAlignment = int32_t(m_textAlignment);
-            st.alignmentStack.SetDefault(st.lineAlignment);
-            const Color32 base(m_fontColor);
-            st.markupColor = st.underlineColor = st.strikethroughColor = base;
-            st.highlightColor = Color32(255, 255, 0, 64);
-            st.colorStack.SetDefault(base);
-            st.underlineColorStack.SetDefault(base);
-            st.strikethroughColorStack.SetDefault(base);
-            st.highlightColorStack.SetDefault(st.highlightColor);
-            st.verticalShiftStack.SetDefault(0);
-            st.indentStack.SetDefault(0);
-            const float gap = face.lineHeight - (face.ascentLine - face.descentLine);
-
-            lines.push_back(Line());
-            lines.back().alignment = st.lineAlignment;
-            WrapPoint wrap;
-            bool firstWordOfLine = true;
-            auto closeLine = [&](int32_t lastIndex, bool lineFeed)
-            {
-                Line& l = lines.back();
-                l.last = lastIndex;
-                l.endsWithLineFeed = lineFeed;
-                l.lineHeight = st.tagLineHeight;
-                Line next;
-                next.first = lastIndex + 1;
-                next.alignment = st.lineAlignment;
-                lines.push_back(next);
-                firstWordOfLine = true;
-                wrap = WrapPoint();
-                st.penX = st.markupIndent + (lineFeed ? st.markupLineIndent : 0);
-            };
-            const GLR_ParsedChar* buffer = m_internalCharacters->data();
-            const int32_t bufferLength = m_internalCharacters->get_Length();
-            bool stopped = false;
-            for (int32_t i = 0; i < bufferLength && buffer[i].unicode != 0 && !stopped; ++i)
-            {
-                uint32_t code = uint32_t(buffer[i].unicode);
-                int32_t spriteMaterial = -1, materialBefore = st.elementMaterialIndex, tagStart = i;
-                if (m_isRichText && code == '<')
-                {
-                    int32_t end = i;
-                    st.elementKind = 0;
-                    st.characterCount = int32_t(placed.size());
-                    // Sprite animations start only while the mesh is laid out, not while measuring.
-                    st.isParsingText = buildMesh;
-                    const bool parsed = ParseMarkupTag(st, i + 1, end);
-                    if (parsed)
-                    {
-                        i = end;
-                        // A page tag (page mode) ends the line; the next line starts a page.
-                        if (st.pageStarted)
-                        {
-                            st.pageStarted = false;
-                            if (int32_t(placed.size()) > lines.back().first)
-                                closeLine(int32_t(placed.size()) - 1, false);
-                            lines.back().pageBreakBefore = lines.size() > 1;
-                        }
-                        if (st.elementKind != 1)
-                            continue;
-                        // A sprite tag lays out one sprite in its place; the material of the
-                        // characters after it is the one before the tag.
-                        st.elementKind = 0;
-                        spriteMaterial = st.elementMaterialIndex;
-                        st.elementMaterialIndex = materialBefore;
-                    }
-                }
-                const int32_t index = int32_t(placed.size());
-                Placed p;
-                p.sourceIndex = buffer[spriteMaterial >= 0 ? tagStart : i].stringIndex;
-                p.sourceLength = spriteMaterial >= 0 ? buffer[i].stringIndex + 1 - p.sourceIndex : buffer[i].length;
-                p.line = int32_t(lines.size()) - 1;
-                if (spriteMaterial >= 0)
-                {
-                    Ref<xk::List<Ref<GLR_SpriteChar>>> table = st.elementSpriteAsset->get_spriteCharacterTable();
-                    Ref<GLR_SpriteChar> sc = st.elementSpriteIndex < table->get_Count()
-                                                 ? table->get_Item(st.elementSpriteIndex)
-                                                 : Ref<GLR_SpriteChar>();
-                    // An empty entry of the sheet is no element.
-                    if (!sc.raw() || !sc->get_glyph().raw())
-                        continue;
-                    p.sprite = true;
-                    p.spriteCharacter = sc;
-                    p.spriteAsset = st.elementSpriteAsset;
-                    p.code = 0xE000 + uint32_t(st.elementSpriteIndex);
-                    p.fontAsset = st.elementFontAsset ? st.elementFontAsset : m_fontAsset;
-                    p.materialIndex = spriteMaterial;
-                    ++(*m_materialReferences)[p.materialIndex].referenceCount;
-                    const FaceInfo& f = p.fontAsset->m_FaceInfo;
-                    const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
-                                               st.scriptScaleFactor * PointScale();
-                    Ref<Glyph> glyph = sc->get_glyph();
-                    const GlyphMetrics m = glyph->get_metrics();
-                    const float e = m.get_height() > 0 ? elementScale * (f.ascentLine / m.get_height()) *
-                                                             sc->get_scale() * glyph->get_scale()
-                                                       : 0;
-                    const bool hiddenSprite = index < m_firstVisibleCharacter;
-                    p.visible = m.get_width() > 0 && m.get_height() > 0 && !hiddenSprite;
-                    p.scale = elementScale;
-                    p.pointSize = st.elementFontSize;
-                    p.style = st.activeStyle;
-                    // Its colour: the sprite's own, tinted by the text's when asked; its alpha
-                    // never above the component's, nor (when lower) above the text's.
-                    const Color32 vertexColor = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
-                    if (m_tintAllSprites)
-                        st.tintSprite = true;
-                    Color32 g = st.tintSprite ? GLR_Extensions::MultiplyColor32(st.spriteColor32, vertexColor)
-                                              : st.spriteColor32;
-                    const uint8_t baseAlpha = Color32(m_fontColor).a;
-                    g.a = g.a >= baseAlpha ? baseAlpha : std::min(g.a, vertexColor.a);
-                    p.color = g;
-                    for (Color32& corner : p.corners)
-                        corner = g;
-                    if (m_vertexGradientEnabled && st.tintSprite)
-                    {
-                        const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
-                                                         gradient.bottomRight};
-                        for (int v = 0; v < 4; ++v)
-                            p.corners[v] = GLR_Extensions::MultiplyColor32(g, Color32(k[v]));
-                    }
-                    if (st.colorGradientTag && st.tintSprite)
-                    {
-                        const GLR_ColorGradient& gr = *st.colorGradientTag;
-                        const KolviEngine::Color k[4] = {gr.bottomLeft, gr.topLeft, gr.topRight, gr.bottomRight};
-                        for (int v = 0; v < 4; ++v)
-                            p.corners[v] = GLR_Extensions::MultiplyColor32(p.corners[v], Color32(k[v]));
-                    }
-                    p.underlineColor = st.underlineColor;
-                    p.strikethroughColor = st.strikethroughColor;
-                    p.highlightColor = st.highlightColor;
-                    const float shift = st.verticalShift;
-                    p.penOrigin = st.penX;
-                    p.left = p.penOrigin + m.get_horizontalBearingX() * e;
-                    p.right = p.penOrigin + (m.get_horizontalBearingX() + m.get_width()) * e;
-                    p.top = shift + m.get_horizontalBearingY() * e;
-                    p.bottom = shift + (m.get_horizontalBearingY() - m.get_height()) * e;
-                    p.ascender = shift + f.ascentLine * elementScale;
-                    p.descender = shift + f.descentLine * elementScale;
-                    p.origin = st.penX;
-                    st.penX +=
-                        st.tagCharacterSpacing + e * m.get_horizontalAdvance() + elementScale * m_characterSpacing;
-                    p.advance = st.penX;
-                    Line& line = lines.back();
-                    line.ascender = std::max(line.ascender, p.ascender);
-                    line.descender = std::min(line.descender, p.descender);
-                    line.alignment = st.lineAlignment;
-                    placed.push_back(p);
-                    continue;
-                }
-                float smallCaps = 1;
-                if (st.activeStyle & 16)
-                    code = ToUpper(code);
-                else if (st.activeStyle & 8)
-                    code = ToLower(code);
-                else if ((st.activeStyle & 32) && IsLower(code))
-                {
-                    code = ToUpper(code);
-                    smallCaps = 0.8f;
-                }
-                const bool hidden = index < m_firstVisibleCharacter;
-                if (hidden)
-                    code = 0x200B;
-                p.code = code;
-                Ref<GLR_FontAsset> from;
-                Ref<GLR_Character> character = FindCharacter(code, st, from);
-                if (!character.raw())
-                {
-                    // A character no font has draws as the missing-glyph character.
-                    const int32_t missing = settings && settings->m_missingGlyphCharacter != 0
-                                                ? settings->m_missingGlyphCharacter
-                                                : int32_t(kMissingGlyph);
-                    character = FindCharacter(uint32_t(missing), st, from);
-                    p.code = uint32_t(missing);
-                    if (!character.raw())
-                    {
-                        if (!settings || !settings->m_warningsDisabled)
-                            KolviEngine::Debug::LogWarning(
-                                u"A character and the missing-glyph character are missing from every font: a space is drawn."_s,
-                                this);
-                        character = FindCharacter(32, st, from);
-                    }
-                }
-                if (!character.raw() || !character->get_glyph().raw())
-                    continue;
-                if (!from)
-                    from = m_fontAsset;
-                p.character = character;
-                p.fontAsset = from;
-                // A character of another font asset than the current one draws with that asset's
-                // own material, in a mesh of its own.
-                p.materialIndex = st.elementMaterialIndex;
-                if (from.raw() != st.elementFontAsset.raw() && from->material)
-                {
-                    // With the settings' preset matching, the fallback font's characters keep
-                    // the current material's look over their own atlas.
-                    Ref<Material> material = from->material;
-                    if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
-                        material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
-                    const int32_t before = m_materialIndexById->get_Count();
-                    p.materialIndex = MaterialReference::AddMaterialReference(material, from, m_materialReferences,
-                                                                              m_materialIndexById);
-                    MaterialReference& added = (*m_materialReferences)[p.materialIndex];
-                    if (m_materialIndexById->get_Count() != before)
-                        added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
-                    added.isFallbackMaterial = true;
-                    added.fallbackMaterial = st.elementMaterial;
-                }
-                else if (p.materialIndex != 0 && (*m_materialReferences)[p.materialIndex].padding == 0)
-                    (*m_materialReferences)[p.materialIndex].padding =
-                        ShaderUtilities::GetPadding(st.elementMaterial, m_enableExtraPadding, m_usesBold);
-                p.padding = (*m_materialReferences)[p.materialIndex].padding;
-                ++(*m_materialReferences)[p.materialIndex].referenceCount;
-                const FaceInfo& f = from->m_FaceInfo;
-                const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
-                                           st.scriptScaleFactor * smallCaps * PointScale();
-                const float e = elementScale * character->get_scale() * character->get_glyph()->get_scale();
-                const GlyphMetrics m = character->get_glyph()->get_metrics();
-                const bool bold = (st.activeStyle & 1) != 0;
-                const float stylePadding = bold ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
-                const float pad = p.padding + stylePadding;
-                p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
-                p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
-                p.scale = e;
-                p.pointSize = st.elementFontSize;
-                p.style = st.activeStyle;
-                p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
-                for (Color32& corner : p.corners)
-                    corner = p.color;
-                if (m_vertexGradientEnabled && (m_ignoreColorTags || st.colorStack.index <= 1))
-                {
-                    // The gradient's corners times the colour, in bottom-left, top-left,
-                    // top-right, bottom-right order.
-                    const KolviEngine::Color c(p.color);
-                    const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
-                                                     gradient.bottomRight};
-                    auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
-                    for (int v = 0; v < 4; ++v)
-                        p.corners[v] =
-                            Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
-                }
-                p.underlineColor = st.underlineColor;
-                p.strikethroughColor = st.strikethroughColor;
-                p.highlightColor = st.highlightColor;
-                if (st.colorGradientTag)
-                {
-                    const GLR_ColorGradient& g = *st.colorGradientTag;
-                    const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
-                    // Products in floating point, back to bytes clamped and truncated.
-                    auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
-                    for (int v = 0; v < 4; ++v)
-                    {
-                        const KolviEngine::Color c(p.corners[v]);
-                        p.corners[v] =
-                            Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
-                    }
-                }
-                // Kerning with the next character of the same font.
-                float kernPlacement = 0, kernAdvance = 0;
-                if (m_enableKerning && index > 0)
-                {
-                    const Placed& prev = placed.back();
-                    if (!prev.sprite && prev.fontAsset.raw() == from.raw())
-                        if (Ref<GLR_GlyphPairAdjustmentRecord> r =
-                                from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex()))
-                        {
-                            // The first glyph's advance adjustment moves the pen before this one.
-                            st.penX += r->m_FirstAdjustmentRecord.m_GlyphValueRecord.m_XAdvance * e;
-                            kernPlacement = r->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XPlacement * e;
-                        }
-                }
-                const float shift = st.verticalShift;
-                // The atlas holds the glyph's raster: its outline box out to whole texels.
-                float bx = m.get_horizontalBearingX(), by = m.get_horizontalBearingY();
-                float gw = m.get_width(), gh = m.get_height();
-                const GlyphRect gr = character->get_glyph()->get_glyphRect();
-                if (gr.get_width() > 0 && gr.get_height() > 0)
-                {
-                    bx = std::floor(bx + 1e-3f);
-                    by = std::ceil(by - 1e-3f);
-                    gw = float(gr.get_width());
-                    gh = float(gr.get_height());
-                }
-                p.penOrigin = st.penX + kernPlacement;
-                p.left = p.penOrigin + (bx - pad) * e;
-                p.right = p.penOrigin + (bx + gw + pad) * e;
-                p.top = shift + (by + pad) * e;
-                p.bottom = shift + (by - gh - pad) * e;
-                if (st.activeStyle & 2)
-                {
-                    const float shear = float(from->italicStyle) * 0.01f;
-                    p.skewTop = shear * (by + pad) * e;
-                    p.skewBottom = shear * (by - gh - pad) * e;
-                }
-                p.ascender = shift + f.ascentLine * elementScale;
-                p.descender = shift + f.descentLine * elementScale;
-                p.origin = st.penX;
-
-                // Width fit, for visible elements.
-                // Justified and flush lines may run 5 % over: their spreading compresses them.
-                const float marginWidth = (W - st.tagMarginLeft - st.tagMarginRight -
-                                           (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f)) *
-                                          ((st.lineAlignment & (8 | 16)) ? 1.05f : 1.0f);
-                if (p.visible && code != 10 && p.right - p.skewBottom * 0 > marginWidth && !std::isinf(W))
-                {
-                    Line& line = lines.back();
-                    if (m_enableWordWrapping)
-                    {
-                        if (wrap.characterCount >= line.first && wrap.inputIndex >= 0 && !firstWordOfLine)
-                        {
-                            // Back to the last break opportunity: the rest goes to the next line.
-                            placed.resize(size_t(wrap.characterCount + 1));
-                            const int32_t resume = wrap.inputIndex;
-                            const int32_t last = wrap.characterCount;
-                            st = wrap.state;
-                            closeLine(last, false);
-                            i = resume;
-                            continue;
-                        }
-                        if (index > line.first)
-                        {
-                            // A word wider than the line: auto-size tries a smaller size first;
-                            // at the smallest the word breaks between its characters.
-                            if (searchSize && size > m_fontSizeMin)
-                            {
-                                result.widthOverflow = true;
-                                return result;
-                            }
-                            closeLine(index - 1, false);
-                            --i;
-                            continue;
-                        }
-                    }
-                    else
-                    {
-                        result.widthOverflow = true;
-                        if (searchSize && size > m_fontSizeMin)
-                            return result;
-                        if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
-                                          m_overflowMode == TextOverflowModes::Truncate ||
-                                          m_overflowMode == TextOverflowModes::Ellipsis))
-                            EndOverflowMasking();
-                        if (m_overflowMode == TextOverflowModes::Truncate)
-                            p.visible = false;
-                        else if (m_overflowMode == TextOverflowModes::Ellipsis)
-                        {
-                            if (index > 0 && m_ellipsisCharacter.raw())
-                            {
-                                Placed& prev = placed.back();
-                                Ref<Glyph> g = m_ellipsisCharacter->get_glyph();
-                                const float pe = prev.scale;
-                                const GlyphMetrics em = g->get_metrics();
-                                prev.code = kEllipsis;
-                                prev.character = m_ellipsisCharacter;
-                                prev.fontAsset = m_fontAsset;
-                                prev.sprite = false;
-                                prev.materialIndex = 0;
-                                prev.right = prev.origin + (em.get_horizontalBearingX() + em.get_width() + pad) * pe;
-                                prev.left = prev.origin + (em.get_horizontalBearingX() - pad) * pe;
-                                prev.top = (em.get_horizontalBearingY() + pad) * pe;
-                                prev.bottom = (em.get_horizontalBearingY() - em.get_height() - pad) * pe;
-                                prev.advance = prev.origin + em.get_horizontalAdvance() * pe;
-                                prev.visible = true;
-                            }
-                            else if (index > 0 && (!settings || !settings->m_warningsDisabled))
-                                KolviEngine::Debug::LogWarning(
-                                    System::String::Concat(u"The font asset ["_s, m_fontAsset->get_name(),
-                                                           u"] has no ellipsis character."_s),
-                                    this);
-                            stopped = true;
-                            continue;
-                        }
-                    }
-                }
-
-                // Advance.
-                const float advance = m.get_horizontalAdvance();
-                if (code == 9)
-                {
-                    const float tab = f.tabWidth * float(from->tabSize) * elementScale;
-                    if (tab > 0)
-                    {
-                        const float t = tab * std::ceil(st.penX / tab);
-                        st.penX = st.penX < t ? t : st.penX + tab;
-                    }
-                }
-                else if (st.tagMonospace != 0)
-                    st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + st.tagMonospace +
-                                                            e * m_characterSpacing * 0.01f * elementScale);
-                else
-                {
-                    const float boldExtra = bold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                    st.penX +=
-                        (1 - charWidthAdjustment) *
-                        (st.tagCharacterSpacing + kernAdvance + e * (advance + boldExtra) +
-                         elementScale * m_characterSpacing + elementScale * (bold ? 0.0f : from->normalSpacingOffset));
-                    if (p.whiteSpace)
-                        st.penX += elementScale * m_wordSpacing;
-                }
-                p.advance = st.penX;
-                if (code == 13)
-                    st.penX = st.markupIndent;
-                placed.push_back(p);
-                if (bold)
-                    m_usesBold = true;
-                Line& line = lines.back();
-                if (p.whiteSpace && code != 10)
-                    ++line.spaces;
-                if (!p.whiteSpace || code == 10 || line.ascender == -32767)
-                {
-                    line.ascender = std::max(line.ascender, p.ascender);
-                    line.descender = std::min(line.descender, p.descender);
-                }
-                line.alignment = st.lineAlignment;
-                if (code == 10)
-                {
-                    closeLine(index, true);
-                    continue;
-                }
-                // Break opportunities.
-                const bool breakable = (p.whiteSpace || code == '-' || code == kSoftHyphen) && code != 0xA0 &&
-                                       code != 0x2007 && code != 0x2011 && code != 0x202F && code != 0x2060 &&
-                                       !st.noBreakActive;
-                if (breakable && (m_enableWordWrapping || m_overflowMode == TextOverflowModes::Ellipsis ||
-                                  m_overflowMode == TextOverflowModes::Truncate))
-                {
-                    wrap.inputIndex = i;
-                    wrap.characterCount = index;
-                    wrap.state = st;
-                    firstWordOfLine = false;
-                }
-                else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
-                {
-                    Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
-                    const uint32_t next = uint32_t(i + 1 < bufferLength ? buffer[i + 1].unicode : 0);
-                    const bool leading =
-                        rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
-                    const bool following = rules && rules->followingCharacters.raw() &&
-                                           rules->followingCharacters->ContainsKey(int32_t(next));
-                    if (!leading && next != 0 && !following)
-                    {
-                        wrap.inputIndex = i;
-                        wrap.characterCount = index;
-                        wrap.state = st;
-                        firstWordOfLine = false;
-                    }
-                }
-            }
-            Line& last = lines.back();
-            last.last = int32_t(placed.size()) - 1;
-            if (last.last < last.first && lines.size() > 1 && !lines[lines.size() - 2].endsWithLineFeed)
-                lines.pop_back();
-            if (placed.empty())
-                lines.clear();
-
-            // Line extents and baselines.
-            float baseline = 0;
-            for (size_t k = 0; k < lines.size(); ++k)
-            {
-                Line& l = lines[k];
-                if (l.ascender == -32767)
-                {
-                    // An empty line (after a final line feed) takes the face's metrics.
-                    l.ascender = face.ascentLine * s0;
-                    l.descender = face.descentLine * s0;
-                }
-                l.length = 0;
-                for (int32_t c = l.first; c <= l.last; ++c)
-                    if (placed[size_t(c)].visible)
-                        l.length = std::max(l.length, placed[size_t(c)].right);
-                if (k > 0)
-                {
-                    const Line& prev = lines[k - 1];
-                    if (prev.lineHeight != -32767)
-                        baseline -= prev.lineHeight + s0 * m_lineSpacing;
-                    else
-                        baseline -=
-                            -prev.descender + l.ascender +
-                            s0 * (gap + m_lineSpacing + lineAdjust + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
-                }
-                l.baseline = baseline;
-            }
-            // Page mode: lines go to pages, a page ending where the next line would pass the
-            // rectangle's height (or at a page tag); each page's baselines start from its first.
-            if (m_overflowMode == TextOverflowModes::Page && !lines.empty())
-            {
-                size_t start = 0;
-                int32_t page = 0;
-                std::vector<float> pageBase(1, lines[0].baseline);
-                for (size_t k = 0; k < lines.size(); ++k)
-                {
-                    const Line& first = lines[start];
-                    const bool tall = first.ascender - (lines[k].baseline - first.baseline + lines[k].descender) > H;
-                    if (k > start && (lines[k].pageBreakBefore || tall))
-                    {
-                        if (tall)
-                        {
-                            result.heightOverflow = true;
-                            if (m_firstOverflowIndex == -1)
-                                m_firstOverflowIndex = lines[k].first;
-                            if (buildMesh && !(m_enableAutoSizing && size > m_fontSizeMin))
-                                EndOverflowMasking();
-                        }
-                        start = k;
-                        ++page;
-                        pageBase.push_back(lines[k].baseline);
-                    }
-                    lines[k].page = page;
-                }
-                if (result.heightOverflow && m_enableAutoSizing && size > m_fontSizeMin)
-                    return result;
-                for (Line& l : lines)
-                    l.baseline -= pageBase[size_t(l.page)];
-            }
-            // Vertical fit.
-            else if (!lines.empty())
-            {
-                const float top = lines[0].ascender;
-                size_t fit = lines.size();
-                for (size_t k = 0; k < lines.size(); ++k)
-                    if (top - (lines[k].baseline + lines[k].descender) > H)
-                    {
-                        fit = k;
-                        break;
-                    }
-                if (fit < lines.size())
-                {
-                    result.heightOverflow = true;
-                    if (m_firstOverflowIndex == -1)
-                        m_firstOverflowIndex = lines[fit].first;
-                    if (m_enableAutoSizing && size > m_fontSizeMin)
-                        return result;
-                    if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
-                                      m_overflowMode == TextOverflowModes::Truncate ||
-                                      m_overflowMode == TextOverflowModes::Ellipsis))
-                        EndOverflowMasking();
-                    if (m_overflowMode == TextOverflowModes::Linked)
-                        linkedFrom = lines[fit].first;
-                    if (m_overflowMode == TextOverflowModes::Truncate ||
-                        m_overflowMode == TextOverflowModes::Ellipsis || m_overflowMode == TextOverflowModes::Linked)
-                    {
-                        if (fit == 0)
-                        {
-                            placed.clear();
-                            lines.clear();
-                            if (buildMesh)
-                                ClearMeshesForOverflow(m_overflowMode);
-                            return result;
-                        }
-                        const int32_t lastKept = lines[fit - 1].last;
-                        placed.resize(size_t(lastKept + 1));
-                        lines.resize(fit);
-                        if (m_overflowMode == TextOverflowModes::Ellipsis && lastKept >= 0 && m_ellipsisCharacter.raw())
-                        {
-                            Placed& p = placed.back();
-                            const GlyphMetrics em = m_ellipsisCharacter->get_glyph()->get_metrics();
-                            p.code = kEllipsis;
-                            p.character = m_ellipsisCharacter;
-                            p.fontAsset = m_fontAsset;
-                            p.sprite = false;
-                            p.materialIndex = 0;
-                            p.left = p.origin + (em.get_horizontalBearingX() - m_padding) * p.scale;
-                            p.right = p.origin + (em.get_horizontalBearingX() + em.get_width() + m_padding) * p.scale;
-                            p.top = (em.get_horizontalBearingY() + m_padding) * p.scale;
-                            p.bottom = (em.get_horizontalBearingY() - em.get_height() - m_padding) * p.scale;
-                            p.advance = p.origin + em.get_horizontalAdvance() * p.scale;
-                            p.visible = true;
-                            lines.back().length = std::max(lines.back().length, p.right);
-                        }
-                    }
-                }
-            }
-            return result;
-        };
-
+        b.buildMesh = buildMesh;
+        b.width = width;
+        b.unlimitedWidth = unlimitedWidth;
+        b.W = W;
+        b.H = H;
+        b.face = &face;
+        b.pointSize = pointSize;
+        b.settings = settings;
+        b.gradient = gradient;
+        b.searchSize = searchSize;
         m_firstOverflowIndex = -1;
         m_usesBold = false;
         if (searchSize)
@@ -970,7 +468,8 @@ namespace Zavazozizu
             for (int32_t generation = 0;; ++generation)
             {
                 m_firstOverflowIndex = -1;
-                const PassResult r = pass(size, narrowing);
+                LayOutPass(b, size, narrowing);
+                const PassResult r = b.result;
                 usedSize = size;
                 const bool overflow = r.widthOverflow || r.heightOverflow;
                 if (generation > 40 + int32_t(-m_lineSpacingMax))
@@ -1016,7 +515,7 @@ namespace Zavazozizu
             else
                 usedSize =
                     m_enableAutoSizing ? std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax) : m_fontSize;
-            pass(usedSize, 0);
+            LayOutPass(b, usedSize, 0);
         }
         m_lineSpacingReduction = lineAdjust;
 
@@ -1033,6 +532,670 @@ namespace Zavazozizu
             m_overflowTarget->RebuildNow();
         }
 
+        AnchorBlock(b);
+        EmitLines(b);
+        EmitDecorations(b);
+        GLR_TextInfo& info = *m_textInfo;
+        const int32_t count = b.count;
+        int32_t& wordCount = b.wordCount;
+        const int32_t visibleCount = b.visibleCount;
+        const float minX = b.minX, minY = b.minY, maxX = b.maxX, maxY = b.maxY;
+        const float widest = b.widest;
+        const float topAscender = b.topAscender, bottomDescender = b.bottomDescender;
+        // A text without words still answers one (empty) word.
+        if (wordCount == 0 && count > 0)
+        {
+            if (info.wordInfo->get_Length() < 1)
+                GLR_TextInfo::Resize(info.wordInfo, 1);
+            (*info.wordInfo)[0] = GLR_WordInfo{0, -1, 0};
+            wordCount = 1;
+        }
+        info.wordCount = wordCount;
+        m_fontScale = placed.empty() ? 0 : placed.back().scale;
+        if (visibleCount == 0)
+            m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
+        else
+        {
+            m_geometryBounds = Extents(Vector2(minX, minY), Vector2(maxX, maxY));
+        }
+        if (buildMesh)
+        {
+            if (m_uvHorizontalMode != TextureMappingOptions::Character ||
+                m_uvVerticalMode != TextureMappingOptions::Character)
+                MapSecondUVs(*this, info, placed);
+            if (m_reverseQuadOrder != 0 && !m_isVolumetricText)
+                ReverseQuads(info, placed);
+        }
+        const float renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
+        // Positive margins only, and a hundredth up so a measured size never rounds the text
+        // into a wrap.
+        auto measured = [](float size, float before, float after)
+        { return std::trunc((size + std::max(before, 0.0f) + std::max(after, 0.0f)) * 100 + 1) / 100; };
+        return Vector2(measured(widest, m_margin.x, m_margin.z), measured(renderedHeight, m_margin.y, m_margin.w));
+    }
+
+    void GLR_Text::LayOutPass(MeshBuild& b, float size, float charWidthAdjustment)
+    {
+        const bool buildMesh = b.buildMesh;
+        const float width = b.width;
+        const bool unlimitedWidth = b.unlimitedWidth;
+        const float H = b.H;
+        const FaceInfo& face = *b.face;
+        const float pointSize = b.pointSize;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
+        int32_t& linkedFrom = b.linkedFrom;
+        const float lineAdjust = b.lineAdjust;
+        PassResult& result = b.result;
+        result = PassResult();
+        linkedFrom = -1;
+        placed.clear();
+        lines.clear();
+        LayoutPass lp;
+        lp.lines = &lines;
+        lp.size = size;
+        lp.charWidthAdjustment = charWidthAdjustment;
+        const float s0 = lp.s0 = size / pointSize * face.scale * PointScale();
+        GLR_LayoutState& st = lp.st;
+        st.baseFontSize = size;
+        st.innerWidth = unlimitedWidth ? 0 : width;
+        st.componentStyle = m_fontStyle;
+        st.overflowMode = int32_t(m_overflowMode);
+        st.measuring = !buildMesh;
+        st.elementFontAsset = m_fontAsset;
+        // Material 0 is the component's own; markup and fallback fonts add the others.
+        m_materialIndexById->Clear();
+        MaterialReference::AddMaterialReference(m_sharedMaterial, m_fontAsset, m_materialReferences,
+                                                m_materialIndexById);
+        (*m_materialReferences)[0].padding = m_padding;
+        st.elementMaterial = m_sharedMaterial;
+        st.elementMaterialIndex = 0;
+        st.materialStack.SetDefault((*m_materialReferences)[0]);
+        st.gradientStack.SetDefault(nullptr);
+        st.elementFontSize = size;
+        st.sizeStack.SetDefault(size);
+        st.fontScale = s0;
+        st.activeStyle = m_fontStyle;
+        st.currentFontWeight = (m_fontStyle & 1) ? 700 : m_fontWeight;
+        st.weightStack.SetDefault(st.currentFontWeight);
+        st.lineAlignment = int32_t(m_textAlignment);
+        st.alignmentStack.SetDefault(st.lineAlignment);
+        const Color32 base(m_fontColor);
+        st.markupColor = st.underlineColor = st.strikethroughColor = base;
+        st.highlightColor = Color32(255, 255, 0, 64);
+        st.colorStack.SetDefault(base);
+        st.underlineColorStack.SetDefault(base);
+        st.strikethroughColorStack.SetDefault(base);
+        st.highlightColorStack.SetDefault(st.highlightColor);
+        st.verticalShiftStack.SetDefault(0);
+        st.indentStack.SetDefault(0);
+        const float gap = lp.gap = face.lineHeight - (face.ascentLine - face.descentLine);
+
+        lines.push_back(Line());
+        lines.back().alignment = st.lineAlignment;
+        if (LayOutCharacters(b, lp))
+            return;
+        Line& last = lines.back();
+        last.last = int32_t(placed.size()) - 1;
+        if (last.last < last.first && lines.size() > 1 && !lines[lines.size() - 2].endsWithLineFeed)
+            lines.pop_back();
+        if (placed.empty())
+            lines.clear();
+
+        // Line extents and baselines.
+        float baseline = 0;
+        for (size_t k = 0; k < lines.size(); ++k)
+        {
+            Line& l = lines[k];
+            if (l.ascender == -32767)
+            {
+                // An empty line (after a final line feed) takes the face's metrics.
+                l.ascender = face.ascentLine * s0;
+                l.descender = face.descentLine * s0;
+            }
+            l.length = 0;
+            for (int32_t c = l.first; c <= l.last; ++c)
+                if (placed[size_t(c)].visible)
+                    l.length = std::max(l.length, placed[size_t(c)].right);
+            if (k > 0)
+            {
+                const Line& prev = lines[k - 1];
+                if (prev.lineHeight != -32767)
+                    baseline -= prev.lineHeight + s0 * m_lineSpacing;
+                else
+                    baseline -=
+                        -prev.descender + l.ascender +
+                        s0 * (gap + m_lineSpacing + lineAdjust + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
+            }
+            l.baseline = baseline;
+        }
+        // Page mode: lines go to pages, a page ending where the next line would pass the
+        // rectangle's height (or at a page tag); each page's baselines start from its first.
+        if (m_overflowMode == TextOverflowModes::Page && !lines.empty())
+        {
+            size_t start = 0;
+            int32_t page = 0;
+            std::vector<float> pageBase(1, lines[0].baseline);
+            for (size_t k = 0; k < lines.size(); ++k)
+            {
+                const Line& first = lines[start];
+                const bool tall = first.ascender - (lines[k].baseline - first.baseline + lines[k].descender) > H;
+                if (k > start && (lines[k].pageBreakBefore || tall))
+                {
+                    if (tall)
+                    {
+                        result.heightOverflow = true;
+                        if (m_firstOverflowIndex == -1)
+                            m_firstOverflowIndex = lines[k].first;
+                        if (buildMesh && !(m_enableAutoSizing && size > m_fontSizeMin))
+                            EndOverflowMasking();
+                    }
+                    start = k;
+                    ++page;
+                    pageBase.push_back(lines[k].baseline);
+                }
+                lines[k].page = page;
+            }
+            if (result.heightOverflow && m_enableAutoSizing && size > m_fontSizeMin)
+                return;
+            for (Line& l : lines)
+                l.baseline -= pageBase[size_t(l.page)];
+        }
+        // Vertical fit.
+        else if (!lines.empty())
+        {
+            const float top = lines[0].ascender;
+            size_t fit = lines.size();
+            for (size_t k = 0; k < lines.size(); ++k)
+                if (top - (lines[k].baseline + lines[k].descender) > H)
+                {
+                    fit = k;
+                    break;
+                }
+            if (fit < lines.size())
+            {
+                result.heightOverflow = true;
+                if (m_firstOverflowIndex == -1)
+                    m_firstOverflowIndex = lines[fit].first;
+                if (m_enableAutoSizing && size > m_fontSizeMin)
+                    return;
+                if (buildMesh &&
+                    (m_overflowMode == TextOverflowModes::Overflow || m_overflowMode == TextOverflowModes::Truncate ||
+                     m_overflowMode == TextOverflowModes::Ellipsis))
+                    EndOverflowMasking();
+                if (m_overflowMode == TextOverflowModes::Linked)
+                    linkedFrom = lines[fit].first;
+                if (m_overflowMode == TextOverflowModes::Truncate || m_overflowMode == TextOverflowModes::Ellipsis ||
+                    m_overflowMode == TextOverflowModes::Linked)
+                {
+                    if (fit == 0)
+                    {
+                        placed.clear();
+                        lines.clear();
+                        if (buildMesh)
+                            ClearMeshesForOverflow(m_overflowMode);
+                        return;
+                    }
+                    const int32_t lastKept = lines[fit - 1].last;
+                    placed.resize(size_t(lastKept + 1));
+                    lines.resize(fit);
+                    if (m_overflowMode == TextOverflowModes::Ellipsis && lastKept >= 0 && m_ellipsisCharacter.raw())
+                    {
+                        Placed& p = placed.back();
+                        SetToEllipsis(p, m_ellipsisCharacter, m_fontAsset, m_padding);
+                        lines.back().length = std::max(lines.back().length, p.right);
+                    }
+                }
+            }
+        }
+        return;
+    }
+
+    bool GLR_Text::LayOutCharacters(MeshBuild& b, LayoutPass& lp)
+    {
+        const GLR_ParsedChar* buffer = m_internalCharacters->data();
+        const int32_t bufferLength = m_internalCharacters->get_Length();
+        bool stopped = false;
+        const bool buildMesh = b.buildMesh;
+        const float W = b.W;
+        const Ref<GLR_Settings>& settings = b.settings;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
+        const bool searchSize = b.searchSize;
+        PassResult& result = b.result;
+        GLR_LayoutState& st = lp.st;
+        WrapPoint& wrap = lp.wrap;
+        bool& firstWordOfLine = lp.firstWordOfLine;
+        const float size = lp.size;
+        const float charWidthAdjustment = lp.charWidthAdjustment;
+        auto closeLine = [&lp](int32_t lastIndex, bool lineFeed) { lp.CloseLine(lastIndex, lineFeed); };
+        Placed& p = lp.element;
+        for (int32_t i = 0; i < bufferLength && buffer[i].unicode != 0 && !stopped; ++i)
+        {
+            uint32_t code = uint32_t(buffer[i].unicode);
+            int32_t spriteMaterial = -1, materialBefore = st.elementMaterialIndex, tagStart = i;
+            if (m_isRichText && code == '<')
+            {
+                int32_t end = i;
+                st.elementKind = 0;
+                st.characterCount = int32_t(placed.size());
+                // Sprite animations start only while the mesh is laid out, not while measuring.
+                st.isParsingText = buildMesh;
+                const bool parsed = ParseMarkupTag(st, i + 1, end);
+                if (parsed)
+                {
+                    i = end;
+                    // A page tag (page mode) ends the line; the next line starts a page.
+                    if (st.pageStarted)
+                    {
+                        st.pageStarted = false;
+                        if (int32_t(placed.size()) > lines.back().first)
+                            closeLine(int32_t(placed.size()) - 1, false);
+                        lines.back().pageBreakBefore = lines.size() > 1;
+                    }
+                    if (st.elementKind != 1)
+                        continue;
+                    // A sprite tag lays out one sprite in its place; the material of the
+                    // characters after it is the one before the tag.
+                    st.elementKind = 0;
+                    spriteMaterial = st.elementMaterialIndex;
+                    st.elementMaterialIndex = materialBefore;
+                }
+            }
+            const int32_t index = int32_t(placed.size());
+            p = Placed();
+            p.sourceIndex = buffer[spriteMaterial >= 0 ? tagStart : i].stringIndex;
+            p.sourceLength = spriteMaterial >= 0 ? buffer[i].stringIndex + 1 - p.sourceIndex : buffer[i].length;
+            p.line = int32_t(lines.size()) - 1;
+            if (spriteMaterial >= 0)
+            {
+                PlaceSprite(b, lp, index, spriteMaterial);
+                continue;
+            }
+            float smallCaps = 1;
+            if (st.activeStyle & 16)
+                code = ToUpper(code);
+            else if (st.activeStyle & 8)
+                code = ToLower(code);
+            else if ((st.activeStyle & 32) && IsLower(code))
+            {
+                code = ToUpper(code);
+                smallCaps = 0.8f;
+            }
+            const bool hidden = index < m_firstVisibleCharacter;
+            if (hidden)
+                code = 0x200B;
+            p.code = code;
+            Ref<GLR_FontAsset> from;
+            Ref<GLR_Character> character = FindCharacter(code, st, from);
+            if (!character.raw())
+            {
+                // A character no font has draws as the missing-glyph character.
+                const int32_t missing = settings && settings->m_missingGlyphCharacter != 0
+                                            ? settings->m_missingGlyphCharacter
+                                            : int32_t(kMissingGlyph);
+                character = FindCharacter(uint32_t(missing), st, from);
+                p.code = uint32_t(missing);
+                if (!character.raw())
+                {
+                    if (!settings || !settings->m_warningsDisabled)
+                        KolviEngine::Debug::LogWarning(
+                            u"A character and the missing-glyph character are missing from every font: a space is drawn."_s,
+                            this);
+                    character = FindCharacter(32, st, from);
+                }
+            }
+            if (!character.raw() || !character->get_glyph().raw())
+                continue;
+            if (!from)
+                from = m_fontAsset;
+            p.character = character;
+            p.fontAsset = from;
+            // A character of another font asset than the current one draws with that asset's
+            // own material, in a mesh of its own.
+            AssignGlyphMaterial(b, lp, from);
+            const FaceInfo& f = from->m_FaceInfo;
+            const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
+                                       st.scriptScaleFactor * smallCaps * PointScale();
+            const float e = elementScale * character->get_scale() * character->get_glyph()->get_scale();
+            const GlyphMetrics m = character->get_glyph()->get_metrics();
+            const bool bold = (st.activeStyle & 1) != 0;
+            const float stylePadding = bold ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
+            const float pad = p.padding + stylePadding;
+            p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
+            p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
+            p.scale = e;
+            p.pointSize = st.elementFontSize;
+            p.style = st.activeStyle;
+            ColorGlyph(b, lp);
+            // Kerning with the next character of the same font.
+            float kernPlacement = 0, kernAdvance = 0;
+            if (m_enableKerning && index > 0)
+            {
+                const Placed& prev = placed.back();
+                if (!prev.sprite && prev.fontAsset.raw() == from.raw())
+                    if (Ref<GLR_GlyphPairAdjustmentRecord> r =
+                            from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex()))
+                    {
+                        // The first glyph's advance adjustment moves the pen before this one.
+                        st.penX += r->m_FirstAdjustmentRecord.m_GlyphValueRecord.m_XAdvance * e;
+                        kernPlacement = r->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XPlacement * e;
+                    }
+            }
+            const float shift = st.verticalShift;
+            // The atlas holds the glyph's raster: its outline box out to whole texels.
+            float bx = m.get_horizontalBearingX(), by = m.get_horizontalBearingY();
+            float gw = m.get_width(), gh = m.get_height();
+            const GlyphRect gr = character->get_glyph()->get_glyphRect();
+            if (gr.get_width() > 0 && gr.get_height() > 0)
+            {
+                bx = std::floor(bx + 1e-3f);
+                by = std::ceil(by - 1e-3f);
+                gw = float(gr.get_width());
+                gh = float(gr.get_height());
+            }
+            p.penOrigin = st.penX + kernPlacement;
+            p.left = p.penOrigin + (bx - pad) * e;
+            p.right = p.penOrigin + (bx + gw + pad) * e;
+            p.top = shift + (by + pad) * e;
+            p.bottom = shift + (by - gh - pad) * e;
+            if (st.activeStyle & 2)
+            {
+                const float shear = float(from->italicStyle) * 0.01f;
+                p.skewTop = shear * (by + pad) * e;
+                p.skewBottom = shear * (by - gh - pad) * e;
+            }
+            p.ascender = shift + f.ascentLine * elementScale;
+            p.descender = shift + f.descentLine * elementScale;
+            p.origin = st.penX;
+
+            // Width fit, for visible elements.
+            // Justified and flush lines may run 5 % over: their spreading compresses them.
+            const float marginWidth = (W - st.tagMarginLeft - st.tagMarginRight -
+                                       (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f)) *
+                                      ((st.lineAlignment & (8 | 16)) ? 1.05f : 1.0f);
+            if (p.visible && code != 10 && p.right - p.skewBottom * 0 > marginWidth && !std::isinf(W))
+            {
+                Line& line = lines.back();
+                if (m_enableWordWrapping)
+                {
+                    if (wrap.characterCount >= line.first && wrap.inputIndex >= 0 && !firstWordOfLine)
+                    {
+                        // Back to the last break opportunity: the rest goes to the next line.
+                        placed.resize(size_t(wrap.characterCount + 1));
+                        const int32_t resume = wrap.inputIndex;
+                        const int32_t last = wrap.characterCount;
+                        st = wrap.state;
+                        closeLine(last, false);
+                        i = resume;
+                        continue;
+                    }
+                    if (index > line.first)
+                    {
+                        // A word wider than the line: auto-size tries a smaller size first;
+                        // at the smallest the word breaks between its characters.
+                        if (searchSize && size > m_fontSizeMin)
+                        {
+                            result.widthOverflow = true;
+                            return true;
+                        }
+                        closeLine(index - 1, false);
+                        --i;
+                        continue;
+                    }
+                }
+                else
+                {
+                    result.widthOverflow = true;
+                    if (searchSize && size > m_fontSizeMin)
+                        return true;
+                    if (buildMesh && (m_overflowMode == TextOverflowModes::Overflow ||
+                                      m_overflowMode == TextOverflowModes::Truncate ||
+                                      m_overflowMode == TextOverflowModes::Ellipsis))
+                        EndOverflowMasking();
+                    if (m_overflowMode == TextOverflowModes::Truncate)
+                        p.visible = false;
+                    else if (m_overflowMode == TextOverflowModes::Ellipsis)
+                    {
+                        if (index > 0 && m_ellipsisCharacter.raw())
+                        {
+                            SetToEllipsis(placed.back(), m_ellipsisCharacter, m_fontAsset, pad);
+                        }
+                        else if (index > 0 && (!settings || !settings->m_warningsDisabled))
+                            KolviEngine::Debug::LogWarning(System::String::Concat(u"The font asset ["_s,
+                                                                                  m_fontAsset->get_name(),
+                                                                                  u"] has no ellipsis character."_s),
+                                                           this);
+                        stopped = true;
+                        continue;
+                    }
+                }
+            }
+
+            // Advance.
+            const float advance = m.get_horizontalAdvance();
+            if (code == 9)
+            {
+                const float tab = f.tabWidth * float(from->tabSize) * elementScale;
+                if (tab > 0)
+                {
+                    const float t = tab * std::ceil(st.penX / tab);
+                    st.penX = st.penX < t ? t : st.penX + tab;
+                }
+            }
+            else if (st.tagMonospace != 0)
+                st.penX += (1 - charWidthAdjustment) *
+                           (st.tagCharacterSpacing + st.tagMonospace + e * m_characterSpacing * 0.01f * elementScale);
+            else
+            {
+                const float boldExtra = bold ? advance * from->boldSpacing * 0.01f : 0.0f;
+                st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance +
+                                                        e * (advance + boldExtra) + elementScale * m_characterSpacing +
+                                                        elementScale * (bold ? 0.0f : from->normalSpacingOffset));
+                if (p.whiteSpace)
+                    st.penX += elementScale * m_wordSpacing;
+            }
+            p.advance = st.penX;
+            if (code == 13)
+                st.penX = st.markupIndent;
+            placed.push_back(p);
+            if (bold)
+                m_usesBold = true;
+            Line& line = lines.back();
+            if (p.whiteSpace && code != 10)
+                ++line.spaces;
+            if (!p.whiteSpace || code == 10 || line.ascender == -32767)
+            {
+                line.ascender = std::max(line.ascender, p.ascender);
+                line.descender = std::min(line.descender, p.descender);
+            }
+            line.alignment = st.lineAlignment;
+            if (code == 10)
+            {
+                closeLine(index, true);
+                continue;
+            }
+            // Break opportunities.
+            const bool breakable = (p.whiteSpace || code == '-' || code == kSoftHyphen) && code != 0xA0 &&
+                                   code != 0x2007 && code != 0x2011 && code != 0x202F && code != 0x2060 &&
+                                   !st.noBreakActive;
+            if (breakable && (m_enableWordWrapping || m_overflowMode == TextOverflowModes::Ellipsis ||
+                              m_overflowMode == TextOverflowModes::Truncate))
+            {
+                wrap.inputIndex = i;
+                wrap.characterCount = index;
+                wrap.state = st;
+                firstWordOfLine = false;
+            }
+            else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
+            {
+                Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
+                const uint32_t next = uint32_t(i + 1 < bufferLength ? buffer[i + 1].unicode : 0);
+                const bool leading =
+                    rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
+                const bool following =
+                    rules && rules->followingCharacters.raw() && rules->followingCharacters->ContainsKey(int32_t(next));
+                if (!leading && next != 0 && !following)
+                {
+                    wrap.inputIndex = i;
+                    wrap.characterCount = index;
+                    wrap.state = st;
+                    firstWordOfLine = false;
+                }
+            }
+        }
+        return false;
+    }
+
+    void GLR_Text::PlaceSprite(MeshBuild& b, LayoutPass& lp, int32_t index, int32_t spriteMaterial)
+    {
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
+        const VertexGradient& gradient = b.gradient;
+        GLR_LayoutState& st = lp.st;
+        Placed& p = lp.element;
+        Ref<xk::List<Ref<GLR_SpriteChar>>> table = st.elementSpriteAsset->get_spriteCharacterTable();
+        Ref<GLR_SpriteChar> sc =
+            st.elementSpriteIndex < table->get_Count() ? table->get_Item(st.elementSpriteIndex) : Ref<GLR_SpriteChar>();
+        // An empty entry of the sheet is no element.
+        if (!sc.raw() || !sc->get_glyph().raw())
+            return;
+        p.sprite = true;
+        p.spriteCharacter = sc;
+        p.spriteAsset = st.elementSpriteAsset;
+        p.code = 0xE000 + uint32_t(st.elementSpriteIndex);
+        p.fontAsset = st.elementFontAsset ? st.elementFontAsset : m_fontAsset;
+        p.materialIndex = spriteMaterial;
+        ++(*m_materialReferences)[p.materialIndex].referenceCount;
+        const FaceInfo& f = p.fontAsset->m_FaceInfo;
+        const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
+                                   st.scriptScaleFactor * PointScale();
+        Ref<Glyph> glyph = sc->get_glyph();
+        const GlyphMetrics m = glyph->get_metrics();
+        const float e = m.get_height() > 0
+                            ? elementScale * (f.ascentLine / m.get_height()) * sc->get_scale() * glyph->get_scale()
+                            : 0;
+        const bool hiddenSprite = index < m_firstVisibleCharacter;
+        p.visible = m.get_width() > 0 && m.get_height() > 0 && !hiddenSprite;
+        p.scale = elementScale;
+        p.pointSize = st.elementFontSize;
+        p.style = st.activeStyle;
+        // Its colour: the sprite's own, tinted by the text's when asked; its alpha
+        // never above the component's, nor (when lower) above the text's.
+        const Color32 vertexColor = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
+        if (m_tintAllSprites)
+            st.tintSprite = true;
+        Color32 g = st.tintSprite ? GLR_Extensions::MultiplyColor32(st.spriteColor32, vertexColor) : st.spriteColor32;
+        const uint8_t baseAlpha = Color32(m_fontColor).a;
+        g.a = g.a >= baseAlpha ? baseAlpha : std::min(g.a, vertexColor.a);
+        p.color = g;
+        for (Color32& corner : p.corners)
+            corner = g;
+        if (m_vertexGradientEnabled && st.tintSprite)
+        {
+            const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
+                                             gradient.bottomRight};
+            for (int v = 0; v < 4; ++v)
+                p.corners[v] = GLR_Extensions::MultiplyColor32(g, Color32(k[v]));
+        }
+        if (st.colorGradientTag && st.tintSprite)
+        {
+            const GLR_ColorGradient& gr = *st.colorGradientTag;
+            const KolviEngine::Color k[4] = {gr.bottomLeft, gr.topLeft, gr.topRight, gr.bottomRight};
+            for (int v = 0; v < 4; ++v)
+                p.corners[v] = GLR_Extensions::MultiplyColor32(p.corners[v], Color32(k[v]));
+        }
+        p.underlineColor = st.underlineColor;
+        p.strikethroughColor = st.strikethroughColor;
+        p.highlightColor = st.highlightColor;
+        const float shift = st.verticalShift;
+        p.penOrigin = st.penX;
+        p.left = p.penOrigin + m.get_horizontalBearingX() * e;
+        p.right = p.penOrigin + (m.get_horizontalBearingX() + m.get_width()) * e;
+        p.top = shift + m.get_horizontalBearingY() * e;
+        p.bottom = shift + (m.get_horizontalBearingY() - m.get_height()) * e;
+        p.ascender = shift + f.ascentLine * elementScale;
+        p.descender = shift + f.descentLine * elementScale;
+        p.origin = st.penX;
+        st.penX += st.tagCharacterSpacing + e * m.get_horizontalAdvance() + elementScale * m_characterSpacing;
+        p.advance = st.penX;
+        Line& line = lines.back();
+        line.ascender = std::max(line.ascender, p.ascender);
+        line.descender = std::min(line.descender, p.descender);
+        line.alignment = st.lineAlignment;
+        placed.push_back(p);
+    }
+
+    void GLR_Text::AssignGlyphMaterial(MeshBuild& b, LayoutPass& lp, const Ref<GLR_FontAsset>& from)
+    {
+        const Ref<GLR_Settings>& settings = b.settings;
+        GLR_LayoutState& st = lp.st;
+        Placed& p = lp.element;
+        p.materialIndex = st.elementMaterialIndex;
+        if (from.raw() != st.elementFontAsset.raw() && from->material)
+        {
+            // With the settings' preset matching, the fallback font's characters keep
+            // the current material's look over their own atlas.
+            Ref<Material> material = from->material;
+            if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
+                material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
+            const int32_t before = m_materialIndexById->get_Count();
+            p.materialIndex =
+                MaterialReference::AddMaterialReference(material, from, m_materialReferences, m_materialIndexById);
+            MaterialReference& added = (*m_materialReferences)[p.materialIndex];
+            if (m_materialIndexById->get_Count() != before)
+                added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
+            added.isFallbackMaterial = true;
+            added.fallbackMaterial = st.elementMaterial;
+        }
+        else if (p.materialIndex != 0 && (*m_materialReferences)[p.materialIndex].padding == 0)
+            (*m_materialReferences)[p.materialIndex].padding =
+                ShaderUtilities::GetPadding(st.elementMaterial, m_enableExtraPadding, m_usesBold);
+        p.padding = (*m_materialReferences)[p.materialIndex].padding;
+        ++(*m_materialReferences)[p.materialIndex].referenceCount;
+    }
+
+    void GLR_Text::ColorGlyph(MeshBuild& b, LayoutPass& lp)
+    {
+        const VertexGradient& gradient = b.gradient;
+        GLR_LayoutState& st = lp.st;
+        Placed& p = lp.element;
+        p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
+        for (Color32& corner : p.corners)
+            corner = p.color;
+        if (m_vertexGradientEnabled && (m_ignoreColorTags || st.colorStack.index <= 1))
+        {
+            // The gradient's corners times the colour, in bottom-left, top-left,
+            // top-right, bottom-right order.
+            const KolviEngine::Color c(p.color);
+            const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
+                                             gradient.bottomRight};
+            auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+            for (int v = 0; v < 4; ++v)
+                p.corners[v] = Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+        }
+        p.underlineColor = st.underlineColor;
+        p.strikethroughColor = st.strikethroughColor;
+        p.highlightColor = st.highlightColor;
+        if (st.colorGradientTag)
+        {
+            const GLR_ColorGradient& g = *st.colorGradientTag;
+            const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
+            // Products in floating point, back to bytes clamped and truncated.
+            auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+            for (int v = 0; v < 4; ++v)
+            {
+                const KolviEngine::Color c(p.corners[v]);
+                p.corners[v] = Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+            }
+        }
+    }
+
+    void GLR_Text::AnchorBlock(MeshBuild& b)
+    {
+        const bool buildMesh = b.buildMesh;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
         // Anchor the block in the rectangle and emit the records.
         Ref<KolviEngine::RectTransform> rt = get_rectTransform();
         const KolviEngine::Rect rect = rt ? rt->get_rect() : KolviEngine::Rect();
@@ -1163,14 +1326,56 @@ namespace Zavazozizu
         Ref<KolviEngine::Canvas> canvas = get_canvas();
         const bool snap = transform && canvas && canvas->get_pixelPerfect() && pixelScale > 0;
         float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-        float widest = 0, sourceLineWidth = 0;
-        int32_t visibleCount = 0, wordCount = 0;
         const int32_t wordLimit = m_maxVisibleWords;
+        for (int32_t k = 0; k < info.lineCount; ++k)
+            (*info.lineInfo)[k].wordCount = 0;
+        b.innerLeft = innerLeft;
+        b.innerRight = innerRight;
+        b.pageCount = pageCount;
+        b.shownPage = shownPage;
+        b.topAscender = topAscender;
+        b.bottomDescender = bottomDescender;
+        b.originY = originY;
+        b.count = count;
+        b.transform = transform;
+        b.pixelScale = pixelScale;
+        b.snap = snap;
+        b.minX = minX;
+        b.minY = minY;
+        b.maxX = maxX;
+        b.maxY = maxY;
+        b.wordLimit = wordLimit;
+    }
+
+    void GLR_Text::EmitLines(MeshBuild& b)
+    {
+        const bool buildMesh = b.buildMesh;
+        const float W = b.W;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
+        const float innerLeft = b.innerLeft;
+        const float innerRight = b.innerRight;
+        const int32_t shownPage = b.shownPage;
+        const float originY = b.originY;
+        const int32_t count = b.count;
+        GLR_TextInfo& info = *m_textInfo;
+        const Ref<KolviEngine::Transform>& transform = b.transform;
+        const float pixelScale = b.pixelScale;
+        const bool snap = b.snap;
+        float& minX = b.minX;
+        float& minY = b.minY;
+        float& maxX = b.maxX;
+        float& maxY = b.maxY;
+        float& widest = b.widest;
+        float& sourceLineWidth = b.sourceLineWidth;
+        int32_t& visibleCount = b.visibleCount;
+        int32_t& wordCount = b.wordCount;
+        const int32_t wordLimit = b.wordLimit;
+        bool& wordOpen = b.wordOpen;
+        int32_t& wordFirst = b.wordFirst;
         // Words: a letter, digit or hyphen opens or continues one; an apostrophe between two
         // letters or digits continues it; anything else closes it. A text that starts with
         // white space or another non-punctuation record records an empty word first.
-        bool wordOpen = false;
-        int32_t wordFirst = 0;
         auto isWordCode = [](uint32_t c)
         { return IsLetterOrDigit(c) || c == '-' || c == 0xAD || c == 0x2010 || c == 0x2011; };
         auto recordWord = [&](int32_t first, int32_t last, int32_t line)
@@ -1181,8 +1386,6 @@ namespace Zavazozizu
             ++wordCount;
             ++(*info.lineInfo)[line].wordCount;
         };
-        for (int32_t k = 0; k < info.lineCount; ++k)
-            (*info.lineInfo)[k].wordCount = 0;
         for (int32_t k = 0; k < info.lineCount; ++k)
         {
             Line& l = lines[size_t(k)];
@@ -1387,6 +1590,15 @@ namespace Zavazozizu
             }
             info.spaceCount += l.spaces;
         }
+    }
+
+    void GLR_Text::EmitDecorations(MeshBuild& b)
+    {
+        const bool buildMesh = b.buildMesh;
+        std::vector<Placed>& placed = b.placed;
+        std::vector<Line>& lines = b.lines;
+        GLR_TextInfo& info = *m_textInfo;
+        const float pixelScale = b.pixelScale;
         // Underlines, strikethroughs and highlights after the characters, in mesh 0: one run per
         // line for each stretch of characters in the style, from its first to its last visible one.
         if (buildMesh && info.characterCount > 0)
@@ -1442,35 +1654,6 @@ namespace Zavazozizu
                     }
                 }
         }
-        // A text without words still answers one (empty) word.
-        if (wordCount == 0 && count > 0)
-        {
-            if (info.wordInfo->get_Length() < 1)
-                GLR_TextInfo::Resize(info.wordInfo, 1);
-            (*info.wordInfo)[0] = GLR_WordInfo{0, -1, 0};
-            wordCount = 1;
-        }
-        info.wordCount = wordCount;
-        m_fontScale = placed.empty() ? 0 : placed.back().scale;
-        if (visibleCount == 0)
-            m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
-        else
-        {
-            m_geometryBounds = Extents(Vector2(minX, minY), Vector2(maxX, maxY));
-        }
-        if (buildMesh)
-        {
-            if (m_uvHorizontalMode != TextureMappingOptions::Character ||
-                m_uvVerticalMode != TextureMappingOptions::Character)
-                MapSecondUVs(*this, info, placed);
-            if (m_reverseQuadOrder != 0 && !m_isVolumetricText)
-                ReverseQuads(info, placed);
-        }
-        const float renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
-        // Positive margins only, and a hundredth up so a measured size never rounds the text
-        // into a wrap.
-        auto measured = [](float size, float before, float after)
-        { return std::trunc((size + std::max(before, 0.0f) + std::max(after, 0.0f)) * 100 + 1) / 100; };
-        return Vector2(measured(widest, m_margin.x, m_margin.z), measured(renderedHeight, m_margin.y, m_margin.w));
     }
+
 } // namespace Zavazozizu
