@@ -26,6 +26,7 @@
 #include "ui/LayoutInterfaces.h"
 #include "ui/MaskableGraphic.h"
 
+#include <optional>
 
 namespace Zavazozizu
 {
@@ -520,6 +521,16 @@ namespace Zavazozizu
         // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
         // applies it to `state` and answers true with `endIndex` at the closing '>'.
         bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);
+        // The stages of ParseMarkupTag (GLR_TextMarkup.cpp). The scan reads the tag's
+        // characters into its name and attribute slots (false: no tag); each Apply stage
+        // answers for the tags of its kind (applied or not) and nothing for the others.
+        struct MarkupTag;
+        bool ScanMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex, int32_t& tagLength,
+                           int32_t& unit);
+        std::optional<bool> ApplyStyleTag(GLR_LayoutState& state, MarkupTag& tag);
+        std::optional<bool> ApplySizeAndSpacingTag(GLR_LayoutState& state, MarkupTag& tag);
+        std::optional<bool> ApplyLineLayoutTag(GLR_LayoutState& state, MarkupTag& tag);
+        std::optional<bool> ApplyColorAndAssetTag(GLR_LayoutState& state, MarkupTag& tag);
         // <sprite ...>: the sheet, the sprite and its colour into `state` (elementKind 1).
         bool ParseSpriteTag(GLR_LayoutState& state, const char16_t* tag, int32_t tagLength);
         // The component's sheet, else the settings' default sprite asset, else the one

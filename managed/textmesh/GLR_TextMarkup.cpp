@@ -12,6 +12,7 @@
 #include "TextMeshUtilities.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Zavazozizu
 {
@@ -167,7 +168,42 @@ namespace Zavazozizu
         }
     } // namespace
 
-    bool GLR_Text::ParseMarkupTag(GLR_LayoutState& s, int32_t startIndex, int32_t& endIndex)
+    // One tag as the scan read it, with the value readers its stages share.
+    struct GLR_Text::MarkupTag
+    {
+        GLR_LayoutState& s;
+        char16_t* t;
+        GLR_TagAttribute* attrs;
+        int32_t tagLength;
+        // The unit of the last value read: 0 pixels, 1 font units, 2 percent.
+        int32_t unit;
+        int32_t hash;
+        // Where the tag's body starts in the parsed buffer.
+        int32_t startIndex;
+        // Where the last number read ended.
+        int32_t last = 0;
+
+        float Number(const GLR_TagAttribute& a) { return ParseNumber(t, a.valueStartIndex, a.valueLength, last); }
+        const FaceInfo& Face() const { return s.elementFontAsset->m_FaceInfo; }
+        void Rescale(float pointScale)
+        {
+            const FaceInfo& f = Face();
+            s.fontScale = f.pointSize > 0
+                              ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor * pointScale
+                              : 1;
+        }
+        // A length in pixels or font units (percent is the caller's).
+        float Length(float v) const { return unit == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale; }
+        Color32 AlphaRule(Color32 c) const
+        {
+            c.a = std::min(c.a, s.markupColor.a);
+            return c;
+        }
+        bool Closing(int32_t style) const { return (s.componentStyle & style) != 0; }
+    };
+
+    bool GLR_Text::ScanMarkupTag(GLR_LayoutState& s, int32_t startIndex, int32_t& endIndex, int32_t& tagLength,
+                                 int32_t& unit)
     {
         endIndex = startIndex;
         GLR_TagAttribute* attrs = s.tagAttributes;
@@ -175,7 +211,9 @@ namespace Zavazozizu
         attrs[0] = GLR_TagAttribute();
         for (int32_t k = 1; k < 5; ++k)
             attrs[k].nameHash = 0;
-        int32_t mode = 0, valueState = 0, current = 0, unit = 0, tagLength = 0;
+        int32_t mode = 0, valueState = 0, current = 0;
+        unit = 0;
+        tagLength = 0;
         bool blankInName = false, closed = false;
         const int32_t bufferLength = m_internalCharacters->get_Length();
         // Moves to the next attribute slot; a tag needing more slots than kept is no tag.
@@ -315,44 +353,16 @@ namespace Zavazozizu
         // Slots past the last one used may hold an earlier tag's names.
         if (current + 1 < GLR_LayoutState::kAttributeSlots)
             attrs[current + 1].nameHash = 0;
+        return true;
+    }
 
-        const int32_t hash = attrs[0].nameHash;
-        if (s.markupParsingSuspended)
-        {
-            if (Is(hash, "/noparse", "/NOPARSE"))
-            {
-                s.markupParsingSuspended = false;
-                return true;
-            }
-            return false;
-        }
-        if (t[0] == u'#' && (tagLength == 4 || tagLength == 5 || tagLength == 7 || tagLength == 9))
-        {
-            s.markupColor = ParseHexColor(t, tagLength);
-            s.colorStack.Push(s.markupColor);
-            return true;
-        }
-
-        int32_t last = 0;
-        auto number = [&](const GLR_TagAttribute& a) { return ParseNumber(t, a.valueStartIndex, a.valueLength, last); };
-        auto faceOf = [&]() -> const FaceInfo& { return s.elementFontAsset->m_FaceInfo; };
-        auto rescale = [&]()
-        {
-            const FaceInfo& f = faceOf();
-            s.fontScale = f.pointSize > 0
-                              ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor * PointScale()
-                              : 1;
-        };
-        // A length in pixels or font units (percent is the caller's).
-        auto length = [&](float v) { return unit == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale; };
-        auto alphaRule = [&](Color32 c)
-        {
-            c.a = std::min(c.a, s.markupColor.a);
-            return c;
-        };
-        auto closing = [&](int32_t style) { return (s.componentStyle & style) != 0; };
-        const GLR_TagAttribute& a0 = attrs[0];
-
+    // Bold, italic, the decorations, sub- and superscript, letter case and weight.
+    std::optional<bool> GLR_Text::ApplyStyleTag(GLR_LayoutState& s, MarkupTag& m)
+    {
+        char16_t* t = m.t;
+        GLR_TagAttribute* attrs = m.attrs;
+        const int32_t hash = m.hash;
+        const GLR_TagAttribute& a0 = m.attrs[0];
         if (Is(hash, "/noparse", "/NOPARSE"))
         {
             s.markupParsingSuspended = false;
@@ -372,7 +382,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "/b", "/B"))
         {
-            if (!closing(1) && CountDown(s, 1) == 0)
+            if (!m.Closing(1) && CountDown(s, 1) == 0)
             {
                 s.activeStyle &= ~1;
                 s.currentFontWeight = s.weightStack.Current();
@@ -387,7 +397,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "/i", "/I"))
         {
-            if (!closing(2) && CountDown(s, 2) == 0)
+            if (!m.Closing(2) && CountDown(s, 2) == 0)
                 s.activeStyle &= ~2;
             return true;
         }
@@ -396,7 +406,7 @@ namespace Zavazozizu
             s.activeStyle |= style;
             CountUp(s, style);
             if (attrs[1].nameHash == TagHash("color") || attrs[1].nameHash == TagHash("COLOR"))
-                color = alphaRule(ParseHexColorAt(t, attrs[1].valueStartIndex, attrs[1].valueLength));
+                color = m.AlphaRule(ParseHexColorAt(t, attrs[1].valueStartIndex, attrs[1].valueLength));
             else
                 color = s.markupColor;
             stack.Push(color);
@@ -404,7 +414,7 @@ namespace Zavazozizu
         };
         auto endDecoration = [&](int32_t style, Color32& color, MarkupStack<Color32, 16>& stack)
         {
-            if (closing(style))
+            if (m.Closing(style))
                 return true;
             color = stack.Remove();
             if (CountDown(s, style) == 0)
@@ -423,7 +433,7 @@ namespace Zavazozizu
         {
             s.activeStyle |= 512;
             CountUp(s, 512);
-            s.highlightColor = alphaRule(ParseHexColorAt(t, a0.valueStartIndex, a0.valueLength));
+            s.highlightColor = m.AlphaRule(ParseHexColorAt(t, a0.valueStartIndex, a0.valueLength));
             s.highlightColorStack.Push(s.highlightColor);
             for (int32_t k = 1; k < GLR_LayoutState::kAttributeSlots && attrs[k].nameHash != 0; ++k)
                 if (attrs[k].nameHash == TagHash("padding") &&
@@ -441,7 +451,7 @@ namespace Zavazozizu
             s.verticalShift += offset * s.fontScale * s.scriptScaleFactor;
             CountUp(s, style);
             s.activeStyle |= style;
-            rescale();
+            m.Rescale(PointScale());
             return true;
         };
         auto endScript = [&](int32_t style, float size)
@@ -455,17 +465,17 @@ namespace Zavazozizu
             }
             if (CountDown(s, style) == 0)
                 s.activeStyle &= ~style;
-            rescale();
+            m.Rescale(PointScale());
             return true;
         };
         if (Is(hash, "sub", "SUB"))
-            return script(256, faceOf().subscriptSize, faceOf().subscriptOffset);
+            return script(256, m.Face().subscriptSize, m.Face().subscriptOffset);
         if (Is(hash, "/sub", "/SUB"))
-            return endScript(256, faceOf().subscriptSize);
+            return endScript(256, m.Face().subscriptSize);
         if (Is(hash, "sup", "SUP"))
-            return script(128, faceOf().superscriptSize, faceOf().superscriptOffset);
+            return script(128, m.Face().superscriptSize, m.Face().superscriptOffset);
         if (Is(hash, "/sup", "/SUP"))
-            return endScript(128, faceOf().superscriptSize);
+            return endScript(128, m.Face().superscriptSize);
         if (Is(hash, "lowercase", "LOWERCASE"))
         {
             s.activeStyle |= 8;
@@ -473,7 +483,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "/lowercase", "/LOWERCASE"))
         {
-            if (!closing(8))
+            if (!m.Closing(8))
                 s.activeStyle &= ~8;
             return true;
         }
@@ -484,7 +494,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "/uppercase", "/UPPERCASE") || Is(hash, "/allcaps", "/ALLCAPS"))
         {
-            if (!closing(16))
+            if (!m.Closing(16))
                 s.activeStyle &= ~16;
             return true;
         }
@@ -495,13 +505,13 @@ namespace Zavazozizu
         }
         if (Is(hash, "/smallcaps", "/SMALLCAPS"))
         {
-            if (!closing(32))
+            if (!m.Closing(32))
                 s.activeStyle &= ~32;
             return true;
         }
         if (Is(hash, "font-weight", "FONT-WEIGHT"))
         {
-            const int32_t w = int32_t(number(a0));
+            const int32_t w = int32_t(m.Number(a0));
             if (w >= 100 && w <= 900 && w % 100 == 0)
                 s.currentFontWeight = w;
             s.weightStack.Push(s.currentFontWeight);
@@ -513,9 +523,19 @@ namespace Zavazozizu
             s.currentFontWeight = (s.activeStyle & 1) ? 700 : s.weightStack.Current();
             return true;
         }
+        return std::nullopt;
+    }
+
+    // Size, vertical offset, pen position, the spacings, indents and line height.
+    std::optional<bool> GLR_Text::ApplySizeAndSpacingTag(GLR_LayoutState& s, MarkupTag& m)
+    {
+        char16_t* t = m.t;
+        const int32_t unit = m.unit;
+        const int32_t hash = m.hash;
+        const GLR_TagAttribute& a0 = m.attrs[0];
         if (Is(hash, "size", "SIZE"))
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue)
                 return false;
             float size;
@@ -527,30 +547,30 @@ namespace Zavazozizu
                 size = v + (t[5] == u'+' || t[5] == u'-' ? s.baseFontSize : 0);
             s.elementFontSize = size;
             s.sizeStack.Push(size);
-            rescale();
+            m.Rescale(PointScale());
             return true;
         }
         if (Is(hash, "/size", "/SIZE"))
         {
             s.elementFontSize = s.sizeStack.Remove();
-            rescale();
+            m.Rescale(PointScale());
             return true;
         }
         // A number tag whose value takes pixels or font units only.
         auto lengthValue = [&](float& out)
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue || unit == 2)
                 return false;
-            out = length(v);
+            out = m.Length(v);
             return true;
         };
         auto widthValue = [&](float& out)
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue)
                 return false;
-            out = unit == 2 ? v * s.innerWidth / 100 : length(v);
+            out = unit == 2 ? v * s.innerWidth / 100 : m.Length(v);
             return true;
         };
         if (Is(hash, "voffset", "VOFFSET"))
@@ -613,13 +633,13 @@ namespace Zavazozizu
         }
         if (Is(hash, "line-height", "LINE-HEIGHT"))
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue || v == 0)
                 return false;
             if (unit == 2)
                 s.tagLineHeight = s.fontScale * (v * m_fontAsset->m_FaceInfo.lineHeight / 100);
             else
-                s.tagLineHeight = length(v);
+                s.tagLineHeight = m.Length(v);
             return true;
         }
         if (Is(hash, "/line-height", "/LINE-HEIGHT"))
@@ -627,6 +647,16 @@ namespace Zavazozizu
             s.tagLineHeight = -32767;
             return true;
         }
+        return std::nullopt;
+    }
+
+    // Margins, width, alignment, pages and no-break runs.
+    std::optional<bool> GLR_Text::ApplyLineLayoutTag(GLR_LayoutState& s, MarkupTag& m)
+    {
+        GLR_TagAttribute* attrs = m.attrs;
+        const int32_t unit = m.unit;
+        const int32_t hash = m.hash;
+        const GLR_TagAttribute& a0 = m.attrs[0];
         auto marginOf = [&](float v, int32_t u)
         {
             float r = u == 2 ? (s.innerWidth - (s.tagWidth == -1 ? 0 : s.tagWidth)) * v / 100
@@ -637,7 +667,7 @@ namespace Zavazozizu
         {
             if (a0.valueType == 1)
             {
-                const float v = number(a0);
+                const float v = m.Number(a0);
                 if (v == kNoValue)
                     return false;
                 s.tagMarginLeft = s.tagMarginRight = marginOf(v, unit);
@@ -650,7 +680,7 @@ namespace Zavazozizu
                 const bool left = attrs[k].nameHash == TagHash("left");
                 if (!left && attrs[k].nameHash != TagHash("right"))
                     continue;
-                const float v = number(attrs[k]);
+                const float v = m.Number(attrs[k]);
                 if (v == kNoValue)
                     return false;
                 (left ? s.tagMarginLeft : s.tagMarginRight) = marginOf(v, attrs[k].unitType);
@@ -659,7 +689,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "margin-left", "MARGIN-LEFT") || Is(hash, "margin-right", "MARGIN-RIGHT"))
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue)
                 return false;
             (Is(hash, "margin-left", "MARGIN-LEFT") ? s.tagMarginLeft : s.tagMarginRight) = marginOf(v, unit);
@@ -672,7 +702,7 @@ namespace Zavazozizu
         }
         if (Is(hash, "width", "WIDTH"))
         {
-            const float v = number(a0);
+            const float v = m.Number(a0);
             if (v == kNoValue || unit == 1)
                 return false;
             s.tagWidth = unit == 2 ? v * s.innerWidth / 100 : v * s.unitScale;
@@ -729,6 +759,17 @@ namespace Zavazozizu
             s.noBreakActive = false;
             return true;
         }
+        return std::nullopt;
+    }
+
+    // Colour and alpha, and the assets markup names: fonts, materials, gradients, sprites, links and actions.
+    std::optional<bool> GLR_Text::ApplyColorAndAssetTag(GLR_LayoutState& s, MarkupTag& m)
+    {
+        char16_t* t = m.t;
+        GLR_TagAttribute* attrs = m.attrs;
+        const int32_t tagLength = m.tagLength;
+        const int32_t hash = m.hash;
+        const GLR_TagAttribute& a0 = m.attrs[0];
         if (Is(hash, "color", "COLOR"))
         {
             if (t[6] == u'#' && (tagLength == 10 || tagLength == 11 || tagLength == 13 || tagLength == 15))
@@ -794,7 +835,7 @@ namespace Zavazozizu
                 s.elementFontAsset = first.fontAsset;
                 s.elementMaterial = first.material;
                 s.elementMaterialIndex = 0;
-                rescale();
+                m.Rescale(PointScale());
                 s.materialStack.Push(first);
                 return true;
             }
@@ -822,7 +863,7 @@ namespace Zavazozizu
                 MaterialReference::AddMaterialReference(material, font, m_materialReferences, m_materialIndexById);
             pushMaterial();
             s.elementFontAsset = font;
-            rescale();
+            m.Rescale(PointScale());
             return true;
         }
         if (Is(hash, "/font", "/FONT"))
@@ -831,7 +872,7 @@ namespace Zavazozizu
             s.elementFontAsset = top.fontAsset ? top.fontAsset : m_fontAsset;
             s.elementMaterial = top.material;
             s.elementMaterialIndex = top.index;
-            rescale();
+            m.Rescale(PointScale());
             return true;
         }
         if (Is(hash, "material", "MATERIAL"))
@@ -894,7 +935,7 @@ namespace Zavazozizu
             link.textComponent = Ref<System::Object>(this);
             link.idHash = a0.valueHash;
             link.textFirstCharacterIndex = s.characterCount;
-            link.idFirstCharacterIndex = startIndex + a0.valueStartIndex;
+            link.idFirstCharacterIndex = m.startIndex + a0.valueStartIndex;
             link.idLength = a0.valueLength;
             link.SetIdCharacters(t, a0.valueStartIndex, a0.valueLength);
             return true;
@@ -932,6 +973,39 @@ namespace Zavazozizu
                 s.actionStack.Remove();
             return true;
         }
+        return std::nullopt;
+    }
+
+    bool GLR_Text::ParseMarkupTag(GLR_LayoutState& s, int32_t startIndex, int32_t& endIndex)
+    {
+        int32_t tagLength = 0, unit = 0;
+        if (!ScanMarkupTag(s, startIndex, endIndex, tagLength, unit))
+            return false;
+        GLR_TagAttribute* attrs = s.tagAttributes;
+        char16_t* t = s.tagCharacters;
+
+        const int32_t hash = attrs[0].nameHash;
+        if (s.markupParsingSuspended)
+        {
+            if (Is(hash, "/noparse", "/NOPARSE"))
+            {
+                s.markupParsingSuspended = false;
+                return true;
+            }
+            return false;
+        }
+        if (t[0] == u'#' && (tagLength == 4 || tagLength == 5 || tagLength == 7 || tagLength == 9))
+        {
+            s.markupColor = ParseHexColor(t, tagLength);
+            s.colorStack.Push(s.markupColor);
+            return true;
+        }
+
+        MarkupTag m{s, t, attrs, tagLength, unit, hash, startIndex};
+        for (auto apply : {&GLR_Text::ApplyStyleTag, &GLR_Text::ApplySizeAndSpacingTag, &GLR_Text::ApplyLineLayoutTag,
+                           &GLR_Text::ApplyColorAndAssetTag})
+            if (const std::optional<bool> applied = (this->*apply)(s, m))
+                return *applied;
         // Tags whose effect this layout does not draw (tables, transforms) are accepted
         // without effect rather than shown as text.
         for (const char* name :
