@@ -108,86 +108,91 @@ GfxDeviceNull::~GfxDeviceNull()
         DeallocRenderSurface(m_BackBufferDepth);
 }
 
-DeviceBlendState* GfxDeviceNull::CreateBlendState(const GfxBlendState& state)
+DeviceBlendState* GfxDeviceNullHooks::CreateBlendState(GfxDeviceNull& device, const GfxBlendState& state)
 {
-    std::unique_ptr<DeviceBlendState>& slot = m_States->blend[NullStateKey(state)];
+    std::unique_ptr<DeviceBlendState>& slot = device.m_States->blend[NullStateKey(state)];
     if (!slot)
         slot.reset(new DeviceBlendState{state});
     return slot.get();
 }
 
-DeviceDepthState* GfxDeviceNull::CreateDepthState(const GfxDepthState& state)
+DeviceDepthState* GfxDeviceNullHooks::CreateDepthState(GfxDeviceNull& device, const GfxDepthState& state)
 {
-    std::unique_ptr<DeviceDepthState>& slot = m_States->depth[NullStateKey(state)];
+    std::unique_ptr<DeviceDepthState>& slot = device.m_States->depth[NullStateKey(state)];
     if (!slot)
         slot.reset(new DeviceDepthState{state});
     return slot.get();
 }
 
-DeviceStencilState* GfxDeviceNull::CreateStencilState(const GfxStencilState& state)
+DeviceStencilState* GfxDeviceNullHooks::CreateStencilState(GfxDeviceNull& device, const GfxStencilState& state)
 {
-    std::unique_ptr<DeviceStencilState>& slot = m_States->stencil[NullStateKey(state)];
+    std::unique_ptr<DeviceStencilState>& slot = device.m_States->stencil[NullStateKey(state)];
     if (!slot)
         slot.reset(new DeviceStencilState{state});
     return slot.get();
 }
 
-DeviceRasterState* GfxDeviceNull::CreateRasterState(const GfxRasterState& state)
+DeviceRasterState* GfxDeviceNullHooks::CreateRasterState(GfxDeviceNull& device, const GfxRasterState& state)
 {
-    std::unique_ptr<DeviceRasterState>& slot = m_States->raster[NullStateKey(state)];
+    std::unique_ptr<DeviceRasterState>& slot = device.m_States->raster[NullStateKey(state)];
     if (!slot)
         slot.reset(new DeviceRasterState{state});
     return slot.get();
 }
 
-void GfxDeviceNull::SetStencilState(const DeviceStencilState* state, int stencilRef)
+void GfxDeviceNullHooks::SetStencilState(GfxDeviceNull& device, const DeviceStencilState* state, int stencilRef)
 {
-    m_StencilState = state;
-    m_StencilRef = stencilRef;
+    device.m_StencilState = state;
+    device.m_StencilRef = stencilRef;
 }
 
-void GfxDeviceNull::SetScissorRect(const RectInt& rect)
+void GfxDeviceNullHooks::SetScissorRect(GfxDeviceNull& device, const RectInt& rect)
 {
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
+    device.m_Scissor = rect;
+    device.m_ScissorEnabled = true;
 }
 
-void GfxDeviceNull::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                                         const GpuProgramParamRecord* const parameters[kShaderTypeCount],
-                                         const uint8_t* const values[kShaderTypeCount])
+void GfxDeviceNullHooks::DisableScissor(GfxDeviceNull& device)
+{
+    device.m_ScissorEnabled = false;
+}
+
+void GfxDeviceNullHooks::SetShadersThreadable(GfxDeviceNull& device, GpuProgram* const programs[kShaderTypeCount],
+                                              const GpuProgramParamRecord* const parameters[kShaderTypeCount],
+                                              const uint8_t* const values[kShaderTypeCount])
 {
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        m_ShaderActive[stage] = programs[stage] != nullptr;
+        device.m_ShaderActive[stage] = programs[stage] != nullptr;
 }
 
-bool GfxDeviceNull::IsShaderActive(ShaderType stage) const
+bool GfxDeviceNullHooks::IsShaderActive(const GfxDeviceNull& device, ShaderType stage)
 {
-    return stage >= 0 && stage < kShaderTypeCount && m_ShaderActive[stage];
+    return stage >= 0 && stage < kShaderTypeCount && device.m_ShaderActive[stage];
 }
 
-void GfxDeviceNull::DestroyGpuProgramParameters(GpuProgramParamRecord* parameters)
+void GfxDeviceNullHooks::DestroyGpuProgramParameters(GfxDeviceNull& device, GpuProgramParamRecord* parameters)
 {
     KOLVI_DELETE(parameters, kMemGfxDevice);
 }
 
-GfxBuffer* GfxDeviceNull::CreateBuffer(const GfxBufferDesc& desc)
+GfxBuffer* GfxDeviceNullHooks::CreateBuffer(GfxDeviceNull& device, const GfxBufferDesc& desc)
 {
     GfxBufferNull* buffer = KOLVI_NEW(GfxBufferNull, kMemGfxDevice)(desc);
-    LinkBuffer(buffer);
+    device.LinkBuffer(buffer);
     return buffer;
 }
 
-void GfxDeviceNull::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+void GfxDeviceNullHooks::InitializeBuffer(GfxDeviceNull& device, GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     GfxBufferNull* storage = static_cast<GfxBufferNull*>(buffer);
     if (data != nullptr && storage->Size() != 0)
         std::memcpy(storage->Data(), data, storage->Size());
 }
 
-void GfxDeviceNull::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+void GfxDeviceNullHooks::UpdateBuffer(GfxDeviceNull& device, GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    InitializeBuffer(buffer, data, flags);
-    DeviceFrameStats::Counters& counters = m_Stats.counters;
+    device.InitializeBuffer(buffer, data, flags);
+    DeviceFrameStats::Counters& counters = device.m_Stats.counters;
     if (buffer->GetTarget() & kGfxBufferTargetVertex)
     {
         counters.vertexBufferBytes += buffer->GetBufferSize();
@@ -200,7 +205,7 @@ void GfxDeviceNull::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t f
     }
 }
 
-void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+void* GfxDeviceNullHooks::BeginBufferWrite(GfxDeviceNull& device, GfxBuffer* buffer, size_t offset, size_t size)
 {
     GfxBufferNull* storage = static_cast<GfxBufferNull*>(buffer);
     if (storage == nullptr || offset > storage->Size() || size > storage->Size() - offset)
@@ -208,62 +213,74 @@ void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     return storage->Data() + offset;
 }
 
-void GfxDeviceNull::DeleteBuffer(GfxBuffer* buffer)
+void GfxDeviceNullHooks::DeleteBuffer(GfxDeviceNull& device, GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    UnlinkBuffer(buffer);
+    device.UnlinkBuffer(buffer);
     KolviDeleteImpl(static_cast<GfxBufferNull*>(buffer), kMemGfxDevice);
 }
 
-VertexDeclaration* GfxDeviceNull::GetVertexDeclaration(const VertexChannelsInfo& channels)
+VertexDeclaration* GfxDeviceNullHooks::GetVertexDeclaration(GfxDeviceNull& device, const VertexChannelsInfo& channels)
 {
-    return m_VertexDecls->GetVertexDeclaration(channels);
+    return device.m_VertexDecls->GetVertexDeclaration(channels);
 }
 
-void GfxDeviceNull::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                                const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
-                                int rangeCount, VertexDeclaration* vertexDecl)
+void GfxDeviceNullHooks::DrawBuffers(GfxDeviceNull& device, GfxBuffer* indexBuffer, uint32_t indexStride,
+                                     GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount,
+                                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
 {
     if (vertexDecl == nullptr)
         return;
-    BeforeDrawCall();
+    device.BeforeDrawCall();
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& range = ranges[i];
-        AddDrawCallStats(range.topology, indexBuffer != nullptr ? range.indexCount : range.vertexCount,
-                         range.vertexCount, range.instanceCount, i == 0);
+        device.AddDrawCallStats(range.topology, indexBuffer != nullptr ? range.indexCount : range.vertexCount,
+                                range.vertexCount, range.instanceCount, i == 0);
     }
 }
 
-void GfxDeviceNull::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+void GfxDeviceNullHooks::DrawNullGeometry(GfxDeviceNull& device, GfxPrimitiveType topology, int vertexCount,
+                                          int instanceCount)
 {
-    BeforeDrawCall();
-    AddDrawCallStats(topology, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(vertexCount),
-                     static_cast<uint32_t>(instanceCount), true);
+    device.BeforeDrawCall();
+    device.AddDrawCallStats(topology, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(vertexCount),
+                            static_cast<uint32_t>(instanceCount), true);
 }
 
-void GfxDeviceNull::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
-                                            int instanceCount, int baseVertex)
+void GfxDeviceNullHooks::DrawIndexedNullGeometry(GfxDeviceNull& device, GfxPrimitiveType topology,
+                                                 GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                                 int baseVertex)
 {
     if (indexBuffer == nullptr)
         return;
-    BeforeDrawCall();
-    AddDrawCallStats(topology, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(indexCount),
-                     static_cast<uint32_t>(instanceCount), true);
+    device.BeforeDrawCall();
+    device.AddDrawCallStats(topology, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(indexCount),
+                            static_cast<uint32_t>(instanceCount), true);
 }
 
-RenderSurfaceHandle GfxDeviceNull::GetActiveRenderColorSurface(int index) const
+RenderSurfaceHandle GfxDeviceNullHooks::GetActiveRenderColorSurface(const GfxDeviceNull& device, int index)
 {
-    return index >= 0 && index < kMaxSupportedRenderTargets ? m_Targets.color[index] : RenderSurfaceHandle();
+    return index >= 0 && index < kMaxSupportedRenderTargets ? device.m_Targets.color[index] : RenderSurfaceHandle();
 }
 
-void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup)
+void GfxDeviceNullHooks::SetRenderTargets(GfxDeviceNull& device, const RenderTargetSetup& setup)
 {
-    bool changed = setup.colorCount != m_Targets.colorCount || setup.depth != m_Targets.depth;
+    bool changed = setup.colorCount != device.m_Targets.colorCount || setup.depth != device.m_Targets.depth;
     for (int i = 0; i < setup.colorCount && !changed; ++i)
-        changed = setup.color[i] != m_Targets.color[i];
+        changed = setup.color[i] != device.m_Targets.color[i];
     if (changed)
-        ++m_Stats.counters.renderTargetChanges;
-    m_Targets = setup;
+        ++device.m_Stats.counters.renderTargetChanges;
+    device.m_Targets = setup;
+}
+
+void GfxDeviceNullHooks::BeginFrame(GfxDeviceNull& device)
+{
+    device.m_InsideFrame = true;
+}
+
+void GfxDeviceNullHooks::EndFrame(GfxDeviceNull& device)
+{
+    device.m_InsideFrame = false;
 }

@@ -10,6 +10,73 @@
 // Threading: the thread that owns the real device.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+
+#include <type_traits>
+
+// The class is generated from the operation table's null column (GfxDeviceOperations.h).
+#define KOLVI_GFX_NULL_UNPACK(...) __VA_ARGS__
+#define KOLVI_GFX_NULL_FIRST(first, ...) first
+#define KOLVI_GFX_NULL_COMMA_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
+// prefix##kind(value, ret, name, params, args, cv) for a row's (kind, value).
+#define KOLVI_GFX_NULL_DISPATCH(prefix, null, ...)                                                                     \
+    KOLVI_GFX_NULL_DISPATCH_(prefix, KOLVI_GFX_NULL_UNPACK null, __VA_ARGS__)
+#define KOLVI_GFX_NULL_DISPATCH_(prefix, ...) KOLVI_GFX_NULL_DISPATCH__(prefix, __VA_ARGS__)
+#define KOLVI_GFX_NULL_DISPATCH__(prefix, kind, value, ...) prefix##kind(value, __VA_ARGS__)
+
+#define KOLVI_GFX_NULL_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                      \
+    KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_, null, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                       \
+    KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_, null, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_INHERIT(value, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_EMPTY(value, ret, name, params, args, cv)                                                       \
+    ret name params cv override                                                                                        \
+    {                                                                                                                  \
+        return GfxNullResult<ret>();                                                                                   \
+    }
+#define KOLVI_GFX_NULL_RETURN(value, ret, name, params, args, cv)                                                      \
+    ret name params cv override                                                                                        \
+    {                                                                                                                  \
+        return value;                                                                                                  \
+    }
+#define KOLVI_GFX_NULL_SET(member, ret, name, params, args, cv)                                                        \
+    ret name params cv override                                                                                        \
+    {                                                                                                                  \
+        member = KOLVI_GFX_NULL_FIRST args;                                                                            \
+    }
+#define KOLVI_GFX_NULL_HOOK(value, ret, name, params, args, cv)                                                        \
+    ret name params cv override                                                                                        \
+    {                                                                                                                  \
+        return GfxDeviceNullHooks::name(*this KOLVI_GFX_NULL_COMMA_ARGS args);                                         \
+    }
+
+#define KOLVI_GFX_NULL_HOOK_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                 \
+    KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_HOOK_DECL_, null, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                  \
+    KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_HOOK_DECL_, null, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_DECL_INHERIT(value, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_DECL_EMPTY(value, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_DECL_RETURN(value, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_DECL_SET(value, ret, name, params, args, cv)
+#define KOLVI_GFX_NULL_HOOK_DECL_HOOK(value, ret, name, params, args, cv)                                              \
+    static ret name(cv GfxDeviceNull& device KOLVI_GFX_NULL_COMMA_ARGS params);
+
+// An operation's value-initialised result (nothing for void).
+template <class T> T GfxNullResult()
+{
+    if constexpr (!std::is_void<T>::value)
+        return T();
+}
+
+class GfxDeviceNull;
+
+// The null device's operations with state of their own: the table's (HOOK, ) rows, each
+// given the device first.
+struct GfxDeviceNullHooks
+{
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_NULL_HOOK_ROW)
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_NULL_HOOK_THREADABLE_ROW)
+};
 
 class GfxDeviceNull : public GfxThreadableDevice
 {
@@ -17,104 +84,8 @@ class GfxDeviceNull : public GfxThreadableDevice
     explicit GfxDeviceNull(MemLabelId label = kMemGfxDevice);
     ~GfxDeviceNull() override;
 
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override {}
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_RasterState = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_DepthState = state; }
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
-    bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool enable) override { m_UserBackfaceMode = enable; }
-    void SetForceCullMode(int cullMode) override { m_ForceCullMode = cullMode; }
-    void SetWireframe(bool wire) override { m_Wireframe = wire; }
-    bool GetWireframe() const override { return m_Wireframe; }
-    void SetFrontFaceFlip(bool flip) override { m_FrontFaceFlip = flip; }
-
-    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
-    RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override { m_ScissorEnabled = false; }
-    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
-    RectInt GetScissorRect() const override { return m_Scissor; }
-    void SetTextures(ShaderType stage, int count, const TextureBinding* textures) override {}
-    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override {}
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
-    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                              const GpuProgramParamRecord* const parameters[kShaderTypeCount],
-                              const uint8_t* const values[kShaderTypeCount]) override;
-    bool IsShaderActive(ShaderType stage) const override;
-    void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
-
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override {}
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                     VertexDeclaration* vertexDecl) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
-                                 int baseVertex) override;
-
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override {}
-    void SetSurfaceFlags(RenderSurfaceHandle surface) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_Targets.depth; }
-    int GetActiveRenderTargetCount() const override { return m_Targets.colorCount; }
-    size_t GetRenderSurfaceRecordSize(bool isColor) const override { return sizeof(RenderSurfaceBase); }
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override
-    {
-        return true;
-    }
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override
-    {
-        return true;
-    }
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override {}
-
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
-                                int height, GraphicsFormat format) override
-    {
-    }
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void DeleteTexture(TextureID texture) override {}
-
-    bool IsValid() const override { return true; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
-    void PresentFrame() override {}
-    void FlushRendering() override {}
-
-    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override { return false; }
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                       int destinationY) override
-    {
-        return false;
-    }
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
-                               int height) override
-    {
-    }
-    void BeforeDrawCall() override {}
-    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_NULL_ROW)
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_NULL_THREADABLE_ROW)
 
     bool GetFrontFaceFlip() const { return m_FrontFaceFlip; }
     const RenderTargetSetup& GetActiveTargets() const { return m_Targets; }
@@ -134,6 +105,7 @@ class GfxDeviceNull : public GfxThreadableDevice
     RenderTargetSetup m_Targets;
 
   private:
+    friend struct GfxDeviceNullHooks;
     struct StateObjects;
     StateObjects* m_States;
     VertexDeclarationCache* m_VertexDecls;

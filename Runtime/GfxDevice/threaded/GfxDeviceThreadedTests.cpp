@@ -128,6 +128,148 @@ TEST(GfxOperationTable, HoldsEveryVirtualOperationOfTheInterface)
     EXPECT_GT(declared.size(), 250u);
 }
 
+namespace
+{
+    // The interface's virtual operations as GfxDevice.h declares them: name -> the
+    // parameter names in order, and whether the operation is const.
+    struct DeclaredOperation
+    {
+        std::vector<std::string> parameters;
+        bool isConst = false;
+    };
+    std::map<std::string, DeclaredOperation> ReadDeclaredOperations()
+    {
+        const std::string here = __FILE__;
+        std::ifstream header(here.substr(0, here.rfind('/')) + "/../GfxDevice.h");
+        std::stringstream text;
+        text << header.rdbuf();
+        std::string source = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
+        const size_t start = source.find("class GfxDevice\n{");
+        const size_t end = source.find("GfxDevice& GetGfxDevice();");
+        if (start == std::string::npos || end == std::string::npos || end < start)
+            return {};
+        source = source.substr(start, end - start);
+        std::map<std::string, DeclaredOperation> declared;
+        // Parameters hold at most one level of parentheses (a function pointer's).
+        const std::regex operation("virtual\\s+[^;{(]*?\\b(\\w+)\\s*\\(((?:[^()]|\\([^()]*\\))*)\\)\\s*(const)?");
+        const std::regex parameterName("(\\w+)\\s*(\\[[^\\]]*\\])?\\s*(=[^,]*)?$");
+        const std::regex functionPointerName("\\(\\s*\\*\\s*(\\w+)\\s*\\)");
+        for (std::sregex_iterator it(source.begin(), source.end(), operation), last; it != last; ++it)
+        {
+            if ((*it)[1] == "GfxDevice")
+                continue;
+            DeclaredOperation op;
+            op.isConst = (*it)[3].matched;
+            std::string list = (*it)[2];
+            int depth = 0;
+            std::string current;
+            auto take = [&]
+            {
+                std::smatch match;
+                current = std::regex_replace(current, std::regex("^\\s+|\\s+$"), "");
+                if (current.empty())
+                    return;
+                if (std::regex_search(current, match, functionPointerName) ||
+                    std::regex_search(current, match, parameterName))
+                    op.parameters.push_back(match[1]);
+                current.clear();
+            };
+            for (char c : list)
+            {
+                depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+                if (c == ',' && depth == 0)
+                    take();
+                else
+                    current += c;
+            }
+            take();
+            declared[(*it)[1]] = op;
+        }
+        return declared;
+    }
+
+    struct TableRow
+    {
+        const char* name;
+        const char* logLayout;
+        bool isConst;
+        bool query;
+    };
+#define KOLVI_GFX_TEST_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                      \
+    {#name, GfxOpLogLayout(GfxOp::name, layout), std::string(#cv) == "const", ((flags)&kGfxOpQuery) != 0},
+#define KOLVI_GFX_TEST_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                       \
+    {#name, layout, std::string(#cv) == "const", false},
+    const TableRow kTableRows[] = {KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_TEST_ROW)
+                                       KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_TEST_THREADABLE_ROW)};
+#undef KOLVI_GFX_TEST_ROW
+#undef KOLVI_GFX_TEST_THREADABLE_ROW
+} // namespace
+
+// The recorder's log names each argument as its log layout does: the layout must name the
+// interface's parameters, in order; a query ('?' in the log) is exactly a const operation.
+TEST(GfxOperationTable, TheLogNamesTheInterfacesParametersAndMarksItsConstQueries)
+{
+    const std::map<std::string, DeclaredOperation> declared = ReadDeclaredOperations();
+    ASSERT_GT(declared.size(), 250u);
+    for (const TableRow& row : kTableRows)
+    {
+        auto found = declared.find(row.name);
+        ASSERT_TRUE(found != declared.end()) << row.name;
+        const GfxArgLayout layout = gfxlayout::Parse(row.logLayout);
+        ASSERT_TRUE(layout.valid) << row.name;
+        std::vector<std::string> logged;
+        for (int i = 0; i < layout.count; ++i)
+            logged.emplace_back(row.logLayout + layout.nameStart[i], layout.nameLength[i]);
+        EXPECT_EQ(logged, found->second.parameters) << row.name;
+        EXPECT_EQ(row.isConst, found->second.isConst) << row.name << ": the table's const is the interface's";
+        EXPECT_EQ(row.query, row.isConst) << row.name << " is a query exactly when it is const";
+    }
+}
+
+// Each way the log shows an argument, on the generated recorder.
+TEST(GfxOperationTable, TheRecorderLogsEachArgumentAsItsLogLayoutSays)
+{
+    GfxDeviceRecorder device;
+    TextureBinding textures[2];
+    textures[0].textureUnit = 1;
+    textures[0].samplerUnit = 2;
+    textures[0].texture = TextureID(7);
+    textures[1].textureUnit = 3;
+    textures[1].samplerUnit = 4;
+    textures[1].texture = TextureID(8);
+    GfxBuffer* const noBuffers[1] = {nullptr};
+    const uint32_t strides[1] = {16};
+    const DrawBuffersRange range = {};
+    Matrix4x4f matrix;
+    float bias = 0, slopeBias = 0;
+    int stencil = 0;
+    const struct
+    {
+        std::function<void()> call;
+        const char* line;
+    } cases[] = {
+        {[&] { device.SetWireframe(true); }, "SetWireframe(wire=true)"},
+        {[&] { device.SetViewport(RectInt(1, 2, 3, 4)); }, "SetViewport(rect=(1,2,3,4))"},
+        {[&] { device.SetTextures(kShaderVertex, 2, textures); },
+         "SetTextures(stage=1, count=2, textures=[{unit=1 sampler=2 tex7} {unit=3 sampler=4 tex8}])"},
+        {[&] { device.GetGlobalDepthBias(bias, slopeBias); }, "?GetGlobalDepthBias(bias=out, slopeBias=out)"},
+        {[&] { device.GetStereoMatrix(0, 1, matrix); }, "?GetStereoMatrix(eye=0, kind=1, out=out)"},
+        {[&] { device.SetTextureName(TextureID(3), "grass"); }, "SetTextureName(texture=tex3, name=\"grass\")"},
+        {[&] { device.DrawBuffers(nullptr, 2, noBuffers, strides, 1, &range, 0, nullptr); },
+         "DrawBuffers(indexBuffer=null, indexStride=2, vertexBuffers=[null], vertexStrides=[16], streamCount=1, "
+         "ranges=[], rangeCount=0, vertexDecl=null)"},
+        {[&] { device.SetStencilReference(stencil); }, "SetStencilReference(stencilRef=0)"},
+        {[&] { device.IsValid(); }, "?IsValid()"},
+    };
+    for (const auto& c : cases)
+    {
+        device.ClearLog();
+        c.call();
+        ASSERT_FALSE(device.GetLog().empty()) << c.line;
+        EXPECT_EQ(device.GetLog().front(), c.line);
+    }
+}
+
 TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
 {
     int count = 0;
