@@ -316,33 +316,17 @@ LineParameters* LineParameters::Create(MemLabelId label)
     return block;
 }
 
-void LineParameters::Release()
+void LineParameters::CopyContentsFrom(const LineParameters& other)
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId label = memLabel;
-    this->~LineParameters();
-    MemFree(this, label);
-}
-
-LineParameters* LineParameters::Unshare(LineParameters* block)
-{
-    if (block->refCount.load(std::memory_order_acquire) == 1)
-        return block;
-    LineParameters* copy =
-        new (MemAlloc(sizeof(LineParameters), alignof(LineParameters), block->memLabel, kAllocateOptionNone,
-                      "./Runtime/Graphics/LineBuilder", __LINE__)) LineParameters(block->memLabel);
-    copy->widthMultiplier = block->widthMultiplier;
-    copy->widthCurve = block->widthCurve;
-    copy->colorGradient = block->colorGradient;
-    copy->numCornerVertices = block->numCornerVertices;
-    copy->numCapVertices = block->numCapVertices;
-    copy->alignment = block->alignment;
-    copy->textureMode = block->textureMode;
-    copy->shadowBias = block->shadowBias;
-    copy->generateLightingData = block->generateLightingData;
-    block->Release();
-    return copy;
+    widthMultiplier = other.widthMultiplier;
+    widthCurve = other.widthCurve;
+    colorGradient = other.colorGradient;
+    numCornerVertices = other.numCornerVertices;
+    numCapVertices = other.numCapVertices;
+    alignment = other.alignment;
+    textureMode = other.textureMode;
+    shadowBias = other.shadowBias;
+    generateLightingData = other.generateLightingData;
 }
 
 void LineParameters::Reset()

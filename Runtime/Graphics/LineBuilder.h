@@ -16,6 +16,7 @@
 // GetLineVertexCount vertices of GetLineVertexStride bytes.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/CopyOnWriteRecord.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -38,19 +39,11 @@ enum LineAlignment : int32_t
     kLineAlignmentTransformZ = 1,
 };
 
-struct LineParameters
+struct LineParameters : CopyOnWriteRecord<LineParameters>
 {
     // A block with one reference and plain defaults: width 1 everywhere, white, mitred
     // corners, no caps, facing the viewer, stretched texture. Owners set their own.
     static LineParameters* Create(MemLabelId label);
-
-    // Adds one holder.
-    void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one holder; the last one destroys the block.
-    void Release();
-    // A block the caller may modify: this one when it has a single holder, else a deep
-    // copy with one reference (the caller's reference to `block` moves to the copy).
-    static LineParameters* Unshare(LineParameters* block);
 
     // The settings of a new line or trail component: width 1 (one curve key (0, 1)), opaque
     // white from start to end, no corner or cap vertices, facing the viewer, stretched
@@ -71,8 +64,6 @@ struct LineParameters
     // else adds a key at time 1 (which leaves a curve with a key at 1 unchanged).
     void SetEndWidth(float width);
 
-    MemLabelId memLabel;
-    std::atomic<int32_t> refCount{1};
     float widthMultiplier = 1.0f;
     AnimationCurve widthCurve;
     Gradient colorGradient;
@@ -84,8 +75,11 @@ struct LineParameters
     bool generateLightingData = false;
 
   private:
-    explicit LineParameters(MemLabelId label) : memLabel(label) {}
+    friend struct CopyOnWriteRecord<LineParameters>;
+    explicit LineParameters(MemLabelId label) : CopyOnWriteRecord(label) {}
     ~LineParameters() = default;
+    // A deep copy of every setting.
+    void CopyContentsFrom(const LineParameters& other);
 };
 
 // Bytes per vertex: 24 plain (position, RGBA8 colour, uv), 52 lit (position, normal,

@@ -98,35 +98,6 @@ namespace
 
 } // namespace
 
-// ---- positions record ----
-
-LinePositions* LinePositions::Create(MemLabelId label)
-{
-    return new (MemAlloc(sizeof(LinePositions), alignof(LinePositions), label, kAllocateOptionNone, __FILE__, __LINE__))
-        LinePositions(label);
-}
-
-void LinePositions::Release()
-{
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId label = memLabel;
-    this->~LinePositions();
-    MemFree(this, label);
-}
-
-LinePositions* LinePositions::Unshare(LinePositions* block)
-{
-    // Only the main thread adds references, so a count of 1 cannot grow under us.
-    if (block->refCount.load(std::memory_order_acquire) == 1)
-        return block;
-    LinePositions* copy = Create(block->memLabel);
-    copy->positions.reserve(block->positions.size());
-    copy->positions.assign(block->positions.begin(), block->positions.end());
-    block->Release();
-    return copy;
-}
-
 void CalculateLineViewMatrices(const CullingCallbackCameraInfo& info, Matrix4x4f& worldToView, Matrix4x4f& viewToWorld)
 {
     worldToView = info.worldToCamera;

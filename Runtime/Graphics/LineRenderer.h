@@ -21,6 +21,7 @@
 // preparation only reads the prepared geometry); strips are built on job workers.
 
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Graphics/CopyOnWriteRecord.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/Renderer.h"
 
@@ -31,24 +32,23 @@ struct RenderNodePrepareContext;
 struct TransformAccess;
 
 // The shared point list of a line.
-struct LinePositions
+struct LinePositions : CopyOnWriteRecord<LinePositions>
 {
     // An empty record with one reference.
-    static LinePositions* Create(MemLabelId label);
-    void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one holder; the last one frees the record.
-    void Release();
-    // A record the caller may modify: this one when it has a single holder, else a copy
-    // (capacity equal to its size) with one reference; the caller's reference moves to it.
-    static LinePositions* Unshare(LinePositions* block);
+    static LinePositions* Create(MemLabelId label) { return Allocate(label); }
 
-    MemLabelId memLabel;
-    std::atomic<int32_t> refCount{1};
     dynamic_array<Vector3f> positions;
 
   private:
-    explicit LinePositions(MemLabelId label) : memLabel(label), positions(label) {}
+    friend struct CopyOnWriteRecord<LinePositions>;
+    explicit LinePositions(MemLabelId label) : CopyOnWriteRecord(label), positions(label) {}
     ~LinePositions() = default;
+    // A copy's capacity equals its size.
+    void CopyContentsFrom(const LinePositions& other)
+    {
+        positions.reserve(other.positions.size());
+        positions.assign(other.positions.begin(), other.positions.end());
+    }
 };
 
 // Where a line's strip was written by the last pass that listed it.

@@ -204,36 +204,6 @@ void GatherTrailPoints(const TrailPoint* ring, int ringSize, int oldest, int sto
     tail = Lerp(tail, positions[pointCount - 2], x);
 }
 
-// ---- points record ----
-
-TrailPoints* TrailPoints::Create(MemLabelId label)
-{
-    return new (MemAlloc(sizeof(TrailPoints), alignof(TrailPoints), label, kAllocateOptionNone, __FILE__, __LINE__))
-        TrailPoints(label);
-}
-
-void TrailPoints::Release()
-{
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId label = memLabel;
-    this->~TrailPoints();
-    MemFree(this, label);
-}
-
-TrailPoints* TrailPoints::Unshare(TrailPoints* block)
-{
-    // Only the main thread (or the update callback it waits for) adds references, so a
-    // count of 1 cannot grow under us.
-    if (block->refCount.load(std::memory_order_acquire) == 1)
-        return block;
-    TrailPoints* copy = Create(block->memLabel);
-    copy->points.reserve(block->points.size());
-    copy->points.assign(block->points.begin(), block->points.end());
-    block->Release();
-    return copy;
-}
-
 // ---- the component ----
 
 TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode)

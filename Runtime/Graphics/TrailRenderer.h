@@ -39,24 +39,23 @@ struct TrailPoint
 };
 
 // The shared point storage of a trail (a ring; its indices live in the renderer).
-struct TrailPoints
+struct TrailPoints : CopyOnWriteRecord<TrailPoints>
 {
     // An empty record with one reference.
-    static TrailPoints* Create(MemLabelId label);
-    void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one holder; the last one frees the record.
-    void Release();
-    // A record the caller may modify: this one when it has a single holder, else a copy
-    // (capacity equal to its size) with one reference; the caller's reference moves to it.
-    static TrailPoints* Unshare(TrailPoints* block);
+    static TrailPoints* Create(MemLabelId label) { return Allocate(label); }
 
-    MemLabelId memLabel;
-    std::atomic<int32_t> refCount{1};
     dynamic_array<TrailPoint> points;
 
   private:
-    explicit TrailPoints(MemLabelId label) : memLabel(label), points(label) {}
+    friend struct CopyOnWriteRecord<TrailPoints>;
+    explicit TrailPoints(MemLabelId label) : CopyOnWriteRecord(label), points(label) {}
     ~TrailPoints() = default;
+    // A copy's capacity equals its size.
+    void CopyContentsFrom(const TrailPoints& other)
+    {
+        points.reserve(other.points.size());
+        points.assign(other.points.begin(), other.points.end());
+    }
 };
 
 // The strip builder's input for a trail: output point 0 is the head (width factor 1 when
