@@ -6,10 +6,14 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/GfxDevice/Formats/ImagePixels.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <cstring>
+
+#define ArrayErrorFormat(instanceID, ...)                                                                              \
+    PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID), __VA_ARGS__)
 
 CPUStorageTexture::CPUStorageTexture(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
 
@@ -189,4 +193,73 @@ void CPUStorageTexture::RebuildSliceMipMaps(int width, int height, int sliceCoun
         CreateMipMap(m_Data + offset, width, height, 1, m_MipCount,
                      TextureFormat(GetGraphicsFormatTextureFormat(m_Format)));
     }
+}
+
+bool CPUStorageTexture::InitArray(const ArrayKind& kind, int width, int height, int elements, GraphicsFormat format,
+                                  uint32_t flags, int mipCount)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int instance = GetInstanceID();
+    if ((caps.shaderCaps & kind.shaderCapsBit) == 0)
+    {
+        ArrayErrorFormat(instance, "%s is not supported on this platform/GPU", kind.name);
+        return false;
+    }
+    if (!IsValidGraphicsFormat(format))
+    {
+        ArrayErrorFormat(instance, "Invalid texture format (%i) for %s", int(format), kind.name);
+        return false;
+    }
+    if (kind.refusesYUVOnMetal && format == kFormatYUV && HasGfxDevice() &&
+        GetGfxDevice().GetRenderer() == kGfxRendererMetal)
+    {
+        ArrayErrorFormat(instance, "Metal does not support YUV2 texture format for %s", kind.name);
+        return false;
+    }
+    if (width < 1 || width > caps.maxTextureSize)
+    {
+        ArrayErrorFormat(instance, "%s has out of range width (got %i max supported %i)", kind.name, width,
+                         caps.maxTextureSize);
+        return false;
+    }
+    if (height < 1 || height > caps.maxTextureSize)
+    {
+        ArrayErrorFormat(instance, "%s has out of range height (got %i max supported %i)", kind.name, height,
+                         caps.maxTextureSize);
+        return false;
+    }
+    if (elements < 1 || int64_t(elements) * kind.slicesPerElement > caps.maxTextureArraySlices)
+    {
+        ArrayErrorFormat(instance, "%s has out of range %s (got %i max supported %i)", kind.name, kind.elementCountName,
+                         elements, caps.maxTextureArraySlices / kind.slicesPerElement);
+        return false;
+    }
+    const int sliceHeight = kind.squareSlices ? width : height;
+    const int full = (flags & 1) != 0 ? CalculateMipMapCount3D(width, sliceHeight, 1) : 1;
+    const int mips = (mipCount >= 1 && mipCount <= full) ? mipCount : full;
+    const uint64_t slice = ComputeBlockMipChainSize(width, sliceHeight, 1, format, mips);
+    const int slices = elements * kind.slicesPerElement;
+    uint64_t size = 0;
+    if (!TryMultiplyAdd(slice, uint64_t(slices), 0, size) || size >= kArraySizeLimit)
+    {
+        ArrayErrorFormat(instance, "%s is too large; only support up to 2GB sizes", kind.name);
+        return false;
+    }
+    uint8_t* data = AllocateData(size, 0, 0xFF);
+    if (data == nullptr)
+        return false;
+    m_Width = width;
+    m_Height = sliceHeight;
+    m_Depth = slices;
+    m_Format = format;
+    SetStoredColorSpaceNoDirty(IsSRGBFormat(format) ? 1 : 0);
+    m_MipCount = mips;
+    AdoptData(data, size, slice);
+    m_TexelSize = Vector2f(1.0f / float(width), 1.0f / float(sliceHeight));
+    return true;
+}
+
+bool CPUStorageTexture::CanUploadArray(const ArrayKind& kind) const
+{
+    return (GetGraphicsCaps().shaderCaps & kind.shaderCapsBit) != 0 && m_SliceSize != 0;
 }

@@ -57,6 +57,24 @@ class CPUStorageTexture : public Texture
     // Pixels kept in a resource file: the header's whole size, read and uploaded from there.
     bool FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip) override;
 
+    // What a texture array kind checks and names: the 2D array (slices of width x height)
+    // and the cubemap array (cubes of six square faces).
+    struct ArrayKind
+    {
+        // The kind's name in messages ("Texture2DArray", "TextureCubeArray").
+        const char* name;
+        // The graphics caps' shader bit that says the device has the kind.
+        uint32_t shaderCapsBit;
+        // The slices one element holds: 1, or a cube's six faces.
+        int slicesPerElement;
+        // What messages call the element count ("depth", "cubemap count").
+        const char* elementCountName;
+        // A cube's faces take the width as their height (the height is only checked).
+        bool squareSlices;
+        // Metal has no YUV texture arrays.
+        bool refusesYUVOnMetal;
+    };
+
   protected:
     ~CPUStorageTexture() override;
 
@@ -70,6 +88,21 @@ class CPUStorageTexture : public Texture
     // Rebuilds the mip chain of each of `sliceCount` slices of width x height laid out one
     // after the other; compressed formats log `compressedError` instead.
     void RebuildSliceMipMaps(int width, int height, int sliceCount, const char* compressedError);
+    // An array's whole block stays under 2 GB.
+    static constexpr uint64_t kArraySizeLimit = uint64_t(1) << 31;
+    // Checks the request against the format and the device's limits (each failure logged,
+    // naming the kind) and allocates `elements` x slicesPerElement slices of one mip chain.
+    bool InitArray(const ArrayKind& kind, int width, int height, int elements, GraphicsFormat format, uint32_t flags,
+                   int mipCount);
+    // Whether an array of the kind can go to the device: the device has the kind and there is data.
+    bool CanUploadArray(const ArrayKind& kind) const;
+    // The stored form of an array kind, between the colour space and format and the stream
+    // data: "m_Width", the kind's extent fields (`transferExtent(transfer)` transfers them,
+    // settles m_Height and m_Depth on read and answers the element count), "m_MipCount",
+    // "m_DataSize", "m_TextureSettings", "m_IsReadable" and the pixels, which are read only
+    // when the header (sizes 1 to 16384, a valid format and mip count) matches their size.
+    template <class TransferFunction, class TransferExtent>
+    void TransferArray(TransferFunction& transfer, TransferExtent transferExtent);
     // Reads "m_ColorSpace" and "m_Format" (a TextureFormat in data older than
     // currentVersion) and settles the format on the project's colour space.
     template <class TransferFunction> void TransferColorSpaceAndFormat(TransferFunction& transfer, int currentVersion);

@@ -3,6 +3,7 @@
 // instantiates them.
 
 #include "Runtime/Graphics/CPUStorageTexture.h"
+#include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -59,4 +60,45 @@ void CPUStorageTexture::TransferImageData(TransferFunction& transfer, bool heade
     m_Data = data;
     m_DataSize = data != nullptr ? expected : 0;
     m_StreamedDataSize = keepInStream && headerValid ? expected : 0;
+}
+
+template <class TransferFunction, class TransferExtent>
+void CPUStorageTexture::TransferArray(TransferFunction& transfer, TransferExtent transferExtent)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    if (transfer.IsRemapPPtrTransfer())
+    {
+        m_ColorSpace = m_ColorSpace > 0 ? 1 : 0;
+        return;
+    }
+    TransferColorSpaceAndFormat(transfer, 2);
+    transfer.Transfer(m_Width, "m_Width");
+    const int32_t elements = transferExtent(transfer);
+    transfer.Transfer(m_MipCount, "m_MipCount");
+    // Pixels kept in the stream data still have their size in the header.
+    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
+    transfer.Transfer(dataSize, "m_DataSize");
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
+    bool headerValid = true;
+    uint64_t expected = 0;
+    uint64_t slice = 0;
+    if (transfer.IsReading())
+    {
+        headerValid = IsValidGraphicsFormat(m_Format) && m_Format != kFormatNone && m_Width >= 1 && m_Height >= 1 &&
+                      m_Width <= 16384 && m_Height <= 16384 && elements >= 1 && elements <= 16384 && m_MipCount >= 1 &&
+                      m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, 1);
+        slice = headerValid ? ComputeBlockMipChainSize(m_Width, m_Height, 1, m_Format, m_MipCount) : 0;
+        headerValid = headerValid && TryMultiplyAdd(slice, uint64_t(m_Depth), 0, expected) &&
+                      expected < kArraySizeLimit && uint64_t(dataSize) == expected;
+    }
+    TransferImageData(transfer, headerValid, expected, 0);
+    if (transfer.IsReading())
+    {
+        m_SliceSize = m_Data != nullptr || m_StreamedDataSize != 0 ? slice : 0;
+        m_TexelSize =
+            Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+    }
+    transfer.Transfer(m_StreamData, "m_StreamData");
 }
