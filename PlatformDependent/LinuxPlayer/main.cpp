@@ -273,6 +273,59 @@ namespace
         fflush(stdout);
         return answer;
     }
+
+    // Reads and parses --script (nothing without one), with the probes its taps and checks
+    // use. Answers 0, or the exit code after reporting the failure.
+    int ReadHostScript(const HostOptions& options, HostScript& script)
+    {
+        if (options.script.empty())
+            return 0;
+        std::string text, error;
+        if (!ReadScriptFile(options.script, text, error))
+            return Fail(3, error);
+        if (!script.parse(text, error))
+            return Fail(2, "script " + options.script + ": " + error);
+        script.setObjectProbe(
+            [](const std::string& path, double& x, double& y, std::string& why)
+            {
+                const hk::Rect view = hk::Screen::Main()->bounds();
+                return ProbeUIElementCentre(path, view.size.width, view.size.height, x, y, why);
+            });
+        script.setControlsProbe(ProbeControlsShown);
+        return 0;
+    }
+
+    // Makes the bundle folder the main bundle and `home` (a new folder under /tmp without
+    // --home) the sandbox, with the bundle's standard user defaults in it. Answers 0, or the
+    // exit code after reporting the failure.
+    int OpenBundleAndHome(const HostOptions& options, std::string& home)
+    {
+        std::string why;
+        if (!IsReadableDirectory(options.bundle, why))
+            return Fail(1, "cannot read bundle '" + options.bundle + "': " + why);
+        char resolved[PATH_MAX];
+        std::string bundle = realpath(options.bundle.c_str(), resolved) != nullptr ? resolved : options.bundle;
+
+        home = options.home;
+        if (home.empty())
+        {
+            char templ[] = "/tmp/kolvi-home-XXXXXX";
+            if (mkdtemp(templ) == nullptr)
+                return Fail(1, std::string("cannot create a home folder: ") + strerror(errno));
+            home = templ;
+        }
+        struct stat homeStat;
+        if (stat(home.c_str(), &homeStat) == 0 && !S_ISDIR(homeStat.st_mode))
+            return Fail(1, "cannot use home folder '" + home + "': not a folder");
+        if (!hk::Sandbox::Current().configure(home))
+            return Fail(1, "cannot use home folder '" + home + "'");
+        if (!hk::Bundle::SetMain(bundle))
+            return Fail(1, "cannot open bundle '" + bundle + "'");
+        std::string bundleID = hk::Bundle::Main().bundleIdentifier();
+        hk::UserDefaults::ConfigureStandard(
+            hk::Sandbox::Current().preferencesFile(bundleID.empty() ? "com.kolvi.player" : bundleID));
+        return 0;
+    }
 } // namespace
 
 int main(int argc, char** argv)
@@ -318,48 +371,14 @@ int main(int argc, char** argv)
     ak::SetPacingClock(&AudioPacingSeconds);
 
     HostScript script;
-    if (!options.script.empty())
-    {
-        std::string text;
-        if (!ReadScriptFile(options.script, text, error))
-            return Fail(3, error);
-        if (!script.parse(text, error))
-            return Fail(2, "script " + options.script + ": " + error);
-        script.setObjectProbe(
-            [](const std::string& path, double& x, double& y, std::string& why)
-            {
-                const hk::Rect view = hk::Screen::Main()->bounds();
-                return ProbeUIElementCentre(path, view.size.width, view.size.height, x, y, why);
-            });
-        script.setControlsProbe(ProbeControlsShown);
-    }
+    if (const int failed = ReadHostScript(options, script); failed != 0)
+        return failed;
     if (!CheckScreenshotFrames(options, script.loaded() ? script.endFrame() : std::nullopt, error))
         return Fail(3, error);
 
-    std::string why;
-    if (!IsReadableDirectory(options.bundle, why))
-        return Fail(1, "cannot read bundle '" + options.bundle + "': " + why);
-    char resolved[PATH_MAX];
-    std::string bundle = realpath(options.bundle.c_str(), resolved) != nullptr ? resolved : options.bundle;
-
-    std::string home = options.home;
-    if (home.empty())
-    {
-        char templ[] = "/tmp/kolvi-home-XXXXXX";
-        if (mkdtemp(templ) == nullptr)
-            return Fail(1, std::string("cannot create a home folder: ") + strerror(errno));
-        home = templ;
-    }
-    struct stat homeStat;
-    if (stat(home.c_str(), &homeStat) == 0 && !S_ISDIR(homeStat.st_mode))
-        return Fail(1, "cannot use home folder '" + home + "': not a folder");
-    if (!hk::Sandbox::Current().configure(home))
-        return Fail(1, "cannot use home folder '" + home + "'");
-    if (!hk::Bundle::SetMain(bundle))
-        return Fail(1, "cannot open bundle '" + bundle + "'");
-    std::string bundleID = hk::Bundle::Main().bundleIdentifier();
-    hk::UserDefaults::ConfigureStandard(
-        hk::Sandbox::Current().preferencesFile(bundleID.empty() ? "com.kolvi.player" : bundleID));
+    std::string home;
+    if (const int failed = OpenBundleAndHome(options, home); failed != 0)
+        return failed;
 
     LocalFileSystemHostFolders folders;
     folders.bundleDir = &HostBundleDir;
