@@ -154,6 +154,42 @@ namespace ravelon
             Delete(set, allocator);
         }
 
+        // The order of a set's bindings: animated first, transforms first, then by attribute
+        // and path (transforms) or by type, reference flag, custom type, path, script and
+        // attribute.
+        bool BindingSortsBefore(const std::pair<GenericBinding, BindingInfo*>& x,
+                                const std::pair<GenericBinding, BindingInfo*>& y)
+        {
+            const GenericBinding& a = x.first;
+            const GenericBinding& b = y.first;
+            if (x.second->state != y.second->state)
+                return x.second->state > y.second->state;
+            const bool ta = GenericAnimationBindingCache::IsTransformBinding(a);
+            const bool tb = GenericAnimationBindingCache::IsTransformBinding(b);
+            if (ta != tb)
+                return ta;
+            if (ta)
+            {
+                const int32_t oa = TransformAttributeOrder(a.attribute), ob = TransformAttributeOrder(b.attribute);
+                if (oa != ob)
+                    return oa < ob;
+                return a.path < b.path;
+            }
+            if (a.typeID != b.typeID)
+                return a.typeID < b.typeID;
+            if (a.isPPtrCurve != b.isPPtrCurve)
+                return a.isPPtrCurve < b.isPPtrCurve;
+            if (a.customType != b.customType)
+                return a.customType < b.customType;
+            if (a.path != b.path)
+                return a.path < b.path;
+            if (a.script != b.script)
+                return a.script < b.script;
+            const uint32_t aa = a.attribute == kBindTransformEuler ? 2u : a.attribute;
+            const uint32_t ab = b.attribute == kBindTransformEuler ? 2u : b.attribute;
+            return aa < ab;
+        }
+
         AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* clips, size_t count,
                                                          RuntimeBaseAllocator& allocator)
         {
@@ -211,45 +247,12 @@ namespace ravelon
                 }
             }
 
-            // Order: animated first, transforms first, then by attribute and path (transforms)
-            // or by type, reference flag, custom type, path, script and attribute.
             std::vector<std::pair<GenericBinding, BindingInfo*>> sorted;
             sorted.reserve(bindings.size());
             for (auto& entry : bindings)
                 sorted.emplace_back(entry.first, &entry.second);
             std::sort(sorted.begin(), sorted.end(),
-                      [](const auto& x, const auto& y)
-                      {
-                          const GenericBinding& a = x.first;
-                          const GenericBinding& b = y.first;
-                          if (x.second->state != y.second->state)
-                              return x.second->state > y.second->state;
-                          const bool ta = GenericAnimationBindingCache::IsTransformBinding(a);
-                          const bool tb = GenericAnimationBindingCache::IsTransformBinding(b);
-                          if (ta != tb)
-                              return ta;
-                          if (ta)
-                          {
-                              const int32_t oa = TransformAttributeOrder(a.attribute),
-                                            ob = TransformAttributeOrder(b.attribute);
-                              if (oa != ob)
-                                  return oa < ob;
-                              return a.path < b.path;
-                          }
-                          if (a.typeID != b.typeID)
-                              return a.typeID < b.typeID;
-                          if (a.isPPtrCurve != b.isPPtrCurve)
-                              return a.isPPtrCurve < b.isPPtrCurve;
-                          if (a.customType != b.customType)
-                              return a.customType < b.customType;
-                          if (a.path != b.path)
-                              return a.path < b.path;
-                          if (a.script != b.script)
-                              return a.script < b.script;
-                          const uint32_t aa = a.attribute == kBindTransformEuler ? 2u : a.attribute;
-                          const uint32_t ab = b.attribute == kBindTransformEuler ? 2u : b.attribute;
-                          return aa < ab;
-                      });
+                      [](const auto& x, const auto& y) { return BindingSortsBefore(x, y); });
 
             // Slots.
             uint32_t positions = 0, rotations = 0, scales = 0, floats = 0, ints = 0, pptrs = 0;
