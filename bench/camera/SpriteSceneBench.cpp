@@ -197,7 +197,7 @@ namespace
             state.SkipWithError("the bundle could not be baked");
             return;
         }
-        constexpr int kShort = 10, kLong = 130;
+        const int kShort = 10, kLong = int(kolvi::bench::Size(130, 20));
         for (auto _ : state)
         {
             const double shortRun = PlayerSeconds(app, kShort);
@@ -311,7 +311,8 @@ namespace
         for (auto _ : state)
         {
             FrameFigures figures;
-            if (!PlayerFrameFigures(app, 130, mode == 2 ? "-force-gfx-mt" : "-force-gfx-direct", "667x375@2", figures))
+            if (!PlayerFrameFigures(app, int(kolvi::bench::Size(130, 20)),
+                                    mode == 2 ? "-force-gfx-mt" : "-force-gfx-direct", "667x375@2", figures))
             {
                 state.SkipWithError("kolvi-player failed");
                 return;
@@ -428,7 +429,7 @@ namespace
         for (auto _ : state)
         {
             FrameFigures figures;
-            if (!PlayerFrameFigures(app, 70, "-force-gfx-direct", "1280x720@1", figures))
+            if (!PlayerFrameFigures(app, int(kolvi::bench::Size(70, 20)), "-force-gfx-direct", "1280x720@1", figures))
             {
                 state.SkipWithError("kolvi-player failed");
                 return;

@@ -8,6 +8,7 @@
 // with the ratio. The aim: at most 0.5x (the encode runs on the job system). The frames a
 // stroke ends in (its one read-back into the canvas texture) are reported beside.
 #include "app/project/ProjectFile.h"
+#include "bench/support/BenchOnce.h"
 #include "bench/support/StudioRun.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@
 namespace
 {
     using benchsupport::StudioLog;
-    constexpr int kCommits = 10;
+    const int kCommits = int(kolvi::bench::Size(10, 2));
 
     double Median(std::vector<double> v)
     {
@@ -132,7 +133,7 @@ namespace
             std::ifstream in(work + "/home/Documents/Project0.kolvi", std::ios::binary);
             const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             studio::Project project;
-            if (!studio::ReadProjectFile(file.data(), file.size(), project) || project.frames.size() < kCommits)
+            if (!studio::ReadProjectFile(file.data(), file.size(), project) || project.frames.size() < size_t(kCommits))
             {
                 state.SkipWithError("the saved project does not read");
                 return;

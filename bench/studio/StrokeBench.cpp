@@ -5,6 +5,7 @@
 // frame of the measured stroke's frames, as the player reports them (--frame-stats), side by
 // side, with the ratio 500 : 5. The aim: at most 1.3x (finished strokes are drawn into the
 // canvas texture and stop rendering as lines).
+#include "bench/support/BenchOnce.h"
 #include "bench/support/StudioRun.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ namespace
         for (int i = 1; i <= strokes; ++i)
             script +=
                 benchsupport::StrokeScript(i, 400 + (i * 37) % 200, 1300 + (i * 53) % 250, 200 + (i * 7) % 680, 3);
-        script += benchsupport::StrokeScript(strokes + 1, 360, 1560, 540, 200);
+        script += benchsupport::StrokeScript(strokes + 1, 360, 1560, 540, int(kolvi::bench::Size(200, 20)));
         script += "quit\n";
         StudioLog log;
         if (!benchsupport::RunStudio("studio_stroke_bench-work", script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO,
@@ -79,5 +80,9 @@ namespace
         state.counters["cpu_ratio"] = few.cpuMs > 0 ? many.cpuMs / few.cpuMs : 0;
         state.counters["wall_ratio"] = few.wallMs > 0 ? many.wallMs / few.wallMs : 0;
     }
-    BENCHMARK(BM_StrokeFrame)->Arg(500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_StrokeFrame)
+        ->Arg(kolvi::bench::Size(500, 10))
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 } // namespace

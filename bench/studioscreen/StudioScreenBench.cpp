@@ -155,7 +155,7 @@ namespace
     }
     BENCHMARK(BM_FramesInMemory)
         ->Arg(1)
-        ->Arg(1000)
+        ->Arg(kolvi::bench::Size(1000, 20))
         ->Iterations(kolvi::bench::Iterations(1))
         ->Unit(benchmark::kMillisecond);
 
@@ -200,9 +200,13 @@ namespace
         const bool stroke = state.range(0) != 0;
         // The bundle boots into its home screen; its new-project tile opens the studio.
         const std::string open = "wait log \"[Home] ready\" max 600\ntap-object \"Home Canvas/Gallery/NewProject\"\n";
-        const std::string script = stroke ? open + "wait log \"[Studio] ready\"\nwait 10\ndown 1 400 300\n"
-                                                   "move 1 1500 800 over 500\nup 1\nwait 2\nquit\n"
-                                          : open + "wait log \"[Studio] ready\"\nwait 512\nquit\n";
+        const std::string points = std::to_string(kolvi::bench::Size(500, 20));
+        const std::string frames = std::to_string(kolvi::bench::Size(512, 20));
+        const std::string script = stroke ? open +
+                                                "wait log \"[Studio] ready\"\nwait 10\ndown 1 400 300\n"
+                                                "move 1 1500 800 over " +
+                                                points + "\nup 1\nwait 2\nquit\n"
+                                          : open + "wait log \"[Studio] ready\"\nwait " + frames + "\nquit\n";
         double cpu = 0, wall = 0;
         for (auto _ : state)
         {

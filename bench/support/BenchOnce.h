@@ -6,6 +6,7 @@
 // Thread: read once, at registration (static initialisation or a registering function).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace kolvi::bench
@@ -23,6 +24,13 @@ namespace kolvi::bench
     inline benchmark::IterationCount Iterations(benchmark::IterationCount timed)
     {
         return RunOnce() ? 1 : timed;
+    }
+
+    // A case's size (strokes, points, frames): the timed one, or under KOLVI_BENCH_ONCE a small
+    // one that still takes every path the timed one does.
+    inline int64_t Size(int64_t timed, int64_t once)
+    {
+        return RunOnce() ? once : timed;
     }
 
     // The library asks for a positive time; the smallest one ends the run after one iteration.
