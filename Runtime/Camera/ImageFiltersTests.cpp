@@ -1,7 +1,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"

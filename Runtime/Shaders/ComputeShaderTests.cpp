@@ -4,7 +4,7 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
-#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ComputeShaderFuzzHarness.h"

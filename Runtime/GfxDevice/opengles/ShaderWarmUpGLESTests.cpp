@@ -4,7 +4,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"

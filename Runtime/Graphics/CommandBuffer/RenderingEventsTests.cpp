@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
