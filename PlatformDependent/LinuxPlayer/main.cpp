@@ -16,6 +16,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardKeys.h"
@@ -156,6 +157,9 @@ namespace
         ReportEmptySeams([](const char* name, const char* subsystem, void*)
                          { printf("unwired seam %s %s\n", name, subsystem); },
                          nullptr);
+        ReportNullServices([](const char* name, const char* subsystem, void*)
+                           { printf("unwired service %s %s\n", name, subsystem); },
+                           nullptr);
         fflush(stdout);
     }
 

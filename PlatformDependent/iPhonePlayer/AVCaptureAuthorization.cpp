@@ -3,7 +3,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
 #include <atomic>
@@ -60,15 +59,6 @@ namespace
             return;
         g_Answered[kind].store(1, std::memory_order_release);
         iphone::OnCaptureAccessAnswered();
-    }
-
-    AsyncOperation* RequestSeam(int32_t flags)
-    {
-        return iphone::RequestUserAuthorization(flags);
-    }
-    int32_t StateSeam(int32_t flags)
-    {
-        return iphone::GetUserAuthorizationStatus(flags);
     }
 } // namespace
 
@@ -142,8 +132,6 @@ namespace iphone
 
     void InstallCaptureAuthorization()
     {
-        GetApplicationPlatformSeams().requestUserAuthorization = &RequestSeam;
-        GetApplicationPlatformSeams().userAuthorizationState = &StateSeam;
         GetPlatformRequestHandlers().cameraAuthorizationFinished = &FinishUserAuthorization;
     }
 } // namespace iphone

@@ -25,6 +25,7 @@ namespace iphone
     void FinishUserAuthorization();
     // The substitute user forgets their answers (tests).
     void ForgetCaptureAnswers();
-    // Fills the application seams and the finish request handler (at launch).
+    // Installs the finish request handler (at launch); the shell services answer the
+    // engine's requests and state queries through the functions above.
     void InstallCaptureAuthorization();
 } // namespace iphone

@@ -1,7 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
-#include "Modules/KolviAnalytics/CoreStats/PlatformSources.h"
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
@@ -19,10 +18,10 @@
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "Modules/TextRendering/Public/FontFallbackNames.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/UserDefaults.h"
@@ -30,19 +29,15 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Export/Debug/ManagedExceptionReport.h"
-#include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -88,78 +83,6 @@ namespace
 
     // The shell unwinds from here: the caller returns false and the controller ends the
     // application with exit code 1, so that every owner is torn down in order.
-    core::string DocumentsFolder()
-    {
-        return core::string(KolviDocumentsDir());
-    }
-
-    core::string CachesFolder()
-    {
-        return core::string(KolviCachesDir());
-    }
-
-    int32_t InternetReachability()
-    {
-        return iphone::GetInternetReachability();
-    }
-
-    // What the application's managed class asks of the platform.
-    void InstallApplicationPlatformServices()
-    {
-        ApplicationPlatformSeams& seams = GetApplicationPlatformSeams();
-        seams.documentsFolder = &DocumentsFolder;
-        seams.cachesFolder = &CachesFolder;
-        seams.internetReachability = &InternetReachability;
-        seams.openURL = &iphone::OpenURL;
-
-        SystemInfoPlatformSeams& device = GetSystemInfoPlatformSeams();
-        device.operatingSystem = &iphone::GetOperatingSystemString;
-        device.processorCount = [] { return int32_t(iphone::GetProcessorCount()); };
-        device.physicalMemoryMB = [] { return int32_t(iphone::GetPhysicalMemoryMB()); };
-        device.deviceName = &iphone::GetDeviceName;
-        device.deviceModel = &iphone::GetDeviceModel;
-
-        GetFontFallbackSeams().platformFallbackList = &iphone::GetFontFallbackList;
-    }
-
-    // What the analytics device information asks of the shell.
-    void InstallAnalyticsPlatformSources()
-    {
-        namespace analytics = KolviEngine::Analytics;
-        analytics::AnalyticsPlatformSeams& seams = analytics::GetAnalyticsPlatformSeams();
-        seams.systemLanguage = [] { return int32_t(iphone::GetSystemLanguageValue()); };
-        seams.installMode = [] { return analytics::InstallerKind(int32_t(KolviGetInstallMode())); };
-        seams.installerName = &KolviGetInstallerName;
-        seams.applicationIdentifier = []
-        {
-            const char* identifier = KolviApplicationIdentifier();
-            return std::string(identifier != nullptr ? identifier : "");
-        };
-        seams.applicationVersion = &KolviGetApplicationVersion;
-        seams.gyroscopeAvailable = &iphone::IsGyroscopeAvailable;
-        seams.multipleTouchEnabled = &iphone::IsMultipleTouchEnabled;
-        seams.forceTouchAvailable = &iphone::IsForceTouchAvailable;
-        seams.pluginNames = []
-        {
-            std::vector<std::string> names;
-            for (const core::string& path : iphone::ListLoadedImages())
-            {
-                const char* slash = std::strrchr(path.c_str(), '/');
-                names.emplace_back(slash != nullptr ? slash + 1 : path.c_str());
-            }
-            return names;
-        };
-        seams.advertisingInfo = [](std::string& identifier, bool& trackingEnabled)
-        {
-            iphone::AdvertisingInfo info;
-            if (!iphone::GetAdvertisingInfo(info))
-                return false;
-            identifier = info.identifier.c_str();
-            trackingEnabled = info.trackingEnabled;
-            return true;
-        };
-    }
-
     bool FailStartup(const char* what)
     {
         LogPrintf("   %s\n", what);
@@ -177,12 +100,11 @@ namespace iphone
                   GetEngineVersionWithRevision(), "Release", "xenkap");
         InstallPlayerPrefsUserDefaults();
         InstallInputBackend();
-        InstallApplicationPlatformServices();
+        InstallShellServices();
         InstallEngineSplashSequence();
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
         InstallGameCenter();
-        InstallAnalyticsPlatformSources();
         KolviAnalyticsModule::Install();
         InstallOnScreenKeyboard();
         InstallCaptureAuthorization();
@@ -201,8 +123,6 @@ namespace iphone
         // The player loop's platform step carries out what platform callbacks queued.
         PlayerLoop::SetStepFunction("EarlyUpdate/DeliverIosPlatformEvents", &DeliverPlatformEvents);
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
-        GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
-        GetManagedExceptionReportSeams().recordAndCrash = &HandleNativeUnhandledException;
         // The Metal interfaces native plug-ins look up are published by the runtime start.
         RegisterMetalPluginInterfaces();
         StartEngineRuntime();

@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/XRService.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/TimeManager.h"
@@ -39,8 +39,6 @@ namespace
         static ReceivedLocalNotificationList s_List;
         return s_List.holders;
     }
-
-    iphone::VRDisplaySeams s_VRSeams;
 
     // Both directions built at start-up, in the platform's numbering.
     struct CalendarTables
@@ -222,17 +220,12 @@ namespace iphone
         return settings != nullptr && settings->hideHomeButton;
     }
 
-    VRDisplaySeams& GetVRDisplaySeams()
-    {
-        return s_VRSeams;
-    }
-
     int GetDisplayTargetFrameRate()
     {
         int rate = GetTargetFrameRate();
-        if (rate < 1 && s_VRSeams.present != nullptr && s_VRSeams.present() && s_VRSeams.displayQuery != nullptr &&
-            !s_VRSeams.displayQuery() && s_VRSeams.refreshRate != nullptr)
-            rate = int(s_VRSeams.refreshRate());
+        XRService& xr = XRService::Get();
+        if (rate < 1 && xr.DevicePresent() && !xr.DisplayShowing())
+            rate = int(xr.RefreshRate());
         return rate < 1 ? 30 : rate;
     }
 
@@ -282,8 +275,3 @@ namespace iphone
 
     void OnPlayerPauseChanged(int) {}
 } // namespace iphone
-
-KOLVI_SEAMS(iphone::VRDisplaySeams, "VRDisplaySeams", &iphone::GetVRDisplaySeams(),
-            KOLVI_SEAM(iphone::VRDisplaySeams, present, Subsystem::kXR),
-            KOLVI_SEAM(iphone::VRDisplaySeams, displayQuery, Subsystem::kXR),
-            KOLVI_SEAM(iphone::VRDisplaySeams, refreshRate, Subsystem::kXR))

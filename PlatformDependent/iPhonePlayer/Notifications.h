@@ -71,15 +71,6 @@ namespace iphone
     // VR device is present and not showing, and 30 when still below 1.
     int GetDisplayTargetFrameRate();
 
-    // The VR device's answers (absent in this build: null entries).
-    struct VRDisplaySeams
-    {
-        bool (*present)() = nullptr;
-        bool (*displayQuery)() = nullptr;
-        float (*refreshRate)() = nullptr;
-    };
-    VRDisplaySeams& GetVRDisplaySeams();
-
     // Stores the URL in the player settings, which tell managed code.
     void HandleDeepLink(const char* url);
     // Asks the system to open the URL.

@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 
 #include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -65,13 +66,16 @@ TEST(Notifications, DisplayTargetFrameRate)
     SetTargetFrameRate(-1);
     EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
 
-    ScopedSeams<iphone::VRDisplaySeams> scoped(iphone::GetVRDisplaySeams());
-    iphone::VRDisplaySeams& vr = *scoped;
-    vr.present = [] { return true; };
-    vr.displayQuery = [] { return false; };
-    vr.refreshRate = [] { return 89.9f; };
+    struct VRDevice : NullXRService
+    {
+        bool showing = false;
+        bool DevicePresent() override { return true; }
+        bool DisplayShowing() override { return showing; }
+        float RefreshRate() override { return 89.9f; }
+    } vr;
+    ScopedService<XRService> scoped(&vr);
     EXPECT_EQ(89, iphone::GetDisplayTargetFrameRate());
-    vr.displayQuery = [] { return true; };
+    vr.showing = true;
     EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
     SetTargetFrameRate(saved);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/View.h"
@@ -454,13 +455,17 @@ namespace iphone
 
     void InstallInputBackend()
     {
-        InputManager::TouchSource source;
-        source.touchCount = &TouchCountSource;
-        source.getTouch = &GetTouch;
-        source.activeTouchCount = &GetActiveTouchCount;
-        source.screenHeight = &ScreenHeightSource;
-        source.acceleration = &GetAcceleration;
-        InputManager::SetTouchSource(source);
+        class BackendTouchSource final : public TouchSource
+        {
+          public:
+            int32_t TouchCount() override { return TouchCountSource(); }
+            bool GetTouch(int32_t index, Touch& destination) override { return iphone::GetTouch(index, destination); }
+            int32_t ActiveTouchCount() override { return GetActiveTouchCount(); }
+            float ScreenHeight() override { return ScreenHeightSource(); }
+            void Acceleration(float out[3]) override { GetAcceleration(out); }
+        };
+        static BackendTouchSource s_Source;
+        TouchSource::Set(&s_Source);
     }
 } // namespace iphone
 

@@ -2,7 +2,9 @@
 // through the managed classes' own members over the real registrations.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
@@ -74,7 +76,6 @@ namespace application_bindings_tests
 
         void TearDown() override
         {
-            InputManager::SetTouchSource(InputManager::TouchSource());
             SetManagerInContext(kInputManager, nullptr);
             SetManagerInContext(kTimeManager, nullptr);
             Object::DestroyAndFree(m_Input);
@@ -128,10 +129,12 @@ namespace application_bindings_tests
 
     TEST_F(ApplicationBindingsTest, GetTouchPastTheTouchCountRaisesIndexOutOfBounds)
     {
-        InputManager::TouchSource source;
-        source.touchCount = &TwoTouches;
-        source.getTouch = &TouchByIndex;
-        InputManager::SetTouchSource(source);
+        struct TwoTouchSource : NullTouchSource
+        {
+            int32_t TouchCount() override { return TwoTouches(); }
+            bool GetTouch(int32_t index, Touch& destination) override { return TouchByIndex(index, destination); }
+        } source;
+        ScopedService<TouchSource> scoped(&source);
         static int32_t s_Index;
         auto getTouch = [](int32_t index)
         {
@@ -307,8 +310,11 @@ namespace application_bindings_tests
         testsupport::TemporaryFolder base("kolvi-app");
         ASSERT_TRUE(base.IsValid());
         {
-            ScopedSeams<ApplicationPlatformSeams> seams(GetApplicationPlatformSeams());
-            GetApplicationPlatformSeams().documentsFolder = &DocumentsFolder;
+            struct Shell : NullShellServices
+            {
+                core::string DocumentsFolder() override { return application_bindings_tests::DocumentsFolder(); }
+            } shell;
+            ScopedService<ShellServices> scoped(&shell);
             // A missing folder is made, parents included.
             g_Documents = base.PathOf("Home/Documents");
             EXPECT_EQ(Text(Call("Application", "get_persistentDataPath")), g_Documents);

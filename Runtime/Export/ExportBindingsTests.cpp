@@ -1,8 +1,9 @@
 // The native side of the logging, time, preference and touch calls, called
 // through the runtime's internal-call table as managed code would call them.
 #include "Runtime/Export/ExportBindings.h"
-#include "Runtime/Export/Debug/ManagedExceptionReport.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
@@ -107,8 +108,14 @@ namespace export_bindings_tests
         ASSERT_NE(report, nullptr);
         s_Reports.clear();
         {
-            ScopedSeams<ManagedExceptionReportSeams> seams(GetManagedExceptionReportSeams());
-            seams->recordAndCrash = &RecordReport;
+            struct Shell : NullShellServices
+            {
+                void RecordExceptionAndCrash(const char* type, const char* message, const char* stack) override
+                {
+                    RecordReport(type, message, stack);
+                }
+            } shell;
+            ScopedService<ShellServices> scoped(&shell);
             // Made here: the worker is no thread of the collector's and must not allocate.
             ScriptingStringPtr a = ScriptingStringNew("A"), b = ScriptingStringNew("b"), c = ScriptingStringNew("c");
             std::thread worker([&]() { report(a, b, c); });
@@ -195,10 +202,12 @@ namespace export_bindings_tests
         std::memset(record, 0xAB, sizeof(record));
         EXPECT_ANY_THROW(getTouch(0, record));
 
-        InputManager::TouchSource source;
-        source.touchCount = &TwoTouches;
-        source.getTouch = &SecondTouchOnly;
-        InputManager::SetTouchSource(source);
+        struct TwoTouchSource : NullTouchSource
+        {
+            int32_t TouchCount() override { return TwoTouches(); }
+            bool GetTouch(int32_t index, Touch& destination) override { return SecondTouchOnly(index, destination); }
+        } source;
+        ScopedService<TouchSource> scoped(&source);
         EXPECT_EQ(touchCount(), 2);
         getTouch(1, record);
         Touch copied;
@@ -209,6 +218,5 @@ namespace export_bindings_tests
         EXPECT_ANY_THROW(getTouch(0, record)); // "Internal error."
         EXPECT_ANY_THROW(getTouch(2, record)); // "Index out of bounds."
         EXPECT_ANY_THROW(getTouch(-1, record));
-        InputManager::SetTouchSource(InputManager::TouchSource());
     }
 } // namespace export_bindings_tests

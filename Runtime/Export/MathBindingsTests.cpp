@@ -5,7 +5,8 @@
 // interpolation ends, singular matrices, bad colour texts, out-of-range keys).
 #include "KolviEngine/AnimationCurve.h"
 #include "KolviEngine/ColorUtility.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "KolviEngine/Handheld.h"
 #include "KolviEngine/LayerMask.h"
 #include "KolviEngine/Mathf.h"
@@ -13,7 +14,6 @@
 #include "KolviEngine/Random.h"
 #include "KolviEngine/RectOffset.h"
 #include "Runtime/Export/ExportBindings.h"
-#include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/RectOffset.h"
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace math_bindings_tests
@@ -489,16 +490,18 @@ namespace math_bindings_tests
         static std::string s_Path;
         static uint8_t s_Color[4];
         static int s_Modes[2];
-        ScopedSeams<FullScreenMoviePlayerSeams> scoped(GetFullScreenMoviePlayerSeams());
-        FullScreenMoviePlayerSeams& seams = *scoped;
-        seams.play = [](const core::string& path, const uint8_t color[4], int control, int scaling)
+        struct Shell : NullShellServices
         {
-            s_Path = path.c_str();
-            std::copy(color, color + 4, s_Color);
-            s_Modes[0] = control;
-            s_Modes[1] = scaling;
-            return true;
-        };
+            void PlayFullScreenMovie(const core::string& path, const uint8_t color[4], int control,
+                                     int scaling) override
+            {
+                s_Path = path.c_str();
+                std::copy(color, color + 4, s_Color);
+                s_Modes[0] = control;
+                s_Modes[1] = scaling;
+            }
+        } shell;
+        std::optional<ScopedService<ShellServices>> scoped(std::in_place, &shell);
         EXPECT_TRUE(Handheld::PlayFullScreenMovie(xk::NewStringUtf8("intro.mp4")));
         EXPECT_EQ(s_Path, "intro.mp4");
         EXPECT_EQ(std::vector<int>(s_Color, s_Color + 4), (std::vector<int>{0, 0, 0, 255}));
@@ -510,7 +513,8 @@ namespace math_bindings_tests
         EXPECT_EQ(std::vector<int>(s_Color, s_Color + 4), (std::vector<int>{255, 0, 128, 255}));
         EXPECT_EQ(s_Modes[0], 3);
         EXPECT_EQ(s_Modes[1], 3);
-        seams.play = nullptr;
+        scoped.reset();
+        ScopedService<ShellServices> noShell(nullptr);
         EXPECT_TRUE(Handheld::PlayFullScreenMovie(xk::NewStringUtf8("c.mp4")));
     }
 } // namespace math_bindings_tests

@@ -1,7 +1,9 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -217,14 +219,20 @@ TEST_F(DelayedCalls, LevelLoadHousekeepingRunsTheCallsWaitingForLoadingAfterTheS
                         0.0);
     manager.CallDelayed(DCTestRecord, m_Owner, (void*)"frame", nullptr, kDCTestDynamic, 0.0);
     {
-        ScopedSeams<LevelLoadedSeams> seams(GetLevelLoadedSeams());
-        seams->refreshRendering = [] { g_DCTestCalls.push_back("rendering"); };
-        seams->refreshParticles = [] { g_DCTestCalls.push_back("particles"); };
-        seams->awakePhysicsManager = [] { g_DCTestCalls.push_back("physics"); };
+        struct Particles : NullParticlesService
+        {
+            void RefreshAfterLevelLoad() override { g_DCTestCalls.push_back("particles"); }
+        } particles;
+        struct Physics : NullPhysicsService
+        {
+            void AwakePhysicsManager() override { g_DCTestCalls.push_back("physics"); }
+        } physics;
+        ScopedService<ParticlesService> scopedParticles(&particles);
+        ScopedService<PhysicsService> scopedPhysics(&physics);
         PostLevelLoadHousekeeping();
     }
-    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"rendering", "particles", "physics", "after-load"}));
-    // Without the seams the calls still run.
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"particles", "physics", "after-load"}));
+    // Without the subsystems the calls still run.
     g_DCTestCalls.clear();
     manager.CallDelayed(DCTestRecord, m_Owner, (void*)"again", nullptr, DelayedCallManager::kAfterLoadingCompleted,
                         0.0);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -299,9 +300,8 @@ void GfxDevice::SetSinglePassStereo(int mode)
 
 RenderSurfaceHandle GfxDevice::GetStereoTarget(int eye)
 {
-    if (s_Hooks.getStereoTarget != nullptr)
-        return RenderSurfaceHandle(s_Hooks.getStereoTarget(eye));
-    return RenderSurfaceHandle();
+    // The XR device's eye target; none without a device.
+    return RenderSurfaceHandle(XRService::Get().GetStereoTarget(eye));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -952,7 +952,6 @@ KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
             KOLVI_SEAM(GfxDeviceHooks, immediateBegin, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceHooks, immediateEnd, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kCommandBuffers),
-            KOLVI_SEAM(GfxDeviceHooks, getStereoTarget, Subsystem::kXR),
             KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),
             KOLVI_SEAM(GfxDeviceHooks, queryPluginExtension, Subsystem::kGraphicsDevice))
 

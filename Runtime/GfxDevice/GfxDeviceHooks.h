@@ -52,9 +52,6 @@ struct GfxDeviceHooks
     // ---- Native plug-ins: the command-buffer hook ----
     void (*executeCommandBuffer)(void* commandBuffer) = nullptr;
 
-    // ---- XR: the VR device's eye target (null: no VR device) ----
-    RenderSurfaceBase* (*getStereoTarget)(int eye) = nullptr;
-
     // ---- Shaders: the global property sheet (framebuffer-fetch inputs of render passes) ----
     void (*setGlobalTexture)(int nameID, TextureID texture) = nullptr;
 

@@ -1,7 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Touch.h"
@@ -82,7 +82,6 @@ namespace
         g_KeyNames = nullptr;
     }
 
-    InputManager::TouchSource g_TouchSource;
     InputManager::DeltaTimeSource g_DeltaTimeSource = nullptr;
 
     void SetBit(uint32_t* bits, int32_t code)
@@ -583,8 +582,8 @@ void InputManager::ResetInputAxes()
 
 void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
 {
-    const TouchSource& source = g_TouchSource;
-    const int32_t active = source.activeTouchCount != nullptr ? source.activeTouchCount() : 0;
+    TouchSource& source = TouchSource::Get();
+    const int32_t active = source.ActiveTouchCount();
     if (m_SimulateMouseWithTouches)
     {
         for (int32_t i = 0; i < 3; ++i)
@@ -597,13 +596,13 @@ void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
     }
     m_LastActiveTouchCount = active;
 
-    const int32_t count = source.touchCount != nullptr ? source.touchCount() : 0;
+    const int32_t count = source.TouchCount();
     float sum[2] = {0, 0};
     int32_t maxTapCount = 1;
     for (int32_t i = 0; i < count; ++i)
     {
         Touch touch;
-        if (source.getTouch == nullptr || !source.getTouch(i, touch))
+        if (!source.GetTouch(i, touch))
             continue;
         if (touch.tapCount > maxTapCount)
             maxTapCount = touch.tapCount;
@@ -629,7 +628,7 @@ void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
         m_LastSimulatedPosition[1] = m_MousePosition[1];
     }
 
-    const float screenHeight = source.screenHeight != nullptr ? source.screenHeight() : 0.0f;
+    const float screenHeight = source.ScreenHeight();
     InputEvent event(displayIndex);
     event.mousePosition[0] = m_MousePosition[0];
     event.mousePosition[1] = screenHeight - m_MousePosition[1];
@@ -692,16 +691,6 @@ void InputManager::SetQuitRequests(bool quit, bool exit)
     m_ExitRequested = exit;
 }
 
-void InputManager::SetTouchSource(const TouchSource& source)
-{
-    g_TouchSource = source;
-}
-
-const InputManager::TouchSource& InputManager::GetTouchSource()
-{
-    return g_TouchSource;
-}
-
 void InputManager::SetDeltaTimeSource(DeltaTimeSource source)
 {
     g_DeltaTimeSource = source;
@@ -717,9 +706,4 @@ InputManager& GetInputManager()
     return *GetInputManagerPtr();
 }
 
-KOLVI_SEAMS(InputManager::TouchSource, "InputManager.TouchSource", &g_TouchSource,
-            KOLVI_SEAM(InputManager::TouchSource, touchCount, Subsystem::kShell),
-            KOLVI_SEAM(InputManager::TouchSource, getTouch, Subsystem::kShell),
-            KOLVI_SEAM(InputManager::TouchSource, activeTouchCount, Subsystem::kShell),
-            KOLVI_SEAM(InputManager::TouchSource, screenHeight, Subsystem::kShell),
-            KOLVI_SEAM(InputManager::TouchSource, acceleration, Subsystem::kShell))
+KOLVI_SERVICE(TouchSource, NullTouchSource, Subsystem::kShell)

@@ -108,7 +108,7 @@ class InputManager : public GlobalGameManager
     void NewInputFrame();
     void EndFrame();
     void ResetInputAxes();
-    // Mouse emulation from the frame's touches (see SetTouchSource), and GUI events.
+    // Mouse emulation from the frame's touches (see TouchSource.h), and GUI events.
     void SimulateMouseWithTouches(int32_t displayIndex);
 
     void ResetToDefaultAxes();
@@ -156,20 +156,6 @@ class InputManager : public GlobalGameManager
     int32_t GetExitCode() const { return m_ExitCode; }
     void QuitApplication(int32_t exitCode);
     void SetQuitRequests(bool quit, bool exit);
-
-    // The frame's touches, the screen height and the accelerometer, as the platform's
-    // touch back end publishes them; null entries: no touches, screen height 0, no
-    // acceleration.
-    struct TouchSource
-    {
-        int32_t (*touchCount)() = nullptr;
-        bool (*getTouch)(int32_t index, Touch& destination) = nullptr;
-        int32_t (*activeTouchCount)() = nullptr;
-        float (*screenHeight)() = nullptr;
-        void (*acceleration)(float out[3]) = nullptr;
-    };
-    static void SetTouchSource(const TouchSource& source);
-    static const TouchSource& GetTouchSource();
 
     // Time source of the axes' update (the time manager's active delta time); null: 0.
     typedef float (*DeltaTimeSource)();

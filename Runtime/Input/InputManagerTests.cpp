@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -24,19 +26,6 @@ namespace
         {
             RegisterObjectModelClasses();
             RegisterClass_InputManager();
-            m_Previous = InputManager::GetTouchSource();
-            InputManager::TouchSource source;
-            source.touchCount = []() { return int32_t(g_Touches.size()); };
-            source.getTouch = [](int32_t i, Touch& t)
-            {
-                if (i < 0 || size_t(i) >= g_Touches.size())
-                    return false;
-                t = g_Touches[size_t(i)];
-                return true;
-            };
-            source.activeTouchCount = []() { return g_ActiveTouches; };
-            source.screenHeight = []() { return 750.0f; };
-            InputManager::SetTouchSource(source);
             InputManager::SetDeltaTimeSource([]() { return g_DeltaTime; });
             g_DeltaTime = 1.0f / 60.0f;
             g_Touches.clear();
@@ -47,7 +36,6 @@ namespace
         void TearDown() override
         {
             Object::DestroyAndFree(m_Input);
-            InputManager::SetTouchSource(m_Previous);
             InputManager::SetDeltaTimeSource(nullptr);
             GetInputEventQueue().Clear();
         }
@@ -58,7 +46,21 @@ namespace
         }
 
         InputManager* m_Input = nullptr;
-        InputManager::TouchSource m_Previous;
+        // The test's touches on a screen 750 high.
+        struct TestTouches : NullTouchSource
+        {
+            int32_t TouchCount() override { return int32_t(g_Touches.size()); }
+            bool GetTouch(int32_t i, Touch& t) override
+            {
+                if (i < 0 || size_t(i) >= g_Touches.size())
+                    return false;
+                t = g_Touches[size_t(i)];
+                return true;
+            }
+            int32_t ActiveTouchCount() override { return g_ActiveTouches; }
+            float ScreenHeight() override { return 750.0f; }
+        } m_Touches;
+        ScopedService<TouchSource> m_TouchSource{&m_Touches};
     };
 
     const int32_t kRight = 275, kLeft = 276;

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/ApplicationPlatform.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -9,8 +9,6 @@
 
 namespace
 {
-    ApplicationPlatformSeams s_ApplicationPlatformSeams;
-
     bool IsFolder(const core::string& path)
     {
         struct stat st;
@@ -18,11 +16,8 @@ namespace
     }
 
     // The folder itself when it exists or could be made (parents included), else empty.
-    core::string UsableFolder(core::string (*source)())
+    core::string UsableFolder(const core::string& path)
     {
-        if (source == nullptr)
-            return core::string();
-        core::string path = source();
         if (path.empty() || IsFolder(path))
             return path;
         for (size_t i = 1; i <= path.size(); ++i)
@@ -37,19 +32,6 @@ namespace
     }
 } // namespace
 
-ApplicationPlatformSeams& GetApplicationPlatformSeams()
-{
-    return s_ApplicationPlatformSeams;
-}
-
-KOLVI_SEAMS(ApplicationPlatformSeams, "ApplicationPlatformSeams", &s_ApplicationPlatformSeams,
-            KOLVI_SEAM(ApplicationPlatformSeams, documentsFolder, Subsystem::kShell),
-            KOLVI_SEAM(ApplicationPlatformSeams, cachesFolder, Subsystem::kShell),
-            KOLVI_SEAM(ApplicationPlatformSeams, internetReachability, Subsystem::kShell),
-            KOLVI_SEAM(ApplicationPlatformSeams, openURL, Subsystem::kShell),
-            KOLVI_SEAM(ApplicationPlatformSeams, requestUserAuthorization, Subsystem::kVideo),
-            KOLVI_SEAM(ApplicationPlatformSeams, userAuthorizationState, Subsystem::kVideo))
-
 core::string GetApplicationDataPath()
 {
     return GetDataFolderPath();
@@ -62,12 +44,12 @@ core::string GetStreamingAssetsPath()
 
 core::string GetPersistentDataPath()
 {
-    return UsableFolder(s_ApplicationPlatformSeams.documentsFolder);
+    return UsableFolder(ShellServices::Get().DocumentsFolder());
 }
 
 core::string GetTemporaryCachePath()
 {
-    return UsableFolder(s_ApplicationPlatformSeams.cachesFolder);
+    return UsableFolder(ShellServices::Get().CachesFolder());
 }
 
 int32_t GetRuntimePlatform()

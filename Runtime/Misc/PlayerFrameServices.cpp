@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -48,11 +50,7 @@ PlayerServiceSeams& GetPlayerServiceSeams()
 }
 
 KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
-            KOLVI_SEAM(PlayerServiceSeams, vrAllowPauseChange, Subsystem::kXR),
-            KOLVI_SEAM(PlayerServiceSeams, vrPauseChanged, Subsystem::kXR),
-            KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
-            KOLVI_SEAM(PlayerServiceSeams, gameControllersRefresh, Subsystem::kGameControllers),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
@@ -71,7 +69,8 @@ void SetPlayerPauseState(int state)
 void SetPlayerPause(int state, bool invokeCallbacks)
 {
     PlayerServiceSeams& seams = g_PlayerServiceSeams;
-    if (seams.vrAllowPauseChange != nullptr && !seams.vrAllowPauseChange(g_PlayerPause, state))
+    XRService& xr = XRService::Get();
+    if (!xr.AllowPauseChange(g_PlayerPause, state))
         return;
     if (state == g_PlayerPause)
         return;
@@ -96,14 +95,12 @@ void SetPlayerPause(int state, bool invokeCallbacks)
     {
         const bool paused = state == kPlayerPaused;
         GlobalCallbacks::Get().playerPauseChanged.Invoke(paused);
-        if (seams.vrPauseChanged != nullptr)
-            seams.vrPauseChanged(paused);
+        xr.PauseChanged(paused);
     }
 }
 
 void SetApplicationFocus(bool focused, bool force)
 {
-    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     ScreenManagerSetCursorLockBlocker(ScreenManager::kCursorLockSuppressedUnfocused, !focused);
     if (GetBuildSettingsOrNull() == nullptr)
         return;
@@ -111,8 +108,8 @@ void SetApplicationFocus(bool focused, bool force)
         return;
 
     g_ApplicationFocus = focused;
-    if (!focused && seams.gameControllersRefresh != nullptr)
-        seams.gameControllersRefresh();
+    if (!focused)
+        GameControllersService::Get().Refresh();
     ManagedApplicationFocusChanged(focused);
     GameObjectUtility::SendMessageToAllActive(kApplicationFocus, focused);
 }
@@ -219,8 +216,8 @@ void PlayerRenderFrame(bool present)
 
 void PlayerPresentFrame()
 {
-    PlayerServiceSeams& seams = g_PlayerServiceSeams;
-    if (seams.vrPresentFrame != nullptr && seams.vrPresentFrame())
+    // A VR device that presents the frame itself takes the present over.
+    if (XRService::Get().PresentFrame())
         return;
     if (GfxDevice* device = GetGfxDeviceUnchecked())
     {
@@ -236,9 +233,8 @@ void PlayerSendFrameComplete(bool invokeHook)
     if (GfxDevice* device = GetGfxDeviceUnchecked())
         device->BeginProfileEvent(&PlayerEndOfFrameMarker());
     GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    if (invokeHook && hooks.frameComplete != nullptr)
-        hooks.frameComplete();
+    if (invokeHook)
+        XRService::Get().FrameComplete();
     if (GfxDevice* device = GetGfxDeviceUnchecked())
         device->EndProfileEvent();
 }

@@ -109,7 +109,11 @@ TEST_F(FrameServicesFixture, PauseTransitions)
             RestoreBuildSettings();
         else
             DropBuildSettings();
-        GetPlayerServiceSeams().vrAllowPauseChange = c.vrRefuses ? +[](int, int) { return false; } : nullptr;
+        struct RefusingXR : NullXRService
+        {
+            bool AllowPauseChange(int, int) override { return false; }
+        } refusing;
+        ScopedService<XRService> xr(c.vrRefuses ? &refusing : nullptr);
         SetPlayerPauseState(c.from);
         Screen().SetAllowLockCursor(c.from == kPlayerRunning, ScreenManager::kCursorLockSuppressedPaused);
         Trace().clear();
@@ -123,12 +127,16 @@ TEST_F(FrameServicesFixture, PauseTransitions)
 
 TEST_F(FrameServicesFixture, VRDeviceHearsAboutPauseAfterTheCallbacks)
 {
-    GetPlayerServiceSeams().vrAllowPauseChange = [](int current, int next)
+    struct NotingXR : NullXRService
     {
-        Note(current == 0 && next == 2 ? "vrAsked" : "vrAsked?");
-        return true;
-    };
-    GetPlayerServiceSeams().vrPauseChanged = [](bool paused) { Note(paused ? "vrPaused" : "vrResumed"); };
+        bool AllowPauseChange(int current, int next) override
+        {
+            Note(current == 0 && next == 2 ? "vrAsked" : "vrAsked?");
+            return true;
+        }
+        void PauseChanged(bool paused) override { Note(paused ? "vrPaused" : "vrResumed"); }
+    } noting;
+    ScopedService<XRService> xr(&noting);
     SetPlayerPause(kPlayerPaused, true);
     ASSERT_FALSE(Trace().empty());
     EXPECT_EQ("vrAsked", Trace().front());
@@ -146,7 +154,11 @@ TEST_F(FrameServicesFixture, VRDeviceHearsAboutPauseAfterTheCallbacks)
 
 TEST_F(FrameServicesFixture, FocusIsTakenOnceUnlessForced)
 {
-    GetPlayerServiceSeams().gameControllersRefresh = [] { Note("controllers"); };
+    struct NotingControllers : NullGameControllersService
+    {
+        void Refresh() override { Note("controllers"); }
+    } controllers;
+    ScopedService<GameControllersService> scoped(&controllers);
     SetApplicationFocus(true, true);
     Trace().clear();
 
@@ -224,7 +236,11 @@ TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
     EXPECT_TRUE(GetFrameRenderedNotPresented());
 
     // A VR device that presents itself takes the present over.
-    GetPlayerServiceSeams().vrPresentFrame = [] { return true; };
+    struct PresentingXR : NullXRService
+    {
+        bool PresentFrame() override { return true; }
+    } presenting;
+    ScopedService<XRService> xr(&presenting);
     Trace().clear();
     PlayerPresentFrame();
     EXPECT_TRUE(Trace().empty());
@@ -263,7 +279,8 @@ TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
 
 TEST_F(FrameServicesFixture, FrameCompleteRunsTheHookOnlyWhenAsked)
 {
-    GetPlayerLoopHooks().frameComplete = [] { Note("frameComplete"); };
+    TracingXRService tracing;
+    ScopedService<XRService> xr(&tracing);
     PlayerSendFrameComplete(false);
     EXPECT_TRUE(Trace().empty());
     PlayerSendFrameComplete(true);
@@ -273,7 +290,8 @@ TEST_F(FrameServicesFixture, FrameCompleteRunsTheHookOnlyWhenAsked)
 TEST_F(FrameServicesFixture, FrameCompleteIsAProfileEventOfTheDevice)
 {
     Device();
-    GetPlayerLoopHooks().frameComplete = [] { Note("frameComplete"); };
+    TracingXRService tracing;
+    ScopedService<XRService> xr(&tracing);
     PlayerSendFrameComplete(true);
     EXPECT_EQ((std::vector<std::string>{"gfx.beginEndOfFrame", "frameComplete", "gfx.endProfile"}), Trace());
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Seams through which the frame-level player services and the native player-loop
-// steps reach subsystems that are not built yet (VR, audio, playable graphs, game
-// controllers, the splash screen, texture streaming and custom render textures).
-// Subsystems that exist are called directly.
+// steps reach audio, the splash screen, texture streaming and custom render textures.
+// XR and game controllers are services (Runtime/Core/Services).
 //
 // Every entry is a plain function pointer, null until the owning subsystem installs
 // it at its start-up (and clears it at shutdown). A null entry means "that service
@@ -13,16 +12,8 @@
 
 struct PlayerServiceSeams
 {
-    // --- VR device (all null: no VR device loaded) ---
-    // Asked first by SetPlayerPause; false refuses the change. Non-null means a device is loaded.
-    bool (*vrAllowPauseChange)(int currentState, int newState) = nullptr;
-    void (*vrPauseChanged)(bool paused) = nullptr;
-    // True when the VR device presented the frame itself.
-    bool (*vrPresentFrame)() = nullptr;
-
-    // --- Audio, game controllers ---
+    // --- Audio ---
     void (*audioSetPaused)(bool paused) = nullptr;
-    void (*gameControllersRefresh)() = nullptr;
 
     // --- Rendering ---
     bool (*splashScreenIsShowing)() = nullptr;

@@ -20,6 +20,8 @@
 #include "Modules/StaticModules/StaticModules.h"
 #include "Modules/Velto/VeltoUtility.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -206,9 +208,7 @@ PlayerStartupSeams& GetPlayerStartupSeams()
 }
 
 KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &s_Seams,
-            KOLVI_SEAM(PlayerStartupSeams, vrStartsFirstScene, Subsystem::kXR),
-            KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio),
-            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kGameControllers))
+            KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio))
 
 void StartEngineRuntime()
 {
@@ -478,7 +478,7 @@ PreloadManagerOperation* PlayerStartFirstScene(bool async)
 {
     GetSceneManager().CreateAndActivateEmptyScene();
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
-    if (s_Seams.vrStartsFirstScene != nullptr && s_Seams.vrStartsFirstScene())
+    if (XRService::Get().StartsFirstScene())
         return nullptr;
     return LoadFirstLevel(async);
 }
@@ -517,14 +517,13 @@ bool PlayerShutdown(bool forceQuit)
         return false;
     }
     GlobalCallbacks::Get().playerWillShutdown.Invoke();
-    PlayerStartupSeams& seams = s_Seams;
     DeletePreloadManager();
     // Preferences are written before the engine's teardown, while scripts (the only
     // writers) still run.
     if (IsScriptingRuntimeRunning())
         PlayerPrefsSynchronize();
-    if (seams.shutdownPlatformServices != nullptr)
-        seams.shutdownPlatformServices();
+    // The platform's game-controller support and its notifications.
+    GameControllersService::Get().Shutdown();
     StopEngineCore();
     if (GetPersistentManagerPtr() != nullptr)
         DestroyPersistentManager();

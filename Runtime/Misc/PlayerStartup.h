@@ -10,10 +10,9 @@
 // "data.kolvi3d" (optional archive), "level0" + "sharedassets0.assets" (build scene 0).
 //
 // Scenes go through the scene manager and the preload manager; the graphics device,
-// the time, input and screen managers and managed code are called directly. Subsystems
-// that are not built yet (VR, audio, game controllers) are reached through
-// PlayerStartupSeams; a null entry means the service does not exist and its step is
-// skipped.
+// the time, input and screen managers and managed code are called directly; XR and game
+// controllers through their services. Audio is reached through PlayerStartupSeams; a null
+// entry means the subsystem does not exist and its step is skipped.
 
 #include "Runtime/Core/Containers/String.h"
 
@@ -22,11 +21,7 @@ class PreloadManagerOperation;
 
 struct PlayerStartupSeams
 {
-    // VR: true when a loaded device starts the first scene itself.
-    bool (*vrStartsFirstScene)() = nullptr;
     void (*audioStop)() = nullptr;
-    // The platform's game-controller support and its notifications.
-    void (*shutdownPlatformServices)() = nullptr;
 };
 
 PlayerStartupSeams& GetPlayerStartupSeams();

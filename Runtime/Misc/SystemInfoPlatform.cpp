@@ -1,30 +1,12 @@
 #include "Runtime/Misc/SystemInfoPlatform.h"
 
-#include "Runtime/Core/Seams/Seams.h"
-
-namespace
-{
-    SystemInfoPlatformSeams s_SystemInfoPlatformSeams;
-} // namespace
-
-SystemInfoPlatformSeams& GetSystemInfoPlatformSeams()
-{
-    return s_SystemInfoPlatformSeams;
-}
-
-KOLVI_SEAMS(SystemInfoPlatformSeams, "SystemInfoPlatformSeams", &s_SystemInfoPlatformSeams,
-            KOLVI_SEAM(SystemInfoPlatformSeams, operatingSystem, Subsystem::kShell),
-            KOLVI_SEAM(SystemInfoPlatformSeams, processorCount, Subsystem::kShell),
-            KOLVI_SEAM(SystemInfoPlatformSeams, physicalMemoryMB, Subsystem::kShell),
-            KOLVI_SEAM(SystemInfoPlatformSeams, deviceName, Subsystem::kShell),
-            KOLVI_SEAM(SystemInfoPlatformSeams, deviceModel, Subsystem::kShell))
+#include "Runtime/Core/Services/ShellServices.h"
 
 namespace SystemInfo
 {
     core::string GetOperatingSystem()
     {
-        return s_SystemInfoPlatformSeams.operatingSystem != nullptr ? s_SystemInfoPlatformSeams.operatingSystem()
-                                                                    : core::string();
+        return ShellServices::Get().OperatingSystem();
     }
 
     int32_t GetOperatingSystemFamily()
@@ -34,22 +16,22 @@ namespace SystemInfo
 
     int32_t GetProcessorCount()
     {
-        return s_SystemInfoPlatformSeams.processorCount != nullptr ? s_SystemInfoPlatformSeams.processorCount() : 0;
+        return ShellServices::Get().ProcessorCount();
     }
 
     int32_t GetPhysicalMemoryMB()
     {
-        return s_SystemInfoPlatformSeams.physicalMemoryMB != nullptr ? s_SystemInfoPlatformSeams.physicalMemoryMB() : 0;
+        return ShellServices::Get().PhysicalMemoryMB();
     }
 
     const char* GetDeviceName()
     {
-        return s_SystemInfoPlatformSeams.deviceName != nullptr ? s_SystemInfoPlatformSeams.deviceName() : nullptr;
+        return ShellServices::Get().DeviceName();
     }
 
     const char* GetDeviceModel()
     {
-        return s_SystemInfoPlatformSeams.deviceModel != nullptr ? s_SystemInfoPlatformSeams.deviceModel() : nullptr;
+        return ShellServices::Get().DeviceModel();
     }
 
     int32_t GetDeviceType()

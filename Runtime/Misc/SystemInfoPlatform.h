@@ -1,26 +1,12 @@
 #pragma once
 // What scripts learn of the device beyond the graphics capabilities: the operating system,
-// processors, memory and the device's name and model, as the platform shell answers them.
-// The shell fills SystemInfoPlatformSeams at start-up; an empty entry answers neutrally
-// (empty text, 0, null names). Nothing is kept here.
+// processors, memory and the device's name and model, as the platform shell answers them
+// (ShellServices; without a shell: empty text, 0, null names). Nothing is kept here.
 // Threading: main thread (the shell's answers are computed once and kept by the shell).
 
 #include "Runtime/Core/Containers/String.h"
 
 #include <cstdint>
-
-struct SystemInfoPlatformSeams
-{
-    // "<system name> <system version>".
-    core::string (*operatingSystem)() = nullptr;
-    int32_t (*processorCount)() = nullptr;
-    int32_t (*physicalMemoryMB)() = nullptr;
-    // Null when the device does not say.
-    const char* (*deviceName)() = nullptr;
-    const char* (*deviceModel)() = nullptr;
-};
-
-SystemInfoPlatformSeams& GetSystemInfoPlatformSeams();
 
 namespace SystemInfo
 {

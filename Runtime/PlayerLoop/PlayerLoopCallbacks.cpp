@@ -5,6 +5,9 @@
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/InputPackageService.h"
+#include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/NativeSendMessageQueue.h"
@@ -284,8 +287,8 @@ namespace
     }
     void StepPlayerSendFrameStarted()
     {
-        CallLoopSeam(g_PlayerLoopHooks.frameStarted);
-        CallLoopSeam(g_PlayerLoopHooks.inputFrameStarted);
+        XRService::Get().FrameStarted();
+        InputPackageService::Get().FrameStarted();
         ManagedApplicationBeforeRender();
     }
     void StepPlayerUpdateCanvases()
@@ -299,7 +302,8 @@ namespace
     }
     void StepUpdateAllRenderers()
     {
-        CallLoopSeam(g_PlayerLoopHooks.particleRenderers);
+        // Particles run first in "PostLateUpdate/UpdateAllRenderers".
+        ParticlesService::Get().UpdateRenderers();
         UpdateAllRenderers();
     }
     void StepUpdateAllSkinnedMeshes()
@@ -354,7 +358,7 @@ namespace
     void StepPlayerSendFramePostPresent()
     {
         if (GetRenderThisFrame())
-            CallLoopSeam(g_PlayerLoopHooks.postPresent);
+            XRService::Get().PostPresent();
     }
     void StepUpdateResolution()
     {
@@ -466,12 +470,7 @@ KOLVI_SEAMS(PlayerLoopHooks, "PlayerLoopHooks", &g_PlayerLoopHooks,
             KOLVI_SEAM(PlayerLoopHooks, canvasEmit2, Subsystem::kCanvas),
             KOLVI_SEAM(PlayerLoopHooks, perDisplay, Subsystem::kCanvas),
             KOLVI_SEAM(PlayerLoopHooks, displayGUI, Subsystem::kImmediateGUI),
-            KOLVI_SEAM(PlayerLoopHooks, frameStarted, Subsystem::kXR),
-            KOLVI_SEAM(PlayerLoopHooks, frameComplete, Subsystem::kXR),
-            KOLVI_SEAM(PlayerLoopHooks, postPresent, Subsystem::kXR),
-            KOLVI_SEAM(PlayerLoopHooks, inputFrameStarted, Subsystem::kInputPackage),
-            KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText),
-            KOLVI_SEAM(PlayerLoopHooks, particleRenderers, Subsystem::kParticles))
+            KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText))
 
 void InvokeCanvasHooks()
 {

@@ -44,16 +44,8 @@ struct PlayerLoopHooks
     void (*perDisplay)(int displayIndex) = nullptr;
     // Immediate-mode GUI module.
     void (*displayGUI)(int displayIndex) = nullptr;
-    // XR module.
-    void (*frameStarted)() = nullptr;
-    void (*frameComplete)() = nullptr;
-    void (*postPresent)() = nullptr;
-    // Input module (installed and removed by it).
-    void (*inputFrameStarted)() = nullptr;
     // Text rendering module.
     void (*cachedDataCleanup)() = nullptr;
-    // Particle module, run first by "PostLateUpdate/UpdateAllRenderers".
-    void (*particleRenderers)() = nullptr;
 };
 
 PlayerLoopHooks& GetPlayerLoopHooks();

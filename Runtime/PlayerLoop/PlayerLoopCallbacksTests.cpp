@@ -29,10 +29,16 @@ namespace
         (PlayerLoop::SetStepFunction(N, &RecordStep<N>), ...);
     }
 
-    // Every seam and hook of a subsystem not built yet records its name; the empty
+    // Every seam, hook and service of another subsystem records its name; the empty
     // "FixedUpdate/ClearLines" step records each fixed step.
     void InstallRecordingSeams()
     {
+        static TracingXRService xr;
+        static TracingInputPackageService inputPackage;
+        static TracingParticlesService particles;
+        XRService::Set(&xr);
+        InputPackageService::Set(&inputPackage);
+        ParticlesService::Set(&particles);
         PlayerServiceSeams& s = GetPlayerServiceSeams();
         s.textureStreamingUpdate = [] { Note("textureStreaming"); };
         s.updateCustomRenderTextures = [] { Note("customRenderTextures"); };
@@ -41,12 +47,7 @@ namespace
         h.canvasUpdate2 = [] { Note("canvasUpdate2"); };
         h.canvasEmit1 = [](int) { Note("canvasEmit1"); };
         h.canvasEmit2 = [](int) { Note("canvasEmit2"); };
-        h.frameStarted = [] { Note("frameStarted"); };
-        h.inputFrameStarted = [] { Note("inputFrameStarted"); };
-        h.frameComplete = [] { Note("frameComplete"); };
-        h.postPresent = [] { Note("postPresent"); };
         h.cachedDataCleanup = [] { Note("cachedDataCleanup"); };
-        h.particleRenderers = [] { Note("particleRenderers"); };
         h.perDisplay = [](int) { Note("perDisplay"); };
         PlayerLoop::SetStepFunction("FixedUpdate/ClearLines", [] { Note("fixedStep"); });
     }

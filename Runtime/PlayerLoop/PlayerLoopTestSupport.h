@@ -13,6 +13,11 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/InputPackageService.h"
+#include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +166,22 @@ namespace PlayerLoopTesting
         ScreenManager* m_Previous;
     };
 
+    // The frame points of an XR device, the input package and particles, noted by name.
+    struct TracingXRService : NullXRService
+    {
+        void FrameStarted() override { Note("frameStarted"); }
+        void FrameComplete() override { Note("frameComplete"); }
+        void PostPresent() override { Note("postPresent"); }
+    };
+    struct TracingInputPackageService : NullInputPackageService
+    {
+        void FrameStarted() override { Note("inputFrameStarted"); }
+    };
+    struct TracingParticlesService : NullParticlesService
+    {
+        void UpdateRenderers() override { Note("particleRenderers"); }
+    };
+
     class PlayerStateFixture : public ::testing::Test
     {
       protected:
@@ -227,6 +248,10 @@ namespace PlayerLoopTesting
         // Every test starts with the seams and hooks of a player with none of their subsystems.
         ScopedSeams<PlayerServiceSeams> m_Seams{GetPlayerServiceSeams(), SeamsAtStart::kEmpty};
         ScopedSeams<PlayerLoopHooks> m_Hooks{GetPlayerLoopHooks(), SeamsAtStart::kEmpty};
+        ScopedService<XRService> m_XR{nullptr};
+        ScopedService<InputPackageService> m_InputPackage{nullptr};
+        ScopedService<ParticlesService> m_Particles{nullptr};
+        ScopedService<GameControllersService> m_GameControllers{nullptr};
         PlayerLoopStepFunction m_Steps[PlayerLoop::kStepCount];
         int m_Pause = 0;
         bool m_Focus = true;

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -267,8 +269,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
             hooks.audioLevelWillChange();
         UnloadScenesAndUnusedObjects();
         ClearKept(marked, kept);
-        if (hooks.refreshGameControllers != nullptr)
-            hooks.refreshGameControllers();
+        GameControllersService::Get().Refresh();
         m_AwakeQueue.RegisterObjectInstanceIDs();
         AwakenSceneObjects(true);
         if (hooks.afterLevelLoadHousekeeping != nullptr)
@@ -282,8 +283,8 @@ void LoadSceneOperation::IntegrateOnMainThread()
         if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
         {
             callbacks.preloadingUpdated.Invoke(true);
-            if (hooks.awakePhysicsManager != nullptr)
-                hooks.awakePhysicsManager();
+            // Wakes the physics manager with the default awake mode.
+            PhysicsService::Get().AwakePhysicsManager();
         }
     }
 

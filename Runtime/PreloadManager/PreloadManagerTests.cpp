@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -615,6 +617,16 @@ namespace
             std::lock_guard<std::mutex> lock(mutex);
             calls.push_back(name);
         }
+        struct GameControllers : NullGameControllersService
+        {
+            void Refresh() override { Add("gameControllers"); }
+        };
+        struct Physics : NullPhysicsService
+        {
+            void AwakePhysicsManager() override { Add("physics"); }
+        };
+        static GameControllers gameControllers;
+        static Physics physics;
         static void Install()
         {
             calls.clear();
@@ -645,11 +657,11 @@ namespace
             hooks.updateRealtimeGISystems = [] { Add("updateRealtimeGISystems"); };
             hooks.hideOnScreenKeyboard = [] { Add("hideKeyboard"); };
             hooks.audioLevelWillChange = [] { Add("audio"); };
-            hooks.refreshGameControllers = [] { Add("gameControllers"); };
             hooks.afterLevelLoadHousekeeping = [] { Add("housekeeping"); };
-            hooks.awakePhysicsManager = [] { Add("physics"); };
             hooks.runAfterSceneLoadInitializeMethods = [] { Add("afterSceneLoadMethods"); };
             SetSceneLoadHooks(hooks);
+            GameControllersService::Set(&gameControllers);
+            PhysicsService::Set(&physics);
             GlobalCallbacks::Get().sceneObjectsLoaded.Register(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Register(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Register(&DidLoadScene);
@@ -657,6 +669,8 @@ namespace
         static void Uninstall()
         {
             SetSceneLoadHooks(SceneLoadHooks());
+            GameControllersService::Set(nullptr);
+            PhysicsService::Set(nullptr);
             GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Unregister(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Unregister(&DidLoadScene);
@@ -685,6 +699,8 @@ namespace
     std::mutex SequenceRecorder::mutex;
     std::vector<std::string> SequenceRecorder::calls;
     bool SequenceRecorder::loadingLockHeldDuringGIUpdate = false;
+    SequenceRecorder::GameControllers SequenceRecorder::gameControllers;
+    SequenceRecorder::Physics SequenceRecorder::physics;
 } // namespace
 
 TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)

@@ -29,11 +29,8 @@ struct SceneLoadHooks
     void (*hideOnScreenKeyboard)() = nullptr;
     // The audio module's level-change hook (after the kept objects are marked).
     void (*audioLevelWillChange)() = nullptr;
-    void (*refreshGameControllers)() = nullptr;
     // The object model's housekeeping after a level was loaded (after the awakening).
     void (*afterLevelLoadHousekeeping)() = nullptr;
-    // First scene only: wakes the physics manager with the default awake mode.
-    void (*awakePhysicsManager)() = nullptr;
     // First scene only, after the scene is activated: the managed methods marked to run
     // after the first scene has loaded.
     void (*runAfterSceneLoadInitializeMethods)() = nullptr;

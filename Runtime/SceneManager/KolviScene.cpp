@@ -1,6 +1,7 @@
 #include "Runtime/SceneManager/KolviScene.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -30,13 +31,12 @@ KolviScene::~KolviScene()
     }
     KOLVI_DELETE(m_Roots, m_Label);
 
-    const ScenePhysicsHooks& physics = GetScenePhysicsHooks();
-    int default3D = physics.default3D != nullptr ? physics.default3D() : 0;
-    int default2D = physics.default2D != nullptr ? physics.default2D() : 0;
-    if (m_PhysicsScene3D != -1 && m_PhysicsScene3D != default3D && physics.destroy3D != nullptr)
-        physics.destroy3D(m_PhysicsScene3D);
-    if (m_PhysicsScene2D != -1 && m_PhysicsScene2D != default2D && physics.destroy2D != nullptr)
-        physics.destroy2D(m_PhysicsScene2D);
+    // Handles of -1 mean none.
+    PhysicsService& physics = PhysicsService::Get();
+    if (m_PhysicsScene3D != -1 && m_PhysicsScene3D != physics.DefaultScene3D())
+        physics.DestroyScene3D(m_PhysicsScene3D);
+    if (m_PhysicsScene2D != -1 && m_PhysicsScene2D != physics.DefaultScene2D())
+        physics.DestroyScene2D(m_PhysicsScene2D);
     m_PhysicsScene3D = m_PhysicsScene2D = -1;
 }
 

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -33,7 +33,6 @@ RuntimeSceneManager::SceneLoadTimingCallbacks RuntimeSceneManager::sceneLoadTimi
 namespace
 {
     RuntimeSceneManager* s_SceneManager = nullptr;
-    ScenePhysicsHooks s_PhysicsHooks;
 
     // --- Managed scene events ---
 
@@ -201,24 +200,6 @@ namespace
     }
 } // namespace
 
-void SetScenePhysicsHooks(const ScenePhysicsHooks& hooks)
-{
-    s_PhysicsHooks = hooks;
-}
-
-const ScenePhysicsHooks& GetScenePhysicsHooks()
-{
-    return s_PhysicsHooks;
-}
-
-KOLVI_SEAMS(ScenePhysicsHooks, "ScenePhysicsHooks", &s_PhysicsHooks,
-            KOLVI_SEAM(ScenePhysicsHooks, create3D, Subsystem::kPhysics),
-            KOLVI_SEAM(ScenePhysicsHooks, destroy3D, Subsystem::kPhysics),
-            KOLVI_SEAM(ScenePhysicsHooks, default3D, Subsystem::kPhysics),
-            KOLVI_SEAM(ScenePhysicsHooks, create2D, Subsystem::kPhysics),
-            KOLVI_SEAM(ScenePhysicsHooks, destroy2D, Subsystem::kPhysics),
-            KOLVI_SEAM(ScenePhysicsHooks, default2D, Subsystem::kPhysics))
-
 RuntimeSceneManager::RuntimeSceneManager()
     : m_DontDestroyOnLoad(KolviScene::Create(kMemSceneManager, core::string("DontDestroyOnLoad"), -1))
 {
@@ -340,12 +321,14 @@ bool RuntimeSceneManager::SetActiveScene(KolviScene* scene)
 
 void RuntimeSceneManager::CreateLocalPhysicsScenes(KolviScene& scene, int localPhysicsMode)
 {
+    // Without its own physics scenes a scene uses the default ones (0).
+    PhysicsService& physics = PhysicsService::Get();
     int physics3D = 0;
     int physics2D = 0;
-    if ((localPhysicsMode & kLocalPhysics2D) != 0 && s_PhysicsHooks.create2D != nullptr)
-        physics2D = s_PhysicsHooks.create2D();
-    if ((localPhysicsMode & kLocalPhysics3D) != 0 && s_PhysicsHooks.create3D != nullptr)
-        physics3D = s_PhysicsHooks.create3D();
+    if ((localPhysicsMode & kLocalPhysics2D) != 0)
+        physics2D = physics.CreateScene2D();
+    if ((localPhysicsMode & kLocalPhysics3D) != 0)
+        physics3D = physics.CreateScene3D();
     scene.SetPhysicsScenes(physics3D, physics2D);
 }
 

@@ -47,20 +47,6 @@ struct LoadSceneParameters
     int localPhysicsMode = 0;
 };
 
-// What the physics modules provide for scenes with their own physics scene. Without them
-// every scene uses the default physics scene (0). Handles of -1 mean none.
-struct ScenePhysicsHooks
-{
-    int (*create3D)() = nullptr;
-    void (*destroy3D)(int handle) = nullptr;
-    int (*default3D)() = nullptr;
-    int (*create2D)() = nullptr;
-    void (*destroy2D)(int handle) = nullptr;
-    int (*default2D)() = nullptr;
-};
-void SetScenePhysicsHooks(const ScenePhysicsHooks& hooks);
-const ScenePhysicsHooks& GetScenePhysicsHooks();
-
 class RuntimeSceneManager
 {
   public:

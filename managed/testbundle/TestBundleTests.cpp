@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -115,10 +116,13 @@ namespace test_bundle_tests
             m_Time->Reset();
             SetManagerInContext(kTimeManager, m_Time);
             g_FrameTouches.clear();
-            InputManager::TouchSource source;
-            source.touchCount = &InjectedTouchCount;
-            source.getTouch = &InjectedTouch;
-            InputManager::SetTouchSource(source);
+            struct InjectedTouches : NullTouchSource
+            {
+                int32_t TouchCount() override { return InjectedTouchCount(); }
+                bool GetTouch(int32_t index, Touch& destination) override { return InjectedTouch(index, destination); }
+            };
+            static InjectedTouches s_Touches;
+            TouchSource::Set(&s_Touches);
             SetPlayerPrefsStore(&m_Prefs);
         }
 
@@ -126,7 +130,7 @@ namespace test_bundle_tests
         {
             ScriptingTest::TearDown();
             SetPlayerPrefsStore(nullptr);
-            InputManager::SetTouchSource(InputManager::TouchSource());
+            TouchSource::Set(nullptr);
             SetManagerInContext(kTimeManager, nullptr);
             Object::DestroyAndFree(m_Time);
             SetProcessClock(nullptr);
@@ -218,10 +222,12 @@ namespace test_bundle_tests
     {
         GameObject* go = MakeGameObject("BrokenTouches");
         AddScriptComponent(*go, BundleClass("TouchLogger"));
-        InputManager::TouchSource source;
-        source.touchCount = []() { return int32_t(1); };
-        source.getTouch = [](int32_t, Touch&) { return false; };
-        InputManager::SetTouchSource(source);
+        struct BrokenTouches : NullTouchSource
+        {
+            int32_t TouchCount() override { return 1; }
+        };
+        static BrokenTouches s_Broken;
+        TouchSource::Set(&s_Broken);
         Frame(0.02);
         EXPECT_TRUE(Lines("[TouchLogger]").empty());
         ASSERT_EQ(CountExceptionLogs(), 1);

@@ -19,7 +19,8 @@ if run unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; 
     expect_line "host: frames=2 errors=0 exit=0"
     # "<kind> <name>" of what the program reports and of what the list expects.
     sed -n 's/^unwired \([a-z-]*\) \(.*\)$/\1 \2/p' "$out" | sort >"$WORK/reported.txt"
-    awk '$1 == "internal-call" { print $1, $2 } $1 == "seam" { print $1, $2, $3 }' "$LIST" | sort >"$WORK/expected.txt"
+    awk '$1 == "internal-call" { print $1, $2 } $1 == "seam" || $1 == "service" { print $1, $2, $3 }' "$LIST" |
+        sort >"$WORK/expected.txt"
     if ! diff -u "$WORK/expected.txt" "$WORK/reported.txt" >"$WORK/diff.txt"; then
         fail "unwired list differs from $LIST (- listed only, + reported only):
 $(cat "$WORK/diff.txt")"
@@ -27,19 +28,29 @@ $(cat "$WORK/diff.txt")"
     # Every listed entry names a subsystem that is listed as not built yet.
     awk '$1 == "subsystem" { pending[$2] = 1 }
          $1 == "internal-call" { if (!($3 in pending)) print "internal call " $2 " waits for \"" $3 "\"" }
-         $1 == "seam" { if (!($3 in pending)) print "seam " $2 " waits for \"" $3 "\"" }' "$LIST" >"$WORK/stale.txt"
+         $1 == "seam" { if (!($3 in pending)) print "seam " $2 " waits for \"" $3 "\"" }
+         $1 == "service" { if (!($3 in pending)) print "service " $2 " waits for \"" $3 "\"" }' "$LIST" >"$WORK/stale.txt"
     [ -s "$WORK/stale.txt" ] && fail "listed for a subsystem that is not in the subsystem list:
 $(cat "$WORK/stale.txt")"
+    # A subsystem not built yet is reached through one service and no seam.
+    awk '$1 == "subsystem" { pending[$2] = 1 }
+         $1 == "service" { services[$3]++ }
+         $1 == "seam" { print "seam " $2 " waits for \"" $3 "\": give the subsystem a service instead" }
+         END { for (p in pending) if (services[p] != 1) print "subsystem " p " has " services[p] + 0 " services, not 1" }' \
+        "$LIST" | sort >"$WORK/shape.txt"
+    [ -s "$WORK/shape.txt" ] && fail "the list of subsystems not built yet is not one service each:
+$(cat "$WORK/shape.txt")"
 fi
 
 # Structs with function-pointer members that are not seam tables of their own: plug-in
 # records and the interface tables the engine hands to plug-ins, a list's callback
 # record, a culling pass's extension records, name queries that fall back to the
-# runtime's own answer, the registry's own record, and the TLS table with its stream
-# callbacks (handed to the managed class library; every entry filled at build time).
+# runtime's own answer, the seam and service registries' own records, and the TLS table
+# with its stream callbacks (handed to the managed class library; every entry filled at
+# build time).
 not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
-ClassNames SeamTable TlsInterface TlsStreamCallbacks"
+ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

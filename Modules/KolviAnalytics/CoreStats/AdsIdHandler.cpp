@@ -1,6 +1,7 @@
 #include "Modules/KolviAnalytics/CoreStats/AdsIdHandler.h"
 
 #include "Modules/KolviAnalytics/CoreStats/PlatformSources.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 #include <algorithm>
 
@@ -20,8 +21,7 @@ namespace KolviEngine::Analytics
         }
         std::string identifier;
         bool tracking = false;
-        auto source = GetAnalyticsPlatformSeams().advertisingInfo;
-        const bool known = source != nullptr && source(identifier, tracking) && !identifier.empty();
+        const bool known = ShellServices::Get().AdvertisingInfo(identifier, tracking) && !identifier.empty();
         std::vector<IAdsIdListener*> waiting;
         {
             std::lock_guard<std::mutex> hold(m_Lock);

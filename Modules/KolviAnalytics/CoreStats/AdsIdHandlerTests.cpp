@@ -1,8 +1,11 @@
 #include "Modules/KolviAnalytics/CoreStats/AdsIdHandler.h"
 #include "Modules/KolviAnalytics/CoreStats/PlatformSources.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace KolviEngine::Analytics
@@ -18,11 +21,31 @@ namespace KolviEngine::Analytics
             }
         };
 
+        // The shell's advertising answer.
+        enum class Advertising
+        {
+            kNoFramework,
+            kIdentifier,
+            kNoIdentifier,
+        };
+        struct AdvertisingShell : NullShellServices
+        {
+            Advertising answer = Advertising::kNoFramework;
+            bool AdvertisingInfo(std::string& id, bool& tracking) override
+            {
+                if (answer == Advertising::kNoFramework)
+                    return false;
+                id = answer == Advertising::kIdentifier ? "ads-7" : "";
+                tracking = answer == Advertising::kIdentifier;
+                return true;
+            }
+        };
+
         class AnalyticsAdsIdHandler : public ::testing::Test
         {
           protected:
-            void SetUp() override { GetAnalyticsPlatformSeams().advertisingInfo = nullptr; }
-            void TearDown() override { GetAnalyticsPlatformSeams().advertisingInfo = nullptr; }
+            AdvertisingShell m_Shell;
+            ScopedService<ShellServices> m_Scoped{&m_Shell};
         };
 
         // A listener that asks again from inside its answer (the handler holds no lock then).
@@ -43,12 +66,7 @@ namespace KolviEngine::Analytics
 
     TEST_F(AnalyticsAdsIdHandler, AKnownIdentifierIsHeardAtOnce)
     {
-        GetAnalyticsPlatformSeams().advertisingInfo = [](std::string& id, bool& tracking)
-        {
-            id = "ads-7";
-            tracking = true;
-            return true;
-        };
+        m_Shell.answer = Advertising::kIdentifier;
         AskingAgain listener;
         AdsIdHandler::Get().Request(listener);
         EXPECT_EQ((std::vector<std::string>{"ads-7 1 ", "ads-7 1 "}), listener.heard);
@@ -57,16 +75,14 @@ namespace KolviEngine::Analytics
 
     TEST_F(AnalyticsAdsIdHandler, WithoutAnIdentifierTheListenerHearsAnErrorAndNoOneWaits)
     {
+        // Without a shell, a device without an advertising framework, a framework without
+        // an identifier.
         for (int variant = 0; variant < 3; ++variant)
         {
-            if (variant == 1) // a device without an advertising framework
-                GetAnalyticsPlatformSeams().advertisingInfo = [](std::string&, bool&) { return false; };
-            if (variant == 2) // a framework without an identifier
-                GetAnalyticsPlatformSeams().advertisingInfo = [](std::string& id, bool&)
-                {
-                    id.clear();
-                    return true;
-                };
+            std::optional<ScopedService<ShellServices>> noShell;
+            if (variant == 0)
+                noShell.emplace(nullptr);
+            m_Shell.answer = variant == 2 ? Advertising::kNoIdentifier : Advertising::kNoFramework;
             HeardAdsId listener;
             AdsIdHandler::Get().Request(listener);
             ASSERT_EQ(1u, listener.heard.size()) << variant;

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/VRDeviceInterface.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
@@ -20,28 +20,6 @@
 
 namespace KolviEngine::Analytics
 {
-    namespace
-    {
-        AnalyticsPlatformSeams s_AnalyticsPlatformSeams;
-    } // namespace
-
-    AnalyticsPlatformSeams& GetAnalyticsPlatformSeams()
-    {
-        return s_AnalyticsPlatformSeams;
-    }
-
-    KOLVI_SEAMS(AnalyticsPlatformSeams, "AnalyticsPlatformSeams", &s_AnalyticsPlatformSeams,
-                KOLVI_SEAM(AnalyticsPlatformSeams, systemLanguage, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, installMode, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, installerName, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, applicationIdentifier, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, applicationVersion, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, gyroscopeAvailable, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, multipleTouchEnabled, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, forceTouchAvailable, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, pluginNames, Subsystem::kShell),
-                KOLVI_SEAM(AnalyticsPlatformSeams, advertisingInfo, Subsystem::kShell))
-
     const char* InstallModeText(InstallerKind kind)
     {
         switch (kind)
@@ -70,45 +48,39 @@ namespace KolviEngine::Analytics
 
         std::string ApplicationVersion()
         {
-            if (auto version = GetAnalyticsPlatformSeams().applicationVersion)
-                return version();
+            std::string version;
+            if (ShellServices::Get().ApplicationVersion(version))
+                return version;
             PlayerSettings* settings = GetPlayerSettingsOrNull();
             return settings ? std::string(settings->GetBundleVersion().c_str()) : std::string();
         }
 
         std::string ApplicationIdentifier()
         {
-            auto identifier = GetAnalyticsPlatformSeams().applicationIdentifier;
-            if (identifier == nullptr)
-                return std::string();
-            std::string first = identifier();
-            return first.empty() ? identifier() : first;
+            // An empty identifier is asked for once more.
+            ShellServices& shell = ShellServices::Get();
+            std::string first = shell.ApplicationIdentifier();
+            return first.empty() ? shell.ApplicationIdentifier() : first;
         }
 
         std::string InstallMode()
         {
-            auto mode = GetAnalyticsPlatformSeams().installMode;
-            return InstallModeText(mode != nullptr ? mode() : InstallerKind::kUnknown);
+            return InstallModeText(InstallerKind(ShellServices::Get().InstallMode()));
         }
 
         std::string InstallStore()
         {
-            auto name = GetAnalyticsPlatformSeams().installerName;
-            return name != nullptr ? name() : std::string();
+            return ShellServices::Get().InstallerName();
         }
 
         std::string Language()
         {
-            auto language = GetAnalyticsPlatformSeams().systemLanguage;
-            return LanguageCode(language != nullptr ? language() : -1);
+            return LanguageCode(ShellServices::Get().SystemLanguage());
         }
 
         bool ArPluginLoaded()
         {
-            auto names = GetAnalyticsPlatformSeams().pluginNames;
-            if (names == nullptr)
-                return false;
-            for (const std::string& name : names())
+            for (const std::string& name : ShellServices::Get().PluginNames())
                 if (name.find("ARKit") != std::string::npos)
                     return true;
             return false;
@@ -205,15 +177,15 @@ namespace KolviEngine::Analytics
 
         uint32_t GetSensorFlags(const std::string& deviceModel)
         {
-            const AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
+            ShellServices& shell = ShellServices::Get();
             uint32_t flags = (1u << 1) | (1u << 2) | (1u << 7);
-            if (seams.gyroscopeAvailable != nullptr && seams.gyroscopeAvailable())
+            if (shell.GyroscopeAvailable())
                 flags |= 1u << 0;
-            if (seams.multipleTouchEnabled != nullptr && seams.multipleTouchEnabled())
+            if (shell.MultipleTouchEnabled())
                 flags |= 1u << 4;
             if (deviceModel.compare(0, 6, "iPhone") == 0)
                 flags |= 1u << 5;
-            if (seams.forceTouchAvailable != nullptr && seams.forceTouchAvailable())
+            if (shell.ForceTouchAvailable())
                 flags |= 1u << 6;
             return flags;
         }

@@ -1,26 +1,55 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/VRDeviceInterface.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace KolviEngine::Analytics
 {
     namespace
     {
-        // The shell's answers the sources read, reset around each test.
+        // The shell's answers the sources read, as a test sets them; unset, as without a shell.
+        struct AnswersShell : NullShellServices
+        {
+            int32_t language = -1;
+            InstallerKind mode = InstallerKind::kUnknown;
+            std::string installer;
+            std::vector<std::string> plugins;
+            // Answered from the second ask on (the first answer is empty).
+            std::string identifier;
+            int identifierAsks = 0;
+            std::string version;
+            bool gyroscope = false, multipleTouch = false, forceTouch = false;
+
+            int32_t SystemLanguage() override { return language; }
+            int32_t InstallMode() override { return int32_t(mode); }
+            std::string InstallerName() override { return installer; }
+            std::vector<std::string> PluginNames() override { return plugins; }
+            std::string ApplicationIdentifier() override { return ++identifierAsks == 1 ? "" : identifier; }
+            bool ApplicationVersion(std::string& out) override
+            {
+                out = version;
+                return !version.empty();
+            }
+            bool GyroscopeAvailable() override { return gyroscope; }
+            bool MultipleTouchEnabled() override { return multipleTouch; }
+            bool ForceTouchAvailable() override { return forceTouch; }
+        };
+
         class AnalyticsPlatformSourcesTest : public ::testing::Test
         {
           protected:
-            void SetUp() override { GetAnalyticsPlatformSeams() = AnalyticsPlatformSeams(); }
-            void TearDown() override { GetAnalyticsPlatformSeams() = AnalyticsPlatformSeams(); }
+            AnswersShell m_Shell;
+            ScopedService<ShellServices> m_Scoped{&m_Shell};
         };
-
-        int s_IdentifierAsks = 0;
 
         GraphicsCaps* NewPlainCapsForSources()
         {
@@ -61,41 +90,36 @@ namespace KolviEngine::Analytics
             {42, InstallerKind(6), "", ""},
             {-1, InstallerKind::kUnknown, "", ""},
         };
-        static Case s_Current;
-        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
-        seams.systemLanguage = [] { return s_Current.language; };
-        seams.installMode = [] { return s_Current.mode; };
-        seams.installerName = [] { return std::string("The Shop"); };
+        m_Shell.installer = "The Shop";
         for (const Case& c : cases)
         {
-            s_Current = c;
+            m_Shell.language = c.language;
+            m_Shell.mode = c.mode;
             EXPECT_EQ(c.code, PlatformInfo::Language()) << c.language;
             EXPECT_EQ(c.modeText, PlatformInfo::InstallMode()) << int(c.mode);
         }
         EXPECT_EQ("The Shop", PlatformInfo::InstallStore());
 
-        seams.pluginNames = [] { return std::vector<std::string>{"libaudio.so", "ARKitBridge.framework"}; };
+        m_Shell.plugins = {"libaudio.so", "ARKitBridge.framework"};
         EXPECT_TRUE(PlatformInfo::ArPluginLoaded());
-        seams.pluginNames = [] { return std::vector<std::string>{"libarkit.so"}; }; // the case counts
+        m_Shell.plugins = {"libarkit.so"}; // the case counts
         EXPECT_FALSE(PlatformInfo::ArPluginLoaded());
 
         // An empty identifier is asked for once more.
-        s_IdentifierAsks = 0;
-        seams.applicationIdentifier = [] { return std::string(++s_IdentifierAsks == 1 ? "" : "com.example.app"); };
+        m_Shell.identifier = "com.example.app";
         EXPECT_EQ("com.example.app", PlatformInfo::ApplicationIdentifier());
-        EXPECT_EQ(2, s_IdentifierAsks);
-        seams.applicationVersion = [] { return std::string("2.5"); };
+        EXPECT_EQ(2, m_Shell.identifierAsks);
+        m_Shell.version = "2.5";
         EXPECT_EQ("2.5", PlatformInfo::ApplicationVersion());
     }
 
     TEST_F(AnalyticsPlatformSourcesTest, SensorBitsFollowTheShellAndTheModel)
     {
-        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
         const uint32_t always = (1u << 1) | (1u << 2) | (1u << 7);
-        seams.gyroscopeAvailable = [] { return true; };
+        m_Shell.gyroscope = true;
         EXPECT_EQ(always | 1u, PlatformInfo::GetSensorFlags("iPad8,1"));
-        seams.multipleTouchEnabled = [] { return true; };
-        seams.forceTouchAvailable = [] { return true; };
+        m_Shell.multipleTouch = true;
+        m_Shell.forceTouch = true;
         EXPECT_EQ(always | 1u | (1u << 4) | (1u << 5) | (1u << 6), PlatformInfo::GetSensorFlags("iPhone12,1"));
         // Bit 3 is never set.
         EXPECT_EQ(0u, PlatformInfo::GetSensorFlags("iPhone12,1") & (1u << 3));
@@ -139,11 +163,10 @@ namespace KolviEngine::Analytics
 
     TEST_F(AnalyticsPlatformSourcesTest, TheEventWritesTheShellsAnswers)
     {
-        AnalyticsPlatformSeams& seams = GetAnalyticsPlatformSeams();
-        seams.systemLanguage = [] { return int32_t(28); };
-        seams.installMode = [] { return InstallerKind::kAdhoc; };
-        seams.installerName = [] { return std::string(); };
-        seams.applicationIdentifier = [] { return std::string("com.example.kolvi"); };
+        m_Shell.language = 28;
+        m_Shell.mode = InstallerKind::kAdhoc;
+        m_Shell.identifierAsks = 1; // the first ask already answers
+        m_Shell.identifier = "com.example.kolvi";
         DeviceInfoEvent e;
         e.Fill();
         JSONWrite writer;

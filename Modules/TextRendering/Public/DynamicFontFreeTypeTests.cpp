@@ -1,7 +1,8 @@
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 
 #include "Modules/TextRendering/Public/FontTestSupport.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <ft2build.h>
@@ -323,7 +324,6 @@ TEST_F(DynamicFontTest, EnumeratingAFileEntersEachScalableFaceUnderItsFamilyAndS
 
 TEST(FontFallbackNames, FixedNamesThePlatformsThenLastResortFilledOnce)
 {
-    ScopedSeams<FontFallbackSeams> seams(GetFontFallbackSeams());
     static const char* platform[] = {"Platform One", "Platform Two", nullptr};
     static const char* empty[] = {nullptr};
     struct Case
@@ -335,11 +335,17 @@ TEST(FontFallbackNames, FixedNamesThePlatformsThenLastResortFilledOnce)
         {[] { return empty; }, 10},
         {nullptr, 10},
     };
+    struct Shell : NullShellServices
+    {
+        const char** (*list)() = nullptr;
+        const char** PlatformFontFallbackList() override { return list != nullptr ? list() : nullptr; }
+    } shell;
+    ScopedService<ShellServices> scoped(&shell);
     // A font type initialised by an earlier test may have left its list, filled.
     DestroyFontNameLists();
     for (const Case& c : cases)
     {
-        GetFontFallbackSeams().platformFallbackList = c.list;
+        shell.list = c.list;
         CreateFontNameLists();
         const std::vector<core::string>& names = GetFallbackFontNames();
         ASSERT_EQ(c.count, names.size());

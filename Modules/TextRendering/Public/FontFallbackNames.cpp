@@ -1,10 +1,9 @@
 #include "Modules/TextRendering/Public/FontFallbackNames.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 namespace
 {
-    FontFallbackSeams s_FontFallbackSeams;
     std::vector<core::string>* s_FallbackNames = nullptr;
 
     const char* const kFixedFallbackNames[] = {
@@ -12,14 +11,6 @@ namespace
         "Gulim", "MS Gothic",        "Nirmala UI",
     };
 } // namespace
-
-FontFallbackSeams& GetFontFallbackSeams()
-{
-    return s_FontFallbackSeams;
-}
-
-KOLVI_SEAMS(FontFallbackSeams, "FontFallbackSeams", &s_FontFallbackSeams,
-            KOLVI_SEAM(FontFallbackSeams, platformFallbackList, Subsystem::kShell))
 
 void CreateFontNameLists()
 {
@@ -43,8 +34,7 @@ const std::vector<core::string>& GetFallbackFontNames()
         return names;
     for (const char* name : kFixedFallbackNames)
         names.emplace_back(name, kMemFont);
-    const char** platform =
-        s_FontFallbackSeams.platformFallbackList ? s_FontFallbackSeams.platformFallbackList() : nullptr;
+    const char** platform = ShellServices::Get().PlatformFontFallbackList();
     for (; platform != nullptr && *platform != nullptr; ++platform)
         names.emplace_back(*platform, kMemFont);
     names.emplace_back("LastResort", kMemFont);

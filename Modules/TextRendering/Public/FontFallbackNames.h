@@ -1,21 +1,13 @@
 #pragma once
 // The process-wide list of family names that dynamic fonts try, in order, when none of
 // their own names gives a face for a character: fixed names, the platform's own list
-// (chosen by the user's first preferred language), then "LastResort".
+// (ShellServices; chosen by the user's first preferred language), then "LastResort".
 // Lifetime: created when the font type initialises, filled on first use, freed when it
 // cleans up. Thread: main thread.
 
 #include "Runtime/Core/Containers/String.h"
 
 #include <vector>
-
-// The shell fills this at start-up; an empty seam means the platform adds no names.
-struct FontFallbackSeams
-{
-    // A list ended by a null entry; null when the platform has none.
-    const char** (*platformFallbackList)() = nullptr;
-};
-FontFallbackSeams& GetFontFallbackSeams();
 
 void CreateFontNameLists();
 void DestroyFontNameLists();

@@ -6,6 +6,8 @@
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "Modules/TextRendering/Public/FontFallbackNames.h"
 #include "Modules/TextRendering/Public/SystemFonts.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/fontkit/FontCatalog.h"
 
@@ -153,8 +155,6 @@ namespace font_tests
         void SetUp()
         {
             ASSERT_FALSE(m_RegularPath.empty()) << "DejaVu Sans is not installed (scripts/setup)";
-            m_SavedSeams = GetFontFallbackSeams();
-            GetFontFallbackSeams() = FontFallbackSeams();
             SystemFonts::SetCatalog(m_Catalog.get());
             DynamicFontFreeType::InitializeLibrary();
             ASSERT_NE(nullptr, DynamicFontFreeType::GetLibrary());
@@ -164,7 +164,6 @@ namespace font_tests
             FontImpl::SetDefaultFont(nullptr);
             DynamicFontFreeType::CleanupLibrary();
             SystemFonts::SetCatalog(nullptr);
-            GetFontFallbackSeams() = m_SavedSeams;
         }
         const std::string& RegularPath() const { return m_RegularPath; }
         const std::string& BoldPath() const { return m_BoldPath; }
@@ -174,7 +173,8 @@ namespace font_tests
         std::string m_RegularPath;
         std::string m_BoldPath;
         std::unique_ptr<fontkit::FontCatalog> m_Catalog;
-        FontFallbackSeams m_SavedSeams;
+        // The platform adds no fallback names.
+        ScopedService<ShellServices> m_NoShell{nullptr};
     };
 
     class DynamicFontTest : public ::testing::Test

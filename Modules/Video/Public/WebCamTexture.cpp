@@ -4,7 +4,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Misc/ApplicationPlatform.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 #include "platform/media/CameraDevices.h"
 
@@ -111,9 +111,8 @@ bool WebCamTexture::StartCapture()
             return false;
         }
         // The platform opens no capture of a camera the user denied (undecided still opens).
-        const auto authorization = GetApplicationPlatformSeams().userAuthorizationState;
         constexpr int32_t kCameraMode = 1, kRefused = 2;
-        if (authorization != nullptr && authorization(kCameraMode) == kRefused)
+        if (ShellServices::Get().UserAuthorizationState(kCameraMode) == kRefused)
         {
             ErrorString("Cannot start the camera: camera access is denied");
             return false;

@@ -10,44 +10,6 @@ namespace
     // Written only by static initialisation, before any thread starts.
     const SeamTable* g_FirstSeamTable = nullptr;
 
-    const char* const kSubsystemNames[] = {
-        "core-runtime",
-        "object-model",
-        "asset-loading",
-        "scenes",
-        "scripting",
-        "shell",
-        "bindings",
-        "managed-engine-api",
-        "graphics-device",
-        "textures-renderers",
-        "texture-services",
-        "meshes",
-        "shaders-materials",
-        "compute",
-        "cameras",
-        "render-loop",
-        "command-buffers",
-        "render-pipeline",
-        "splash-screen",
-        "canvas",
-        "immediate-gui",
-        "text",
-        "audio",
-        "video",
-        "animation",
-        "particles",
-        "physics",
-        "xr",
-        "realtime-gi",
-        "game-controllers",
-        "on-screen-keyboard",
-        "motion-sensors",
-        "input-package",
-    };
-    static_assert(sizeof(kSubsystemNames) / sizeof(kSubsystemNames[0]) == size_t(Subsystem::kCount),
-                  "one name per subsystem");
-
     bool SeamHolderIsEmpty(const void* holder, const SeamEntry& entry)
     {
         if (holder == nullptr)
@@ -56,11 +18,6 @@ namespace
         return std::all_of(bytes, bytes + entry.size, [](unsigned char b) { return b == 0; });
     }
 } // namespace
-
-const char* SubsystemName(Subsystem subsystem)
-{
-    return size_t(subsystem) < size_t(Subsystem::kCount) ? kSubsystemNames[size_t(subsystem)] : "unknown";
-}
 
 SeamTable::SeamTable(const char* name, const void* (*locate)(), const SeamEntry* entries, int count)
     : m_Name(name), m_Locate(locate), m_Entries(entries), m_Count(count), m_Next(g_FirstSeamTable)

@@ -17,50 +17,12 @@
 // Tables link themselves into one list while static initialisation runs and are never
 // removed. ReportEmptySeams reads the holders without locks: call it on the main thread.
 
+#include "Runtime/Core/Services/Subsystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-
-// The subsystems that fill seams; SubsystemName gives the names the lists use.
-enum class Subsystem : uint8_t
-{
-    kCoreRuntime,
-    kObjectModel,
-    kAssetLoading,
-    kScenes,
-    kScripting,
-    kShell,
-    kBindings,
-    kManagedEngineApi,
-    kGraphicsDevice,
-    kTexturesAndRenderers,
-    kTextureServices,
-    kMeshes,
-    kShadersAndMaterials,
-    kCompute,
-    kCameras,
-    kRenderLoop,
-    kCommandBuffers,
-    kRenderPipeline,
-    kSplashScreen,
-    kCanvas,
-    kImmediateGUI,
-    kText,
-    kAudio,
-    kVideo,
-    kAnimation,
-    kParticles,
-    kPhysics,
-    kXR,
-    kRealtimeGI,
-    kGameControllers,
-    kOnScreenKeyboard,
-    kMotionSensors,
-    kInputPackage,
-    kCount
-};
-const char* SubsystemName(Subsystem subsystem);
 
 struct SeamEntry
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -96,8 +97,7 @@ namespace
     void Application_OpenURL(ScriptingStringPtr url)
     {
         const core::string text = ScriptingStringToCoreString(url);
-        if (void (*open)(const core::string&) = GetApplicationPlatformSeams().openURL)
-            open(text);
+        ShellServices::Get().OpenURL(text);
     }
 
     void Application_set_targetFrameRate(int32_t framesPerSecond)
@@ -107,14 +107,12 @@ namespace
 
     int32_t Application_get_internetReachability()
     {
-        int32_t (*reachability)() = GetApplicationPlatformSeams().internetReachability;
-        return reachability != nullptr ? reachability() : 0;
+        return ShellServices::Get().InternetReachability();
     }
 
     ScriptingObjectPtr Application_RequestUserAuthorization(int32_t mode)
     {
-        AsyncOperation* (*request)(int32_t) = GetApplicationPlatformSeams().requestUserAuthorization;
-        AsyncOperation* operation = request != nullptr ? request(mode) : nullptr;
+        AsyncOperation* operation = ShellServices::Get().RequestUserAuthorization(mode);
         if (operation == nullptr)
             return nullptr;
         ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
@@ -132,8 +130,7 @@ namespace
 
     int32_t Application_HasUserAuthorization(int32_t mode)
     {
-        int32_t (*state)(int32_t) = GetApplicationPlatformSeams().userAuthorizationState;
-        return state != nullptr && state(mode) == 1 ? 1 : 0;
+        return ShellServices::Get().UserAuthorizationState(mode) == 1 ? 1 : 0;
     }
 
     void Application_SetLogCallbackDefined(int32_t defined)

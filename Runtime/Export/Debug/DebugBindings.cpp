@@ -5,8 +5,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Core/Seams/Seams.h"
-#include "Runtime/Export/Debug/ManagedExceptionReport.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -16,7 +15,6 @@
 
 namespace
 {
-    ManagedExceptionReportSeams s_ManagedExceptionReport;
 
     // The context object's instance ID only on the main thread: other threads
     // must not read engine objects that the main thread may be destroying.
@@ -63,9 +61,10 @@ namespace
         const core::string messageText = ScriptingStringToCoreString(message);
         const core::string stackText = ScriptingStringToCoreString(stack);
         // Other threads go on: the runtime ends only their work.
-        if (!Thread::CurrentThreadIsMainThread() || s_ManagedExceptionReport.recordAndCrash == nullptr)
+        if (!Thread::CurrentThreadIsMainThread())
             return;
-        s_ManagedExceptionReport.recordAndCrash(typeText.c_str(), messageText.c_str(), stackText.c_str());
+        // The platform keeps the three texts for its crash report and ends the process.
+        ShellServices::Get().RecordExceptionAndCrash(typeText.c_str(), messageText.c_str(), stackText.c_str());
     }
 
     void Profiler_BeginSampleImpl(ScriptingStringPtr name, ScriptingObjectPtr)
@@ -100,14 +99,6 @@ namespace
 
     void PlayerConnectionInternal_Nothing() {}
 } // namespace
-
-ManagedExceptionReportSeams& GetManagedExceptionReportSeams()
-{
-    return s_ManagedExceptionReport;
-}
-
-KOLVI_SEAMS(ManagedExceptionReportSeams, "ManagedExceptionReportSeams", &s_ManagedExceptionReport,
-            KOLVI_SEAM(ManagedExceptionReportSeams, recordAndCrash, Subsystem::kShell))
 
 void RegisterDebugBindings()
 {

@@ -1,11 +1,12 @@
 // Internal calls of the legacy input class KolviEngine.Input: keys, mouse buttons, named
 // axes and buttons from the input manager; touches and acceleration from the platform's
-// touch back end (InputManager::SetTouchSource). Without an input manager every query
+// touch back end (TouchSource). Without an input manager every query
 // reads as nothing pressed and zero.
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -76,17 +77,15 @@ namespace
 
     int32_t Input_get_touchCount()
     {
-        const InputManager::TouchSource& source = InputManager::GetTouchSource();
-        return source.touchCount != nullptr ? source.touchCount() : 0;
+        return TouchSource::Get().TouchCount();
     }
 
     void Input_GetTouch_Injected(int32_t index, void* ret)
     {
-        const InputManager::TouchSource& source = InputManager::GetTouchSource();
         if (index < 0 || index >= Input_get_touchCount())
             Scripting::RaiseArgumentException("Index out of bounds.");
         Touch touch;
-        if (source.getTouch == nullptr || !source.getTouch(index, touch))
+        if (!TouchSource::Get().GetTouch(index, touch))
             Scripting::RaiseArgumentException("Internal error.");
         std::memcpy(ret, &touch, sizeof(Touch));
     }
@@ -153,8 +152,7 @@ namespace
     void Input_get_acceleration_Injected(float* ret)
     {
         ret[0] = ret[1] = ret[2] = 0.0f;
-        if (void (*read)(float[3]) = InputManager::GetTouchSource().acceleration)
-            read(ret);
+        TouchSource::Get().Acceleration(ret);
     }
     // The camera is not tested: the event system always passes its live event camera.
     template <RaycastWorld World>

@@ -2,9 +2,8 @@
 // platform's full-screen movie player). Main thread.
 
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Export/ExportBindings.h"
-#include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -12,8 +11,6 @@
 
 namespace
 {
-    FullScreenMoviePlayerSeams s_FullScreenMoviePlayer;
-
     int32_t LayerMask_NameToLayer(ScriptingStringPtr name)
     {
         Marshalling::StringMarshaller text(name);
@@ -27,19 +24,10 @@ namespace
         Marshalling::StringMarshaller file(path);
         const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(*background);
         const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
-        if (s_FullScreenMoviePlayer.play != nullptr)
-            s_FullScreenMoviePlayer.play(file.Get(), rgba, controlMode, scalingMode);
+        ShellServices::Get().PlayFullScreenMovie(file.Get(), rgba, controlMode, scalingMode);
         return 1;
     }
 } // namespace
-
-FullScreenMoviePlayerSeams& GetFullScreenMoviePlayerSeams()
-{
-    return s_FullScreenMoviePlayer;
-}
-
-KOLVI_SEAMS(FullScreenMoviePlayerSeams, "FullScreenMoviePlayerSeams", &s_FullScreenMoviePlayer,
-            KOLVI_SEAM(FullScreenMoviePlayerSeams, play, Subsystem::kShell))
 
 void RegisterMiscValueBindings()
 {

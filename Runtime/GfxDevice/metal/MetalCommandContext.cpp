@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/metal/FrameTimingMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
@@ -103,8 +104,7 @@ void MetalCommandContext::SelectCommandQueue()
 {
     const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
     const RenderSurfaceBase* first = renderTargetSetup.color[0].object;
-    const bool vr = platform.vrActiveForRendering != nullptr && platform.vrActiveForRendering() && first != nullptr &&
-                    first->backBuffer;
+    const bool vr = XRService::Get().ActiveForRendering() && first != nullptr && first->backBuffer;
     mtl::CommandQueue* chosen = nullptr;
     if (vr && platform.mainDisplayVRCommandQueue != nullptr)
         chosen = platform.mainDisplayVRCommandQueue();

@@ -39,5 +39,4 @@ KOLVI_SEAMS(GfxDeviceMetalPlatform, "GfxDeviceMetalPlatform", &s_MetalPlatform,
             KOLVI_SEAM(GfxDeviceMetalPlatform, estimateGraphicsMemoryMB, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceMetalPlatform, osVersionNumber, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceMetalPlatform, activeColorGamut, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceMetalPlatform, screenMaximumFramesPerSecond, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceMetalPlatform, vrActiveForRendering, Subsystem::kXR))
+            KOLVI_SEAM(GfxDeviceMetalPlatform, screenMaximumFramesPerSecond, Subsystem::kGraphicsDevice))

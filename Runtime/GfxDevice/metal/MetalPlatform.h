@@ -63,8 +63,6 @@ struct GfxDeviceMetalPlatform
     int (*activeColorGamut)() = nullptr;
     // The main display's maximum frame rate (0 without a display).
     int (*screenMaximumFramesPerSecond)() = nullptr;
-    // Whether a VR device is registered and rendering (queue choice).
-    bool (*vrActiveForRendering)() = nullptr;
 };
 GfxDeviceMetalPlatform& GetGfxDeviceMetalPlatform();
 

@@ -23,6 +23,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -101,10 +102,16 @@ namespace widget_tests
         m_PreviousScreen = GetScreenManagerPtr();
         m_Screen = new WidgetScreen();
         SetScreenManager(m_Screen);
-        InputManager::TouchSource source;
-        source.touchCount = &TouchCount;
-        source.getTouch = &GetTouch;
-        InputManager::SetTouchSource(source);
+        struct WidgetTouches : NullTouchSource
+        {
+            int32_t TouchCount() override { return widget_tests::TouchCount(); }
+            bool GetTouch(int32_t index, Touch& destination) override
+            {
+                return widget_tests::GetTouch(index, destination);
+            }
+        };
+        static WidgetTouches s_Touches;
+        TouchSource::Set(&s_Touches);
     }
 
     void WidgetTest::TearDown()
@@ -114,7 +121,7 @@ namespace widget_tests
                 GameObjectUtility::DestroyObjectHighLevel(static_cast<GameObject*>(native));
         m_Roots.clear();
         ScriptingTest::TearDown();
-        InputManager::SetTouchSource(InputManager::TouchSource());
+        TouchSource::Set(nullptr);
         SetManagerInContext(kInputManager, nullptr);
         Object::DestroyAndFree(m_Input);
         SetManagerInContext(kTimeManager, nullptr);

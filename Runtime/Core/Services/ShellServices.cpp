@@ -1,0 +1,3 @@
+#include "Runtime/Core/Services/ShellServices.h"
+
+KOLVI_SERVICE(ShellServices, NullShellServices, Subsystem::kShell)

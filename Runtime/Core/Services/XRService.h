@@ -1,0 +1,57 @@
+#pragma once
+// What the engine asks of an XR device. The null implementation is a player with no device
+// loaded: it allows every pause change, presents nothing itself, starts no scene and has
+// no stereo targets. Main thread (the render thread for ActiveForRendering and
+// GetStereoTarget, which the device answers without locks).
+
+#include "Runtime/Core/Services/Service.h"
+
+class RenderSurfaceBase;
+
+class XRService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(XRService)
+    virtual ~XRService() = default;
+
+    // The player loop's frame points.
+    virtual void FrameStarted() = 0;
+    virtual void FrameComplete() = 0;
+    virtual void PostPresent() = 0;
+
+    // Asked first by a pause change; false refuses it. Then told of the change.
+    virtual bool AllowPauseChange(int currentState, int newState) = 0;
+    virtual void PauseChanged(bool paused) = 0;
+    // True when the device presented the frame itself.
+    virtual bool PresentFrame() = 0;
+    // True when the device starts the first scene itself.
+    virtual bool StartsFirstScene() = 0;
+
+    // A device is loaded / its display is showing / the display's refresh rate.
+    virtual bool DevicePresent() = 0;
+    virtual bool DisplayShowing() = 0;
+    virtual float RefreshRate() = 0;
+
+    // The device renders (the Metal device picks its queue by it).
+    virtual bool ActiveForRendering() = 0;
+    // The eye's render target; null when the device gives none.
+    virtual RenderSurfaceBase* GetStereoTarget(int eye) = 0;
+};
+
+// The answers without the subsystem; tests derive from it to record the calls they check.
+class NullXRService : public XRService
+{
+  public:
+    void FrameStarted() override {}
+    void FrameComplete() override {}
+    void PostPresent() override {}
+    bool AllowPauseChange(int, int) override { return true; }
+    void PauseChanged(bool) override {}
+    bool PresentFrame() override { return false; }
+    bool StartsFirstScene() override { return false; }
+    bool DevicePresent() override { return false; }
+    bool DisplayShowing() override { return false; }
+    float RefreshRate() override { return 0.0f; }
+    bool ActiveForRendering() override { return false; }
+    RenderSurfaceBase* GetStereoTarget(int) override { return nullptr; }
+};
