@@ -80,6 +80,51 @@ run() {
     return 0
 }
 
+# Cases that share one player run, each check_CASE a function of its checks: the player
+# starts once and goes through the boot and home screens once (most of a short case's cost).
+# run_shared NAME EXPECTED_EXIT "ARGS" "RESET" CASE...: runs the cases' scripts
+# ($WORK/CASE.ks) one after the other in one run of the player with ARGS (word-split) and
+# --script; the first case's script is whole, each later one's without its way in (its lines
+# up to its first `wait log "[Studio] ready`) and each ends where its `quit` stood. A
+# screenshot to $WORK/CASE.mark.png and two frames begin each later case, so that its part of
+# the log starts after the last line of the case before, then the script lines RESET (what
+# puts the program back as a case starts). Each case then gets its part of the log, with the
+# run's closing host line, as $out, and check_CASE runs. The run may take E2E_RUN_SECONDS
+# for each of its cases.
+run_shared() {
+    local name=$1 expected=$2 args=$3 reset=$4 first=1 each
+    shift 4
+    local script="$WORK/$name.ks"
+    : >"$script"
+    for each in "$@"; do
+        if [ "$first" -eq 1 ]; then
+            grep -v '^quit$' "$WORK/$each.ks" >>"$script"
+            first=0
+        else
+            printf 'screenshot %s\nwait 2\n%s\n' "$WORK/$each.mark.png" "$reset" >>"$script"
+            awk 'past { if ($0 != "quit") print; next } /^wait log "\[Studio\] ready/ { past = 1 }' "$WORK/$each.ks" >>"$script"
+        fi
+    done
+    echo quit >>"$script"
+    # As long as the cases' runs one by one would have had.
+    local E2E_RUN_SECONDS=$((E2E_RUN_SECONDS * $#))
+    # shellcheck disable=SC2086
+    run "$name" "$expected" $args --script "$script" || return
+    local log="$WORK/$name.log" previous=""
+    for each in "$@"; do
+        case=$each
+        out="$WORK/$each.log"
+        awk -v mine="$WORK/$each.mark.png" -v first="$([ -z "$previous" ] && echo 1)" '
+            BEGIN { inside = first == 1 }
+            /^host: frame [0-9]+ screenshot written to .*\.mark\.png$/ {
+                inside = substr($0, index($0, " written to ") + 12) == mine; next }
+            /^host: frames=/ { print; next }
+            inside' "$log" >"$out"
+        previous=$each
+        "check_$each"
+    done
+}
+
 # wait_for_line FILE TEXT [PID]: waits for a line holding TEXT in FILE, the output of a
 # program still running: false once process PID ended without writing it, or after
 # E2E_WAIT_SECONDS.

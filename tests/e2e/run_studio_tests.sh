@@ -86,7 +86,7 @@ screenshot $WORK/11-play3.png
 wait 1
 quit
 SCRIPT
-if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --script "$WORK/draw.ks"; then
+check_draw() {
     shot() { [ -s "$WORK/$1" ] || fail "no screenshot $1"; }
     for f in 01-blank 02-stroke1 03-frame2 04-stroke2 05-undone 06-redone 07-stroke3 08-frame1 09-play1 10-play2 \
         11-play3; do
@@ -132,7 +132,7 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
         [ "$gap" -ge 5 ] && [ "$gap" -le 6 ] || fail "playback frames at engine frames $frames"
     done
     expect_line "errors=0"
-fi
+}
 
 # The snapshot history: a finished stroke's picture is committed to it, so Control+Z takes it
 # back and Control+Shift+Z brings it again; the undo and redo buttons are live exactly while
@@ -211,15 +211,16 @@ tap 1187 989
 wait 3
 tap 1187 989
 wait log "[Studio] duplicate: done frame=2/2"
+wait log "[Studio] strip settled"
 quit
 SCRIPT
-if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --script "$WORK/undo.ks"; then
+check_undo() {
     for f in undo-start undo-stroke undo-undone undo-redone undo-double-tap undo-deleted undo-restored \
         undo-deleted-again; do
         [ -s "$WORK/$f.png" ] || fail "no screenshot $f.png"
     done
-    LIVE="216 216 216"
-    GREY="129 129 133"
+    local LIVE="216 216 216"
+    local GREY="129 129 133"
     probe undo-start "$WORK/undo-start.png" "1840 239=$GREY" "1840 319=$GREY"
     probe undo-stroke "$WORK/undo-stroke.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
     probe undo-undone "$WORK/undo-undone.png" "800 425=$WHITE" "1840 239=$GREY" "1840 319=$LIVE"
@@ -241,7 +242,7 @@ if run undo 0 --bundle "$APP" --home "$WORK/home-undo" --screen 1920x1080@1 --sc
     expect_count "began colour=" 3
     expect_count "[Studio] frame added" 1
     expect_line "errors=0"
-fi
+}
 
 # The brush size keys: ] a larger brush, [ a smaller one, clamped at the largest; a stroke
 # after two steps up is wider than the default's.
@@ -266,13 +267,13 @@ screenshot $WORK/brush.png
 wait 1
 quit
 SCRIPT
-if run brush 0 --bundle "$APP" --home "$WORK/home-brush" --screen 1920x1080@1 --script "$WORK/brush.ks"; then
+check_brush() {
     # The default width, 0.12 units, is 12 pixels; the largest, 0.3, is 30: 13 pixels from the
     # line's centre is red only with the larger brush.
     [ -s "$WORK/brush.png" ] && probe brush "$WORK/brush.png" "800 400=$RED" "800 413=$RED" "800 387=$RED" \
         "800 417=$WHITE"
     expect_count "[Studio] brush size 0 width=0.30" 2
-fi
+}
 
 # Keys are the studio's shortcuts, not keyboard navigation of its buttons: after a tap on a
 # swatch, Return adds a frame and Space plays without pressing the swatch again (a tap selects
@@ -290,13 +291,16 @@ wait log "[Studio] previous frame: done frame=1/2"
 key space
 wait log "[Studio] toggle play: done"
 wait 2
+key space
+wait log "[Studio] toggle play: done"
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
 quit
 SCRIPT
-if run keys-after-tap 0 --bundle "$APP" --home "$WORK/home-keys-after-tap" --screen 1920x1080@1 \
-    --script "$WORK/keys-after-tap.ks"; then
+check_keys-after-tap() {
     expect_count "[Studio] colour 0 0 255" 1
     expect_count "[Studio] frame added" 1
-fi
+}
 
 # The tool panel: a chosen option is highlighted (its ring white, the default one's cleared);
 # a size button glides the indicator under it (1.5 units a frame) and scales the brush cursor,
@@ -360,7 +364,7 @@ wait log "[Studio] brush size 1 width=0.24"
 wait 1
 quit
 SCRIPT
-if run tools 0 --bundle "$APP" --home "$WORK/home-tools" --screen 1920x1080@1 --script "$WORK/tools.ks"; then
+check_tools() {
     probe tools-start "$WORK/tools-start.png" "793 96=255 255 255" "870 96=127 127 127" "1210 95=$INDICATOR" \
         "1030 95=$BACKGROUND"
     probe tools-option "$WORK/tools-option.png" "870 96=255 255 255" "793 96=153 153 153"
@@ -384,7 +388,7 @@ if run tools 0 --bundle "$APP" --home "$WORK/home-tools" --screen 1920x1080@1 --
     # Leaving the eraser brings the option chosen before it back.
     expect_no_line "[Studio] no option selected"
     expect_line "errors=0"
-fi
+}
 
 # The UI manager's confirmations: a cancelled clear keeps the frames, a confirmed one opens a
 # new project; the confirmation's buttons over the canvas never draw; a confirmed canvas action
@@ -450,7 +454,7 @@ screenshot $WORK/manager-after-panel.png
 wait 1
 quit
 SCRIPT
-if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@1 --script "$WORK/manager.ks"; then
+check_manager() {
     # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
     probe manager-confirm "$WORK/manager-confirm.png" "800 570=153 255 153" "740 400=51 56 76" "400 300=192 192 192"
     [ "$(ink "$WORK/manager-confirm.png" 750 420 1170 490 "51 56 76")" -ge 20 ] || fail "no question on the confirmation"
@@ -466,7 +470,7 @@ if run manager 0 --bundle "$APP" --home "$WORK/home-manager" --screen 1920x1080@
     # Only the three drags drew: no tap on a confirmation, nothing while the panel was open.
     expect_count "[Studio] stroke 1 began" 3
     expect_line "errors=0"
-fi
+}
 
 # The panels' animators: the canvas panel opens through its two-animator toggle (the shade behind it
 # grows with it), closes through its closing animation and only then goes inactive; a cancelled
@@ -513,7 +517,7 @@ screenshot $WORK/animated-video-closing.png
 wait log "[Studio] video panel hidden"
 quit
 SCRIPT
-if run animated 0 --bundle "$APP" --home "$WORK/home-animated" --screen 1920x1080@1 --script "$WORK/animated.ks"; then
+check_animated() {
     # Open: the keep button in full (its right edge at x 1140) over the shade; closing: the panel
     # shrunk about its centre and the shade gone.
     probe animated-open "$WORK/animated-open.png" "1120 540=153 255 153"
@@ -532,7 +536,7 @@ if run animated 0 --bundle "$APP" --home "$WORK/home-animated" --screen 1920x108
         "[Studio] aux panel hidden" "[Studio] canvas frame scale 1.000" "[Studio] canvas frame 1280x720" \
         "[Studio] video panel shown" "[Studio] video panel closing" "[Studio] video panel hidden"
     expect_line "errors=0"
-fi
+}
 
 # The frames model's helpers on their buttons: clearing the canvas drops the stroke and shows the
 # blank frame, the first frame's number takes the navigator back to frame 1, and the new project
@@ -557,12 +561,12 @@ tap-object StopAndNewProject
 wait log "[Studio] new project: done frame=1/1"
 quit
 SCRIPT
-if run helpers 0 --bundle "$APP" --home "$WORK/home-helpers" --screen 1920x1080@1 --script "$WORK/helpers.ks"; then
+check_helpers() {
     probe helpers-cleared "$WORK/helpers-cleared.png" "800 425=$WHITE"
     expect_order "[Studio] stroke 1 ended" "[Studio] canvas cleared" "[Studio] frame added 2" \
         "[Studio] first frame: done frame=1/2" "[Studio] new project: done frame=1/1"
     expect_line "errors=0"
-fi
+}
 
 # The frame strip under the canvas (items 200 units apart from x 420, thumbnails 176 x 99 at
 # y 983, the tint band of each item at y 1050): frame 1's thumbnail shows its stroke once the
@@ -605,7 +609,7 @@ screenshot $WORK/strip-dragged.png
 wait 1
 quit
 SCRIPT
-if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --script "$WORK/strip.ks"; then
+check_strip() {
     probe strip-two "$WORK/strip-two.png" "398 963=$RED" "420 1050=$NORMAL" "620 1050=$SELECTED" "620 983=$WHITE"
     probe strip-back "$WORK/strip-back.png" "398 963=$RED" "420 1050=$SELECTED" "620 1050=$NORMAL"
     # Ten frames: once the spacer has gone the scroll view holds the tile at the view's right end
@@ -619,7 +623,7 @@ if run strip 0 --bundle "$APP" --home "$WORK/home-strip" --screen 1920x1080@1 --
     most=$(grep -oE '\[Studio\] strip textures [0-9]+ of 10' "$out" | awk '{print $4}' | sort -n | tail -1)
     [ -n "$most" ] && [ "$most" -le 8 ] || fail "at most ${most:-no} textures for ten items"
     expect_line "errors=0"
-fi
+}
 
 # The colour picker, the labels and background mode. The picker's sliders (hue, saturation,
 # value, alpha at y 600, 645, 690, 735, each named on its left) run from x 490 to 770 for 0 to
@@ -663,9 +667,11 @@ wait log "[Studio] background mode off"
 wait 1
 screenshot $WORK/picker-foreground.png
 wait 1
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
 quit
 SCRIPT
-if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 --script "$WORK/picker.ks"; then
+check_picker() {
     probe picker-stroke "$WORK/picker-stroke.png" "800 400=0 102 102" "800 600=$WHITE"
     [ "$(ink "$WORK/picker-labels.png" 362 1040 478 1068 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
     [ "$(ink "$WORK/picker-labels.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
@@ -684,7 +690,7 @@ if run picker 0 --bundle "$APP" --home "$WORK/home-picker" --screen 1920x1080@1 
         "[Studio] stroke 1 began colour=0 102 102" "[Studio] colour 0 0 255" "[Studio] message shown lines=2" \
         "[Studio] background mode on" "[Studio] background mode off"
     expect_line "errors=0"
-fi
+}
 
 # Playback of more frames than the picture cache holds: eight frames, frame i with a stroke at
 # y 220 + 60 i; while one frame shows, the next two decode on the job system, so later frames
@@ -707,15 +713,17 @@ fi
     echo 'wait log "[Studio] playing frame 8"'
     echo "screenshot $WORK/play-eight.png"
     echo 'wait 1'
+    echo 'key space'
+    echo 'wait log "[Studio] toggle play: done"'
     echo 'quit'
 } >"$WORK/play.ks"
-if run play 0 --bundle "$APP" --home "$WORK/home-play" --screen 1920x1080@1 --script "$WORK/play.ks"; then
+check_play() {
     probe play-six "$WORK/play-six.png" "800 580=$RED" "800 640=$WHITE" "800 520=$WHITE"
     probe play-eight "$WORK/play-eight.png" "800 700=$RED" "800 640=$WHITE" "800 280=$WHITE"
     ahead=$(grep -oE 'playing frame 8 at [0-9]+ decoded ahead=[0-9]+' "$out" | head -1 | sed 's/.*=//')
     [ "${ahead:-0}" -ge 1 ] || fail "no picture decoded ahead by frame 8"
     expect_line "errors=0"
-fi
+}
 
 # The safe area: with 60 points at the top taken (a notch, there before the studio opens) the
 # main camera's viewport shrinks to the 1920 x 1020 pixels left, so the canvas shows 1208 x 680
@@ -763,17 +771,19 @@ wait log "[Studio] leaving for Home"
 wait log "[Studio] left: scale 3.00 alpha 0.00"
 wait log "[Home] return done"
 wait 1
+tap-object "Home Canvas/Gallery/NewProject"
+wait log "[Studio] ready"
 quit
 SCRIPT
-if run leave 0 --bundle "$APP" --home "$WORK/home-leave" --screen 1920x1080@1 --script "$WORK/leave.ks"; then
+check_leave() {
     expect_order "[Studio] stroke 1 ended" "[Project] saved" "[Studio] leaving for Home" \
         "[Studio] left: scale 3.00 alpha 0.00" "[Home] return flight" "[Home] ready items=12" "[Home] return done"
-    ls "$WORK"/home-leave/Documents/*.* >/dev/null 2>&1 || fail "no project file in Documents"
+    ls "$WORK"/home-shared-3/Documents/*.* >/dev/null 2>&1 || fail "no project file in Documents"
     # The sequence lasts 0.5 s: 30 engine frames of 1/60 s from its start to its callback.
     frames=$(grep -oE '\[Studio\] left: scale 3.00 alpha 0.00 after [0-9]+ frames' "$out" | awk '{print $(NF-1)}')
     [ "${frames:-0}" -ge 30 ] && [ "${frames:-0}" -le 31 ] || fail "left after '${frames}' frames"
     expect_line "errors=0"
-fi
+}
 
 # The background layer: what background mode draws shows over every frame outside it (white in
 # it transparent), the frames never take it in (frame 1's thumbnail is white where it runs), and
@@ -815,7 +825,7 @@ screenshot $WORK/layer-picked.png
 wait 1
 quit
 SCRIPT
-if run layer 0 --bundle "$APP" --home "$WORK/home-layer" --screen 1920x1080@1 --script "$WORK/layer.ks"; then
+check_layer() {
     probe layer-shown "$WORK/layer-shown.png" "1000 300=$BLUE" "960 540=$WHITE"
     probe layer-frame2 "$WORK/layer-frame2.png" "1000 300=$BLUE" "800 600=$RED_ONION" "420 950=$WHITE"
     probe layer-eyedropper "$WORK/layer-eyedropper.png" "1000 300=$WHITE"
@@ -826,7 +836,7 @@ if run layer 0 --bundle "$APP" --home "$WORK/home-layer" --screen 1920x1080@1 --
         "[Studio] frame added 2" "[Studio] background hidden" "[Studio] eyedropper open" "[Studio] background shown" \
         "[Studio] eyedropper picked"
     expect_line "errors=0"
-fi
+}
 
 # A pressed tool button dims. The frame panel's copy and paste: paste does nothing before a copy (its button is not
 # interactable); a copy shows "Copied" on the item's feedback label for a second, and the paste
@@ -885,7 +895,7 @@ screenshot $WORK/panels-closed.png
 wait 1
 quit
 SCRIPT
-if run panels 0 --bundle "$APP" --home "$WORK/home-panels" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
+check_panels() {
     expect_no_line "[Studio] paste frame: nothing to do"
     expect_order "[Studio] frame panel open" "[Studio] copied 1" "[Studio] feedback Copied on frame 1" \
         "[Studio] copy frame: done" "[Studio] feedback hidden" "[Studio] frame panel closed" \
@@ -906,7 +916,7 @@ if run panels 0 --bundle "$APP" --home "$WORK/home-panels" --screen 1920x1080@1 
     expect_line "[Studio] end caps StudioStrokeCaps StrokeCapFirst StrokeCapSecond"
     expect_line "[Studio] line camera Main Camera"
     expect_line "errors=0"
-fi
+}
 
 # The strip's toasts: each edit shows its words centred over the canvas's top (dark text on
 # the white canvas) for 1.5 s, then the label goes; at both screens. The label's box is
@@ -1013,7 +1023,7 @@ screenshot $WORK/jump-on.png
 wait 1
 quit
 SCRIPT
-if run jump 0 --bundle "$APP" --home "$WORK/home-jump" --screen 1920x1080@1 --script "$WORK/jump.ks"; then
+check_jump() {
     expect_no_line "[Studio] previous frame:"
     expect_no_line "[Studio] next frame:"
     expect_order "[Studio] frame added 3" "[Studio] jump panel open" "[Studio] jump: done frame=2/3" \
@@ -1025,7 +1035,7 @@ if run jump 0 --bundle "$APP" --home "$WORK/home-jump" --screen 1920x1080@1 --sc
     probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE" "240 68=183 183 151"
     probe jump-on "$WORK/jump-on.png" "1000 300=$RED" "240 68=28 28 30"
     expect_line "errors=0"
-fi
+}
 
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
@@ -1102,12 +1112,26 @@ key left
 wait log "[Studio] previous frame: done frame=2/3"
 quit
 SCRIPT
-if run queue 0 --bundle "$APP" --home "$WORK/home-queue" --screen 1920x1080@1 --script "$WORK/queue.ks"; then
+check_queue() {
     expect_order "[Studio] stroke 1 ended" "[Studio] thumbnail of frame 1" "[Studio] frame added 2"
     expect_order "[Studio] frame added 2" "[Studio] add frame: queued" "[Studio] frame added 3" "[Studio] copied 3" \
         "[Studio] previous frame: queued" "[Studio] previous frame: done frame=2/3"
     expect_no_line "another edit is under way"
     expect_line "errors=0"
-fi
+}
+
+# The cases above in three shared runs (each case's checks in its check_ function), each
+# later case of a run begun with a new project (its frames, strokes, histories and background
+# gone); what a new project keeps (the colour, a playback, a slide under way) each case puts
+# back at its end. The tools and panels cases come first in their runs: they check what the
+# studio logs as it starts. Leaving for the home screen lets the layer case open a studio of
+# its own.
+studio_args="--bundle $APP --screen 1920x1080@1"
+new_project='tap-object StopAndNewProject
+wait log "[Studio] new project: done frame=1/1"'
+run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager strip play draw
+run_shared shared-2 0 "$studio_args --home $WORK/home-shared-2" "$new_project" \
+    panels queue jump keys-after-tap picker brush animated
+run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer
 
 finish_cases "all studio cases passed"
