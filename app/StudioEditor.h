@@ -118,30 +118,11 @@ namespace studio
         SmallerBrush,
     };
 
-    // Key codes of the engine's key enumeration the shortcuts use.
+    // The engine's key codes, one for each row of the host's key table.
     enum class Key : int32_t
     {
-        Backspace = 8,
-        Return = 13,
-        Space = 32,
-        LeftBracket = 91,
-        RightBracket = 93,
-        A = 97,
-        C = 99,
-        D = 100,
-        E = 101,
-        S = 115,
-        V = 118,
-        W = 119,
-        Z = 122,
-        Delete = 127,
-        UpArrow = 273,
-        DownArrow = 274,
-        RightArrow = 275,
-        LeftArrow = 276,
-        LeftShift = 304,
-        LeftControl = 306,
-        LeftCommand = 310,
+#define KOLVI_KEY(Name, code, engine, script, keysym) Name = code,
+#include "platform/hostkit/KeyCodes.inc"
     };
 
     // One frame's keys: held and pressed this frame.

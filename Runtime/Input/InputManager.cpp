@@ -33,37 +33,10 @@ namespace
             return;
         KeyNames* k = new KeyNames;
         std::string* n = k->names;
-        n[8] = "backspace";
-        n[9] = "tab";
-        n[12] = "clear";
-        n[13] = "return";
-        n[19] = "pause";
-        n[27] = "escape";
-        n[32] = "space";
-        for (int c = 33; c <= 64; ++c)
-            n[c] = std::string(1, char(c));
-        for (int c = 91; c <= 126; ++c)
-            n[c] = std::string(1, char(c));
-        n[127] = "delete";
+#define KOLVI_KEY(Name, code, engine, script, keysym) n[code] = engine;
+#include "platform/hostkit/KeyCodes.inc"
         for (int c = 160; c <= 255; ++c)
             n[c] = "world " + std::to_string(c - 160);
-        for (int c = 256; c <= 265; ++c)
-            n[c] = "[" + std::to_string(c - 256) + "]";
-        const char* const keypad[] = {"[.]",  "[/]",   "[*]",  "[-]",    "[+]",  "enter", "equals",  "up",
-                                      "down", "right", "left", "insert", "home", "end",   "page up", "page down"};
-        for (int i = 0; i < 16; ++i)
-            n[266 + i] = keypad[i];
-        for (int c = 282; c <= 296; ++c)
-            n[c] = "f" + std::to_string(c - 281);
-        const char* const modifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
-                                         "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
-                                         "left cmd",   "left super",   "right super", "alt gr",      "compose",
-                                         "help",       "print screen", "sys req",     "break",       "menu",
-                                         "power",      "euro",         "undo"};
-        for (int i = 0; i < 23; ++i)
-            n[300 + i] = modifiers[i];
-        for (int c = 323; c <= 329; ++c)
-            n[c] = "mouse " + std::to_string(c - 323);
         for (int c = 330; c <= 349; ++c)
             n[c] = "joystick button " + std::to_string(c - 330);
         for (int c = 350; c < InputManager::kKeyCount; ++c)

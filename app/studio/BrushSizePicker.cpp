@@ -124,9 +124,9 @@ namespace Studio
                 Log("[Studio] size indicator at " + std::to_string(sizeIndex));
             }
         }
-        if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode(93)))
+        if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode::RightBracket))
             Select(std::clamp(sizeIndex - 1, 0, studio::kBrushSizeCount - 1));
-        if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode(91)))
+        if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode::LeftBracket))
             Select(std::clamp(sizeIndex + 1, 0, studio::kBrushSizeCount - 1));
     }
 

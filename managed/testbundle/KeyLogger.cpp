@@ -11,8 +11,8 @@ namespace TestBundle
     {
         using KolviEngine::Input;
         using KolviEngine::KeyCode;
-        const bool ctrl = Input::GetKey(KeyCode(306));
-        const bool shift = Input::GetKey(KeyCode(304));
+        const bool ctrl = Input::GetKey(KeyCode::LeftControl);
+        const bool shift = Input::GetKey(KeyCode::LeftShift);
         if (held == nullptr)
             held = xk::Array<bool>::New(kKeys);
         for (int32_t code = 1; code < kKeys; ++code)

@@ -1299,7 +1299,7 @@ XK_END_CLASS()
         }
         using KolviEngine::Input;
         using KolviEngine::KeyCode;
-        const bool shift = Input::GetKey(KeyCode(304)) || Input::GetKey(KeyCode(303));
+        const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
         const float now = KolviEngine::Time::get_unscaledTime();
         const bool doublePress = now - m_LastPointerDownTime < m_DoubleClickDelay;
         m_LastPointerDownTime = now;
@@ -1430,7 +1430,7 @@ XK_END_CLASS()
                 }
                 return;
             }
-            if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode(323)))
+            if (KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode::Mouse0))
             {
                 const float now = KolviEngine::Time::get_unscaledTime();
                 const bool twice = now - m_LastClickTime < m_DoubleClickDelay;

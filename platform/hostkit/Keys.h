@@ -3,7 +3,8 @@
 // keys by their ASCII code, Backspace 8, Return 13, Delete 127, arrows 273-276, Left Shift
 // 304, Left Control 306, Left Alt 308, Left Command 310, Caps Lock 301, the keypad's digits
 // 256-265 ("kp0".."kp9") and . / * - + Enter = 266-272 ("kp.", "kp/", "kp*", "kp-", "kpplus",
-// "kpenter", "kp=")), named for scripts and mapped from X11 key symbols. 0 means "no such key".
+// "kpenter", "kp=")), named for scripts and mapped from X11 key symbols, all from the one
+// table platform/hostkit/KeyCodes.inc. 0 means "no such key".
 //
 // A combo is names joined by '+', modifiers first by convention ("ctrl+z", "ctrl+shift+z",
 // "return"); "ctrl", "shift", "alt" and "cmd" stand for the left keys.
