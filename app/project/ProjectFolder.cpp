@@ -1,10 +1,8 @@
 #include "app/project/ProjectFolder.h"
 
-#include "platform/kits/StorageSpace.h"
 #include "platform/kits/UniqueFd.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,19 +18,6 @@ namespace studio
         constexpr const char kProjectPrefix[] = "Project";
         constexpr const char kProjectSuffix[] = ".kolvi";
         constexpr const char kTemporarySuffix[] = ".tmp";
-
-        std::atomic<SaveHook> g_Hook{nullptr};
-
-        void Step(SaveStep step)
-        {
-            if (SaveHook hook = g_Hook.load(std::memory_order_relaxed))
-                hook(step);
-        }
-
-        std::string ErrnoText(const char* what, const std::string& path, int err)
-        {
-            return std::string(what) + " " + path + ": " + std::strerror(err);
-        }
 
         void SplitPath(const std::string& path, std::string& folder, std::string& name)
         {
@@ -73,105 +58,30 @@ namespace studio
 
     void SetSaveHookForTesting(SaveHook hook)
     {
-        g_Hook.store(hook);
+        hk::SetAtomicWriteHookForTesting(hook);
     }
 
     SaveResult SaveFileAtomically(const std::string& path, const void* bytes, size_t size)
     {
-        SaveResult result;
         std::string folder, name;
         SplitPath(path, folder, name);
         if (name.empty())
         {
+            SaveResult result;
             result.error = "no file name in " + path;
             return result;
         }
-        // The temporary needs the whole size beside the old file, which stays until the rename.
-        if (std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder);
-            space && uint64_t(size) >= space->freeBytes)
-        {
-            result.noSpace = true;
-            result.error = "not enough free space for " + path + " (" + std::to_string(size) + " bytes, " +
-                           std::to_string(space->freeBytes) + " free)";
-            return result;
-        }
-        const std::string tmp = (folder == "/" ? "/" : folder + "/") + "." + name + kTemporarySuffix;
-        kits::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (fd.fd < 0)
-        {
-            result.error = ErrnoText("cannot create", tmp, errno);
-            return result;
-        }
-        Step(SaveStep::TemporaryOpened);
-        auto fail = [&](const char* what, const std::string& which)
-        {
-            const int err = errno;
-            if (fd.fd >= 0)
-                ::close(fd.Release());
-            ::unlink(tmp.c_str());
-            result.error = ErrnoText(what, which, err);
-            return result;
-        };
-        const char* p = static_cast<const char*>(bytes);
-        size_t left = size;
-        while (left > 0)
-        {
-            const ssize_t n = ::write(fd.fd, p, std::min(left, kSaveChunk));
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return fail("cannot write", tmp);
-            }
-            p += n;
-            left -= size_t(n);
-            Step(SaveStep::ChunkWritten);
-        }
-        if (::fsync(fd.fd) != 0)
-            return fail("cannot flush", tmp);
-        Step(SaveStep::Flushed);
-        if (::close(fd.Release()) != 0)
-            return fail("cannot close", tmp);
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
-            return fail("cannot replace", path);
-        Step(SaveStep::Renamed);
-        // The rename is durable once the folder's entry is.
-        kits::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.fd < 0 || ::fsync(dir.fd) != 0)
-        {
-            result.error = ErrnoText("cannot flush the folder of", path, errno);
-            return result;
-        }
-        Step(SaveStep::FolderFlushed);
-        result.ok = true;
-        return result;
+        // One writer per file name: the temporary's name is fixed, so that the next opening
+        // of the folder finds what a killed save left.
+        hk::AtomicWriteOptions options;
+        options.temporary = (folder == "/" ? "/" : folder + "/") + "." + name + kTemporarySuffix;
+        options.checkSpace = true;
+        return hk::ReplaceFileAtomically(path, bytes, size, options);
     }
 
     int RemoveStaleTemporaries(const std::string& folder)
     {
-        // Relative to the folder's descriptor, so a folder swapped for a link meanwhile cannot
-        // redirect a removal.
-        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (dfd < 0)
-            return 0;
-        DIR* dir = ::fdopendir(dfd);
-        if (dir == nullptr)
-        {
-            ::close(dfd);
-            return 0;
-        }
-        int removed = 0;
-        while (const dirent* entry = ::readdir(dir))
-        {
-            if (!IsTemporaryName(entry->d_name))
-                continue;
-            struct stat st;
-            if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                ::unlinkat(dfd, entry->d_name, 0) == 0)
-                ++removed;
-        }
-        ::closedir(dir);
-        return removed;
+        return hk::RemoveFolderFiles(folder, IsTemporaryName);
     }
 
     ProjectFolder::ProjectFolder(std::string folder) : m_Folder(std::move(folder))

@@ -4,16 +4,18 @@
 //
 // Saves never touch the old file until the new one is complete and durable: the bytes go to
 // ".<name>.tmp" in the same folder, are flushed (fsync), renamed over the target, and the
-// folder is flushed; a failure at any step removes the temporary and keeps the old file.
-// A save that cannot fit in the free space is refused before anything is written (an
-// unknown free space skips the check). Temporaries that a killed save left behind are
-// removed when the folder is opened, and listings never show them.
+// folder is flushed (hk::ReplaceFileAtomically); a failure at any step removes the temporary
+// and keeps the old file. A save that cannot fit in the free space is refused before anything
+// is written (an unknown free space skips the check). Temporaries that a killed save left
+// behind are removed when the folder is opened, and listings never show them.
 //
 // New project numbers never reuse a file: max(next-number preference, project count,
 // highest existing number + 1), then past any file that exists.
 //
 // Thread: one writer per file name at a time (the studio saves on its main thread);
 // listings and reads from any thread.
+#include "platform/hostkit/AtomicFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,30 +24,19 @@
 
 namespace studio
 {
-    // The steps of one save, in order, as the test hook sees them.
-    enum class SaveStep
-    {
-        TemporaryOpened,
-        ChunkWritten, // after each chunk of at most kSaveChunk bytes
-        Flushed,
-        Renamed,
-        FolderFlushed,
-    };
-
-    constexpr size_t kSaveChunk = 64 * 1024;
+    // The steps of one save, in order, as the test hook sees them (after each chunk of at most
+    // kSaveChunk bytes, ChunkWritten).
+    using SaveStep = hk::AtomicWriteStep;
+    constexpr size_t kSaveChunk = hk::kAtomicWriteChunk;
 
     // Test-only: called after every step of every save of the process (a kill -9 test stops
     // the process there). Null in the program.
-    using SaveHook = void (*)(SaveStep step);
+    using SaveHook = hk::AtomicWriteHook;
     void SetSaveHookForTesting(SaveHook hook);
 
-    struct SaveResult
-    {
-        bool ok = false;
-        bool noSpace = false; // refused before writing: the bytes do not fit the free space
-        std::string error;    // what failed, for the log and the error panel
-        explicit operator bool() const { return ok; }
-    };
+    // ok, or noSpace (refused before writing) or the error: what failed, for the log and the
+    // error panel.
+    using SaveResult = hk::AtomicWriteResult;
 
     // Writes `size` bytes as the whole of `path` (the folder must exist), as described above.
     SaveResult SaveFileAtomically(const std::string& path, const void* bytes, size_t size);

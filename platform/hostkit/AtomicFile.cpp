@@ -1,5 +1,7 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
+#include "platform/kits/StorageSpace.h"
+#include "platform/kits/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,64 +127,130 @@ namespace hk
             // EPERM: it runs under another user.
             return ::kill(pid, 0) == 0 || errno != ESRCH;
         }
+
+        std::atomic<AtomicWriteHook> g_StepHook{nullptr};
+
+        void Step(AtomicWriteStep step)
+        {
+            if (AtomicWriteHook hook = g_StepHook.load(std::memory_order_relaxed))
+                hook(step);
+        }
+
+        std::string ErrnoText(const char* what, const std::string& path, int err)
+        {
+            return std::string(what) + " " + path + ": " + std::strerror(err);
+        }
     } // namespace
+
+    void SetAtomicWriteHookForTesting(AtomicWriteHook hook)
+    {
+        g_StepHook.store(hook);
+    }
+
+    AtomicWriteResult ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
+                                            const AtomicWriteOptions& options)
+    {
+        AtomicWriteResult result;
+        const std::string folder = ParentOf(path);
+        if (options.checkSpace)
+            if (std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder);
+                space && uint64_t(size) >= space->freeBytes)
+            {
+                result.noSpace = true;
+                result.error = "not enough free space for " + path + " (" + std::to_string(size) + " bytes, " +
+                               std::to_string(space->freeBytes) + " free)";
+                return result;
+            }
+        const bool ownTemporary = options.temporary.empty();
+        const std::string tmp = ownTemporary ? TemporaryName(path) : options.temporary;
+        InFlight inFlight(tmp);
+        // Where the file system allows, the bytes of a write's own temporary go to a file
+        // without a name until they are complete: a writer killed while writing leaves
+        // nothing behind.
+        bool named = true;
+        kits::UniqueFd fd(-1);
+        if (ownTemporary)
+        {
+            fd.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+            named = fd.fd < 0;
+            if (named)
+                fd.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        }
+        else
+            fd.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd.fd < 0)
+        {
+            result.error = ErrnoText("cannot create", tmp, errno);
+            return result;
+        }
+        Step(AtomicWriteStep::TemporaryOpened);
+        auto fail = [&](const char* what, const std::string& which)
+        {
+            const int err = errno;
+            if (fd.fd >= 0)
+                ::close(fd.Release());
+            if (named)
+                ::unlink(tmp.c_str());
+            result.error = ErrnoText(what, which, err);
+            return result;
+        };
+        const char* p = static_cast<const char*>(bytes);
+        size_t left = size;
+        while (left > 0)
+        {
+            const ssize_t n = ::write(fd.fd, p, std::min(left, kAtomicWriteChunk));
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return fail("cannot write", tmp);
+            }
+            p += n;
+            left -= size_t(n);
+            Step(AtomicWriteStep::ChunkWritten);
+        }
+        if (::fsync(fd.fd) != 0)
+            return fail("cannot flush", tmp);
+        Step(AtomicWriteStep::Flushed);
+        if (options.stop == AtomicWriteStop::BeforeRename)
+        {
+            ::close(fd.Release());
+            return result;
+        }
+        if (!named)
+        {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd.fd);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return fail("cannot create", tmp);
+            named = true;
+        }
+        if (::close(fd.Release()) != 0)
+            return fail("cannot close", tmp);
+        if (options.stop == AtomicWriteStop::AfterLink)
+            return result;
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            return fail("cannot replace", path);
+        Step(AtomicWriteStep::Renamed);
+        // The rename is durable once the folder's entry is.
+        kits::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.fd < 0 || ::fsync(dir.fd) != 0)
+        {
+            result.error = ErrnoText("cannot flush the folder of", path, errno);
+            return result;
+        }
+        Step(AtomicWriteStep::FolderFlushed);
+        result.ok = true;
+        return result;
+    }
 
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, AtomicWriteStop stop)
     {
-        const std::string folder = ParentOf(path);
-        const std::string tmp = TemporaryName(path);
-        InFlight inFlight(tmp);
-        // Where the file system allows, the bytes go to a file without a name until they
-        // are complete: a writer killed while writing leaves nothing behind.
-        bool unnamed = true;
-        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0)
-        {
-            unnamed = false;
-            fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        }
-        if (fd < 0)
-        {
-            LogLine("hostkit: cannot create %s: %s", tmp.c_str(), std::strerror(errno));
-            return false;
-        }
-        bool ok = WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
-        int err = errno;
-        if (!ok)
-        {
-            ::close(fd);
-            LogLine("hostkit: cannot write %s: %s", tmp.c_str(), std::strerror(err));
-            if (!unnamed)
-                ::unlink(tmp.c_str());
-            return false;
-        }
-        if (stop == AtomicWriteStop::BeforeRename)
-        {
-            ::close(fd);
-            return false;
-        }
-        if (unnamed)
-        {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            err = errno;
-        }
-        ::close(fd);
-        if (!ok)
-        {
-            LogLine("hostkit: cannot create %s: %s", tmp.c_str(), std::strerror(err));
-            return false;
-        }
-        if (stop == AtomicWriteStop::AfterLink)
-            return false;
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
-        {
-            LogLine("hostkit: cannot replace %s: %s", path.c_str(), std::strerror(errno));
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        FlushFolderEntry(folder);
-        return true;
+        AtomicWriteOptions options;
+        options.stop = stop;
+        const AtomicWriteResult result = ReplaceFileAtomically(path, bytes, size, options);
+        if (!result.error.empty())
+            LogLine("hostkit: %s", result.error.c_str());
+        return result.ok;
     }
 
     void AtomicFileSet::Add(std::string path, const void* bytes, size_t size)
@@ -266,13 +335,8 @@ namespace hk
         return all;
     }
 
-    int SweepStaleTemporaries(const std::string& path)
+    int RemoveFolderFiles(const std::string& folder, const std::function<bool(const char* name)>& remove)
     {
-        const std::string folder = ParentOf(path);
-        const size_t slash = path.find_last_of('/');
-        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (base.empty())
-            return 0;
         // Every step works relative to the folder's descriptor, so a folder renamed or
         // replaced by a link meanwhile cannot redirect a removal elsewhere.
         int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
@@ -284,30 +348,40 @@ namespace hk
             ::close(dfd);
             return 0;
         }
-        const pid_t self = ::getpid();
         int removed = 0;
         while (const dirent* entry = ::readdir(dir))
         {
-            const pid_t owner = TemporaryOwner(entry->d_name, base);
-            if (owner == 0)
+            if (!remove(entry->d_name))
                 continue;
             struct stat st
             {
             };
-            if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (owner == self)
-            {
-                std::lock_guard<std::mutex> lock(g_InFlightMutex);
-                if (g_InFlight.count(path + (entry->d_name + base.size())) != 0)
-                    continue;
-            }
-            else if (ProcessRuns(owner))
-                continue;
-            if (::unlinkat(dfd, entry->d_name, 0) == 0)
+            if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dfd, entry->d_name, 0) == 0)
                 ++removed;
         }
         ::closedir(dir);
+        return removed;
+    }
+
+    int SweepStaleTemporaries(const std::string& path)
+    {
+        const size_t slash = path.find_last_of('/');
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (base.empty())
+            return 0;
+        const pid_t self = ::getpid();
+        const int removed = RemoveFolderFiles(ParentOf(path),
+                                              [&](const char* name)
+                                              {
+                                                  const pid_t owner = TemporaryOwner(name, base);
+                                                  if (owner == 0)
+                                                      return false;
+                                                  if (owner != self)
+                                                      return !ProcessRuns(owner);
+                                                  std::lock_guard<std::mutex> lock(g_InFlightMutex);
+                                                  return g_InFlight.count(path + (name + base.size())) == 0;
+                                              });
         if (removed > 0)
             LogLine("hostkit: removed %d stale temporary file%s of %s", removed, removed == 1 ? "" : "s", path.c_str());
         return removed;

@@ -4,8 +4,10 @@
 // "<path>.tmp.<pid>.<n>"), which is flushed (fsync), renamed over `path`, and the folder
 // is flushed too. Readers see either the old file or the new one, never a mix.
 // Thread: any; writers of the same path, in this process or others, never disturb each
-// other (the last rename wins).
+// other (the last rename wins). A caller that names its own temporary (one writer of the
+// path at a time) gets the same steps through that file instead.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,49 @@ namespace hk
         BeforeRename, // temporary file written and flushed, target untouched
         AfterLink,    // temporary file named "<path>.tmp.<pid>.<n>", target untouched
     };
+
+    // The steps of one replacement, in order, as the test hook sees them.
+    enum class AtomicWriteStep
+    {
+        TemporaryOpened,
+        ChunkWritten, // after each chunk of at most kAtomicWriteChunk bytes
+        Flushed,
+        Renamed,
+        FolderFlushed,
+    };
+
+    constexpr size_t kAtomicWriteChunk = 64 * 1024;
+
+    // Test-only: called after every step of every replacement of the process (a kill -9 test
+    // stops the process there). Null in the program.
+    using AtomicWriteHook = void (*)(AtomicWriteStep step);
+    void SetAtomicWriteHookForTesting(AtomicWriteHook hook);
+
+    struct AtomicWriteOptions
+    {
+        // The temporary's path, for a caller with one writer of `path` at a time (truncated
+        // when it exists, never followed through a link); empty for one of this write alone.
+        std::string temporary;
+        // Refuse before anything is written when the bytes do not fit the free space of the
+        // folder (the temporary needs the whole size beside the old file); an unknown free
+        // space skips the check.
+        bool checkSpace = false;
+        AtomicWriteStop stop = AtomicWriteStop::None;
+    };
+
+    struct AtomicWriteResult
+    {
+        bool ok = false;
+        bool noSpace = false; // refused before writing: the bytes do not fit the free space
+        std::string error;    // what failed ("cannot write <temporary>: <reason>"), not logged
+        explicit operator bool() const { return ok; }
+    };
+
+    // Replaces `path` (its folder must exist) with `size` bytes, as described above. On any
+    // failure the temporary is removed and the old file is left as it was; a failure to flush
+    // the folder after the rename is reported although the new file is in place.
+    AtomicWriteResult ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
+                                            const AtomicWriteOptions& options);
 
     // False (and a log line) on any failure; the old file is then left as it was.
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size,
@@ -61,6 +106,10 @@ namespace hk
     // (another writer of the same file) stay; links and folders of that name are never
     // touched or followed. Returns how many were removed (one log line when any).
     int SweepStaleTemporaries(const std::string& path);
+
+    // Removes the regular files of `folder` whose names `remove` accepts; links and folders are
+    // never touched or followed, nor is a folder swapped for a link. Returns how many.
+    int RemoveFolderFiles(const std::string& folder, const std::function<bool(const char* name)>& remove);
 
     // Creates `path` and missing parents (mode 0755). True when it exists afterwards.
     bool CreateDirectories(const std::string& path);
