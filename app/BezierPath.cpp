@@ -210,9 +210,9 @@ namespace studio
         return out;
     }
 
-    bool StrokeAcceptsPoint(const std::vector<Point3>& points, Point3 p, float minDistance)
+    bool StrokeAcceptsPoint(size_t count, Point3 last, Point3 p, float minDistance)
     {
-        return points.size() < 2 || Length(p - points.back()) >= minDistance;
+        return count < 2 || Length(p - last) >= minDistance;
     }
 
     void StepDrip(DripState& d, float dt)

@@ -62,9 +62,9 @@ namespace studio
         int32_t m_CurveCount = 0;
     };
 
-    // Whether a stroke keeps p after `points`: always with fewer than 2 points, else when p is
-    // at least `minDistance` from the last kept point.
-    bool StrokeAcceptsPoint(const std::vector<Point3>& points, Point3 p, float minDistance);
+    // Whether a stroke of `count` kept points, the newest `last`, keeps p: always with fewer
+    // than 2 points (`last` is then not read), else when p is at least `minDistance` from it.
+    bool StrokeAcceptsPoint(size_t count, Point3 last, Point3 p, float minDistance);
 
     // A drip's moving end and width one frame on: each eases toward its target by its rate
     // times dt (the factor clamped to [0, 1]); z stays.

@@ -180,7 +180,10 @@ TEST(BezierPathTest, StrokesKeepTheirFirstTwoPointsAndThinTheRest)
         {"no thinning by default", {{0, 0, 0}, {1, 0, 0}}, {1, 0, 0}, 0, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrokeAcceptsPoint(c.points, c.p, c.minDistance), c.kept) << c.name;
+        EXPECT_EQ(StrokeAcceptsPoint(c.points.size(), c.points.empty() ? Point3{} : c.points.back(), c.p,
+                                     c.minDistance),
+                  c.kept)
+            << c.name;
 }
 
 TEST(BezierPathTest, DripsEaseTowardTheirTargetsAndNeverPassThem)

@@ -170,8 +170,9 @@ namespace Studio
         if (!prefabLink)
             return;
         const Vector3 p(x, y, z);
-        const std::vector<studio::Point3> kept = Points(points);
-        if (!studio::StrokeAcceptsPoint(kept, P(p), minDistance))
+        const int32_t count = points->get_Count();
+        const studio::Point3 last = count > 0 ? P(points->At(count - 1)) : studio::Point3{};
+        if (!studio::StrokeAcceptsPoint(size_t(count), last, P(p), minDistance))
             return;
         points->Add(p);
         const float now = KolviEngine::Time::get_time();
