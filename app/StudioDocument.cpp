@@ -67,7 +67,7 @@ namespace studio
         return EditStatus::Done;
     }
 
-    EditStatus StudioDocument::Reset(int32_t count)
+    EditStatus StudioDocument::CreateBlankFrames(int32_t count)
     {
         if (count < 1)
             return EditStatus::BadArgument;
@@ -93,7 +93,7 @@ namespace studio
         return EditStatus::Done;
     }
 
-    EditStatus StudioDocument::AppendBlank()
+    EditStatus StudioDocument::AddBlankFrame()
     {
         if (!CanAdd())
             return EditStatus::FrameLimit;

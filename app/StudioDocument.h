@@ -64,11 +64,11 @@ namespace studio
 
         // Frames 1..count, all sharing the blank picture; what was there before is dropped.
         // count 1..maxFrames.
-        EditStatus Reset(int32_t count);
+        EditStatus CreateBlankFrames(int32_t count);
         // A frame at `position` (1..frameCount+1) with the picture; later frames move one up.
         EditStatus InsertFrame(int32_t position, PngBytes image);
         // A blank record under frameCount + 1, then the count rises.
-        EditStatus AppendBlank();
+        EditStatus AddBlankFrame();
         // Removes frame `position`; later frames move one down. The last frame stays.
         EditStatus DeleteFrame(int32_t position);
         // The records in key order (what a project file stores).

@@ -85,13 +85,13 @@ TEST(StudioDocumentTest, EditsMovePicturesAndKeepEveryKey)
             s = d.DeleteFrame(c.position);
             break;
         case Op::Append:
-            s = d.AppendBlank();
+            s = d.AddBlankFrame();
             break;
         case Op::Set:
             s = d.SetImage(c.position, Pic(c.picture));
             break;
         case Op::Reset:
-            s = d.Reset(c.position);
+            s = d.CreateBlankFrames(c.position);
             break;
         }
         EXPECT_EQ(s, c.status);
@@ -107,7 +107,7 @@ TEST(StudioDocumentTest, RecordsCarryTheirIndexAndBlankFramesShareOnePicture)
 {
     StudioDocument d(10);
     d.SetBlankImage(Pic("w"));
-    ASSERT_EQ(d.Reset(3), EditStatus::Done);
+    ASSERT_EQ(d.CreateBlankFrames(3), EditStatus::Done);
     for (int32_t n = 1; n <= 3; ++n)
     {
         EXPECT_EQ(d.GetFrame(n)->index, 1);
@@ -117,7 +117,7 @@ TEST(StudioDocumentTest, RecordsCarryTheirIndexAndBlankFramesShareOnePicture)
     ASSERT_EQ(d.InsertFrame(2, Pic("xy")), EditStatus::Done);
     EXPECT_EQ(d.GetFrame(2)->index, 2);
     EXPECT_EQ(d.GetFrame(4)->index, 4);
-    ASSERT_EQ(d.AppendBlank(), EditStatus::Done);
+    ASSERT_EQ(d.AddBlankFrame(), EditStatus::Done);
     EXPECT_EQ(d.GetFrame(5)->index, 5);
     ASSERT_EQ(d.FlagFrameCleared(5), EditStatus::Done);
     EXPECT_EQ(d.GetFrame(5)->index, -1);

@@ -179,7 +179,7 @@ namespace studio
         m_Doc.SetBackgroundImage(nullptr);
         if (!m_Doc.blankImage())
             m_Doc.SetBlankImage(m_Canvas.EncodeWorkingTexture());
-        const EditStatus s = m_Doc.Reset(1);
+        const EditStatus s = m_Doc.CreateBlankFrames(1);
         if (s != EditStatus::Done)
             return s;
         m_Thumbnails.assign(1, BlankThumbnail());
@@ -578,7 +578,7 @@ namespace studio
         m_Adding = true;
         CaptureCurrent();
         DestroyStrokes();
-        if (m_Doc.AppendBlank() != EditStatus::Done)
+        if (m_Doc.AddBlankFrame() != EditStatus::Done)
         {
             m_Canvas.ShowFrameLimitNotice();
             m_Adding = false;

@@ -1,7 +1,7 @@
 #include "app/home/GalleryPreview.h"
 #include "app/home/HomeRules.h"
 
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/TestPng.h"
 
@@ -34,7 +34,7 @@ namespace home_rules_tests
 
     TEST(HomeRulesTest, PreviewPicturesComeFromThumbnailsAndTheReadersCount)
     {
-        studio::Project project;
+        studio::ProjectRecord project;
         for (uint8_t i = 0; i < 10; ++i)
             project.frames.push_back({TinyPng(i), i % 2 == 0 ? TinyPng(uint8_t(100 + i)) : std::vector<uint8_t>{}});
         std::vector<uint8_t> file;

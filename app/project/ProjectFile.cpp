@@ -1,7 +1,7 @@
 #include "app/project/ProjectFile.h"
 
 #include "app/project/Base64.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
@@ -295,9 +295,9 @@ namespace studio
             return "{\"frameCount\":" + std::to_string(int(frames)) + ",\"frames\":[";
         }
 
-        std::string FramePiece(const Project& project, size_t i, PictureCoding coding, int level)
+        std::string FramePiece(const ProjectRecord& project, size_t i, PictureCoding coding, int level)
         {
-            const ProjectFrame& frame = project.frames[i];
+            const FrameRecord& frame = project.frames[i];
             // A damaged picture goes back as the file had it.
             const std::string image = !frame.storedImage.empty() && frame.storedCoding == coding
                                           ? frame.storedImage
@@ -319,7 +319,7 @@ namespace studio
             return (i > 0 ? "," : "") + Escaped(inner.GetString(), inner.GetSize());
         }
 
-        std::string TailPiece(const Project& project, PictureCoding coding, int level)
+        std::string TailPiece(const ProjectRecord& project, PictureCoding coding, int level)
         {
             const std::string background = CodePicture(project.background, coding, level);
             return "],\"background\":" + Escaped(background.data(), background.size()) +
@@ -327,7 +327,7 @@ namespace studio
         }
 
         // Piece k of n + 2: the head, the frames, the tail.
-        std::string Piece(const Project& project, size_t k, PictureCoding coding, int level)
+        std::string Piece(const ProjectRecord& project, size_t k, PictureCoding coding, int level)
         {
             const size_t n = project.frames.size();
             if (k == 0)
@@ -338,7 +338,7 @@ namespace studio
         }
     } // namespace
 
-    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level, const ParallelFor& parallel)
+    std::string WriteProjectJson(const ProjectRecord& project, PictureCoding coding, int level, const ParallelFor& parallel)
     {
         std::vector<std::string> pieces(project.frames.size() + 2);
         RunAll(parallel, pieces.size(), [&](size_t k) { pieces[k] = Piece(project, k, coding, level); });
@@ -352,7 +352,7 @@ namespace studio
         return json;
     }
 
-    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level, const ParallelFor& parallel)
+    bool WriteProjectFile(const ProjectRecord& project, std::vector<uint8_t>& file, int level, const ParallelFor& parallel)
     {
         // Every piece is coded and compressed by its own task; only the join is serial.
         std::vector<DeflatedPiece> pieces(project.frames.size() + 2);
@@ -618,7 +618,7 @@ namespace studio
         class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordHandler>
         {
           public:
-            RecordHandler(PictureCoding coding, Project& out, const ReadLimits& limits, const ParallelFor& parallel,
+            RecordHandler(PictureCoding coding, ProjectRecord& out, const ReadLimits& limits, const ParallelFor& parallel,
                           const ReadProgress& progress)
                 : m_Coding(coding), m_Out(out), m_Limits(limits), m_Parallel(parallel), m_Progress(progress),
                   m_PictureLimit(limits.PictureBytes())
@@ -887,7 +887,7 @@ namespace studio
                        {
                            const size_t k = t / 2;
                            const bool isImage = t % 2 == 0;
-                           ProjectFrame& frame = m_Out.frames[first + k];
+                           FrameRecord& frame = m_Out.frames[first + k];
                            std::vector<uint8_t>& png = isImage ? frame.image : frame.thumbnail;
                            uint8_t& bad = isImage ? m_BadImage[first + k] : badThumbnail[k];
                            std::vector<uint8_t> raw;
@@ -913,7 +913,7 @@ namespace studio
                        });
                 for (size_t k = 0; k < count; ++k)
                 {
-                    ProjectFrame& frame = m_Out.frames[first + k];
+                    FrameRecord& frame = m_Out.frames[first + k];
                     if (badThumbnail[k])
                         frame.thumbnail.clear();
                     if (!m_BadImage[first + k])
@@ -959,7 +959,7 @@ namespace studio
             static constexpr size_t kBatchFrames = 64;
 
             PictureCoding m_Coding;
-            Project& m_Out;
+            ProjectRecord& m_Out;
             const ReadLimits& m_Limits;
             const ParallelFor& m_Parallel;
             const ReadProgress& m_Progress;
@@ -984,10 +984,10 @@ namespace studio
         // Reads the record from `text`; `blockError` names what went wrong in the block beneath
         // it (None for a text in memory), which outranks anything the text's parse found.
         ProjectReadResult ReadStream(TextStream& text, const std::function<BlockError()>& blockError,
-                                     PictureCoding coding, Project& out, const ReadLimits& limits,
+                                     PictureCoding coding, ProjectRecord& out, const ReadLimits& limits,
                                      const ParallelFor& parallel, const ReadProgress& progress)
         {
-            out = Project{};
+            out = ProjectRecord{};
             ProjectReadResult r;
             {
                 RecordHandler handler(coding, out, limits, parallel, progress);
@@ -1005,14 +1005,14 @@ namespace studio
                     r = handler.Finish();
             }
             if (!r)
-                out = Project{};
+                out = ProjectRecord{};
             return r;
         }
 
-        ProjectReadResult ReadBlock(ByteSource source, Project& out, const ReadLimits& limits,
+        ProjectReadResult ReadBlock(ByteSource source, ProjectRecord& out, const ReadLimits& limits,
                                     const ParallelFor& parallel, const ReadProgress& progress)
         {
-            out = Project{};
+            out = ProjectRecord{};
             auto block = std::make_unique<BlockText>(std::move(source), kProjectTextLimit);
             if (const BlockError e = block->Start(); e != BlockError::None)
                 return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
@@ -1124,7 +1124,7 @@ namespace studio
         return r;
     }
 
-    ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
+    ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, ProjectRecord& out,
                                       const ReadLimits& limits, const ParallelFor& parallel,
                                       const ReadProgress& progress)
     {
@@ -1143,23 +1143,23 @@ namespace studio
             text, [] { return BlockError::None; }, coding, out, limits, parallel, progress);
     }
 
-    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits,
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, ProjectRecord& out, const ReadLimits& limits,
                                       const ParallelFor& parallel, const ReadProgress& progress)
     {
         return ReadBlock(MemorySource(file, size), out, limits, parallel, progress);
     }
 
-    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits,
+    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, ProjectRecord& out, const ReadLimits& limits,
                                       const ParallelFor& parallel, const ReadProgress& progress)
     {
         const std::vector<uint8_t> bytes = std::move(file);
         return ReadBlock(MemorySource(bytes.data(), bytes.size()), out, limits, parallel, progress);
     }
 
-    ProjectReadResult ReadProjectFileAt(const std::string& path, Project& out, const ReadLimits& limits,
+    ProjectReadResult ReadProjectFileAt(const std::string& path, ProjectRecord& out, const ReadLimits& limits,
                                         const ParallelFor& parallel, const ReadProgress& progress)
     {
-        out = Project{};
+        out = ProjectRecord{};
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
         if (!f)
             return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
@@ -1174,7 +1174,7 @@ namespace studio
             out, limits, parallel, progress);
         if (failed)
         {
-            out = Project{};
+            out = ProjectRecord{};
             return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
         }
         return r;

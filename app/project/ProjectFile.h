@@ -35,7 +35,7 @@ namespace studio
         Plain, // base64 of the PNG: built-in samples, the legacy file, authoring samples
     };
 
-    struct ProjectFrame
+    struct FrameRecord
     {
         std::vector<uint8_t> image;     // PNG of the whole canvas
         std::vector<uint8_t> thumbnail; // PNG of the strip's thumbnail; may be empty
@@ -45,9 +45,9 @@ namespace studio
         PictureCoding storedCoding = PictureCoding::Block;
     };
 
-    struct Project
+    struct ProjectRecord
     {
-        std::vector<ProjectFrame> frames;
+        std::vector<FrameRecord> frames;
         std::vector<uint8_t> background; // PNG or empty
         std::string soundFile;           // bare file name in the projects folder, or empty
     };
@@ -127,10 +127,10 @@ namespace studio
     ParallelFor InSteps(ParallelFor parallel, size_t steps, std::function<void(size_t done, size_t total)> report);
 
     // The record's JSON text (pictures coded as asked, each picture a task of `parallel`).
-    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level,
+    std::string WriteProjectJson(const ProjectRecord& project, PictureCoding coding, int level,
                                  const ParallelFor& parallel = nullptr);
     // The project file's bytes. False only when the project is too large for one block.
-    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level,
+    bool WriteProjectFile(const ProjectRecord& project, std::vector<uint8_t>& file, int level,
                           const ParallelFor& parallel = nullptr);
 
     // How far a read is: frames read of the frames the file says it has (bounded by the
@@ -141,17 +141,17 @@ namespace studio
     // pictures decode (as tasks of `parallel`) in batches, whose text is dropped once decoded, so
     // a read holds the pictures and one batch of text, never the whole text beside them. The
     // first failure in the order of the checks above is reported.
-    ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
+    ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, ProjectRecord& out,
                                       const ReadLimits& limits = {}, const ParallelFor& parallel = nullptr,
                                       const ReadProgress& progress = nullptr);
-    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, const ReadLimits& limits = {},
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, ProjectRecord& out, const ReadLimits& limits = {},
                                       const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
     // The same over bytes the read takes over.
-    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, Project& out, const ReadLimits& limits = {},
+    ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, ProjectRecord& out, const ReadLimits& limits = {},
                                       const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
     // The same over the file at `path`, read piece by piece as it inflates: a long project's open
     // holds its pictures and little more. A file that cannot be read is NotABlock.
-    ProjectReadResult ReadProjectFileAt(const std::string& path, Project& out, const ReadLimits& limits = {},
+    ProjectReadResult ReadProjectFileAt(const std::string& path, ProjectRecord& out, const ReadLimits& limits = {},
                                         const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
 
     // What a preview shows, read without the rest: the frame count n as the readers above count

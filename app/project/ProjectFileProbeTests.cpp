@@ -29,7 +29,7 @@ namespace
 
 TEST(ProjectFileProbe, FramesAreCanvasPngsWithStripThumbnails)
 {
-    Project p;
+    ProjectRecord p;
     for (uint8_t shade : {10, 20, 30, 40})
         p.frames.push_back({SolidPng(640, 360, shade), SolidPng(400, 225, shade)});
     p.soundFile = "beat.wav";

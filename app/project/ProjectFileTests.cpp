@@ -1,7 +1,7 @@
 #include "app/project/ProjectFile.h"
 
 #include "app/project/Base64.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/TestPng.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@ namespace
         return test::TaggedPng(tag);
     }
 
-    Project ThreeFrames()
+    ProjectRecord ThreeFrames()
     {
-        Project p;
+        ProjectRecord p;
         for (int i = 0; i < 3; ++i)
             p.frames.push_back({FakePng("frame" + std::to_string(i)), FakePng("thumb" + std::to_string(i))});
         p.background = FakePng("paper");
@@ -61,7 +61,7 @@ namespace
         return s + "]" + extra + "}";
     }
 
-    ProjectReadResult Read(const std::string& json, Project& out, int32_t maxFrames = kMaxProjectFrames)
+    ProjectReadResult Read(const std::string& json, ProjectRecord& out, int32_t maxFrames = kMaxProjectFrames)
     {
         return ReadProjectJson(json.data(), json.size(), PictureCoding::Block, out, maxFrames);
     }
@@ -69,10 +69,10 @@ namespace
 
 TEST(ProjectFile, FileRoundTripsFramesThumbnailsBackgroundAndSound)
 {
-    const Project p = ThreeFrames();
+    const ProjectRecord p = ThreeFrames();
     std::vector<uint8_t> file;
     ASSERT_TRUE(WriteProjectFile(p, file, 6));
-    Project back;
+    ProjectRecord back;
     ProjectReadResult r = ReadProjectFile(file.data(), file.size(), back);
     ASSERT_TRUE(r) << r.detail;
     ASSERT_EQ(back.frames.size(), 3u);
@@ -87,7 +87,7 @@ TEST(ProjectFile, FileRoundTripsFramesThumbnailsBackgroundAndSound)
 
 TEST(ProjectFile, PicturesCodedAsParallelTasksGiveTheSameFile)
 {
-    Project p = ThreeFrames();
+    ProjectRecord p = ThreeFrames();
     std::vector<uint8_t> serial, parallel;
     ASSERT_TRUE(WriteProjectFile(p, serial, 1));
     size_t tasks = 0;
@@ -103,7 +103,7 @@ TEST(ProjectFile, PicturesCodedAsParallelTasksGiveTheSameFile)
     ASSERT_TRUE(WriteProjectFile(p, parallel, 1, runner));
     EXPECT_EQ(parallel, serial);
     EXPECT_EQ(tasks, 5u); // the head, one task a frame (its pictures, text and compression), the tail
-    Project back;
+    ProjectRecord back;
     ASSERT_TRUE(ReadProjectFile(parallel.data(), parallel.size(), back, kMaxProjectFrames, runner));
     EXPECT_EQ(back.frames[2].thumbnail, p.frames[2].thumbnail);
     EXPECT_EQ(tasks, 11u);
@@ -149,7 +149,7 @@ TEST(ProjectFile, SteppedTasksRunOnceAndReportTheirProgress)
 
 TEST(ProjectFile, KeysComeInRecordOrderAndAnEmptyBackgroundIsTheBlockOfNoBytes)
 {
-    Project p;
+    ProjectRecord p;
     p.frames.push_back({FakePng("a"), FakePng("b")});
     const std::string json = WriteProjectJson(p, PictureCoding::Block, 1);
     const size_t a = json.find("\"frameCount\":1"), b = json.find("\"frames\""), c = json.find("\"background\""),
@@ -158,18 +158,18 @@ TEST(ProjectFile, KeysComeInRecordOrderAndAnEmptyBackgroundIsTheBlockOfNoBytes)
     EXPECT_TRUE(a < b && b < c && c < d) << json;
     EXPECT_NE(json.find("\\\"imageBytes\\\":[]"), std::string::npos);
     EXPECT_NE(json.find("\"background\":\"" + Picture({}) + "\""), std::string::npos) << json;
-    Project back;
+    ProjectRecord back;
     ASSERT_TRUE(Read(json, back));
     EXPECT_TRUE(back.background.empty());
 }
 
 TEST(ProjectFile, PlainCodingCarriesTheBase64OfThePng)
 {
-    Project p;
+    ProjectRecord p;
     p.frames.push_back({FakePng("a"), {}});
     const std::string json = WriteProjectJson(p, PictureCoding::Plain, 1);
     EXPECT_NE(json.find(EncodeBase64(FakePng("a"))), std::string::npos);
-    Project back;
+    ProjectRecord back;
     ASSERT_TRUE(ReadProjectJson(json.data(), json.size(), PictureCoding::Plain, back));
     EXPECT_EQ(back.frames[0].image, FakePng("a"));
     EXPECT_TRUE(back.frames[0].thumbnail.empty());
@@ -206,7 +206,7 @@ TEST(ProjectFile, TheFrameCountIsWhatTheRecordReallyHolds)
     };
     for (const Case& c : cases)
     {
-        Project out;
+        ProjectRecord out;
         ProjectReadResult r = Read(c.json, out, c.maxFrames);
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail;
         EXPECT_EQ(out.frames.size(), c.frames) << c.name;
@@ -246,7 +246,7 @@ TEST(ProjectFile, RejectsBrokenRecordsAndPicturesNamingTheFrame)
     };
     for (const Case& c : cases)
     {
-        Project out;
+        ProjectRecord out;
         ProjectReadResult r = Read(c.json, out);
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail;
         EXPECT_NE(r.detail.find(c.detail), std::string::npos) << c.name << ": " << r.detail;
@@ -307,7 +307,7 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
     };
     for (const Case& c : cases)
     {
-        Project out;
+        ProjectRecord out;
         const std::string json = Record("3", {Frame(Picture(good)), Frame(c.image), Frame(Picture(good))});
         const ProjectReadResult r = Read(json, out);
         ASSERT_TRUE(r) << c.name << ": " << r.detail;
@@ -319,7 +319,7 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
         EXPECT_EQ(out.frames[1].storedImage, c.image) << c.name;
         // Saved again, the record holds the damaged frame's text as the file had it.
         const std::string again = WriteProjectJson(out, PictureCoding::Block, 1);
-        Project reread;
+        ProjectRecord reread;
         const ProjectReadResult r2 = Read(again, reread);
         ASSERT_TRUE(r2) << c.name;
         if (!c.image.empty())
@@ -328,7 +328,7 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
     }
     // Several damaged frames are named together; a damaged thumbnail alone is dropped (the
     // strip makes it anew) and names nothing.
-    Project out;
+    ProjectRecord out;
     const ProjectReadResult r = Read(
         Record("4", {Frame("@@@@"), Frame(Picture(good), Picture({1, 2, 3})), Frame(""), Frame(Picture(good))}), out);
     ASSERT_TRUE(r) << r.detail;
@@ -350,11 +350,11 @@ TEST(ProjectFile, PicturesAreBoundedBeforeTheyInflate)
     huge.resize(size_t(16) << 20, 0);
     const std::string block = Picture(huge);
     EXPECT_LT(block.size(), size_t(128) << 10);
-    Project out;
+    ProjectRecord out;
     ProjectReadResult r = Read(Record("4", std::vector<std::string>(4, Frame(block)), ""), out, 16);
     ASSERT_TRUE(r) << r.detail;
     EXPECT_EQ(r.damagedFrames, (std::vector<int32_t>{1, 2, 3, 4}));
-    for (const ProjectFrame& f : out.frames)
+    for (const FrameRecord& f : out.frames)
         EXPECT_TRUE(f.image.empty()) << "inflated " << f.image.size() << " bytes";
 
     // Within the bound each, beyond the total together: the open fails and says why.
@@ -385,7 +385,7 @@ TEST(ProjectFile, TheSoundIsABareFileNameOrDropped)
     };
     for (const Case& c : cases)
     {
-        Project out;
+        ProjectRecord out;
         ProjectReadResult r = Read(Record("1", {f}, ",\"soundFile\":\"" + c.sound + "\""), out);
         ASSERT_TRUE(r) << c.sound << ": " << r.detail;
         EXPECT_EQ(out.soundFile, c.kept) << c.sound;
@@ -397,7 +397,7 @@ TEST(ProjectFile, TheSoundIsABareFileNameOrDropped)
 TEST(ProjectFile, AFileThatIsNoBlockFails)
 {
     const std::string json = Record("1", {Frame(Picture(FakePng("x")))});
-    Project out;
+    ProjectRecord out;
     // Plain JSON read as a block: its first four characters make a prefix beyond the bound.
     ProjectReadResult plain = ReadProjectFile(json.data(), json.size(), out);
     EXPECT_EQ(plain.error, ProjectError::TooLarge);
@@ -479,7 +479,7 @@ TEST(ProjectFile, ThePreviewReadsOnlyTheFramesItShows)
 // Damage in the block beneath the text is told apart from damage in the text.
 TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
 {
-    Project p;
+    ProjectRecord p;
     for (int i = 0; i < 150; ++i)
         p.frames.push_back({FakePng("frame" + std::to_string(i)), FakePng("thumb" + std::to_string(i % 7))});
     p.frames[130].image = {1, 2, 3};
@@ -496,7 +496,7 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     };
     write(file);
     std::vector<std::pair<int64_t, int64_t>> reports;
-    Project fromPath, fromMemory;
+    ProjectRecord fromPath, fromMemory;
     const ProjectReadResult r = ReadProjectFileAt(path, fromPath, kMaxProjectFrames, nullptr,
                                                   [&](int64_t done, int64_t total) {
                                                       reports.push_back({done, total});
@@ -544,14 +544,14 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     for (const Case& c : cases)
     {
         write(c.bytes);
-        Project out;
+        ProjectRecord out;
         const ProjectReadResult bad = ReadProjectFileAt(path, out);
         EXPECT_EQ(bad.error, c.error) << c.name << ": " << bad.detail;
         EXPECT_TRUE(out.frames.empty()) << c.name;
         EXPECT_EQ(ReadProjectFile(c.bytes.data(), c.bytes.size(), out).error, c.error) << c.name;
     }
     std::remove(path.c_str());
-    Project out;
+    ProjectRecord out;
     const ProjectReadResult missing = ReadProjectFileAt(path, out);
     EXPECT_EQ(missing.error, ProjectError::NotABlock);
     EXPECT_NE(missing.detail.find("cannot be read"), std::string::npos) << missing.detail;

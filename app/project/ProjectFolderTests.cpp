@@ -189,7 +189,7 @@ namespace
     std::vector<uint8_t> Version(int v)
     {
         // Frames of incompressible noise: the file spans several write chunks.
-        Project p;
+        ProjectRecord p;
         std::mt19937 rng{uint32_t(v)};
         for (int f = 0; f < 1 + v % 3; ++f)
         {
@@ -250,7 +250,7 @@ namespace
         ProjectFolder folder(folderPath); // removes what the killed save left
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(folder.Read("Project5.kolvi", bytes)) << when << ": the project is gone";
-        Project p;
+        ProjectRecord p;
         ProjectReadResult r = ReadProjectFile(bytes.data(), bytes.size(), p);
         ASSERT_TRUE(r) << when << ": torn project: " << r.detail;
         ASSERT_EQ(p.soundFile.front(), 'v');

@@ -28,7 +28,7 @@ namespace studio
     {
     }
 
-    SessionSave ProjectSession::Save(const Project& project, const ContentMark& mark, std::time_t now,
+    SessionSave ProjectSession::Save(const ProjectRecord& project, const ContentMark& mark, std::time_t now,
                                      const ParallelFor& parallel)
     {
         std::vector<uint8_t> file;
@@ -43,8 +43,8 @@ namespace studio
             out.result.error = "the project is too large for one file";
             return out;
         }
-        int32_t number = m_Number;
-        const bool give = !m_HasNumber;
+        int32_t number = m_ProjectNumber;
+        const bool give = !m_HasProjectNumber;
         if (give)
         {
             number = m_Folder.NewProjectNumber(m_Prefs.GetInt(prefs::kNextProjectNumber, 0),
@@ -62,8 +62,8 @@ namespace studio
             return out;
         if (give)
         {
-            m_HasNumber = true;
-            m_Number = number;
+            m_HasProjectNumber = true;
+            m_ProjectNumber = number;
             out.newNumber = true;
             m_Prefs.SetInt(prefs::kNextProjectNumber, number == INT32_MAX ? number : number + 1);
             m_Prefs.SetInt(prefs::kProjectCount, m_Prefs.GetInt(prefs::kProjectCount, 0) + 1);
@@ -73,7 +73,7 @@ namespace studio
         return out;
     }
 
-    ProjectReadResult ProjectSession::Read(const std::string& path, const ReadLimits& limits, Project& out,
+    ProjectReadResult ProjectSession::Read(const std::string& path, const ReadLimits& limits, ProjectRecord& out,
                                            const ParallelFor& parallel, const ReadProgress& progress) const
     {
         return ReadProjectFileAt(path, out, limits, parallel, progress);
@@ -83,8 +83,8 @@ namespace studio
     {
         m_Prefs.SetString(prefs::kOpenMode, openmode::kImport);
         m_Prefs.SetString(prefs::kImportPath, path);
-        m_HasNumber = false;
-        m_Number = -1;
+        m_HasProjectNumber = false;
+        m_ProjectNumber = -1;
         m_NameNumber = -1;
         m_Row = OpenRow::Import;
         m_Saved = mark;
@@ -254,7 +254,7 @@ namespace studio
     }
 
     ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText,
-                                               const ReadLimits& limits, Project& out, const ParallelFor& parallel,
+                                               const ReadLimits& limits, ProjectRecord& out, const ParallelFor& parallel,
                                                const ReadProgress& progress) const
     {
         switch (plan.source)
@@ -292,15 +292,15 @@ namespace studio
         m_Saved = mark;
         if (reload)
             return;
-        m_HasNumber = false;
-        m_Number = -1;
+        m_HasProjectNumber = false;
+        m_ProjectNumber = -1;
         m_NameNumber = plan.number;
     }
 
-    SessionSave ProjectSession::SaveForShare(const Project& project, const ContentMark& mark, std::time_t now,
+    SessionSave ProjectSession::SaveForShare(const ProjectRecord& project, const ContentMark& mark, std::time_t now,
                                              bool copy, const std::string& cacheFolder, const ParallelFor& parallel)
     {
-        if (!m_HasNumber || !copy)
+        if (!m_HasProjectNumber || !copy)
             return Save(project, mark, now, parallel);
         SessionSave out;
         std::vector<uint8_t> file;
@@ -315,14 +315,14 @@ namespace studio
             out.result.error = "the folder '" + cacheFolder + "' cannot be made";
             return out;
         }
-        out.number = m_Number;
-        const std::string name = names::kSharePrefix + std::to_string(m_Number) + names::kShareSuffix;
+        out.number = m_ProjectNumber;
+        const std::string name = names::kSharePrefix + std::to_string(m_ProjectNumber) + names::kShareSuffix;
         out.path = cache.PathOf(name);
         out.result = cache.Save(name, file.data(), file.size());
         return out;
     }
 
-    SessionSave ProjectSession::ExportSampleJson(const Project& project, const std::string& dataFolder,
+    SessionSave ProjectSession::ExportSampleJson(const ProjectRecord& project, const std::string& dataFolder,
                                                  const ParallelFor& parallel) const
     {
         SessionSave out;
@@ -332,7 +332,7 @@ namespace studio
             out.result.error = "the folder '" + folder.Path() + "' cannot be made";
             return out;
         }
-        out.number = m_HasNumber ? m_Number : m_NameNumber;
+        out.number = m_HasProjectNumber ? m_ProjectNumber : m_NameNumber;
         const std::string name = names::kAuthoringPrefix + std::to_string(out.number) + names::kAuthoringSuffix;
         const std::string json = WriteProjectJson(project, PictureCoding::Plain, m_Level, parallel);
         out.path = folder.PathOf(name);

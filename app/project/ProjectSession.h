@@ -150,12 +150,12 @@ namespace studio
         ProjectSession(std::string folder, ProjectPreferences& preferences, int compressionLevel = 1);
 
         ProjectFolder& folder() { return m_Folder; }
-        bool hasNumber() const { return m_HasNumber; }
-        int32_t number() const { return m_Number; }
+        bool hasProjectNumber() const { return m_HasProjectNumber; }
+        int32_t projectNumber() const { return m_ProjectNumber; }
 
         // Writes `project` as its project file (see top); `now` stamps the last-saved time.
         // The mark is what the save holds, kept when it succeeds.
-        SessionSave Save(const Project& project, const ContentMark& mark, std::time_t now,
+        SessionSave Save(const ProjectRecord& project, const ContentMark& mark, std::time_t now,
                          const ParallelFor& parallel = nullptr);
         // Save's second half, for a file encoded elsewhere (WriteProjectFile at compressionLevel(),
         // on any thread): the bytes are written as the project's file; null is a project too
@@ -166,7 +166,7 @@ namespace studio
         // Reads and checks the whole file at `path` into `out`; nothing of the session or the
         // preferences changes (a bad file leaves the studio as it was).
         // The file streams from disk (see ReadProjectFileAt); `progress` follows its frames.
-        ProjectReadResult Read(const std::string& path, const ReadLimits& limits, Project& out,
+        ProjectReadResult Read(const std::string& path, const ReadLimits& limits, ProjectRecord& out,
                                const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr) const;
         // The checked file becomes the project being edited: the import mode and its path
         // are stored, the project has no number until its first save, and `mark` is what
@@ -181,7 +181,7 @@ namespace studio
         // Reads and checks what `plan` names into `out`: a sample asset from `assetText`
         // (the resource's text), a file from its path. Nothing changes here.
         ProjectReadResult ReadPlan(const OpenPlan& plan, const std::string& assetText, const ReadLimits& limits,
-                                   Project& out, const ParallelFor& parallel = nullptr,
+                                   ProjectRecord& out, const ParallelFor& parallel = nullptr,
                                    const ReadProgress& progress = nullptr) const;
         // The plan's project is what the studio edits now (shown as `mark`): it has no number of
         // its own until its first save, which gives it a new one (never another project's file).
@@ -190,19 +190,19 @@ namespace studio
         // The row the project was opened by (NewProject before any open).
         OpenRow openedRow() const { return m_Row; }
         // A built-in sample opened fresh and never saved: the studio asks before saving it.
-        bool IsUnsavedFreshSample() const { return m_Row == OpenRow::FreshSample && !m_HasNumber; }
+        bool IsUnsavedFreshSample() const { return m_Row == OpenRow::FreshSample && !m_HasProjectNumber; }
         // The reload of the project being edited: its own file (empty without a number).
-        std::string OwnFilePath() const { return m_HasNumber ? m_Folder.ProjectPath(m_Number) : std::string(); }
+        std::string OwnFilePath() const { return m_HasProjectNumber ? m_Folder.ProjectPath(m_ProjectNumber) : std::string(); }
 
         // The share save: with a number and `copy` (a share or a video export asked for), the
         // bytes go to "Share<N>.share" in `cacheFolder` and the project stays as saved or
         // unsaved as it was; otherwise it is the normal save (a first save takes a number).
-        SessionSave SaveForShare(const Project& project, const ContentMark& mark, std::time_t now, bool copy,
+        SessionSave SaveForShare(const ProjectRecord& project, const ContentMark& mark, std::time_t now, bool copy,
                                  const std::string& cacheFolder, const ParallelFor& parallel = nullptr);
         // A plain-JSON sample of the project (pictures unencoded, no byte-order mark) as
         // "Sample<number>.json" in `dataFolder`'s authoring sub-path (created when missing);
         // a project without a number writes "Sample-1.json".
-        SessionSave ExportSampleJson(const Project& project, const std::string& dataFolder,
+        SessionSave ExportSampleJson(const ProjectRecord& project, const std::string& dataFolder,
                                      const ParallelFor& parallel = nullptr) const;
 
         // A quit would lose something: the content differs from the last save or open, or
@@ -217,8 +217,8 @@ namespace studio
         ProjectFolder m_Folder;
         ProjectPreferences& m_Prefs;
         int m_Level;
-        bool m_HasNumber = false;
-        int32_t m_Number = -1;
+        bool m_HasProjectNumber = false;
+        int32_t m_ProjectNumber = -1;
         int32_t m_NameNumber = -1; // the opened project's or sample's number (the authoring file's)
         OpenRow m_Row = OpenRow::NewProject;
         ContentMark m_Saved;

@@ -40,9 +40,9 @@ namespace sessiontests
         return test::TaggedPng(tag);
     }
 
-    Project Frames(int n, const std::string& tag = "f")
+    ProjectRecord Frames(int n, const std::string& tag = "f")
     {
-        Project p;
+        ProjectRecord p;
         for (int i = 0; i < n; ++i)
             p.frames.push_back({SessionPng(tag + std::to_string(i)), SessionPng("t" + std::to_string(i))});
         return p;
@@ -104,7 +104,7 @@ TEST(ProjectSession, AFirstSaveTakesANumberNoFileHasAndLaterSavesKeepIt)
         EXPECT_EQ(second.number, c.number) << c.name;
         EXPECT_FALSE(second.newNumber) << c.name;
         EXPECT_EQ(prefs.ints[prefs::kProjectCount], std::max(c.count, 0) + 1) << c.name;
-        Project back;
+        ProjectRecord back;
         ASSERT_TRUE(session.Read(second.path, kMaxProjectFrames, back));
         EXPECT_EQ(back.frames.size(), 3u) << c.name;
     }
@@ -124,7 +124,7 @@ TEST(ProjectSession, AFailedSaveLeavesNumberPreferencesAndTimeAlone)
     const SessionSave failed = session.Save(Frames(1), mark, kNoon);
     EXPECT_FALSE(failed);
     EXPECT_FALSE(failed.result.error.empty());
-    EXPECT_FALSE(session.hasNumber());
+    EXPECT_FALSE(session.hasProjectNumber());
     EXPECT_EQ(prefs.ints[prefs::kNextProjectNumber], 7);
     EXPECT_EQ(prefs.ints.count(prefs::kProjectCount), 0u);
     EXPECT_EQ(prefs.strings.count(prefs::kLastSavedTime), 0u);
@@ -163,7 +163,7 @@ TEST(ProjectSession, APickedFileIsCheckedBeforeThePreferencesChange)
     WriteOther(bad);
 
     ProjectSession other(tmp.Path(), prefs);
-    Project out;
+    ProjectRecord out;
     EXPECT_FALSE(other.Read(bad, kMaxProjectFrames, out));
     EXPECT_FALSE(other.Read(tmp.Path() + "/missing.kolvi", kMaxProjectFrames, out));
     EXPECT_EQ(prefs.strings[prefs::kOpenMode], openmode::kNewProject);
@@ -348,7 +348,7 @@ TEST(ProjectSession, AnAuthoringSampleReadsBackAsABuiltInSample)
     prefs.strings[prefs::kProjectToOpen] = "StudioSampleNum_7";
     ProjectSession session(tmp.Path() + "/Documents", prefs);
     session.Loaded(session.PlanOpen(), ContentMark{});
-    Project project = Frames(3);
+    ProjectRecord project = Frames(3);
     project.background = SessionPng("bg");
     const SessionSave written = session.ExportSampleJson(project, tmp.Path() + "/Data");
     ASSERT_TRUE(written) << written.result.error;
@@ -360,7 +360,7 @@ TEST(ProjectSession, AnAuthoringSampleReadsBackAsABuiltInSample)
     const std::string text(bytes.begin(), bytes.end());
     OpenPlan sample;
     sample.source = OpenSource::SampleAsset;
-    Project back;
+    ProjectRecord back;
     ASSERT_TRUE(session.ReadPlan(sample, text, kMaxProjectFrames, back));
     ASSERT_EQ(back.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -369,11 +369,11 @@ TEST(ProjectSession, AnAuthoringSampleReadsBackAsABuiltInSample)
     // The same JSON as the legacy file.
     std::ofstream(tmp.Path() + "/Documents/project.json", std::ios::binary) << text;
     prefs.strings[prefs::kOpenMode] = openmode::kLegacy;
-    Project legacy;
+    ProjectRecord legacy;
     ASSERT_TRUE(session.ReadPlan(session.PlanOpen(), "", kMaxProjectFrames, legacy));
     EXPECT_EQ(legacy.frames.size(), 3u);
     // Not JSON, as an asset or a file: refused, nothing read.
-    Project none;
+    ProjectRecord none;
     EXPECT_FALSE(session.ReadPlan(sample, "not json", kMaxProjectFrames, none));
     std::ofstream(tmp.Path() + "/Documents/project.json", std::ios::binary) << "\x1f\x8b";
     EXPECT_FALSE(session.ReadPlan(session.PlanOpen(), "", kMaxProjectFrames, none));
@@ -389,15 +389,15 @@ TEST(ProjectSession, ALoadedProjectSavesUnderANewNumber)
     prefs.ints[prefs::kProjectCount] = 2;
     ProjectSession session(tmp.Path(), prefs);
     ASSERT_TRUE(session.Save(Frames(1, "a"), {}, kNoon));
-    EXPECT_EQ(session.number(), 2);
+    EXPECT_EQ(session.projectNumber(), 2);
     for (const char* mode : {openmode::kOpenProject, openmode::kSample, openmode::kFreshSample, openmode::kLegacy})
     {
         prefs.strings[prefs::kOpenMode] = mode;
         prefs.strings[prefs::kProjectToOpen] =
             std::string(mode) == openmode::kOpenProject ? "Project2" : "StudioSampleNum_1";
-        const int32_t before = session.number();
+        const int32_t before = session.projectNumber();
         session.Loaded(session.PlanOpen(), {});
-        EXPECT_FALSE(session.hasNumber()) << mode;
+        EXPECT_FALSE(session.hasProjectNumber()) << mode;
         EXPECT_EQ(session.IsUnsavedFreshSample(), std::string(mode) == openmode::kFreshSample) << mode;
         const SessionSave saved = session.Save(Frames(1, mode), {}, kNoon);
         ASSERT_TRUE(saved) << mode;
@@ -406,10 +406,10 @@ TEST(ProjectSession, ALoadedProjectSavesUnderANewNumber)
         EXPECT_FALSE(session.IsUnsavedFreshSample()) << mode;
     }
     // The reload of the project's own file keeps its number.
-    const int32_t own = session.number();
+    const int32_t own = session.projectNumber();
     session.Loaded(session.PlanOpen(), {}, true);
-    EXPECT_TRUE(session.hasNumber());
-    EXPECT_EQ(session.number(), own);
+    EXPECT_TRUE(session.hasProjectNumber());
+    EXPECT_EQ(session.projectNumber(), own);
     EXPECT_EQ(session.OwnFilePath(), tmp.Path() + "/Project" + std::to_string(own) + ".kolvi");
 }
 
@@ -436,7 +436,7 @@ TEST(ProjectSession, AShareCopyGoesToTheCacheFolder)
     EXPECT_TRUE(session.Unsaved(second, false)) << "a share copy is no save of the project";
     EXPECT_EQ(prefs.strings[prefs::kLastSavedTime], savedTime);
     EXPECT_EQ(prefs.ints[prefs::kNextProjectNumber], 1);
-    Project back;
+    ProjectRecord back;
     ASSERT_TRUE(session.Read(copy.path, kMaxProjectFrames, back));
     EXPECT_EQ(back.frames[0].image, SessionPng("b0"));
     ASSERT_TRUE(session.Read(firstSave.path, kMaxProjectFrames, back));

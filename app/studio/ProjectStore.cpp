@@ -233,7 +233,7 @@ namespace Studio
         std::atomic<int64_t> done{0}, total{0};
         std::atomic<bool> finished{false};
         // What an open reads.
-        studio::Project project;
+        studio::ProjectRecord project;
         studio::ProjectReadResult result;
         // What a save encodes (false: too large for one file).
         std::vector<uint8_t> file;
@@ -345,7 +345,7 @@ namespace Studio
         bool blank = !strokes && now.background == nullptr && now.soundFile.empty();
         for (const void* image : now.images)
             blank = blank && image == doc.blankImage().get();
-        if (blank && !s_State->session->hasNumber())
+        if (blank && !s_State->session->hasProjectNumber())
             return false;
         return s_State->session->Unsaved(now, strokes);
     }
@@ -401,18 +401,18 @@ namespace Studio
     {
         // The animation as the project file holds it; a frame without its thumbnail gets one
         // from its picture, never a failed save.
-        studio::Project BuildProject(studio::StudioEditor& editor)
+        studio::ProjectRecord BuildProject(studio::StudioEditor& editor)
         {
             // The pictures of commits still being encoded are waited for, and only those.
             editor.SettleEncodes(true);
             const studio::StudioDocument& doc = editor.document();
-            studio::Project project;
+            studio::ProjectRecord project;
             project.frames.resize(size_t(doc.frameCount()));
             const std::vector<studio::PngBytes>& thumbnails = editor.thumbnails();
             for (int32_t n = 1; n <= doc.frameCount(); ++n)
             {
                 const studio::PngBytes& image = doc.GetFrame(n)->image;
-                studio::ProjectFrame& frame = project.frames[size_t(n - 1)];
+                studio::FrameRecord& frame = project.frames[size_t(n - 1)];
                 frame.image = *image;
                 for (const StoreState::StoredPicture& kept : s_State->damaged)
                     if (kept.image == image)
@@ -577,7 +577,7 @@ namespace Studio
             b.encoded = studio::WriteProjectFile(
                 b.project, b.file, level,
                 SteppedParallel([&progress](size_t done, size_t total) { progress(int64_t(done), int64_t(total)); }));
-            b.project = studio::Project{};
+            b.project = studio::ProjectRecord{};
         };
         // The pieces are the frames, the record's head and its tail.
         work->caption = [frames](int64_t done, int64_t total)
@@ -636,10 +636,10 @@ namespace Studio
         }
         bool saved = false;
         studio::SessionSave result;
-        const bool hadNumber = s_State->session->hasNumber();
+        const bool hadNumber = s_State->session->hasProjectNumber();
         {
             Guard guard(*this, isSaving);
-            const studio::Project project = BuildProject(*editor);
+            const studio::ProjectRecord project = BuildProject(*editor);
             const std::string cache = Utf8(KolviEngine::Application::get_temporaryCachePath());
             result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr), exportVideo || share,
                                                     cache, WithProgress("save"));
@@ -698,7 +698,7 @@ namespace Studio
 
     bool ProjectStore::HasProjectNumber()
     {
-        return s_State && s_State->session->hasNumber();
+        return s_State && s_State->session->hasProjectNumber();
     }
 
     void ProjectStore::HideLowStoragePanel()
@@ -733,7 +733,7 @@ namespace Studio
 
     // ---- opening
 
-    bool ProjectStore::ShowProject(studio::Project& project, const studio::ProjectReadResult& read,
+    bool ProjectStore::ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read,
                                    const std::string& what)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
@@ -746,7 +746,7 @@ namespace Studio
         const studio::PngBytes& blank = doc.blankImage();
         for (size_t i = 0; i < project.frames.size(); ++i)
         {
-            studio::ProjectFrame& stored = project.frames[i];
+            studio::FrameRecord& stored = project.frames[i];
             // Blank frames share the one blank picture again.
             studio::PngBytes image = blank && *blank == stored.image && stored.storedImage.empty()
                                          ? blank
@@ -783,10 +783,10 @@ namespace Studio
         const studio::ProjectSession* session = s_State->session.get();
         StartRead(
             std::make_unique<Guard>(*this, isLoading), "'" + path + "'",
-            [session, path, limits = ReadLimitsOf(*editor)](studio::Project& project,
+            [session, path, limits = ReadLimitsOf(*editor)](studio::ProjectRecord& project,
                                                             const studio::ReadProgress& progress)
             { return session->Read(path, limits, project, studio::JobsParallel(), progress); },
-            [this, path](studio::Project& project)
+            [this, path](studio::ProjectRecord& project)
             {
                 studio::StudioEditor* editor = StudioScreen::Editor();
                 if (ProjectSoundManager::instance)
@@ -813,8 +813,8 @@ namespace Studio
 
     void ProjectStore::StartRead(
         std::unique_ptr<Guard> guard, const std::string& what,
-        std::function<studio::ProjectReadResult(studio::Project&, const studio::ReadProgress&)> read,
-        std::function<void(studio::Project&)> shown)
+        std::function<studio::ProjectReadResult(studio::ProjectRecord&, const studio::ReadProgress&)> read,
+        std::function<void(studio::ProjectRecord&)> shown)
     {
         auto work = std::make_unique<Background>();
         work->verb = "Opening";
@@ -929,7 +929,7 @@ namespace Studio
 
     bool ProjectStore::LoadProject()
     {
-        return OpenPlanned(s_State && s_State->session->hasNumber());
+        return OpenPlanned(s_State && s_State->session->hasProjectNumber());
     }
 
     bool ProjectStore::LoadSample()
@@ -966,7 +966,7 @@ namespace Studio
             plan.row = studio::OpenRow::OpenProject;
             plan.source = studio::OpenSource::ProjectFile;
             plan.path = s_State->session->OwnFilePath();
-            plan.number = s_State->session->number();
+            plan.number = s_State->session->projectNumber();
         }
         else
             plan = s_State->session->PlanOpen();
@@ -994,9 +994,9 @@ namespace Studio
         StartRead(
             std::move(guard), what,
             [session, plan, asset = std::move(asset),
-             limits = ReadLimitsOf(*editor)](studio::Project& project, const studio::ReadProgress& progress)
+             limits = ReadLimitsOf(*editor)](studio::ProjectRecord& project, const studio::ReadProgress& progress)
             { return session->ReadPlan(plan, asset, limits, project, studio::JobsParallel(), progress); },
-            [this, plan, what, reload, then = std::move(then)](studio::Project& project)
+            [this, plan, what, reload, then = std::move(then)](studio::ProjectRecord& project)
             {
                 studio::StudioEditor* editor = StudioScreen::Editor();
                 // Samples carry no sound.

@@ -31,7 +31,7 @@
 namespace studio
 {
     struct SessionSave;
-    struct Project;
+    struct ProjectRecord;
     struct ProjectReadResult;
 } // namespace studio
 namespace KolviEngine::UI
@@ -165,14 +165,14 @@ namespace Studio
         // name it; `shown` runs once the read project is shown.
         void StartRead(
             std::unique_ptr<Guard> guard, const std::string& what,
-            std::function<studio::ProjectReadResult(studio::Project&, const std::function<void(int64_t, int64_t)>&)>
+            std::function<studio::ProjectReadResult(studio::ProjectRecord&, const std::function<void(int64_t, int64_t)>&)>
                 read,
-            std::function<void(studio::Project&)> shown);
+            std::function<void(studio::ProjectRecord&)> shown);
         void StartWork(std::unique_ptr<Guard> guard, std::unique_ptr<Background> work);
         // The main thread's side of running work: its progress shown, its end followed.
         void FollowWork();
         // The read project becomes the animation (frames replaced, strip rebuilt).
-        bool ShowProject(studio::Project& project, const studio::ProjectReadResult& read, const std::string& what);
+        bool ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read, const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);
         // Encodes the project on the store's thread and writes it; `written` gets the save (null
         // when it failed) once the busy flags are back.

@@ -60,10 +60,10 @@ namespace
         static const Fixture fixture = []
         {
             Fixture f;
-            std::vector<studio::ProjectFrame> drawings;
+            std::vector<studio::FrameRecord> drawings;
             for (uint32_t d = 0; d < 10; ++d)
             {
-                studio::ProjectFrame frame;
+                studio::FrameRecord frame;
                 frame.image = testsupport::EncodeRgbaPng(benchsupport::MakeLineArt(d, 1280, 720), 1280, 720);
                 frame.thumbnail = testsupport::EncodeRgbaPng(benchsupport::MakeLineArt(d, 400, 225), 400, 225);
                 if (frame.image.empty() || frame.thumbnail.empty())
@@ -72,7 +72,7 @@ namespace
             }
             for (int p = 0; p < kProjects; ++p)
             {
-                studio::Project project;
+                studio::ProjectRecord project;
                 for (int k = 0; k < kFrames; ++k)
                     project.frames.push_back(drawings[size_t((p + k) % 10)]);
                 std::vector<uint8_t> file;

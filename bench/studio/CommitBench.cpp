@@ -132,7 +132,7 @@ namespace
             // The same pictures, encoded by libpng on this thread.
             std::ifstream in(work + "/home/Documents/Project0.kolvi", std::ios::binary);
             const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            studio::Project project;
+            studio::ProjectRecord project;
             if (!studio::ReadProjectFile(file.data(), file.size(), project) || project.frames.size() < size_t(kCommits))
             {
                 state.SkipWithError("the saved project does not read");

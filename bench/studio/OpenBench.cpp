@@ -12,7 +12,7 @@
 // and its onion neighbour decoded to pixels.
 #include "app/DecodeAhead.h"
 #include "app/StudioDocument.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
@@ -83,7 +83,7 @@ namespace
             drawings.push_back(benchref::EncodePng(benchsupport::MakeLineArt(i), kWidth, kHeight));
             thumbnails.push_back(benchref::EncodePng(benchsupport::MakeLineArt(i, 400, 225), 400, 225));
         }
-        studio::Project p;
+        studio::ProjectRecord p;
         p.frames.resize(size_t(frames));
         for (size_t i = 0; i < p.frames.size(); ++i)
             p.frames[i] = {drawings[i % 10], thumbnails[i % 10]};
@@ -103,7 +103,7 @@ namespace
 
     bool StudioOpen(const std::string& path, Opened& out)
     {
-        studio::Project project;
+        studio::ProjectRecord project;
         if (!studio::ReadProjectFileAt(path, project, studio::ReadLimits(1500), studio::JobsParallel()))
             return false;
         std::vector<studio::FrameEntry> frames;

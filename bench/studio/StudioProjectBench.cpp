@@ -9,7 +9,7 @@
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
@@ -81,9 +81,9 @@ namespace
         return t;
     }
 
-    studio::Project EncodeProject()
+    studio::ProjectRecord EncodeProject()
     {
-        studio::Project p;
+        studio::ProjectRecord p;
         p.frames.resize(kFrames);
         JobsParallel()(kFrames,
                        [&](size_t i)
@@ -102,7 +102,7 @@ namespace
         size_t bytes = 0;
         for (auto _ : state)
         {
-            studio::Project p = EncodeProject();
+            studio::ProjectRecord p = EncodeProject();
             std::vector<uint8_t> file;
             studio::WriteProjectFile(p, file, level, JobsParallel());
             if (!studio::SaveFileAtomically(path, file.data(), file.size()))
@@ -125,7 +125,7 @@ namespace
     void BM_SaveStep_ProjectFileBytes(benchmark::State& state)
     {
         EnsureJobs();
-        const studio::Project p = EncodeProject();
+        const studio::ProjectRecord p = EncodeProject();
         for (auto _ : state)
         {
             std::vector<uint8_t> file;
@@ -173,7 +173,7 @@ namespace
         const std::string path = Scratch() + "/Open.kolvi";
         if (!std::filesystem::exists(path))
         {
-            studio::Project p = EncodeProject();
+            studio::ProjectRecord p = EncodeProject();
             std::vector<uint8_t> file;
             studio::WriteProjectFile(p, file, studio::kDefaultBlockLevel, JobsParallel());
             studio::SaveFileAtomically(path, file.data(), file.size());
@@ -188,7 +188,7 @@ namespace
         for (auto _ : state)
         {
             std::vector<uint8_t> file;
-            studio::Project p;
+            studio::ProjectRecord p;
             if (!studio::ReadWholeFile(path, file) ||
                 !studio::ReadProjectFile(file.data(), file.size(), p, studio::ReadLimits(1500), JobsParallel()))
                 state.SkipWithError("open failed");

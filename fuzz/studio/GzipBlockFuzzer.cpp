@@ -1,4 +1,4 @@
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    studio::Project project;
+    studio::ProjectRecord project;
     const studio::ProjectReadResult r = studio::ReadProjectFile(data, size, project, 64);
     if (!r)
     {
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t next = 0;
     for (size_t i = 0; i < project.frames.size(); ++i)
     {
-        const studio::ProjectFrame& f = project.frames[i];
+        const studio::FrameRecord& f = project.frames[i];
         const bool damaged = next < r.damagedFrames.size() && r.damagedFrames[next] == int32_t(i + 1);
         next += damaged ? 1 : 0;
         if (!damaged &&

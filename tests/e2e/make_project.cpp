@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE FRAMES\n", argv[0]);
         return 2;
     }
-    studio::Project project;
+    studio::ProjectRecord project;
     for (int f = 0; f < frames; ++f)
         project.frames.push_back({testsupport::EncodeRgbaPng(Drawing(f, frames, kWidth, kHeight), kWidth, kHeight),
                                   testsupport::EncodeRgbaPng(Drawing(f, frames, 400, 225), 400, 225)});

@@ -10,7 +10,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "GalleryTiles.h"
 #include "app/home/HomeNames.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/ProjectFile.h"
 #include "app/project/ProjectFolder.h"
 #include "xk/register.h"
@@ -69,7 +69,7 @@ namespace Studio
         // The first frame's picture of a project's record (pictures coded as `coding`).
         bool FirstPicture(const std::vector<uint8_t>& json, studio::PictureCoding coding, std::vector<uint8_t>& png)
         {
-            studio::Project project;
+            studio::ProjectRecord project;
             // One frame is enough for a preview; the reader still checks it whole.
             if (!studio::ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), coding, project, 1))
                 return false;

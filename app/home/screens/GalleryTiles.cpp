@@ -14,7 +14,7 @@
 #include "app/TextureScaler.h"
 #include "app/home/GalleryPreview.h"
 #include "app/home/HomeNames.h"
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 #include "app/project/JobsParallel.h"
 #include "app/project/ProjectFolder.h"
 #include "xk/register.h"

@@ -1,4 +1,4 @@
-#include "app/project/GzipBlock.h"
+#include "app/project/GzipUtil.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -38,7 +38,7 @@ namespace
     }
 } // namespace
 
-TEST(GzipBlock, RoundTripsAndPrefixesTheUncompressedLength)
+TEST(GzipUtil, RoundTripsAndPrefixesTheUncompressedLength)
 {
     const std::vector<std::vector<uint8_t>> cases = {
         {},
@@ -65,7 +65,7 @@ TEST(GzipBlock, RoundTripsAndPrefixesTheUncompressedLength)
     }
 }
 
-TEST(GzipBlock, EmptyDataIsFourZeroBytesAndAnEmptyStream)
+TEST(GzipUtil, EmptyDataIsFourZeroBytesAndAnEmptyStream)
 {
     std::vector<uint8_t> block = Block({});
     EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 4), std::vector<uint8_t>(4, 0));
@@ -82,7 +82,7 @@ TEST(GzipBlock, EmptyDataIsFourZeroBytesAndAnEmptyStream)
     inflateEnd(&z);
 }
 
-TEST(GzipBlock, RejectsEveryBlockThatDoesNotHoldExactlyItsPrefix)
+TEST(GzipUtil, RejectsEveryBlockThatDoesNotHoldExactlyItsPrefix)
 {
     const std::vector<uint8_t> data = Bytes("the quick brown fox jumps over the lazy dog, twice: the quick brown fox");
     const std::vector<uint8_t> good = Block(data);
@@ -150,7 +150,7 @@ TEST(GzipBlock, RejectsEveryBlockThatDoesNotHoldExactlyItsPrefix)
     }
 }
 
-TEST(GzipBlock, ALyingPrefixDoesNotReserveItsLength)
+TEST(GzipUtil, ALyingPrefixDoesNotReserveItsLength)
 {
     // 1 GiB announced over a few bytes of stream: the read fails without asking for the
     // announced memory first (the address sanitizer build would report an allocation that
@@ -164,7 +164,7 @@ TEST(GzipBlock, ALyingPrefixDoesNotReserveItsLength)
 
 // Pieces compressed apart join into one block of their concatenation, which the reader takes
 // like any other: empty pieces, one piece, many, pieces of incompressible data.
-TEST(GzipBlock, PiecesCompressedApartJoinIntoOneBlock)
+TEST(GzipUtil, PiecesCompressedApartJoinIntoOneBlock)
 {
     const std::vector<uint8_t> text = Bytes(std::string(200000, 'a') + "the middle" + std::string(70000, 'b'));
     const std::vector<uint8_t> noise = Noise(150000, 7);

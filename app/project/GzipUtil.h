@@ -1,5 +1,5 @@
 #pragma once
-// Length-prefixed gzip blocks: the uncompressed length as a 32-bit signed little-endian
+// GzipUtil: length-prefixed gzip blocks: the uncompressed length as a 32-bit signed little-endian
 // integer, then one gzip stream of the data. Project files and the pictures inside them
 // are stored this way.
 //
