@@ -7,6 +7,7 @@
 //
 // Plain values; no engine. Not thread-safe per object.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

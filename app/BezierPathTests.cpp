@@ -180,9 +180,9 @@ TEST(BezierPathTest, StrokesKeepTheirFirstTwoPointsAndThinTheRest)
         {"no thinning by default", {{0, 0, 0}, {1, 0, 0}}, {1, 0, 0}, 0, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrokeAcceptsPoint(c.points.size(), c.points.empty() ? Point3{} : c.points.back(), c.p,
-                                     c.minDistance),
-                  c.kept)
+        EXPECT_EQ(
+            StrokeAcceptsPoint(c.points.size(), c.points.empty() ? Point3{} : c.points.back(), c.p, c.minDistance),
+            c.kept)
             << c.name;
 }
 

@@ -338,7 +338,8 @@ namespace studio
         }
     } // namespace
 
-    std::string WriteProjectJson(const ProjectRecord& project, PictureCoding coding, int level, const ParallelFor& parallel)
+    std::string WriteProjectJson(const ProjectRecord& project, PictureCoding coding, int level,
+                                 const ParallelFor& parallel)
     {
         std::vector<std::string> pieces(project.frames.size() + 2);
         RunAll(parallel, pieces.size(), [&](size_t k) { pieces[k] = Piece(project, k, coding, level); });
@@ -352,7 +353,8 @@ namespace studio
         return json;
     }
 
-    bool WriteProjectFile(const ProjectRecord& project, std::vector<uint8_t>& file, int level, const ParallelFor& parallel)
+    bool WriteProjectFile(const ProjectRecord& project, std::vector<uint8_t>& file, int level,
+                          const ParallelFor& parallel)
     {
         // Every piece is coded and compressed by its own task; only the join is serial.
         std::vector<DeflatedPiece> pieces(project.frames.size() + 2);
@@ -618,8 +620,8 @@ namespace studio
         class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordHandler>
         {
           public:
-            RecordHandler(PictureCoding coding, ProjectRecord& out, const ReadLimits& limits, const ParallelFor& parallel,
-                          const ReadProgress& progress)
+            RecordHandler(PictureCoding coding, ProjectRecord& out, const ReadLimits& limits,
+                          const ParallelFor& parallel, const ReadProgress& progress)
                 : m_Coding(coding), m_Out(out), m_Limits(limits), m_Parallel(parallel), m_Progress(progress),
                   m_PictureLimit(limits.PictureBytes())
             {

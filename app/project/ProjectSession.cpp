@@ -254,8 +254,8 @@ namespace studio
     }
 
     ProjectReadResult ProjectSession::ReadPlan(const OpenPlan& plan, const std::string& assetText,
-                                               const ReadLimits& limits, ProjectRecord& out, const ParallelFor& parallel,
-                                               const ReadProgress& progress) const
+                                               const ReadLimits& limits, ProjectRecord& out,
+                                               const ParallelFor& parallel, const ReadProgress& progress) const
     {
         switch (plan.source)
         {

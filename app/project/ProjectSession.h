@@ -192,7 +192,10 @@ namespace studio
         // A built-in sample opened fresh and never saved: the studio asks before saving it.
         bool IsUnsavedFreshSample() const { return m_Row == OpenRow::FreshSample && !m_HasProjectNumber; }
         // The reload of the project being edited: its own file (empty without a number).
-        std::string OwnFilePath() const { return m_HasProjectNumber ? m_Folder.ProjectPath(m_ProjectNumber) : std::string(); }
+        std::string OwnFilePath() const
+        {
+            return m_HasProjectNumber ? m_Folder.ProjectPath(m_ProjectNumber) : std::string();
+        }
 
         // The share save: with a number and `copy` (a share or a video export asked for), the
         // bytes go to "Share<N>.share" in `cacheFolder` and the project stays as saved or

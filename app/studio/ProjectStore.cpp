@@ -436,10 +436,10 @@ namespace Studio
         studio::ReadLimits ReadLimitsOf(const studio::StudioEditor& editor)
         {
             studio::ReadLimits limits(editor.document().maxFrames());
-            if (StudioScreen::instance && StudioScreen::instance->blankTexture)
+            if (StudioScreen::instance && StudioScreen::instance->workingTexture)
             {
-                limits.canvasWidth = uint32_t(std::max(0, StudioScreen::instance->blankTexture->get_width()));
-                limits.canvasHeight = uint32_t(std::max(0, StudioScreen::instance->blankTexture->get_height()));
+                limits.canvasWidth = uint32_t(std::max(0, StudioScreen::instance->workingTexture->get_width()));
+                limits.canvasHeight = uint32_t(std::max(0, StudioScreen::instance->workingTexture->get_height()));
             }
             return limits;
         }

@@ -163,16 +163,17 @@ namespace Studio
         bool OpenPlanned(bool reload, std::function<void()> then = nullptr);
         // Reads on the store's thread what `read` reads; `what` is the project as the messages
         // name it; `shown` runs once the read project is shown.
-        void StartRead(
-            std::unique_ptr<Guard> guard, const std::string& what,
-            std::function<studio::ProjectReadResult(studio::ProjectRecord&, const std::function<void(int64_t, int64_t)>&)>
-                read,
-            std::function<void(studio::ProjectRecord&)> shown);
+        void StartRead(std::unique_ptr<Guard> guard, const std::string& what,
+                       std::function<studio::ProjectReadResult(studio::ProjectRecord&,
+                                                               const std::function<void(int64_t, int64_t)>&)>
+                           read,
+                       std::function<void(studio::ProjectRecord&)> shown);
         void StartWork(std::unique_ptr<Guard> guard, std::unique_ptr<Background> work);
         // The main thread's side of running work: its progress shown, its end followed.
         void FollowWork();
         // The read project becomes the animation (frames replaced, strip rebuilt).
-        bool ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read, const std::string& what);
+        bool ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read,
+                         const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);
         // Encodes the project on the store's thread and writes it; `written` gets the save (null
         // when it failed) once the busy flags are back.

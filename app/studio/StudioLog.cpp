@@ -1,5 +1,6 @@
 #include "StudioLog.h"
 
+#include "KolviEngine/Color.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
@@ -7,6 +8,8 @@
 #include "ui/Text.h"
 #include "xk/string.h"
 
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace Studio
@@ -67,5 +70,13 @@ namespace Studio
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word)
     {
         return NameOf(object).find(word) != std::string::npos;
+    }
+
+    std::string ColourText(const KolviEngine::Color& c)
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d %d %d", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                      int(std::lround(c.b * 255)));
+        return buf;
     }
 } // namespace Studio

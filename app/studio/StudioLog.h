@@ -14,6 +14,7 @@ namespace KolviEngine
 {
     class GameObject;
     class Object;
+    struct Color;
 } // namespace KolviEngine
 
 namespace Studio
@@ -28,6 +29,8 @@ namespace Studio
     bool NameHas(const xk::Ref<KolviEngine::Object>& object, const char* word);
     // The text of the label (a text-package text) on `go`; nothing when it has none.
     void SetLabelText(const xk::Ref<KolviEngine::GameObject>& go, const std::string& text);
+    // A colour as the log says it: "R G B" in 0..255.
+    std::string ColourText(const KolviEngine::Color& c);
     // The words a panel shows, its interface texts in child order joined by " | ", for the log
     // line that says what the user was told or asked; empty for a missing panel.
     std::string PanelWords(const xk::Ref<KolviEngine::GameObject>& panel);

@@ -1,6 +1,7 @@
 #include "StudioScreen.h"
 
 #include "BrushWidth.h"
+#include "CanvasView.h"
 #include "ColourPicker.h"
 #include "FrameStrip.h"
 #include "KolviEngine/Canvas.h"
@@ -19,6 +20,8 @@
 #include "app/CanvasEncodes.h"
 #include "app/DecodeAhead.h"
 #include "app/StudioEditor.h"
+#include "ShortcutPoller.h"
+#include "StrokeInput.h"
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
 #include "StudioReloader.h"
@@ -108,8 +111,6 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(brushSizePicker, xk::FA_Private)
     XK_FIELD(drawingEnabled, xk::FA_Private)
     XK_FIELD(suspended, xk::FA_Private)
-    XK_FIELD(strokeCount, xk::FA_Private)
-    XK_FIELD(strokePoints, xk::FA_Private)
     XK_FIELD(eyedropperActive, xk::FA_Private)
     XK_FIELD(pointerPosition, xk::FA_Private)
     XK_FIELD(imageOrigin, xk::FA_Private)
@@ -120,7 +121,7 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(screenshot, xk::FA_Private)
     XK_FIELD(captureTarget, xk::FA_Private)
     XK_FIELD(decoded, xk::FA_Private)
-    XK_FIELD(blankTexture, xk::FA_Private)
+    XK_FIELD(workingTexture, xk::FA_Private)
     XK_FIELD(backgroundTexture, xk::FA_Private)
     XK_FIELD(playLoopRunning, xk::FA_Private)
     XK_CTOR()
@@ -181,541 +182,22 @@ namespace Studio
 
     namespace
     {
-        constexpr int32_t kThumbWidth = 400, kThumbHeight = 225;
-        constexpr int32_t kCacheSlots = 6;
         constexpr int32_t kSwatchCount = 20;
         // The panels background mode leaves standing (by their place in `panels`).
         constexpr int32_t kKeptPanels[] = {2, 8, 9, 10};
         // The panels that stay up while the animation plays carry this in their names.
         constexpr const char* kPlaybackTag = "Playback";
-        // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
-        constexpr int32_t kSlideFrames = 7;
-        constexpr float kFeedbackSeconds = 1.0f;
         constexpr const char* kEndCapStyle = "StudioStrokeCaps";
-
-        std::string ColourText(Color c)
-        {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%d %d %d", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
-                          int(std::lround(c.b * 255)));
-            return buf;
-        }
-
-        PngBytes ToPng(const Ref<xk::Array<uint8_t>>& bytes)
-        {
-            if (!bytes || bytes->get_Length() == 0)
-                return nullptr;
-            const uint8_t* first = &bytes->at_unchecked(0);
-            return studio::MakePng(std::vector<uint8_t>(first, first + bytes->get_Length()));
-        }
-
-        Ref<xk::Array<uint8_t>> ToManaged(const PngBytes& png)
-        {
-            Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(png->size()));
-            if (!png->empty())
-                std::memcpy(&bytes->at_unchecked(0), png->data(), png->size());
-            return bytes;
-        }
-
-        // Logs the main thread's processor time of a capture that stores a picture (what the
-        // commit benchmark reads).
-        struct CaptureTimer
-        {
-            explicit CaptureTimer(bool picture) : picture(picture), start(ThreadMs()) {}
-            ~CaptureTimer()
-            {
-                if (!picture)
-                    return;
-                char text[64];
-                std::snprintf(text, sizeof text, "[Studio] capture %.3f ms", ThreadMs() - start);
-                Log(text);
-            }
-            static double ThreadMs()
-            {
-                timespec t{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-            }
-            bool picture;
-            double start;
-        };
-
-        // The editor's canvas: the screen's textures, strokes and logs.
-        class ScreenCanvas final : public studio::StudioCanvas
-        {
-          public:
-            explicit ScreenCanvas(StudioScreen* screen) : m_Screen(screen), m_Slots(kCacheSlots) {}
-
-            int32_t slideFrames = 0;
-            float feedbackUntil = -1.0f;
-            bool showsWorkingTexture = true;
-
-            int32_t LiveStrokeCount() const override { return m_Screen->LiveStrokeCount(); }
-            bool IsStrokeAlive(studio::StrokeId s) const override { return m_Screen->IsStrokeAlive(int32_t(s)); }
-            void SetStrokeVisible(studio::StrokeId s, bool visible) override
-            {
-                const int32_t id = int32_t(s);
-                std::erase(m_Hidden, id);
-                if (!visible)
-                    m_Hidden.push_back(id);
-                // A finished stroke is in the canvas texture: the texture is drawn anew without it.
-                if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject()->GetInstanceID() == id)
-                    m_Screen->SetStrokeVisible(id, visible);
-                else
-                    Redraw();
-            }
-            void DestroyStrokes() override
-            {
-                m_Screen->DestroyLiveStrokes();
-                m_Hidden.clear();
-                // What the canvas shows stays, strokes and all, now as the canvas's own picture.
-                if (m_CanvasTexture)
-                {
-                    m_Base = m_CanvasTexture;
-                    m_BaseOwned = m_CanvasOwned;
-                    m_CanvasTexture = nullptr;
-                    m_CanvasOwned = false;
-                }
-            }
-
-            // The finished strokes go into the canvas texture (the frame view's picture with them)
-            // and stop rendering as lines; the stroke being drawn, if any, stays a line.
-            void BakeStrokes()
-            {
-                if (!m_Screen->strokeContainer || !m_Screen->frameView)
-                    return;
-                // A dripping stroke stays a line: its drips run on after the stroke ends.
-                std::vector<Ref<KolviEngine::GameObject>> dripping;
-                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
-                for (int32_t i = 0; i < container->get_childCount(); ++i)
-                {
-                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
-                    if (stroke->get_activeSelf() && Drips(stroke))
-                    {
-                        stroke->SetActive(false);
-                        dripping.push_back(stroke);
-                    }
-                }
-                Ref<Texture2D> canvas = m_Screen->RenderCanvas();
-                for (const Ref<KolviEngine::GameObject>& stroke : dripping)
-                    stroke->SetActive(true);
-                if (!canvas)
-                    return;
-                canvas->Apply(false, false);
-                ShowCanvas(canvas);
-                SetLinesActive(false);
-            }
-
-            // One read-back at most (none when the canvas texture already holds every stroke);
-            // the encodes run on the job system. The canvas's texture, uploaded once, is what the
-            // frame view and the onion skins show until the frame changes.
-            studio::CanvasCapture Capture(bool picture, bool thumbnail) override
-            {
-                const CaptureTimer timer(picture);
-                studio::CanvasCapture c;
-                const bool baked = m_CanvasTexture && !AnyLineActive();
-                Ref<Texture2D> canvas = baked ? m_CanvasTexture : m_Screen->RenderCanvas();
-                if (!canvas)
-                    return c;
-                // Straight from the texture's memory: a managed copy of 3.7 MB a commit woke the
-                // collector.
-                const Kolvi::Collections::NativeArray<uint8_t> raw = canvas->GetRawTextureData<uint8_t>();
-                const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
-                std::vector<uint8_t> rgba;
-                if (first && raw.get_Length() > 0)
-                    rgba.assign(first, first + raw.get_Length());
-                studio::CanvasEncodes::StandIns s = m_Encodes.Start(std::move(rgba), uint32_t(canvas->get_width()),
-                                                                    uint32_t(canvas->get_height()), picture, thumbnail);
-                c.picture = s.picture;
-                c.thumbnail = s.thumbnail;
-                if (baked)
-                {
-                    // The cache takes the texture over; the canvas keeps showing it.
-                    if (c.picture && m_CanvasOwned)
-                    {
-                        Adopt(c.picture, canvas);
-                        m_CanvasOwned = false;
-                    }
-                }
-                else if (c.picture)
-                {
-                    canvas->Apply(false, false);
-                    Adopt(c.picture, canvas);
-                }
-                else
-                    KolviEngine::Object::Destroy(canvas);
-                return c;
-            }
-            std::vector<studio::EncodedPicture> TakeEncoded(bool wait) override
-            {
-                std::vector<studio::EncodedPicture> done = m_Encodes.Take(wait);
-                // The textures stay: they show the same pixels under the bytes' key.
-                for (const studio::EncodedPicture& e : done)
-                {
-                    for (Slot& slot : m_Slots)
-                        if (slot.key == e.standIn)
-                            slot.key = e.bytes;
-                    if (m_Previous == e.standIn)
-                        m_Previous = e.bytes;
-                    if (m_Next == e.standIn)
-                        m_Next = e.bytes;
-                }
-                return done;
-            }
-            PngBytes Thumbnail(const PngBytes& picture) override
-            {
-                const studio::DecodedPicture d = studio::DecodePicture(picture);
-                return d.ok ? studio::EncodeThumbnail(d.rgba, d.width, d.height) : nullptr;
-            }
-            PngBytes EncodeWorkingTexture() override
-            {
-                if (!m_Blank)
-                    m_Blank = ToPng(m_Screen->BlankPng());
-                return m_Blank;
-            }
-            void ShowPicture(const PngBytes& picture) override
-            {
-                showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
-                DropCanvas();
-                SetBase(picture ? Cached(picture) : m_Screen->blankTexture, false);
-                m_Screen->ShowTexture(m_Screen->frameView, m_Base);
-                // Strokes kept over a new picture (a save keeps them) are drawn over it anew.
-                if (HasFinishedLines())
-                    Redraw();
-            }
-            void ShowOnions(const PngBytes& previous, const PngBytes& next) override
-            {
-                m_Previous = previous;
-                m_Next = next;
-                ApplyOnions();
-            }
-            void SetOnionsVisible(bool visible) override
-            {
-                m_OnionsVisible = visible;
-                ApplyOnions();
-            }
-            void SetFrameLabel(int32_t n) override
-            {
-                // The label is the reloader's when the scene has one (it holds the studio's
-                // frame-number label), the screen's own otherwise.
-                Ref<KolviEngine::GameObject> label = m_Screen->frameLabel;
-                if (StudioReloader::instance && StudioReloader::instance->frameNumberLabel)
-                    label = StudioReloader::instance->frameNumberLabel;
-                SetLabelText(label, n > 0 ? std::to_string(n) : std::string());
-            }
-            void StripChanged(studio::StripEdit edit, int32_t frame) override
-            {
-                FrameStrip* strip = FrameStrip::instance.get();
-                if (!strip)
-                {
-                    // No strip in the scene: the edit settles after the slide's time.
-                    if (edit == studio::StripEdit::Inserted || edit == studio::StripEdit::Deleted ||
-                        edit == studio::StripEdit::Appended)
-                        slideFrames = kSlideFrames;
-                    return;
-                }
-                switch (edit)
-                {
-                case studio::StripEdit::Rebuilt:
-                    strip->Build(m_Screen->FrameCount(), m_Screen->CurrentFrame());
-                    break;
-                case studio::StripEdit::Inserted:
-                    strip->Inserted(frame);
-                    break;
-                case studio::StripEdit::Deleted:
-                    strip->Deleted(frame);
-                    break;
-                case studio::StripEdit::Appended:
-                    strip->Appended(frame);
-                    break;
-                case studio::StripEdit::ThumbnailChanged:
-                    strip->ThumbnailChanged(frame);
-                    Log("[Studio] thumbnail of frame " + std::to_string(frame));
-                    break;
-                case studio::StripEdit::Highlighted:
-                    strip->HighlightItem(frame);
-                    break;
-                }
-            }
-            void ShowFrameLimitNotice() override
-            {
-                Log("[Studio] frame limit");
-                if (UIManager::instance)
-                    UIManager::instance->ShowFrameLimitNotice();
-            }
-            void ShowToast(studio::Toast toast, int32_t frame) override
-            {
-                // What the log says (tests wait for it) and what the toast shows.
-                struct Words
-                {
-                    const char* logged;
-                    const char* shown;
-                };
-                static constexpr Words kWords[] = {{"frame added", "Frame added"},
-                                                   {"frame duplicated", "Frame duplicated"},
-                                                   {"canvas copied", "Canvas copied"},
-                                                   {"frame deleted", "Frame deleted"}};
-                static_assert(std::size(kWords) == size_t(studio::Toast::FrameDeleted) + 1);
-                const Words& words = kWords[int(toast)];
-                Log(std::string("[Studio] ") + words.logged + " " + std::to_string(frame));
-                if (Player::instance)
-                    Player::instance->Toast(std::string(words.shown) + " " + std::to_string(frame));
-            }
-            void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override
-            {
-                const char* word = f == studio::ItemFeedback::Copied ? "copied" : "pasted";
-                Log(std::string("[Studio] ") + word + " " + std::to_string(frame));
-                feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
-                if (FrameStrip* strip = FrameStrip::instance.get())
-                    strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted",
-                                        kFeedbackSeconds);
-            }
-            // Drops every decoded texture (the scene ends).
-            void ForgetTextures()
-            {
-                DropCanvas();
-                SetBase(nullptr, false);
-                std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
-                m_Ahead.Clear();
-            }
-            // What the next capture would cost the main thread and the encodes still running.
-            size_t encodesRunning() const { return m_Encodes.running(); }
-
-            // Starts decoding a picture on the job system unless its texture is at hand.
-            void DecodeAhead(const PngBytes& png)
-            {
-                if (!png)
-                    return;
-                for (const Slot& slot : m_Slots)
-                    if (slot.key == png)
-                        return;
-                m_Ahead.Request(png);
-            }
-
-            int32_t decodedAhead = 0;
-
-          private:
-            struct Slot
-            {
-                PngBytes key;
-                uint64_t used = 0;
-            };
-
-            // A readable texture's pixels scaled (bilinear, on the texture scaler's threads) into a
-            // new texture of the size.
-            Ref<Texture2D> ScaledToCanvas(const Ref<Texture2D>& source, int32_t width, int32_t height)
-            {
-                Ref<xk::Array<KolviEngine::Color32>> pixels = source->GetPixels32();
-                if (!pixels)
-                    return nullptr;
-                std::vector<studio::ScaleColor> from;
-                from.reserve(size_t(pixels->get_Length()));
-                for (const KolviEngine::Color32& c : *pixels)
-                    from.push_back({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
-                std::vector<studio::ScaleColor> to;
-                const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-                if (!studio::ScalePixels(from, source->get_width(), source->get_height(), to, width, height,
-                                         studio::ScaleFilter::Bilinear, processors))
-                    return nullptr;
-                studio::DecodedPicture picture{true, uint32_t(width), uint32_t(height), {}};
-                picture.rgba.reserve(to.size() * 4);
-                for (const studio::ScaleColor& c : to)
-                    for (float v : {c.r, c.g, c.b, c.a})
-                        picture.rgba.push_back(uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
-                return m_Screen->FromPixels(picture);
-            }
-
-            // The least recently used slot, its old texture destroyed.
-            Ref<Texture2D>& FreeSlot(const PngBytes& png)
-            {
-                // Never a texture on screen (the frame view's, the canvas's, the onions').
-                auto shown = [&](size_t i)
-                {
-                    const Ref<Texture2D>& t = m_Screen->decoded->at_unchecked(int32_t(i));
-                    return (m_Slots[i].key && (m_Slots[i].key == m_Previous || m_Slots[i].key == m_Next)) ||
-                           (t && (t.raw() == m_Base.raw() || t.raw() == m_CanvasTexture.raw()));
-                };
-                size_t victim = m_Slots.size();
-                for (size_t i = 0; i < m_Slots.size(); ++i)
-                    if (!shown(i) && (victim == m_Slots.size() || m_Slots[i].used < m_Slots[victim].used))
-                        victim = i;
-                if (victim == m_Slots.size())
-                    victim = 0;
-                Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
-                if (slot)
-                    KolviEngine::Object::Destroy(slot);
-                slot = nullptr;
-                m_Slots[victim] = Slot{png, ++m_Clock};
-                return slot;
-            }
-
-            // A capture's texture becomes the picture's.
-            void Adopt(const PngBytes& png, const Ref<Texture2D>& texture) { FreeSlot(png) = texture; }
-
-            // The frame view shows `canvas`: the base picture with the finished strokes.
-            void ShowCanvas(const Ref<Texture2D>& canvas)
-            {
-                DropCanvas();
-                m_CanvasTexture = canvas;
-                m_CanvasOwned = true;
-                m_Screen->ShowTexture(m_Screen->frameView, canvas);
-            }
-            void DropCanvas()
-            {
-                if (m_CanvasTexture && m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
-                    KolviEngine::Object::Destroy(m_CanvasTexture);
-                m_CanvasTexture = nullptr;
-                m_CanvasOwned = false;
-            }
-            void SetBase(const Ref<Texture2D>& base, bool owned)
-            {
-                if (m_Base && m_BaseOwned && m_Base.raw() != base.raw())
-                    KolviEngine::Object::Destroy(m_Base);
-                m_Base = base;
-                m_BaseOwned = owned;
-            }
-
-            static bool Drips(const Ref<KolviEngine::GameObject>& stroke)
-            {
-                Ref<StrokeRenderer> renderer = stroke->GetComponent<StrokeRenderer>();
-                return renderer && renderer->drip;
-            }
-            bool Hidden(int32_t id) const { return std::find(m_Hidden.begin(), m_Hidden.end(), id) != m_Hidden.end(); }
-            // Every finished stroke's line on or off (the stroke being drawn keeps its line).
-            void SetLinesActive(bool active)
-            {
-                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
-                for (int32_t i = 0; i < container->get_childCount(); ++i)
-                {
-                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
-                    if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject().raw() == stroke.raw())
-                        continue;
-                    stroke->SetActive((active || Drips(stroke)) && !Hidden(stroke->GetInstanceID()));
-                }
-            }
-            bool AnyLineActive() const
-            {
-                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
-                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
-                    if (container->GetChild(i)->get_gameObject()->get_activeSelf())
-                        return true;
-                return false;
-            }
-            bool HasFinishedLines() const
-            {
-                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
-                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
-                {
-                    Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
-                    if (!stroke->get_activeSelf() && !Hidden(stroke->GetInstanceID()))
-                        return true;
-                }
-                return false;
-            }
-            // The canvas texture drawn anew: the base picture and every stroke not undone, in order.
-            void Redraw()
-            {
-                if (!m_Screen->strokeContainer)
-                    return;
-                DropCanvas();
-                m_Screen->ShowTexture(m_Screen->frameView, m_Base);
-                SetLinesActive(true);
-                if (HasVisibleStrokes())
-                    BakeStrokes();
-            }
-            bool HasVisibleStrokes() const
-            {
-                Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
-                for (int32_t i = 0; container && i < container->get_childCount(); ++i)
-                    if (!Hidden(container->GetChild(i)->get_gameObject()->GetInstanceID()))
-                        return true;
-                return false;
-            }
-
-            // The picture's texture from the cache, decoded into the least recently used slot
-            // (its old texture destroyed first) when it is not there.
-            // The frame view and the onion skins share a picture's texture: the onion's shader
-            // makes the paper transparent.
-            Ref<Texture2D> Cached(const PngBytes& png)
-            {
-                ++m_Clock;
-                for (size_t i = 0; i < m_Slots.size(); ++i)
-                    if (m_Slots[i].key == png)
-                    {
-                        m_Slots[i].used = m_Clock;
-                        return m_Screen->decoded->at_unchecked(int32_t(i));
-                    }
-                Ref<Texture2D>& slot = FreeSlot(png);
-                uint32_t w = 0, h = 0;
-                if (const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h))
-                {
-                    // Still being encoded: the pixels the capture read back.
-                    studio::DecodedPicture picture{true, w, h, *pixels};
-                    slot = m_Screen->FromPixels(picture);
-                }
-                // Playback asked for this picture's pixels ahead of time: only the upload is left.
-                else if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
-                {
-                    slot = m_Screen->FromPixels(*ready);
-                    ++decodedAhead;
-                }
-                if (!slot)
-                    slot = m_Screen->Decode(ToManaged(png));
-                // A picture of another canvas size (a project from another screen) is scaled to
-                // this canvas once, when it is first shown; the slot keeps the scaled texture.
-                if (Ref<Texture2D> blank = m_Screen->blankTexture;
-                    slot && blank &&
-                    (slot->get_width() != blank->get_width() || slot->get_height() != blank->get_height()) &&
-                    slot->get_width() > 2)
-                    if (Ref<Texture2D> scaled = ScaledToCanvas(slot, blank->get_width(), blank->get_height()))
-                    {
-                        Log("[Studio] picture scaled from " + std::to_string(slot->get_width()) + "x" +
-                            std::to_string(slot->get_height()) + " to " + std::to_string(blank->get_width()) + "x" +
-                            std::to_string(blank->get_height()));
-                        KolviEngine::Object::Destroy(slot);
-                        slot = scaled;
-                    }
-                return slot;
-            }
-
-            void ApplyOnions()
-            {
-                auto apply = [&](const Ref<KolviEngine::GameObject>& view, const PngBytes& picture)
-                {
-                    if (!view)
-                        return;
-                    const bool show = m_OnionsVisible && picture != nullptr;
-                    view->SetActive(show);
-                    if (show)
-                        m_Screen->ShowTexture(view, Cached(picture));
-                };
-                apply(m_Screen->previousOnion, m_Previous);
-                apply(m_Screen->nextOnion, m_Next);
-            }
-
-            StudioScreen* m_Screen;
-            std::vector<Slot> m_Slots;
-            uint64_t m_Clock = 0;
-            PngBytes m_Blank, m_Previous, m_Next;
-            studio::DecodeAhead m_Ahead{3};
-            studio::CanvasEncodes m_Encodes;
-            // The frame view's picture (a cached picture, the blank texture, or the canvas texture
-            // of strokes since dropped) and, over it, the canvas texture with the finished strokes.
-            Ref<Texture2D> m_Base, m_CanvasTexture;
-            bool m_BaseOwned = false, m_CanvasOwned = false;
-            // The strokes undone (their lines stay, for redo).
-            std::vector<int32_t> m_Hidden;
-            bool m_OnionsVisible = true;
-        };
 
         struct Session
         {
             explicit Session(StudioScreen* screen, int32_t maxFrames)
-                : doc(maxFrames), canvas(screen), editor(doc, canvas)
+                : doc(maxFrames), strokes(*screen, canvas, editor), canvas(screen, strokes), editor(doc, canvas)
             {
             }
             studio::StudioDocument doc;
-            ScreenCanvas canvas;
+            StrokeInput strokes;
+            CanvasView canvas;
             studio::StudioEditor editor;
             // What the background view shows (null: hidden) and whether the eyedropper hid it.
             PngBytes backgroundShown;
@@ -747,7 +229,7 @@ namespace Studio
     void StudioScreen::Awake()
     {
         instance = this;
-        decoded = xk::Array<Ref<Texture2D>>::New(kCacheSlots);
+        decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
         s_Session = std::make_unique<Session>(this, maxFrames);
     }
 
@@ -772,65 +254,83 @@ namespace Studio
         return s_Session ? &s_Session->editor : nullptr;
     }
 
+    void StudioScreen::BeginStroke()
+    {
+        if (s_Session)
+            s_Session->strokes.BeginStroke();
+    }
+
+    void StudioScreen::AddPointAtScreen(float x, float y, float z)
+    {
+        if (s_Session)
+            s_Session->strokes.AddPointAtScreen(x, y, z);
+    }
+
+    void StudioScreen::EndStroke()
+    {
+        if (s_Session)
+            s_Session->strokes.EndStroke();
+        else
+            currentStroke = nullptr;
+    }
+
+    Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png)
+    {
+        if (!s_Session)
+            xk::ThrowNullReference();
+        return s_Session->canvas.Decode(png);
+    }
+
+    void StudioScreen::ShowTexture(Ref<KolviEngine::GameObject> view, Ref<Texture2D> texture)
+    {
+        if (s_Session)
+            s_Session->canvas.ShowTexture(view, texture);
+    }
+
+    int32_t StudioScreen::LiveStrokeCount()
+    {
+        return s_Session ? s_Session->strokes.LiveStrokeCount() : 0;
+    }
+
+    Ref<KolviEngine::GameObject> StudioScreen::BuildStroke(Ref<xk::List<Vector3>> points, Color colour,
+                                                           float startWidth, float endWidth)
+    {
+        if (!s_Session)
+            xk::ThrowNullReference();
+        return s_Session->strokes.BuildStroke(points, colour, startWidth, endWidth);
+    }
+
+    void StudioScreen::SpawnDrip(Ref<xk::List<Vector3>> points, Color colour, float width)
+    {
+        if (!s_Session)
+            xk::ThrowNullReference();
+        s_Session->strokes.SpawnDrip(points, colour, width);
+    }
+
     PngBytes StudioScreen::MakeThumbnail(const PngBytes& picture)
     {
         return s_Session ? s_Session->canvas.Thumbnail(picture) : nullptr;
     }
 
-    void StudioScreen::BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha)
-    {
-        if (!view)
-            return;
-        const float hw = 0.5f * canvasWidth, hh = 0.5f * canvasHeight;
-        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
-        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
-        v->at_unchecked(0) = Vector3(-hw, -hh, z);
-        v->at_unchecked(1) = Vector3(hw, -hh, z);
-        v->at_unchecked(2) = Vector3(-hw, hh, z);
-        v->at_unchecked(3) = Vector3(hw, hh, z);
-        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
-        uv->at_unchecked(0) = Vector2(0, 0);
-        uv->at_unchecked(1) = Vector2(1, 0);
-        uv->at_unchecked(2) = Vector2(0, 1);
-        uv->at_unchecked(3) = Vector2(1, 1);
-        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
-        for (Color32& c : *colours)
-            c = Color32(255, 255, 255, alpha);
-        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
-        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
-        for (int32_t i = 0; i < 6; ++i)
-            tris->at_unchecked(i) = order[i];
-        mesh->set_vertices(v);
-        mesh->set_uv(uv);
-        mesh->set_colors32(colours);
-        mesh->set_triangles(tris);
-        if (Ref<KolviEngine::MeshFilter> filter = view->GetComponent<KolviEngine::MeshFilter>())
-            filter->set_mesh(mesh);
-    }
-
-    Ref<xk::Array<uint8_t>> StudioScreen::BlankPng()
-    {
-        return KolviEngine::ImageConversion::EncodeToPNG(blankTexture);
-    }
-
     void StudioScreen::Start()
     {
-        BuildQuad(frameView, 1.0f, 255);
-        BuildQuad(previousOnion, 0.5f, 80);
-        BuildQuad(nextOnion, 0.5f, 80);
-        BuildQuad(backgroundView, 0.75f, 255);
+        s_Session->canvas.BuildQuad(frameView, 1.0f, 255);
+        s_Session->canvas.BuildQuad(previousOnion, 0.5f, 80);
+        s_Session->canvas.BuildQuad(nextOnion, 0.5f, 80);
+        s_Session->canvas.BuildQuad(backgroundView, 0.75f, 255);
         if (backgroundView)
             backgroundView->SetActive(false);
         int32_t left = 0, bottom = 0, width = 0, height = 0;
-        CanvasPixels(left, bottom, width, height);
-        blankTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
-        blankTexture->set_filterMode(0);
-        Ref<xk::Array<Color32>> white = xk::Array<Color32>::New(blankTexture->get_width() * blankTexture->get_height());
+        s_Session->canvas.CanvasPixels(left, bottom, width, height);
+        workingTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
+        workingTexture->set_filterMode(0);
+        Ref<xk::Array<Color32>> white =
+            xk::Array<Color32>::New(workingTexture->get_width() * workingTexture->get_height());
         for (Color32& c : *white)
             c = Color32(255, 255, 255, 255);
-        blankTexture->SetPixels32(white);
-        blankTexture->Apply();
-        s_Session->doc.SetBlankImage(ToPng(BlankPng()));
+        workingTexture->SetPixels32(white);
+        workingTexture->Apply();
+        s_Session->doc.SetBlankImage(ToPng(s_Session->canvas.BlankPng()));
         s_Session->editor.NewProject();
         SetUpTools();
         MarkStartingSwatch();
@@ -854,228 +354,9 @@ namespace Studio
         }
         readyAfterOpen = false;
         int32_t left = 0, bottom = 0, width = 0, height = 0;
-        CanvasPixels(left, bottom, width, height);
+        s_Session->canvas.CanvasPixels(left, bottom, width, height);
         Log("[Studio] ready canvas=" + std::to_string(left) + "," + std::to_string(bottom) + " " +
             std::to_string(width) + "x" + std::to_string(height));
-    }
-
-    void StudioScreen::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
-    {
-        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
-        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
-        if (!camera)
-        {
-            left = bottom = 0;
-            width = sw;
-            height = sh;
-            return;
-        }
-        const Vector3 lo = camera->WorldToScreenPoint(Vector3(-0.5f * canvasWidth, -0.5f * canvasHeight, 0));
-        const Vector3 hi = camera->WorldToScreenPoint(Vector3(0.5f * canvasWidth, 0.5f * canvasHeight, 0));
-        // Rounded, then clipped to the screen: a canvas larger than the screen reads what is there.
-        const int32_t l = std::clamp(int32_t(std::lrint(lo.x)), 0, sw),
-                      b = std::clamp(int32_t(std::lrint(lo.y)), 0, sh);
-        const int32_t r = std::clamp(int32_t(std::lrint(hi.x)), 0, sw),
-                      t = std::clamp(int32_t(std::lrint(hi.y)), 0, sh);
-        left = l;
-        bottom = b;
-        width = std::max(0, r - l);
-        height = std::max(0, t - b);
-    }
-
-    Ref<Texture2D> StudioScreen::RenderCanvas()
-    {
-        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
-        if (!camera)
-            return nullptr;
-        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
-        // The target follows the screen's size.
-        if (!captureTarget || captureTarget->get_width() != sw || captureTarget->get_height() != sh)
-        {
-            if (captureTarget)
-                KolviEngine::Object::Destroy(captureTarget);
-            captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
-            captureTarget->set_name(u"Studio Capture Target"_s);
-        }
-        int32_t left = 0, bottom = 0, width = 0, height = 0;
-        CanvasPixels(left, bottom, width, height);
-        if (width <= 0 || height <= 0)
-            return nullptr;
-        const bool previousShown = previousOnion && previousOnion->get_activeSelf();
-        const bool nextShown = nextOnion && nextOnion->get_activeSelf();
-        const bool backgroundShown = backgroundView && backgroundView->get_activeSelf();
-        if (previousShown)
-            previousOnion->SetActive(false);
-        if (nextShown)
-            nextOnion->SetActive(false);
-        if (backgroundShown)
-            backgroundView->SetActive(false);
-        camera->set_targetTexture(captureTarget);
-        camera->Render();
-        camera->set_targetTexture(nullptr);
-        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
-        KolviEngine::RenderTexture::set_active(captureTarget);
-        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
-        canvas->set_filterMode(0);
-        canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
-        KolviEngine::RenderTexture::set_active(previous);
-        if (previousShown)
-            previousOnion->SetActive(true);
-        if (nextShown)
-            nextOnion->SetActive(true);
-        if (backgroundShown)
-            backgroundView->SetActive(true);
-        return canvas;
-    }
-
-    Ref<Texture2D> StudioScreen::FromPixels(const studio::DecodedPicture& picture)
-    {
-        Ref<Texture2D> t = xk::New<Texture2D>(int32_t(picture.width), int32_t(picture.height),
-                                              KolviEngine::TextureFormat::RGBA32, false);
-        t->set_filterMode(0);
-        t->LoadRawTextureData(const_cast<uint8_t*>(picture.rgba.data()), int32_t(picture.rgba.size()));
-        t->Apply();
-        return t;
-    }
-
-    Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png)
-    {
-        // No mips: the canvas shows pictures at their own size.
-        Ref<Texture2D> t = xk::New<Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
-        t->set_filterMode(0);
-        if (!KolviEngine::ImageConversion::LoadImage(t, png))
-            Log("[Studio] a picture did not decode");
-        return t;
-    }
-
-    void StudioScreen::ShowTexture(Ref<KolviEngine::GameObject> view, Ref<Texture2D> texture)
-    {
-        if (!view)
-            return;
-        Ref<KolviEngine::Renderer> renderer = view->GetComponent<KolviEngine::Renderer>();
-        if (!renderer)
-            return;
-        if (Ref<KolviEngine::Material> material = renderer->get_sharedMaterial())
-            material->set_mainTexture(texture);
-    }
-
-    int32_t StudioScreen::LiveStrokeCount()
-    {
-        return strokeContainer ? strokeContainer->get_childCount() : 0;
-    }
-
-    bool StudioScreen::IsStrokeAlive(int32_t id)
-    {
-        if (!strokeContainer)
-            return false;
-        for (int32_t i = 0; i < strokeContainer->get_childCount(); ++i)
-            if (strokeContainer->GetChild(i)->get_gameObject()->GetInstanceID() == id)
-                return true;
-        return false;
-    }
-
-    void StudioScreen::SetStrokeVisible(int32_t id, bool visible)
-    {
-        if (!strokeContainer)
-            return;
-        for (int32_t i = 0; i < strokeContainer->get_childCount(); ++i)
-        {
-            Ref<KolviEngine::GameObject> stroke = strokeContainer->GetChild(i)->get_gameObject();
-            if (stroke->GetInstanceID() == id)
-                stroke->SetActive(visible);
-        }
-    }
-
-    void StudioScreen::DestroyLiveStrokes()
-    {
-        currentStroke = nullptr;
-        strokeCount = 0;
-        if (upperCanvas)
-            upperCanvas->set_sortingOrder(0);
-        if (toolsCanvas)
-            toolsCanvas->set_sortingOrder(0);
-        if (ToolSelector::instance && ToolSelector::instance->brushPreview)
-            if (Ref<KolviEngine::Renderer> preview =
-                    ToolSelector::instance->brushPreview->GetComponent<KolviEngine::Renderer>())
-                preview->set_sortingOrder(0);
-        if (!strokeContainer)
-            return;
-        // Out of the container and hidden at once, so the count is right and a render later in
-        // this frame (an undo's thumbnail) no longer shows them before the objects go.
-        while (strokeContainer->get_childCount() > 0)
-        {
-            Ref<KolviEngine::Transform> child = strokeContainer->GetChild(strokeContainer->get_childCount() - 1);
-            child->SetParent(nullptr);
-            child->get_gameObject()->SetActive(false);
-            KolviEngine::Object::Destroy(child->get_gameObject());
-        }
-    }
-
-    void StudioScreen::BeginStroke()
-    {
-        if (!strokePrefab)
-        {
-            Log("[Studio] no stroke prefab");
-            return;
-        }
-        s_Session->editor.StrokeBeginning();
-        Ref<KolviEngine::GameObject> stroke =
-            KolviEngine::Object::Instantiate(strokePrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
-        stroke->set_layer(8);
-        stroke->set_name(u"Stroke"_s);
-        stroke->get_transform()->SetParent(strokeContainer, false);
-        stroke->SetActive(true);
-        currentStroke = stroke->GetComponent<StrokeRenderer>();
-        if (!currentStroke)
-        {
-            KolviEngine::Object::Destroy(stroke);
-            Log("[Studio] the stroke prefab has no stroke renderer");
-            return;
-        }
-        ++strokeCount;
-        currentStroke->SetSortingOrder(strokeCount);
-        currentStroke->SetMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
-        // Only a tool with the colour word in its name draws in colour; the eraser draws white.
-        const bool coloured = !currentTool || NameHas(currentTool->get_gameObject(), kColourWord);
-        const Color colour = coloured ? currentColour : Color(1, 1, 1, 1);
-        currentStroke->SetColor(colour);
-        const float width = brushSizePicker ? brushSizePicker->width : strokeWidth;
-        currentStroke->SetWidth(width, width);
-        currentStroke->drip = currentTool && currentTool->drip;
-        strokePoints = 0;
-        s_Session->editor.BeginStroke(studio::StrokeId(uint32_t(stroke->GetInstanceID())));
-        char widthText[32];
-        std::snprintf(widthText, sizeof widthText, "%.2f", width);
-        Log("[Studio] stroke " + std::to_string(strokeCount) + " began colour=" + ColourText(colour) +
-            " width=" + widthText + " tool=" + NameOf(currentTool ? currentTool->get_gameObject() : nullptr));
-    }
-
-    void StudioScreen::AddPointAtScreen(float x, float y, float z)
-    {
-        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
-        if (!currentStroke || !camera)
-            return;
-        const Vector3 world = camera->ScreenToWorldPoint(Vector3(x, y, z));
-        ++strokePoints;
-        currentStroke->AddPoint(world.x, world.y, 0.0f);
-    }
-
-    void StudioScreen::EndStroke()
-    {
-        if (!currentStroke)
-            return;
-        const studio::StrokeId id = studio::StrokeId(uint32_t(currentStroke->get_gameObject()->GetInstanceID()));
-        currentStroke = nullptr;
-        if (!s_Session)
-            return;
-        // The stroke is drawn into the canvas texture once; from now on it costs no frame time.
-        s_Session->canvas.BakeStrokes();
-        AfterCommand("undo snapshot taken", int(s_Session->editor.TakeUndoSnapshot(id)), false);
-        // The strip shows the frame as it stands after every stroke (the demonstration's strokes
-        // and background mode's are not the frame's).
-        studio::StudioEditor& editor = s_Session->editor;
-        if (!editor.backgroundMode() && !editor.demonstrationRunning() && !editor.blocked())
-            editor.RefreshCurrentThumbnail();
     }
 
     void StudioScreen::RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name)
@@ -1090,7 +371,7 @@ namespace Studio
     {
         if (!s_Session)
             return;
-        ScreenCanvas& canvas = s_Session->canvas;
+        CanvasView& canvas = s_Session->canvas;
         // The frames model holds a commit's picture from the frame its encode ended.
         s_Session->editor.SettleEncodes(false);
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
@@ -1135,39 +416,13 @@ namespace Studio
             }
             return;
         }
-        if (s_Session->editor.isPlaying() || playLoopRunning || !drawingEnabled || suspended || !currentTool ||
-            !(NameHas(currentTool->get_gameObject(), kColourWord) ||
-              NameHas(currentTool->get_gameObject(), kSecondToolName)))
-            return;
-        // A touch on a button, panel or overlay over the canvas is theirs, not a stroke.
-        if (phase == KolviEngine::TouchPhase::Began && onCanvas && !OverInterface(p))
-        {
-            // The second tap of a double tap undoes (the first one's dot with it) and draws
-            // nothing; with nothing to undo it is a tap like any other.
-            const studio::EditStatus undo =
-                s_Session->editor.PollDoubleTap(touches->get_Length(), touch.get_tapCount(), true);
-            if (undo != studio::EditStatus::NothingToDo)
-            {
-                AfterCommand("double tap undo", int(undo), false);
-                return;
-            }
-            BeginStroke();
-        }
-        if (!currentStroke)
-            return;
-        if (phase != KolviEngine::TouchPhase::Stationary || strokePoints == 0)
-            AddPointAtScreen(p.x, p.y, 10.0f);
-        if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
-        {
-            Log("[Studio] stroke " + std::to_string(strokeCount) + " ended points=" + std::to_string(strokePoints));
-            EndStroke();
-        }
+        s_Session->strokes.Update(touches);
     }
 
     bool StudioScreen::OnCanvas(Vector2 p)
     {
         int32_t left = 0, bottom = 0, width = 0, height = 0;
-        CanvasPixels(left, bottom, width, height);
+        s_Session->canvas.CanvasPixels(left, bottom, width, height);
         return p.x >= float(left) && p.x < float(left + width) && p.y >= float(bottom) && p.y < float(bottom + height);
     }
 
@@ -1192,32 +447,7 @@ namespace Studio
 
     void StudioScreen::PollShortcuts()
     {
-        // Keys typed into a text entry (the jump panel's) are the entry's, not shortcuts: its
-        // Return ends the edit, it adds no frame.
-        if (Ref<KolviEngine::EventSystems::EventSystem> events = KolviEngine::EventSystems::EventSystem::get_current())
-            if (Ref<KolviEngine::GameObject> selected = events->get_currentSelectedGameObject())
-                if (Ref<KolviEngine::UI::InputField> field = selected->GetComponent<KolviEngine::UI::InputField>();
-                    field && field->get_isFocused())
-                    return;
-        using studio::Key;
-        static const Key kKeys[] = {
-            Key::Backspace,  Key::Return,     Key::Space,     Key::LeftBracket, Key::RightBracket,
-            Key::A,          Key::C,          Key::D,         Key::E,           Key::S,
-            Key::V,          Key::W,          Key::Z,         Key::Delete,      Key::UpArrow,
-            Key::DownArrow,  Key::RightArrow, Key::LeftArrow, Key::LeftShift,   Key::LeftControl,
-            Key::LeftCommand};
-        studio::KeyInput keys;
-        for (Key k : kKeys)
-        {
-            const KolviEngine::KeyCode code = KolviEngine::KeyCode(int32_t(k));
-            if (KolviEngine::Input::GetKey(code))
-                keys.held.push_back(k);
-            if (KolviEngine::Input::GetKeyDown(code))
-                keys.pressed.push_back(k);
-        }
-        if (keys.pressed.empty())
-            return;
-        for (studio::StudioCommand command : studio::MatchShortcuts(keys))
+        for (studio::StudioCommand command : PollShortcutCommands())
         {
             // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
@@ -1828,7 +1058,7 @@ namespace Studio
         const std::vector<PngBytes>& thumbnails = s_Session->editor.thumbnails();
         if (frame < 1 || size_t(frame) > thumbnails.size() || !thumbnails[size_t(frame - 1)])
             return nullptr;
-        Ref<Texture2D> t = Decode(ToManaged(thumbnails[size_t(frame - 1)]));
+        Ref<Texture2D> t = s_Session->canvas.Decode(ToManaged(thumbnails[size_t(frame - 1)]));
         t->set_filterMode(1);
         return t;
     }
@@ -1908,69 +1138,12 @@ namespace Studio
         {
             if (backgroundTexture)
                 KolviEngine::Object::Destroy(backgroundTexture);
-            backgroundTexture = want ? Decode(ToManaged(want)) : nullptr;
-            ShowTexture(backgroundView, backgroundTexture);
+            backgroundTexture = want ? s_Session->canvas.Decode(ToManaged(want)) : nullptr;
+            s_Session->canvas.ShowTexture(backgroundView, backgroundTexture);
         }
         session.backgroundShown = want;
         backgroundView->SetActive(want != nullptr);
         Log(want ? "[Studio] background shown" : "[Studio] background hidden");
-    }
-
-    Ref<KolviEngine::GameObject> StudioScreen::BuildStroke(Ref<xk::List<Vector3>> points, Color colour,
-                                                           float startWidth, float endWidth)
-    {
-        if (!strokePrefab || !strokeContainer)
-            xk::ThrowNullReference();
-        Ref<KolviEngine::GameObject> stroke =
-            KolviEngine::Object::Instantiate(strokePrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
-        stroke->set_name(u"Stroke"_s);
-        stroke->get_transform()->SetParent(strokeContainer, false);
-        stroke->SetActive(true);
-        currentStroke = stroke->GetComponent<StrokeRenderer>();
-        if (!currentStroke)
-            xk::ThrowNullReference();
-        ++strokeCount;
-        currentStroke->SetSortingOrder(strokeCount);
-        currentStroke->SetMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
-        for (int32_t i = 0; points && i < points->get_Count(); ++i)
-        {
-            const Vector3 p = points->At(i);
-            currentStroke->AddPoint(p.x, p.y, p.z);
-        }
-        currentStroke->SetColor(colour);
-        currentStroke->SetWidth(startWidth, endWidth);
-        return stroke;
-    }
-
-    void StudioScreen::SpawnDrip(Ref<xk::List<Vector3>> points, Color colour, float width)
-    {
-        if (!dripPrefab)
-            xk::ThrowNullReference();
-        if (!points || points->get_Count() == 0)
-            xk::ThrowArgumentOutOfRange("points");
-        Ref<KolviEngine::GameObject> copy =
-            KolviEngine::Object::Instantiate(dripPrefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
-        copy->set_name(u"Drip"_s);
-        copy->get_transform()->SetParent(get_transform(), false);
-        copy->SetActive(true);
-        Ref<StrokeDrip> drip = copy->GetComponent<StrokeDrip>();
-        if (!drip)
-            xk::ThrowNullReference();
-        if (Ref<KolviEngine::LineRenderer> line = drip->get_line())
-        {
-            line->set_sharedMaterial(currentTool && currentTool->material ? currentTool->material : strokeMaterial);
-            line->set_startColor(colour);
-            line->set_endColor(colour);
-            line->set_sortingOrder(strokeCount);
-        }
-        const float w1 = KolviEngine::Random::Range(0.2f * width, 0.7f * width);
-        const float w2 = KolviEngine::Random::Range(0.1f * width, 0.4f * width);
-        const float rate = KolviEngine::Random::Range(0.1f, 6.0f);
-        drip->SetWidths(w1, w2);
-        drip->SetMoveRate(rate);
-        drip->SetWidthRate(rate);
-        drip->SetPath(points->At(0), points->At(points->get_Count() - 1));
-        drip->Begin();
     }
 
     void StudioScreen::ToggleBackgroundVisible()

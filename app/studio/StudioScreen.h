@@ -1,16 +1,17 @@
 #pragma once
 // StudioScreen: the drawing screen of the studio in the engine. It owns the editing logic
-// (studio::StudioEditor over the project's studio::StudioDocument, one per scene) and is
-// the canvas that logic draws on:
-//   - the frame view and the two onion skins are quads over the canvas rectangle in the world,
-//     seen by the main camera; strokes are line renderers under `strokeContainer`, drawn on top
-//     in the order they began;
-//   - a capture renders the main camera (onions hidden) into a screen-sized render texture and
+// (studio::StudioEditor over the project's studio::StudioDocument, one per scene) and the
+// scene's settings and UI operations, and hands the rest to three parts:
+//   - the canvas view (CanvasView, the editor's studio::StudioCanvas): the frame view and the two
+//     onion skins are quads over the canvas rectangle in the world, seen by the main camera; a
+//     capture renders the main camera (onions hidden) into a screen-sized render texture and
 //     reads the canvas rectangle back, clipped to the screen; pictures are kept as PNG bytes and
-//     decoded on demand into a small cache of textures;
-//   - touches that begin on the canvas draw in the current colour; swatches, the eyedropper,
-//     undo and redo, and the frame commands are its UI operations (the scene's buttons are named
-//     after them); the keyboard shortcuts are polled once a frame.
+//     decoded on demand into a small cache of textures, thumbnails made from them;
+//   - stroke input (StrokeInput): touches that begin on the canvas draw in the current colour;
+//     strokes are line renderers under `strokeContainer`, drawn on top in the order they began;
+//   - the shortcut poller (PollShortcutCommands): the keyboard shortcuts, once a frame.
+// Swatches, the eyedropper, undo and redo, and the frame commands are its UI operations (the
+// scene's buttons are named after them).
 // Log lines ("[Studio] ...") mark what a test waits for: ready, strokes, frames, playback.
 // Main thread only.
 
@@ -46,7 +47,6 @@ namespace KolviEngine::UI
 namespace studio
 {
     enum class EditStatus;
-    struct DecodedPicture;
     class StudioEditor;
 } // namespace studio
 
@@ -139,8 +139,6 @@ namespace Studio
         // Pointer drawing runs only while enabled and not suspended by a panel.
         bool drawingEnabled = false;
         bool suspended = false;
-        int32_t strokeCount = 0;
-        int32_t strokePoints = 0;
         bool eyedropperActive = false;
         // The last sample: the pointer, the image's lower-left corner in pixels, the pointer's
         // place in the image (0..1) and the texture pixel read.
@@ -152,7 +150,7 @@ namespace Studio
         Ref<KolviEngine::RenderTexture> captureTarget;
         // Decoded pictures, slot i for the native cache's key i.
         Ref<xk::Array<Ref<KolviEngine::Texture2D>>> decoded;
-        Ref<KolviEngine::Texture2D> blankTexture;
+        Ref<KolviEngine::Texture2D> workingTexture;
         // The background view's texture (one at a time).
         Ref<KolviEngine::Texture2D> backgroundTexture;
         bool playLoopRunning = false;
@@ -212,6 +210,7 @@ namespace Studio
         void SetColour(KolviEngine::Color colour);
 
         // ---- the drawing tools
+        // Stroke input's steps, for the demonstration player's strokes.
         void BeginStroke();
         void AddPointAtScreen(float x, float y, float z);
         // The stroke is finished: the canvas with it goes to the snapshot history.
@@ -267,26 +266,19 @@ namespace Studio
         // Whether the screen point lies on the canvas rectangle.
         bool OnCanvas(KolviEngine::Vector2 screen);
 
+        // Runs the command now, or, while an edit finishes its animation, queues it (logged).
+        void RunOrQueue(const char* what, std::function<studio::EditStatus()> command);
+        // What a command answered, logged, and the screen brought in line with it.
+        void AfterCommand(const char* what, int status, bool wasPlaying);
+
         xk::Iterator CaptureScreenshot();
         xk::Iterator PlayLoop();
 
-        // ---- the canvas side of the editor (StudioScreen.cpp's StudioCanvas calls these)
+        // The live strokes under `strokeContainer` (what the project store and the UI manager ask).
         int32_t LiveStrokeCount();
-        bool IsStrokeAlive(int32_t instanceId);
-        void SetStrokeVisible(int32_t instanceId, bool visible);
-        void DestroyLiveStrokes();
-        // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
-        Ref<xk::Array<uint8_t>> BlankPng();
-        void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
-        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2.
+        // The canvas view's decode and show, for the exporter.
         Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png);
-        // A texture of pixels decoded off the main thread.
-        Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
-        // The canvas with its strokes, onions hidden, at the stored resolution: read back into
-        // the texture's CPU copy, not uploaded (no mips).
-        Ref<KolviEngine::Texture2D> RenderCanvas();
-        // The canvas rectangle in screen pixels, clipped to the screen.
-        void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
+        void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
 
         // ---- what the project store, the sound and the exporter use
         // The editing logic of the scene's drawing screen; null before it wakes or after it
@@ -296,7 +288,6 @@ namespace Studio
         studio::PngBytes MakeThumbnail(const studio::PngBytes& picture);
 
       private:
-        void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
         // Shows the background picture in `backgroundView` when it should show, else hides it.
         void RefreshBackgroundLayer();
         // The mode's chrome in or out of background mode (see `panels`).
@@ -308,9 +299,6 @@ namespace Studio
         void PollShortcuts();
         // The button is live exactly when `on`; a change is logged ("undo button off").
         void RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name);
-        // Runs the command now, or, while an edit finishes its animation, queues it (logged).
-        void RunOrQueue(const char* what, std::function<studio::EditStatus()> command);
-        void AfterCommand(const char* what, int status, bool wasPlaying);
         void SyncSwatches();
         void PushRecentColour(KolviEngine::Color colour);
         Ref<KolviEngine::UI::Graphic> Swatch(int32_t i);

@@ -44,12 +44,6 @@ namespace Studio
                 return nullptr;
             return t->GetChild(index)->GetComponent<KolviEngine::UI::Graphic>();
         }
-
-        std::string ColourText(Color c)
-        {
-            return std::to_string(int(std::lround(c.r * 255))) + " " + std::to_string(int(std::lround(c.g * 255))) +
-                   " " + std::to_string(int(std::lround(c.b * 255)));
-        }
     } // namespace
 
     void EyedropperMarker::OnEnable()

@@ -1,0 +1,667 @@
+#include "CanvasView.h"
+
+#include "FrameStrip.h"
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/ImageConversion.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "StrokeInput.h"
+#include "StrokeRenderer.h"
+#include "StudioLog.h"
+#include "StudioReloader.h"
+#include "StudioScreen.h"
+#include "UIManager.h"
+#include "app/TextureScaler.h"
+#include "app/home/screens/Player.h"
+#include "xk/string.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <thread>
+#include <time.h>
+
+using namespace xk::literals;
+
+namespace Studio
+{
+    using KolviEngine::Color32;
+    using KolviEngine::Texture2D;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+    using studio::PngBytes;
+
+    namespace
+    {
+        // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
+        constexpr int32_t kSlideFrames = 7;
+        constexpr float kFeedbackSeconds = 1.0f;
+
+        // Logs the main thread's processor time of a capture that stores a picture (what the
+        // commit benchmark reads).
+        struct CaptureTimer
+        {
+            explicit CaptureTimer(bool picture) : picture(picture), start(ThreadMs()) {}
+            ~CaptureTimer()
+            {
+                if (!picture)
+                    return;
+                char text[64];
+                std::snprintf(text, sizeof text, "[Studio] capture %.3f ms", ThreadMs() - start);
+                Log(text);
+            }
+            static double ThreadMs()
+            {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+            }
+            bool picture;
+            double start;
+        };
+    } // namespace
+
+    PngBytes ToPng(const Ref<xk::Array<uint8_t>>& bytes)
+    {
+        if (!bytes || bytes->get_Length() == 0)
+            return nullptr;
+        const uint8_t* first = &bytes->at_unchecked(0);
+        return studio::MakePng(std::vector<uint8_t>(first, first + bytes->get_Length()));
+    }
+
+    Ref<xk::Array<uint8_t>> ToManaged(const PngBytes& png)
+    {
+        Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(png->size()));
+        if (!png->empty())
+            std::memcpy(&bytes->at_unchecked(0), png->data(), png->size());
+        return bytes;
+    }
+
+    CanvasView::CanvasView(StudioScreen* screen, StrokeInput& strokes)
+        : m_Screen(screen), m_Strokes(strokes), m_Slots(kCanvasCacheSlots)
+    {
+    }
+
+    int32_t CanvasView::LiveStrokeCount() const
+    {
+        return m_Strokes.LiveStrokeCount();
+    }
+
+    bool CanvasView::IsStrokeAlive(studio::StrokeId s) const
+    {
+        return m_Strokes.IsStrokeAlive(int32_t(s));
+    }
+
+    void CanvasView::SetStrokeVisible(studio::StrokeId s, bool visible)
+    {
+        const int32_t id = int32_t(s);
+        std::erase(m_Hidden, id);
+        if (!visible)
+            m_Hidden.push_back(id);
+        // A finished stroke is in the canvas texture: the texture is drawn anew without it.
+        if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject()->GetInstanceID() == id)
+            m_Strokes.SetStrokeVisible(id, visible);
+        else
+            Redraw();
+    }
+
+    void CanvasView::DestroyStrokes()
+    {
+        m_Strokes.DestroyLiveStrokes();
+        m_Hidden.clear();
+        // What the canvas shows stays, strokes and all, now as the canvas's own picture.
+        if (m_CanvasTexture)
+        {
+            m_Base = m_CanvasTexture;
+            m_BaseOwned = m_CanvasOwned;
+            m_CanvasTexture = nullptr;
+            m_CanvasOwned = false;
+        }
+    }
+
+    void CanvasView::BakeStrokes()
+    {
+        if (!m_Screen->strokeContainer || !m_Screen->frameView)
+            return;
+        // A dripping stroke stays a line: its drips run on after the stroke ends.
+        std::vector<Ref<KolviEngine::GameObject>> dripping;
+        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        for (int32_t i = 0; i < container->get_childCount(); ++i)
+        {
+            Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+            if (stroke->get_activeSelf() && Drips(stroke))
+            {
+                stroke->SetActive(false);
+                dripping.push_back(stroke);
+            }
+        }
+        Ref<Texture2D> canvas = RenderCanvas();
+        for (const Ref<KolviEngine::GameObject>& stroke : dripping)
+            stroke->SetActive(true);
+        if (!canvas)
+            return;
+        canvas->Apply(false, false);
+        ShowCanvas(canvas);
+        SetLinesActive(false);
+    }
+
+    studio::CanvasCapture CanvasView::Capture(bool picture, bool thumbnail)
+    {
+        const CaptureTimer timer(picture);
+        studio::CanvasCapture c;
+        const bool baked = m_CanvasTexture && !AnyLineActive();
+        Ref<Texture2D> canvas = baked ? m_CanvasTexture : RenderCanvas();
+        if (!canvas)
+            return c;
+        // Straight from the texture's memory: a managed copy of 3.7 MB a commit woke the
+        // collector.
+        const Kolvi::Collections::NativeArray<uint8_t> raw = canvas->GetRawTextureData<uint8_t>();
+        const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
+        std::vector<uint8_t> rgba;
+        if (first && raw.get_Length() > 0)
+            rgba.assign(first, first + raw.get_Length());
+        studio::CanvasEncodes::StandIns s = m_Encodes.Start(std::move(rgba), uint32_t(canvas->get_width()),
+                                                            uint32_t(canvas->get_height()), picture, thumbnail);
+        c.picture = s.picture;
+        c.thumbnail = s.thumbnail;
+        if (baked)
+        {
+            // The cache takes the texture over; the canvas keeps showing it.
+            if (c.picture && m_CanvasOwned)
+            {
+                Adopt(c.picture, canvas);
+                m_CanvasOwned = false;
+            }
+        }
+        else if (c.picture)
+        {
+            canvas->Apply(false, false);
+            Adopt(c.picture, canvas);
+        }
+        else
+            KolviEngine::Object::Destroy(canvas);
+        return c;
+    }
+
+    std::vector<studio::EncodedPicture> CanvasView::TakeEncoded(bool wait)
+    {
+        std::vector<studio::EncodedPicture> done = m_Encodes.Take(wait);
+        // The textures stay: they show the same pixels under the bytes' key.
+        for (const studio::EncodedPicture& e : done)
+        {
+            for (Slot& slot : m_Slots)
+                if (slot.key == e.standIn)
+                    slot.key = e.bytes;
+            if (m_Previous == e.standIn)
+                m_Previous = e.bytes;
+            if (m_Next == e.standIn)
+                m_Next = e.bytes;
+        }
+        return done;
+    }
+
+    PngBytes CanvasView::Thumbnail(const PngBytes& picture)
+    {
+        const studio::DecodedPicture d = studio::DecodePicture(picture);
+        return d.ok ? studio::EncodeThumbnail(d.rgba, d.width, d.height) : nullptr;
+    }
+
+    PngBytes CanvasView::EncodeWorkingTexture()
+    {
+        if (!m_Blank)
+            m_Blank = ToPng(BlankPng());
+        return m_Blank;
+    }
+
+    void CanvasView::ShowPicture(const PngBytes& picture)
+    {
+        showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
+        DropCanvas();
+        SetBase(picture ? Cached(picture) : m_Screen->workingTexture, false);
+        ShowTexture(m_Screen->frameView, m_Base);
+        // Strokes kept over a new picture (a save keeps them) are drawn over it anew.
+        if (HasFinishedLines())
+            Redraw();
+    }
+
+    void CanvasView::ShowOnions(const PngBytes& previous, const PngBytes& next)
+    {
+        m_Previous = previous;
+        m_Next = next;
+        ApplyOnions();
+    }
+
+    void CanvasView::SetOnionsVisible(bool visible)
+    {
+        m_OnionsVisible = visible;
+        ApplyOnions();
+    }
+
+    void CanvasView::SetFrameLabel(int32_t n)
+    {
+        // The label is the reloader's when the scene has one (it holds the studio's
+        // frame-number label), the screen's own otherwise.
+        Ref<KolviEngine::GameObject> label = m_Screen->frameLabel;
+        if (StudioReloader::instance && StudioReloader::instance->frameNumberLabel)
+            label = StudioReloader::instance->frameNumberLabel;
+        SetLabelText(label, n > 0 ? std::to_string(n) : std::string());
+    }
+
+    void CanvasView::StripChanged(studio::StripEdit edit, int32_t frame)
+    {
+        FrameStrip* strip = FrameStrip::instance.get();
+        if (!strip)
+        {
+            // No strip in the scene: the edit settles after the slide's time.
+            if (edit == studio::StripEdit::Inserted || edit == studio::StripEdit::Deleted ||
+                edit == studio::StripEdit::Appended)
+                slideFrames = kSlideFrames;
+            return;
+        }
+        switch (edit)
+        {
+        case studio::StripEdit::Rebuilt:
+            strip->Build(m_Screen->FrameCount(), m_Screen->CurrentFrame());
+            break;
+        case studio::StripEdit::Inserted:
+            strip->Inserted(frame);
+            break;
+        case studio::StripEdit::Deleted:
+            strip->Deleted(frame);
+            break;
+        case studio::StripEdit::Appended:
+            strip->Appended(frame);
+            break;
+        case studio::StripEdit::ThumbnailChanged:
+            strip->ThumbnailChanged(frame);
+            Log("[Studio] thumbnail of frame " + std::to_string(frame));
+            break;
+        case studio::StripEdit::Highlighted:
+            strip->HighlightItem(frame);
+            break;
+        }
+    }
+
+    void CanvasView::ShowFrameLimitNotice()
+    {
+        Log("[Studio] frame limit");
+        if (UIManager::instance)
+            UIManager::instance->ShowFrameLimitNotice();
+    }
+
+    void CanvasView::ShowToast(studio::Toast toast, int32_t frame)
+    {
+        // What the log says (tests wait for it) and what the toast shows.
+        struct Words
+        {
+            const char* logged;
+            const char* shown;
+        };
+        static constexpr Words kWords[] = {{"frame added", "Frame added"},
+                                           {"frame duplicated", "Frame duplicated"},
+                                           {"canvas copied", "Canvas copied"},
+                                           {"frame deleted", "Frame deleted"}};
+        static_assert(std::size(kWords) == size_t(studio::Toast::FrameDeleted) + 1);
+        const Words& words = kWords[int(toast)];
+        Log(std::string("[Studio] ") + words.logged + " " + std::to_string(frame));
+        if (Player::instance)
+            Player::instance->Toast(std::string(words.shown) + " " + std::to_string(frame));
+    }
+
+    void CanvasView::ShowItemFeedback(int32_t frame, studio::ItemFeedback f)
+    {
+        const char* word = f == studio::ItemFeedback::Copied ? "copied" : "pasted";
+        Log(std::string("[Studio] ") + word + " " + std::to_string(frame));
+        feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
+        if (FrameStrip* strip = FrameStrip::instance.get())
+            strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted", kFeedbackSeconds);
+    }
+
+    void CanvasView::ForgetTextures()
+    {
+        DropCanvas();
+        SetBase(nullptr, false);
+        std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+        m_Ahead.Clear();
+    }
+
+    void CanvasView::DecodeAhead(const PngBytes& png)
+    {
+        if (!png)
+            return;
+        for (const Slot& slot : m_Slots)
+            if (slot.key == png)
+                return;
+        m_Ahead.Request(png);
+    }
+
+    Ref<Texture2D> CanvasView::ScaledToCanvas(const Ref<Texture2D>& source, int32_t width, int32_t height)
+    {
+        Ref<xk::Array<KolviEngine::Color32>> pixels = source->GetPixels32();
+        if (!pixels)
+            return nullptr;
+        std::vector<studio::ScaleColor> from;
+        from.reserve(size_t(pixels->get_Length()));
+        for (const KolviEngine::Color32& c : *pixels)
+            from.push_back({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
+        std::vector<studio::ScaleColor> to;
+        const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+        if (!studio::ScalePixels(from, source->get_width(), source->get_height(), to, width, height,
+                                 studio::ScaleFilter::Bilinear, processors))
+            return nullptr;
+        studio::DecodedPicture picture{true, uint32_t(width), uint32_t(height), {}};
+        picture.rgba.reserve(to.size() * 4);
+        for (const studio::ScaleColor& c : to)
+            for (float v : {c.r, c.g, c.b, c.a})
+                picture.rgba.push_back(uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
+        return FromPixels(picture);
+    }
+
+    Ref<Texture2D>& CanvasView::FreeSlot(const PngBytes& png)
+    {
+        // Never a texture on screen (the frame view's, the canvas's, the onions').
+        auto shown = [&](size_t i)
+        {
+            const Ref<Texture2D>& t = m_Screen->decoded->at_unchecked(int32_t(i));
+            return (m_Slots[i].key && (m_Slots[i].key == m_Previous || m_Slots[i].key == m_Next)) ||
+                   (t && (t.raw() == m_Base.raw() || t.raw() == m_CanvasTexture.raw()));
+        };
+        size_t victim = m_Slots.size();
+        for (size_t i = 0; i < m_Slots.size(); ++i)
+            if (!shown(i) && (victim == m_Slots.size() || m_Slots[i].used < m_Slots[victim].used))
+                victim = i;
+        if (victim == m_Slots.size())
+            victim = 0;
+        Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
+        if (slot)
+            KolviEngine::Object::Destroy(slot);
+        slot = nullptr;
+        m_Slots[victim] = Slot{png, ++m_Clock};
+        return slot;
+    }
+
+    void CanvasView::ShowCanvas(const Ref<Texture2D>& canvas)
+    {
+        DropCanvas();
+        m_CanvasTexture = canvas;
+        m_CanvasOwned = true;
+        ShowTexture(m_Screen->frameView, canvas);
+    }
+
+    void CanvasView::DropCanvas()
+    {
+        if (m_CanvasTexture && m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
+            KolviEngine::Object::Destroy(m_CanvasTexture);
+        m_CanvasTexture = nullptr;
+        m_CanvasOwned = false;
+    }
+
+    void CanvasView::SetBase(const Ref<Texture2D>& base, bool owned)
+    {
+        if (m_Base && m_BaseOwned && m_Base.raw() != base.raw())
+            KolviEngine::Object::Destroy(m_Base);
+        m_Base = base;
+        m_BaseOwned = owned;
+    }
+
+    bool CanvasView::Drips(const Ref<KolviEngine::GameObject>& stroke)
+    {
+        Ref<StrokeRenderer> renderer = stroke->GetComponent<StrokeRenderer>();
+        return renderer && renderer->drip;
+    }
+
+    void CanvasView::SetLinesActive(bool active)
+    {
+        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        for (int32_t i = 0; i < container->get_childCount(); ++i)
+        {
+            Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+            if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject().raw() == stroke.raw())
+                continue;
+            stroke->SetActive((active || Drips(stroke)) && !Hidden(stroke->GetInstanceID()));
+        }
+    }
+
+    bool CanvasView::AnyLineActive() const
+    {
+        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+            if (container->GetChild(i)->get_gameObject()->get_activeSelf())
+                return true;
+        return false;
+    }
+
+    bool CanvasView::HasFinishedLines() const
+    {
+        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+        {
+            Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+            if (!stroke->get_activeSelf() && !Hidden(stroke->GetInstanceID()))
+                return true;
+        }
+        return false;
+    }
+
+    void CanvasView::Redraw()
+    {
+        if (!m_Screen->strokeContainer)
+            return;
+        DropCanvas();
+        ShowTexture(m_Screen->frameView, m_Base);
+        SetLinesActive(true);
+        if (HasVisibleStrokes())
+            BakeStrokes();
+    }
+
+    bool CanvasView::HasVisibleStrokes() const
+    {
+        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        for (int32_t i = 0; container && i < container->get_childCount(); ++i)
+            if (!Hidden(container->GetChild(i)->get_gameObject()->GetInstanceID()))
+                return true;
+        return false;
+    }
+
+    Ref<Texture2D> CanvasView::Cached(const PngBytes& png)
+    {
+        ++m_Clock;
+        for (size_t i = 0; i < m_Slots.size(); ++i)
+            if (m_Slots[i].key == png)
+            {
+                m_Slots[i].used = m_Clock;
+                return m_Screen->decoded->at_unchecked(int32_t(i));
+            }
+        Ref<Texture2D>& slot = FreeSlot(png);
+        uint32_t w = 0, h = 0;
+        if (const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h))
+        {
+            // Still being encoded: the pixels the capture read back.
+            studio::DecodedPicture picture{true, w, h, *pixels};
+            slot = FromPixels(picture);
+        }
+        // Playback asked for this picture's pixels ahead of time: only the upload is left.
+        else if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
+        {
+            slot = FromPixels(*ready);
+            ++decodedAhead;
+        }
+        if (!slot)
+            slot = Decode(ToManaged(png));
+        // A picture of another canvas size (a project from another screen) is scaled to
+        // this canvas once, when it is first shown; the slot keeps the scaled texture.
+        if (Ref<Texture2D> blank = m_Screen->workingTexture;
+            slot && blank && (slot->get_width() != blank->get_width() || slot->get_height() != blank->get_height()) &&
+            slot->get_width() > 2)
+            if (Ref<Texture2D> scaled = ScaledToCanvas(slot, blank->get_width(), blank->get_height()))
+            {
+                Log("[Studio] picture scaled from " + std::to_string(slot->get_width()) + "x" +
+                    std::to_string(slot->get_height()) + " to " + std::to_string(blank->get_width()) + "x" +
+                    std::to_string(blank->get_height()));
+                KolviEngine::Object::Destroy(slot);
+                slot = scaled;
+            }
+        return slot;
+    }
+
+    void CanvasView::ApplyOnions()
+    {
+        auto apply = [&](const Ref<KolviEngine::GameObject>& view, const PngBytes& picture)
+        {
+            if (!view)
+                return;
+            const bool show = m_OnionsVisible && picture != nullptr;
+            view->SetActive(show);
+            if (show)
+                ShowTexture(view, Cached(picture));
+        };
+        apply(m_Screen->previousOnion, m_Previous);
+        apply(m_Screen->nextOnion, m_Next);
+    }
+
+    void CanvasView::BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha)
+    {
+        if (!view)
+            return;
+        const float hw = 0.5f * m_Screen->canvasWidth, hh = 0.5f * m_Screen->canvasHeight;
+        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
+        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
+        v->at_unchecked(0) = Vector3(-hw, -hh, z);
+        v->at_unchecked(1) = Vector3(hw, -hh, z);
+        v->at_unchecked(2) = Vector3(-hw, hh, z);
+        v->at_unchecked(3) = Vector3(hw, hh, z);
+        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
+        uv->at_unchecked(0) = Vector2(0, 0);
+        uv->at_unchecked(1) = Vector2(1, 0);
+        uv->at_unchecked(2) = Vector2(0, 1);
+        uv->at_unchecked(3) = Vector2(1, 1);
+        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
+        for (Color32& c : *colours)
+            c = Color32(255, 255, 255, alpha);
+        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
+        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
+        for (int32_t i = 0; i < 6; ++i)
+            tris->at_unchecked(i) = order[i];
+        mesh->set_vertices(v);
+        mesh->set_uv(uv);
+        mesh->set_colors32(colours);
+        mesh->set_triangles(tris);
+        if (Ref<KolviEngine::MeshFilter> filter = view->GetComponent<KolviEngine::MeshFilter>())
+            filter->set_mesh(mesh);
+    }
+
+    Ref<xk::Array<uint8_t>> CanvasView::BlankPng()
+    {
+        return KolviEngine::ImageConversion::EncodeToPNG(m_Screen->workingTexture);
+    }
+
+    void CanvasView::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
+    {
+        Ref<KolviEngine::Camera> camera =
+            m_Screen->drawingCamera ? m_Screen->drawingCamera : KolviEngine::Camera::get_main();
+        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
+        if (!camera)
+        {
+            left = bottom = 0;
+            width = sw;
+            height = sh;
+            return;
+        }
+        const Vector3 lo =
+            camera->WorldToScreenPoint(Vector3(-0.5f * m_Screen->canvasWidth, -0.5f * m_Screen->canvasHeight, 0));
+        const Vector3 hi =
+            camera->WorldToScreenPoint(Vector3(0.5f * m_Screen->canvasWidth, 0.5f * m_Screen->canvasHeight, 0));
+        // Rounded, then clipped to the screen: a canvas larger than the screen reads what is there.
+        const int32_t l = std::clamp(int32_t(std::lrint(lo.x)), 0, sw),
+                      b = std::clamp(int32_t(std::lrint(lo.y)), 0, sh);
+        const int32_t r = std::clamp(int32_t(std::lrint(hi.x)), 0, sw),
+                      t = std::clamp(int32_t(std::lrint(hi.y)), 0, sh);
+        left = l;
+        bottom = b;
+        width = std::max(0, r - l);
+        height = std::max(0, t - b);
+    }
+
+    Ref<Texture2D> CanvasView::RenderCanvas()
+    {
+        Ref<KolviEngine::Camera> camera =
+            m_Screen->drawingCamera ? m_Screen->drawingCamera : KolviEngine::Camera::get_main();
+        if (!camera)
+            return nullptr;
+        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
+        // The target follows the screen's size.
+        if (!m_Screen->captureTarget || m_Screen->captureTarget->get_width() != sw ||
+            m_Screen->captureTarget->get_height() != sh)
+        {
+            if (m_Screen->captureTarget)
+                KolviEngine::Object::Destroy(m_Screen->captureTarget);
+            m_Screen->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
+            m_Screen->captureTarget->set_name(u"Studio Capture Target"_s);
+        }
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        if (width <= 0 || height <= 0)
+            return nullptr;
+        const bool previousShown = m_Screen->previousOnion && m_Screen->previousOnion->get_activeSelf();
+        const bool nextShown = m_Screen->nextOnion && m_Screen->nextOnion->get_activeSelf();
+        const bool backgroundShown = m_Screen->backgroundView && m_Screen->backgroundView->get_activeSelf();
+        if (previousShown)
+            m_Screen->previousOnion->SetActive(false);
+        if (nextShown)
+            m_Screen->nextOnion->SetActive(false);
+        if (backgroundShown)
+            m_Screen->backgroundView->SetActive(false);
+        camera->set_targetTexture(m_Screen->captureTarget);
+        camera->Render();
+        camera->set_targetTexture(nullptr);
+        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(m_Screen->captureTarget);
+        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+        canvas->set_filterMode(0);
+        canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
+        KolviEngine::RenderTexture::set_active(previous);
+        if (previousShown)
+            m_Screen->previousOnion->SetActive(true);
+        if (nextShown)
+            m_Screen->nextOnion->SetActive(true);
+        if (backgroundShown)
+            m_Screen->backgroundView->SetActive(true);
+        return canvas;
+    }
+
+    Ref<Texture2D> CanvasView::FromPixels(const studio::DecodedPicture& picture)
+    {
+        Ref<Texture2D> t = xk::New<Texture2D>(int32_t(picture.width), int32_t(picture.height),
+                                              KolviEngine::TextureFormat::RGBA32, false);
+        t->set_filterMode(0);
+        t->LoadRawTextureData(const_cast<uint8_t*>(picture.rgba.data()), int32_t(picture.rgba.size()));
+        t->Apply();
+        return t;
+    }
+
+    Ref<Texture2D> CanvasView::Decode(Ref<xk::Array<uint8_t>> png)
+    {
+        // No mips: the canvas shows pictures at their own size.
+        Ref<Texture2D> t = xk::New<Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
+        t->set_filterMode(0);
+        if (!KolviEngine::ImageConversion::LoadImage(t, png))
+            Log("[Studio] a picture did not decode");
+        return t;
+    }
+
+    void CanvasView::ShowTexture(Ref<KolviEngine::GameObject> view, Ref<Texture2D> texture)
+    {
+        if (!view)
+            return;
+        Ref<KolviEngine::Renderer> renderer = view->GetComponent<KolviEngine::Renderer>();
+        if (!renderer)
+            return;
+        if (Ref<KolviEngine::Material> material = renderer->get_sharedMaterial())
+            material->set_mainTexture(texture);
+    }
+} // namespace Studio

@@ -1,0 +1,152 @@
+#pragma once
+// CanvasView: the drawing screen's canvas as the editor sees it (studio::StudioCanvas). It
+// captures the canvas (the drawing camera rendered, onions and background hidden, into a
+// screen-sized target and read back over the canvas rectangle), encodes captures on the job
+// system, decodes stored pictures into a small cache of textures (ahead of time while playing),
+// makes the strip's thumbnails and shows pictures on the frame view and the onion skins.
+// Finished strokes are baked into a canvas texture and stop rendering as lines.
+// The textures live in the screen's fields (`decoded`, `workingTexture`, `captureTarget`), which
+// the collector sees; this object only points at them.
+// Main thread only.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Texture.h"
+#include "app/CanvasEncodes.h"
+#include "app/DecodeAhead.h"
+#include "app/StudioEditor.h"
+#include "xk/array.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Studio
+{
+    class StrokeInput;
+    class StudioScreen;
+
+    // Decoded pictures kept at once (the screen's `decoded` slots).
+    inline constexpr int32_t kCanvasCacheSlots = 6;
+
+    // A managed byte array as the editor's picture (null for none or empty) and back.
+    studio::PngBytes ToPng(const xk::Ref<xk::Array<uint8_t>>& bytes);
+    xk::Ref<xk::Array<uint8_t>> ToManaged(const studio::PngBytes& png);
+
+    class CanvasView final : public studio::StudioCanvas
+    {
+      public:
+        CanvasView(StudioScreen* screen, StrokeInput& strokes);
+
+        // Quads of the canvas's size in the world, the picture's texture over them.
+        void BuildQuad(xk::Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
+        void ShowTexture(xk::Ref<KolviEngine::GameObject> view, xk::Ref<KolviEngine::Texture2D> texture);
+        // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
+        xk::Ref<xk::Array<uint8_t>> BlankPng();
+        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2.
+        xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png);
+        // A texture of pixels decoded off the main thread.
+        xk::Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
+        // The canvas with its strokes, onions hidden, at the stored resolution: read back into
+        // the texture's CPU copy, not uploaded (no mips).
+        xk::Ref<KolviEngine::Texture2D> RenderCanvas();
+        // The canvas rectangle in screen pixels, clipped to the screen.
+        void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
+
+        int32_t slideFrames = 0;
+        float feedbackUntil = -1.0f;
+        bool showsWorkingTexture = true;
+
+        int32_t LiveStrokeCount() const override;
+        bool IsStrokeAlive(studio::StrokeId s) const override;
+        void SetStrokeVisible(studio::StrokeId s, bool visible) override;
+        void DestroyStrokes() override;
+
+        // The finished strokes go into the canvas texture (the frame view's picture with them)
+        // and stop rendering as lines; the stroke being drawn, if any, stays a line.
+        void BakeStrokes();
+
+        // One read-back at most (none when the canvas texture already holds every stroke);
+        // the encodes run on the job system. The canvas's texture, uploaded once, is what the
+        // frame view and the onion skins show until the frame changes.
+        studio::CanvasCapture Capture(bool picture, bool thumbnail) override;
+        std::vector<studio::EncodedPicture> TakeEncoded(bool wait) override;
+        studio::PngBytes Thumbnail(const studio::PngBytes& picture) override;
+        studio::PngBytes EncodeWorkingTexture() override;
+        void ShowPicture(const studio::PngBytes& picture) override;
+        void ShowOnions(const studio::PngBytes& previous, const studio::PngBytes& next) override;
+        void SetOnionsVisible(bool visible) override;
+        void SetFrameLabel(int32_t n) override;
+        void StripChanged(studio::StripEdit edit, int32_t frame) override;
+        void ShowFrameLimitNotice() override;
+        void ShowToast(studio::Toast toast, int32_t frame) override;
+        void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override;
+        // Drops every decoded texture (the scene ends).
+        void ForgetTextures();
+        // What the next capture would cost the main thread and the encodes still running.
+        size_t encodesRunning() const { return m_Encodes.running(); }
+
+        // Starts decoding a picture on the job system unless its texture is at hand.
+        void DecodeAhead(const studio::PngBytes& png);
+
+        int32_t decodedAhead = 0;
+
+      private:
+        struct Slot
+        {
+            studio::PngBytes key;
+            uint64_t used = 0;
+        };
+
+        // A readable texture's pixels scaled (bilinear, on the texture scaler's threads) into a
+        // new texture of the size.
+        xk::Ref<KolviEngine::Texture2D> ScaledToCanvas(const xk::Ref<KolviEngine::Texture2D>& source, int32_t width,
+                                                       int32_t height);
+
+        // The least recently used slot, its old texture destroyed.
+        xk::Ref<KolviEngine::Texture2D>& FreeSlot(const studio::PngBytes& png);
+
+        // A capture's texture becomes the picture's.
+        void Adopt(const studio::PngBytes& png, const xk::Ref<KolviEngine::Texture2D>& texture)
+        {
+            FreeSlot(png) = texture;
+        }
+
+        // The frame view shows `canvas`: the base picture with the finished strokes.
+        void ShowCanvas(const xk::Ref<KolviEngine::Texture2D>& canvas);
+        void DropCanvas();
+        void SetBase(const xk::Ref<KolviEngine::Texture2D>& base, bool owned);
+
+        static bool Drips(const xk::Ref<KolviEngine::GameObject>& stroke);
+        bool Hidden(int32_t id) const { return std::find(m_Hidden.begin(), m_Hidden.end(), id) != m_Hidden.end(); }
+        // Every finished stroke's line on or off (the stroke being drawn keeps its line).
+        void SetLinesActive(bool active);
+        bool AnyLineActive() const;
+        bool HasFinishedLines() const;
+        // The canvas texture drawn anew: the base picture and every stroke not undone, in order.
+        void Redraw();
+        bool HasVisibleStrokes() const;
+
+        // The picture's texture from the cache, decoded into the least recently used slot
+        // (its old texture destroyed first) when it is not there.
+        // The frame view and the onion skins share a picture's texture: the onion's shader
+        // makes the paper transparent.
+        xk::Ref<KolviEngine::Texture2D> Cached(const studio::PngBytes& png);
+
+        void ApplyOnions();
+
+        StudioScreen* m_Screen;
+        StrokeInput& m_Strokes;
+        std::vector<Slot> m_Slots;
+        uint64_t m_Clock = 0;
+        studio::PngBytes m_Blank, m_Previous, m_Next;
+        studio::DecodeAhead m_Ahead{3};
+        studio::CanvasEncodes m_Encodes;
+        // The frame view's picture (a cached picture, the blank texture, or the canvas texture
+        // of strokes since dropped) and, over it, the canvas texture with the finished strokes.
+        xk::Ref<KolviEngine::Texture2D> m_Base, m_CanvasTexture;
+        bool m_BaseOwned = false, m_CanvasOwned = false;
+        // The strokes undone (their lines stay, for redo).
+        std::vector<int32_t> m_Hidden;
+        bool m_OnionsVisible = true;
+    };
+} // namespace Studio
