@@ -526,9 +526,9 @@ namespace studio
         }
         m_Inserting = true;
         CaptureCurrent();
-        PngBytes picture =
+        PngBytes insertImage =
             mode == InsertMode::DuplicateFrame ? m_Doc.GetFrame(a)->image : m_Canvas.EncodeWorkingTexture();
-        return InsertAt(a + 1, std::move(picture), mode);
+        return InsertAt(a + 1, std::move(insertImage), mode);
     }
 
     EditStatus StudioEditor::InsertAt(int32_t position, PngBytes picture, InsertMode mode)

@@ -275,7 +275,7 @@ namespace Studio
             strip->Deleted(frame);
             break;
         case studio::StripEdit::Appended:
-            strip->Appended(frame);
+            strip->AppendItem(frame);
             break;
         case studio::StripEdit::ThumbnailChanged:
             strip->ThumbnailChanged(frame);

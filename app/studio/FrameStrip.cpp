@@ -249,7 +249,7 @@ namespace Studio
         StartSlide(itemPitch, frame);
     }
 
-    void FrameStrip::Appended(int32_t frame)
+    void FrameStrip::AppendItem(int32_t frame)
     {
         Inserted(items->get_Count() + 1);
     }

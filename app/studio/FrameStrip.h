@@ -80,7 +80,7 @@ namespace Studio
         void Build(int32_t frameCount, int32_t current);
         void Inserted(int32_t frame);
         void Deleted(int32_t frame);
-        void Appended(int32_t frame);
+        void AppendItem(int32_t frame);
         void ThumbnailChanged(int32_t frame);
         void HighlightItem(int32_t frame);
         // Items that hold a texture now.
