@@ -32,6 +32,7 @@
 #include "xk/unicode.h"
 
 #include "KolviEngine/GUIUtility.h"
+#include "ui/ClassTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,24 +282,12 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(GetStringIndexFromCaretPosition, xk::MA_Family)
     XK_METHOD(MoveToStartOfLine, xk::MA_Family)
     XK_METHOD(MoveToEndOfLine, xk::MA_Family)
-    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    KOLVI_UI_LAYOUT_ELEMENT_METHODS
     XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(get_mesh, xk::MA_Family | xk::MA_SpecialName)
     XK_METHOD(CaretBlink, xk::MA_Private)
     XK_METHOD(MouseDragOutsideRect, xk::MA_Private)
@@ -374,7 +363,6 @@ XK_END_CLASS()
     } // namespace
 
     using Editor = KolviEngine::UI::InputFieldEditor<GLR_InputField>;
-    using KolviEngine::UI::InputFieldCharacters::IsEmailSpecial;
     using KolviEngine::UI::InputFieldCharacters::IsWordSeparator;
 
     void GLR_InputField::ctor()
@@ -658,11 +646,7 @@ XK_END_CLASS()
         case CV::Regex:
             return ValidateRegex(ch);
         case CV::EmailAddress:
-            if (Letter(ch) || Digit(ch))
-                return ch;
-            if (ch == u'@' && text.find(u'@') == Str::npos)
-                return ch;
-            if (IsEmailSpecial(ch))
+            if (KolviEngine::UI::InputFieldCharacters::IsEmailCharacter(ch, text))
                 return ch;
             if (ch == u'.')
                 return length == 0 || (before != u'.' && after != u'.') ? ch : char16_t(0);
@@ -2122,16 +2106,6 @@ XK_END_CLASS()
         using namespace KolviEngine;
         if (!m_CaretVisible)
             return;
-        if (!m_CursorVerts)
-        {
-            m_CursorVerts = xk::Array<UIVertex>::New(4);
-            for (int32_t i = 0; i < 4; ++i)
-            {
-                UIVertex v = UIVertex::simpleVert;
-                v.uv0 = Vector2::get_zero();
-                (*m_CursorVerts)[i] = v;
-            }
-        }
         Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
         const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
         const int32_t anchor = std::clamp(m_CaretPosition, 0, count - 1);
@@ -2162,13 +2136,7 @@ XK_END_CLASS()
         const Color32 color(m_CustomCaretColor ? m_CaretColor : m_TextComponent->get_color());
         const Vector3 corners[4] = {Vector3(start.x, start.y, 0), Vector3(start.x, start.y + height, 0),
                                     Vector3(start.x + w, start.y + height, 0), Vector3(start.x + w, start.y, 0)};
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            UIVertex& v = (*m_CursorVerts)[i];
-            v.position = corners[i];
-            v.color = color;
-        }
-        vbo->AddUIVertexQuad(m_CursorVerts);
+        UI::AddCaretQuad(vbo, m_CursorVerts, corners, color);
     }
 
     void GLR_InputField::GenerateHighlight(Ref<KolviEngine::UI::VertexHelper> vbo)
@@ -2212,16 +2180,9 @@ XK_END_CLASS()
             if (current.character == u'\n' && i > 0 && (*info->characterInfo)[i - 1].character == u'\r')
                 right = (*info->characterInfo)[i - 1].xAdvance;
             const float left = (*info->characterInfo)[first].origin;
-            const int32_t n = vbo->get_currentVertCount();
             const Vector3 corners[4] = {Vector3(left, line.descender, 0), Vector3(right, line.descender, 0),
                                         Vector3(right, line.ascender, 0), Vector3(left, line.ascender, 0)};
-            for (const Vector3& p : corners)
-            {
-                vert.position = p;
-                vbo->AddVert(vert);
-            }
-            vbo->AddTriangle(n, n + 1, n + 2);
-            vbo->AddTriangle(n + 2, n + 3, n);
+            KolviEngine::UI::AddSelectionQuad(vbo, vert, corners);
             first = i + 1;
             if (lineIndex + 1 < lines)
             {

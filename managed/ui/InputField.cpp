@@ -216,20 +216,8 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(OnEndDrag, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ScreenToLocal, xk::MA_Public)
     XK_METHOD(GetCharacterIndexFromPosition, xk::MA_Family)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
+    KOLVI_UI_LAYOUT_ELEMENT_METHODS
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
@@ -282,7 +270,6 @@ XK_END_CLASS()
     } // namespace
 
     using Editor = InputFieldEditor<InputField>;
-    using InputFieldCharacters::IsEmailSpecial;
     using InputFieldCharacters::IsWordSeparator;
 
     void InputField::ctor()
@@ -599,11 +586,7 @@ XK_END_CLASS()
         }
         case CharacterValidation::EmailAddress:
         {
-            if (InputFieldCharacters::IsAsciiLetterOrDigit(ch))
-                return ch;
-            if (ch == u'@' && text.find(u'@') == Str::npos)
-                return ch;
-            if (IsEmailSpecial(ch))
+            if (InputFieldCharacters::IsEmailCharacter(ch, text))
                 return ch;
             if (ch == u'.')
             {
@@ -1619,16 +1602,6 @@ XK_END_CLASS()
     {
         if (!m_CaretVisible)
             return;
-        if (!m_CursorVerts)
-        {
-            m_CursorVerts = xk::Array<UIVertex>::New(4);
-            for (int32_t i = 0; i < 4; ++i)
-            {
-                UIVertex v = UIVertex::simpleVert;
-                v.uv0 = Vector2::get_zero();
-                (*m_CursorVerts)[i] = v;
-            }
-        }
         const int32_t p = std::max(0, get_caretPositionInternal() - m_DrawStart);
         Ref<TextGenerator> g = m_TextComponent->get_cachedTextGenerator();
         if (!g || g->get_lineCount() == 0)
@@ -1643,15 +1616,11 @@ XK_END_CLASS()
         const float top = lines->get_Item(L).topY / ppu;
         const float height = float(lines->get_Item(L).height) / ppu;
         const Color32 color = Color32(get_caretColor());
-        const Vector3 corners[4] = {Vector3(x, top - height, 0), Vector3(x + float(m_CaretWidth), top - height, 0),
-                                    Vector3(x + float(m_CaretWidth), top, 0), Vector3(x, top, 0)};
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            UIVertex& v = (*m_CursorVerts)[i];
-            v.color = color;
-            v.position = corners[i] + Vector3(roundingOffset.x, roundingOffset.y, 0);
-        }
-        vbo->AddUIVertexQuad(m_CursorVerts);
+        const Vector3 offset(roundingOffset.x, roundingOffset.y, 0);
+        const Vector3 corners[4] = {Vector3(x, top - height, 0) + offset,
+                                    Vector3(x + float(m_CaretWidth), top - height, 0) + offset,
+                                    Vector3(x + float(m_CaretWidth), top, 0) + offset, Vector3(x, top, 0) + offset};
+        AddCaretQuad(vbo, m_CursorVerts, corners, color);
         if (Ref<ES::BaseInput> input = InputObject())
         {
             float screenHeight = float(Screen::get_height());
@@ -1701,16 +1670,10 @@ XK_END_CLASS()
                         (topY - float(lines->get_Item(l).height)) / ppu);
             if (end.x > rect.get_xMax() || end.x < rect.get_xMin())
                 end.x = rect.get_xMax();
-            const int32_t n = vbo->get_currentVertCount();
-            const Vector3 corners[4] = {Vector3(start.x, end.y, 0), Vector3(end.x, end.y, 0),
-                                        Vector3(end.x, start.y, 0), Vector3(start.x, start.y, 0)};
-            for (const Vector3& corner : corners)
-            {
-                vert.position = corner + Vector3(roundingOffset.x, roundingOffset.y, 0);
-                vbo->AddVert(vert);
-            }
-            vbo->AddTriangle(n, n + 1, n + 2);
-            vbo->AddTriangle(n + 2, n + 3, n);
+            const Vector3 offset(roundingOffset.x, roundingOffset.y, 0);
+            const Vector3 corners[4] = {Vector3(start.x, end.y, 0) + offset, Vector3(end.x, end.y, 0) + offset,
+                                        Vector3(end.x, start.y, 0) + offset, Vector3(start.x, start.y, 0) + offset};
+            AddSelectionQuad(vbo, vert, corners);
             a = c + 1;
             ++line;
             lineEnd = GetLineEndPosition(g, line);

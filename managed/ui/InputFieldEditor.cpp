@@ -23,4 +23,38 @@ namespace KolviEngine::UI
         return commandName.raw() != nullptr &&
                std::u16string_view(commandName->data(), size_t(commandName->get_Length())) == u"SelectAll";
     }
+
+    void AddCaretQuad(Ref<VertexHelper> vbo, Ref<xk::Array<UIVertex>>& vertices, const Vector3 (&corners)[4],
+                      Color32 color)
+    {
+        if (!vertices)
+        {
+            vertices = xk::Array<UIVertex>::New(4);
+            for (int32_t i = 0; i < 4; ++i)
+            {
+                UIVertex v = UIVertex::simpleVert;
+                v.uv0 = Vector2::get_zero();
+                (*vertices)[i] = v;
+            }
+        }
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            UIVertex& v = (*vertices)[i];
+            v.position = corners[i];
+            v.color = color;
+        }
+        vbo->AddUIVertexQuad(vertices);
+    }
+
+    void AddSelectionQuad(Ref<VertexHelper> vbo, UIVertex& vertex, const Vector3 (&corners)[4])
+    {
+        const int32_t n = vbo->get_currentVertCount();
+        for (const Vector3& corner : corners)
+        {
+            vertex.position = corner;
+            vbo->AddVert(vertex);
+        }
+        vbo->AddTriangle(n, n + 1, n + 2);
+        vbo->AddTriangle(n + 2, n + 3, n);
+    }
 } // namespace KolviEngine::UI

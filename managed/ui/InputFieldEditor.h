@@ -28,10 +28,12 @@
 #include "ui/EventSystems/EventData.h"
 #include "ui/InputFieldKeys.h"
 #include "ui/MultipleDisplayUtilities.h"
+#include "ui/VertexHelper.h"
 #include "xk/string.h"
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace KolviEngine::UI
 {
@@ -56,6 +58,13 @@ namespace KolviEngine::UI
         {
             return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
         }
+        // What an e-mail address takes besides its dots: letters, digits, the special
+        // characters and one '@'.
+        inline bool IsEmailCharacter(char16_t c, const std::u16string& text)
+        {
+            return IsAsciiLetterOrDigit(c) || (c == u'@' && text.find(u'@') == std::u16string::npos) ||
+                   IsEmailSpecial(c);
+        }
     } // namespace InputFieldCharacters
 
     // The composition string the current input module's input reports (the engine's input
@@ -64,6 +73,13 @@ namespace KolviEngine::UI
 
     // Whether a command event's name is the select-all command.
     bool IsSelectAllCommand(Ref<System::String> commandName);
+
+    // The caret as one quad at `corners` in `color`, through the field's four caret vertices
+    // (made on first use: plain vertices without texture coordinates).
+    void AddCaretQuad(Ref<VertexHelper> vbo, Ref<xk::Array<UIVertex>>& vertices, const Vector3 (&corners)[4],
+                      Color32 color);
+    // One line's stretch of the selection as a quad (two triangles) of `vertex` at `corners`.
+    void AddSelectionQuad(Ref<VertexHelper> vbo, UIVertex& vertex, const Vector3 (&corners)[4]);
 
     template <class Field> struct InputFieldEditor
     {
