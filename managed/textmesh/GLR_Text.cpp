@@ -12,6 +12,7 @@
 #include "TextMeshTables.h"
 #include "TextMeshUtilities.h"
 #include "ui/CanvasUpdateRegistry.h"
+#include "ui/ClassTables.h"
 
 #include <cmath>
 
@@ -197,15 +198,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_METHOD(get_margin, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(ForceMeshUpdate, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(GetParsedText, xk::MA_Public)
-    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    KOLVI_UI_LAYOUT_ELEMENT_METHODS
     XK_METHOD(MeasureWidth, xk::MA_Public)
     XK_METHOD(MeasureHeight, xk::MA_Public)
     XK_METHOD(MeasureWidthFor, xk::MA_Public)

@@ -27,3 +27,22 @@ using KolviEngine::Serialization::FormerlySerializedAsAttribute;
 #define KOLVI_UI_REQUIRES(T) XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<T>())
 #define KOLVI_UI_SINGLE XK_ATTR(KolviEngine::DisallowMultipleComponent)
 #define KOLVI_UI_OBSOLETE(text) XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, text))
+
+// The class-table entries of the canvas interfaces a class implements, in the interfaces'
+// order: ICanvasElement, and ILayoutElement.
+#define KOLVI_UI_CANVAS_ELEMENT_METHODS                                                                                \
+    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)                                                                 \
+    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)                                                          \
+    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)                                                   \
+    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                      \
+    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+#define KOLVI_UI_LAYOUT_ELEMENT_METHODS                                                                                \
+    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)                                          \
+    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)                                            \
+    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                       \
+    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                 \
+    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                  \
+    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                      \
+    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                \
+    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)                                 \
+    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)

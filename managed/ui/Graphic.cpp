@@ -62,11 +62,7 @@ XK_BEGIN_CLASS(Graphic, "KolviEngine.UI.dll", "KolviEngine.UI", "Graphic", xk::T
     XK_METHOD(RegisterDirtyMaterialCallback, xk::MA_Public)
     XK_METHOD(UnregisterDirtyMaterialCallback, xk::MA_Public)
     XK_METHOD(OnCullingChanged, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(UpdateMaterial, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(UpdateGeometry, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnFillVBO, xk::MA_Family | xk::MA_Virtual, KOLVI_UI_OBSOLETE(u"Use OnPopulateMesh instead."_s))

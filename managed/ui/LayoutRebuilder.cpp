@@ -38,11 +38,7 @@ XK_BEGIN_CLASS(LayoutRebuilder, "KolviEngine.UI.dll", "KolviEngine.UI", "LayoutR
     XK_METHOD(MarkLayoutForRebuild, xk::MA_Public)
     XK_METHOD(ForceRebuildLayoutImmediate, xk::MA_Public)
     XK_METHOD(ReapplyDrivenProperties, xk::MA_Private)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ToString, xk::MA_Public | xk::MA_Virtual)

@@ -51,11 +51,7 @@ XK_BEGIN_CLASS(Scrollbar, "KolviEngine.UI.dll", "KolviEngine.UI", "Scrollbar", x
     XK_METHOD(set_numberOfSteps, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(Set, xk::MA_Private)
     XK_METHOD(SetDirection, xk::MA_Public)
     XK_METHOD(OnBeginDrag, xk::MA_Public | xk::MA_Virtual)

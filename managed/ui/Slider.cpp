@@ -59,11 +59,7 @@ XK_BEGIN_CLASS(Slider, "KolviEngine.UI.dll", "KolviEngine.UI", "Slider", xk::TA_
     XK_METHOD(set_normalizedValue, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(Set, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SetDirection, xk::MA_Public)
     XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)

@@ -58,15 +58,7 @@ XK_BEGIN_CLASS(Text, "KolviEngine.UI.dll", "KolviEngine.UI", "Text", xk::TA_Publ
     XK_METHOD(GetGenerationSettings, xk::MA_Public)
     XK_METHOD(GetTextAnchorPivot, xk::MA_Public | xk::MA_Static)
     XK_METHOD_SIG(OnPopulateMesh, void(Ref<KolviEngine::UI::VertexHelper>), xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    KOLVI_UI_LAYOUT_ELEMENT_METHODS
 XK_END_CLASS()
 // clang-format on
 

@@ -34,11 +34,7 @@ XK_BEGIN_CLASS(Toggle, "KolviEngine.UI.dll", "KolviEngine.UI", "Toggle", xk::TA_
     XK_METHOD(set_isOn, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetIsOnWithoutNotify, xk::MA_Public)
     XK_METHOD(Set, xk::MA_Private)
-    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
-    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    KOLVI_UI_CANVAS_ELEMENT_METHODS
     XK_METHOD(OnPointerClick, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnDestroy, xk::MA_Family | xk::MA_Virtual)
