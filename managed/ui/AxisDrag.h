@@ -60,3 +60,18 @@ namespace KolviEngine::UI::AxisDrag
     // Flips the rectangle's layout where a change of direction changed the axis or its sense.
     void FlipLayoutForDirection(Ref<RectTransform> rect, int32_t oldAxis, bool oldReverse, int32_t axis, bool reverse);
 } // namespace KolviEngine::UI::AxisDrag
+
+// The navigation overrides of a one-axis control (in its class, which has m_Navigation and
+// get_axis()): automatic navigation finds no selectable along the control's own axis.
+#define KOLVI_AXIS_CONTROL_FIND_ON(Direction, directionAxis)                                                           \
+    Ref<Selectable> FindSelectableOn##Direction() override                                                             \
+    {                                                                                                                  \
+        return KolviEngine::UI::AxisDrag::NavigatesAway(m_Navigation, get_axis(), directionAxis)                       \
+                   ? Selectable::FindSelectableOn##Direction()                                                         \
+                   : nullptr;                                                                                          \
+    }
+#define KOLVI_AXIS_CONTROL_NAVIGATION()                                                                                \
+    KOLVI_AXIS_CONTROL_FIND_ON(Left, 0)                                                                                \
+    KOLVI_AXIS_CONTROL_FIND_ON(Right, 0)                                                                               \
+    KOLVI_AXIS_CONTROL_FIND_ON(Up, 1)                                                                                  \
+    KOLVI_AXIS_CONTROL_FIND_ON(Down, 1)

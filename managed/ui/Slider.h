@@ -83,22 +83,8 @@ namespace KolviEngine::UI
         void OnDrag(Ref<EventSystems::PointerEventData> eventData) override;
         void OnMove(Ref<EventSystems::AxisEventData> eventData) override;
         void OnInitializePotentialDrag(Ref<EventSystems::PointerEventData> eventData) override;
-        Ref<Selectable> FindSelectableOnLeft() override
-        {
-            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnLeft() : nullptr;
-        }
-        Ref<Selectable> FindSelectableOnRight() override
-        {
-            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 0) ? Selectable::FindSelectableOnRight() : nullptr;
-        }
-        Ref<Selectable> FindSelectableOnUp() override
-        {
-            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnUp() : nullptr;
-        }
-        Ref<Selectable> FindSelectableOnDown() override
-        {
-            return AxisDrag::NavigatesAway(m_Navigation, get_axis(), 1) ? Selectable::FindSelectableOnDown() : nullptr;
-        }
+        // Automatic navigation does not leave the control along its axis.
+        KOLVI_AXIS_CONTROL_NAVIGATION()
 
         void OnEnable() override;
         void OnDisable() override;
