@@ -248,18 +248,29 @@ bool CPUStorageTexture::InitArray(const ArrayKind& kind, int width, int height, 
     uint8_t* data = AllocateData(size, 0, 0xFF);
     if (data == nullptr)
         return false;
-    m_Width = width;
-    m_Height = sliceHeight;
-    m_Depth = slices;
-    m_Format = format;
-    SetStoredColorSpaceNoDirty(IsSRGBFormat(format) ? 1 : 0);
-    m_MipCount = mips;
-    AdoptData(data, size, slice);
-    m_TexelSize = Vector2f(1.0f / float(width), 1.0f / float(sliceHeight));
+    AdoptLayout(width, sliceHeight, slices, format, mips, data, size, slice);
     return true;
 }
 
 bool CPUStorageTexture::CanUploadArray(const ArrayKind& kind) const
 {
     return (GetGraphicsCaps().shaderCaps & kind.shaderCapsBit) != 0 && m_SliceSize != 0;
+}
+
+void CPUStorageTexture::AdoptLayout(int width, int height, int depth, GraphicsFormat format, int mipCount,
+                                    uint8_t* data, uint64_t size, uint64_t sliceSize)
+{
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    SetStoredColorSpaceNoDirty(IsSRGBFormat(format) ? 1 : 0);
+    m_MipCount = mipCount;
+    AdoptData(data, size, sliceSize);
+    UpdateTexelSize();
+}
+
+void CPUStorageTexture::UpdateTexelSize()
+{
+    m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
 }

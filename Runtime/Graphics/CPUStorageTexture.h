@@ -82,6 +82,19 @@ class CPUStorageTexture : public Texture
     virtual bool UploadToDevice(GfxDevice& device) = 0;
     // Replaces the block (old one freed, device texture deleted).
     void AdoptData(uint8_t* data, uint64_t size, uint64_t sliceSize);
+    // Takes a new block and the layout it holds (sizes, format and its colour space, mips,
+    // texel size).
+    void AdoptLayout(int width, int height, int depth, GraphicsFormat format, int mipCount, uint8_t* data,
+                     uint64_t size, uint64_t sliceSize);
+    // The texel size of the stored width and height (1 along a side below 1).
+    void UpdateTexelSize();
+    // The head of each kind's stored form: the texture's own fields and the version; false
+    // for a reference remap, which ends the transfer after settling the colour space.
+    // Otherwise also "m_ColorSpace" and "m_Format".
+    template <class TransferFunction> bool TransferKindHead(TransferFunction& transfer, int version);
+    // "m_DataSize" (the block's, or the stream data's, size), "m_TextureSettings" and
+    // "m_IsReadable"; answers the data size (as read, when reading).
+    template <class TransferFunction> uint32_t TransferDataHeader(TransferFunction& transfer);
     // Allocates size + extra bytes filled with `fill`; null when the size cannot be held.
     static uint8_t* AllocateData(uint64_t size, uint64_t extra, int fill);
     void FreeData();

@@ -65,22 +65,12 @@ void CPUStorageTexture::TransferImageData(TransferFunction& transfer, bool heade
 template <class TransferFunction, class TransferExtent>
 void CPUStorageTexture::TransferArray(TransferFunction& transfer, TransferExtent transferExtent)
 {
-    Super::Transfer(transfer);
-    transfer.SetVersion(2);
-    if (transfer.IsRemapPPtrTransfer())
-    {
-        m_ColorSpace = m_ColorSpace > 0 ? 1 : 0;
+    if (!TransferKindHead(transfer, 2))
         return;
-    }
-    TransferColorSpaceAndFormat(transfer, 2);
     transfer.Transfer(m_Width, "m_Width");
     const int32_t elements = transferExtent(transfer);
     transfer.Transfer(m_MipCount, "m_MipCount");
-    // Pixels kept in the stream data still have their size in the header.
-    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
-    transfer.Transfer(dataSize, "m_DataSize");
-    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
+    const uint32_t dataSize = TransferDataHeader(transfer);
     bool headerValid = true;
     uint64_t expected = 0;
     uint64_t slice = 0;
@@ -97,8 +87,30 @@ void CPUStorageTexture::TransferArray(TransferFunction& transfer, TransferExtent
     if (transfer.IsReading())
     {
         m_SliceSize = m_Data != nullptr || m_StreamedDataSize != 0 ? slice : 0;
-        m_TexelSize =
-            Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+        UpdateTexelSize();
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
+}
+
+template <class TransferFunction> bool CPUStorageTexture::TransferKindHead(TransferFunction& transfer, int version)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(version);
+    if (transfer.IsRemapPPtrTransfer())
+    {
+        m_ColorSpace = m_ColorSpace > 0 ? 1 : 0;
+        return false;
+    }
+    TransferColorSpaceAndFormat(transfer, version);
+    return true;
+}
+
+template <class TransferFunction> uint32_t CPUStorageTexture::TransferDataHeader(TransferFunction& transfer)
+{
+    // Pixels kept in the stream data still have their size in the header.
+    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
+    transfer.Transfer(dataSize, "m_DataSize");
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
+    return dataSize;
 }

@@ -77,14 +77,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, GraphicsFormat for
     uint8_t* data = AllocateData(size, GetBlockSize(format), 0xCD);
     if (data == nullptr)
         return false;
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    SetStoredColorSpaceNoDirty(IsSRGBFormat(format) ? 1 : 0);
-    m_MipCount = mips;
-    AdoptData(data, size, size);
-    m_TexelSize = Vector2f(width > 0 ? 1.0f / float(width) : 1.0f, height > 0 ? 1.0f / float(height) : 1.0f);
+    AdoptLayout(width, height, depth, format, mips, data, size, size);
     return true;
 }
 
@@ -113,14 +106,8 @@ void Texture3D::RebuildMipMaps()
 
 template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)
 {
-    Super::Transfer(transfer);
-    transfer.SetVersion(3);
-    if (transfer.IsRemapPPtrTransfer())
-    {
-        m_ColorSpace = m_ColorSpace > 0 ? 1 : 0;
+    if (!TransferKindHead(transfer, 3))
         return;
-    }
-    TransferColorSpaceAndFormat(transfer, 3);
     transfer.Transfer(m_Width, "m_Width");
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_Depth, "m_Depth");
@@ -132,11 +119,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
         m_MipCount = mipMap ? CalculateMipMapCount3D(m_Width, m_Height, m_Depth) : 1;
     }
     transfer.Align();
-    // Pixels kept in the stream data still have their size in the header.
-    uint32_t dataSize = uint32_t(std::min<uint64_t>(m_Data != nullptr ? m_DataSize : m_StreamedDataSize, UINT32_MAX));
-    transfer.Transfer(dataSize, "m_DataSize");
-    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
+    TransferDataHeader(transfer);
     bool headerValid = true;
     uint64_t expected = 0;
     if (transfer.IsReading())
@@ -152,8 +135,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     if (transfer.IsReading())
     {
         m_SliceSize = m_DataSize;
-        m_TexelSize =
-            Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+        UpdateTexelSize();
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
