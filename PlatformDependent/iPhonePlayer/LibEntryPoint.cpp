@@ -31,6 +31,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
@@ -174,6 +175,8 @@ namespace iphone
 
     bool InitializeEngineGraphics()
     {
+        // The batcher's instancing limits follow the capabilities of the device made next.
+        RegisterInstancingCapabilitiesCallback();
         if (!InitializeGfxDevice(KolviSelectedRenderingAPI()))
             return FailStartup("gfx device intialization failed");
         // Made before the engine's graphics start (its texture ID comes from the device).

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
-#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererTestFixture.h"

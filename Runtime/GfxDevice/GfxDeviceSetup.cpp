@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
-#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -244,7 +243,6 @@ GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFl
 GfxDevice* InitializeGfxDevice(int renderingAPI)
 {
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
-    RegisterInstancingCapabilitiesCallback();
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
     GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
     const GfxDeviceOptions options = GfxDeviceOptionsFromSettings();

@@ -1,6 +1,6 @@
 #include "Runtime/RenderLoop/BatchRenderer.h"
 
-#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"

@@ -2,9 +2,9 @@
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/RenderLoop/Batching/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
-#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/RenderLoop/Batching/BatchRendering.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"

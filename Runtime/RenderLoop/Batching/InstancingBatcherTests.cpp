@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
 
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

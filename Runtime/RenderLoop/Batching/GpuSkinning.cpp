@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/RenderLoop/Batching/InstancingProps.h"
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/RenderLoop/Batching/BatchRendering.h"
 
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
