@@ -2,6 +2,8 @@
 // application controller picks the API and makes the views; no engine runs.
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
@@ -637,6 +639,7 @@ namespace display_manager_tests
             m_SavedBackEnds = GetGfxDeviceBackEnds();
             m_SavedFactories = GetGpuProgramFactories();
             InstallGLESDeviceHooks();
+            iphone::InstallShellServices();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             m_Device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
             ASSERT_NE(m_Device, nullptr);
@@ -661,9 +664,7 @@ namespace display_manager_tests
                 delete m_Device;
                 m_Device = nullptr;
             }
-            GetGfxDeviceGLESPlatform() = GfxDeviceGLESPlatform();
-            GetGraphicsCapsGLESPlatformSeams() = GraphicsCapsGLESPlatformSeams();
-            SetCurrentContextQueryGLES(nullptr);
+            ShellServices::Set(nullptr);
             SetGfxDeviceBackEnds(m_SavedBackEnds);
             SetGpuProgramFactories(m_SavedFactories);
             DisplayManagerTest::TearDown();

@@ -719,36 +719,7 @@ uint64_t PresentedFrameCountGLES()
     return s_PresentedFrames;
 }
 
-namespace
-{
-    ContextHandleGLES CurrentContextHandleGLES()
-    {
-        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
-    }
-} // namespace
-
 void InstallGLESDeviceHooks()
 {
-    GfxDeviceGLESPlatform& platform = GetGfxDeviceGLESPlatform();
-    platform.initializeMasterContext = &CreateMasterContextGLES;
-    platform.makeMasterContextCurrent = &AcquireThreadOwnershipGLES;
-    platform.shutdownMasterContext = &DestroyPresentBlitterGLES;
-    platform.selectedRenderingAPI = &KolviSelectedRenderingAPI;
-    platform.acquireThreadOwnership = &AcquireThreadOwnershipGLES;
-    platform.releaseThreadOwnership = &ReleaseThreadOwnershipGLES;
-    platform.presentFrame = [](const FrameStatsGLES&) { PresentFrameHookGLES(); };
-    platform.queryContextLost = []
-    {
-        bool reset = false;
-        HandleInvalidStateGLES(&reset);
-        return reset;
-    };
-    SetCurrentContextQueryGLES(&CurrentContextHandleGLES);
-    GraphicsCapsGLESPlatformSeams& caps = GetGraphicsCapsGLESPlatformSeams();
-    caps.deviceGeneration = [] { return 0; };
-    caps.estimateGraphicsMemoryMB = [] { return iphone::EstimateGraphicsMemoryMB(); };
-    caps.activeColorGamut = [] { return GetActiveColorGamut(); };
-    caps.isColorGamutSupported = &IsColorGamutSupported;
-    GetGraphicsHelperSeams().isColorGamutSupported = &IsColorGamutSupported;
     RegisterGfxDeviceGLES();
 }

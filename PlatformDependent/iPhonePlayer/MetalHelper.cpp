@@ -491,7 +491,6 @@ void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenR
         return screen != nullptr ? screen->maximumFramesPerSecond() : 0;
     };
     p.activeColorGamut = [] { return GetActiveColorGamut(); };
-    GetGraphicsHelperSeams().isColorGamutSupported = &IsColorGamutSupported;
     p.estimateGraphicsMemoryMB = [] { return float(iphone::EstimateGraphicsMemoryMB()); };
     p.mainDisplayReadbackHelper = []
     {

@@ -2,11 +2,16 @@
 
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "platform/eagl/Context.h"
 
 #include <cstring>
 
@@ -77,6 +82,29 @@ namespace
         void RecordExceptionAndCrash(const char* typeName, const char* message, const char* stackTrace) override
         {
             iphone::HandleNativeUnhandledException(typeName, message, stackTrace);
+        }
+
+        bool IsColorGamutSupported(int gamut) override { return ::IsColorGamutSupported(gamut); }
+        int ActiveColorGamut() override { return GetActiveColorGamut(); }
+        int EstimateGraphicsMemoryMB() override { return iphone::EstimateGraphicsMemoryMB(); }
+        int DeviceGeneration() override { return 0; }
+
+        int SelectedRenderingAPI() override { return KolviSelectedRenderingAPI(); }
+        void InitializeMasterContextGLES() override { CreateMasterContextGLES(); }
+        void MakeMasterContextCurrentGLES() override { ::AcquireThreadOwnershipGLES(); }
+        void ShutdownMasterContextGLES() override { DestroyPresentBlitterGLES(); }
+        void AcquireThreadOwnershipGLES() override { ::AcquireThreadOwnershipGLES(); }
+        void ReleaseThreadOwnershipGLES() override { ::ReleaseThreadOwnershipGLES(); }
+        void PresentFrameGLES(const FrameStatsGLES&) override { PresentFrameHookGLES(); }
+        bool QueryContextLostGLES() override
+        {
+            bool reset = false;
+            HandleInvalidStateGLES(&reset);
+            return reset;
+        }
+        uint64_t CurrentContextGLES() override
+        {
+            return uint64_t(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
         }
     };
 

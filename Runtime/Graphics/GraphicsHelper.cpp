@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,8 +36,7 @@ GraphicsHelperSeams& GetGraphicsHelperSeams()
 }
 
 KOLVI_SEAMS(GraphicsHelperSeams, "GraphicsHelperSeams", &s_GraphicsHelperSeams,
-            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials),
-            KOLVI_SEAM(GraphicsHelperSeams, isColorGamutSupported, Subsystem::kShell))
+            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials))
 
 bool GraphicsHelper::ViewportCoversTarget(GfxDevice& device)
 {
@@ -220,8 +220,7 @@ int GetActiveColorGamut()
         for (int32_t candidate : settings->GetColorGamuts())
         {
             const bool supported =
-                candidate == kColorGamutSRGB || (s_GraphicsHelperSeams.isColorGamutSupported != nullptr &&
-                                                 s_GraphicsHelperSeams.isColorGamutSupported(candidate));
+                candidate == kColorGamutSRGB || ShellServices::Get().IsColorGamutSupported(candidate);
             if (supported)
             {
                 gamut = candidate;

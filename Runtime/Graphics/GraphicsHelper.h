@@ -22,8 +22,6 @@ struct GraphicsHelperSeams
     // clear shader with the shader's own properties and returns the vertex channels the
     // pass needs; -1 when there is no clear shader or it does not have exactly 8 passes.
     int32_t (*applyClearPass)(int pass) = nullptr;
-    // Whether the display shows gamut `gamut` (the shell's); unset, sRGB (0) alone is.
-    bool (*isColorGamutSupported)(int gamut) = nullptr;
 };
 GraphicsHelperSeams& GetGraphicsHelperSeams();
 

@@ -1,6 +1,10 @@
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+
+#include <optional>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -217,8 +221,11 @@ namespace
 // The active gamut is the first of the list that the display shows, not the list's first.
 TEST(ColorGamutTest, FirstSupportedGamutOfTheListIsActive)
 {
-    ScopedSeams<GraphicsHelperSeams> seams(GetGraphicsHelperSeams());
-    seams->isColorGamutSupported = &IsGamutSupportedForTest;
+    struct Display : NullShellServices
+    {
+        bool IsColorGamutSupported(int gamut) override { return IsGamutSupportedForTest(gamut); }
+    } display;
+    std::optional<ScopedService<ShellServices>> shell(std::in_place, &display);
     RegisterObjectModelClasses();
     PlayerSettings* previous = GetPlayerSettingsOrNull();
     PlayerSettings& settings = *Object::Produce<PlayerSettings>();
@@ -243,7 +250,8 @@ TEST(ColorGamutTest, FirstSupportedGamutOfTheListIsActive)
         s_WideColorShown = c.wide;
         EXPECT_EQ(GetActiveColorGamut(), c.expected) << c.list.size() << " gamuts, wide " << c.wide;
     }
-    seams->isColorGamutSupported = nullptr;
+    shell.reset();
+    ScopedService<ShellServices> noShell(nullptr);
     settings.m_ColorGamuts = {kColorGamutDisplayP3, kColorGamutSRGB};
     EXPECT_EQ(GetActiveColorGamut(), kColorGamutSRGB);
     Object::DestroyAndFree(&settings);

@@ -9,6 +9,7 @@
 //   BM_ReadbackRawGL: the same read-back with glReadPixels.
 // Compare each pair's time per iteration (the ratio device / raw).
 
+#include "bench/support/GlesBenchShell.h"
 #include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
@@ -73,7 +74,7 @@ namespace
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
                 return;
-            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ShellServices::Set(&GlesBenchShell());
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             device = new GfxDeviceGLES();
@@ -136,7 +137,7 @@ namespace
             }
             back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
-            SetCurrentContextQueryGLES(nullptr);
+            ShellServices::Set(nullptr);
         }
 
         void UseProgram()

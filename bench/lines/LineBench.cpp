@@ -13,6 +13,7 @@
 //     program and vertex layout bound once by hand, finished with glFinish.
 // Compare each half with its reference (the ratio engine / reference).
 
+#include "bench/support/GlesBenchShell.h"
 #include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -102,7 +103,7 @@ namespace
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
                 return;
-            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ShellServices::Set(&GlesBenchShell());
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             device = new GfxDeviceGLES();
@@ -170,7 +171,7 @@ namespace
             }
             back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
-            SetCurrentContextQueryGLES(nullptr);
+            ShellServices::Set(nullptr);
         }
 
         // One pass's preparation, waited for.
@@ -394,15 +395,12 @@ namespace
         s_BenchContext = scene.context.get();
         s_BenchProgram = scene.program;
         s_BenchRecord = scene.record;
-        GfxDeviceGLESPlatform& platform = GetGfxDeviceGLESPlatform();
-        const GfxDeviceGLESPlatform savedPlatform = platform;
         GfxDeviceClient* client = nullptr;
         const GfxThreadingMode savedMode = GetGfxThreadingMode();
         if (threaded)
         {
             // The context moves to the render thread and back through the device's hooks.
-            platform.acquireThreadOwnership = [] { eagl::Context::SetCurrent(s_BenchContext); };
-            platform.releaseThreadOwnership = [] { eagl::Context::SetCurrent(nullptr); };
+            GlesBenchShell().threadedContext = s_BenchContext;
             SetGfxThreadingMode(kGfxThreadingModeThreadedClient);
             client = new GfxDeviceClient(kMemGfxDevice, 0);
             client->AdoptRealDevice(scene.device);
@@ -459,7 +457,7 @@ namespace
             delete client;
         }
         SetGfxThreadingMode(savedMode);
-        platform = savedPlatform;
+        GlesBenchShell().threadedContext = nullptr;
         eagl::Context::SetCurrent(scene.context.get());
     }
     BENCHMARK(BM_StrokeFrameByThreadingMode)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 // the "min" rows are the least disturbed by other work.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "bench/support/GlesBenchShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -50,11 +51,6 @@
 namespace
 {
     constexpr int kProperties = 20;
-
-    ContextHandleGLES CurrentBenchContext()
-    {
-        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
-    }
 
     std::string PropertyName(int i)
     {
@@ -93,7 +89,7 @@ namespace
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
                 return;
-            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ShellServices::Set(&GlesBenchShell());
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             RegisterGfxDeviceGLES();

@@ -14,6 +14,7 @@
 //     each; the sliced one should stay under a quarter of the synchronous one.
 // Compare each pair's time per iteration; MB/s counts the level-0 bytes.
 
+#include "bench/support/GlesBenchShell.h"
 #include "bench/support/BenchOnce.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -50,11 +51,6 @@ namespace
     constexpr int kHeight = 1080;
     constexpr int kMipSide = 2048;
 
-    ContextHandleGLES CurrentBenchContext()
-    {
-        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
-    }
-
     struct Device
     {
         std::unique_ptr<eagl::Context> context;
@@ -69,7 +65,7 @@ namespace
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
                 return;
-            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ShellServices::Set(&GlesBenchShell());
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             device = new GfxDeviceGLES();
@@ -90,7 +86,7 @@ namespace
                 delete device;
             }
             eagl::Context::SetCurrent(nullptr);
-            SetCurrentContextQueryGLES(nullptr);
+            ShellServices::Set(nullptr);
         }
     };
 

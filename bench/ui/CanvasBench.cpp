@@ -18,6 +18,7 @@
 // threads (the driver's default is one per CPU); run with LP_NUM_THREADS=2 for a two-core
 // machine's figure. The counter fastestFrameMs is the quickest single frame of the run.
 
+#include "bench/support/GlesBenchShell.h"
 #include "bench/support/BenchOnce.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasManager.h"
@@ -121,7 +122,7 @@ namespace
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
                 return;
-            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ShellServices::Set(&GlesBenchShell());
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             // The device's program factory, as device registration installs it.
@@ -196,7 +197,7 @@ namespace
             }
             back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
-            SetCurrentContextQueryGLES(nullptr);
+            ShellServices::Set(nullptr);
         }
     };
 

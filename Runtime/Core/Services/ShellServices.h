@@ -2,10 +2,12 @@
 // What the engine asks of the application shell it runs in: the application's folders,
 // network and URLs, the user's capture authorisation, the device, the platform's font
 // fallbacks, what analytics reports of the installation, full-screen movies and the crash
-// report of an unhandled managed exception. The shell installs its implementation once at
+// report of an unhandled managed exception, the display's colour gamuts and the OpenGL ES
+// master context. The shell installs its implementation once at
 // start (PlatformDependent/iPhonePlayer/PlayerShellServices.h); the null implementation
 // answers as a player without a shell (tests): no folders, nothing reachable, nothing
-// known of the device, nothing played or reported. Main thread.
+// known of the device, nothing played or reported, sRGB alone, OpenGL ES 3 on the calling
+// thread's current context. Main thread; the OpenGL ES entries on the device's thread.
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Services/Service.h"
@@ -15,6 +17,7 @@
 #include <vector>
 
 class AsyncOperation;
+struct FrameStatsGLES;
 
 class ShellServices
 {
@@ -80,6 +83,31 @@ class ShellServices
     // Keeps the type name, message and stack text of an unhandled managed exception for the
     // platform's crash report and ends the process.
     virtual void RecordExceptionAndCrash(const char* typeName, const char* message, const char* stackTrace) = 0;
+
+    // --- The display ---
+    // Whether the display shows colour gamut `gamut`; the gamut in use (0 sRGB).
+    virtual bool IsColorGamutSupported(int gamut) = 0;
+    virtual int ActiveColorGamut() = 0;
+    virtual int EstimateGraphicsMemoryMB() = 0;
+    // The device's GPU generation (0: unknown).
+    virtual int DeviceGeneration() = 0;
+
+    // --- The OpenGL ES master context ---
+    // KolviSelectedRenderingAPI: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
+    virtual int SelectedRenderingAPI() = 0;
+    // Takes the master context, asks the main screen for its surfaces, makes the context
+    // current (without a shell the calling thread's current context is used as it is).
+    virtual void InitializeMasterContextGLES() = 0;
+    virtual void MakeMasterContextCurrentGLES() = 0;
+    virtual void ShutdownMasterContextGLES() = 0;
+    virtual void AcquireThreadOwnershipGLES() = 0;
+    virtual void ReleaseThreadOwnershipGLES() = 0;
+    // Presents every display with the frame statistics.
+    virtual void PresentFrameGLES(const FrameStatsGLES& stats) = 0;
+    // True when the GL context was lost and recreated.
+    virtual bool QueryContextLostGLES() = 0;
+    // The native context the platform reports as current (0: none).
+    virtual uint64_t CurrentContextGLES() = 0;
 };
 
 // The answers without a shell; tests derive from it to answer what they check.
@@ -110,4 +138,17 @@ class NullShellServices : public ShellServices
     bool AdvertisingInfo(std::string&, bool&) override { return false; }
     void PlayFullScreenMovie(const core::string&, const uint8_t[4], int, int) override {}
     void RecordExceptionAndCrash(const char*, const char*, const char*) override {}
+    bool IsColorGamutSupported(int) override { return false; }
+    int ActiveColorGamut() override { return 0; }
+    int EstimateGraphicsMemoryMB() override { return 0; }
+    int DeviceGeneration() override { return 0; }
+    int SelectedRenderingAPI() override { return 3; }
+    void InitializeMasterContextGLES() override {}
+    void MakeMasterContextCurrentGLES() override {}
+    void ShutdownMasterContextGLES() override {}
+    void AcquireThreadOwnershipGLES() override {}
+    void ReleaseThreadOwnershipGLES() override {}
+    void PresentFrameGLES(const FrameStatsGLES&) override {}
+    bool QueryContextLostGLES() override { return false; }
+    uint64_t CurrentContextGLES() override { return 0; }
 };

@@ -409,8 +409,5 @@ void* GetProcAddressGLES(const char* name);
 // when GL had no error.
 bool CheckErrorGLES(ApiGLES* api, const char* prefix, const char* file, int line);
 
-// The native context the platform reports as current (the sentinel when none). Filled
-// by the application shell (KolviGetCurrentGLESContext); null: none.
-typedef ContextHandleGLES (*CurrentContextQueryGLES)();
-void SetCurrentContextQueryGLES(CurrentContextQueryGLES query);
+// The native context the shell reports as current (ShellServices; the sentinel when none).
 ContextHandleGLES QueryPlatformCurrentContextGLES();

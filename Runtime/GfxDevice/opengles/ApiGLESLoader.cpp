@@ -4,7 +4,7 @@
 // DrawArrays and the dispatches).
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -19,7 +19,6 @@
 namespace
 {
     ApiGLES* s_CurrentApi = nullptr;
-    CurrentContextQueryGLES s_ContextQuery = nullptr;
 } // namespace
 
 ApiGLES* GetCurrentApiGLES()
@@ -39,16 +38,9 @@ void* GetProcAddressGLES(const char* name)
     return eagl::GetGLProcAddress(name);
 }
 
-KOLVI_SEAM_VARIABLE(s_ContextQuery, "GLES.currentContextQuery", Subsystem::kShell)
-
-void SetCurrentContextQueryGLES(CurrentContextQueryGLES query)
-{
-    s_ContextQuery = query;
-}
-
 ContextHandleGLES QueryPlatformCurrentContextGLES()
 {
-    const ContextHandleGLES c = s_ContextQuery ? s_ContextQuery() : 0;
+    const ContextHandleGLES c = ShellServices::Get().CurrentContextGLES();
     return c != 0 ? c : kDeletedContextGLES;
 }
 

@@ -14,7 +14,12 @@
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstdarg>
 #include <cstdint>
@@ -116,17 +121,25 @@ namespace glestest
             if (!m_Context)
                 GTEST_SKIP() << "no GL ES context on this machine";
             ASSERT_TRUE(eagl::Context::SetCurrent(m_Context.get()));
-            SetCurrentContextQueryGLES(&CurrentEaglContext);
+            m_Shell.emplace(&m_ContextShell);
         }
         void TearDown() override
         {
             eagl::Context::SetCurrent(nullptr);
-            SetCurrentContextQueryGLES(nullptr);
+            m_Shell.reset();
             m_Context.reset();
         }
         eagl::Context* context() const { return m_Context.get(); }
 
         int m_API = 3;
+
+      private:
+        // The shell reports the test's context as current.
+        struct ContextShell : NullShellServices
+        {
+            uint64_t CurrentContextGLES() override { return CurrentEaglContext(); }
+        } m_ContextShell;
+        std::optional<ScopedService<ShellServices>> m_Shell;
 
       private:
         std::unique_ptr<eagl::Context> m_Context;

@@ -6,7 +6,7 @@
 
 #include "Runtime/Misc/BootConfigData.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -22,8 +22,6 @@
 
 namespace
 {
-    GfxDeviceGLESPlatform s_Platform;
-
     const char* const kLevelNames[14] = {
         " <OpenGL>",        " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
         " <OpenGL ES 3.2>", " <OpenGL 3.2>",    " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",
@@ -51,21 +49,6 @@ namespace
         Plugins::InvokeGraphicsDeviceEvent(device.GetNativeDevicePointer(), device.GetRenderer(), event);
     }
 } // namespace
-
-GfxDeviceGLESPlatform& GetGfxDeviceGLESPlatform()
-{
-    return s_Platform;
-}
-
-KOLVI_SEAMS(GfxDeviceGLESPlatform, "GfxDeviceGLESPlatform", &s_Platform,
-            KOLVI_SEAM(GfxDeviceGLESPlatform, initializeMasterContext, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, makeMasterContextCurrent, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, shutdownMasterContext, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, selectedRenderingAPI, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, acquireThreadOwnership, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, releaseThreadOwnership, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, presentFrame, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceGLESPlatform, queryContextLost, Subsystem::kShell))
 
 const char* GetContextLevelName(int level, bool clamped)
 {
@@ -139,7 +122,7 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
         level = kGfxLevelES20;
     if (level == kGfxLevelES32)
     {
-        const int api = s_Platform.selectedRenderingAPI ? s_Platform.selectedRenderingAPI() : 3;
+        const int api = ShellServices::Get().SelectedRenderingAPI();
         if (api >= 2 && api <= 5)
             level = api - 1;
         // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0.
@@ -161,8 +144,7 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
 bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
 {
     SetGfxContextLevelGLES(GfxContextLevelGLES(level));
-    if (s_Platform.initializeMasterContext)
-        s_Platform.initializeMasterContext();
+    ShellServices::Get().InitializeMasterContextGLES();
     SetCurrentDeviceStateGLES(&m_State);
     // The renderer type (corrected below once the level is final).
     m_Renderer = level == kGfxLevelES20 ? kGfxRendererOpenGLES20
@@ -198,8 +180,7 @@ bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    if (s_Platform.makeMasterContextCurrent)
-        s_Platform.makeMasterContextCurrent();
+    ShellServices::Get().MakeMasterContextCurrentGLES();
     if (m_Initialised)
         SendDeviceEvent(*this, 1);
     ReleaseDeviceBuffers();
@@ -222,8 +203,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
                 m_Api.DeleteSampler(sampler);
     TextureIdMapGLES::ClearAll();
     m_Contexts.reset();
-    if (s_Platform.shutdownMasterContext)
-        s_Platform.shutdownMasterContext();
+    ShellServices::Get().ShutdownMasterContextGLES();
     if (GetComputeBufferRegistryGLES() == this)
         SetComputeBufferRegistryGLES(nullptr);
     if (s_RealDeviceGLES == this)
@@ -344,13 +324,12 @@ void GfxDeviceGLES::PresentFrame()
     stats.vertices = c.vertices;
     stats.renderTargetChanges = c.renderTargetChanges;
     stats.setPassCalls = uint32_t(c.setPassCalls);
-    if (s_Platform.presentFrame)
-        s_Platform.presentFrame(stats);
+    ShellServices::Get().PresentFrameGLES(stats);
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
-    if (s_Platform.queryContextLost && s_Platform.queryContextLost())
+    if (ShellServices::Get().QueryContextLostGLES())
     {
         DataBufferPoolGLES::Get().OnContextLost();
         ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadShaders | kGfxReloadTextures);
@@ -373,16 +352,14 @@ void GfxDeviceGLES::FlushRendering()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    if (s_Platform.acquireThreadOwnership)
-        s_Platform.acquireThreadOwnership();
+    ShellServices::Get().AcquireThreadOwnershipGLES();
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     if (IsValidState())
         m_Api.Submit(0);
-    if (s_Platform.releaseThreadOwnership)
-        s_Platform.releaseThreadOwnership();
+    ShellServices::Get().ReleaseThreadOwnershipGLES();
 }
 
 void GfxDeviceGLES::BeginGpuObjectUse(GpuFrameObject* object, uint32_t, uint32_t)

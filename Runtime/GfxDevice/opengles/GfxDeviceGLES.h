@@ -41,26 +41,6 @@ struct FrameStatsGLES
     uint32_t setPassCalls = 0;
 };
 
-// Services of the application shell the device calls (filled by the shell at start-up;
-// null entries do nothing and answer as stated).
-struct GfxDeviceGLESPlatform
-{
-    // Takes the master context, asks the main screen for its surfaces, makes the context
-    // current. Null: the calling thread's current context is used as it is.
-    bool (*initializeMasterContext)() = nullptr;
-    void (*makeMasterContextCurrent)() = nullptr;
-    void (*shutdownMasterContext)() = nullptr;
-    // KolviSelectedRenderingAPI: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal (null: 3).
-    int (*selectedRenderingAPI)() = nullptr;
-    void (*acquireThreadOwnership)() = nullptr;
-    void (*releaseThreadOwnership)() = nullptr;
-    // Presents every display with the frame statistics (null: nothing is presented).
-    void (*presentFrame)(const FrameStatsGLES& stats) = nullptr;
-    // True when the GL context was lost and recreated (null: never).
-    bool (*queryContextLost)() = nullptr;
-};
-GfxDeviceGLESPlatform& GetGfxDeviceGLESPlatform();
-
 // Barrier bookkeeping of shader writes (texture images, storage buffers).
 struct GpuWriteTrackerGLES
 {

@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
-#include "Runtime/Core/Seams/Seams.h"
-
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -19,7 +18,6 @@ namespace
     GraphicsCapsGLES s_DefaultCaps;
     GraphicsCapsGLES* s_CurrentCaps = &s_DefaultCaps;
     GfxContextLevelGLES s_Level = kGfxLevelNone;
-    GraphicsCapsGLESPlatformSeams s_PlatformSeams;
 
     bool Ext(GLExtension e)
     {
@@ -94,17 +92,6 @@ GraphicsCapsGLES& GetGraphicsCapsGLES()
 {
     return *s_CurrentCaps;
 }
-
-GraphicsCapsGLESPlatformSeams& GetGraphicsCapsGLESPlatformSeams()
-{
-    return s_PlatformSeams;
-}
-
-KOLVI_SEAMS(GraphicsCapsGLESPlatformSeams, "GraphicsCapsGLESPlatformSeams", &s_PlatformSeams,
-            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, deviceGeneration, Subsystem::kShell),
-            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, estimateGraphicsMemoryMB, Subsystem::kShell),
-            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, activeColorGamut, Subsystem::kShell),
-            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, isColorGamutSupported, Subsystem::kShell))
 
 bool HasInvalidateFramebufferGLES(int level, bool clamped)
 {
@@ -367,8 +354,8 @@ namespace
             if (bits[0] == 5 && bits[1] == 6 && bits[2] == 5)
                 caps.ldrFormatByColorSpace[0] = kFormatB5G6R5_UNorm;
         }
-        const int gamut = s_PlatformSeams.activeColorGamut ? s_PlatformSeams.activeColorGamut() : 0;
-        if (gamut == 3 && s_PlatformSeams.isColorGamutSupported && s_PlatformSeams.isColorGamutSupported(3))
+        ShellServices& shell = ShellServices::Get();
+        if (shell.ActiveColorGamut() == 3 && shell.IsColorGamutSupported(3))
             caps.ldrFormatByColorSpace[0] = kFormatRGBA8_UNorm;
         const int colorSpace = api.GetOptions().activeColorSpace == 1 ? 1 : 0;
         caps.defaultFormats[kDefaultFormatLDR] = caps.ldrFormatByColorSpace[colorSpace];
@@ -542,8 +529,7 @@ namespace
     void CapsDetection::DetectMipRenderingAndMemory()
     {
         g.canRenderToMipLevels = E1 ? Ext(kGL_OES_fbo_render_mipmap) : true;
-        caps.videoMemoryMB =
-            float(s_PlatformSeams.estimateGraphicsMemoryMB ? s_PlatformSeams.estimateGraphicsMemoryMB() : 0);
+        caps.videoMemoryMB = float(ShellServices::Get().EstimateGraphicsMemoryMB());
         caps.hasStereo = D && GetInt(api, 0x0C33 /* GL_STEREO */) == 1;
         g.hasDebugLabel = Ext(kGL_EXT_debug_label);
         g.hasNonlinearDepth = !c && Ext(kGL_NV_depth_nonlinear);
@@ -762,7 +748,7 @@ namespace
         g.hasCopyBuffer = D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer));
         g.hasProgramInterfaceQuery = level >= kGfxLevelES31;
         {
-            const int generation = s_PlatformSeams.deviceGeneration ? s_PlatformSeams.deviceGeneration() : 0;
+            const int generation = ShellServices::Get().DeviceGeneration();
             caps.activeTier = generation > 17 ? 1 : 0;
         }
         if (E1)

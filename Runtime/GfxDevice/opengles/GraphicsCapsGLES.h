@@ -159,14 +159,3 @@ bool HasDisjointTimerQueryGLES(const GraphicsCapsGLES& gles, bool clamped);
 uint32_t ShaderCapsForLevelGLES(int level);
 // The level the driver's version allows for a requested level.
 int LowerContextLevelGLES(int requested, int major, int minor);
-
-// Services of the application shell the detection reads (filled by the shell at start-up;
-// null entries answer the value given beside them).
-struct GraphicsCapsGLESPlatformSeams
-{
-    int (*deviceGeneration)() = nullptr;          // 0
-    int (*estimateGraphicsMemoryMB)() = nullptr;  // 0
-    int (*activeColorGamut)() = nullptr;          // 0
-    bool (*isColorGamutSupported)(int) = nullptr; // false
-};
-GraphicsCapsGLESPlatformSeams& GetGraphicsCapsGLESPlatformSeams();
