@@ -38,6 +38,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GfxDeviceSettings.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -177,7 +178,7 @@ namespace iphone
     {
         // The batcher's instancing limits follow the capabilities of the device made next.
         RegisterInstancingCapabilitiesCallback();
-        if (!InitializeGfxDevice(KolviSelectedRenderingAPI()))
+        if (!InitializeGfxDevice(KolviSelectedRenderingAPI(), GfxDeviceOptionsFromSettings()))
             return FailStartup("gfx device intialization failed");
         // Made before the engine's graphics start (its texture ID comes from the device).
         if (ScreenManagerIPhone* screen = ScreenManagerIPhone::Get())

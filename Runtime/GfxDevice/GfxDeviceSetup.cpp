@@ -19,7 +19,6 @@
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -163,25 +162,6 @@ GfxDeviceRenderer RendererFromRenderingAPI(int api)
     }
 }
 
-GfxDeviceOptions GfxDeviceOptionsFromSettings()
-{
-    GfxDeviceOptions options;
-    options.forceClampedContext = CommandLineHasOption("force-clamped");
-    options.noExtensions = CommandLineHasOption("no-extensions");
-    options.forceDesktopContext = CommandLineHasOption("force-desktop-glcontext");
-    options.activeColorSpace = GetActiveColorSpace() == 1 ? 1 : 0;
-    if (const TierGraphicsSettings* tier = GetActiveTierSettings())
-        options.hdrMode = tier->hdrMode;
-    if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
-    {
-        options.preserveFramebufferAlpha = settings->preserveFramebufferAlpha;
-        options.frameTimingStats = settings->enableFrameTimingStats;
-    }
-    if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
-        options.splitCommandBufferCommits = std::atoi(split) != 0 ? 1 : 0;
-    return options;
-}
-
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOptions& options)
 {
     SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
@@ -240,12 +220,11 @@ GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFl
     return device;
 }
 
-GfxDevice* InitializeGfxDevice(int renderingAPI)
+GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options)
 {
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
     GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
-    const GfxDeviceOptions options = GfxDeviceOptionsFromSettings();
     GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0, options);
     if (device == nullptr && renderer != kGfxRendererNull)
     {

@@ -33,12 +33,6 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, GfxDeviceRenderer
 // other value gives the null renderer 4.
 GfxDeviceRenderer RendererFromRenderingAPI(int api);
 
-// The options the graphics start-up creates the device with: "-force-clamped",
-// "-no-extensions" and "-force-desktop-glcontext" from the command line, the active colour
-// space, the framebuffer-alpha and frame-timing flags of the player settings, the active
-// tier's HDR mode and "KOLVI_METAL_SPLITTING_CB_COMMITS" from the environment.
-GfxDeviceOptions GfxDeviceOptionsFromSettings();
-
 // Creates the real back end for the renderer (recording the calling thread as its
 // owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device, 4 the null device;
 // null for any other renderer or when the back end cannot be made.
@@ -55,11 +49,11 @@ GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFl
                                    const GfxDeviceOptions& options = GfxDeviceOptions());
 
 // Graphics start-up: the threading mode, the before-device callbacks, the device for the
-// shell's API with the options of the settings (the null device, with a log line, when that API's back end cannot be
-// made), the frame synchronisation point, the current and real device, the capability
-// and render-texture start-up and the player-loop sync callbacks. Logs the renderer it
-// chose. Null only when not even the null device could be made.
-GfxDevice* InitializeGfxDevice(int renderingAPI);
+// shell's API with the options the player's start-up built (the null device, with a log line, when that API's back end
+// cannot be made), the frame synchronisation point, the current and real device, the capability and render-texture
+// start-up and the player-loop sync callbacks. Logs the renderer it chose. Null only when not even the null device
+// could be made.
+GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options);
 
 // The configured sync point: the device's default, or "gfx-jobs-sync" by name
 // ("end-of-frame", "after-script-update", "after-script-late-update",

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/GfxDeviceSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
@@ -299,7 +300,7 @@ TEST_F(GfxSetupTest, StartupFallsBackToTheNullDeviceAndLogsTheRenderer)
     static bool* s_Inited = nullptr;
     s_Inited = &inited;
     GetGfxDeviceStartupHooks().graphicsInitialized = [] { *s_Inited = true; };
-    GfxDevice* device = InitializeGfxDevice(3);
+    GfxDevice* device = InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(GetGfxDeviceUnchecked(), device);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
@@ -314,7 +315,7 @@ TEST_F(GfxSetupTest, StartupFallsBackToTheNullDeviceAndLogsTheRenderer)
 TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)
 {
     Boot("force-gfx-direct");
-    GfxDevice* device = InitializeGfxDevice(3);
+    GfxDevice* device = InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
     ASSERT_EQ(device, s_LastBackEnd);
     EXPECT_EQ(GetRealGfxDeviceAlt(), device);
     EXPECT_EQ(log.CountPrints("GfxDevice: renderer OpenGL ES 3 (11), threading mode 0"), 1);
@@ -598,7 +599,7 @@ class GfxPlayerStartupTest : public GfxSetupTest
     GfxDeviceRecorder& StartDirectDevice()
     {
         Boot("force-gfx-direct");
-        InitializeGfxDevice(3);
+        InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
         EXPECT_NE(s_LastBackEnd, nullptr);
         return *s_LastBackEnd;
     }
@@ -668,7 +669,7 @@ TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
         SCOPED_TRACE(mode.option);
         GetBootConfig().Clear();
         Boot(mode.option);
-        GfxDevice* device = InitializeGfxDevice(3);
+        GfxDevice* device = InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device != s_LastBackEnd, mode.throughClient);
         s_LastBackEnd->ClearLog();

@@ -1,0 +1,26 @@
+#include "Runtime/Misc/GfxDeviceSettings.h"
+
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include <cstdlib>
+
+GfxDeviceOptions GfxDeviceOptionsFromSettings()
+{
+    GfxDeviceOptions options;
+    options.forceClampedContext = CommandLineHasOption("force-clamped");
+    options.noExtensions = CommandLineHasOption("no-extensions");
+    options.forceDesktopContext = CommandLineHasOption("force-desktop-glcontext");
+    options.activeColorSpace = GetActiveColorSpace() == 1 ? 1 : 0;
+    if (const TierGraphicsSettings* tier = GetActiveTierSettings())
+        options.hdrMode = tier->hdrMode;
+    if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
+    {
+        options.preserveFramebufferAlpha = settings->preserveFramebufferAlpha;
+        options.frameTimingStats = settings->enableFrameTimingStats;
+    }
+    if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
+        options.splitCommandBufferCommits = std::atoi(split) != 0 ? 1 : 0;
+    return options;
+}
