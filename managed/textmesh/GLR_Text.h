@@ -507,10 +507,6 @@ namespace Zavazozizu
         bool LayOutCharacters(MeshBuild& b, LayoutPass& lp);
         // An inline sprite in its place (nothing for an empty entry of its sheet).
         void PlaceSprite(MeshBuild& b, LayoutPass& lp, int32_t index, int32_t spriteMaterial);
-        // The material the glyph draws with (a fallback font's own), its padding and count.
-        void AssignGlyphMaterial(MeshBuild& b, LayoutPass& lp, const Ref<GLR_FontAsset>& from);
-        // The glyph's colour and corner colours (vertex gradient, gradient tag).
-        void ColorGlyph(MeshBuild& b, LayoutPass& lp);
         // Anchors the block in the rectangle (the page shown, the vertical alignment) and
         // sizes the text info for the records.
         void AnchorBlock(MeshBuild& b);

@@ -574,6 +574,75 @@ namespace Zavazozizu
         return Vector2(measured(widest, m_margin.x, m_margin.z), measured(renderedHeight, m_margin.y, m_margin.w));
     }
 
+    namespace
+    {
+        // The material the glyph draws with (a fallback font's own, or one matching the
+        // current material), its padding, and one more reference to it.
+        void AssignGlyphMaterial(GLR_Text& t, const Ref<GLR_Settings>& settings, const GLR_LayoutState& st, Placed& p,
+                                 const Ref<GLR_FontAsset>& from)
+        {
+            p.materialIndex = st.elementMaterialIndex;
+            if (from.raw() != st.elementFontAsset.raw() && from->material)
+            {
+                // With the settings' preset matching, the fallback font's characters keep
+                // the current material's look over their own atlas.
+                Ref<Material> material = from->material;
+                if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
+                    material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
+                const int32_t before = t.m_materialIndexById->get_Count();
+                p.materialIndex = MaterialReference::AddMaterialReference(material, from, t.m_materialReferences,
+                                                                          t.m_materialIndexById);
+                MaterialReference& added = (*t.m_materialReferences)[p.materialIndex];
+                if (t.m_materialIndexById->get_Count() != before)
+                    added.padding = ShaderUtilities::GetPadding(material, t.m_enableExtraPadding, t.m_usesBold);
+                added.isFallbackMaterial = true;
+                added.fallbackMaterial = st.elementMaterial;
+            }
+            else if (p.materialIndex != 0 && (*t.m_materialReferences)[p.materialIndex].padding == 0)
+                (*t.m_materialReferences)[p.materialIndex].padding =
+                    ShaderUtilities::GetPadding(st.elementMaterial, t.m_enableExtraPadding, t.m_usesBold);
+            p.padding = (*t.m_materialReferences)[p.materialIndex].padding;
+            ++(*t.m_materialReferences)[p.materialIndex].referenceCount;
+        }
+
+        // The glyph's colour and corner colours (vertex gradient, gradient tag) and its
+        // decoration colours.
+        void ColorGlyph(const GLR_Text& t, const VertexGradient& gradient, const GLR_LayoutState& st, Placed& p)
+        {
+            p.color = t.m_ignoreColorTags ? Color32(t.m_fontColor) : st.markupColor;
+            for (Color32& corner : p.corners)
+                corner = p.color;
+            if (t.m_vertexGradientEnabled && (t.m_ignoreColorTags || st.colorStack.index <= 1))
+            {
+                // The gradient's corners times the colour, in bottom-left, top-left,
+                // top-right, bottom-right order.
+                const KolviEngine::Color c(p.color);
+                const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
+                                                 gradient.bottomRight};
+                auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+                for (int v = 0; v < 4; ++v)
+                    p.corners[v] =
+                        Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+            }
+            p.underlineColor = st.underlineColor;
+            p.strikethroughColor = st.strikethroughColor;
+            p.highlightColor = st.highlightColor;
+            if (st.colorGradientTag)
+            {
+                const GLR_ColorGradient& g = *st.colorGradientTag;
+                const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
+                // Products in floating point, back to bytes clamped and truncated.
+                auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+                for (int v = 0; v < 4; ++v)
+                {
+                    const KolviEngine::Color c(p.corners[v]);
+                    p.corners[v] =
+                        Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
+                }
+            }
+        }
+    } // namespace
+
     void GLR_Text::LayOutPass(MeshBuild& b, float size, float charWidthAdjustment)
     {
         const bool buildMesh = b.buildMesh;
@@ -853,7 +922,7 @@ namespace Zavazozizu
             p.fontAsset = from;
             // A character of another font asset than the current one draws with that asset's
             // own material, in a mesh of its own.
-            AssignGlyphMaterial(b, lp, from);
+            AssignGlyphMaterial(*this, settings, st, p, from);
             const FaceInfo& f = from->m_FaceInfo;
             const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
                                        st.scriptScaleFactor * smallCaps * PointScale();
@@ -867,7 +936,7 @@ namespace Zavazozizu
             p.scale = e;
             p.pointSize = st.elementFontSize;
             p.style = st.activeStyle;
-            ColorGlyph(b, lp);
+            ColorGlyph(*this, b.gradient, st, p);
             // Kerning with the next character of the same font.
             float kernPlacement = 0, kernAdvance = 0;
             if (m_enableKerning && index > 0)
@@ -1124,71 +1193,6 @@ namespace Zavazozizu
         line.descender = std::min(line.descender, p.descender);
         line.alignment = st.lineAlignment;
         placed.push_back(p);
-    }
-
-    void GLR_Text::AssignGlyphMaterial(MeshBuild& b, LayoutPass& lp, const Ref<GLR_FontAsset>& from)
-    {
-        const Ref<GLR_Settings>& settings = b.settings;
-        GLR_LayoutState& st = lp.st;
-        Placed& p = lp.element;
-        p.materialIndex = st.elementMaterialIndex;
-        if (from.raw() != st.elementFontAsset.raw() && from->material)
-        {
-            // With the settings' preset matching, the fallback font's characters keep
-            // the current material's look over their own atlas.
-            Ref<Material> material = from->material;
-            if (settings && settings->m_matchMaterialPreset && st.elementMaterial)
-                material = GLR_MaterialManager::GetFallbackMaterial(st.elementMaterial, from->material);
-            const int32_t before = m_materialIndexById->get_Count();
-            p.materialIndex =
-                MaterialReference::AddMaterialReference(material, from, m_materialReferences, m_materialIndexById);
-            MaterialReference& added = (*m_materialReferences)[p.materialIndex];
-            if (m_materialIndexById->get_Count() != before)
-                added.padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
-            added.isFallbackMaterial = true;
-            added.fallbackMaterial = st.elementMaterial;
-        }
-        else if (p.materialIndex != 0 && (*m_materialReferences)[p.materialIndex].padding == 0)
-            (*m_materialReferences)[p.materialIndex].padding =
-                ShaderUtilities::GetPadding(st.elementMaterial, m_enableExtraPadding, m_usesBold);
-        p.padding = (*m_materialReferences)[p.materialIndex].padding;
-        ++(*m_materialReferences)[p.materialIndex].referenceCount;
-    }
-
-    void GLR_Text::ColorGlyph(MeshBuild& b, LayoutPass& lp)
-    {
-        const VertexGradient& gradient = b.gradient;
-        GLR_LayoutState& st = lp.st;
-        Placed& p = lp.element;
-        p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
-        for (Color32& corner : p.corners)
-            corner = p.color;
-        if (m_vertexGradientEnabled && (m_ignoreColorTags || st.colorStack.index <= 1))
-        {
-            // The gradient's corners times the colour, in bottom-left, top-left,
-            // top-right, bottom-right order.
-            const KolviEngine::Color c(p.color);
-            const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
-                                             gradient.bottomRight};
-            auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
-            for (int v = 0; v < 4; ++v)
-                p.corners[v] = Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
-        }
-        p.underlineColor = st.underlineColor;
-        p.strikethroughColor = st.strikethroughColor;
-        p.highlightColor = st.highlightColor;
-        if (st.colorGradientTag)
-        {
-            const GLR_ColorGradient& g = *st.colorGradientTag;
-            const KolviEngine::Color k[4] = {g.bottomLeft, g.topLeft, g.topRight, g.bottomRight};
-            // Products in floating point, back to bytes clamped and truncated.
-            auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
-            for (int v = 0; v < 4; ++v)
-            {
-                const KolviEngine::Color c(p.corners[v]);
-                p.corners[v] = Color32(byte(c.r * k[v].r), byte(c.g * k[v].g), byte(c.b * k[v].b), byte(c.a * k[v].a));
-            }
-        }
     }
 
     void GLR_Text::AnchorBlock(MeshBuild& b)
