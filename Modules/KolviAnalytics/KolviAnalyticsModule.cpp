@@ -5,7 +5,7 @@
 #include "Modules/KolviAnalytics/CoreStats/KolviAnalyticsCore.h"
 #include "Modules/KolviAnalytics/RemoteSettingsBindings.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Modules/StaticModules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"

@@ -12,8 +12,26 @@
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/Velto/VeltoUtility.h"
 #include "Modules/Video/VideoModule.h"
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Modules/StaticModules/StaticallyLinkedModules.h"
+#include "Runtime/Core/Modules/ModuleTable.h"
+
+namespace
+{
+    class StaticModuleTable final : public IModuleTable
+    {
+      public:
+        void RegisterRuntimeModules() override { velto::RegisterLegacyNetworkTransportModule(); }
+        void SetUpModules() override
+        {
+            InstallStaticModuleHooks();
+            SetUpStaticallyLinkedModules();
+        }
+        void RegisterAllClasses() override { ::RegisterAllClasses(); }
+    };
+    StaticModuleTable s_StaticModuleTable;
+} // namespace
 
 void InstallStaticModuleHooks()
 {
@@ -36,4 +54,9 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("TLS", nullptr, &TlsModule::Initialize, &TlsModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
+}
+
+void InstallStaticModules()
+{
+    SetModuleTable(&s_StaticModuleTable);
 }

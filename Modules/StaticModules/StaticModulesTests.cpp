@@ -2,7 +2,8 @@
 
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Runtime/Core/Modules/ModuleTable.h"
+#include "Modules/StaticModules/StaticallyLinkedModules.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
@@ -54,4 +55,19 @@ TEST(StaticModules, TheFontEnginesInternalCallsAreRegisteredWithTheModules)
         const std::string name = std::string("KolviEngine.TextCore.LowLevel.FontEngine::") + method;
         EXPECT_EQ(1, std::count(s_Names.begin(), s_Names.end(), name)) << name;
     }
+}
+
+// The program hands the engine's start-up this build's table, which sets the process-wide
+// registry up with every module.
+TEST(StaticModules, TheInstalledTableSetsTheRegistryUpWithTheModules)
+{
+    IModuleTable* const saved = GetModuleTable();
+    SetModuleTable(nullptr);
+    InstallStaticModules();
+    IModuleTable* table = GetModuleTable();
+    ASSERT_NE(table, nullptr);
+    table->SetUpModules();
+    EXPECT_NE(ModuleRegistry::Get().FindModule("JSONSerialize"), nullptr);
+    EXPECT_NE(ModuleRegistry::Get().FindModule("Animation"), nullptr);
+    SetModuleTable(saved);
 }

@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
+#include "Modules/StaticModules/StaticModules.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
@@ -127,6 +128,8 @@ namespace iphone
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         // The Metal interfaces native plug-ins look up are published by the runtime start.
         RegisterMetalPluginInterfaces();
+        // The engine's start-up reaches this build's modules through their table.
+        InstallStaticModules();
         StartEngineRuntime();
         // Cameras follow the screen's size and forget display surfaces that go away.
         ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;

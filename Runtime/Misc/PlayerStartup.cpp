@@ -16,9 +16,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
-#include "Modules/StaticModules/StaticModules.h"
-#include "Modules/Velto/VeltoUtility.h"
+#include "Runtime/Core/Modules/ModuleTable.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
@@ -226,7 +224,8 @@ void StartEngineRuntime()
     RegisterCameraModule();
     RegisterDirectorModule();
     RegisterSplashScreen();
-    velto::RegisterLegacyNetworkTransportModule();
+    if (IModuleTable* modules = GetModuleTable())
+        modules->RegisterRuntimeModules();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }
@@ -282,6 +281,12 @@ bool InitializeEngine()
 {
     if (s_EngineInitialized)
         return true;
+    IModuleTable* modules = GetModuleTable();
+    if (modules == nullptr)
+    {
+        LogPrintf("InitializeEngine: the program handed in no module table\n");
+        return false;
+    }
     RegisterPlayerDataClasses();
     GetManagerContext().InitializeClasses();
     if (ManagedAttributeManager::Get() == nullptr)
@@ -291,11 +296,10 @@ bool InitializeEngine()
     InstallPostLevelLoadHousekeeping();
     InstallRuntimeInitializeOnLoadMethods();
     RegisterLegacyInputModule();
-    InstallStaticModuleHooks();
-    SetUpStaticallyLinkedModules();
+    modules->SetUpModules();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
-    RegisterAllClasses();
+    modules->RegisterAllClasses();
     // The runtime's start initialised the classes registered by then; the player's data
     // classes (render and graphics settings among them) come later and need their class
     // initialisation too: managers they own, renamed fields, scene-change hooks.

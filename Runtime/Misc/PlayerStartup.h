@@ -34,7 +34,8 @@ bool IsEngineRuntimeStarted();
 // Registers every native class a player's data files may hold. Start-up and the
 // bundle baker both call it so a baked file never names a class the player lacks.
 void RegisterPlayerDataClasses();
-// Registers modules, classes, managers and engine services; false on failure.
+// Registers modules (through the table the program handed in, Runtime/Core/Modules/ModuleTable.h;
+// false without one), classes, managers and engine services; false on failure.
 bool InitializeEngine();
 // Module and manager teardown. First every scene is unloaded (list order, then the
 // DontDestroyOnLoad scene's objects): each root game object is deactivated and then

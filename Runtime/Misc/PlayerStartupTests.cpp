@@ -7,8 +7,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleTable.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Input/InputManager.h"
@@ -46,6 +48,18 @@
 
 namespace playerstartuptests
 {
+    // The engine reaches its modules only through the table the program hands in: without
+    // one it refuses to initialise rather than run with no modules.
+    TEST(PlayerStartupModules, WithoutAModuleTableTheEngineDoesNotInitialise)
+    {
+        IModuleTable* const saved = GetModuleTable();
+        SetModuleTable(nullptr);
+        GfxLogCapture log;
+        EXPECT_FALSE(InitializeEngine());
+        EXPECT_EQ(log.CountPrints("InitializeEngine: the program handed in no module table"), 1);
+        SetModuleTable(saved);
+    }
+
     class PlayerStartupTest : public ::testing::Test
     {
       protected:

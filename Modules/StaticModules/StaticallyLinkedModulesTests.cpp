@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Modules/StaticModules/StaticallyLinkedModules.h"
 
 #include <gtest/gtest.h>
 

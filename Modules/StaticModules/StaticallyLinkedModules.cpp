@@ -1,4 +1,4 @@
-#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Modules/StaticModules/StaticallyLinkedModules.h"
 
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"

@@ -5,16 +5,17 @@
 // their fixed order (each record with its count of type records) and gives each its
 // initialise and cleanup hooks, which keep the module's initialised flag and run the
 // module's own start-up and shutdown work. The modules hand that work in by name
-// (SetStaticModuleHooks; Modules/StaticModules/StaticModules.h does it for this build):
-// the core includes no module. Once per process
-// the registry's set-up first registers the TLS module and the job-system module, so the
-// registry ends up with 27 records (the TLS module twice; its hooks guard themselves).
+// (SetStaticModuleHooks; StaticModules.h does it for this build), so that the table
+// names the modules without including them. Once per process the registry's set-up first
+// registers the TLS module and the job-system module, so the registry ends up with 27
+// records (the TLS module twice; its hooks guard themselves).
 //
 // RegisterAllClasses registers the engine's non-object types ("int", "bool", ... "RootMotionData"
 // with their persistent type IDs) and stamps every engine class of the build's table with
 // the name of the module that owns it; classes not in the table keep "undefined".
 //
-// Main thread, during the engine's initialisation without graphics.
+// Main thread, during the engine's initialisation without graphics, which reaches this
+// table through Runtime/Core/Modules/ModuleTable.h.
 
 class ModuleRegistry;
 
