@@ -5,6 +5,11 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimatorScriptBindings.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Bindings/CameraAnimationBinding.h"
+#include "Modules/Animation/Bindings/LightAnimationBinding.h"
+#include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
+#include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
+#include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RavelonAnimation.h"
@@ -78,8 +83,23 @@ namespace AnimationModule
         RegisterAnimatorScriptBindings();
     }
 
+    // The custom bindings of the engine's own classes; each registrar runs whenever the
+    // interface is published.
+    void RegisterEngineBindings()
+    {
+        RegisterCameraAnimationBinding();
+        RegisterLightAnimationBinding();
+        RegisterMonoBehaviourAnimationBinding();
+        UI::RegisterRectTransformAnimationBinding();
+        RegisterRendererAnimationBinding();
+        RegisterSpriteRendererAnimationBinding();
+        RegisterLineRendererAnimationBinding();
+        RegisterTrailRendererAnimationBinding();
+    }
+
     void Initialize()
     {
+        RegisterEngineBindings();
         RavelonAnimation::Publish();
         SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
         hooks.animatorType = TypeOf<Animator>();

@@ -2,9 +2,10 @@
 // The animation module's entry points, called by the statically linked module table:
 // Register (at start-up, before the managed runtime) registers the module's classes, the
 // field renames its stored records rely on, the state-machine behaviour messages and the
-// animator's internal calls; Initialize creates the process-wide binding cache and publishes
-// the animation interface (IAnimation), which registers the other modules' custom bindings;
-// Cleanup withdraws both.
+// animator's internal calls; Initialize adds the custom bindings of the engine's own classes
+// (Bindings/: camera, light, script behaviour, rect transform, renderers), creates the
+// process-wide binding cache and publishes the animation interface (IAnimation), which
+// registers those bindings and the other modules' own; Cleanup withdraws both.
 //
 // Threading: main thread.
 
@@ -15,4 +16,6 @@ namespace AnimationModule
     void Cleanup();
     // The classes and renames alone (idempotent); tests and the bake tool call it.
     void RegisterClasses();
+    // The engine classes' custom bindings alone (idempotent; Initialize calls it).
+    void RegisterEngineBindings();
 } // namespace AnimationModule

@@ -1,5 +1,4 @@
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraAnimationBinding.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
@@ -163,5 +162,4 @@ void RegisterCameraClass()
     RegisterClass_Camera();
     // Older files stored the projection kind under its former name.
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
-    RegisterCameraAnimationBinding();
 }

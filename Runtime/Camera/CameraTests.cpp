@@ -1,5 +1,5 @@
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Modules/Animation/Bindings/CameraAnimationBinding.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"

@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/StripJobBatch.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -481,5 +480,4 @@ void RegisterLineRendererClass()
     s_Registered = true;
     RegisterRendererClass();
     RegisterClass_LineRenderer();
-    RegisterLineRendererAnimationBinding();
 }

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
@@ -720,5 +719,4 @@ void RegisterRendererClass()
         return;
     s_Registered = true;
     RegisterClass_Renderer();
-    RegisterRendererAnimationBinding();
 }

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Graphics/RendererAnimationBindings.h"
+#include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Misc/GameObjectUtility.h"

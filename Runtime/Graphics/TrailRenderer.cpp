@@ -7,7 +7,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
-#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/StripJobBatch.h"
 #include "Runtime/Input/TimeManager.h"
@@ -620,5 +619,4 @@ void RegisterTrailRendererClass()
     s_Registered = true;
     RegisterRendererClass();
     RegisterClass_TrailRenderer();
-    RegisterTrailRendererAnimationBinding();
 }

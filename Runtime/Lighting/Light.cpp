@@ -1,7 +1,6 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
-#include "Runtime/Lighting/LightAnimationBinding.h"
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -471,5 +470,4 @@ void RegisterLightClass()
     RegisterClass_Light();
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
     RegisterFieldRename("Light", "m_Color", "m_ColorFilter");
-    RegisterLightAnimationBinding();
 }

@@ -1,5 +1,5 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Lighting/LightAnimationBinding.h"
+#include "Modules/Animation/Bindings/LightAnimationBinding.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"

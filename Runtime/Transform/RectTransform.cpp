@@ -9,7 +9,6 @@
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
-#include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -123,7 +122,6 @@ namespace UI
         GetMessageHandler().RegisterMessageCallback(TypeOf<RectTransform>(), kBeforeTransformParentChanged,
                                                     &BeforeParentChangedHandler);
         PlayerLoop::SetStepFunction("PostLateUpdate/UpdateRectTransform", &RectTransform::UpdateAllRectTransforms);
-        RegisterRectTransformAnimationBinding();
     }
 
     void RectTransform::CleanupClass()

@@ -1,5 +1,5 @@
 #include "Runtime/Transform/RectTransform.h"
-#include "Runtime/Transform/RectTransformAnimationBinding.h"
+#include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>

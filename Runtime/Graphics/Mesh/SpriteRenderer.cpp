@@ -8,7 +8,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -727,5 +726,4 @@ void RegisterSpriteRendererClass()
     RegisterRendererClass();
     RegisterSpriteClass();
     RegisterClass_SpriteRenderer();
-    RegisterSpriteRendererAnimationBinding();
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Modules/Animation/Bindings/CameraAnimationBinding.h"
 
 #include "Modules/Animation/Public/AnimationInterface.h"
 #include "Modules/Animation/Public/GenericPropertyBinding.h"
@@ -53,7 +53,7 @@ namespace
         return *s_Binding;
     }
 
-    void Register(IAnimation& animation)
+    void RegisterCameraBinding(IAnimation& animation)
     {
         animation.RegisterIAnimationBinding(TypeOf<Camera>(), kCameraBindingNumber, &CameraProperties());
     }
@@ -61,7 +61,7 @@ namespace
 
 void RegisterCameraAnimationBinding()
 {
-    AddAnimationBindingRegistrar(&Register);
+    AddAnimationBindingRegistrar(&RegisterCameraBinding);
 }
 
 IAnimationBinding& GetCameraAnimationBinding()

@@ -7,7 +7,7 @@
 // object-reference curves), 26 the renderer flags "m_ReceiveShadows" and "m_SortingOrder",
 // 29 and 30 the line and trail width multipliers ("m_Parameters.widthMultiplier"). Each is
 // one object for the program's life, registered with the animation interface whenever the
-// animation module publishes it (each renderer class's registration adds its registrar).
+// animation module publishes it (the module adds their registrars at its start).
 //
 // Main thread (the setters are the renderers' own).
 

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
 
 #include "Modules/Animation/Public/AnimationInterface.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -43,7 +43,7 @@ const Kolvi::Type* MonoBehaviourPropertyBinding::BindValue(Object&, const Generi
 
 namespace
 {
-    void RegisterWith(IAnimation& animation)
+    void RegisterMonoBehaviourBinding(IAnimation& animation)
     {
         animation.RegisterIAnimationBinding(TypeOf<MonoBehaviour>(), kMonoBehaviourBindingKind, &g_Binding);
     }
@@ -51,7 +51,7 @@ namespace
 
 void RegisterMonoBehaviourAnimationBinding()
 {
-    AddAnimationBindingRegistrar(&RegisterWith);
+    AddAnimationBindingRegistrar(&RegisterMonoBehaviourBinding);
 }
 
 const MonoBehaviourPropertyBinding* GetMonoBehaviourAnimationBinding()

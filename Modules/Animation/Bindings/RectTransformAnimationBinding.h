@@ -5,8 +5,8 @@
 // property's name. Setters go through the rect transform's setters, so an unchanged value does
 // nothing and a changed one re-applies the driven properties once.
 //
-// The binding is one object for the program's life; the RectTransform type's registration adds
-// its registrar, which registers it with the animation interface whenever that is published.
+// The binding is one object for the program's life; the animation module adds its registrar at
+// its start (AnimationModule::Initialize), which registers it with the interface it publishes.
 //
 // Threading: main thread only (it calls rect-transform setters).
 
@@ -18,6 +18,6 @@ namespace UI
     inline constexpr int kRectTransformAnimatedProperties = 11;
 
     IAnimationBinding& GetRectTransformAnimationBinding();
-    // Called by the RectTransform type's registration. Idempotent.
+    // Called by the animation module at its start. Idempotent.
     void RegisterRectTransformAnimationBinding();
 } // namespace UI

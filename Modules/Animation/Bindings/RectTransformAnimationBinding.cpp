@@ -1,4 +1,4 @@
-#include "Runtime/Transform/RectTransformAnimationBinding.h"
+#include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
 
 #include "Modules/Animation/Public/AnimationInterface.h"
 #include "Modules/Animation/Public/GenericPropertyBinding.h"
@@ -90,7 +90,7 @@ namespace
         return *s_Binding;
     }
 
-    void RegisterWith(IAnimation& animation)
+    void RegisterRectTransformBinding(IAnimation& animation)
     {
         animation.RegisterIAnimationBinding(TypeOf<RectTransform>(), UI::kRectTransformBindingNumber, &Binding());
     }
@@ -105,6 +105,6 @@ namespace UI
 
     void RegisterRectTransformAnimationBinding()
     {
-        AddAnimationBindingRegistrar(&RegisterWith);
+        AddAnimationBindingRegistrar(&RegisterRectTransformBinding);
     }
 } // namespace UI

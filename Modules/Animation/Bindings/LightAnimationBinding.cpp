@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/LightAnimationBinding.h"
+#include "Modules/Animation/Bindings/LightAnimationBinding.h"
 
 #include "Modules/Animation/Public/AnimationInterface.h"
 #include "Modules/Animation/Public/GenericPropertyBinding.h"
@@ -76,7 +76,7 @@ namespace
         return *s_Binding;
     }
 
-    void Register(IAnimation& animation)
+    void RegisterLightBinding(IAnimation& animation)
     {
         animation.RegisterIAnimationBinding(TypeOf<Light>(), kLightBindingNumber, &LightProperties());
     }
@@ -84,7 +84,7 @@ namespace
 
 void RegisterLightAnimationBinding()
 {
-    AddAnimationBindingRegistrar(&Register);
+    AddAnimationBindingRegistrar(&RegisterLightBinding);
 }
 
 IAnimationBinding& GetLightAnimationBinding()

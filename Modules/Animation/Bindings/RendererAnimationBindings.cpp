@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/RendererAnimationBindings.h"
+#include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 
 #include "Modules/Animation/Public/AnimationInterface.h"
 #include "Modules/Animation/Public/GenericPropertyBinding.h"
