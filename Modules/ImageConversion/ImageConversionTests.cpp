@@ -1,7 +1,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 
 #include "Modules/ImageConversion/ImageEncoder.h"
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureTestFixture.h"

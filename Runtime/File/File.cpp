@@ -1,6 +1,6 @@
 #include "Runtime/File/File.h"
 
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 
 File::~File()

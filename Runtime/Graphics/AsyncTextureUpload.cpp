@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 
 #include "Runtime/File/File.h"
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/Texture.h"
 
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"

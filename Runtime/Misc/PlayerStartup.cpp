@@ -23,7 +23,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/StreamPath.h"
 
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <cstring>

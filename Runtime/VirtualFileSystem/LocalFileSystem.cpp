@@ -2,7 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Seams/Seams.h"
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/DateTime.h"
 #include "Runtime/Utilities/PathNameUtility.h"

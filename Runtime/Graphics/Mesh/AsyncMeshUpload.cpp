@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/AsyncMeshUpload.h"
 
 #include "Runtime/File/File.h"
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"

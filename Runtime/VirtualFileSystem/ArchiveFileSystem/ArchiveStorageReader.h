@@ -18,7 +18,7 @@
 // The node list does not change after Open, except for a "KolviWeb" archive whose
 // directory is discovered by its first reads (IsDirectoryKnown turns true once).
 
-#include "Runtime/File/PositionedFileReader.h"
+#include "Runtime/VirtualFileSystem/PositionedFileReader.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"

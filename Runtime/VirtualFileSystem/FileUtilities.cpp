@@ -1,4 +1,4 @@
-#include "Runtime/File/FileUtilities.h"
+#include "Runtime/VirtualFileSystem/FileUtilities.h"
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"

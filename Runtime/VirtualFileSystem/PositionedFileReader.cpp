@@ -1,4 +1,4 @@
-#include "Runtime/File/PositionedFileReader.h"
+#include "Runtime/VirtualFileSystem/PositionedFileReader.h"
 
 #include <cerrno>
 #include <fcntl.h>
