@@ -1,12 +1,13 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 # Unit tests sit beside the code as <Name>Tests.cpp and are gathered into one
-# GoogleTest binary per top-level group (runtime, modules, platform, managed, app, ui):
+# GoogleTest binary per top-level group (core, runtime, modules, platform, managed, app, ui):
 #   kolvi_add_tests(runtime SOURCES FooTests.cpp LIBS kolvi_runtime)
+# The core group is the Core areas' (Runtime/CMakeLists.txt): it links kolvi_core alone.
 # The ui group is the widget library's: it runs over the engine's real managed modules,
 # without the runtime tests' stand-ins for some of their classes.
 
-set(KOLVI_TEST_GROUPS runtime modules platform managed app ui)
+set(KOLVI_TEST_GROUPS core runtime modules platform managed app ui)
 
 # Run-time options of the sanitizer a preset builds with (the asan and tsan presets set
 # KOLVI_SANITIZER), given to every test, end-to-end tests included. Allocation failures
