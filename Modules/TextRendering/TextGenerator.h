@@ -9,7 +9,7 @@
 // Internal_Destroy. The settings' font is not owned.
 // Thread: main thread (providing characters may rebuild the font's atlas).
 
-#include "Modules/UI/UIVertexStreams.h"
+#include "Modules/TextRendering/UIVertex.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 

@@ -9,6 +9,7 @@
 //
 // Threading: any thread; the functions touch only their arguments.
 
+#include "Modules/TextRendering/UIVertex.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -20,20 +21,6 @@
 
 namespace UI
 {
-    // The managed value type's layout (76 bytes).
-    struct UIVertex
-    {
-        Vector3f position{0, 0, 0};
-        Vector3f normal{0, 0, -1};
-        Vector4f tangent{1, 0, 0, -1};
-        ColorRGBA32 color{255, 255, 255, 255};
-        Vector2f uv0{0, 0};
-        Vector2f uv1{0, 0};
-        Vector2f uv2{0, 0};
-        Vector2f uv3{0, 0};
-    };
-    static_assert(sizeof(UIVertex) == 76, "a UI vertex is 76 bytes");
-
     template <class T> struct UISpan
     {
         T* data = nullptr;
