@@ -20,6 +20,9 @@ struct GfxDeviceOptions
     // Player settings: the final blit keeps the framebuffer's alpha; frame-timing statistics.
     bool preserveFramebufferAlpha = false;
     bool frameTimingStats = false;
+    // boot.config "gles-context-level" is "3.1": a project that dispatches compute kernels
+    // asks for OpenGL ES 3.1 over the shell's 3.0.
+    bool glesContextLevel31 = false;
     // Metal command buffers committed in parts ("KOLVI_METAL_SPLITTING_CB_COMMITS"): -1
     // when unset, else 0 or 1.
     int splitCommandBufferCommits = -1;

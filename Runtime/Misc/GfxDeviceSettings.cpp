@@ -1,10 +1,12 @@
 #include "Runtime/Misc/GfxDeviceSettings.h"
 
+#include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <cstdlib>
+#include <cstring>
 
 GfxDeviceOptions GfxDeviceOptionsFromSettings()
 {
@@ -20,6 +22,8 @@ GfxDeviceOptions GfxDeviceOptionsFromSettings()
         options.preserveFramebufferAlpha = settings->preserveFramebufferAlpha;
         options.frameTimingStats = settings->enableFrameTimingStats;
     }
+    if (const char* wanted = GetBootConfig().GetValue("gles-context-level"))
+        options.glesContextLevel31 = std::strcmp(wanted, "3.1") == 0;
     if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
         options.splitCommandBufferCommits = std::atoi(split) != 0 ? 1 : 0;
     return options;

@@ -4,8 +4,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 
-#include "Runtime/Misc/BootConfigData.h"
-
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -126,8 +124,7 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
         if (api >= 2 && api <= 5)
             level = api - 1;
         // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0.
-        const char* wanted = GetBootConfig().GetValue("gles-context-level");
-        if (level == kGfxLevelES30 && wanted != nullptr && std::strcmp(wanted, "3.1") == 0)
+        if (level == kGfxLevelES30 && options.glesContextLevel31)
             level = kGfxLevelES31;
     }
     if (level == kGfxLevelNone)
