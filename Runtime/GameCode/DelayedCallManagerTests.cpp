@@ -5,7 +5,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
+#include "Runtime/Misc/PostLevelLoadHousekeeping.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>

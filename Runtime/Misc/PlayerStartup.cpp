@@ -24,7 +24,7 @@
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
-#include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
+#include "Runtime/Misc/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"

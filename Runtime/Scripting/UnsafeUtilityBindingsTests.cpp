@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/UnsafeUtilityBindings.h"
 
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 
 #include "Runtime/Threads/Thread.h"
 

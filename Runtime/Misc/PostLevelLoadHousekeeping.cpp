@@ -1,4 +1,4 @@
-#include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
+#include "Runtime/Misc/PostLevelLoadHousekeeping.h"
 
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/Core/Services/PhysicsService.h"
