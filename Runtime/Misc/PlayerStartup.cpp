@@ -21,7 +21,7 @@
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Misc/PostLevelLoadHousekeeping.h"

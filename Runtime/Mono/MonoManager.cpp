@@ -1,6 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
-#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"

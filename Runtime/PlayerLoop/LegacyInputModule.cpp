@@ -1,7 +1,7 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 
 #include "Runtime/Core/Modules/ModuleRegistry.h"
-#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"

@@ -3,7 +3,7 @@
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
-#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"

@@ -186,35 +186,6 @@ namespace
     }
 } // namespace
 
-void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread)
-{
-    // Threads the runtime does not know cannot enter managed code; their entries stay native.
-    if (GetMonoManagerPtr() == nullptr || !ScriptingThreadIsAttached())
-        return;
-    ScriptingMethodPtr callback = GetCoreScriptingClasses().application_CallLogCallback;
-    if (callback == nullptr)
-        return;
-    ScriptingInvocation invocation(callback);
-    invocation.Arguments().AddString(entry.message != nullptr ? entry.message : "");
-    invocation.Arguments().AddString(entry.stacktrace != nullptr ? entry.stacktrace : "");
-    invocation.Arguments().AddInt(int32_t(type));
-    invocation.Arguments().AddBoolean(isMainThread);
-    invocation.logException = false;
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    // Logged at the inner nesting level, so it is printed but not forwarded again.
-    if (exception != nullptr)
-        Scripting::LogException(exception, 0, nullptr, true);
-}
-
-void SetManagedLogCallbackDefined(bool defined)
-{
-    if (!defined)
-        UnregisterLogCallback(&ForwardLogMessageToManaged);
-    else if (!IsLogCallbackRegistered(&ForwardLogMessageToManaged))
-        RegisterLogCallback(&ForwardLogMessageToManaged);
-}
-
 void RegisterApplicationBindings()
 {
     Scripting::RegisterInternalCall("KolviEngine.Application::Quit", &Application_Quit);

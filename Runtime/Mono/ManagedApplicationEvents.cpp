@@ -1,13 +1,17 @@
 // The engine's calls into the managed Application, synchronization-context and
-// mouse-event classes; each does nothing unless the managed runtime runs.
-#include "Runtime/Export/ExportBindings.h"
+// mouse-event classes, and the managed log forwarder; each does nothing unless the managed
+// runtime runs.
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Generated/InputLegacyScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 namespace
 {
@@ -98,4 +102,33 @@ void ManagedSendMouseEvents(int argument)
 void InstallManagedApplicationHooks(bool install)
 {
     PlayerSettings::SetDeepLinkNotifier(install ? &ManagedDeepLinkActivated : nullptr);
+}
+
+void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread)
+{
+    // Threads the runtime does not know cannot enter managed code; their entries stay native.
+    if (GetMonoManagerPtr() == nullptr || !ScriptingThreadIsAttached())
+        return;
+    ScriptingMethodPtr callback = GetCoreScriptingClasses().application_CallLogCallback;
+    if (callback == nullptr)
+        return;
+    ScriptingInvocation invocation(callback);
+    invocation.Arguments().AddString(entry.message != nullptr ? entry.message : "");
+    invocation.Arguments().AddString(entry.stacktrace != nullptr ? entry.stacktrace : "");
+    invocation.Arguments().AddInt(int32_t(type));
+    invocation.Arguments().AddBoolean(isMainThread);
+    invocation.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    // Logged at the inner nesting level, so it is printed but not forwarded again.
+    if (exception != nullptr)
+        Scripting::LogException(exception, 0, nullptr, true);
+}
+
+void SetManagedLogCallbackDefined(bool defined)
+{
+    if (!defined)
+        UnregisterLogCallback(&ForwardLogMessageToManaged);
+    else if (!IsLogCallbackRegistered(&ForwardLogMessageToManaged))
+        RegisterLogCallback(&ForwardLogMessageToManaged);
 }
