@@ -415,9 +415,8 @@ void KolviAppController::createDisplayLink()
     if (m_DisplayLink)
         return;
     m_DisplayLink = std::make_unique<hk::DisplayLink>([this](hk::DisplayLink&) { repaintDisplayLink(); });
+    // Scripts setting a target frame rate retime the link (ShellServices).
     callbackFramerateChange(-1);
-    // Scripts setting a target frame rate retime the link.
-    SetFramerateChangeCallback(&KolviFramerateChangeCallback);
     m_DisplayLink->addToRunLoop(m_App != nullptr ? m_App->runLoop() : hk::Application::Shared()->runLoop());
 }
 
@@ -425,7 +424,6 @@ void KolviAppController::destroyDisplayLink()
 {
     if (!m_DisplayLink)
         return;
-    SetFramerateChangeCallback(nullptr);
     m_DisplayLink->invalidate();
     m_DisplayLink.reset();
 }

@@ -89,6 +89,7 @@ class KolviAppController : public hk::ApplicationDelegate
     // Display-link rate for a target frame rate (≤ 0: the display's target rate), and
     // whether each frame ends with an extra input pass of the run loop.
     void callbackFramerateChange(int rate);
+    bool hasDisplayLink() const { return m_DisplayLink != nullptr; }
     bool processesTouchEvents() const { return m_ProcessTouchEvents; }
     // The extra input pass: delivers input already pending, without waiting.
     void processTouchEvents();

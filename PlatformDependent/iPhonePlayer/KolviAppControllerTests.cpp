@@ -2,6 +2,10 @@
 // notification and the display link's timing.
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
+#include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "Runtime/Input/TimeManager.h"
@@ -91,6 +95,8 @@ namespace app_controller_tests
 
     TEST_F(AppControllerTest, DisplayLinkFollowsScriptTargetFrameRate)
     {
+        // Scripts reach the controller through the shell's services.
+        ScopedService<ShellServices> shell(&iphone::GetPlayerShellServices());
         SetTargetFrameRate(-1);
         m_Controller->createDisplayLink();
         hk::DisplayLink* link = m_Controller->kolviDisplayLink();

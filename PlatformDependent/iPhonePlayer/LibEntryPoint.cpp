@@ -141,9 +141,6 @@ namespace iphone
         // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
         InstallMetalDeviceHooks([] { return static_cast<mtl::Device*>(KolviGetMetalDevice()); },
                                 &KolviInitMainScreenRenderingCallback);
-        GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();
-        gfxHooks.graphicsInitialized = &KolviGfxInitedCallback;
-        gfxHooks.processorCount = &KolviGetCPUCount;
     }
 
     const char* StartupFailure()

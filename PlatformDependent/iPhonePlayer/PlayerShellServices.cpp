@@ -84,6 +84,14 @@ namespace
             iphone::HandleNativeUnhandledException(typeName, message, stackTrace);
         }
 
+        void TargetFrameRateChanged(int32_t framesPerSecond) override
+        {
+            // Only a running display link is retimed; a new one takes the rate when made.
+            if (KolviAppControllerInstance != nullptr && KolviAppControllerInstance->hasDisplayLink())
+                KolviAppControllerInstance->callbackFramerateChange(framesPerSecond);
+        }
+        void GraphicsInitialized() override { KolviGfxInitedCallback(); }
+
         bool IsColorGamutSupported(int gamut) override { return ::IsColorGamutSupported(gamut); }
         int ActiveColorGamut() override { return GetActiveColorGamut(); }
         int EstimateGraphicsMemoryMB() override { return iphone::EstimateGraphicsMemoryMB(); }
@@ -113,6 +121,11 @@ namespace
 
 namespace iphone
 {
+    ShellServices& GetPlayerShellServices()
+    {
+        return s_PlayerShellServices;
+    }
+
     void InstallShellServices()
     {
         ShellServices::Set(&s_PlayerShellServices);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
@@ -53,9 +54,9 @@ namespace
 
     int GfxProcessorCount()
     {
-        if (s_StartupHooks.processorCount != nullptr)
-            return s_StartupHooks.processorCount();
-        return static_cast<int>(std::thread::hardware_concurrency());
+        // The device's logical processors as the shell knows them; without a shell the host's.
+        const int shell = ShellServices::Get().ProcessorCount();
+        return shell > 0 ? shell : static_cast<int>(std::thread::hardware_concurrency());
     }
 
     bool IsGfxClientMode(GfxThreadingMode mode)
@@ -251,8 +252,7 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
     PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &SyncAfterScriptLateUpdate);
     LogPrintf("GfxDevice: renderer %s (%d), threading mode %d\n", GetGfxDeviceTypeName(device->GetRenderer()),
               static_cast<int>(device->GetRenderer()), static_cast<int>(GetGfxThreadingMode()));
-    if (s_StartupHooks.graphicsInitialized != nullptr)
-        s_StartupHooks.graphicsInitialized();
+    ShellServices::Get().GraphicsInitialized();
     return device;
 }
 
@@ -483,6 +483,4 @@ KOLVI_SEAMS(GfxDeviceStartupHooks, "GfxDeviceStartupHooks", &s_StartupHooks,
             KOLVI_SEAM(GfxDeviceStartupHooks, reloadTextures, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(GfxDeviceStartupHooks, reloadRenderTextures, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(GfxDeviceStartupHooks, releasePendingGeometryBuffers, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceStartupHooks, updateGpuFences, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, graphicsInitialized, Subsystem::kShell),
-            KOLVI_SEAM(GfxDeviceStartupHooks, processorCount, Subsystem::kShell))
+            KOLVI_SEAM(GfxDeviceStartupHooks, updateGpuFences, Subsystem::kTexturesAndRenderers))

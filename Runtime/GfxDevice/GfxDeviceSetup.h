@@ -116,10 +116,6 @@ struct GfxDeviceStartupHooks
     void (*releasePendingGeometryBuffers)() = nullptr;
     // Textures: retire the GPU fences the device reports passed.
     void (*updateGpuFences)(GfxDevice& device) = nullptr;
-    // Shell: graphics are initialised (KolviGfxInitedCallback).
-    void (*graphicsInitialized)() = nullptr;
-    // Shell: the device's logical processor count (null: the host's).
-    int (*processorCount)() = nullptr;
 };
 GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
 

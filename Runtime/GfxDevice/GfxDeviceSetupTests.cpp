@@ -1,3 +1,5 @@
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
@@ -78,7 +80,6 @@ class GfxSetupTest : public ::testing::Test
         SetRealGfxDevice(nullptr);
         GetBootConfig().Clear();
         CommandLine::SetBatchMode(false);
-        GetGfxDeviceStartupHooks().processorCount = &TestProcessorCount;
         GfxDeviceBackEnds backEnds;
         backEnds.createGLES = &CreateRecordingBackEnd;
         SetGfxDeviceBackEnds(backEnds);
@@ -107,6 +108,15 @@ class GfxSetupTest : public ::testing::Test
     }
 
     GfxLogCapture log;
+
+    // The shell: the test's processor count, and whether graphics were reported up.
+    struct Shell : NullShellServices
+    {
+        bool inited = false;
+        int32_t ProcessorCount() override { return TestProcessorCount(); }
+        void GraphicsInitialized() override { inited = true; }
+    } m_Shell;
+    ScopedService<ShellServices> m_ScopedShell{&m_Shell};
 
   private:
     BootConfigData m_BootConfig;
@@ -296,17 +306,13 @@ TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)
 TEST_F(GfxSetupTest, StartupFallsBackToTheNullDeviceAndLogsTheRenderer)
 {
     s_BackEndFails = true;
-    bool inited = false;
-    static bool* s_Inited = nullptr;
-    s_Inited = &inited;
-    GetGfxDeviceStartupHooks().graphicsInitialized = [] { *s_Inited = true; };
     GfxDevice* device = InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(GetGfxDeviceUnchecked(), device);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     EXPECT_EQ(log.CountPrints("GfxDevice: the OpenGL ES 3 device could not be created; using the Null device"), 1);
     EXPECT_EQ(log.CountPrints("GfxDevice: renderer Null (4)"), 1);
-    EXPECT_TRUE(inited);
+    EXPECT_TRUE(m_Shell.inited);
     EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")) !=
                   nullptr,
               true);

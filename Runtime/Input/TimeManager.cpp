@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -23,7 +24,6 @@ namespace
     const int kFrameRingSize = 100;
 
     int32_t g_TargetFrameRate = -1;
-    FramerateChangeCallback g_FramerateChangeCallback = nullptr;
 
     void CollectWithManagedRuntime(uint64_t nanoseconds)
     {
@@ -272,15 +272,7 @@ int32_t GetTargetFrameRate()
 void SetTargetFrameRate(int32_t framesPerSecond)
 {
     g_TargetFrameRate = framesPerSecond;
-    if (g_FramerateChangeCallback != nullptr)
-        g_FramerateChangeCallback(framesPerSecond);
+    ShellServices::Get().TargetFrameRateChanged(framesPerSecond);
 }
-
-void SetFramerateChangeCallback(FramerateChangeCallback callback)
-{
-    g_FramerateChangeCallback = callback;
-}
-
-KOLVI_SEAM_VARIABLE(g_FramerateChangeCallback, "TimeManager.framerateChangeCallback", Subsystem::kShell)
 
 KOLVI_SEAM_VARIABLE(g_IdleCollectHook, "TimeManager.idleCollectHook", Subsystem::kScripting)

@@ -120,12 +120,9 @@ TimeManager* GetTimeManagerPtr();
 // As above; the caller knows it exists.
 TimeManager& GetTimeManager();
 
-// Process-wide target frame rate (-1: none). Setting it calls the frame-rate callback.
+// Process-wide target frame rate (-1: none). Setting it tells the shell (ShellServices).
 int32_t GetTargetFrameRate();
 void SetTargetFrameRate(int32_t framesPerSecond);
-typedef void (*FramerateChangeCallback)(int32_t framesPerSecond);
-// The shell's frame-interval logic; null: nobody listens.
-void SetFramerateChangeCallback(FramerateChangeCallback callback);
 
 // Registers the class (idempotent).
 void RegisterClass_TimeManager();

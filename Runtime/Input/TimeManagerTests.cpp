@@ -1,5 +1,7 @@
 #include "Runtime/Input/TimeManager.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -250,15 +252,21 @@ TEST_F(TimeManagerFixture, IdleTimeGoesToTheCollectorOnlyAfterAHundredFrames)
     EXPECT_NEAR(double(g_CollectCalls.back()), 15e6, 1e3);
 }
 
-TEST(TimeManagerTargetFrameRate, SetCallsTheShellCallback)
+TEST(TimeManagerTargetFrameRate, SetTellsTheShell)
 {
-    static int32_t s_Seen = 0;
-    SetFramerateChangeCallback([](int32_t fps) { s_Seen = fps; });
-    SetTargetFrameRate(60);
-    EXPECT_EQ(GetTargetFrameRate(), 60);
-    EXPECT_EQ(s_Seen, 60);
-    SetFramerateChangeCallback(nullptr);
+    struct Shell : NullShellServices
+    {
+        int32_t seen = 0;
+        void TargetFrameRateChanged(int32_t fps) override { seen = fps; }
+    } shell;
+    {
+        ScopedService<ShellServices> scoped(&shell);
+        SetTargetFrameRate(60);
+        EXPECT_EQ(GetTargetFrameRate(), 60);
+        EXPECT_EQ(shell.seen, 60);
+    }
     SetTargetFrameRate(-1);
+    EXPECT_EQ(shell.seen, 60);
 }
 
 TEST_F(TimeManagerFixture, SettingsRoundTripThroughTheSerializedForm)

@@ -84,6 +84,12 @@ class ShellServices
     // platform's crash report and ends the process.
     virtual void RecordExceptionAndCrash(const char* typeName, const char* message, const char* stackTrace) = 0;
 
+    // --- The frame ---
+    // Scripts set a target frame rate (-1: none): the shell retimes its display link.
+    virtual void TargetFrameRateChanged(int32_t framesPerSecond) = 0;
+    // The graphics device is up.
+    virtual void GraphicsInitialized() = 0;
+
     // --- The display ---
     // Whether the display shows colour gamut `gamut`; the gamut in use (0 sRGB).
     virtual bool IsColorGamutSupported(int gamut) = 0;
@@ -138,6 +144,8 @@ class NullShellServices : public ShellServices
     bool AdvertisingInfo(std::string&, bool&) override { return false; }
     void PlayFullScreenMovie(const core::string&, const uint8_t[4], int, int) override {}
     void RecordExceptionAndCrash(const char*, const char*, const char*) override {}
+    void TargetFrameRateChanged(int32_t) override {}
+    void GraphicsInitialized() override {}
     bool IsColorGamutSupported(int) override { return false; }
     int ActiveColorGamut() override { return 0; }
     int EstimateGraphicsMemoryMB() override { return 0; }
