@@ -300,11 +300,16 @@ namespace studio
     SessionSave ProjectSession::SaveForShare(const ProjectRecord& project, const ContentMark& mark, std::time_t now,
                                              bool copy, const std::string& cacheFolder, const ParallelFor& parallel)
     {
-        if (!m_HasProjectNumber || !copy)
+        if (!SharesCopy(copy))
             return Save(project, mark, now, parallel);
-        SessionSave out;
         std::vector<uint8_t> file;
-        if (!WriteProjectFile(project, file, m_Level, parallel))
+        return SaveShareCopy(WriteProjectFile(project, file, m_Level, parallel) ? &file : nullptr, cacheFolder);
+    }
+
+    SessionSave ProjectSession::SaveShareCopy(const std::vector<uint8_t>* file, const std::string& cacheFolder) const
+    {
+        SessionSave out;
+        if (!file)
         {
             out.result.error = "the project is too large for one file";
             return out;
@@ -318,12 +323,17 @@ namespace studio
         out.number = m_ProjectNumber;
         const std::string name = names::kSharePrefix + std::to_string(m_ProjectNumber) + names::kShareSuffix;
         out.path = cache.PathOf(name);
-        out.result = cache.Save(name, file.data(), file.size());
+        out.result = cache.Save(name, file->data(), file->size());
         return out;
     }
 
     SessionSave ProjectSession::ExportSampleJson(const ProjectRecord& project, const std::string& dataFolder,
                                                  const ParallelFor& parallel) const
+    {
+        return SaveSampleJson(WriteProjectJson(project, PictureCoding::Plain, m_Level, parallel), dataFolder);
+    }
+
+    SessionSave ProjectSession::SaveSampleJson(const std::string& json, const std::string& dataFolder) const
     {
         SessionSave out;
         ProjectFolder folder(dataFolder + "/" + names::kAuthoringSubPath);
@@ -334,7 +344,6 @@ namespace studio
         }
         out.number = m_HasProjectNumber ? m_ProjectNumber : m_NameNumber;
         const std::string name = names::kAuthoringPrefix + std::to_string(out.number) + names::kAuthoringSuffix;
-        const std::string json = WriteProjectJson(project, PictureCoding::Plain, m_Level, parallel);
         out.path = folder.PathOf(name);
         out.result = folder.Save(name, json.data(), json.size());
         return out;

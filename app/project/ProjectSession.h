@@ -202,11 +202,19 @@ namespace studio
         // unsaved as it was; otherwise it is the normal save (a first save takes a number).
         SessionSave SaveForShare(const ProjectRecord& project, const ContentMark& mark, std::time_t now, bool copy,
                                  const std::string& cacheFolder, const ParallelFor& parallel = nullptr);
+        // SaveForShare's choice: the bytes go to a share copy, not to the project's file.
+        bool SharesCopy(bool copy) const { return m_HasProjectNumber && copy; }
+        // The share copy's second half, for a file encoded elsewhere (as SaveFile's); null is a
+        // project too large for one file. Nothing of the session changes.
+        SessionSave SaveShareCopy(const std::vector<uint8_t>* file, const std::string& cacheFolder) const;
         // A plain-JSON sample of the project (pictures unencoded, no byte-order mark) as
         // "Sample<number>.json" in `dataFolder`'s authoring sub-path (created when missing);
         // a project without a number writes "Sample-1.json".
         SessionSave ExportSampleJson(const ProjectRecord& project, const std::string& dataFolder,
                                      const ParallelFor& parallel = nullptr) const;
+        // ExportSampleJson's second half, for the JSON written elsewhere (WriteProjectJson with
+        // plain pictures at compressionLevel(), on any thread).
+        SessionSave SaveSampleJson(const std::string& json, const std::string& dataFolder) const;
 
         // A quit would lose something: the content differs from the last save or open, or
         // strokes are drawn that no frame holds yet.

@@ -166,6 +166,13 @@ namespace Studio
             if (ProjectStore::quitAllowed)
                 return true;
             Ref<ProjectStore> store = ProjectStore::instance;
+            // A save being encoded is written first; the quit is asked again once it is.
+            if (store && store->isSaving)
+            {
+                store->quitAfterSave = true;
+                Log("[Project] quit waits for the save");
+                return false;
+            }
             if (!store || !store->HasUnsavedChanges())
                 return true;
             if (store->quitPanel)
@@ -224,7 +231,10 @@ namespace Studio
         std::function<void(Background&, const studio::ReadProgress&)> work;
         // The panel's words for `done` of `total`.
         std::function<std::string(int64_t done, int64_t total)> caption;
-        // On the main thread once the work has ended (the guard still held).
+        // A save's writing of what its thread encoded, on the main thread once the work has ended:
+        // it touches no screen, so it runs too when the studio ends during the encode.
+        std::function<studio::SessionSave(Background&)> write;
+        // On the main thread once the work has ended (and `write` has run; the guard still held).
         std::function<void(Background&)> finish;
         std::unique_ptr<Guard> guard;
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), end;
@@ -235,9 +245,14 @@ namespace Studio
         // What an open reads.
         studio::ProjectRecord project;
         studio::ProjectReadResult result;
-        // What a save encodes (false: too large for one file).
+        // What a save encodes (false: too large for one file), the content it holds and when it
+        // started; what its write gave.
         std::vector<uint8_t> file;
+        std::string json;
         bool encoded = false;
+        studio::ContentMark mark;
+        std::time_t now = 0;
+        studio::SessionSave saved;
         // Last: joined before anything the work writes goes.
         Thread thread;
 
@@ -309,10 +324,16 @@ namespace Studio
 
     void ProjectStore::OnDestroy()
     {
-        // Work still running is waited for; a read project is not shown, an encoded save not
-        // written.
+        // Work still running is waited for; a read project is not shown, but an encoded save is
+        // written: nothing saved is lost when the studio ends during a save.
         if (s_State && s_State->working)
-            s_State->working->thread.WaitForExit();
+        {
+            Background& b = *s_State->working;
+            b.thread.WaitForExit();
+            if (b.write)
+                if (const studio::SessionSave saved = b.write(b); !saved)
+                    KolviEngine::Debug::LogWarning(Managed("[Project] error: save failed: " + saved.result.error));
+        }
         s_State.reset();
         if (instance.raw() == this)
             instance = nullptr;
@@ -467,23 +488,14 @@ namespace Studio
             mutable std::chrono::steady_clock::time_point m_Read = m_Start;
         };
 
-        // The job system's parallel-for; a run of 400 tasks or more (a project long enough that a
-        // user waits for it) goes in tenths, each logged as "[Project] <what> progress N/M" with M
-        // the tasks: two pictures a frame for an open, a piece a frame (and two) for a save.
+        // The job system's parallel-for; a run of 400 tasks or more (a project long enough that
+        // a user waits for it) goes in tenths, each reported with the tasks done of all: a piece a
+        // frame (and two) for a save.
         studio::ParallelFor SteppedParallel(std::function<void(size_t done, size_t total)> report)
         {
             const studio::ParallelFor stepped = studio::InSteps(studio::JobsParallel(), 10, std::move(report));
             return [stepped](size_t count, const std::function<void(size_t)>& body)
             { (count >= 400 ? stepped : studio::JobsParallel())(count, body); };
-        }
-
-        studio::ParallelFor WithProgress(const char* what)
-        {
-            return SteppedParallel(
-                [what](size_t done, size_t total) {
-                    Log(std::string("[Project] ") + what + " progress " + std::to_string(done) + "/" +
-                        std::to_string(total));
-                });
         }
 
         std::string SavedLine(const studio::SessionSave& result, int32_t frames)
@@ -561,7 +573,8 @@ namespace Studio
         return true;
     }
 
-    void ProjectStore::StartSave(std::function<void(const studio::SessionSave* saved)> written)
+    void ProjectStore::StartEncode(SaveEncoding encoding, std::function<studio::SessionSave(Background&)> write,
+                                   std::function<void(Background&)> finish)
     {
         studio::StudioEditor* editor = StudioScreen::Editor();
         // The pictures are gathered here; the file is encoded on the store's thread while the
@@ -571,12 +584,22 @@ namespace Studio
         work->verb = "Saving";
         work->logged = "save";
         work->project = BuildProject(*editor);
+        // What the save holds: the pictures once the encodes still running have ended.
+        work->mark = MarkOf(*editor);
+        work->now = std::time(nullptr);
         const int64_t frames = int64_t(work->project.frames.size());
-        work->work = [level = s_State->session->compressionLevel()](Background& b, const studio::ReadProgress& progress)
+        work->work = [encoding, level = s_State->session->compressionLevel()](Background& b,
+                                                                             const studio::ReadProgress& progress)
         {
-            b.encoded = studio::WriteProjectFile(
-                b.project, b.file, level,
-                SteppedParallel([&progress](size_t done, size_t total) { progress(int64_t(done), int64_t(total)); }));
+            const studio::ParallelFor parallel =
+                SteppedParallel([&progress](size_t done, size_t total) { progress(int64_t(done), int64_t(total)); });
+            if (encoding == SaveEncoding::SampleJson)
+            {
+                b.json = studio::WriteProjectJson(b.project, studio::PictureCoding::Plain, level, parallel);
+                b.encoded = true;
+            }
+            else
+                b.encoded = studio::WriteProjectFile(b.project, b.file, level, parallel);
             b.project = studio::ProjectRecord{};
         };
         // The pieces are the frames, the record's head and its tail.
@@ -585,24 +608,37 @@ namespace Studio
             return "Saving frame " + std::to_string(std::clamp<int64_t>(done - 1, 0, frames)) + " of " +
                    std::to_string(frames);
         };
-        work->finish = [this, mark = MarkOf(*editor), now = std::time(nullptr), frames,
-                        written = std::move(written)](Background& b)
-        {
-            const studio::SessionSave result = s_State->session->SaveFile(b.encoded ? &b.file : nullptr, mark, now);
-            s_State->marked = true;
-            if (result)
-            {
-                AfterSave(result.number, result.newNumber, result.path);
-                Log(SavedLine(result, int32_t(frames)));
-            }
-            else
-                ShowError("save failed: " + result.result.error);
-            // The busy flags and overlays are back before what follows a save.
-            b.guard.reset();
-            if (written)
-                written(result ? &result : nullptr);
-        };
+        work->write = std::move(write);
+        work->finish = std::move(finish);
         StartWork(std::move(guard), std::move(work));
+    }
+
+    studio::SessionSave ProjectStore::WriteSave(Background& b, int32_t frames)
+    {
+        const studio::SessionSave result = s_State->session->SaveFile(b.encoded ? &b.file : nullptr, b.mark, b.now);
+        s_State->marked = true;
+        if (result)
+        {
+            AfterSave(result.number, result.newNumber, result.path);
+            Log(SavedLine(result, frames));
+        }
+        return result;
+    }
+
+    void ProjectStore::StartSave(std::function<void(const studio::SessionSave* saved)> written)
+    {
+        const int32_t frames = StudioScreen::Editor()->document().frameCount();
+        StartEncode(
+            SaveEncoding::ProjectFile, [this, frames](Background& b) { return WriteSave(b, frames); },
+            [this, written = std::move(written)](Background& b)
+            {
+                if (!b.saved)
+                    ShowError("save failed: " + b.saved.result.error);
+                // The busy flags and overlays are back before what follows a save.
+                b.guard.reset();
+                if (written)
+                    written(b.saved ? &b.saved : nullptr);
+            });
     }
 
     void ProjectStore::SaveWithoutNavigation()
@@ -634,48 +670,47 @@ namespace Studio
             ShowError("the studio is busy");
             return false;
         }
-        bool saved = false;
-        studio::SessionSave result;
         const bool hadNumber = s_State->session->hasProjectNumber();
-        {
-            Guard guard(*this, isSaving);
-            const studio::ProjectRecord project = BuildProject(*editor);
-            const std::string cache = Utf8(KolviEngine::Application::get_temporaryCachePath());
-            result = s_State->session->SaveForShare(project, MarkOf(*editor), std::time(nullptr), exportVideo || share,
-                                                    cache, WithProgress("save"));
-            s_State->marked = true;
-            if (result)
+        // With a number, a share or a video export writes a copy and leaves the project as it was.
+        const bool copy = s_State->session->SharesCopy(exportVideo || share);
+        const int32_t frames = editor->document().frameCount();
+        StartEncode(
+            SaveEncoding::ProjectFile,
+            [this, copy, frames, cache = Utf8(KolviEngine::Application::get_temporaryCachePath())](Background& b)
             {
-                saved = true;
-                guard.KeepUiOverlay();
-                if (hadNumber && (exportVideo || share))
+                if (!copy)
+                    return WriteSave(b, frames);
+                const studio::SessionSave result = s_State->session->SaveShareCopy(b.encoded ? &b.file : nullptr, cache);
+                s_State->marked = true;
+                if (result)
                     Log("[Project] share copy " + result.path);
-                else
+                return result;
+            },
+            [this, editor, exportVideo, hadNumber](Background& b)
+            {
+                if (!b.saved)
                 {
-                    AfterSave(result.number, result.newNumber, result.path);
-                    Log(SavedLine(result, editor->document().frameCount()));
+                    ShowError("save failed: " + b.saved.result.error);
+                    return;
                 }
-            }
-            else
-                ShowError("save failed: " + result.result.error);
-        }
-        if (!saved)
-            return false;
-        if (exportVideo && VideoExporter::instance)
-            VideoExporter::instance->ExportNamed();
-        StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
-        if (!skipFrameRefresh)
-            editor->GoTo(editor->currentFrame());
-        if (Player::instance)
-            Player::instance->Toast("Saved");
-        // A first save during the reloader's reload keeps the busy overlay up for it.
-        if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
-        {
-            reloadPending = 1;
-            if (loadingOverlay)
-                loadingOverlay->SetActive(true);
-            Log("[Project] reload pending");
-        }
+                b.guard->KeepUiOverlay();
+                b.guard.reset();
+                if (exportVideo && VideoExporter::instance)
+                    VideoExporter::instance->ExportNamed();
+                StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
+                if (!skipFrameRefresh)
+                    editor->GoTo(editor->currentFrame());
+                if (Player::instance)
+                    Player::instance->Toast("Saved");
+                // A first save during the reloader's reload keeps the busy overlay up for it.
+                if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
+                {
+                    reloadPending = 1;
+                    if (loadingOverlay)
+                        loadingOverlay->SetActive(true);
+                    Log("[Project] reload pending");
+                }
+            });
         return true;
     }
 
@@ -715,19 +750,26 @@ namespace Studio
             ShowError("the studio is busy");
             return false;
         }
-        studio::SessionSave result;
-        {
-            Guard guard(*this, isSaving);
-            result = s_State->session->ExportSampleJson(
-                BuildProject(*editor), Utf8(KolviEngine::Application::get_dataPath()), studio::JobsParallel());
-            if (!result)
-                ShowError("the sample was not written: " + result.result.error);
-        }
-        if (!result)
-            return false;
-        Log("[Project] sample written " + result.path);
-        if (!skipFrameRefresh)
-            editor->GoTo(editor->currentFrame());
+        StartEncode(
+            SaveEncoding::SampleJson,
+            [data = Utf8(KolviEngine::Application::get_dataPath())](Background& b)
+            {
+                const studio::SessionSave result = s_State->session->SaveSampleJson(b.json, data);
+                if (result)
+                    Log("[Project] sample written " + result.path);
+                return result;
+            },
+            [this, editor](Background& b)
+            {
+                if (!b.saved)
+                {
+                    ShowError("the sample was not written: " + b.saved.result.error);
+                    return;
+                }
+                b.guard.reset();
+                if (!skipFrameRefresh)
+                    editor->GoTo(editor->currentFrame());
+            });
         return true;
     }
 
@@ -885,8 +927,17 @@ namespace Studio
         work->thread.WaitForExit();
         if (progressPanel)
             progressPanel->SetActive(false);
+        if (work->write)
+            work->saved = work->write(*work);
         work->finish(*work);
         work.reset();
+        // A quit asked for during a save goes on now that the save is written.
+        if (quitAfterSave && !isSaving)
+        {
+            quitAfterSave = false;
+            Log("[Project] quitting after the save");
+            KolviEngine::Application::Quit();
+        }
         if (StudioScreen::readyAfterOpen && StudioScreen::instance)
             StudioScreen::instance->AnnounceReady();
     }
@@ -1124,6 +1175,9 @@ namespace Studio
         if (studio::StudioEditor* editor = StudioScreen::Editor())
             editor->CaptureCurrent();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        // A save already running (a share save, a sample) ends first.
+        while (isSaving)
+            co_yield nullptr;
         // Only a save that succeeded lets the quit through.
         auto saved = std::make_shared<std::optional<bool>>();
         if (!SaveProject([saved](bool ok) { *saved = ok; }))

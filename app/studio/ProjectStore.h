@@ -15,7 +15,11 @@
 //
 // An open reads the file on a thread of its own while the screen keeps drawing: the loading
 // overlay's progress panel says "Opening frame N of M" (and the log "[Project] open progress
-// N/M" in tenths); the project is shown on the main thread once the read has ended.
+// N/M" in tenths); the project is shown on the main thread once the read has ended. Every save
+// (the normal and quick saves, the share save, the authoring sample) encodes on that thread the
+// same way, "Saving frame N of M" and "[Project] save progress N/M", and writes on the main
+// thread once encoded. A quit asked for during a save waits for it, and a studio that ends
+// during one still writes it.
 //
 // Log lines ("[Project] ...") mark what a test waits for. Main thread only.
 
@@ -78,6 +82,8 @@ namespace Studio
         bool lastOpenShown = false;
         bool isSaving = false;
         bool skipFrameRefresh = false;
+        // A quit asked for while a save ran: asked again once the save is written.
+        bool quitAfterSave = false;
         // Set by a share save that keeps the busy overlay up for the reloader's reload.
         int32_t reloadPending = 0;
         // The saved file's size in whole megabytes (bytes >> 20); -1 before a save.
@@ -94,8 +100,9 @@ namespace Studio
         // written. With the UI manager's go-home-after-save flag, a save that fits the free
         // space goes home.
         bool SaveProject(std::function<void(bool saved)> then = nullptr);
-        // The share save (the UI manager's quick save, share and video export): see
-        // studio::ProjectSession::SaveForShare; a video export asked for starts on the file.
+        // The share save (the UI manager's quick save, share and video export), encoded while
+        // the screen shows its progress: see studio::ProjectSession::SaveForShare; a video export
+        // asked for starts on the file once it is written. True when it started.
         bool SaveForShare();
         // Opens what the open mode names (called once the studio has started).
         void OpenByMode();
@@ -105,7 +112,8 @@ namespace Studio
         bool LoadProject();
         bool LoadSample();
         bool LoadLegacyProject();
-        // Writes the project as a plain-JSON sample for authoring.
+        // Writes the project as a plain-JSON sample for authoring, encoded while the screen shows
+        // its progress; true when it started.
         bool ExportSampleJson();
         // A built-in sample opened fresh and never saved (the UI manager asks before saving).
         bool IsUnsavedFreshSample();
@@ -175,6 +183,19 @@ namespace Studio
         bool ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read,
                          const std::string& what);
         void AfterSave(int32_t number, bool newNumber, const std::string& path);
+        // What a save's thread encodes.
+        enum class SaveEncoding : uint8_t
+        {
+            ProjectFile,
+            SampleJson,
+        };
+        // Gathers the project and encodes it on the store's thread while the screen shows
+        // "Saving frame N of M" (the log "[Project] save progress N/M" in tenths); once encoded,
+        // `write` writes it and `finish` follows on screen (see Background).
+        void StartEncode(SaveEncoding encoding, std::function<studio::SessionSave(Background&)> write,
+                         std::function<void(Background&)> finish);
+        // The project's own file from what `b` encoded, logged as saved with its `frames`.
+        studio::SessionSave WriteSave(Background& b, int32_t frames);
         // Encodes the project on the store's thread and writes it; `written` gets the save (null
         // when it failed) once the busy flags are back.
         void StartSave(std::function<void(const studio::SessionSave* saved)> written);

@@ -123,6 +123,9 @@ namespace Studio
 
     xk::Iterator StudioReloader::ReloadRoutine()
     {
+        // The save-and-reload's save is encoded while the screen draws: the reload reads its file.
+        while (ProjectStore::instance && ProjectStore::instance->isSaving)
+            co_yield nullptr;
         Log("[Reload] reloading");
         // A failed load leaves the overlays shown and the flag set: the store shows its error.
         if (!ProjectStore::instance || !ProjectStore::instance->LoadProject())

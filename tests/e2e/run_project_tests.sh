@@ -754,7 +754,17 @@ tap-object PickProjectFile
 wait log "[Project] opened $LONG/p5.kolvi frames=5"
 key ctrl+s
 wait log "[Project] saved Project1.kolvi frames=5 new"
-quit
+answer $LONG/p1200.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $LONG/p1200.kolvi frames=1200"
+tap-object "UI Canvas/Studio Actions/ToggleOptionsPanel"
+wait log "[Studio] options panel open"
+tap-object "UI Canvas/Options Panel/ShareProject"
+wait log "[Project] save progress"
+close
+screenshot $WORK/long-sharing.png
+wait log "[Project] quitting after the save"
+wait 100
 SCRIPT
 if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1080@1 \
     --script "$WORK/long-save.ks"; then
@@ -766,6 +776,15 @@ if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1
     # (the frames, the record's head and tail), on the panel as "Saving frame N of 1200".
     expect_order "[Project] quick save" "[Project] save progress" "[Project] save progress 1202/1202" \
         "[Project] saved Project0.kolvi frames=1200 new"
+    # The share save encodes the same way; the window's close during it waits for the file,
+    # and the screen keeps drawing the save's panel meanwhile.
+    expect_order "[Project] saved Project1.kolvi frames=5 new" "[Project] save progress" \
+        "[Project] quit waits for the save" "[Project] saved Project2.kolvi frames=1200 new" "[Project] quitting after the save"
+    if [ -s "$WORK/long-sharing.png" ]; then
+        probe long-sharing "$WORK/long-sharing.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-sharing.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+            fail "no words on the share save's progress panel"
+    fi
     if [ -s "$WORK/long-saving.png" ]; then
         probe long-saving "$WORK/long-saving.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
         [ "$(ink "$WORK/long-saving.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
@@ -778,7 +797,9 @@ if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1
         "$WORK/long-save-home/Documents/Project0.kolvi:thumbnail 1200=400x225 png=1" \
         "$WORK/long-save-home/Documents/Project1.kolvi:frameCount=5 framesListed=5 sound=" \
         "$WORK/long-save-home/Documents/Project1.kolvi:image 4=0x0 png=0" \
-        "$WORK/long-save-home/Documents/Project1.kolvi:image 5=1280x720 png=1"; do
+        "$WORK/long-save-home/Documents/Project1.kolvi:image 5=1280x720 png=1" \
+        "$WORK/long-save-home/Documents/Project2.kolvi:frameCount=1200 framesListed=1200 sound=" \
+        "$WORK/long-save-home/Documents/Project2.kolvi:thumbnail 1200=400x225 png=1"; do
         file=${want%%:*}
         got=$("$PROJECT_PROBE" "$file" 2>&1)
         grep -qxF -- "${want#*:}" <<<"$got" || fail "$file: no '${want#*:}' in: $(head -c 300 <<<"$got")"
