@@ -3,6 +3,11 @@
 // and the call returns once all ran. The job system must exist (the player makes it at start).
 // Thread: the main thread (the caller waits on the fence).
 //
+// ProjectParallel: the same on a queue of the project's own, for a long read or encode on a
+// thread of its own while the screen draws: the main thread never runs its bodies (a wait on
+// the main queue's fences runs that queue's jobs, a whole picture's decode among them), and its
+// workers yield to the frame's. Thread: any but the project queue's workers.
+//
 // JobTask: one piece of work handed to the job system without waiting for it (a gallery tile's
 // pictures, read while the screen keeps drawing). Done() tells when it has run; the task's
 // owner reads what the work wrote only then. Dropping an unfinished task waits for it, so the
@@ -16,6 +21,7 @@
 namespace studio
 {
     const ParallelFor& JobsParallel();
+    const ParallelFor& ProjectParallel();
 
     class JobTask
     {

@@ -488,14 +488,14 @@ namespace Studio
             mutable std::chrono::steady_clock::time_point m_Read = m_Start;
         };
 
-        // The job system's parallel-for; a run of 400 tasks or more (a project long enough that
+        // The project queue's parallel-for; a run of 400 tasks or more (a project long enough that
         // a user waits for it) goes in tenths, each reported with the tasks done of all: a piece a
         // frame (and two) for a save.
         studio::ParallelFor SteppedParallel(std::function<void(size_t done, size_t total)> report)
         {
-            const studio::ParallelFor stepped = studio::InSteps(studio::JobsParallel(), 10, std::move(report));
+            const studio::ParallelFor stepped = studio::InSteps(studio::ProjectParallel(), 10, std::move(report));
             return [stepped](size_t count, const std::function<void(size_t)>& body)
-            { (count >= 400 ? stepped : studio::JobsParallel())(count, body); };
+            { (count >= 400 ? stepped : studio::ProjectParallel())(count, body); };
         }
 
         std::string SavedLine(const studio::SessionSave& result, int32_t frames)
@@ -827,7 +827,7 @@ namespace Studio
             std::make_unique<Guard>(*this, isLoading), "'" + path + "'",
             [session, path, limits = ReadLimitsOf(*editor)](studio::ProjectRecord& project,
                                                             const studio::ReadProgress& progress)
-            { return session->Read(path, limits, project, studio::JobsParallel(), progress); },
+            { return session->Read(path, limits, project, studio::ProjectParallel(), progress); },
             [this, path](studio::ProjectRecord& project)
             {
                 studio::StudioEditor* editor = StudioScreen::Editor();
@@ -1046,7 +1046,7 @@ namespace Studio
             std::move(guard), what,
             [session, plan, asset = std::move(asset),
              limits = ReadLimitsOf(*editor)](studio::ProjectRecord& project, const studio::ReadProgress& progress)
-            { return session->ReadPlan(plan, asset, limits, project, studio::JobsParallel(), progress); },
+            { return session->ReadPlan(plan, asset, limits, project, studio::ProjectParallel(), progress); },
             [this, plan, what, reload, then = std::move(then)](studio::ProjectRecord& project)
             {
                 studio::StudioEditor* editor = StudioScreen::Editor();
