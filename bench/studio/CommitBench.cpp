@@ -4,9 +4,10 @@
 // the studio logs it (capture_cpu_ms, capture_ratio), and of each add's whole frame (the frame
 // the add was logged in, less the median frame without a commit or a stroke's end: ratio),
 // beside libpng writing the same 1280x720 pictures (read back from the saved project) at the
-// same settings (8-bit RGBA, zlib level 1, the Sub filter on every row) on one thread; medians,
-// with the ratio. The aim: at most 0.5x (the encode runs on the job system). The frames a
-// stroke ends in (its one read-back into the canvas texture) are reported beside.
+// same settings (8-bit RGBA, zlib level 1, the Sub filter on every row) on one thread, in that
+// thread's processor time as the commit's side is; medians, with the ratio. The aim: at most
+// 0.5x (the encode runs on the job system). The frames a stroke ends in (its one read-back into
+// the canvas texture) are reported beside.
 #include "app/project/ProjectFile.h"
 #include "bench/support/BenchOnce.h"
 #include "bench/support/StudioRun.h"
@@ -15,7 +16,7 @@
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <csetjmp>
 
 namespace
@@ -29,6 +30,13 @@ namespace
             return 0;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
+    }
+
+    double ThreadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
 
     bool DecodePng(const std::vector<uint8_t>& png, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h)
@@ -147,10 +155,11 @@ namespace
                     state.SkipWithError("a saved picture is not 1280x720");
                     return;
                 }
-                const auto t0 = std::chrono::steady_clock::now();
+                // The thread's processor time, as the commit's side is the main thread's: on a busy
+                // machine wall time counts the waits for a processor too.
+                const double t0 = ThreadCpuMs();
                 EncodeReference(rgba, w, h, png);
-                reference.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                reference.push_back(ThreadCpuMs() - t0);
                 benchmark::DoNotOptimize(png.data());
             }
             state.SetIterationTime(Median(commits) / 1000.0);
