@@ -42,7 +42,8 @@ namespace studio
             // before, below the frame's workers. Immortal, as the main queue is (fences name it).
             static JobQueue* queue = []
             {
-                auto* q = new JobQueue(std::max(1, JobQueue::GetWorkerThreadCount()), 0, -1, 0, "Project Job", "Worker");
+                auto* q =
+                    new JobQueue(std::max(1, JobQueue::GetWorkerThreadCount()), 0, -1, 0, "Project Job", "Worker");
                 q->SetThreadsPriority(kBelowNormalPriority);
                 return q;
             }();

@@ -589,7 +589,7 @@ namespace Studio
         work->now = std::time(nullptr);
         const int64_t frames = int64_t(work->project.frames.size());
         work->work = [encoding, level = s_State->session->compressionLevel()](Background& b,
-                                                                             const studio::ReadProgress& progress)
+                                                                              const studio::ReadProgress& progress)
         {
             const studio::ParallelFor parallel =
                 SteppedParallel([&progress](size_t done, size_t total) { progress(int64_t(done), int64_t(total)); });
@@ -680,7 +680,8 @@ namespace Studio
             {
                 if (!copy)
                     return WriteSave(b, frames);
-                const studio::SessionSave result = s_State->session->SaveShareCopy(b.encoded ? &b.file : nullptr, cache);
+                const studio::SessionSave result =
+                    s_State->session->SaveShareCopy(b.encoded ? &b.file : nullptr, cache);
                 s_State->marked = true;
                 if (result)
                     Log("[Project] share copy " + result.path);
