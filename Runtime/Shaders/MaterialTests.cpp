@@ -140,6 +140,27 @@ TEST_F(MaterialTest, TheShadowCasterKeyFollowsTheCasterPassAndWhatItReads)
     taken->Release();
 }
 
+// The rebuild queue runs every frame: with nothing queued, or a queued shader that keeps its
+// runtime shader, no material is walked, and data rendering holds stays shared.
+TEST_F(MaterialTest, ARebuildThatChangesNoShaderTouchesNoMaterial)
+{
+    LoadErrorShader();
+    Shader* shader = LoadContentShader("UnlitColor");
+    Material* material = NewMaterial(shader);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    ASSERT_EQ(held, material->GetSharedMaterialData());
+    for (const bool queued : {false, true})
+    {
+        SCOPED_TRACE(queued ? "a queued shader that stays supported" : "an empty queue");
+        if (queued)
+            Shader::QueueForRebuild(shader);
+        Shader::ProcessRebuildQueue();
+        EXPECT_EQ(held, material->GetSharedMaterialData()) << "the held data was copied";
+        EXPECT_EQ(shader, material->GetShader());
+    }
+    held->Release();
+}
+
 TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
 {
     LoadErrorShader();

@@ -404,8 +404,13 @@ void Shader::QueueForRebuild(Shader* shader)
 
 void Shader::ProcessRebuildQueue()
 {
+    // Runs every frame: with nothing queued no shader changed, and a walk of every material
+    // (which also copies the shared data rendering holds) would be spent for nothing.
+    if (s_RebuildQueue.empty())
+        return;
     std::vector<int32_t> queue;
     queue.swap(s_RebuildQueue);
+    std::vector<Shader*> lost;
     for (int32_t id : queue)
     {
         Object* object = Object::IDToPointer(id);
@@ -422,10 +427,13 @@ void Shader::ProcessRebuildQueue()
             shader->m_Impl = nullptr;
             delete old;
             shader->m_UsesPlaceholder = true;
+            lost.push_back(shader);
         }
         shader->PostBuild();
     }
-    Material::OnShaderDestroyed(nullptr);
+    // Only the materials of a shader that lost its runtime shader go over to the error shader.
+    for (Shader* shader : lost)
+        Material::OnShaderDestroyed(shader);
 }
 
 void Shader::UnloadDefaults()
