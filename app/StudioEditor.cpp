@@ -188,6 +188,9 @@ namespace studio
         // Thumbnails still being made belong to the frames that went.
         m_PendingThumbs.clear();
         m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
+        // A rebuilt strip ends a slide in flight, whose finish then never comes: without
+        // this every later add, insert or delete would wait for it.
+        SlideFinished();
         m_Current = 1;
         m_ShownFrame = 1;
         GoTo(1);
@@ -224,6 +227,9 @@ namespace studio
         // Thumbnails still being made belong to the frames that went.
         m_PendingThumbs.clear();
         m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
+        // A rebuilt strip ends a slide in flight, whose finish then never comes: without
+        // this every later add, insert or delete would wait for it.
+        SlideFinished();
         m_Current = 1;
         m_ShownFrame = 1;
         GoTo(1);

@@ -710,6 +710,33 @@ TEST(StudioEditorTest, BlankFramesShareOneThumbnail)
     EXPECT_TRUE(CheckStudioInvariants(editor).empty());
 }
 
+// A new project or an open rebuilds the strip while an add may still be sliding: the slide's
+// finish never comes, and the editor must not wait for it.
+TEST(StudioEditorTest, ARebuiltStripEndsTheSlideInFlight)
+{
+    for (const bool open : {false, true})
+    {
+        SCOPED_TRACE(open ? "an open" : "a new project");
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        ASSERT_EQ(editor.AddFrame(), kDone);
+        ASSERT_TRUE(editor.settling());
+        if (open)
+        {
+            std::vector<FrameEntry> frames(2);
+            for (FrameEntry& f : frames)
+                f.image = doc.blankImage();
+            ASSERT_EQ(editor.LoadFrames(std::move(frames), {}), kDone);
+        }
+        else
+            ASSERT_EQ(editor.NewProject(), kDone);
+        EXPECT_FALSE(editor.settling());
+        EXPECT_EQ(editor.AddFrame(), kDone);
+    }
+}
+
 TEST(StudioEditorTest, ShortcutsMatchTheirKeys)
 {
     using K = Key;
