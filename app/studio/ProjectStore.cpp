@@ -59,6 +59,7 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(lastOpenShown, xk::FA_Private)
     XK_FIELD(isSaving, xk::FA_Private)
     XK_FIELD(skipFrameRefresh, xk::FA_Private)
+    XK_FIELD(quitAfterSave, xk::FA_Private)
     XK_FIELD(reloadPending, xk::FA_Private)
     XK_FIELD(projectFileSizeMB, xk::FA_Private)
     XK_CTOR()

@@ -84,6 +84,9 @@ namespace registry_tests
         void SetUp() override
         {
             WidgetTest::SetUp();
+            // The registry is one for the process: what an earlier test left queued would be
+            // cleaned out of this test's queue first and change its order.
+            Update();
             g_Events.clear();
         }
 
