@@ -170,6 +170,22 @@ namespace studio
             m_Canvas.ShowOnions(picture(previous), picture(next));
     }
 
+    EditStatus StudioEditor::ShowFromFirstFrame()
+    {
+        m_CanvasChanged = false;
+        ClearHistories();
+        // Thumbnails still being made belong to the frames that went.
+        m_PendingThumbs.clear();
+        m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
+        // A rebuilt strip ends a slide in flight, whose finish then never comes: without
+        // this every later add, insert or delete would wait for it.
+        SlideFinished();
+        m_Current = 1;
+        m_ShownFrame = 1;
+        GoTo(1);
+        return EditStatus::Done;
+    }
+
     EditStatus StudioEditor::NewProject()
     {
         Flag resetting(m_Resetting);
@@ -183,18 +199,7 @@ namespace studio
         if (s != EditStatus::Done)
             return s;
         m_Thumbnails.assign(1, BlankThumbnail());
-        m_CanvasChanged = false;
-        ClearHistories();
-        // Thumbnails still being made belong to the frames that went.
-        m_PendingThumbs.clear();
-        m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
-        // A rebuilt strip ends a slide in flight, whose finish then never comes: without
-        // this every later add, insert or delete would wait for it.
-        SlideFinished();
-        m_Current = 1;
-        m_ShownFrame = 1;
-        GoTo(1);
-        return EditStatus::Done;
+        return ShowFromFirstFrame();
     }
 
     EditStatus StudioEditor::LoadFrames(std::vector<FrameEntry> frames, std::vector<PngBytes> thumbnails)
@@ -222,18 +227,7 @@ namespace studio
             if (!thumbnail)
                 thumbnail = BlankThumbnail();
         }
-        m_CanvasChanged = false;
-        ClearHistories();
-        // Thumbnails still being made belong to the frames that went.
-        m_PendingThumbs.clear();
-        m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
-        // A rebuilt strip ends a slide in flight, whose finish then never comes: without
-        // this every later add, insert or delete would wait for it.
-        SlideFinished();
-        m_Current = 1;
-        m_ShownFrame = 1;
-        GoTo(1);
-        return EditStatus::Done;
+        return ShowFromFirstFrame();
     }
 
     void StudioEditor::SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture)

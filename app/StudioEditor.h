@@ -282,6 +282,8 @@ namespace studio
         void SetLabel(int32_t n);
         void Highlight(int32_t n);
         void ClearHistories();
+        // After the document's frames were replaced: fresh histories, the strip rebuilt, frame 1 shown.
+        EditStatus ShowFromFirstFrame();
         EditStatus AddFrameRoutine();
         // The deleted frame back at its place, or deleted once more; both current afterwards.
         EditStatus RestoreDeletedFrame();
