@@ -148,6 +148,12 @@ namespace net
         return n;
     }
 
+    size_t Session::IdleWorkerCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        return m_State->idleWorkers;
+    }
+
     void Session::DropIdleConnections()
     {
         std::lock_guard<std::mutex> lock(m_State->poolMutex);
@@ -159,7 +165,10 @@ namespace net
         std::shared_ptr<Task> task(new Task(m_State->nextId.fetch_add(1), std::move(spec), std::move(delegate)));
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->queue.push_back(task);
-        if (m_State->idleWorkers == 0 && m_State->workers < kMaxWorkers)
+        // Each queued task needs a worker of its own: an idle worker that has been woken but has
+        // not yet taken its task still counts as idle, so comparing with zero would leave a second
+        // task queued behind a first one that may stall for as long as its caller allows.
+        if (m_State->queue.size() > m_State->idleWorkers && m_State->workers < kMaxWorkers)
         {
             ++m_State->workers;
             std::thread(

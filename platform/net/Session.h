@@ -129,6 +129,8 @@ namespace net
         // Idle pooled connections (for tests), and a way to drop them all.
         size_t IdleConnectionCount() const;
         void DropIdleConnections();
+        // Workers waiting for a task (for tests).
+        size_t IdleWorkerCount() const;
 
       private:
         struct State;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -270,8 +271,13 @@ TEST_F(SessionTest, CancelMidBodyEndsAtOnceAndTimeoutEndsAStall)
 
 // Time-outs by what the caller names: all ones never gives up, 0 takes the session's default.
 // The "never" task starts first, so a limit on it would have ended it before the default one.
+// Both start while a worker is idle: the second must get a worker of its own, not wait behind
+// the stalled first one.
 TEST_F(SessionTest, AllOnesTimeoutNeverEndsAStallWhileTheDefaultDoes)
 {
+    Fetch(Get(Url("/bytes/10")));
+    while (net::Session::Shared().IdleWorkerCount() == 0)
+        std::this_thread::yield();
     const uint64_t savedDefault = net::Session::DefaultIdleSeconds();
     net::Session::SetDefaultIdleSeconds(1);
     auto never = std::make_shared<Recorder>();
