@@ -2,10 +2,11 @@
 
 #include "Modules/TextRendering/Public/FontAssetTestFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include <optional>
 
 using font_tests::FontAssetTest;
 
@@ -209,25 +210,24 @@ namespace
     class DynamicBufferScope
     {
       public:
-        explicit DynamicBufferScope(GfxDevice& device) : m_Device(device), m_Hooks(GetGfxDeviceHooks())
+        explicit DynamicBufferScope(GfxDevice& device) : m_Device(device)
         {
-            InstallDynamicVBOHooks();
+            InstallDynamicVBOService();
             RenderBufferManager::Initialize();
         }
         ~DynamicBufferScope()
         {
             RecycleFrameGeometryBuffers();
-            // While the hooks that made it are installed: without them the device leaves
+            // While the service that made it is installed: without it the device leaves
             // the buffer alone.
             m_Device.DestroyDynamicVBO();
             RenderBufferManager::Cleanup();
             ReleaseAllThreadTransientBuffers(m_Device);
-            GetGfxDeviceHooks() = m_Hooks;
         }
 
       private:
         GfxDevice& m_Device;
-        GfxDeviceHooks m_Hooks;
+        ScopedGfxDeviceServices m_Services;
     };
 
     // The buffers made for a generator are immutable; the dynamic buffer's are not.

@@ -2,12 +2,11 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -29,7 +28,6 @@ namespace
     GfxDevice* s_RealGfxDevice = nullptr;
     std::atomic<ThreadId> s_RealGfxDeviceThread{0};
     std::atomic<uint32_t> s_UniqueIdCounter{0};
-    GfxDeviceHooks s_Hooks;
 
     // Guards the creation of the devices' dynamic geometry buffers.
     Mutex& GetDeviceMutex()
@@ -50,11 +48,6 @@ namespace
                                                    "_KolviFBInput6", "_KolviFBInput7"};
 } // namespace
 
-GfxDeviceHooks& GetGfxDeviceHooks()
-{
-    return s_Hooks;
-}
-
 // ---------------------------------------------------------------------------------------
 // Construction
 
@@ -74,8 +67,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 {
     m_BuiltinParamValues.Reset();
     std::memset(&m_DynamicBatch, 0, sizeof(m_DynamicBatch));
-    if (s_Hooks.createImmediateMode != nullptr)
-        m_ImmediateMode = s_Hooks.createImmediateMode(*this);
+    m_ImmediateMode = ImmediateModeService::Get().CreateImmediateMode(*this);
     m_BufferListHead = KOLVI_NEW(GfxBufferListHead, label)();
     for (int i = 0; i < 8; ++i)
         m_FramebufferFetchNames[i] = ResolveShaderPropertyName(kFramebufferFetchNames[i]);
@@ -97,8 +89,8 @@ GfxDevice::~GfxDevice()
     }
     KolviDeleteImpl(static_cast<GfxBufferListHead*>(m_BufferListHead), m_MemoryLabel);
     m_BufferListHead = nullptr;
-    if (m_ImmediateMode != nullptr && s_Hooks.destroyImmediateMode != nullptr)
-        s_Hooks.destroyImmediateMode(m_ImmediateMode);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().DestroyImmediateMode(m_ImmediateMode);
     m_ImmediateMode = nullptr;
     if (s_RealGfxDevice == this)
         s_RealGfxDevice = nullptr;
@@ -113,8 +105,8 @@ void GfxDevice::InvalidateState()
 {
     m_UserBackfaceMode = false;
     m_ForceCullMode = -1;
-    if (m_ImmediateMode != nullptr && s_Hooks.resetImmediateMode != nullptr)
-        s_Hooks.resetImmediateMode(m_ImmediateMode);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().ResetImmediateMode(m_ImmediateMode);
 }
 
 void GfxDevice::BeforePluginRender()
@@ -428,27 +420,28 @@ GfxGPUFence* GfxDevice::CreateAndInsertGPUFence()
 
 void GfxDevice::DestroyDynamicVBO()
 {
-    // Without the hook, a buffer here was made by a derived device itself, which deletes it.
-    if (m_DynamicVBO == nullptr || s_Hooks.destroyDynamicVBO == nullptr)
+    // Without the meshes' service, a buffer here was made by a derived device itself, which
+    // deletes it.
+    if (m_DynamicVBO == nullptr || DynamicGeometryService::IsNull())
         return;
-    s_Hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
+    DynamicGeometryService::Get().DestroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
     m_DynamicVBO = nullptr;
 }
 
 DynamicVBO* GfxDevice::GetDynamicVBO()
 {
     Mutex::AutoLock lock(GetDeviceMutex());
-    if (m_DynamicVBO == nullptr && s_Hooks.createDynamicVBO != nullptr)
-        m_DynamicVBO = s_Hooks.createDynamicVBO(*this, m_MemoryLabel);
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = DynamicGeometryService::Get().CreateDynamicVBO(*this, m_MemoryLabel);
     return m_DynamicVBO;
 }
 
 GeometryBufferRef GfxDevice::AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize)
 {
     DynamicVBO* vbo = GetDynamicVBO();
-    if (vbo == nullptr || s_Hooks.allocateGeometrySpace == nullptr)
+    if (vbo == nullptr)
         return GeometryBufferRef();
-    return s_Hooks.allocateGeometrySpace(*vbo, kind, elementCount, elementSize);
+    return DynamicGeometryService::Get().AllocateGeometrySpace(*vbo, kind, elementCount, elementSize);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -535,44 +528,46 @@ bool GfxDevice::CreateTextureFromRequest(GfxAsyncTextureRequest* request, void**
 
 void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateAttribute != nullptr)
-        s_Hooks.immediateAttribute(m_ImmediateMode, 0, 0, x, y, z, 0.0f);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().SetAttribute(m_ImmediateMode, ImmediateAttributeKind::kVertex, 0, x, y, z, 0.0f);
 }
 
 void GfxDevice::ImmediateNormal(float x, float y, float z)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateAttribute != nullptr)
-        s_Hooks.immediateAttribute(m_ImmediateMode, 1, 0, x, y, z, 0.0f);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().SetAttribute(m_ImmediateMode, ImmediateAttributeKind::kNormal, 0, x, y, z, 0.0f);
 }
 
 void GfxDevice::ImmediateColor(float r, float g, float b, float a)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateAttribute != nullptr)
-        s_Hooks.immediateAttribute(m_ImmediateMode, 2, 0, r, g, b, a);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().SetAttribute(m_ImmediateMode, ImmediateAttributeKind::kColor, 0, r, g, b, a);
 }
 
 void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateAttribute != nullptr)
-        s_Hooks.immediateAttribute(m_ImmediateMode, 3, 0, x, y, z, 0.0f);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().SetAttribute(m_ImmediateMode, ImmediateAttributeKind::kTexCoordAll, 0, x, y, z,
+                                                 0.0f);
 }
 
 void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateAttribute != nullptr)
-        s_Hooks.immediateAttribute(m_ImmediateMode, 4, unit, x, y, z, 0.0f);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().SetAttribute(m_ImmediateMode, ImmediateAttributeKind::kTexCoord, unit, x, y, z,
+                                                 0.0f);
 }
 
 void GfxDevice::ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask)
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateBegin != nullptr)
-        s_Hooks.immediateBegin(m_ImmediateMode, type, channelMask);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().Begin(m_ImmediateMode, type, channelMask);
 }
 
 void GfxDevice::ImmediateEnd()
 {
-    if (m_ImmediateMode != nullptr && s_Hooks.immediateEnd != nullptr)
-        s_Hooks.immediateEnd(m_ImmediateMode, *this);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().End(m_ImmediateMode, *this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -643,8 +638,7 @@ void GfxDevice::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callbac
 
 void GfxDevice::ExecuteCommandBufferHook(void* commandBuffer)
 {
-    if (s_Hooks.executeCommandBuffer != nullptr)
-        s_Hooks.executeCommandBuffer(commandBuffer);
+    CommandBufferPluginService::Get().ExecuteCommandBuffer(commandBuffer);
 }
 
 void GfxDevice::IssuePluginEvent(GfxPluginEventFunc callback, int eventId)
@@ -936,24 +930,6 @@ void DestroyRealGfxDevice()
     KOLVI_DELETE(real, label);
     s_RealGfxDevice = nullptr;
 }
-
-KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
-            KOLVI_SEAM(GfxDeviceHooks, createDynamicVBO, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, destroyDynamicVBO, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, allocateGeometrySpace, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, getChunk, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, releaseChunk, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, drawChunk, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, transformBatchVertices, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceHooks, createImmediateMode, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, destroyImmediateMode, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, resetImmediateMode, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, immediateAttribute, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, immediateBegin, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, immediateEnd, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kCommandBuffers),
-            KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),
-            KOLVI_SEAM(GfxDeviceHooks, queryPluginExtension, Subsystem::kGraphicsDevice))
 
 // ---- Batch records (GfxDrawBuffersBatch.h) ----
 

@@ -1,7 +1,7 @@
 // Render passes: the checking entries and the device base's emulation of a pass with
 // ordinary render-target switches, clears and framebuffer-fetch input textures.
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -303,12 +303,11 @@ void GfxDevice::SetupSubPassTargets(int s)
     if (clearFlags != 0)
         Clear(clearFlags, clearColor, clearDepth, clearStencil);
     const int inputCount = std::min(static_cast<int>(subPass.inputs.size()), 8);
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
     for (int k = 0; k < inputCount; ++k)
     {
         const RenderSurfaceBase* surface = m_RenderPass.attachments[subPass.inputs[k]].surface;
-        if (hooks.setGlobalTexture != nullptr && surface != nullptr)
-            hooks.setGlobalTexture(m_FramebufferFetchNames[k], surface->textureID);
+        if (surface != nullptr)
+            GlobalTextureService::Get().SetGlobalTexture(m_FramebufferFetchNames[k], surface->textureID);
     }
 }
 

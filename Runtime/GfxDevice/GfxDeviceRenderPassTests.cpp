@@ -1,14 +1,19 @@
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
 namespace
 {
 
     std::vector<std::pair<int, uint32_t>> s_GlobalTextures;
-    void RecordGlobalTexture(int nameID, TextureID texture)
+    class RecordingGlobalTextures : public NullGlobalTextureService
     {
-        s_GlobalTextures.push_back({nameID, texture.m_ID});
-    }
+      public:
+        void SetGlobalTexture(int nameID, TextureID texture) override
+        {
+            s_GlobalTextures.push_back({nameID, texture.m_ID});
+        }
+    };
 } // namespace
 
 class RenderPassTest : public GfxDeviceTest
@@ -189,8 +194,8 @@ TEST_F(RenderPassTest, EmulationPlansLoadAndStoreActions)
 
 TEST_F(RenderPassTest, ClearsAndInputTexturesOfASubpass)
 {
-    GfxDeviceHooks previous = GetGfxDeviceHooks();
-    GetGfxDeviceHooks().setGlobalTexture = &RecordGlobalTexture;
+    RecordingGlobalTextures recording;
+    const ScopedService<GlobalTextureService> globalTextures(&recording);
     s_GlobalTextures.clear();
     RenderSurfaceBase* a = Surface(true, 16, 16);
     RenderSurfaceBase* depth = Surface(false, 16, 16);
@@ -216,7 +221,6 @@ TEST_F(RenderPassTest, ClearsAndInputTexturesOfASubpass)
     EXPECT_EQ(s_GlobalTextures[0].first, device->GetFramebufferFetchInputName(0));
     EXPECT_EQ(s_GlobalTextures[0].second, a->textureID.m_ID);
     FinishRenderPass(*device);
-    GetGfxDeviceHooks() = previous;
 }
 
 TEST_F(RenderPassTest, SubpassAndEndEntriesReportMisuse)

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -440,10 +440,12 @@ namespace
             GetGfxDevice().IssuePluginEventAndData(callback, eventId, data);
     }
 
-    bool AnyPluginAnswersQuery(int queryId)
+    class LoadedPluginExtensions : public PluginExtensionService
     {
-        return PluginInterface::QueryExtensions(queryId, 1);
-    }
+      public:
+        bool AnyPluginAnswers(int queryId) override { return PluginInterface::QueryExtensions(queryId, 1); }
+    };
+    LoadedPluginExtensions s_LoadedPluginExtensions;
 
     int ActiveQualityVSyncCount()
     {
@@ -454,7 +456,7 @@ namespace
 void InstallGfxDeviceServiceHooks()
 {
     SetInsertCustomMarkerCallbackFunction(&InsertPluginMarker);
-    GetGfxDeviceHooks().queryPluginExtension = &AnyPluginAnswersQuery;
+    PluginExtensionService::Set(&s_LoadedPluginExtensions);
     DynamicResolutionScaler::s_VSyncCountProvider = &ActiveQualityVSyncCount;
 }
 

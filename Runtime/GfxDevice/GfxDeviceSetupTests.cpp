@@ -1,7 +1,7 @@
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -249,8 +249,8 @@ TEST_F(GfxSetupTest, FactoryByThreadingMode)
 // destructor.
 TEST_F(GfxSetupTest, ADeviceWhoseDynamicBufferHoldsTransientBuffersIsDestroyedWhole)
 {
-    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
-    InstallDynamicVBOHooks();
+    const ScopedGfxDeviceServices savedServices;
+    InstallDynamicVBOService();
     for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeUnthreadedClient})
     {
         SetGfxThreadingMode(mode);
@@ -266,7 +266,6 @@ TEST_F(GfxSetupTest, ADeviceWhoseDynamicBufferHoldsTransientBuffersIsDestroyedWh
         DestroyGfxDevice();
         EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
     }
-    GetGfxDeviceHooks() = savedHooks;
 }
 
 // Default vertex streams and quad indices a client hands out are the real device's buffers:
@@ -646,7 +645,7 @@ TEST_F(GfxPlayerStartupTest, StartupNeedsADeviceThatMeetsTheRequirements)
 
 TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
 {
-    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
+    const ScopedGfxDeviceServices savedServices;
     int (*const savedVSync)() = DynamicResolutionScaler::s_VSyncCountProvider;
     const InsertCustomMarkerCallbackFunction savedInsert = SetInsertCustomMarkerCallbackFunction(nullptr);
     InstallGfxDeviceServiceHooks();
@@ -691,15 +690,14 @@ TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
 
     // The stereo draw path asks whether any loaded plug-in answers the query.
     s_AnswerFor = 8;
-    EXPECT_TRUE(GetGfxDeviceHooks().queryPluginExtension(8));
+    EXPECT_TRUE(PluginExtensionService::Get().AnyPluginAnswers(8));
     s_AnswerFor = 0;
-    EXPECT_FALSE(GetGfxDeviceHooks().queryPluginExtension(8));
+    EXPECT_FALSE(PluginExtensionService::Get().AnyPluginAnswers(8));
     // No quality settings in this test: the default level's vertical sync count.
     EXPECT_EQ(DynamicResolutionScaler::s_VSyncCountProvider(), 0);
 
     DestroyLoadedPluginList();
     CreateLoadedPluginList();
     SetInsertCustomMarkerCallbackFunction(savedInsert);
-    GetGfxDeviceHooks() = savedHooks;
     DynamicResolutionScaler::s_VSyncCountProvider = savedVSync;
 }

@@ -3,7 +3,7 @@
 #include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <cstring>
@@ -128,14 +128,13 @@ void GfxDevice::CreateDefaultVertexBuffers()
 
 void GfxDevice::ReleaseDeviceBuffers()
 {
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-    if (m_ImmediateMode != nullptr && hooks.destroyImmediateMode != nullptr)
-        hooks.destroyImmediateMode(m_ImmediateMode);
+    if (m_ImmediateMode != nullptr)
+        ImmediateModeService::Get().DestroyImmediateMode(m_ImmediateMode);
     m_ImmediateMode = nullptr;
     // The dynamic geometry buffer deletes its transient buffers through this device, so it
     // goes while the back end is still whole.
-    if (m_DynamicVBO != nullptr && hooks.destroyDynamicVBO != nullptr)
-        hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
+    if (m_DynamicVBO != nullptr && !DynamicGeometryService::IsNull())
+        DynamicGeometryService::Get().DestroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
     m_DynamicVBO = nullptr;
     ReleaseSharedBuffers();
 }
@@ -217,15 +216,14 @@ bool GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerVal
     state.vertexWrite = nullptr;
     state.indexWrite = nullptr;
     state.chunkAcquired = false;
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
     DynamicVBO* vbo = GetDynamicVBO();
-    if (vbo == nullptr || hooks.getChunk == nullptr)
+    if (vbo == nullptr)
         return false;
     void* vertices = nullptr;
     void* indices = nullptr;
     int chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
-    state.chunkAcquired =
-        hooks.getChunk(*vbo, vertexStride, vertexCount, state.reservedIndices, chunkTopology, &vertices, &indices);
+    state.chunkAcquired = DynamicGeometryService::Get().GetChunk(*vbo, vertexStride, vertexCount, state.reservedIndices,
+                                                                 chunkTopology, &vertices, &indices);
     state.vertexWrite = static_cast<uint8_t*>(vertices);
     state.indexWrite = static_cast<uint16_t*>(indices);
     return state.chunkAcquired;
@@ -236,8 +234,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertex
                                  const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
 {
     DynamicBatchState& state = m_DynamicBatch;
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-    if (!state.chunkAcquired || hooks.transformBatchVertices == nullptr)
+    if (!state.chunkAcquired)
         return;
     const uint32_t base = state.verticesWritten;
     uint32_t written = 0;
@@ -262,8 +259,9 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertex
         for (uint32_t i = 0; i < indexCount; ++i)
             state.indexWrite[written++] = static_cast<uint16_t>(indices[i] - firstVertex + base);
     }
-    uint32_t bytes = hooks.transformBatchVertices(state.vertexWrite, matrix, vertexData, firstVertex, vertexCount,
-                                                  sourceChannels, state.shaderChannels, transformFlags);
+    uint32_t bytes = DynamicGeometryService::Get().TransformBatchVertices(state.vertexWrite, matrix, vertexData,
+                                                                          firstVertex, vertexCount, sourceChannels,
+                                                                          state.shaderChannels, transformFlags);
     state.vertexWrite += bytes;
     state.indexWrite += written;
     state.indicesWritten += written;
@@ -276,13 +274,13 @@ void GfxDevice::EndDynamicBatching(int transformType)
     DynamicBatchState& state = m_DynamicBatch;
     if (!state.chunkAcquired)
         return;
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
+    DynamicGeometryService& geometry = DynamicGeometryService::Get();
     DynamicVBO* vbo = GetDynamicVBO();
-    if (vbo != nullptr && hooks.releaseChunk != nullptr)
-        hooks.releaseChunk(*vbo, state.verticesWritten, state.indicesWritten);
+    if (vbo != nullptr)
+        geometry.ReleaseChunk(*vbo, state.verticesWritten, state.indicesWritten);
     SetWorldMatrixAndType(Matrix4x4f::identity, transformType);
-    if (vbo != nullptr && hooks.drawChunk != nullptr)
-        hooks.drawChunk(*vbo, *this, state.vertexDecl);
+    if (vbo != nullptr)
+        geometry.DrawChunk(*vbo, *this, state.vertexDecl);
     DeviceFrameStats::Counters& counters = m_Stats.counters;
     ++counters.dynamicBatches;
     counters.dynamicBatchedMeshes += state.meshesBatched;

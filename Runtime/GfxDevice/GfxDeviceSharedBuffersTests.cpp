@@ -1,7 +1,8 @@
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -15,33 +16,34 @@ namespace
     };
     TestVBO s_TestVBO;
 
-    DynamicVBO* CreateTestVBO(GfxDevice&, MemLabelId)
+    class TestVBOGeometry : public NullDynamicGeometryService
     {
-        return reinterpret_cast<DynamicVBO*>(&s_TestVBO);
-    }
-    void DestroyTestVBO(DynamicVBO*, MemLabelId) {}
-    bool GetTestChunk(DynamicVBO&, uint32_t, uint32_t, uint32_t, int, void** vertices, void** indices)
-    {
-        *vertices = s_TestVBO.vertices;
-        *indices = s_TestVBO.indices;
-        return true;
-    }
-    void ReleaseTestChunk(DynamicVBO&, uint32_t vertices, uint32_t indices)
-    {
-        s_TestVBO.releasedVertices = vertices;
-        s_TestVBO.releasedIndices = indices;
-    }
-    void DrawTestChunk(DynamicVBO&, GfxDevice&, VertexDeclaration*)
-    {
-        ++s_TestVBO.draws;
-    }
-    uint32_t CopyVertices(uint8_t* destination, const Matrix4x4f&, const uint8_t* source, uint32_t first,
-                          uint32_t count, const VertexChannelsInfo&, uint32_t, uint32_t)
-    {
-        std::memcpy(destination, source + first * 12, count * 12);
-        return count * 12;
-    }
-
+      public:
+        DynamicVBO* CreateDynamicVBO(GfxDevice&, MemLabelId) override
+        {
+            return reinterpret_cast<DynamicVBO*>(&s_TestVBO);
+        }
+        void DestroyDynamicVBO(DynamicVBO*, MemLabelId) override {}
+        bool GetChunk(DynamicVBO&, uint32_t, uint32_t, uint32_t, int, void** vertices, void** indices) override
+        {
+            *vertices = s_TestVBO.vertices;
+            *indices = s_TestVBO.indices;
+            return true;
+        }
+        void ReleaseChunk(DynamicVBO&, uint32_t vertices, uint32_t indices) override
+        {
+            s_TestVBO.releasedVertices = vertices;
+            s_TestVBO.releasedIndices = indices;
+        }
+        void DrawChunk(DynamicVBO&, GfxDevice&, VertexDeclaration*) override { ++s_TestVBO.draws; }
+        uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f&, const uint8_t* source, uint32_t first,
+                                        uint32_t count, const VertexChannelsInfo&, uint32_t, uint32_t) override
+        {
+            std::memcpy(destination, source + first * 12, count * 12);
+            return count * 12;
+        }
+    };
+    TestVBOGeometry s_TestVBOGeometry;
 } // namespace
 
 class SharedBufferTest : public GfxDeviceTest
@@ -50,23 +52,17 @@ class SharedBufferTest : public GfxDeviceTest
     void TearDown() override
     {
         device->ReleaseDeviceBuffers();
-        GetGfxDeviceHooks() = m_PreviousHooks;
+        m_PreviousServices.reset();
         GfxDeviceTest::TearDown();
     }
     void InstallTestVBO()
     {
-        GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-        hooks.createDynamicVBO = &CreateTestVBO;
-        hooks.destroyDynamicVBO = &DestroyTestVBO;
-        hooks.getChunk = &GetTestChunk;
-        hooks.releaseChunk = &ReleaseTestChunk;
-        hooks.drawChunk = &DrawTestChunk;
-        hooks.transformBatchVertices = &CopyVertices;
+        DynamicGeometryService::Set(&s_TestVBOGeometry);
         s_TestVBO = TestVBO();
     }
 
   private:
-    GfxDeviceHooks m_PreviousHooks = GetGfxDeviceHooks();
+    std::optional<ScopedGfxDeviceServices> m_PreviousServices{std::in_place};
 };
 
 TEST_F(SharedBufferTest, QuadIndexBuffers)
@@ -165,7 +161,7 @@ TEST_F(SharedBufferTest, DynamicBatchOfTwoQuadsCountsFourPrimitives)
 TEST_F(SharedBufferTest, DynamicBatchingWithoutABufferDoesNothing)
 {
     // No dynamic geometry buffer service at all (the meshes install one at start-up).
-    GetGfxDeviceHooks().createDynamicVBO = nullptr;
+    DynamicGeometryService::Set(nullptr);
     EXPECT_FALSE(device->BeginDynamicBatching(1, 0, 12, nullptr, 3, 3, kPrimitiveTriangles));
     device->EndDynamicBatching(0);
     EXPECT_EQ(device->GetFrameStats().counters.dynamicBatches, 0u);

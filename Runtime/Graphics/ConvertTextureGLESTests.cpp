@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/TextureGLESTestSupport.h"
 
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/ImmediateMode.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -176,34 +176,32 @@ namespace
         }
     }
 
-    void ImmediateAttribute(void* immediate, int op, int unit, float x, float y, float z, float w)
+    void ImmediateAttribute(void* immediate, ImmediateAttributeKind kind, int unit, float x, float y, float z, float w)
     {
         ImmediateModeData& data = Data(immediate);
         ImmediateVertex& v = data.current;
         const float xyz[3] = {x, y, z};
-        switch (op)
+        switch (kind)
         {
-        case 0:
+        case ImmediateAttributeKind::kVertex:
             EmitVertex(data, x, y, z);
             break;
-        case 1:
+        case ImmediateAttributeKind::kNormal:
             std::memcpy(v.normal, xyz, sizeof(xyz));
             break;
-        case 2:
+        case ImmediateAttributeKind::kColor:
             v.color[0] = x;
             v.color[1] = y;
             v.color[2] = z;
             v.color[3] = w;
             break;
-        case 3:
+        case ImmediateAttributeKind::kTexCoordAll:
             for (float* uv : v.texCoord)
                 std::memcpy(uv, xyz, sizeof(xyz));
             break;
-        case 4:
+        case ImmediateAttributeKind::kTexCoord:
             if (unit >= 0 && unit < 4)
                 std::memcpy(v.texCoord[unit], xyz, sizeof(xyz));
-            break;
-        default:
             break;
         }
     }
@@ -227,15 +225,28 @@ namespace
         if (data.writePosition != nullptr)
             data.Flush();
     }
+
+    class DeviceImmediateMode : public ImmediateModeService
+    {
+      public:
+        void* CreateImmediateMode(GfxDevice& device) override { return ::CreateImmediateMode(device); }
+        void DestroyImmediateMode(void* immediate) override { ::DestroyImmediateMode(immediate); }
+        void ResetImmediateMode(void* immediate) override { ::ResetImmediateMode(immediate); }
+        void SetAttribute(void* immediate, ImmediateAttributeKind kind, int unit, float x, float y, float z,
+                          float w) override
+        {
+            ImmediateAttribute(immediate, kind, unit, x, y, z, w);
+        }
+        void Begin(void* immediate, int primitiveType, uint32_t channelMask) override
+        {
+            ImmediateBeginHook(immediate, primitiveType, channelMask);
+        }
+        void End(void* immediate, GfxDevice& device) override { ImmediateEndHook(immediate, device); }
+    };
+    DeviceImmediateMode s_DeviceImmediateMode;
 } // namespace
 
-void InstallImmediateModeHooks()
+void InstallImmediateModeService()
 {
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-    hooks.createImmediateMode = &CreateImmediateMode;
-    hooks.destroyImmediateMode = &DestroyImmediateMode;
-    hooks.resetImmediateMode = &ResetImmediateMode;
-    hooks.immediateAttribute = &ImmediateAttribute;
-    hooks.immediateBegin = &ImmediateBeginHook;
-    hooks.immediateEnd = &ImmediateEndHook;
+    ImmediateModeService::Set(&s_DeviceImmediateMode);
 }

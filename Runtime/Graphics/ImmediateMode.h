@@ -7,9 +7,9 @@
 // "GL.End requires material.SetPass before!" is logged for each chunk. Quads are drawn as
 // triangles. InvalidateState resets the current attributes and drops an open primitive.
 //
-// Storage: one object per device, made and freed through the device-layer hooks; chunk
+// Storage: one object per device, made and freed through the device's ImmediateModeService; chunk
 // memory lasts for the frame.
 // Threading: the thread that drives the device.
 
-// Installs the immediate-mode hooks of the device layer (before a device is created).
-void InstallImmediateModeHooks();
+// Installs the device's ImmediateModeService (before a device is created).
+void InstallImmediateModeService();

@@ -3,12 +3,13 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/Graphics/ImmediateMode.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 
 #include <cstring>
 #include <vector>
+#include <optional>
 
 namespace
 {
@@ -18,9 +19,9 @@ namespace
         void SetUp() override
         {
             // The device makes its immediate-mode object when it is constructed.
-            m_SavedHooks = GetGfxDeviceHooks();
-            InstallDynamicVBOHooks();
-            InstallImmediateModeHooks();
+            m_SavedServices.emplace();
+            InstallDynamicVBOService();
+            InstallImmediateModeService();
             glestest::DeviceTest::SetUp();
         }
         void TearDown() override
@@ -32,7 +33,7 @@ namespace
                     m_Device->FreeTextureID(id);
                 }
             glestest::DeviceTest::TearDown();
-            GetGfxDeviceHooks() = m_SavedHooks;
+            m_SavedServices.reset();
         }
         TextureID NewTexture()
         {
@@ -42,7 +43,7 @@ namespace
         }
 
         std::vector<TextureID> m_Textures;
-        GfxDeviceHooks m_SavedHooks;
+        std::optional<ScopedGfxDeviceServices> m_SavedServices;
     };
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/ImmediateMode.h"
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <optional>
 
 namespace
 {
@@ -76,16 +77,16 @@ class ImmediateModeTest : public GfxDeviceTest
     void SetUp() override
     {
         GfxDeviceTest::SetUp();
-        m_Hooks = GetGfxDeviceHooks();
-        InstallDynamicVBOHooks();
-        InstallImmediateModeHooks();
+        m_Services.emplace();
+        InstallDynamicVBOService();
+        InstallImmediateModeService();
         capturing = KOLVI_NEW(ImmediateCapturingDevice, kMemGfxDevice)();
         capturing->SetShaderActive(true);
     }
     void TearDown() override
     {
         KolviDeleteImpl(capturing, kMemGfxDevice);
-        GetGfxDeviceHooks() = m_Hooks;
+        m_Services.reset();
         GfxDeviceTest::TearDown();
     }
     void Vertices(int count, float firstX = 0.0f)
@@ -104,7 +105,7 @@ class ImmediateModeTest : public GfxDeviceTest
     ImmediateCapturingDevice* capturing = nullptr;
 
   private:
-    GfxDeviceHooks m_Hooks;
+    std::optional<ScopedGfxDeviceServices> m_Services;
 };
 
 // Every 768th vertex flushes a draw; a strip carries its last edge into the next chunk.

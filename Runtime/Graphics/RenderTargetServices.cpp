@@ -81,7 +81,7 @@ void RegisterRenderTargetServices()
 {
     RegisterRenderTextureClass();
     RegisterSpriteClass();
-    InstallImmediateModeHooks();
+    InstallImmediateModeService();
     static bool s_BindingsAdded = false;
     if (!s_BindingsAdded)
     {

@@ -8,7 +8,7 @@
 // Test-only header.
 
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <optional>
 
 // A pass looking down -Z from z = 10 (the world-to-camera matrix of such a camera).
 inline CullingCallbackCameraInfo StripPassInfo(bool orthographic, bool shadowCasters, float cameraX = 0.0f)
@@ -70,9 +71,9 @@ template <class Base> class WithStripDevice : public Base
     void SetUp() override
     {
         Base::SetUp();
-        m_Hooks = GetGfxDeviceHooks();
+        m_Services.emplace();
         m_StartupHooks = GetGfxDeviceStartupHooks();
-        InstallDynamicVBOHooks();
+        InstallDynamicVBOService();
         m_PreviousMode = GetGfxThreadingMode();
         SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
         m_PreviousDevice = GetGfxDeviceUnchecked();
@@ -100,7 +101,7 @@ template <class Base> class WithStripDevice : public Base
         SetGfxDevice(m_PreviousDevice);
         SetRealGfxDevice(m_PreviousReal);
         SetGfxThreadingMode(m_PreviousMode);
-        GetGfxDeviceHooks() = m_Hooks;
+        m_Services.reset();
         GetGfxDeviceStartupHooks() = m_StartupHooks;
         Base::TearDown();
     }
@@ -151,7 +152,7 @@ template <class Base> class WithStripDevice : public Base
     GfxLogCapture log;
 
   private:
-    GfxDeviceHooks m_Hooks;
+    std::optional<ScopedGfxDeviceServices> m_Services;
     GfxDeviceStartupHooks m_StartupHooks;
     GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
     GfxDevice* m_PreviousDevice = nullptr;

@@ -6,7 +6,7 @@
 // Own() are destroyed before the device goes.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 
 #include <vector>
+#include <optional>
 
 namespace glestest
 {
@@ -28,9 +29,9 @@ namespace glestest
         {
             m_PreviousFactories = GetGpuProgramFactories();
             m_PreviousBackEnds = GetGfxDeviceBackEnds();
-            m_PreviousHooks = GetGfxDeviceHooks();
-            InstallDynamicVBOHooks();
-            InstallImmediateModeHooks();
+            m_PreviousServices.emplace();
+            InstallDynamicVBOService();
+            InstallImmediateModeService();
             DeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
@@ -56,7 +57,7 @@ namespace glestest
             DeviceTest::TearDown();
             SetGpuProgramFactories(m_PreviousFactories);
             SetGfxDeviceBackEnds(m_PreviousBackEnds);
-            GetGfxDeviceHooks() = m_PreviousHooks;
+            m_PreviousServices.reset();
         }
         // What the code under test cached on the device (materials made on first use), let go
         // of before the fixture's objects and the device.
@@ -111,7 +112,7 @@ namespace glestest
         } m_Assets;
         GpuProgramFactories m_PreviousFactories;
         GfxDeviceBackEnds m_PreviousBackEnds;
-        GfxDeviceHooks m_PreviousHooks;
+        std::optional<ScopedGfxDeviceServices> m_PreviousServices;
         std::vector<Object*> m_Objects;
     };
 } // namespace glestest

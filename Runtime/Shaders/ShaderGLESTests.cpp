@@ -373,7 +373,7 @@ TEST_F(ShaderPassGLESTest, BuiltInValuesWrittenThroughTheDeviceClientReachThePro
 
 TEST_F(ShaderPassGLESTest, AWarmedUpVariantNamingALocalKeywordMakesThatVariantsProgram)
 {
-    InstallDynamicVBOHooks();
+    InstallDynamicVBOService();
     ResolveStaticVertexFormats();
     Shader* shader = TintShader(true);
     ASSERT_NE(nullptr, shader);

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -98,11 +98,16 @@ namespace
     }
 
     // Framebuffer-fetch inputs of a render pass become global textures.
-    void SetGlobalTexture(int nameID, TextureID texture)
+    class PassContextGlobalTextures : public GlobalTextureService
     {
-        GetDefaultPassContext().properties.SetTextureByID(FastPropertyName::FromIndex(nameID), int32_t(texture.m_ID),
-                                                          kTexDim2D, 0);
-    }
+      public:
+        void SetGlobalTexture(int nameID, TextureID texture) override
+        {
+            GetDefaultPassContext().properties.SetTextureByID(FastPropertyName::FromIndex(nameID),
+                                                              int32_t(texture.m_ID), kTexDim2D, 0);
+        }
+    };
+    PassContextGlobalTextures s_PassContextGlobalTextures;
 
     // A pass of the built-in clear shader, one per combination of the clear flags.
     int32_t ApplyClearPass(int pass)
@@ -150,7 +155,7 @@ void RegisterShadersModule()
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
     GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;
-    GetGfxDeviceHooks().setGlobalTexture = &SetGlobalTexture;
+    GlobalTextureService::Set(&s_PassContextGlobalTextures);
     GetGraphicsHelperSeams().applyClearPass = &ApplyClearPass;
     GlobalCallbacks::Get().afterEngineGraphicsInitialized.Register(&LoadDefaultShaders);
 }

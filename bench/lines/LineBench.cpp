@@ -98,7 +98,7 @@ namespace
             TypeManager::InitializeAllTypes();
             if (!IsJobSystemCreated())
                 CreateJobSystem();
-            InstallDynamicVBOHooks();
+            InstallDynamicVBOService();
             eagl::UseSurfacelessDisplay();
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))

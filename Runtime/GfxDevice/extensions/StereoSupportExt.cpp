@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -427,9 +427,7 @@ void StereoSupportExt::Draw(const StereoDrawArgs& args)
         return;
     if (mode == 1)
     {
-        GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-        if (mask == 3 && hooks.queryPluginExtension != nullptr &&
-            hooks.queryPluginExtension(kPluginQuerySinglePassStereo))
+        if (mask == 3 && PluginExtensionService::Get().AnyPluginAnswers(kPluginQuerySinglePassStereo))
         {
             m_Impl->DrawStereo(args, 0);
             return;

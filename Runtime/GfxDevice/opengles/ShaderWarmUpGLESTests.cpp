@@ -39,7 +39,7 @@ namespace
             InitializeShaderRegistries();
             RegisterObjectModelClasses();
             RegisterShaderClasses();
-            InstallDynamicVBOHooks();
+            InstallDynamicVBOService();
             ResolveStaticVertexFormats();
             m_PreviousDefault = Shader::GetDefaultIfLoaded();
             Shader::SetDefault(Load("ErrorShader"));

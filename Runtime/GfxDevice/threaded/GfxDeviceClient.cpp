@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
@@ -315,8 +315,8 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     if (!m_WorkerNotOwned || m_MadeWorker)
         delete m_Worker;
-    // The client's own dynamic buffer, when no hook is there to destroy it.
-    if (m_DynamicVBO != nullptr && GetGfxDeviceHooks().destroyDynamicVBO == nullptr)
+    // The client's own dynamic buffer, when no meshes' service is there to destroy it.
+    if (m_DynamicVBO != nullptr && DynamicGeometryService::IsNull())
     {
         KOLVI_DELETE(m_DynamicVBO, m_MemoryLabel);
         m_DynamicVBO = nullptr;

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
@@ -1200,8 +1200,8 @@ TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfte
 
 TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
 {
-    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
-    InstallDynamicVBOHooks();
+    const ScopedGfxDeviceServices savedServices;
+    InstallDynamicVBOService();
     struct Case
     {
         const char* name;
@@ -1261,7 +1261,6 @@ TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
         EXPECT_EQ(draws, c.draw != nullptr ? 1 : 0) << c.name;
         DestroyGfxDevice();
     }
-    GetGfxDeviceHooks() = savedHooks;
 }
 
 // ---------------------------------------------------------------------------------------

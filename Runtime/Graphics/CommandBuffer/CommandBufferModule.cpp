@@ -355,7 +355,7 @@ namespace
 
     void InitializeCommandBufferModule(void*)
     {
-        InstallCommandBufferDeviceHook();
+        InstallCommandBufferDeviceService();
     }
     void CleanupCommandBufferModule(void*)
     {
@@ -366,7 +366,7 @@ namespace
         }
         for (RenderingCommandBuffer* buffer : held)
             buffer->Release();
-        UninstallCommandBufferDeviceHook();
+        UninstallCommandBufferDeviceService();
     }
 } // namespace
 
@@ -448,6 +448,6 @@ void RegisterCommandBufferModule()
     s_Registered = true;
     AddInternalCallRegistrar(&RegisterCommandBufferInternalCalls);
     AddInternalCallRegistrar(&RegisterScriptableRenderContextInternalCalls);
-    InstallCommandBufferDeviceHook();
+    InstallCommandBufferDeviceService();
     RegisterRuntimeInitializeAndCleanup(s_CleanupNode, &InitializeCommandBufferModule, &CleanupCommandBufferModule, 0);
 }

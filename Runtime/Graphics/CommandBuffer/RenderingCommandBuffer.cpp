@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -82,10 +82,15 @@ namespace
         return (value + alignment - 1) & ~(alignment - 1);
     }
 
-    void ExecuteCommandBufferOnDevice(void* commandBuffer)
+    class PluginCommandBufferEvents : public CommandBufferPluginService
     {
-        PluginInterface::InvokeExtensionEvent(kPluginEventCommandBufferExecute, commandBuffer);
-    }
+      public:
+        void ExecuteCommandBuffer(void* commandBuffer) override
+        {
+            PluginInterface::InvokeExtensionEvent(kPluginEventCommandBufferExecute, commandBuffer);
+        }
+    };
+    PluginCommandBufferEvents s_PluginCommandBufferEvents;
 } // namespace
 
 const char* GetRenderCommandName(int type)
@@ -623,13 +628,13 @@ void RenderingCommandBuffer::AddGenerateMips(int32_t renderTextureID)
     Put(at, renderTextureID);
 }
 
-void InstallCommandBufferDeviceHook()
+void InstallCommandBufferDeviceService()
 {
-    GetGfxDeviceHooks().executeCommandBuffer = &ExecuteCommandBufferOnDevice;
+    CommandBufferPluginService::Set(&s_PluginCommandBufferEvents);
 }
 
-void UninstallCommandBufferDeviceHook()
+void UninstallCommandBufferDeviceService()
 {
-    if (GetGfxDeviceHooks().executeCommandBuffer == &ExecuteCommandBufferOnDevice)
-        GetGfxDeviceHooks().executeCommandBuffer = nullptr;
+    if (&CommandBufferPluginService::Get() == &s_PluginCommandBufferEvents)
+        CommandBufferPluginService::Set(nullptr);
 }

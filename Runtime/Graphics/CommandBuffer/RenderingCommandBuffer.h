@@ -315,9 +315,10 @@ class RenderingCommandBuffer
 // The most instances one DrawMeshInstanced record draws (the per-instance arrays' limit).
 constexpr int kMaxInstancedDrawCount = 1023;
 
-// The plug-in event the device's command-buffer hook broadcasts with each buffer it is
-// told of (the hook the command-buffer module installs).
+// The plug-in event the device's CommandBufferPluginService broadcasts with each buffer it
+// is told of (the implementation the command-buffer module installs).
 constexpr int32_t kPluginEventCommandBufferExecute = 10160;
-// Fills the device's command-buffer hook (start-up of the command-buffer module).
-void InstallCommandBufferDeviceHook();
-void UninstallCommandBufferDeviceHook();
+// Installs that implementation (start-up of the command-buffer module); the uninstall puts
+// the null one back unless another was installed since.
+void InstallCommandBufferDeviceService();
+void UninstallCommandBufferDeviceService();

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -130,51 +130,65 @@ namespace
         return true;
     }
 
-    // ---- Device hooks ----
+    // ---- The device's service ----
 
-    DynamicVBO* CreateDynamicVBOHook(GfxDevice& device, MemLabelId label)
+    class DynamicVBOGeometry : public DynamicGeometryService
     {
-        return KOLVI_NEW(DynamicVBO, label)(device);
-    }
+      public:
+        DynamicVBO* CreateDynamicVBO(GfxDevice& device, MemLabelId label) override
+        {
+            return KOLVI_NEW(DynamicVBO, label)(device);
+        }
 
-    void DestroyDynamicVBOHook(DynamicVBO* vbo, MemLabelId label)
-    {
-        if (vbo == nullptr)
-            return;
-        ReleaseGeometryBufferPools(vbo->GetDevice());
-        KOLVI_DELETE(vbo, label);
-    }
+        void DestroyDynamicVBO(DynamicVBO* vbo, MemLabelId label) override
+        {
+            if (vbo == nullptr)
+                return;
+            ReleaseGeometryBufferPools(vbo->GetDevice());
+            KOLVI_DELETE(vbo, label);
+        }
 
-    GeometryBufferRef AllocateGeometrySpaceHook(DynamicVBO& vbo, int kind, uint32_t count, uint32_t size)
-    {
-        GeometryBufferRef ref;
-        const uint64_t bytes = uint64_t(count) * size;
-        if (bytes == 0 || bytes > UINT32_MAX || (kind != 1 && kind != 2))
+        GeometryBufferRef AllocateGeometrySpace(DynamicVBO& vbo, int kind, uint32_t count, uint32_t size) override
+        {
+            GeometryBufferRef ref;
+            const uint64_t bytes = uint64_t(count) * size;
+            if (bytes == 0 || bytes > UINT32_MAX || (kind != 1 && kind != 2))
+                return ref;
+            const TransientBufferHandle handle =
+                AllocateFrameGeometryBuffer(vbo.GetDevice(), uint32_t(kind), uint32_t(bytes));
+            ref.buffer = handle.buffer;
+            ref.kind = uint32_t(kind);
+            ref.offset = 0;
+            ref.mapped = handle.mapped;
             return ref;
-        const TransientBufferHandle handle =
-            AllocateFrameGeometryBuffer(vbo.GetDevice(), uint32_t(kind), uint32_t(bytes));
-        ref.buffer = handle.buffer;
-        ref.kind = uint32_t(kind);
-        ref.offset = 0;
-        ref.mapped = handle.mapped;
-        return ref;
-    }
+        }
 
-    bool GetChunkHook(DynamicVBO& vbo, uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology,
-                      void** outVertices, void** outIndices)
-    {
-        return vbo.GetChunkIndex16(vertexStride, vertexCount, indexCount, topology, outVertices, outIndices);
-    }
+        bool GetChunk(DynamicVBO& vbo, uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology,
+                      void** outVertices, void** outIndices) override
+        {
+            return vbo.GetChunkIndex16(vertexStride, vertexCount, indexCount, topology, outVertices, outIndices);
+        }
 
-    void ReleaseChunkHook(DynamicVBO& vbo, uint32_t vertexCount, uint32_t indexCount)
-    {
-        vbo.ReleaseChunk(vertexCount, indexCount);
-    }
+        void ReleaseChunk(DynamicVBO& vbo, uint32_t vertexCount, uint32_t indexCount) override
+        {
+            vbo.ReleaseChunk(vertexCount, indexCount);
+        }
 
-    void DrawChunkHook(DynamicVBO& vbo, GfxDevice&, VertexDeclaration* declaration)
-    {
-        vbo.DrawChunk(declaration);
-    }
+        void DrawChunk(DynamicVBO& vbo, GfxDevice&, VertexDeclaration* declaration) override
+        {
+            vbo.DrawChunk(declaration);
+        }
+
+        uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, const uint8_t* vertexData,
+                                        uint32_t firstVertex, uint32_t vertexCount,
+                                        const VertexChannelsInfo& sourceChannels, uint32_t shaderChannels,
+                                        uint32_t transformFlags) override
+        {
+            return ::TransformBatchVertices(destination, matrix, vertexData, firstVertex, vertexCount, sourceChannels,
+                                            shaderChannels, transformFlags);
+        }
+    };
+    DynamicVBOGeometry s_DynamicVBOGeometry;
 
     void ReleasePendingGeometryBuffersHook()
     {
@@ -564,16 +578,9 @@ void DynamicVBO::ReleaseTransientBuffers()
 
 // ---- Installation ----
 
-void InstallDynamicVBOHooks()
+void InstallDynamicVBOService()
 {
-    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-    hooks.createDynamicVBO = &CreateDynamicVBOHook;
-    hooks.destroyDynamicVBO = &DestroyDynamicVBOHook;
-    hooks.allocateGeometrySpace = &AllocateGeometrySpaceHook;
-    hooks.getChunk = &GetChunkHook;
-    hooks.releaseChunk = &ReleaseChunkHook;
-    hooks.drawChunk = &DrawChunkHook;
-    hooks.transformBatchVertices = &TransformBatchVertices;
+    DynamicGeometryService::Set(&s_DynamicVBOGeometry);
     GetGfxDeviceStartupHooks().releasePendingGeometryBuffers = &ReleasePendingGeometryBuffersHook;
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include <optional>
 
 namespace
 {
@@ -71,16 +72,16 @@ class DynamicVBOTest : public GfxDeviceTest
     void SetUp() override
     {
         GfxDeviceTest::SetUp();
-        m_Hooks = GetGfxDeviceHooks();
+        m_Services.emplace();
         m_StartupHooks = GetGfxDeviceStartupHooks();
-        InstallDynamicVBOHooks();
+        InstallDynamicVBOService();
         capturing = KOLVI_NEW(DrawCapturingDevice, kMemGfxDevice)();
         vbo = capturing->GetDynamicVBO();
     }
     void TearDown() override
     {
         KolviDeleteImpl(capturing, kMemGfxDevice);
-        GetGfxDeviceHooks() = m_Hooks;
+        m_Services.reset();
         GetGfxDeviceStartupHooks() = m_StartupHooks;
         GfxDeviceTest::TearDown();
     }
@@ -100,11 +101,11 @@ class DynamicVBOTest : public GfxDeviceTest
     DynamicVBO* vbo = nullptr;
 
   private:
-    GfxDeviceHooks m_Hooks;
+    std::optional<ScopedGfxDeviceServices> m_Services;
     GfxDeviceStartupHooks m_StartupHooks;
 };
 
-TEST_F(DynamicVBOTest, DeviceMakesItsBufferThroughTheHooks)
+TEST_F(DynamicVBOTest, DeviceMakesItsBufferThroughTheService)
 {
     ASSERT_NE(vbo, nullptr);
     EXPECT_EQ(&vbo->GetDevice(), capturing);
@@ -307,11 +308,11 @@ TEST_F(DynamicVBOTest, FrameBuffersAreRoundedAndGoBackAtTheEndOfTheFrame)
 TEST_F(DynamicVBOTest, GeometrySpaceComesFromFrameBuffers)
 {
     RenderBufferManager::Initialize();
-    const GeometryBufferRef ref = GetGfxDeviceHooks().allocateGeometrySpace(*vbo, 1, 100, 12);
+    const GeometryBufferRef ref = DynamicGeometryService::Get().AllocateGeometrySpace(*vbo, 1, 100, 12);
     EXPECT_NE(ref.buffer, nullptr);
     EXPECT_EQ(ref.kind, 1u);
     EXPECT_EQ(ref.offset, 0u);
-    EXPECT_EQ(GetGfxDeviceHooks().allocateGeometrySpace(*vbo, 3, 100, 12).buffer, nullptr);
+    EXPECT_EQ(DynamicGeometryService::Get().AllocateGeometrySpace(*vbo, 3, 100, 12).buffer, nullptr);
     RecycleFrameGeometryBuffers();
     RenderBufferManager::Cleanup();
 }

@@ -814,7 +814,7 @@ void RegisterMeshClass()
     s_Registered = true;
     RegisterClass_Mesh();
     AddInternalCallRegistrar(&RegisterMeshInternalCalls);
-    InstallDynamicVBOHooks();
+    InstallDynamicVBOService();
     // Units declare their static formats before start-up; they resolve with the mesh class.
     ResolveStaticVertexFormats();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Keeps the device's services (GfxDeviceServices.h) as they are when the scope starts and
+// puts them back when it ends, whatever a test installed in between.
+
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+
+class ScopedGfxDeviceServices
+{
+  public:
+    ScopedGfxDeviceServices() = default;
+    ScopedGfxDeviceServices(const ScopedGfxDeviceServices&) = delete;
+    ScopedGfxDeviceServices& operator=(const ScopedGfxDeviceServices&) = delete;
+
+  private:
+    ScopedService<DynamicGeometryService> m_Geometry{&DynamicGeometryService::Get()};
+    ScopedService<ImmediateModeService> m_ImmediateMode{&ImmediateModeService::Get()};
+    ScopedService<CommandBufferPluginService> m_CommandBuffers{&CommandBufferPluginService::Get()};
+    ScopedService<GlobalTextureService> m_GlobalTextures{&GlobalTextureService::Get()};
+    ScopedService<PluginExtensionService> m_PluginExtensions{&PluginExtensionService::Get()};
+};
