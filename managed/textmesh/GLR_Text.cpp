@@ -117,6 +117,8 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_bufferModifiedByLayout, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_foundSpriteAsset, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_spriteAnimator, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_cachedTransform, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_cachedRectTransform, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputChars, xk::FA_Family | xk::FA_NotSerialized)
@@ -1132,5 +1134,19 @@ XK_END_CLASS()
                 m_spriteAnimator = get_gameObject()->AddComponent<GLR_SpriteAnimator>();
         }
         return m_spriteAnimator;
+    }
+
+    Ref<KolviEngine::Transform> GLR_Text::get_transform()
+    {
+        if (!m_cachedTransform)
+            m_cachedTransform = KolviEngine::UI::MaskableGraphic::get_transform();
+        return m_cachedTransform;
+    }
+
+    Ref<KolviEngine::RectTransform> GLR_Text::get_rectTransform()
+    {
+        if (!m_cachedRectTransform)
+            m_cachedRectTransform = GetComponent<KolviEngine::RectTransform>();
+        return m_cachedRectTransform;
     }
 } // namespace Zavazozizu

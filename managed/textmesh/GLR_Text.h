@@ -205,6 +205,8 @@ namespace Zavazozizu
         // The sheet found for inline sprites when the component has none.
         Ref<GLR_SpriteAsset> m_foundSpriteAsset;
         Ref<GLR_SpriteAnimator> m_spriteAnimator;
+        Ref<KolviEngine::Transform> m_cachedTransform;
+        Ref<KolviEngine::RectTransform> m_cachedRectTransform;
         TextInputSources m_inputSource = TextInputSources::Text;
         Ref<xk::Array<GLR_ParsedChar>> m_internalCharacters;
         // The staging buffer of AssignFormatted (256 units and the count written).
@@ -535,6 +537,10 @@ namespace Zavazozizu
         static constexpr const char* kDefaultSpriteAssetPath = "Sprite Assets/Default Sprite Asset";
         // The animator of the component's object, added on first need.
         Ref<GLR_SpriteAnimator> GetSpriteAnimator();
+        // The object's transform and rect transform, looked up again whenever the one held is
+        // no longer live: adding a rect transform to an object replaces its plain transform.
+        Ref<KolviEngine::Transform> get_transform() override;
+        Ref<KolviEngine::RectTransform> get_rectTransform();
 
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
         // The factor from point sizes to the component's units (1 for a canvas text).

@@ -2464,6 +2464,30 @@ namespace textmesh_tests
             });
     }
 
+    // A component holds its object's transforms, and looks them up again once the one held is
+    // gone: a rect transform added to an object replaces its plain transform.
+    TEST_F(SceneTextTest, TheHeldTransformsFollowARectTransformReplacingThePlainOne)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> go = MakePlain("Plain");
+                AddNative(go, "MeshFilter");
+                AddNative(go, "MeshRenderer");
+                go->SetActive(false);
+                Ref<GLR_SceneText> t = go->AddComponent<GLR_SceneText>();
+                Ref<KolviEngine::Transform> plain = t->get_transform();
+                ASSERT_TRUE(plain);
+                EXPECT_FALSE(t->get_rectTransform());
+                AddNative(go, "RectTransform");
+                ASSERT_FALSE(plain) << "the plain transform is replaced";
+                Ref<KolviEngine::RectTransform> rect = go->GetComponent<KolviEngine::RectTransform>();
+                ASSERT_TRUE(rect);
+                EXPECT_EQ(t->get_transform().raw(), rect.raw());
+                EXPECT_EQ(t->get_rectTransform().raw(), rect.raw());
+            });
+    }
+
     // The vertical anchors: the first baseline sits where each alignment puts it in the
     // rectangle (margins top 4, bottom 2).
     TEST_F(TextMeshTest, EachVerticalAlignmentAnchorsTheFirstBaselineWhereItSays)

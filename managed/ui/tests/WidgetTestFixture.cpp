@@ -163,6 +163,13 @@ namespace widget_tests
         return wrapper;
     }
 
+    Ref<KolviEngine::GameObject> WidgetTest::MakePlain(const char* name)
+    {
+        GameObject* go = GameObjectUtility::CreateGameObject(name, "Transform", nullptr);
+        m_Roots.push_back(Ref<KolviEngine::GameObject>::FromRaw(Scripting::GetManagedWrapperForObject(go)));
+        return m_Roots.back();
+    }
+
     Ref<KolviEngine::GameObject> WidgetTest::MakeCanvas(const char* name)
     {
         Ref<KolviEngine::GameObject> canvas = MakeUI(name);

@@ -44,6 +44,8 @@ namespace widget_tests
         static ScriptingClassPtr UIClass(const char* name);
         // A game object with a RectTransform under `parent` (none for a root).
         Ref<KolviEngine::GameObject> MakeUI(const char* name, Ref<KolviEngine::GameObject> parent = nullptr);
+        // A root game object with a plain Transform.
+        Ref<KolviEngine::GameObject> MakePlain(const char* name);
         // A root overlay canvas covering the screen.
         Ref<KolviEngine::GameObject> MakeCanvas(const char* name = "Canvas");
         // A library component (by class name, see UIClass) added as a script.
