@@ -3,10 +3,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/media/WebmReader.h"
 
-extern "C"
-{
-#include <libswscale/swscale.h>
-}
+#include "platform/media/AvLibraries.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,7 +66,7 @@ namespace media
         {
           public:
             explicit FileCamera(std::unique_ptr<MovieSource> movie) : m_Movie(std::move(movie)) {}
-            ~FileCamera() override { sws_freeContext(m_Scaler); }
+            ~FileCamera() override { Av().sws_freeContext(m_Scaler); }
             int Width() const override { return m_Movie->Info().width; }
             int Height() const override { return m_Movie->Info().height; }
             double FrameRate() const override { return m_Movie->Info().frameRate; }
@@ -98,8 +95,8 @@ namespace media
                 if (!got && m_Picture.y.empty())
                     return false;
                 const int w = m_Picture.width, h = m_Picture.height;
-                m_Scaler = sws_getCachedContext(m_Scaler, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_POINT,
-                                                nullptr, nullptr, nullptr);
+                m_Scaler = Av().sws_getCachedContext(m_Scaler, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
+                                                     SWS_POINT, nullptr, nullptr, nullptr);
                 if (m_Scaler == nullptr)
                     return false;
                 rgba.resize(size_t(w) * size_t(h) * 4);
@@ -107,7 +104,7 @@ namespace media
                 const int strides[3] = {w, (w + 1) / 2, (w + 1) / 2};
                 uint8_t* out[1] = {rgba.data()};
                 const int outStride[1] = {w * 4};
-                sws_scale(m_Scaler, planes, strides, 0, h, out, outStride);
+                Av().sws_scale(m_Scaler, planes, strides, 0, h, out, outStride);
                 return true;
             }
 
@@ -120,6 +117,9 @@ namespace media
 
         std::unique_ptr<CameraCapture> OpenFileCamera(const std::string& path, std::string& error)
         {
+            // Its pictures are converted to RGBA by libswscale, whatever the container.
+            if (!LoadAvLibraries(error))
+                return nullptr;
             const size_t dot = path.rfind('.');
             const bool webm = dot != std::string::npos && strcasecmp(path.c_str() + dot, ".webm") == 0;
             std::unique_ptr<MovieSource> movie;

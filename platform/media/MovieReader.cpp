@@ -1,13 +1,6 @@
 #include "platform/media/MovieReader.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media/AvLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +58,7 @@ namespace media
         std::string AvError(const char* what, int code)
         {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(code, text, sizeof(text));
+            Av().av_strerror(code, text, sizeof(text));
             return std::string(what) + ": " + text;
         }
 
@@ -117,17 +110,17 @@ namespace media
 
         ~State()
         {
-            sws_freeContext(scaler);
-            swr_free(&resampler);
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-            avcodec_free_context(&video);
-            avcodec_free_context(&audio);
-            avformat_close_input(&format);
+            Av().sws_freeContext(scaler);
+            Av().swr_free(&resampler);
+            Av().av_frame_free(&frame);
+            Av().av_packet_free(&packet);
+            Av().avcodec_free_context(&video);
+            Av().avcodec_free_context(&audio);
+            Av().avformat_close_input(&format);
             if (io != nullptr)
             {
-                av_freep(&io->buffer);
-                avio_context_free(&io);
+                Av().av_freep(&io->buffer);
+                Av().avio_context_free(&io);
             }
         }
 
@@ -179,20 +172,20 @@ namespace media
         bool OpenDecoder(int index, AVCodecContext*& context, std::string& error)
         {
             const AVCodecParameters* parameters = format->streams[index]->codecpar;
-            const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+            const AVCodec* codec = Av().avcodec_find_decoder(parameters->codec_id);
             if (codec == nullptr)
             {
-                error = std::string("no decoder for ") + avcodec_get_name(parameters->codec_id);
+                error = std::string("no decoder for ") + Av().avcodec_get_name(parameters->codec_id);
                 return false;
             }
-            context = avcodec_alloc_context3(codec);
-            if (context == nullptr || avcodec_parameters_to_context(context, parameters) < 0)
+            context = Av().avcodec_alloc_context3(codec);
+            if (context == nullptr || Av().avcodec_parameters_to_context(context, parameters) < 0)
             {
                 error = "out of memory";
                 return false;
             }
             context->thread_count = 2;
-            const int r = avcodec_open2(context, codec, nullptr);
+            const int r = Av().avcodec_open2(context, codec, nullptr);
             if (r < 0)
             {
                 error = AvError("cannot open the decoder", r);
@@ -203,32 +196,33 @@ namespace media
 
         void DecodeAudio(const AVPacket* p)
         {
-            if (audio == nullptr || avcodec_send_packet(audio, p) < 0)
+            if (audio == nullptr || Av().avcodec_send_packet(audio, p) < 0)
                 return;
-            while (avcodec_receive_frame(audio, frame) == 0)
+            while (Av().avcodec_receive_frame(audio, frame) == 0)
             {
                 const int channels = audio->ch_layout.nb_channels;
                 if (resampler == nullptr)
                 {
-                    if (swr_alloc_set_opts2(&resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLT, audio->sample_rate,
-                                            &audio->ch_layout, audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
-                        swr_init(resampler) < 0)
+                    if (Av().swr_alloc_set_opts2(&resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLT, audio->sample_rate,
+                                                 &audio->ch_layout, audio->sample_fmt, audio->sample_rate, 0,
+                                                 nullptr) < 0 ||
+                        Av().swr_init(resampler) < 0)
                     {
-                        swr_free(&resampler);
-                        av_frame_unref(frame);
+                        Av().swr_free(&resampler);
+                        Av().av_frame_unref(frame);
                         return;
                     }
                 }
                 if (audioQueue.empty() && frame->pts != AV_NOPTS_VALUE)
                     audioQueueTime = StreamSeconds(frame->pts, audioIndex);
-                const int outCount = swr_get_out_samples(resampler, frame->nb_samples);
+                const int outCount = Av().swr_get_out_samples(resampler, frame->nb_samples);
                 const size_t at = audioQueue.size();
                 audioQueue.resize(at + size_t(std::max(outCount, 0)) * size_t(channels));
                 uint8_t* out = reinterpret_cast<uint8_t*>(audioQueue.data() + at);
-                const int converted = swr_convert(resampler, &out, outCount,
-                                                  const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+                const int converted = Av().swr_convert(
+                    resampler, &out, outCount, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 audioQueue.resize(at + size_t(std::max(converted, 0)) * size_t(channels));
-                av_frame_unref(frame);
+                Av().av_frame_unref(frame);
             }
         }
 
@@ -238,7 +232,7 @@ namespace media
             if (w != info.width || h != info.height)
             {
                 // A stream that changes size mid-way would overrun the planes sized at open.
-                av_frame_unref(frame);
+                Av().av_frame_unref(frame);
                 return false;
             }
             const int cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -251,26 +245,26 @@ namespace media
             int strides[4] = {w, cw, cw, 0};
             if (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P)
             {
-                av_image_copy_plane(planes[0], w, frame->data[0], frame->linesize[0], w, h);
-                av_image_copy_plane(planes[1], cw, frame->data[1], frame->linesize[1], cw, ch);
-                av_image_copy_plane(planes[2], cw, frame->data[2], frame->linesize[2], cw, ch);
+                Av().av_image_copy_plane(planes[0], w, frame->data[0], frame->linesize[0], w, h);
+                Av().av_image_copy_plane(planes[1], cw, frame->data[1], frame->linesize[1], cw, ch);
+                Av().av_image_copy_plane(planes[2], cw, frame->data[2], frame->linesize[2], cw, ch);
             }
             else
             {
-                scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_YUV420P,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+                scaler = Av().sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_YUV420P,
+                                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
                 if (scaler == nullptr)
                 {
-                    av_frame_unref(frame);
+                    Av().av_frame_unref(frame);
                     return false;
                 }
-                sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
+                Av().sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
             }
             const int64_t pts =
                 frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
             out.time = pts != AV_NOPTS_VALUE ? std::max(0.0, StreamSeconds(pts, videoIndex)) : 0.0;
             out.index = info.frameRate > 0.0 ? int64_t(std::floor(out.time * info.frameRate + 0.5)) : 0;
-            av_frame_unref(frame);
+            Av().av_frame_unref(frame);
             return true;
         }
     };
@@ -285,19 +279,21 @@ namespace media
             error = "no bytes to read";
             return nullptr;
         }
+        if (!LoadAvLibraries(error))
+            return nullptr;
         auto s = std::make_unique<State>();
         s->source = std::move(source);
-        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+        uint8_t* buffer = static_cast<uint8_t*>(Av().av_malloc(kIoBufferSize));
         s->io = buffer != nullptr
-                    ? avio_alloc_context(buffer, kIoBufferSize, 0, s.get(), &State::Read, nullptr, &State::Seek)
+                    ? Av().avio_alloc_context(buffer, kIoBufferSize, 0, s.get(), &State::Read, nullptr, &State::Seek)
                     : nullptr;
         if (s->io == nullptr)
         {
-            av_free(buffer);
+            Av().av_free(buffer);
             error = "out of memory";
             return nullptr;
         }
-        s->format = avformat_alloc_context();
+        s->format = Av().avformat_alloc_context();
         if (s->format == nullptr)
         {
             error = "out of memory";
@@ -305,19 +301,19 @@ namespace media
         }
         s->format->pb = s->io;
         s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        int r = avformat_open_input(&s->format, nullptr, nullptr, nullptr);
+        int r = Av().avformat_open_input(&s->format, nullptr, nullptr, nullptr);
         if (r < 0)
         {
             error = AvError("not a movie", r);
             return nullptr;
         }
-        r = avformat_find_stream_info(s->format, nullptr);
+        r = Av().avformat_find_stream_info(s->format, nullptr);
         if (r < 0)
         {
             error = AvError("cannot read the streams", r);
             return nullptr;
         }
-        s->videoIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        s->videoIndex = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (s->videoIndex < 0)
         {
             error = "no video track";
@@ -335,13 +331,13 @@ namespace media
                     " is outside 1.." + std::to_string(kMaxSide);
             return nullptr;
         }
-        const AVRational sar = av_guess_sample_aspect_ratio(s->format, stream, nullptr);
+        const AVRational sar = Av().av_guess_sample_aspect_ratio(s->format, stream, nullptr);
         if (sar.num > 0 && sar.den > 0)
         {
             info.pixelAspectNum = sar.num;
             info.pixelAspectDen = sar.den;
         }
-        const AVRational rate = av_guess_frame_rate(s->format, stream, nullptr);
+        const AVRational rate = Av().av_guess_frame_rate(s->format, stream, nullptr);
         info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
             info.duration = double(stream->duration) * av_q2d(stream->time_base);
@@ -349,7 +345,7 @@ namespace media
             info.duration = double(s->format->duration) / AV_TIME_BASE;
         info.frameCount = stream->nb_frames > 0 ? uint64_t(stream->nb_frames)
                                                 : uint64_t(std::llround(info.duration * info.frameRate));
-        s->audioIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->videoIndex, nullptr, 0);
+        s->audioIndex = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->videoIndex, nullptr, 0);
         if (s->audioIndex >= 0)
         {
             std::string audioError;
@@ -359,18 +355,18 @@ namespace media
                 track.channels = s->audio->ch_layout.nb_channels;
                 track.sampleRate = s->audio->sample_rate;
                 if (const AVDictionaryEntry* lang =
-                        av_dict_get(s->format->streams[s->audioIndex]->metadata, "language", nullptr, 0))
+                        Av().av_dict_get(s->format->streams[s->audioIndex]->metadata, "language", nullptr, 0))
                     track.language = lang->value;
                 info.audioTracks.push_back(track);
             }
             else
             {
-                avcodec_free_context(&s->audio);
+                Av().avcodec_free_context(&s->audio);
                 s->audioIndex = -1;
             }
         }
-        s->packet = av_packet_alloc();
-        s->frame = av_frame_alloc();
+        s->packet = Av().av_packet_alloc();
+        s->frame = Av().av_frame_alloc();
         if (s->packet == nullptr || s->frame == nullptr)
         {
             error = "out of memory";
@@ -389,7 +385,7 @@ namespace media
         State& s = *m_State;
         for (;;)
         {
-            const int received = avcodec_receive_frame(s.video, s.frame);
+            const int received = Av().avcodec_receive_frame(s.video, s.frame);
             if (received == 0)
             {
                 if (s.TakePicture(out))
@@ -404,11 +400,11 @@ namespace media
             {
                 if (s.videoFlushed)
                     return ReadResult::kEnd;
-                avcodec_send_packet(s.video, nullptr);
+                Av().avcodec_send_packet(s.video, nullptr);
                 s.videoFlushed = true;
                 continue;
             }
-            const int r = av_read_frame(s.format, s.packet);
+            const int r = Av().av_read_frame(s.format, s.packet);
             if (r == AVERROR_EOF)
             {
                 s.demuxEnded = true;
@@ -417,10 +413,10 @@ namespace media
             if (r < 0)
                 return ReadResult::kError;
             if (s.packet->stream_index == s.videoIndex)
-                avcodec_send_packet(s.video, s.packet); // a damaged packet is skipped
+                Av().avcodec_send_packet(s.video, s.packet); // a damaged packet is skipped
             else if (s.packet->stream_index == s.audioIndex)
                 s.DecodeAudio(s.packet);
-            av_packet_unref(s.packet);
+            Av().av_packet_unref(s.packet);
         }
     }
 
@@ -439,11 +435,11 @@ namespace media
         AVStream* stream = s.format->streams[s.videoIndex];
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         const int64_t target = start + int64_t(std::max(0.0, seconds) / av_q2d(stream->time_base));
-        if (av_seek_frame(s.format, s.videoIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+        if (Av().av_seek_frame(s.format, s.videoIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
-        avcodec_flush_buffers(s.video);
+        Av().avcodec_flush_buffers(s.video);
         if (s.audio != nullptr)
-            avcodec_flush_buffers(s.audio);
+            Av().avcodec_flush_buffers(s.audio);
         s.demuxEnded = false;
         s.videoFlushed = false;
         s.audioQueue.clear();

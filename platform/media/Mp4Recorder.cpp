@@ -1,14 +1,6 @@
 #include "platform/media/Mp4Recorder.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media/AvLibraries.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +32,7 @@ namespace media
         std::string RecorderAvError(const char* what, int code)
         {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(code, text, sizeof(text));
+            Av().av_strerror(code, text, sizeof(text));
             return std::string(what) + ": " + text;
         }
 
@@ -51,7 +43,7 @@ namespace media
 
         struct FrameDeleter
         {
-            void operator()(AVFrame* f) const { av_frame_free(&f); }
+            void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
         };
         using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
     } // namespace
@@ -118,18 +110,18 @@ namespace media
 
         ~State()
         {
-            sws_freeContext(scaler);
-            swr_free(&resampler);
+            Av().sws_freeContext(scaler);
+            Av().swr_free(&resampler);
             if (fifo)
-                av_audio_fifo_free(fifo);
-            av_packet_free(&packet);
-            avcodec_free_context(&video);
-            avcodec_free_context(&audio);
+                Av().av_audio_fifo_free(fifo);
+            Av().av_packet_free(&packet);
+            Av().avcodec_free_context(&video);
+            Av().avcodec_free_context(&audio);
             if (format)
             {
                 if (fileOpen)
-                    avio_closep(&format->pb);
-                avformat_free_context(format);
+                    Av().avio_closep(&format->pb);
+                Av().avformat_free_context(format);
             }
         }
 
@@ -148,14 +140,14 @@ namespace media
         const bool withAudio = s.audioSampleRate != 0 || s.audioChannels != 0;
         if (withAudio && (s.audioSampleRate < 1000 || s.audioChannels < 1 || s.audioChannels > 8))
             return why = "audio needs a sample rate of at least 1000 Hz and 1 to 8 channels", false;
-        int rc = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
+        int rc = Av().avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
         if (rc < 0 || !format)
             return why = RecorderAvError("cannot make an MP4 file", rc), false;
 
-        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+        const AVCodec* h264 = Av().avcodec_find_encoder_by_name("libx264");
         if (!h264)
             return why = "no H.264 encoder (libx264)", false;
-        video = avcodec_alloc_context3(h264);
+        video = Av().avcodec_alloc_context3(h264);
         video->width = s.width;
         video->height = s.height;
         video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -169,52 +161,52 @@ namespace media
         video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(video->priv_data, "preset", "veryfast", 0);
+        Av().av_opt_set(video->priv_data, "preset", "veryfast", 0);
         // A key frame every interval, never more: no extra ones at scene changes.
-        av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
-        if ((rc = avcodec_open2(video, h264, nullptr)) < 0)
+        Av().av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
+        if ((rc = Av().avcodec_open2(video, h264, nullptr)) < 0)
             return why = RecorderAvError("cannot open the H.264 encoder", rc), false;
-        videoStream = avformat_new_stream(format, nullptr);
+        videoStream = Av().avformat_new_stream(format, nullptr);
         videoStream->time_base = video->time_base;
-        avcodec_parameters_from_context(videoStream->codecpar, video);
+        Av().avcodec_parameters_from_context(videoStream->codecpar, video);
 
         if (withAudio)
         {
-            const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+            const AVCodec* aac = Av().avcodec_find_encoder(AV_CODEC_ID_AAC);
             if (!aac)
                 return why = "no AAC encoder", false;
-            audio = avcodec_alloc_context3(aac);
+            audio = Av().avcodec_alloc_context3(aac);
             audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
             audio->sample_rate = s.audioSampleRate;
-            av_channel_layout_default(&audio->ch_layout, s.audioChannels);
+            Av().av_channel_layout_default(&audio->ch_layout, s.audioChannels);
             audio->bit_rate = 64000 * s.audioChannels;
             audio->time_base = AVRational{1, s.audioSampleRate};
             if (format->oformat->flags & AVFMT_GLOBALHEADER)
                 audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if ((rc = avcodec_open2(audio, aac, nullptr)) < 0)
+            if ((rc = Av().avcodec_open2(audio, aac, nullptr)) < 0)
                 return why = RecorderAvError("cannot open the AAC encoder", rc), false;
-            audioStream = avformat_new_stream(format, nullptr);
+            audioStream = Av().avformat_new_stream(format, nullptr);
             audioStream->time_base = audio->time_base;
-            avcodec_parameters_from_context(audioStream->codecpar, audio);
+            Av().avcodec_parameters_from_context(audioStream->codecpar, audio);
             AVChannelLayout layout;
-            av_channel_layout_default(&layout, s.audioChannels);
-            rc = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, s.audioSampleRate, &layout,
-                                     AV_SAMPLE_FMT_FLT, s.audioSampleRate, 0, nullptr);
-            av_channel_layout_uninit(&layout);
-            if (rc < 0 || (rc = swr_init(resampler)) < 0)
+            Av().av_channel_layout_default(&layout, s.audioChannels);
+            rc = Av().swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, s.audioSampleRate, &layout,
+                                          AV_SAMPLE_FMT_FLT, s.audioSampleRate, 0, nullptr);
+            Av().av_channel_layout_uninit(&layout);
+            if (rc < 0 || (rc = Av().swr_init(resampler)) < 0)
                 return why = RecorderAvError("cannot convert the samples", rc), false;
-            fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.audioChannels, audio->frame_size * 4);
+            fifo = Av().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.audioChannels, audio->frame_size * 4);
         }
 
-        scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                nullptr, nullptr, nullptr);
-        packet = av_packet_alloc();
+        scaler = Av().sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+        packet = Av().av_packet_alloc();
         if (!scaler || !packet)
             return why = "out of memory", false;
-        if ((rc = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+        if ((rc = Av().avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
             return why = RecorderAvError(("cannot create " + path).c_str(), rc), false;
         fileOpen = true;
-        if ((rc = avformat_write_header(format, nullptr)) < 0)
+        if ((rc = Av().avformat_write_header(format, nullptr)) < 0)
             return why = RecorderAvError("cannot write the MP4 header", rc), false;
         headerWritten = true;
         return true;
@@ -224,7 +216,7 @@ namespace media
     {
         for (;;)
         {
-            int rc = avcodec_receive_packet(enc, packet);
+            int rc = Av().avcodec_receive_packet(enc, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
@@ -233,9 +225,9 @@ namespace media
             // sample): without it the file's last frame has no length and is dropped.
             if (packet->duration == 0 && enc == video)
                 packet->duration = 1;
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+            Av().av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if ((rc = av_interleaved_write_frame(format, packet)) < 0)
+            if ((rc = Av().av_interleaved_write_frame(format, packet)) < 0)
                 return Fail(RecorderAvError("cannot write to the MP4 file", rc)), false;
         }
     }
@@ -243,26 +235,26 @@ namespace media
     bool Mp4Recorder::State::EncodeAudioFrames(bool flush)
     {
         const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
-        FramePtr frame(av_frame_alloc());
-        while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0))
+        FramePtr frame(Av().av_frame_alloc());
+        while (Av().av_audio_fifo_size(fifo) >= frameSize || (flush && Av().av_audio_fifo_size(fifo) > 0))
         {
-            const int available = av_audio_fifo_size(fifo);
+            const int available = Av().av_audio_fifo_size(fifo);
             const int n = std::min(available, frameSize);
-            av_frame_unref(frame.get());
+            Av().av_frame_unref(frame.get());
             // The last, partial frame is padded with silence when the encoder takes only whole ones.
             const bool small = audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
             frame->nb_samples = small ? n : frameSize;
             frame->format = AV_SAMPLE_FMT_FLTP;
             frame->sample_rate = audio->sample_rate;
-            av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
-            if (av_frame_get_buffer(frame.get(), 0) < 0)
+            Av().av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+            if (Av().av_frame_get_buffer(frame.get(), 0) < 0)
                 return Fail("out of memory"), false;
-            av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, audio->ch_layout.nb_channels,
-                                   AV_SAMPLE_FMT_FLTP);
-            av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->extended_data), n);
+            Av().av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, audio->ch_layout.nb_channels,
+                                        AV_SAMPLE_FMT_FLTP);
+            Av().av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->extended_data), n);
             frame->pts = audioNextPts;
             audioNextPts += n;
-            int rc = avcodec_send_frame(audio, frame.get());
+            int rc = Av().avcodec_send_frame(audio, frame.get());
             if (rc < 0)
                 return Fail(RecorderAvError("encoding the sound failed", rc)), false;
             if (!Drain(audio, audioStream))
@@ -293,7 +285,7 @@ namespace media
                     // The encoder keeps its own reference: the same picture goes in again
                     // with the next time stamp.
                     job.frame->pts = job.pts + r;
-                    int rc = avcodec_send_frame(video, job.frame.get());
+                    int rc = Av().avcodec_send_frame(video, job.frame.get());
                     if (rc < 0)
                     {
                         Fail(RecorderAvError("encoding a frame failed", rc));
@@ -313,14 +305,14 @@ namespace media
                 for (int c = 0; c < channels; ++c)
                     planes[size_t(c)] = reinterpret_cast<uint8_t*>(planar.data() + size_t(c) * size_t(frames));
                 const uint8_t* in = reinterpret_cast<const uint8_t*>(job.samples.data());
-                const int got = swr_convert(resampler, planes.data(), frames, &in, frames);
+                const int got = Av().swr_convert(resampler, planes.data(), frames, &in, frames);
                 if (got < 0)
                     Fail(RecorderAvError("converting the sound failed", got));
                 else
                 {
                     if (audioNextPts < 0)
                         audioNextPts = job.pts;
-                    av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes.data()), got);
+                    Av().av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes.data()), got);
                     EncodeAudioFrames(false);
                 }
             }
@@ -330,20 +322,20 @@ namespace media
                 {
                     if (audioNextPts < 0)
                         audioNextPts = 0;
-                    if (EncodeAudioFrames(true) && avcodec_send_frame(audio, nullptr) >= 0)
+                    if (EncodeAudioFrames(true) && Av().avcodec_send_frame(audio, nullptr) >= 0)
                         Drain(audio, audioStream);
                 }
-                if (!failed.load() && avcodec_send_frame(video, nullptr) >= 0)
+                if (!failed.load() && Av().avcodec_send_frame(video, nullptr) >= 0)
                     Drain(video, videoStream);
                 if (!failed.load())
                 {
-                    int rc = av_write_trailer(format);
+                    int rc = Av().av_write_trailer(format);
                     if (rc < 0)
                         Fail(RecorderAvError("cannot finish the MP4 file", rc));
                 }
                 if (fileOpen)
                 {
-                    avio_closep(&format->pb);
+                    Av().avio_closep(&format->pb);
                     fileOpen = false;
                 }
                 std::unique_lock<std::mutex> lock(mutex);
@@ -378,8 +370,10 @@ namespace media
     std::unique_ptr<Mp4Recorder> Mp4Recorder::Create(const std::string& path, const RecorderSettings& settings,
                                                      std::string& error)
     {
+        if (!LoadAvLibraries(error))
+            return nullptr;
         // The libraries' own notes (encoder settings, statistics) would flood the log.
-        static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
+        static const bool quiet = (Av().av_log_set_level(AV_LOG_ERROR), true);
         (void)quiet;
         auto state = std::make_unique<State>();
         state->path = path;
@@ -438,11 +432,11 @@ namespace media
         const int64_t slot = int64_t(std::llround(double(timeUs) * s.settings.frameRate / 1e6));
         if (slot <= s.lastSlot)
             return true;
-        FramePtr frame(av_frame_alloc());
+        FramePtr frame(Av().av_frame_alloc());
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = s.settings.width;
         frame->height = s.settings.height;
-        if (av_frame_get_buffer(frame.get(), 0) < 0)
+        if (Av().av_frame_get_buffer(frame.get(), 0) < 0)
             return false;
         const uint8_t* first = rgba;
         int lineSize = int(stride);
@@ -451,7 +445,7 @@ namespace media
             first = rgba + stride * size_t(s.settings.height - 1);
             lineSize = -lineSize;
         }
-        sws_scale(s.scaler, &first, &lineSize, 0, s.settings.height, frame->data, frame->linesize);
+        Av().sws_scale(s.scaler, &first, &lineSize, 0, s.settings.height, frame->data, frame->linesize);
         s.lastSlot = slot + repeat - 1;
         std::unique_lock<std::mutex> lock(s.mutex);
         s.changed.wait(lock, [&] { return s.queuedFrames < kMaxQueuedFrames || s.failed.load(); });

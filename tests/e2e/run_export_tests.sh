@@ -5,11 +5,13 @@
 # panel's cancel ends an export without a video: no MP4 is left under the export's name, and
 # an earlier export of that name stays as it was. In playback, a click at the start of the
 # project's sound is heard when the first frame is seen, pass after pass (--audio wav:). Every
-# step waits for the program's own line.
+# step waits for the program's own line. Without the video libraries a bundle without video
+# still runs and the export fails with one message.
 # usage: run_export_tests.sh PLAYER BUNDLES_DIR WORKDIR MAKE_PROJECT MP4_PROBE WAV_PROBE PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/Studio.app
+SMOKE=$2/Smoke.app
 WORK=$3
 MAKE_PROJECT=$4
 MP4_PROBE=$5
@@ -131,6 +133,41 @@ if run sync 0 --bundle "$APP" --home "$WORK/sync-home" --screen 480x270@1 --audi
     else
         fail "sync export: $got"
     fi
+fi
+
+# Without the video libraries (a stub folder first on the loader's path holds files of their
+# names that do not load): a bundle without video runs as before, since nothing opens them
+# at start, and the studio's export fails at its start with one message naming the missing
+# library, leaving no MP4 behind.
+case=no-libraries
+STUB="$WORK/no-video-libraries"
+mkdir -p "$STUB"
+libraries=$(/sbin/ldconfig -p | grep -oE 'lib(avformat|avcodec|avutil|swscale|swresample)\.so\.[0-9]+' | sort -u)
+names=$(cut -d. -f1 <<<"$libraries" | sort -u | wc -l)
+[ "$names" -eq 5 ] || fail "the loader's cache lists $names of the five video libraries"
+for library in $libraries; do
+    echo "not a library" >"$STUB/$library"
+done
+if LD_LIBRARY_PATH="$STUB" run no-libraries-smoke 0 --bundle "$SMOKE" --home "$WORK/no-libraries-smoke" --frames 30; then
+    expect_line "errors=0"
+fi
+cat >"$WORK/no-libraries.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $SHORT
+tap-object PickProjectFile
+wait log "[Project] opened $SHORT frames=3"
+tap-object ExportSmall
+wait log "[Export] error"
+quit
+SCRIPT
+if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WORK/no-libraries-home" \
+    --screen 480x270@1 --script "$WORK/no-libraries.ks"; then
+    expect_count "[Export] error" 1
+    expect_line "[Export] error: the recording did not start: the video libraries could not be loaded: $STUB/lib"
+    expect_no_line "[Export] started"
+    leftovers=$(find "$WORK/no-libraries-home" -name '*.mp4' | wc -l)
+    [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left by the failed export"
 fi
 
 finish_cases "all export cases passed"
