@@ -19,9 +19,16 @@
 //   BM_BatchingFrame/sprites and /strokes: 1,000 sprites and 1,000 strokes drawn node by
 //     node (/0) and batched (/1), side by side: the main thread's preparation and
 //     submission time per frame and the device's draw calls.
+//   BM_MainThreadSideBySide/0 and /1000: main-thread processor time per frame, in pairs one
+//     right after the other (order swapped every pair): /0 the Smoke bundle against a raw
+//     clear, /1000 the 1,000-quad bundle against the raw draws above, the player calling
+//     the device directly on its main thread as the reference calls GL; frames past the
+//     tenth. Medians and the median of the pairs' ratios (main_cpu_ms_x), with the load.
+//     Aim: 1.5x each.
 
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
+#include "bench/support/SideBySide.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
@@ -41,6 +48,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <vector>
 
 extern char** environ;
@@ -233,10 +241,10 @@ namespace
 
     // False when the run failed or reported no frames.
     bool PlayerFrameFigures(const std::string& app, int frames, const char* option, const std::string& screen,
-                            FrameFigures& out)
+                            FrameFigures& out, const std::string& homeFolder = std::string())
     {
-        const std::string home = app + ".home";
-        const std::string log = app + std::string(option) + ".log";
+        const std::string home = homeFolder.empty() ? app + ".home" : homeFolder;
+        const std::string log = home + std::string(option) + ".log";
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER,     "--bundle", app,    "--home",        home,  "--frames",
                                          std::to_string(frames), "--screen", screen, "--frame-stats", option};
         if (benchsupport::RunChild(args, log.c_str(), "/dev/null") != 0)
@@ -504,128 +512,229 @@ namespace
         m[15] = 1.0f;
     }
 
-    void BM_RawGLFrame(benchmark::State& state)
+    // N quads drawn with raw GL into a 1334 x 750 framebuffer, one draw call each (per-quad
+    // matrix uniform, the player's shader text, texture and vertex layout, set up once);
+    // a frame is a clear, the draws and a flush, as a present.
+    class RawQuadScene
     {
-        const int count = int(state.range(0));
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        eagl::UseSurfacelessDisplay();
-        std::unique_ptr<eagl::Context> context = eagl::Context::Create(eagl::API::GLES3);
-        if (!context || !eagl::Context::SetCurrent(context.get()))
+      public:
+        explicit RawQuadScene(int count) : m_Count(count)
         {
-            state.SkipWithError("no GL ES 3 context");
-            return;
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            eagl::UseSurfacelessDisplay();
+            m_Context = eagl::Context::Create(eagl::API::GLES3);
+            if (!m_Context || !eagl::Context::SetCurrent(m_Context.get()))
+                return;
+            glGenRenderbuffers(1, &m_Color);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_Color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
+            glGenRenderbuffers(1, &m_Depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_Depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFrameWidth, kFrameHeight);
+            glGenFramebuffers(1, &m_Framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth);
+            glViewport(0, 0, kFrameWidth, kFrameHeight);
+
+            m_Program = glCreateProgram();
+            m_Vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+            m_Fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+            glAttachShader(m_Program, m_Vs);
+            glAttachShader(m_Program, m_Fs);
+            glBindAttribLocation(m_Program, 0, "in_POSITION0");
+            glBindAttribLocation(m_Program, 1, "in_TEXCOORD0");
+            glLinkProgram(m_Program);
+            glUseProgram(m_Program);
+            float vp[16];
+            Orthographic(vp);
+            glUniformMatrix4fv(glGetUniformLocation(m_Program, "kolvi_MatrixVP"), 1, GL_FALSE, vp);
+            glUniform4f(glGetUniformLocation(m_Program, "_MainTex_ST"), 1, 1, 0, 0);
+            glUniform4f(glGetUniformLocation(m_Program, "_Color"), 1, 1, 1, 1);
+            glUniform1i(glGetUniformLocation(m_Program, "_MainTex"), 0);
+            m_ObjectToWorld = glGetUniformLocation(m_Program, "kolvi_ObjectToWorld");
+
+            std::vector<unsigned char> texels(32 * 32 * 4);
+            for (int i = 0; i < 32 * 32; ++i)
+            {
+                texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7) % 256);
+                texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
+                texels[size_t(i) * 4 + 2] = 200;
+                texels[size_t(i) * 4 + 3] = 255;
+            }
+            glGenTextures(1, &m_Texture);
+            glBindTexture(GL_TEXTURE_2D, m_Texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+            const float vertices[20] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0,
+                                        -0.5f, 0.5f,  0, 0, 1, 0.5f, 0.5f,  0, 1, 1};
+            const unsigned short indices[6] = {0, 2, 1, 2, 3, 1};
+            glGenBuffers(2, m_Buffers);
+            glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            // The quad's triangles wind clockwise on screen, the engine's front faces.
+            glFrontFace(GL_CW);
+
+            m_Matrices.assign(size_t(count) * 16, 0.0f);
+            for (int i = 0; i < count; ++i)
+            {
+                float* m = &m_Matrices[size_t(i) * 16];
+                float x = 0, y = 0;
+                QuadPosition(i, x, y);
+                m[0] = kQuadSide;
+                m[5] = kQuadSide;
+                m[10] = 1.0f;
+                m[12] = x;
+                m[13] = y;
+                m[14] = -10.0f; // ten units in front of the camera, which GL looks down -z
+                m[15] = 1.0f;
+            }
+            m_Ready = true;
         }
-        GLuint color = 0, depth = 0, framebuffer = 0;
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFrameWidth, kFrameHeight);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glViewport(0, 0, kFrameWidth, kFrameHeight);
 
-        GLuint program = glCreateProgram();
-        GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "in_POSITION0");
-        glBindAttribLocation(program, 1, "in_TEXCOORD0");
-        glLinkProgram(program);
-        glUseProgram(program);
-        float vp[16];
-        Orthographic(vp);
-        glUniformMatrix4fv(glGetUniformLocation(program, "kolvi_MatrixVP"), 1, GL_FALSE, vp);
-        glUniform4f(glGetUniformLocation(program, "_MainTex_ST"), 1, 1, 0, 0);
-        glUniform4f(glGetUniformLocation(program, "_Color"), 1, 1, 1, 1);
-        glUniform1i(glGetUniformLocation(program, "_MainTex"), 0);
-        const GLint objectToWorld = glGetUniformLocation(program, "kolvi_ObjectToWorld");
-
-        std::vector<unsigned char> texels(32 * 32 * 4);
-        for (int i = 0; i < 32 * 32; ++i)
+        ~RawQuadScene()
         {
-            texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7) % 256);
-            texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
-            texels[size_t(i) * 4 + 2] = 200;
-            texels[size_t(i) * 4 + 3] = 255;
+            if (!m_Ready)
+                return;
+            glDeleteBuffers(2, m_Buffers);
+            glDeleteTextures(1, &m_Texture);
+            glDeleteProgram(m_Program);
+            glDeleteShader(m_Vs);
+            glDeleteShader(m_Fs);
+            GLuint rb[2] = {m_Color, m_Depth};
+            glDeleteRenderbuffers(2, rb);
+            glDeleteFramebuffers(1, &m_Framebuffer);
+            eagl::Context::SetCurrent(nullptr);
         }
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        RawQuadScene(const RawQuadScene&) = delete;
+        RawQuadScene& operator=(const RawQuadScene&) = delete;
 
-        const float vertices[20] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0,
-                                    -0.5f, 0.5f,  0, 0, 1, 0.5f, 0.5f,  0, 1, 1};
-        const unsigned short indices[6] = {0, 2, 1, 2, 3, 1};
-        GLuint buffers[2] = {0, 0};
-        glGenBuffers(2, buffers);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        // The quad's triangles wind clockwise on screen, the engine's front faces.
-        glFrontFace(GL_CW);
+        bool Ready() const { return m_Ready; }
 
-        std::vector<float> matrices(size_t(count) * 16, 0.0f);
-        for (int i = 0; i < count; ++i)
+        // `frames` frames, then waits for the rasteriser.
+        void DrawFrames(int frames)
         {
-            float* m = &matrices[size_t(i) * 16];
-            float x = 0, y = 0;
-            QuadPosition(i, x, y);
-            m[0] = kQuadSide;
-            m[5] = kQuadSide;
-            m[10] = 1.0f;
-            m[12] = x;
-            m[13] = y;
-            m[14] = -10.0f; // ten units in front of the camera, which GL looks down -z
-            m[15] = 1.0f;
-        }
-        constexpr int kFrames = 120;
-        for (auto _ : state)
-        {
-            auto start = std::chrono::steady_clock::now();
-            for (int frame = 0; frame < kFrames; ++frame)
+            for (int frame = 0; frame < frames; ++frame)
             {
                 glClearColor(0, 0, 0, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                for (int i = 0; i < count; ++i)
+                for (int i = 0; i < m_Count; ++i)
                 {
-                    glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, &matrices[size_t(i) * 16]);
+                    glUniformMatrix4fv(m_ObjectToWorld, 1, GL_FALSE, &m_Matrices[size_t(i) * 16]);
                     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
                 }
                 glFlush();
             }
             glFinish();
+        }
+
+      private:
+        int m_Count;
+        bool m_Ready = false;
+        std::unique_ptr<eagl::Context> m_Context;
+        GLuint m_Color = 0, m_Depth = 0, m_Framebuffer = 0, m_Program = 0, m_Vs = 0, m_Fs = 0, m_Texture = 0;
+        GLuint m_Buffers[2] = {0, 0};
+        GLint m_ObjectToWorld = -1;
+        std::vector<float> m_Matrices;
+    };
+
+    void BM_RawGLFrame(benchmark::State& state)
+    {
+        const int count = int(state.range(0));
+        RawQuadScene scene(count);
+        if (!scene.Ready())
+        {
+            state.SkipWithError("no GL ES 3 context");
+            return;
+        }
+        constexpr int kFrames = 120;
+        for (auto _ : state)
+        {
+            auto start = std::chrono::steady_clock::now();
+            scene.DrawFrames(kFrames);
             auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kFrames);
         }
         state.counters["quads"] = count;
-        glDeleteBuffers(2, buffers);
-        glDeleteTextures(1, &texture);
-        glDeleteProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLuint rb[2] = {color, depth};
-        glDeleteRenderbuffers(2, rb);
-        glDeleteFramebuffers(1, &framebuffer);
-        eagl::Context::SetCurrent(nullptr);
     }
     BENCHMARK(BM_RawGLFrame)
         ->Arg(0)
         ->Arg(1000)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(3))
+        ->Unit(benchmark::kMillisecond);
+
+    double ThreadCpuMs()
+    {
+        timespec t = {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
+
+    void BM_MainThreadSideBySide(benchmark::State& state)
+    {
+        const int count = int(state.range(0));
+        const std::string app = count == 0 ? std::string(KOLVI_SMOKE_BUNDLE) : MakeBundle(count);
+        if (app.empty())
+        {
+            state.SkipWithError("the bundle could not be baked");
+            return;
+        }
+        RawQuadScene scene(count);
+        if (!scene.Ready())
+        {
+            state.SkipWithError("no GL ES 3 context");
+            return;
+        }
+        const int frames = int(kolvi::bench::Size(130, 20));
+        const auto reference = [&]
+        {
+            scene.DrawFrames(10); // as the player's first ten frames, not counted
+            const double start = ThreadCpuMs();
+            scene.DrawFrames(frames - 10);
+            return (ThreadCpuMs() - start) / double(frames - 10);
+        };
+        // Smoke's home is a folder of its own beside the bench's temporary files.
+        const std::string home = (fs::temp_directory_path() / "kolvi-main-thread-bench.home").string();
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide cpu("main_cpu_ms");
+        bool playerFirst = true;
+        for (auto _ : state)
+        {
+            FrameFigures ours;
+            double raw = 0.0;
+            if (!playerFirst)
+                raw = reference();
+            if (!PlayerFrameFigures(app, frames, "-force-gfx-direct", "667x375@2", ours, home))
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            if (playerFirst)
+                raw = reference();
+            playerFirst = !playerFirst;
+            cpu.Add(ours.cpuMs, raw);
+            state.SetIterationTime(ours.cpuMs / 1e3);
+        }
+        cpu.Report(state);
+        load.Report(state);
+        state.counters["quads"] = count;
+    }
+    BENCHMARK(BM_MainThreadSideBySide)
+        ->Arg(0)
+        ->Arg(1000)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(7))
         ->Unit(benchmark::kMillisecond);
 } // namespace
