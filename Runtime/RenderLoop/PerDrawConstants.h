@@ -108,11 +108,11 @@ struct ProxyVolumeTable;
 const dynamic_array<LightProbeProxyVolumeRenderData>* GetProxyVolumeRecords(const ProxyVolumeTable* table);
 // The node's volume index when it takes its light from a proxy volume (probe usage 2), else -1.
 int GetNodeProxyVolumeIndex(const RenderNode& node);
-// Probe usage 2 and the node's record (the default one without a volume) has its second
-// flag clear: the volume's texture carries the object's whole SH and the constants stay zero.
 // The SH a renderer provides itself (ambient mode 5): each of the seven vectors its custom
 // sheet holds under the vector's built-in id, zero for the others and without a sheet.
 void GetCustomShConstants(const ShaderPropertySheet* customProperties, Vector4f out[7]);
+// Probe usage 2 and the node's record (the default one without a volume) has its second
+// flag clear: the volume's texture carries the object's whole SH and the constants stay zero.
 bool IsNodeLitByProxyVolume(const dynamic_array<LightProbeProxyVolumeRenderData>* records, const RenderNode& node);
 
 // Chooses the object's SH and writes it through the cache (nothing when unchanged):

@@ -92,6 +92,13 @@
 # face (100,100: cos 0.43, attenuation 0.106) 12, across -X (60,60) 13. The deferred light
 # takes the cube in its cookie slot without an error, and matches forward within 2.
 #
+# CustomProbeBundle (forward) and DeferredCustomProbeBundle (deferred shading): two white quads
+# where the lit scene has them, no light, the scene's ambient a flat (0, 0.4, 0.8). The upper
+# quad's renderer provides its own probe values (light-probe usage 4): its animator's clip holds
+# kolvi_SHAr, kolvi_SHAg and kolvi_SHAb at (0, 0, 0, 0.8), (0, 0, 0, 0.2) and 0 in the
+# renderer's property sheet, so its ambient is (0.8, 0.2, 0): 204 51 0 on both paths (the
+# deferred one drew it black: it lit such objects with the zero block). The lower quad uses no
+# probes and shows the scene's ambient alike on both.
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -110,7 +117,8 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     DepthNormalsBundle DeferredDepthNormalsBundle LegacyDepthNormalsBundle PerspectiveLitHDRBundle DeferredHDRBundle \
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
-    LegacySpotCookieBundle ForwardSpotCookieBundle ForwardPointCookieBundle DeferredPointCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle; do
+    LegacySpotCookieBundle ForwardSpotCookieBundle ForwardPointCookieBundle DeferredPointCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle \
+    CustomProbeBundle DeferredCustomProbeBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -417,6 +425,20 @@ CASES
                                        sed 's/ [0-9]*$/ 0/') \
                     <("$PNG_PROBE" "$WORK/depth-normals-forward-$mode.png" "${POINTS[@]}" 2>&1 | sed 's/ [0-9]*$/ 0/') \
                     2 raw) || fail "$path depth-normals against forward: $message"
+            fi
+        fi
+    done
+    for path in forward deferred; do
+        bundle=CustomProbeBundle
+        [ "$path" = deferred ] && bundle=DeferredCustomProbeBundle
+        if run "custom-probe-$path-$mode" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-custom-probe-$path-$mode" \
+            --frames 3 --screen 160x90@2 --screenshot "2:$WORK/custom-probe-$path-$mode.png" "${extra[@]}"; then
+            expect_line "host: frames=3 errors=0 exit=0"
+            message=$(near "$WORK/custom-probe-$path-$mode.png" 60 100 204 51 0 2) || fail "$path custom probe quad: $message"
+            message=$(near "$WORK/custom-probe-$path-$mode.png" 5 5 0 0 0 0) || fail "$path background: $message"
+            if [ "$path" = deferred ]; then
+                message=$(same_within "$WORK/custom-probe-deferred-$mode.png" "$WORK/custom-probe-forward-$mode.png" 2) ||
+                    fail "deferred custom probes against forward: $message"
             fi
         fi
     done

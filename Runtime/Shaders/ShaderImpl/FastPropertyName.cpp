@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -140,10 +141,29 @@ FastPropertyName FindPropertyNameByHash(uint32_t hash)
     FastPropertyName result;
     if (s_Registry == nullptr)
         return result;
-    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
-    for (const auto& entry : s_Registry->map)
-        if (ComputePropertyNameHash(entry.first) == hash)
-            result.index = entry.second;
+    {
+        ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+        for (const auto& entry : s_Registry->map)
+            if (ComputePropertyNameHash(entry.first) == hash)
+                result.index = entry.second;
+    }
+    if (result.IsValid())
+        return result;
+    // A built-in name joins the map only once someone asks for it by name; a baked clip that
+    // animates one (a renderer's own probe vectors) names it by its hash alone.
+    struct BuiltinGroup
+    {
+        const char* (*name)(int);
+        int count;
+        uint32_t kind;
+    };
+    const BuiltinGroup groups[] = {{&BuiltinParamNameRegistry::GetVectorName, kShaderVecCount, 0x40000000u},
+                                   {&BuiltinParamNameRegistry::GetMatrixName, kShaderMatCount, 0x80000000u},
+                                   {&BuiltinParamNameRegistry::GetTextureName, kShaderTexCount, 0xC0000000u}};
+    for (const BuiltinGroup& group : groups)
+        for (int i = 0; i < group.count; ++i)
+            if (ComputePropertyNameHash(group.name(i)) == hash)
+                return FastPropertyName::FromIndex(int32_t(group.kind | uint32_t(i)));
     return result;
 }
 

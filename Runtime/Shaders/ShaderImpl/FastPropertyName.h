@@ -43,7 +43,8 @@ struct FastPropertyName
 
 // CRC-32 of the name's bytes masked to 28 bits (how animated material values name their property).
 uint32_t ComputePropertyNameHash(const char* name);
-// The id of the last registered name (map order) whose hash is `hash`; -1 when none.
+// The id of the last registered name (map order) whose hash is `hash`, else of the built-in
+// vector, matrix or texture name with it; -1 when none.
 FastPropertyName FindPropertyNameByHash(uint32_t hash);
 
 // Start-up / shutdown of the registry (idempotent).

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
@@ -71,6 +72,24 @@ TEST_F(FastPropertyNameTest, HashFindsTheRegisteredName)
     EXPECT_EQ(0u, hash & 0xF0000000u);
     EXPECT_EQ(name.index, FindPropertyNameByHash(hash).index);
     EXPECT_EQ(-1, FindPropertyNameByHash(ComputePropertyNameHash("_NeverRegisteredHashName")).index);
+}
+
+// A built-in name nobody asked for by name is still found by its hash, as its built-in id.
+TEST_F(FastPropertyNameTest, HashFindsABuiltinNameNeverAskedFor)
+{
+    const struct
+    {
+        const char* name;
+        int32_t id;
+    } cases[] = {{"kolvi_SHAr", int32_t(0x40000000u | kShaderVecSHAr)},
+                 {"kolvi_SHC", int32_t(0x40000000u | (kShaderVecSHAr + 6))},
+                 {"kolvi_ProbeVolumeWorldToObject", int32_t(0x80000000u | kShaderMatProbeVolumeWorldToObject)},
+                 {"kolvi_ProbeVolumeSH", int32_t(0xC0000000u | kShaderTexProbeVolumeSH)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.id, FindPropertyNameByHash(ComputePropertyNameHash(c.name)).index);
+    }
 }
 
 TEST_F(FastPropertyNameTest, ConcurrentRegistrationGivesOneId)
