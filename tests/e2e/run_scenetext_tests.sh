@@ -8,7 +8,9 @@
 # text through its script property, adds a mesh renderer to a second text mesh that had none,
 # and sets the mixed text to one font; it also makes a 3-D text at run time (magenta "Runtime"),
 # which takes the settings' 3-D container of 20 x 5 units and so shows at that box's top-left
-# corner, at the screen's top-left (a 200 x 50 box would put it far outside the view). Then the 3-D text under an orthographic camera.
+# corner, at the screen's top-left (a 200 x 50 box would put it far outside the view), and a
+# second one ("HHHH", bottom right) coloured by a red-to-blue corner gradient with its face
+# colour halved in a material instance of its own. Then the 3-D text under an orthographic camera.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -36,6 +38,13 @@ count_near() {
         split($0, p, "="); split(p[2], c, " ");
         if ((c[1] - r)^2 < 2304 && (c[2] - g)^2 < 2304 && (c[3] - b)^2 < 2304) n++ } END { print n + 0 }'
 }
+# max_channel IMAGE Y X0 X1 CHANNEL: the largest value of channel 1 (red), 2 or 3 along row Y.
+max_channel() {
+    local image=$1 y=$2 x0=$3 x1=$4 ch=$5 x args=()
+    for ((x = x0; x <= x1; x++)); do args+=("$x" "$y"); done
+    "$PNG_PROBE" "$image" "${args[@]}" | tail -n +2 | awk -v ch="$ch" '{
+        split($0, p, "="); split(p[2], c, " "); if (c[ch] > m) m = c[ch] } END { print m + 0 }'
+}
 row_hash() {
     local image=$1 y0=$2 y1=$3 x y args=()
     for ((y = y0; y <= y1; y += 2)); do for ((x = 200; x <= 600; x += 2)); do args+=("$x" "$y"); done; done
@@ -57,6 +66,9 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     expect_line '[SceneText] late renderer material=Font Material'
     expect_line '[SceneText] one font materials=1 submeshes=1 submesh vertices=0'
     expect_line '[SceneText] runtime size=20x5 characters=7 left=-10.00 top=2.50'
+    # A second text made at run time takes a material instance of its own for its halved
+    # face colour; the font's shared material keeps its white face.
+    expect_line '[SceneText] gradient material=DejaVu Sans SDF Material (Instance) face=128,128,128,255 shared face=255,255,255,255'
     line=$(grep -F "[SceneText] mixed" "$out" | head -1)
     first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
     last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
@@ -78,6 +90,14 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         [ "$pale" -ge 15 ] || fail "mixed text: $pale pale yellow pixels across its glyphs"
         runtime=$(count_near "$WORK/first.png" 45 5 240 255 0 255)
         [ "$runtime" -ge 20 ] || fail "the text made at run time: $runtime magenta pixels at the top left"
+        # Its "HHHH" at the bottom right: the corner gradient makes the tops of the stems red
+        # and their feet blue, both at about half strength (the face colour).
+        red=$(count_near "$WORK/first.png" 520 550 720 110 0 20)
+        [ "$red" -ge 8 ] || fail "the gradient text: $red red pixels across its tops"
+        blue=$(count_near "$WORK/first.png" 548 550 720 10 0 128)
+        [ "$blue" -ge 8 ] || fail "the gradient text: $blue blue pixels across its feet"
+        topRed=$(max_channel "$WORK/first.png" 520 550 720 1)
+        [ "$topRed" -le 160 ] || fail "the gradient text's face is not halved: red reaches $topRed"
         late=$(count_near "$WORK/changed.png" 92 330 470 255 255 255)
         [ "$late" -ge 10 ] || fail "the late renderer's text: $late white pixels"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.

@@ -18,6 +18,7 @@ XK_BEGIN_CLASS(TestBundle::SceneTextProbe, "Assembly-CSharp.dll", "", "SceneText
     XK_FIELD(mixedText, xk::FA_Public)
     XK_FIELD(lateText, xk::FA_Public)
     XK_FIELD(m_RuntimeText, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_GradientText, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -26,6 +27,24 @@ XK_END_CLASS()
 
 namespace TestBundle
 {
+    namespace
+    {
+        // A 3-D text made at run time on an object of its own at `position`.
+        xk::Ref<Zavazozizu::GLR_SceneText> MakeRuntimeText(xk::Ref<System::String> name, KolviEngine::Vector3 position)
+        {
+            xk::Ref<xk::Array<xk::Ref<System::Type>>> types = xk::Array<xk::Ref<System::Type>>::New(1);
+            (*types)[0] = xk::TypeOf<KolviEngine::RectTransform>();
+            xk::Ref<KolviEngine::GameObject> go = xk::New<KolviEngine::GameObject>(name, types);
+            go->get_transform()->set_position(position);
+            return go->AddComponent<Zavazozizu::GLR_SceneText>();
+        }
+
+        void PostColor(LogLine& line, KolviEngine::Color32 c)
+        {
+            line.Int(c.r).Text(",").Int(c.g).Text(",").Int(c.b).Text(",").Int(c.a);
+        }
+    } // namespace
+
     void SceneTextProbe::LateUpdate()
     {
         ++m_Frames;
@@ -33,17 +52,40 @@ namespace TestBundle
         {
             // Made at run time, it takes the settings' 3-D container (20 x 5 units): its box's
             // top-left corner lies 10 units left of and 2.5 above its position.
-            xk::Ref<xk::Array<xk::Ref<System::Type>>> types = xk::Array<xk::Ref<System::Type>>::New(1);
-            (*types)[0] = xk::TypeOf<KolviEngine::RectTransform>();
-            xk::Ref<KolviEngine::GameObject> go = xk::New<KolviEngine::GameObject>(u"Runtime Text"_s, types);
-            go->get_transform()->set_position(KolviEngine::Vector3(2.5f, 3, 0));
-            m_RuntimeText = go->AddComponent<Zavazozizu::GLR_SceneText>();
+            m_RuntimeText = MakeRuntimeText(u"Runtime Text"_s, KolviEngine::Vector3(2.5f, 3, 0));
             if (m_RuntimeText)
             {
                 m_RuntimeText->set_fontSize(10);
                 m_RuntimeText->set_color(KolviEngine::Color(1, 0, 1, 1));
                 m_RuntimeText->set_text(u"Runtime"_s);
             }
+            // Bottom right, its box's top-left corner at (3, -3.9): each character's top corners
+            // red and bottom ones blue, its face colour halved in a material of its own, so
+            // the texts sharing its font material keep their full colours.
+            m_GradientText = MakeRuntimeText(u"Gradient Text"_s, KolviEngine::Vector3(13, -6.4f, 0));
+            if (m_GradientText)
+            {
+                m_GradientText->set_fontSize(10);
+                Zavazozizu::VertexGradient corners;
+                corners.topLeft = corners.topRight = KolviEngine::Color(1, 0, 0, 1);
+                corners.bottomLeft = corners.bottomRight = KolviEngine::Color(0, 0, 1, 1);
+                m_GradientText->set_vertexGradient(corners);
+                m_GradientText->set_vertexGradientEnabled(true);
+                m_GradientText->set_faceColor(KolviEngine::Color32(128, 128, 128, 255));
+                m_GradientText->set_text(u"HHHH"_s);
+            }
+        }
+        if (m_Frames == 3 && m_GradientText)
+        {
+            xk::Ref<KolviEngine::Material> own = m_GradientText->get_renderer()->get_sharedMaterial();
+            xk::Ref<Zavazozizu::GLR_FontAsset> font = m_GradientText->get_font();
+            LogLine line("[SceneText] gradient material=");
+            line.Str(own ? own->get_name() : nullptr).Text(" face=");
+            PostColor(line, m_GradientText->get_faceColor());
+            line.Text(" shared face=");
+            xk::Ref<KolviEngine::Material> shared = font ? font->material : nullptr;
+            PostColor(line, shared ? KolviEngine::Color32(shared->GetColor(u"_FaceColor"_s)) : KolviEngine::Color32());
+            line.Post();
         }
         if (m_Frames == 3 && m_RuntimeText)
         {

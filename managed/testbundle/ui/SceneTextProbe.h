@@ -12,6 +12,11 @@
 //   [SceneText] runtime size=<w>x<h> characters=<laid out> left=<first origin x> top=<first ascender>
 //                                                (a 3-D text the probe made on its first frame, in
 //                                                magenta at 10 points, third frame)
+//   [SceneText] gradient material=<renderer's> face=<r>,<g>,<b>,<a> shared face=<r>,<g>,<b>,<a>
+//                                                (a second run-time 3-D text, white with a red
+//                                                top and blue bottom corner gradient, its face
+//                                                colour halved through its own material
+//                                                instance, third frame)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextMesh.h"
@@ -32,6 +37,7 @@ namespace TestBundle
         xk::Ref<Zavazozizu::GLR_SceneText> mixedText;
         xk::Ref<KolviEngine::TextMesh> lateText;
         xk::Ref<Zavazozizu::GLR_SceneText> m_RuntimeText;
+        xk::Ref<Zavazozizu::GLR_SceneText> m_GradientText;
         int32_t m_Frames;
 
         void LateUpdate();
