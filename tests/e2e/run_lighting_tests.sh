@@ -28,7 +28,9 @@
 # outer cells, no lights and a black ambient. An orthographic camera (size 3, 53.3 pixels per
 # unit) faces three small quads: at (1, 0.5, 1.5) the weights are 0.25, 0.125, 0.375 and 0.25
 # (0.35, 0.225, 0.475: 89 57 121), at (0.5, 2, 0.5) 0.125, 0.5, 0.125 and 0.25 (57 153 57);
-# the third does not use probes and stays black.
+# the third does not use probes and stays black. A fourth at (2, 0.5, 0.5) takes its light from
+# the proxy volume on its object (the tiers enable volumes), which the OpenGL ES device does not
+# have: it blends the probes instead, 0.5, 0.125, 0.125 and 0.25 (153 57 57).
 #
 # The probe-occlusion bundle (content/ProbeOcclusionBundle): the same probes, camera and quads
 # with black SH, and a white directional light of intensity 1 straight at the quads, baked as
@@ -194,6 +196,7 @@ if run light-probes 0 --bundle "$BUNDLES/LightProbeBundle.app" --home "$WORK/hom
 90 200 89 57 121
 63 120 57 153 57
 143 120 0 0 0
+143 200 153 57 57
 CASES
 fi
 
