@@ -77,12 +77,14 @@ namespace TestBundle
         return Text(value ? "True" : "False");
     }
 
-    LogLine& LogLine::Str(xk::Ref<System::String> value)
+    LogLine& LogLine::Str(xk::Ref<System::String> value, int32_t maxChars)
     {
         if (value.raw() == nullptr)
             return Text("null");
-        char utf8[256];
-        const int32_t length = value->get_Length() < 64 ? value->get_Length() : 64;
+        // The line holds less than 256 bytes: more characters than that never show.
+        const int32_t limit = maxChars < int32_t(sizeof(m_Text)) ? maxChars : int32_t(sizeof(m_Text));
+        const int32_t length = value->get_Length() < limit ? value->get_Length() : limit;
+        char utf8[3 * sizeof(m_Text) + 1]; // three bytes at most per UTF-16 unit
         const size_t bytes = xk::Utf16ToUtf8(value->data(), length, utf8);
         utf8[bytes] = '\0';
         return Text(utf8);

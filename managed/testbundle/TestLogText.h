@@ -17,8 +17,8 @@ namespace TestBundle
         // Fixed-point with `decimals` digits (0..6), rounded half away from zero.
         LogLine& Fixed(double value, int decimals);
         LogLine& Bool(bool value);
-        // The string's text; "null" for a null string.
-        LogLine& Str(xk::Ref<System::String> value);
+        // The string's text, at most its first `maxChars` characters; "null" for a null string.
+        LogLine& Str(xk::Ref<System::String> value, int32_t maxChars = 64);
         // Debug.Log of the line.
         void Post();
 

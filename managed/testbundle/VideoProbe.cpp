@@ -121,7 +121,8 @@ namespace TestBundle
 
     void VideoProbe::OnError(Ref<VideoPlayer>, Ref<System::String> message)
     {
-        Line("error ").Str(message).Post();
+        // Whole, as far as the line holds it: the reason comes last.
+        Line("error ").Str(message, 240).Post();
     }
 
     void VideoProbe::OnClockResync(Ref<VideoPlayer>, double seconds)

@@ -12,7 +12,8 @@
 # trusted server, builds two banners from a list of three lines (one malformed) and draws
 # their pictures in the banner area.
 # A movie from the trusted server plays full screen, picture and sound; a missing one ends the
-# showing with the player's message.
+# showing with the player's message. A clip whose source is a URL on that server plays its
+# colours; one whose bytes are no movie is refused with the reason.
 # usage: run_web_tests.sh PLAYER BAKE BUNDLES_DIR CONTENT_DIR WORKDIR LOOPBACK_SERVER PNG_PROBE MEDIA_DIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -101,18 +102,29 @@ if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --ho
     probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "979 59=41 46 61"
 fi
 
+# copy_bundle NAME CONTENT_BUNDLE: a copy of a content bundle at $WORK/NAME, to edit;
+# bake_copy NAME CONTENT_BUNDLE: bakes it as $WORK/NAME.app with the default resources of the
+# bundle's own baked build.
+copy_bundle() {
+    rm -rf "${WORK:?}/$1"
+    cp -r "$CONTENT/$2" "$WORK/$1"
+}
+bake_copy() {
+    case=bake-$1
+    "$BAKE" "$WORK/$1" "$WORK/$1.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-$1.log" 2>&1 ||
+        { out="$WORK/bake-$1.log"; fail "re-baking $2 failed"; return 1; }
+    cp "$BUNDLES/$2.app/Data/kolvi default resources" "$WORK/$1.app/Data/"
+}
+
 # A movie from the web: the full-screen movie bundle, re-baked to play colours.mp4 from the
 # trusted server, downloads it through the web client and plays it as it plays the file of its
 # streaming assets: red, green and blue in turn, the engine grey again after its end, and its
 # tone in the recording.
 cp "$MEDIA/colours.mp4" "$WORK/root/colours.mp4"
-cp -r "$CONTENT/MovieBundle" "$WORK/MovieBundle"
 movie_url="$base/file/colours.mp4"
-sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$movie_url\"|" "$WORK/MovieBundle/Movie.scene.json"
-case=bake-movie
-"$BAKE" "$WORK/MovieBundle" "$WORK/Movie.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-movie.log" 2>&1 ||
-    { out="$WORK/bake-movie.log"; fail "re-baking the movie bundle failed"; }
-cp "$BUNDLES/MovieBundle.app/Data/kolvi default resources" "$WORK/Movie.app/Data/"
+copy_bundle Movie MovieBundle
+sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$movie_url\"|" "$WORK/Movie/Movie.scene.json"
+bake_copy Movie MovieBundle
 if SSL_CERT_FILE=$WORK/ca.pem run web-movie 0 --bundle "$WORK/Movie.app" --home "$WORK/movie-home" --frames 95 \
     --audio "wav:$WORK/movie.wav" --screenshot 10:"$WORK/movie10.png" --screenshot 25:"$WORK/movie25.png" \
     --screenshot 40:"$WORK/movie40.png" --screenshot 90:"$WORK/movie90.png"; then
@@ -131,19 +143,58 @@ fi
 
 # A movie the server does not have: the player says why ("[prepareAsset]Error: ..." on its
 # output, the showing's one error in the log), the showing ends and the engine resumes.
-cp -r "$CONTENT/MovieBundle" "$WORK/MissingMovieBundle"
 missing_url="$base/file/missing.mp4"
-sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$missing_url\"|" "$WORK/MissingMovieBundle/Movie.scene.json"
-case=bake-missing-movie
-"$BAKE" "$WORK/MissingMovieBundle" "$WORK/MissingMovie.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* \
-    >"$WORK/bake-missing-movie.log" 2>&1 || { out="$WORK/bake-missing-movie.log"; fail "re-baking the movie bundle failed"; }
-cp "$BUNDLES/MovieBundle.app/Data/kolvi default resources" "$WORK/MissingMovie.app/Data/"
+copy_bundle MissingMovie MovieBundle
+sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$missing_url\"|" "$WORK/MissingMovie/Movie.scene.json"
+bake_copy MissingMovie MovieBundle
 if SSL_CERT_FILE=$WORK/ca.pem run web-movie-missing 0 --bundle "$WORK/MissingMovie.app" --home "$WORK/missing-home" \
     --frames 20; then
     expect_line "errors=1"
     expect_order "[Movie] full-screen movie playing $missing_url" \
         "[prepareAsset]Error: Cannot read movie $missing_url: HTTP status 404" "[Movie] full-screen movie ended" \
         "[Movie] engine resumed"
+fi
+
+# A clip from the web: the colour clip's scene, its player's source made the URL of colours.mp4
+# on the trusted server (and the probe's seek left out), downloads the movie through the web
+# client and plays it: prepared with its 60 frames, red, green and blue in turn, to its end.
+# The same player given bytes that are no movie says so, naming the URL and why.
+clip_url="$base/file/colours.mp4"
+printf 'these bytes are not a movie\n' >"$WORK/root/notamovie.mp4"
+bad_clip_url="$base/file/notamovie.mp4"
+for clip in WebClip:"$clip_url" BadWebClip:"$bad_clip_url"; do
+    name=${clip%%:*}
+    copy_bundle "$name" VideoColoursBundle
+    sed -i 's|\.\./VideoBundle/||' "$WORK/$name/bundle.json"
+    sed -e "s|\"m_VideoClip\": \"@Colours\"|\"m_DataSource\": 1, \"m_Url\": \"${clip#*:}\"|" \
+        -e 's|"seekFrame": 70|"seekFrame": 0|' "$CONTENT/VideoBundle/Colours.scene.json" >"$WORK/$name/Colours.scene.json"
+    bake_copy "$name" VideoColoursBundle
+done
+cat >"$WORK/web-clip.txt" <<SCRIPT
+wait log "[Video] frame 5 " max 600
+screenshot $WORK/clip-red.png
+wait log "[Video] frame 20 " max 300
+screenshot $WORK/clip-green.png
+wait log "[Video] frame 35 " max 300
+screenshot $WORK/clip-blue.png
+wait log "[Video] loop point" max 300
+quit
+SCRIPT
+if SSL_CERT_FILE=$WORK/ca.pem run web-clip 0 --bundle "$WORK/WebClip.app" --home "$WORK/clip-home" \
+    --script "$WORK/web-clip.txt"; then
+    expect_line "errors=0"
+    expect_order "[Video] prepared frameCount=60 texture=True" "[Video] frame 0 at=" "[Video] frame 59 at=" \
+        "[Video] loop point at="
+    for shot in "red 255 0 0" "green 0 255 0" "blue 0 0 255"; do
+        # shellcheck disable=SC2086
+        got=$(near "$WORK/clip-${shot%% *}.png" 375 667 ${shot#* } 12) || fail "web clip, ${shot%% *}: $got"
+    done
+fi
+printf 'wait log "[Video] error" max 600\nquit\n' >"$WORK/web-clip-error.txt"
+if SSL_CERT_FILE=$WORK/ca.pem run web-clip-not-a-movie 0 --bundle "$WORK/BadWebClip.app" --home "$WORK/bad-clip-home" \
+    --script "$WORK/web-clip-error.txt"; then
+    expect_line "[Video] error Cannot read movie $bad_clip_url: not a movie: "
+    expect_no_line "[Video] prepared"
 fi
 
 exec 3>&-

@@ -73,6 +73,7 @@ namespace Video
                                                   std::enable_shared_from_this<VideoDataWebProvider::Download>
     {
         std::string url;
+        uint64_t maxBytes = VideoDataWebProvider::kMaxBytes;
         int redirects = 0;
         std::string location; // of the redirect being followed
         int status = 0;
@@ -126,11 +127,20 @@ namespace Video
             finished.wait(lock, [this] { return done; });
         }
 
+        std::string TooLarge() const { return "the movie is larger than " + std::to_string(maxBytes) + " bytes"; }
+
         void OnResponse(const net::ResponseHead& head, int64_t expectedLength) override
         {
             status = head.statusCode;
-            if (expectedLength > 0 && uint64_t(expectedLength) <= kMaxBytes)
-                bytes.reserve(size_t(expectedLength));
+            if (status >= 400 || expectedLength <= 0)
+                return;
+            if (uint64_t(expectedLength) > maxBytes)
+            {
+                stopped = true;
+                Stop(TooLarge());
+                return;
+            }
+            bytes.reserve(size_t(expectedLength));
         }
         void OnData(const uint8_t* data, size_t size, int64_t) override
         {
@@ -138,10 +148,10 @@ namespace Video
                 return;
             if (stopped)
                 return;
-            if (bytes.size() + size > kMaxBytes)
+            if (size > maxBytes - bytes.size())
             {
                 stopped = true;
-                Stop("the movie is larger than " + std::to_string(kMaxBytes) + " bytes");
+                Stop(TooLarge());
                 return;
             }
             bytes.insert(bytes.end(), data, data + size);
@@ -195,9 +205,11 @@ namespace Video
         }
     };
 
-    VideoDataWebProvider::VideoDataWebProvider(const std::string& url) : m_Download(std::make_shared<Download>())
+    VideoDataWebProvider::VideoDataWebProvider(const std::string& url, uint64_t maxBytes)
+        : m_Download(std::make_shared<Download>())
     {
         m_Download->url = url;
+        m_Download->maxBytes = maxBytes;
         m_Download->Start();
     }
 

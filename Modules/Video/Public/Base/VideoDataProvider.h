@@ -5,8 +5,11 @@
 // downloaded through the web client (`VideoDataWebProvider`): the download starts when the
 // provider is made and the first question about the bytes waits for it (the playback asks
 // on its open job, off the main thread). Redirects are followed (at most kMaxRedirects);
-// https peers are judged by the system's anchors. A body above kMaxBytes, an HTTP status of
-// 400 or more, or a network failure leaves the provider empty, with the reason.
+// https peers are judged by the system's anchors. The body is held in memory, so it is
+// bounded: a declared length above the provider's limit (kMaxBytes unless given) is refused
+// before any of the body is kept, and a body that grows past it is stopped there. Such a
+// body, an HTTP status of 400 or more, or a network failure leaves the provider empty, with
+// the reason.
 //
 // Thread: the opener's; a provider is then used by one thread at a time.
 #include "Modules/Video/Public/Base/VideoPlayback.h"
@@ -24,7 +27,7 @@ namespace Video
         static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
         static constexpr int kMaxRedirects = 10;
 
-        explicit VideoDataWebProvider(const std::string& url);
+        explicit VideoDataWebProvider(const std::string& url, uint64_t maxBytes = kMaxBytes);
         // Cancels a download still running and waits for its end.
         ~VideoDataWebProvider() override;
         VideoDataWebProvider(const VideoDataWebProvider&) = delete;

@@ -73,6 +73,31 @@ TEST(VideoDataWebProvider, FetchesHttpUrlsThroughTheWebClient)
     server.Stop();
 }
 
+// The body is held in memory: a declared length over the limit is refused before any of it
+// is kept, a body of unknown length is stopped where it passes the limit, and a body of
+// exactly the limit is kept whole.
+TEST(VideoDataWebProvider, KeepsNoBodyLargerThanItsLimit)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.Start({}));
+    constexpr uint64_t kLimit = 4096;
+    const WebCase cases[] = {
+        {"/bytes/4096", loopback::PatternBytes(4096), ""},
+        {"/chunked/4096", loopback::PatternBytes(4096), ""},
+        {"/bytes/4097", "", "the movie is larger than 4096 bytes"},
+        {"/bytes/5000000", "", "the movie is larger than 4096 bytes"},
+        {"/chunked/70000", "", "the movie is larger than 4096 bytes"},
+        {"/close/70000", "", "the movie is larger than 4096 bytes"},
+    };
+    for (const WebCase& c : cases)
+    {
+        Video::VideoDataWebProvider provider(server.BaseUrl() + c.path, kLimit);
+        EXPECT_EQ(provider.GetError(), c.error) << c.path;
+        EXPECT_EQ(ReadAll(provider), c.body) << c.path;
+    }
+    server.Stop();
+}
+
 TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
 {
     loopback::Server server;
