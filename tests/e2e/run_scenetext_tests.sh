@@ -59,8 +59,9 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # A text of two fonts (the second one by markup) draws the second through one sub-mesh
     # object; its link is recorded; right to left, its first character is placed right of
     # its last.
-    # It is volumetric: eight vertices for each of the four visible characters of mesh 0.
-    expect_line '[SceneText] mixed materials=2 vertices=32 submeshes=1 link="serif":"Serif"'
+    # It is volumetric: eight vertices for each of the four visible characters of mesh 0. Its
+    # shared materials are one per mesh: the main font's, then the sub-mesh's serif one.
+    expect_line '[SceneText] mixed materials=2 vertices=32 submeshes=1 link="serif":"Serif" shared=DejaVu Sans SDF Material|DejaVu Serif SDF Material'
     # A mesh renderer added to a text mesh later draws its mesh with the font's material; the
     # mixed text set to one font keeps its sub-mesh object with an empty mesh.
     expect_line '[SceneText] late renderer material=Font Material'

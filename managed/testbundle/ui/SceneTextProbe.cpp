@@ -124,6 +124,10 @@ namespace TestBundle
                     Zavazozizu::GLR_LinkInfo& link = (*info.linkInfo)[0];
                     mixed.Text(" link=\"").Str(link.GetLinkId()).Text("\":\"").Str(link.GetLinkText()).Text("\"");
                 }
+                xk::Ref<xk::Array<xk::Ref<KolviEngine::Material>>> shared = mixedText->get_sharedMaterials();
+                mixed.Text(" shared=");
+                for (int32_t i = 0; shared && i < shared->get_Length(); ++i)
+                    mixed.Text(i > 0 ? "|" : "").Str((*shared)[i] ? (*shared)[i]->get_name() : nullptr);
                 if (info.characterCount > 0)
                     mixed.Text(" first x=")
                         .Fixed((*info.characterInfo)[0].origin, 2)

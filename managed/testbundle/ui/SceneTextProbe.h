@@ -2,7 +2,8 @@
 // SceneTextProbe: reports the 3-D texts of the scene-text bundle, one line each:
 //   [SceneText] ready text mesh="<its text>" scene text="<its text>" characters=<laid out> vertices=<mesh 0>
 //                                                (third frame, after the meshes were built)
-//   [SceneText] mixed materials=<n> vertices=<mesh 0> submeshes=<children> link="<id>":"<text>" first x=<f> last x=<f>
+//   [SceneText] mixed materials=<n> vertices=<mesh 0> submeshes=<children> link="<id>":"<text>"
+//                     shared=<material names, one per mesh, |-separated> first x=<f> last x=<f>
 //                                                (the right-to-left text of two fonts, third frame)
 //   [SceneText] changed text mesh="<text>"      (after it set a new text, frame 6)
 //   [SceneText] late renderer material=<name>   (a mesh renderer added to a text mesh that had
