@@ -9,8 +9,8 @@
 # and sets the mixed text to one font; it also makes a 3-D text at run time (magenta "Runtime"),
 # which takes the settings' 3-D container of 20 x 5 units and so shows at that box's top-left
 # corner, at the screen's top-left (a 200 x 50 box would put it far outside the view), and a
-# second one ("HHHH", bottom right) coloured by a red-to-blue corner gradient with its face
-# colour halved in a material instance of its own. Then the 3-D text under an orthographic camera.
+# second one ("HHHH" of which three show, bottom right) coloured by a red-to-blue corner
+# gradient with its face colour halved in a material instance of its own. Then the 3-D text under an orthographic camera.
 # usage: run_scenetext_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -70,6 +70,13 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
     # A second text made at run time takes a material instance of its own for its halved
     # face colour; the font's shared material keeps its white face.
     expect_line '[SceneText] gradient material=DejaVu Sans SDF Material (Instance) face=128,128,128,255 shared face=255,255,255,255'
+    # Its "HHHH" shows three characters: the visible-only text bounds span three of the four
+    # equal advances that the bounds of every character span.
+    line=$(grep -F "[SceneText] gradient" "$out" | head -1)
+    all=$(sed -E 's/.* all width=([-0-9.]+).*/\1/' <<<"$line")
+    visible=$(sed -E 's/.* visible width=([-0-9.]+).*/\1/' <<<"$line")
+    awk -v a="$all" -v v="$visible" 'BEGIN { d = v * 4 - a * 3; exit !(a > 0 && d < 0.01 && d > -0.01) }' ||
+        fail "gradient text bounds: all $all, visible $visible (not three of four advances)"
     line=$(grep -F "[SceneText] mixed" "$out" | head -1)
     first=$(sed -E 's/.* first x=([-0-9.]+).*/\1/' <<<"$line")
     last=$(sed -E 's/.* last x=([-0-9.]+).*/\1/' <<<"$line")
@@ -91,7 +98,7 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         [ "$pale" -ge 15 ] || fail "mixed text: $pale pale yellow pixels across its glyphs"
         runtime=$(count_near "$WORK/first.png" 45 5 240 255 0 255)
         [ "$runtime" -ge 20 ] || fail "the text made at run time: $runtime magenta pixels at the top left"
-        # Its "HHHH" at the bottom right: the corner gradient makes the tops of the stems red
+        # Its "HHH" at the bottom right: the corner gradient makes the tops of the stems red
         # and their feet blue, both at about half strength (the face colour).
         red=$(count_near "$WORK/first.png" 520 550 720 110 0 20)
         [ "$red" -ge 8 ] || fail "the gradient text: $red red pixels across its tops"
@@ -99,6 +106,9 @@ if run scene 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "
         [ "$blue" -ge 8 ] || fail "the gradient text: $blue blue pixels across its feet"
         topRed=$(max_channel "$WORK/first.png" 520 550 720 1)
         [ "$topRed" -le 160 ] || fail "the gradient text's face is not halved: red reaches $topRed"
+        # The fourth H, past the visibility limit, leaves its place to the background.
+        hidden=$(max_channel "$WORK/first.png" 530 675 720 1)
+        [ "$hidden" -eq 0 ] || fail "the gradient text's hidden fourth character shows (red $hidden)"
         late=$(count_near "$WORK/changed.png" 92 330 470 255 255 255)
         [ "$late" -ge 10 ] || fail "the late renderer's text: $late white pixels"
         # Sharp edges: the glyph interiors reach the full colour, not a blur of it.

@@ -73,6 +73,7 @@ namespace TestBundle
                 m_GradientText->set_vertexGradientEnabled(true);
                 m_GradientText->set_faceColor(KolviEngine::Color32(128, 128, 128, 255));
                 m_GradientText->set_text(u"HHHH"_s);
+                m_GradientText->set_visibleCharacterLimit(3);
             }
         }
         if (m_Frames == 3 && m_GradientText)
@@ -85,6 +86,10 @@ namespace TestBundle
             line.Text(" shared face=");
             xk::Ref<KolviEngine::Material> shared = font ? font->material : nullptr;
             PostColor(line, shared ? KolviEngine::Color32(shared->GetColor(u"_FaceColor"_s)) : KolviEngine::Color32());
+            // Four characters laid out, three shown: the bounds of every character and of the
+            // visible ones only, both from the characters' origins.
+            line.Text(" all width=").Fixed(m_GradientText->TextBounds(false).get_size().x, 3);
+            line.Text(" visible width=").Fixed(m_GradientText->TextBounds(true).get_size().x, 3);
             line.Post();
         }
         if (m_Frames == 3 && m_RuntimeText)

@@ -14,10 +14,11 @@
 //                                                (a 3-D text the probe made on its first frame, in
 //                                                magenta at 10 points, third frame)
 //   [SceneText] gradient material=<renderer's> face=<r>,<g>,<b>,<a> shared face=<r>,<g>,<b>,<a>
-//                                                (a second run-time 3-D text, white with a red
-//                                                top and blue bottom corner gradient, its face
+//                     all width=<text bounds of every character> visible width=<of the shown ones>
+//                                                (a second run-time 3-D text "HHHH", white with a
+//                                                red top and blue bottom corner gradient, its face
 //                                                colour halved through its own material
-//                                                instance, third frame)
+//                                                instance, three characters shown, third frame)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextMesh.h"
