@@ -32,6 +32,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/GfxDeviceStartup.h"
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"

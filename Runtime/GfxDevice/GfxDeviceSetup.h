@@ -8,6 +8,9 @@
 // renderer without a registered back end creates nothing and the start-up falls back to
 // the null device (renderer 4), which always exists.
 //
+// The engine's graphics start-up around it (boot options, player loop, screen, plug-ins,
+// settings) is above the device, in Runtime/Misc/GfxDeviceStartup.h.
+//
 // Threading: everything here runs on the main thread during graphics start-up and
 // shutdown; OnFrameSyncPoint on the main thread every frame.
 
@@ -21,10 +24,6 @@ class GfxDevice;
 GfxThreadingMode GetGfxThreadingMode();
 void SetGfxThreadingMode(GfxThreadingMode mode);
 
-// From the boot options: "force-gfx-direct" 0, "force-gfx-st" 1, "force-gfx-mt" 2; a
-// non-interactive run 1; "gfx-disable-mt-rendering" 0; fewer than two processors 0;
-// else 2.
-GfxThreadingMode GetGfxThreadingModeFromOptions();
 // The mode a renderer supports (legacy-jobs and native-jobs fallbacks; renderers outside
 // the known set run direct). Mode 3 on renderer 22 prints the two legacy-jobs lines.
 GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, GfxDeviceRenderer renderer);
@@ -48,17 +47,6 @@ GfxDevice* CreateGfxDeviceForMode(GfxDeviceRenderer renderer, uint32_t clientFla
 GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFlags,
                                    const GfxDeviceOptions& options = GfxDeviceOptions());
 
-// Graphics start-up: the threading mode, the before-device callbacks, the device for the
-// shell's API with the options the player's start-up built (the null device, with a log line, when that API's back end
-// cannot be made), the frame synchronisation point, the current and real device, the capability and render-texture
-// start-up and the player-loop sync callbacks. Logs the renderer it chose. Null only when not even the null device
-// could be made.
-GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options);
-
-// The configured sync point: the device's default, or "gfx-jobs-sync" by name
-// ("end-of-frame", "after-script-update", "after-script-late-update",
-// "wait-for-present", compared ignoring ASCII case).
-void InitFrameSyncPoint(GfxDevice& device);
 // Runs the pending geometry jobs and the end-of-frame work when `point` is the
 // configured point or kGfxSyncForce (4); otherwise nothing.
 void OnFrameSyncPoint(int point);
@@ -124,29 +112,6 @@ GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
 // for the Metal and OpenGL devices and the null device, which have no deferred present.
 bool PresentsAfterDrawing(int renderer);
 
-// Makes a display the device's rendering target: the screen manager prepares it and its
-// display viewport becomes the device's (the whole back buffer while there is no screen
-// size).
-void SetDisplayTarget(GfxDevice& device, int displayIndex);
-
-// The graphics-side initialisation of the engine once a device exists: the built-in
-// resources are named (their objects load on first use). The graphics settings and the
-// shaders finish on afterEngineGraphicsInitialized, once the managers' assets they refer
-// to are loaded. False without a graphics device.
-bool InitializeEngineGraphics();
-
-// Why the current device cannot run this player ("" when it can): the requirements of
-// GetGraphicsRequirementsError for the real device's renderer and the player settings'
-// colour space. The text stays valid until the next call (main thread).
-const char* CheckGraphicsCapabilities();
-
-// The hooks through which other layers reach the device and the device reaches them:
-// the render-thread plug-in markers (the current device's IssuePluginEventAndData), the
-// plug-in extension query (true when any loaded plug-in answers true) and the dynamic
-// resolution scaler's vertical sync count (the active quality level's).
-void InstallGfxDeviceServiceHooks();
-
 // Registers the device layer's start-up and shutdown steps (built-in parameter names,
-// the instanced-rendering pools, the texture-ID map and geometry-job table clean-up) and
-// installs the service hooks above.
+// the instanced-rendering pools, the texture-ID map and geometry-job table clean-up).
 void RegisterGfxDeviceModule();

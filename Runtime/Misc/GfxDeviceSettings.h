@@ -1,6 +1,6 @@
 #pragma once
 // The graphics device's options as the player's start-up builds them, before it makes the
-// device (InitializeGfxDevice, GfxDeviceSetup.h): the command line's "-force-clamped",
+// device (InitializeGfxDevice, GfxDeviceStartup.h): the command line's "-force-clamped",
 // "-no-extensions" and "-force-desktop-glcontext", the project's colour space and active
 // tier's HDR mode, the player settings' framebuffer alpha and frame-timing statistics,
 // boot.config's "gles-context-level" and "KOLVI_METAL_SPLITTING_CB_COMMITS" from the

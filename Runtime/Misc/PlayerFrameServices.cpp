@@ -13,6 +13,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/GfxDeviceStartup.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputModule.h"

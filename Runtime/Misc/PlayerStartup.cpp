@@ -27,6 +27,7 @@
 #include "Runtime/Misc/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/GfxDeviceStartup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/EngineSplashScreen.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -218,6 +219,7 @@ void StartEngineRuntime()
     RegisterRuntimeSteps();
     RegisterTransformModule();
     RegisterGfxDeviceModule();
+    InstallGfxDeviceServiceHooks();
     RegisterRenderTargetServices();
     RegisterShadersModule();
     RegisterRendererModule();

@@ -1,0 +1,192 @@
+#include "Runtime/Misc/GfxDeviceStartup.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <strings.h>
+#include <thread>
+
+namespace
+{
+    struct GfxSyncPointName
+    {
+        const char* name;
+        GfxFrameSyncPoint point;
+    };
+    const GfxSyncPointName kGfxSyncPointNames[] = {{"end-of-frame", kGfxSyncEndOfFrame},
+                                                   {"after-script-update", kGfxSyncAfterScriptUpdate},
+                                                   {"after-script-late-update", kGfxSyncAfterScriptLateUpdate},
+                                                   {"wait-for-present", kGfxSyncWaitForPresent}};
+
+    bool GfxBootOption(const char* key)
+    {
+        return GetBootConfigBool(GetBootConfig(), key, false);
+    }
+
+    int GfxProcessorCount()
+    {
+        // The device's logical processors as the shell knows them; without a shell the host's.
+        const int shell = ShellServices::Get().ProcessorCount();
+        return shell > 0 ? shell : static_cast<int>(std::thread::hardware_concurrency());
+    }
+
+    void SyncAfterScriptUpdate()
+    {
+        OnFrameSyncPoint(kGfxSyncAfterScriptUpdate);
+    }
+
+    void SyncAfterScriptLateUpdate()
+    {
+        OnFrameSyncPoint(kGfxSyncAfterScriptLateUpdate);
+    }
+} // namespace
+
+GfxThreadingMode GetGfxThreadingModeFromOptions()
+{
+    if (GfxBootOption("force-gfx-direct"))
+        return kGfxThreadingModeDirectDevice;
+    if (GfxBootOption("force-gfx-st"))
+        return kGfxThreadingModeUnthreadedClient;
+    if (GfxBootOption("force-gfx-mt"))
+        return kGfxThreadingModeThreadedClient;
+    if (!IsInteractiveSession())
+        return kGfxThreadingModeUnthreadedClient;
+    if (GfxBootOption("gfx-disable-mt-rendering"))
+        return kGfxThreadingModeDirectDevice;
+    return GfxProcessorCount() < 2 ? kGfxThreadingModeDirectDevice : kGfxThreadingModeThreadedClient;
+}
+
+GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options)
+{
+    SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
+    GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
+    GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
+    GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0, options);
+    if (device == nullptr && renderer != kGfxRendererNull)
+    {
+        LogPrintf("GfxDevice: the %s device could not be created; using the Null device\n",
+                  GetGfxDeviceTypeName(renderer));
+        renderer = kGfxRendererNull;
+        device = CreateGfxDeviceWithMode(renderer, 0, options);
+    }
+    if (device == nullptr)
+        return nullptr;
+    InitFrameSyncPoint(*device);
+    SetGfxDevice(device);
+    if (GetGfxThreadingMode() == kGfxThreadingModeDirectDevice)
+    {
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+    }
+    const GfxDeviceStartupHooks& startup = GetGfxDeviceStartupHooks();
+    if (startup.finishGraphicsCaps != nullptr)
+        startup.finishGraphicsCaps();
+    GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
+    if (startup.afterDeviceCreated != nullptr)
+        startup.afterDeviceCreated(*device);
+    PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &SyncAfterScriptUpdate);
+    PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &SyncAfterScriptLateUpdate);
+    LogPrintf("GfxDevice: renderer %s (%d), threading mode %d\n", GetGfxDeviceTypeName(device->GetRenderer()),
+              static_cast<int>(device->GetRenderer()), static_cast<int>(GetGfxThreadingMode()));
+    ShellServices::Get().GraphicsInitialized();
+    return device;
+}
+
+void InitFrameSyncPoint(GfxDevice& device)
+{
+    int point = device.GetDefaultFrameSyncPoint();
+    if (const char* value = GetBootConfig().GetValue("gfx-jobs-sync"))
+        for (const GfxSyncPointName& entry : kGfxSyncPointNames)
+            if (strcasecmp(value, entry.name) == 0)
+                point = entry.point;
+    device.SetFrameSyncPoint(point);
+}
+
+void SetDisplayTarget(GfxDevice& device, int displayIndex)
+{
+    device.SetRenderingDisplay(displayIndex);
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr)
+    {
+        screen->PrepareDisplay(displayIndex);
+        const RectInt viewport = screen->GetDisplayViewport(displayIndex);
+        if (viewport.width > 0 && viewport.height > 0)
+        {
+            device.SetViewport(viewport);
+            return;
+        }
+    }
+    // No screen size yet: the back buffer's.
+    const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
+        device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));
+}
+
+bool InitializeEngineGraphics()
+{
+    if (!HasGfxDevice())
+    {
+        LogPrintf("InitializeEngineGraphics: no graphics device\n");
+        return false;
+    }
+    GetBuiltinResourceManager().InitializeResources();
+    return true;
+}
+
+const char* CheckGraphicsCapabilities()
+{
+    static core::string s_Error;
+    const GfxDevice* real = GetRealGfxDeviceAlt();
+    const int renderer = real != nullptr ? int(real->GetRenderer()) : int(kGfxRendererNull);
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    const bool linear = settings != nullptr && settings->GetActiveColorSpace() == 1;
+    s_Error = GetGraphicsRequirementsError(GetGraphicsCaps(), renderer, linear);
+    return s_Error.c_str();
+}
+
+namespace
+{
+    // Plug-in events queued for the render thread run in the device's command order: a
+    // client records them for its worker, a direct device runs them at once. Without a
+    // device there is no render thread to run them on.
+    void InsertPluginMarker(KolviRenderingEvent callback, int32_t eventId, void* data)
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().IssuePluginEventAndData(callback, eventId, data);
+    }
+
+    class LoadedPluginExtensions : public PluginExtensionService
+    {
+      public:
+        bool AnyPluginAnswers(int queryId) override { return PluginInterface::QueryExtensions(queryId, 1); }
+    };
+    LoadedPluginExtensions s_LoadedPluginExtensions;
+
+    int ActiveQualityVSyncCount()
+    {
+        return GetActiveQualityVSyncCount();
+    }
+} // namespace
+
+void InstallGfxDeviceServiceHooks()
+{
+    SetInsertCustomMarkerCallbackFunction(&InsertPluginMarker);
+    PluginExtensionService::Set(&s_LoadedPluginExtensions);
+    DynamicResolutionScaler::s_VSyncCountProvider = &ActiveQualityVSyncCount;
+}
