@@ -4,8 +4,9 @@
 // Class tree: GfxDevice <- GfxThreadableDevice <- the back ends (GfxDeviceGLES,
 // GfxDeviceMetal, the null device, the recording test device); GfxDeviceClient derives
 // from GfxDevice directly and stands in front of a real device in the client threading
-// modes. The virtual operations below are in their fixed slot order; the base behaviour
-// of each is its default body (pure: every created back end provides one).
+// modes. The virtual operations are declared from the operation table
+// (GfxDeviceOperations.h) in their fixed slot order; the base behaviour of each is its
+// default body there (pure: every created back end provides one).
 //
 // Storage and ownership: one device per process, created by InitializeGfxDevice
 // (GfxDeviceSetup.h) and destroyed by DestroyGfxDevice, both under memory label
@@ -26,6 +27,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -136,6 +138,18 @@ enum GfxTextureResourceQuery : int
     kTextureResourceQueryRegistered = 2,
 };
 
+// A virtual operation as the interface declares it: its table row's signature and body
+// column, (PURE, ) "= 0", (DEFINED, ) a body in a .cpp of the device, (INLINE, { ... })
+// the body given.
+#define KOLVI_GFX_INTERFACE_BODY_PURE(...) = 0;
+#define KOLVI_GFX_INTERFACE_BODY_DEFINED(...) ;
+#define KOLVI_GFX_INTERFACE_BODY_INLINE(...) __VA_ARGS__
+#define KOLVI_GFX_INTERFACE_BODY(kind, ...) KOLVI_GFX_INTERFACE_BODY_##kind(__VA_ARGS__)
+#define KOLVI_GFX_INTERFACE_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)          \
+    virtual ret name params cv KOLVI_GFX_INTERFACE_BODY body
+#define KOLVI_GFX_INTERFACE_THREADABLE_DECL(ret, name, params, args, cv, layout, null, body)                           \
+    virtual ret name params cv KOLVI_GFX_INTERFACE_BODY body
+
 class GfxDevice
 {
   public:
@@ -143,489 +157,15 @@ class GfxDevice
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-    // ---- Destruction and plug-in hooks ----
     virtual ~GfxDevice();
-    // User backface mode off, forced cull mode -1, immediate mode reset; back ends then
-    // forget every cached state.
-    virtual void InvalidateState();
-    virtual void BeforePluginRender();
-    virtual void AfterPluginRender();
-    virtual void* GetNativeDevicePointer() { return nullptr; }
-    // Stores the graphics tier into the capability record.
-    virtual void SetGraphicsCapsInt(int value);
-    virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
 
-    // ---- Render state ----
-    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) = 0;
-    virtual void SetInvertProjectionMatrix(bool invert);
-    virtual void BlendBarrier() {}
-    virtual int GetRenderJobCount() const { return 1; }
-    virtual int GetRenderJobMinBatch() const { return 128; }
-    virtual DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
-    virtual DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
-    virtual DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
-    virtual DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
-    virtual void SetBlendState(const DeviceBlendState* state) = 0;
-    virtual void SetRasterState(const DeviceRasterState* state) = 0;
-    virtual void SetDepthState(const DeviceDepthState* state) = 0;
-    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
-    virtual void SetStencilReference(int stencilRef) { m_StencilRef = stencilRef; }
-    virtual void SetSRGBWrite(bool enable) = 0;
-    virtual bool GetSRGBWrite() = 0;
-    virtual void SetUserBackfaceMode(bool enable) = 0;
-    virtual void SetForceCullMode(int cullMode) = 0;
-    virtual void SetWireframe(bool wire) = 0;
-    virtual bool GetWireframe() const = 0;
+    // ---- The virtual operations ----
+    // Declared from the operation table (GfxDeviceOperations.h) in slot order, each with
+    // what it does and its default body (pure: every created back end provides one).
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_INTERFACE_DECL)
 
-    // ---- Transforms and stereo ----
-    // SetWorldMatrix, then SetFrontFaceFlip with bit 2 (odd negative scale) of the type.
-    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformTypeBits);
-    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
-    virtual void SetViewMatrix(const Matrix4x4f& matrix);
-    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
-    virtual void UpdateViewProjectionMatrix();
-    virtual const Matrix4x4f& GetStereoViewProjectionMatrix(int eye);
-    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
-    // False (logged) for an unsupported kind; `out` is then untouched.
-    virtual bool GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const;
-    virtual void SetStereoViewport(int eye, const RectInt& rect);
-    virtual void SetStereoConstants(const GfxStereoScissors& scissors);
-    // The stereo support links per-eye constant buffers through it: (left buffer name,
-    // right buffer name, combined buffer name, size).
-    virtual void SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth) {}
-    virtual void SetStereoActiveEye(int eyeMask) { m_StereoEyeMask = eyeMask; }
-    virtual void PushStereoMatrices();
-    virtual void PopStereoMatrices();
-    virtual const Matrix4x4f& GetWorldViewMatrix() const;
-    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
-    virtual const Matrix4x4f& GetViewMatrix() const;
-    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
-    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const;
-    // Converts a projection to this device's clip space (clip depth -1..1 or 0..1,
-    // reversed depth from the capabilities, optional Y flip).
-    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invertY) const;
-    virtual void SetFrontFaceFlip(bool flip) = 0;
-
-    // ---- Viewport, scissor, textures and shader state ----
-    virtual void SetViewport(const RectInt& rect) = 0;
-    virtual RectInt GetViewport() const = 0;
-    virtual RectInt GetViewportForRendering() const { return GetViewport(); }
-    virtual void SetScissorRect(const RectInt& rect) = 0;
-    virtual void DisableScissor() = 0;
-    virtual bool IsScissorEnabled() const = 0;
-    virtual RectInt GetScissorRect() const = 0;
-    virtual void SetTextures(ShaderType stage, int count, const TextureBinding* textures) = 0;
-    // Words: bind point in the low 32 bits, sampler state in the high 32 bits.
-    virtual void SetInlineSamplers(ShaderType stage, int count, const uint64_t* samplers) {}
-    virtual void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) = 0;
-    virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
-    virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties)
-    {
-        SetShaderPropertiesCopied(properties);
-    }
-    // Creates the back end's program class for the type (GpuProgram.h); null when the
-    // type cannot run here.
-    virtual GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size,
-                                         GpuProgramCreationOutput& output);
-    virtual void SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount],
-                                      const ShaderPropertySheet* material, const ShaderPropertySheet* context) = 0;
-    virtual bool IsShaderActive(ShaderType stage) const = 0;
-    virtual void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) = 0;
-    virtual void DestroyGpuProgram(GpuProgram* program);
-    // Deletes a shader variant (DeleteShaderSubProgram); a device that replays commands
-    // later deletes it behind the commands already recorded.
-    virtual void DestroySubProgram(ShaderSubProgram* program);
-    virtual void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) {}
-    virtual void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) {}
-    // One temporary block (label TempAlloc, 16-byte aligned) per size.
-    virtual void AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count);
-    // Completes the fence, then UpdateConstantBuffer (id, block, size) and frees each block.
-    virtual void ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids,
-                                               const uint32_t* sizes, int count);
-
-    // ---- Buffers and draws ----
-    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) = 0;
-    virtual void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
-    // Sets the out pointer to null and creates {size, stride 0, target, mode, 1, 0}.
-    virtual GfxBuffer* CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
-                                          uint32_t mode);
-    virtual void* RebindScratchMemoryBuffer(DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size);
-    virtual void* BeginBufferWriteWhole(GfxBuffer* buffer) { return BeginBufferWrite(buffer, 0, 0); }
-    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
-    // Maps [first, end), copies every range to its offset, unmaps (end - first bytes).
-    virtual void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount,
-                                    uint32_t first, uint32_t end);
-    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
-    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
-    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
-    // Draws a render loop's batch; a device that cannot gives back what the batch hands over.
-    virtual void DrawBuffersBatch(const GfxDrawBuffersBatch& batch);
-    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { return nullptr; }
-    // The default-value stream of `kind` (0: 20-byte vertices, 1: 28-byte vertices) with
-    // room for at least `vertexCount` vertices.
-    virtual GfxBuffer* GetDefaultVertexBuffer(int kind, uint32_t vertexCount);
-    virtual void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                             const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
-                             int rangeCount, VertexDeclaration* vertexDecl)
-    {
-    }
-    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers,
-                                     const uint32_t* vertexStrides, int streamCount, int topology,
-                                     GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
-    {
-    }
-    // kind 1 vertices, 2 indices; through the dynamic geometry buffer.
-    virtual GeometryBufferRef AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize);
-    // Waits for the fence, then draws the job-written ranges (offsets of the references
-    // added to the ranges).
-    virtual void DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
-                                        const GeometryBufferRef& indexRef, uint32_t indexSize,
-                                        GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount,
-                                        VertexDeclaration* vertexDecl);
-    virtual void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count);
-    virtual void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
-                                                JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
-                                                uint32_t itemCount, const GeometryBufferRef* vertexRef,
-                                                const GeometryBufferRef* indexRef);
-    // Nothing for kInvalidGeometryJobFence; afterwards the fence reads invalid.
-    virtual void WaitOnGeometryJob(GeometryJobFenceNumber& fence);
-    virtual void FinishPendingGeometryJobs();
-    virtual void WaitOnAllGeometryJobs(uint32_t count);
     // This device's geometry jobs (GeometryJobTable works on them).
     GeometryJobSlots& GetGeometryJobSlots() { return *m_GeometryJobSlots; }
-    virtual bool BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
-                                      VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
-                                      int topology);
-    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
-                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                  const VertexChannelsInfo& sourceChannels, uint32_t transformFlags);
-    virtual void EndDynamicBatching(int transformType);
-    virtual void AddSetPassCallStat() { ++m_Stats.counters.setPassCalls; }
-    // The three drop one reference of a thread-shared object (SharedMeshData and
-    // SharedTextureData are such objects); the last drop frees it.
-    virtual void ReleaseSharedMeshData(ThreadSharedObject* data);
-    virtual void ReleaseSharedTextureData(ThreadSharedObject* data);
-    virtual void ReleaseThreadSharedObject(ThreadSharedObject* object);
-    virtual GfxGPUFence* CreateGPUFence() { return nullptr; }
-    virtual void InsertGPUFence(GfxGPUFence* fence) {}
-    virtual GfxGPUFence* CreateAndInsertGPUFence();
-    virtual void WaitOnGPUFence(GfxGPUFence* fence) {}
-    virtual void WaitOnGPUFenceStage(GfxGPUFence* fence, int stage) {}
-    virtual void WaitOnGPUFences(GfxGPUFence* const* fences, int count) {}
-    // Dispatch the built-in skinning and blend-shape kernels through the current device's
-    // compute calls (GpuSkinning.h); every back end and the client share these bodies.
-    virtual void SkinOnGPU(const GpuSkinningRequest& request);
-    virtual void ApplyBlendShape(const GpuBlendShapeRequest& request);
-    virtual void ReleaseSkinningData(GpuSkinningData* data);
-
-    // ---- Render surfaces and targets ----
-    virtual RenderSurfaceHandle CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples,
-                                                               int depth, int dim, uint32_t flags,
-                                                               GraphicsFormat format);
-    virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                         int depth, int mipCount, int dim, uint32_t flags,
-                                                         GraphicsFormat format);
-    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                         int depth, int dim, DepthBufferFormat depthFormat,
-                                                         uint32_t flags);
-    virtual void DestroyRenderSurface(RenderSurfaceHandle& surface);
-    virtual void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) = 0;
-    virtual void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) {}
-    virtual void SetSurfaceFlags(RenderSurfaceHandle surface) = 0;
-    virtual void SkipNextRestoreOnActiveTargets() {}
-    virtual void SkipNextRestoreOnSurface(RenderSurfaceHandle surface) {}
-    virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) const = 0;
-    virtual RenderSurfaceHandle GetActiveRenderDepthSurface() const = 0;
-    virtual int GetActiveRenderTargetCount() const = 0;
-    // Fills kMaxSupportedRenderTargets colour handles (and the depth one); returns the count.
-    virtual int GetActiveRenderSurfaces(RenderSurfaceHandle* outColor, RenderSurfaceHandle* outDepth) const;
-    virtual int GetActiveRenderSurfaceWidth() const;
-    virtual int GetActiveRenderSurfaceHeight() const;
-    virtual bool IsActiveRenderTargetBackBuffer() const;
-    virtual RenderSurfaceHandle GetBackBufferColorSurface() const { return RenderSurfaceHandle(m_BackBufferColor); }
-    virtual RenderSurfaceHandle GetBackBufferDepthSurface() const { return RenderSurfaceHandle(m_BackBufferDepth); }
-    // Copies both records into the back-buffer records and sets their back-buffer flags.
-    virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    virtual void UpdateFrameTimingScale(const FrameTimingScale& scale) {}
-    virtual size_t GetRenderSurfaceRecordSize(bool isColor) const = 0;
-    // Zeroed record of GetRenderSurfaceRecordSize bytes (label GfxDevice, 16-aligned).
-    virtual RenderSurfaceBase* AllocRenderSurface(bool isColor);
-    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
-    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) = 0;
-    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) = 0;
-    virtual void DiscardColorSurfaceContents(RenderSurfaceHandle surface, bool flag) {}
-    virtual void DiscardDepthSurfaceContents(RenderSurfaceHandle surface, bool flag) {}
-    virtual void UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a, int b, int c, float d) {}
-    virtual void UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c, float d)
-    {
-    }
-    virtual void ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale) {}
-    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
-    // Copies GetRenderSurfaceRecordSize (of the source's kind) bytes.
-    virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
-    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture) {}
-    virtual void PrepareSurfaceForUse(RenderSurfaceHandle surface, uint32_t useFlags) {}
-
-    // ---- Texture identifiers and textures ----
-    // From the process-wide allocator: 11 upwards, reused only after 1024 later frees.
-    virtual TextureID CreateTextureID();
-    virtual void CreateSurfaceResolveTarget(RenderSurfaceBase* surface) {}
-    virtual void FreeTextureID(TextureID texture);
-    // Records `nativeTexture` under the ID in TextureIdMap (Register) or clears it.
-    virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim);
-    virtual void UnregisterNativeTexture(TextureID texture);
-    // Swaps the two map entries, then DeleteTexture (newID) and FreeTextureID (newID).
-    virtual void RenameTexture(TextureID oldID, TextureID newID);
-    virtual bool IsTextureCreated(TextureID texture, TextureDimension dim) const { return false; }
-    virtual GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim,
-                                                              const uint8_t* pixels, int width, int height,
-                                                              GraphicsFormat format, size_t dataSize,
-                                                              uint32_t mipCountAndFlags)
-    {
-        return nullptr;
-    }
-    virtual bool CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle);
-    virtual void FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle) {}
-    virtual void ReleaseAsyncTextureHandle(void*& handle) {}
-    virtual void ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request) {}
-    virtual void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                                 int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y,
-                                        int width, int height, GraphicsFormat format) = 0;
-    virtual void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                                   GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
-                                 int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
-    virtual void DeleteTexture(TextureID texture) = 0;
-    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width,
-                                      int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-    {
-    }
-    virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge,
-                                        int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-    {
-    }
-    virtual void GenerateMips(RenderSurfaceHandle surface) {}
-    virtual void CopyTexture(TextureID source, TextureID destination) {}
-    virtual void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
-                                    int destinationElement, int destinationMip)
-    {
-    }
-    virtual void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
-                                   int width, int height, TextureID destination, int destinationElement,
-                                   int destinationMip, int destinationX, int destinationY)
-    {
-    }
-    virtual GfxFormatSamples QueryTextureFormatSamples(GraphicsFormat format, int samples) { return {}; }
-    virtual void SetTextureSamplerState(TextureID texture, const GfxSamplerDesc& sampler) {}
-
-    // ---- Frames, presentation and fences ----
-    virtual bool IsValid() const = 0;
-    virtual void FlushCommands() {}
-    virtual void BeginFrame() = 0;
-    virtual void EndFrame() = 0;
-    virtual void InvokeWithDevice(GfxDeviceInvokeFunc function) { function(*this, true); }
-    virtual void PresentFrame() = 0;
-    virtual void PresentFrameAlt(int value) { PresentFrame(); }
-    virtual bool IsValidState() { return true; }
-    virtual bool HandleInvalidState() { return true; }
-    virtual void FinishRendering() {}
-    virtual void FlushRendering() = 0;
-    virtual uint32_t InsertCPUFence() { return 0; }
-    virtual bool IsCPUFencePassed(uint32_t fence) { return true; }
-    virtual void WaitOnCPUFence(uint32_t fence) {}
-    virtual void AcquireThreadOwnership() {}
-    virtual void ReleaseThreadOwnership() {}
-
-    // ---- Immediate mode (forwarded to the device's immediate-mode object) ----
-    virtual void ImmediateVertex(float x, float y, float z);
-    virtual void ImmediateNormal(float x, float y, float z);
-    virtual void ImmediateColor(float r, float g, float b, float a);
-    virtual void ImmediateTexCoordAll(float x, float y, float z);
-    virtual void ImmediateTexCoord(int unit, float x, float y, float z);
-    virtual void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask);
-    virtual void ImmediateEnd();
-
-    // ---- Read-back, draw hooks, statistics and names ----
-    virtual bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) = 0;
-    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                               int destinationY) = 0;
-    virtual void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y,
-                                       int width, int height) = 0;
-    virtual void BeforeDrawCall() = 0;
-    virtual void BeforeStereoDraw(const GfxStereoDrawRecord* record) {}
-    virtual void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) {}
-    virtual void ResetFrameStats();
-    virtual void BeginFrameStats();
-    virtual void EndFrameStats();
-    virtual void SaveStats();
-    virtual void RestoreStats();
-    virtual void SyncStats() {}
-    virtual void SetGlobalDepthBias(float bias, float slopeBias);
-    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const;
-    virtual void BeginProfileEvent(const ProfilerMarker* marker) {}
-    virtual void EndProfileEvent() {}
-    virtual void ReservedTimerOperation1() {}
-    virtual void ReservedTimerOperation2() {}
-    virtual void* ReservedTimerOperation3() { return nullptr; }
-    virtual void ReservedTimerOperation4() {}
-    virtual void ReservedTimerOperation5() {}
-    virtual void ReservedTimerOperation6() {}
-    virtual uint32_t ReservedTimerOperation7() { return 0; }
-    virtual void SetTextureName(TextureID texture, const char* name) {}
-    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
-    virtual void SetBufferName(GfxBuffer* buffer, const char* name) {}
-    virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
-    virtual void* GetNativeRenderingDevice() { return nullptr; }
-    virtual intptr_t GetNativeTexturePointer(TextureID texture) { return 0; }
-    virtual void* GetNativeBufferPointer(GfxBuffer* buffer) { return nullptr; }
-
-    // ---- Plug-ins, compute and null geometry ----
-    virtual void IssuePluginEventAndData(GfxPluginEventAndDataFunc callback, int eventId, void* data)
-    {
-        callback(eventId, data);
-    }
-    virtual void IssuePluginCustomBlit(GfxPluginEventAndDataFunc callback, void* blitData)
-    {
-        IssuePluginEventAndData(callback, 6, blitData);
-    }
-    virtual void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord);
-    virtual void ExecuteCommandBufferHook(void* commandBuffer);
-    // BeforePluginRender, callback (event), AfterPluginRender.
-    virtual void IssuePluginEvent(GfxPluginEventFunc callback, int eventId);
-    // A process-wide counter, first ID 1; atomic.
-    virtual uint32_t AllocateUniqueId();
-    virtual void ReleaseUniqueId(uint32_t id) {}
-    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) {}
-    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) {}
-    virtual void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) {}
-    virtual void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) {}
-    virtual void CopyBuffer(GfxBuffer* source, GfxBuffer* destination);
-    virtual GfxAsyncReadbackData* CreateAsyncReadbackData();
-    virtual void DestroyAsyncReadbackData(GfxAsyncReadbackData* data);
-    virtual void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request);
-    virtual void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) {}
-    virtual void SetRandomWriteTargetTexture(int index, TextureID texture) {}
-    virtual void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) {}
-    virtual void ClearRandomWriteTargets() {}
-    virtual bool HasActiveRandomWriteTarget() const { return false; }
-    virtual GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
-    {
-        return nullptr;
-    }
-    virtual void DestroyComputeProgram(GfxComputeProgram*& program) {}
-    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources) {}
-    // Up to 16 buffers.
-    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) {}
-    virtual void DestroyComputeConstantBuffers(int count, const uint32_t* ids) {}
-    virtual void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
-                                   const void* data)
-    {
-    }
-    virtual void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
-                                              const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
-    {
-    }
-    virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) {}
-    virtual void SetComputeProgram(GfxComputeProgram* program) {}
-    virtual void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) {}
-    virtual void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) {}
-    virtual void SetCommandQueueType(int queueType) {}
-    virtual void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
-    virtual void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) {}
-    virtual void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
-                                         int instanceCount, int baseVertex)
-    {
-    }
-    virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
-                                                 GfxBuffer* argsBuffer, uint32_t offset)
-    {
-    }
-
-    // ---- Stereo targets, uploads, state snapshots, frame hooks, fences, render passes ----
-    virtual void SetDrawBuffer(int eye) {}
-    virtual void BindDefaultFramebuffer(bool flag) {}
-    virtual void SetSinglePassStereo(int mode);
-    virtual RenderSurfaceHandle GetStereoTarget(int eye);
-    virtual bool QueryCapability1() const { return true; }
-    // The client caches the real device's value at every BeginFrame.
-    virtual int GetFrameStateToken() const { return 0; }
-    virtual bool QueryCapability2() const { return false; }
-    virtual void SetRenderingDisplay(int displayIndex) {}
-    // One slice of the asynchronous upload manager; settings: a SharedAsyncUploadSettings or null.
-    virtual void ProcessAsyncUploads(int timeSliceMs, void* settings);
-    // Returns once that upload request has moved past the version, running slices meanwhile.
-    virtual void WaitForAsyncUpload(void* request, uint32_t version, void* settings);
-    virtual void SaveDeviceState(GfxDeviceStateSnapshot& out) const;
-    virtual void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot);
-    virtual void CopyDeviceStateFrom(const GfxDevice& other);
-    virtual void OnRenderThreadChanged(ThreadId thread) {}
-    // Waits for the fence, then runs function (command, userData) for each record with
-    // this device, each followed by its Complete.
-    virtual void ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
-                              void* userData, const JobFence& fence);
-    virtual bool QueryCapability3() const { return false; }
-    virtual GfxDevice* GetPreparedThreadedDeviceClient();
-    virtual int GetDefaultFrameSyncPoint() const { return kGfxSyncAfterScriptUpdate; }
-    virtual void SetFrameContext(void* context) { m_FrameContext = context; }
-    virtual void* CreateFrameContext() { return nullptr; }
-    virtual void CopyFrameContext(void*& out, void* context, int value) { out = context; }
-    virtual void ReleaseFrameContext(void*& context) { context = nullptr; }
-    virtual void InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags) {}
-    virtual void WaitOnGraphicsFence(GfxGPUFence* fence, int stage) {}
-    // Every end-of-frame task in registration order, each with (device, false) then
-    // (device, true).
-    virtual void ProcessEndOfFrameTasks();
-    // The slot behind ApplyRenderTargetSetup; back ends bind the targets.
-    virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;
-    virtual bool IsFencePassed(uint64_t fence) const { return true; }
-    virtual void ReleaseFence(uint64_t fence) {}
-    // The emulated render pass (back ends with native passes replace all three).
-    virtual void BeginRenderPass(const RenderPassSetup& setup);
-    virtual void NextSubPass();
-    virtual void EndRenderPass();
-    // Keeps the frame's value (pointer-sized; the base stores it, GetFrameValue answers it).
-    virtual void StoreFrameValue(const uint64_t* value);
-    // A key of the device's current frame for callers that cache per frame; 0 on every back
-    // end of this build.
-    virtual int GetFrameKeyValue() const { return 0; }
-    // A GPU frame object is used from the current frame on (the back ends stamp its last use;
-    // `a` and `b` are the caller's values), and no longer used. Behind a threaded client the
-    // object stays alive until the render thread has passed it on.
-    virtual void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) {}
-    virtual void EndGpuObjectUse(GpuFrameObject* object, uint32_t a) {}
-    // A yes-or-no the device answers for itself (the client asks the real device); false here.
-    virtual bool QueryDeviceBoolean() const { return false; }
-    // A value of the device; 0 on every device of this build.
-    virtual int32_t QueryDeviceValue() const { return 0; }
-    // The last reference to a GPU frame object went (ReleaseGpuFrameObject): the device takes
-    // its resource back. Nothing here.
-    virtual void ReleaseGpuObjectResource(GpuFrameObject* object) {}
-    // What the device knows of the texture under `texture` (`kind` says what is asked, a
-    // GfxTextureResourceQuery; the answer is two bytes). False, the result untouched, on a
-    // device that answers nothing (all but Metal).
-    virtual bool QueryTextureResource(TextureID texture, int kind, const void* arguments, uint8_t result[2])
-    {
-        return false;
-    }
-    // A texture made in steps off the device thread: a record of its creation values, the
-    // device object made from it, completion, and the frees. Null and false on a device
-    // without them (the result cleared all the same).
-    virtual GfxTextureCreationRecord* NewTextureCreationRecord(TextureID texture, TextureDimension dim, int width,
-                                                               int height, int depth, GraphicsFormat format,
-                                                               int mipCount, uint32_t flags)
-    {
-        return nullptr;
-    }
-    virtual bool CreateTextureFromRecord(GfxTextureCreationRecord* record, void** result)
-    {
-        if (result != nullptr)
-            *result = nullptr;
-        return false;
-    }
-    virtual void CompleteTextureCreation(GfxTextureCreationRecord* record) {}
-    virtual void FreeCreatedTexture(void** created) {}
-    virtual void DeleteTextureCreationRecord(GfxTextureCreationRecord* record) {}
 
     // ---- Non-virtual state and helpers ----
     uint64_t GetFrameValue() const { return m_FrameValue; }
@@ -809,22 +349,16 @@ class GfxThreadableDevice : public GfxDevice
     void SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material,
                               const ShaderPropertySheet* context) override;
 
-    // Called once on the real device after a client is created (false from the factory,
-    // true from the render thread when it starts).
-    virtual void FinishThreadedInitialization(bool drivenByWorkerThread) {}
-    // Binds one program per stage with its parameters and prepared values (GpuProgramParamRecord.h).
-    virtual void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                                      const GpuProgramParamRecord* const parameters[kShaderTypeCount],
-                                      const uint8_t* const values[kShaderTypeCount])
-    {
-    }
-    virtual void* BeginBufferWriteThreadable(GfxBuffer* buffer, size_t offset, size_t size) { return nullptr; }
-    virtual void EndBufferWriteThreadable(GfxBuffer* buffer, size_t bytesWritten) {}
-    // Runs run(context) and returns its answer; a back end whose platform keeps autorelease
-    // pools runs it in a pool of its own, so that what the call autoreleased is released
-    // when it returns (the render thread runs each command so on Metal).
-    virtual bool RunInAutoreleasePool(bool (*run)(void* context), void* context) { return run(context); }
+    // The operations the real back ends add (the operation table's threadable rows).
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_INTERFACE_THREADABLE_DECL)
 };
+
+#undef KOLVI_GFX_INTERFACE_DECL
+#undef KOLVI_GFX_INTERFACE_THREADABLE_DECL
+#undef KOLVI_GFX_INTERFACE_BODY
+#undef KOLVI_GFX_INTERFACE_BODY_PURE
+#undef KOLVI_GFX_INTERFACE_BODY_DEFINED
+#undef KOLVI_GFX_INTERFACE_BODY_INLINE
 
 // ---- The process-wide device accessors ----
 // The device the main thread draws through (the client in client modes); asserts that

@@ -24,9 +24,9 @@
 #define KOLVI_GFX_NULL_DISPATCH_(prefix, ...) KOLVI_GFX_NULL_DISPATCH__(prefix, __VA_ARGS__)
 #define KOLVI_GFX_NULL_DISPATCH__(prefix, kind, value, ...) prefix##kind(value, __VA_ARGS__)
 
-#define KOLVI_GFX_NULL_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                      \
+#define KOLVI_GFX_NULL_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)                \
     KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_, null, ret, name, params, args, cv)
-#define KOLVI_GFX_NULL_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                       \
+#define KOLVI_GFX_NULL_THREADABLE_ROW(ret, name, params, args, cv, layout, null, body)                                 \
     KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_, null, ret, name, params, args, cv)
 #define KOLVI_GFX_NULL_INHERIT(value, ret, name, params, args, cv)
 #define KOLVI_GFX_NULL_EMPTY(value, ret, name, params, args, cv)                                                       \
@@ -50,9 +50,9 @@
         return GfxDeviceNullHooks::name(*this KOLVI_GFX_NULL_COMMA_ARGS args);                                         \
     }
 
-#define KOLVI_GFX_NULL_HOOK_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                 \
+#define KOLVI_GFX_NULL_HOOK_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)           \
     KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_HOOK_DECL_, null, ret, name, params, args, cv)
-#define KOLVI_GFX_NULL_HOOK_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                  \
+#define KOLVI_GFX_NULL_HOOK_THREADABLE_ROW(ret, name, params, args, cv, layout, null, body)                            \
     KOLVI_GFX_NULL_DISPATCH(KOLVI_GFX_NULL_HOOK_DECL_, null, ret, name, params, args, cv)
 #define KOLVI_GFX_NULL_HOOK_DECL_INHERIT(value, ret, name, params, args, cv)
 #define KOLVI_GFX_NULL_HOOK_DECL_EMPTY(value, ret, name, params, args, cv)

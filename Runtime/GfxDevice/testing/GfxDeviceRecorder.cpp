@@ -298,10 +298,10 @@ std::string GfxDeviceRecorder::NameOf(const void* pointer)
             #name, query, layoutText KOLVI_GFX_RECORDER_COMMA_ARGS args);                                              \
         return GfxDeviceNull::name args;                                                                               \
     }
-#define KOLVI_GFX_RECORDER_OPERATION(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)            \
+#define KOLVI_GFX_RECORDER_OPERATION(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)      \
     KOLVI_GFX_RECORDER_BODY(ret, name, params, args, cv, GfxOpLogLayout(GfxOp::name, layout),                          \
                             ((flags)&kGfxOpQuery) != 0)
-#define KOLVI_GFX_RECORDER_THREADABLE(ret, name, params, args, cv, layout, null)                                       \
+#define KOLVI_GFX_RECORDER_THREADABLE(ret, name, params, args, cv, layout, null, body)                                 \
     KOLVI_GFX_RECORDER_BODY(ret, name, params, args, cv, layout, false)
 KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_RECORDER_OPERATION)
 KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_RECORDER_THREADABLE)

@@ -3,14 +3,14 @@
 namespace
 {
     const GfxOpRecord kGfxOpRecords[] = {
-#define KOLVI_GFX_OP_RECORD(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                     \
+#define KOLVI_GFX_OP_RECORD(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)               \
     {#name, cmd, flags, #client, #replay},
         KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_OP_RECORD)
 #undef KOLVI_GFX_OP_RECORD
     };
 
     const char* const kGfxThreadableOpNames[] = {
-#define KOLVI_GFX_THREADABLE_NAME(ret, name, params, args, cv, layout, null) #name,
+#define KOLVI_GFX_THREADABLE_NAME(ret, name, params, args, cv, layout, null, body) #name,
         KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_THREADABLE_NAME)
 #undef KOLVI_GFX_THREADABLE_NAME
     };

@@ -17,7 +17,7 @@
 
 enum GfxCommand : uint32_t
 {
-#define KOLVI_GFX_COMMAND_ENUM(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                  \
+#define KOLVI_GFX_COMMAND_ENUM(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)            \
     kGfxCmd_##name = cmd,
     KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_COMMAND_ENUM)
 #undef KOLVI_GFX_COMMAND_ENUM
@@ -42,7 +42,7 @@ bool IsOnceOnlyGfxCommand(uint32_t id);
 
 template <GfxOp Op> struct GfxOpInfo;
 
-#define KOLVI_GFX_OP_INFO(ret, opName, params, args, cv, layoutText, cmd, client, replay, flagBits, null)              \
+#define KOLVI_GFX_OP_INFO(ret, opName, params, args, cv, layoutText, cmd, client, replay, flagBits, null, body)        \
     template <> struct GfxOpInfo<GfxOp::opName>                                                                        \
     {                                                                                                                  \
         using Member = ret(GfxDevice::*) params cv;                                                                    \

@@ -238,7 +238,7 @@ uint64_t GfxDeviceClient::GetWriterWaitTicks()
 // ---- The generated operations ----
 
 #define KOLVI_GFX_UNPACK(...) __VA_ARGS__
-#define KOLVI_GFX_CLIENT_BODY(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                   \
+#define KOLVI_GFX_CLIENT_BODY(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)             \
     KOLVI_GFX_CLIENT_BODY_##client(ret, name, params, args, cv)
 #define KOLVI_GFX_CLIENT_BODY_FWD(ret, name, params, args, cv)                                                         \
     ret GfxDeviceClient::name params cv                                                                                \

@@ -98,7 +98,7 @@ class GfxDeviceClient : public GfxDevice
     // patches; otherwise patched and played here. The mirrors then match what it leaves.
     void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
 
-#define KOLVI_GFX_CLIENT_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                   \
+#define KOLVI_GFX_CLIENT_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)             \
     KOLVI_GFX_CLIENT_DECL_##client(ret, name, params, cv)
 #define KOLVI_GFX_CLIENT_DECL_FWD(ret, name, params, cv) ret name params cv override;
 #define KOLVI_GFX_CLIENT_DECL_SER(ret, name, params, cv) ret name params cv override;

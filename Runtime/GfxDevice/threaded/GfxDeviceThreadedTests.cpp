@@ -95,7 +95,9 @@ class GfxThreadedClientTest : public ::testing::Test
 // ---------------------------------------------------------------------------------------
 // The operation table.
 
-TEST(GfxOperationTable, HoldsEveryVirtualOperationOfTheInterface)
+// The interface declares its operations from the table alone: no hand-written virtual
+// operation is left in GfxDevice.h (only the destructor), and the table lists each once.
+TEST(GfxOperationTable, TheInterfaceDeclaresEveryVirtualOperationFromTheTable)
 {
     const std::string here = __FILE__;
     std::ifstream header(here.substr(0, here.rfind('/')) + "/../GfxDevice.h");
@@ -103,16 +105,21 @@ TEST(GfxOperationTable, HoldsEveryVirtualOperationOfTheInterface)
     std::stringstream text;
     text << header.rdbuf();
     std::string source = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
-    // The two classes' bodies: from the interface to the accessors after the threadable base.
+    // Macro definitions (with their continuation lines) are not declarations.
+    source = std::regex_replace(source, std::regex("#define(?:[^\n]*\\\\\n)*[^\n]*"), "");
     const size_t start = source.find("class GfxDevice\n{");
     const size_t end = source.find("GfxDevice& GetGfxDevice();");
     ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end);
     source = source.substr(start, end - start);
-    std::set<std::string> declared;
+    std::vector<std::string> handWritten;
     const std::regex virtualOperation("virtual\\s+[^;{(]*?\\b(\\w+)\\s*\\(");
-    for (std::sregex_iterator it(source.begin(), source.end(), virtualOperation), end; it != end; ++it)
+    for (std::sregex_iterator it(source.begin(), source.end(), virtualOperation), last; it != last; ++it)
         if ((*it)[1] != "GfxDevice")
-            declared.insert((*it)[1]);
+            handWritten.push_back((*it)[1]);
+    EXPECT_TRUE(handWritten.empty()) << handWritten.front() << " is declared by hand, not from the table";
+    EXPECT_NE(source.find("KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_INTERFACE_DECL)"), std::string::npos);
+    EXPECT_NE(source.find("KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_INTERFACE_THREADABLE_DECL)"), std::string::npos);
+
     std::set<std::string> listed;
     int count = 0;
     const GfxOpRecord* records = GetGfxOpRecords(count);
@@ -120,47 +127,47 @@ TEST(GfxOperationTable, HoldsEveryVirtualOperationOfTheInterface)
         EXPECT_TRUE(listed.insert(records[i].name).second) << records[i].name << " is listed twice";
     const char* const* threadable = GetGfxThreadableOpNames(count);
     for (int i = 0; i < count; ++i)
-        listed.insert(threadable[i]);
-    for (const std::string& name : declared)
-        EXPECT_TRUE(listed.count(name) != 0) << name << " is a virtual operation missing from the table";
-    for (const std::string& name : listed)
-        EXPECT_TRUE(declared.count(name) != 0) << name << " is listed but not declared";
-    EXPECT_GT(declared.size(), 250u);
+        EXPECT_TRUE(listed.insert(threadable[i]).second) << threadable[i] << " is listed twice";
+    EXPECT_GT(listed.size(), 250u);
 }
 
 namespace
 {
-    // The interface's virtual operations as GfxDevice.h declares them: name -> the
-    // parameter names in order, and whether the operation is const.
+    // The interface's virtual operations as the table's rows declare them (GfxDevice.h
+    // expands those rows): name -> the parameter names in order, and whether the operation
+    // is const.
     struct DeclaredOperation
     {
         std::vector<std::string> parameters;
         bool isConst = false;
     };
+    struct RowSignature
+    {
+        const char* name;
+        const char* parameters;
+        const char* cv;
+    };
+#define KOLVI_GFX_TEST_SIGNATURE(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)          \
+    {#name, #params, #cv},
+#define KOLVI_GFX_TEST_THREADABLE_SIGNATURE(ret, name, params, args, cv, layout, null, body) {#name, #params, #cv},
+    const RowSignature kRowSignatures[] = {KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_TEST_SIGNATURE)
+                                               KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_TEST_THREADABLE_SIGNATURE)};
+#undef KOLVI_GFX_TEST_SIGNATURE
+#undef KOLVI_GFX_TEST_THREADABLE_SIGNATURE
+
     std::map<std::string, DeclaredOperation> ReadDeclaredOperations()
     {
-        const std::string here = __FILE__;
-        std::ifstream header(here.substr(0, here.rfind('/')) + "/../GfxDevice.h");
-        std::stringstream text;
-        text << header.rdbuf();
-        std::string source = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
-        const size_t start = source.find("class GfxDevice\n{");
-        const size_t end = source.find("GfxDevice& GetGfxDevice();");
-        if (start == std::string::npos || end == std::string::npos || end < start)
-            return {};
-        source = source.substr(start, end - start);
         std::map<std::string, DeclaredOperation> declared;
-        // Parameters hold at most one level of parentheses (a function pointer's).
-        const std::regex operation("virtual\\s+[^;{(]*?\\b(\\w+)\\s*\\(((?:[^()]|\\([^()]*\\))*)\\)\\s*(const)?");
         const std::regex parameterName("(\\w+)\\s*(\\[[^\\]]*\\])?\\s*(=[^,]*)?$");
         const std::regex functionPointerName("\\(\\s*\\*\\s*(\\w+)\\s*\\)");
-        for (std::sregex_iterator it(source.begin(), source.end(), operation), last; it != last; ++it)
+        for (const RowSignature& row : kRowSignatures)
         {
-            if ((*it)[1] == "GfxDevice")
-                continue;
             DeclaredOperation op;
-            op.isConst = (*it)[3].matched;
-            std::string list = (*it)[2];
+            op.isConst = std::string(row.cv) == "const";
+            // The parameters without their enclosing parentheses; they hold at most one
+            // level of parentheses more (a function pointer's).
+            std::string list = row.parameters;
+            list = list.substr(1, list.size() - 2);
             int depth = 0;
             std::string current;
             auto take = [&]
@@ -183,7 +190,7 @@ namespace
                     current += c;
             }
             take();
-            declared[(*it)[1]] = op;
+            declared[row.name] = op;
         }
         return declared;
     }
@@ -195,9 +202,9 @@ namespace
         bool isConst;
         bool query;
     };
-#define KOLVI_GFX_TEST_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                      \
+#define KOLVI_GFX_TEST_ROW(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)                \
     {#name, GfxOpLogLayout(GfxOp::name, layout), std::string(#cv) == "const", ((flags)&kGfxOpQuery) != 0},
-#define KOLVI_GFX_TEST_THREADABLE_ROW(ret, name, params, args, cv, layout, null)                                       \
+#define KOLVI_GFX_TEST_THREADABLE_ROW(ret, name, params, args, cv, layout, null, body)                                 \
     {#name, layout, std::string(#cv) == "const", false},
     const TableRow kTableRows[] = {KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_TEST_ROW)
                                        KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_TEST_THREADABLE_ROW)};

@@ -79,7 +79,7 @@ struct GfxWorkerHandlerTable
 
     GfxWorkerHandlerTable()
     {
-#define KOLVI_GFX_WORKER_HANDLER(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                \
+#define KOLVI_GFX_WORKER_HANDLER(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)          \
     KOLVI_GFX_WORKER_HANDLER_##replay(name, cmd)
 #define KOLVI_GFX_WORKER_HANDLER_GEN(name, cmd) Set(cmd, &ReplayGeneric<GfxOp::name>);
 #define KOLVI_GFX_WORKER_HANDLER_CUSTOM(name, cmd) Set(cmd, &GfxDeviceWorker::Replay##name);

@@ -97,7 +97,7 @@ class GfxDeviceWorker
     void ReportUnhandledCommand(uint32_t id, ThreadedStreamBuffer& stream);
 
     // Hand-written replays (the rest are generated from the operation table).
-#define KOLVI_GFX_WORKER_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags, null)                   \
+#define KOLVI_GFX_WORKER_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags, null, body)             \
     KOLVI_GFX_WORKER_DECL_##replay(name)
 #define KOLVI_GFX_WORKER_DECL_GEN(name)
 #define KOLVI_GFX_WORKER_DECL_NONE(name)
