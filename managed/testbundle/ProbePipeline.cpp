@@ -3,8 +3,11 @@
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/Rendering/ScriptableCullingParameters.h"
+#include "KolviEngine/Shader.h"
 #include "TestLogText.h"
 #include "xk/register.h"
+
+using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::ProbePipeline, "Assembly-CSharp.dll", "", "ProbePipeline", xk::TA_Public)
@@ -61,6 +64,13 @@ namespace TestBundle
             buffer->SetRenderTarget(RenderTargetIdentifier(BuiltinRenderTextureType::CameraTarget));
             buffer->ClearRenderTarget(true, true, camera->get_backgroundColor());
             buffer->SetViewProjectionMatrices(camera->get_worldToCameraMatrix(), camera->get_projectionMatrix());
+            // The camera's screen size, as a pipeline's camera set-up gives it: the distance-field
+            // text shader turns its texel scale into screen pixels with it.
+            const KolviEngine::Rect pixels = camera->get_pixelRect();
+            const float w = pixels.get_width(), h = pixels.get_height();
+            if (w > 0 && h > 0)
+                buffer->SetGlobalVector(KolviEngine::Shader::PropertyToID(u"_ScreenParams"_s),
+                                        KolviEngine::Vector4(w, h, 1 + 1 / w, 1 + 1 / h));
             for (int32_t r = 0; r < renderers->get_Length(); ++r)
                 buffer->DrawRenderer(renderers->at_unchecked(r), renderers->at_unchecked(r)->get_sharedMaterial());
             context.ExecuteCommandBuffer(buffer);

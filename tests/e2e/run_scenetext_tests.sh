@@ -144,17 +144,23 @@ fi
 # The same scene under a scriptable render pipeline (content/SceneTextPipelineBundle, the
 # render-path tests' probe pipeline, which draws every mesh renderer through a command
 # buffer): no camera raises its pre-cull callback there, so the pipeline manager's frame
-# event drains the 3-D texts' rebuilds; they are laid out and their meshes drawn.
+# event drains the 3-D texts' rebuilds; they are laid out and their meshes drawn. The pipeline
+# gives its camera's screen size as a pipeline's camera set-up does, so the distance fields
+# draw as sharp as on the engine's own path.
 if run pipeline 0 --bundle "$2/SceneTextPipelineBundle.app" --home "$WORK/home-pipeline" --screen 400x300@2 \
     --frames 6 --screenshot "5:$WORK/pipeline.png"; then
     expect_line '[Pipeline] render cameras=1'
     expect_line '[SceneText] ready text mesh="Text Mesh" scene text="Scene Text" characters=10 vertices=36'
     expect_line '[SceneText] runtime size=20x5 characters=7 left=-10.00 top=2.50'
     if [ -s "$WORK/pipeline.png" ]; then
-        # The scene text's quads draw across its line (the probe pipeline's command-buffer
-        # draws fill them: their distance-field look is not what this case checks).
-        drawn=$(count_near "$WORK/pipeline.png" 378 200 600 0 128 32)
-        [ "$drawn" -ge 40 ] || fail "scene text under the pipeline: only $drawn pixels of its quads"
+        # The scene text's glyphs: full green inside them, the background between and inside
+        # them, and pixel for pixel what the engine's own path drew.
+        full=$(count_near "$WORK/pipeline.png" 378 200 600 0 240 0)
+        [ "$full" -ge 40 ] || fail "scene text under the pipeline: only $full pixels at full green"
+        gaps=$(count_near "$WORK/pipeline.png" 378 200 600 0 0 64)
+        [ "$gaps" -ge 200 ] || fail "scene text under the pipeline: only $gaps background pixels across its line"
+        [ "$(row_hash "$WORK/first.png" 350 410)" = "$(row_hash "$WORK/pipeline.png" 350 410)" ] ||
+            fail "scene text under the pipeline differs from the engine's own path"
     else
         fail "missing pipeline screenshot"
     fi
