@@ -40,6 +40,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -616,18 +618,110 @@ bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const Rend
     return ea.objectIndex < eb.objectIndex;
 }
 
-void ForwardShaderRenderLoop::Sort(bool opaquePass)
+namespace
+{
+    // The order each camera's last forward queues were sorted into, as positions of the
+    // prepared entries. Prepared again from an unchanged scene, the entries come in as they
+    // did, and that order is strictly increasing again: then it is the one order a sort can
+    // give (no two entries tie), so the sort is skipped. Anything that moved an entry, or a
+    // tie, and the entries are sorted as always: the result is the same either way, and a
+    // stale or reused camera key only costs a sort.
+    class KeptForwardOrders
+    {
+      public:
+        struct Slot
+        {
+            const void* camera = nullptr;
+            bool opaque = false;
+            uint64_t lastUse = 0;
+            std::vector<uint32_t> order;
+        };
+
+        // The slot of the camera's queue, or the least recently used one emptied for it.
+        Slot& Find(const void* camera, bool opaque)
+        {
+            Slot* oldest = &m_Slots[0];
+            for (Slot& slot : m_Slots)
+            {
+                if (slot.camera == camera && slot.opaque == opaque && !slot.order.empty())
+                {
+                    slot.lastUse = ++m_Clock;
+                    return slot;
+                }
+                if (slot.lastUse < oldest->lastUse)
+                    oldest = &slot;
+            }
+            oldest->camera = camera;
+            oldest->opaque = opaque;
+            oldest->order.clear();
+            oldest->lastUse = ++m_Clock;
+            return *oldest;
+        }
+
+        std::mutex mutex;
+
+      private:
+        Slot m_Slots[8];
+        uint64_t m_Clock = 0;
+    };
+
+    KeptForwardOrders& GetKeptForwardOrders()
+    {
+        static KeptForwardOrders orders;
+        return orders;
+    }
+
+    template <typename Less>
+    ForwardSortResult SortForwardEntries(dynamic_array<ForwardPassEntry>& passes, const void* camera, bool opaque,
+                                         Less less)
+    {
+        const size_t count = passes.size();
+        if (count < 2)
+            return ForwardSortResult::kSorted;
+        KeptForwardOrders& kept = GetKeptForwardOrders();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        KeptForwardOrders::Slot& slot = kept.Find(camera, opaque);
+        dynamic_array<ForwardPassEntry> ordered(kMemTempJobAlloc);
+        ordered.resize_uninitialized(count);
+        if (slot.order.size() == count)
+        {
+            bool strict = true;
+            for (size_t i = 0; i < count && strict; ++i)
+            {
+                ordered[i] = passes[slot.order[i]];
+                strict = i == 0 || less(ordered[i - 1], ordered[i]);
+            }
+            if (strict)
+            {
+                passes.swap(ordered);
+                return ForwardSortResult::kKeptLastOrder;
+            }
+        }
+        // Sorting positions by their entries moves them exactly as sorting the entries would.
+        slot.order.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            slot.order[i] = uint32_t(i);
+        std::sort(slot.order.begin(), slot.order.end(),
+                  [&](uint32_t a, uint32_t b) { return less(passes[a], passes[b]); });
+        for (size_t i = 0; i < count; ++i)
+            ordered[i] = passes[slot.order[i]];
+        passes.swap(ordered);
+        return ForwardSortResult::kSorted;
+    }
+} // namespace
+
+ForwardSortResult ForwardShaderRenderLoop::Sort(bool opaquePass)
 {
     const RenderNodeQueue& queue = *m_Context->nodeQueue;
     const bool frontToBack = m_Settings.frontToBack;
+    const void* camera = m_Context->camera;
     if (opaquePass)
-        std::sort(m_Passes.begin(), m_Passes.end(),
-                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                  { return ForwardOpaqueEntryLess(*this, queue, frontToBack, a, b); });
-    else
-        std::sort(m_Passes.begin(), m_Passes.end(),
-                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                  { return ForwardTransparentEntryLess(*this, queue, a, b); });
+        return SortForwardEntries(m_Passes, camera, true,
+                                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                                  { return ForwardOpaqueEntryLess(*this, queue, frontToBack, a, b); });
+    return SortForwardEntries(m_Passes, camera, false,
+                              [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                              { return ForwardTransparentEntryLess(*this, queue, a, b); });
 }
 
 void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCameraTarget)

@@ -111,6 +111,13 @@ struct ForwardLoopSettings
 bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, bool lightmapped,
                          bool vertexLitSelection, bool hasAdditionalLights, const SharedMaterialData* material);
 
+enum class ForwardSortResult
+{
+    kSorted,
+    // The camera's last order held strictly again: the entries took it without a sort.
+    kKeptLastOrder,
+};
+
 class ForwardShaderRenderLoop
 {
   public:
@@ -123,8 +130,9 @@ class ForwardShaderRenderLoop
     // Chooses sub-shaders and passes and builds the light blocks (opaquePass: shadows
     // may be gathered).
     void Prepare(bool opaquePass);
-    // Sorts the pass entries (opaque or transparent order).
-    void Sort(bool opaquePass);
+    // Sorts the pass entries (opaque or transparent order), keeping the camera's last order
+    // when it still holds strictly (the same result as a sort).
+    ForwardSortResult Sort(bool opaquePass);
     // Looks the shadow records' maps up in the camera's cache or starts their jobs; returns
     // the main shadow light, or null when it gets neither (the loop keeps the result).
     const VisibleLight* FindShadowMaps(const VisibleLight* mainShadowLight, CullResults& cullResults);

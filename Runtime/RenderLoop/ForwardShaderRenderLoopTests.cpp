@@ -112,15 +112,16 @@ namespace
             }
             out.lightOffsets.push_back(int32_t(out.lightEntries.size()));
         }
-        void Render(const dynamic_array<RenderObjectData>& objects, bool opaque)
+        ForwardSortResult Render(const dynamic_array<RenderObjectData>& objects, bool opaque)
         {
             ForwardShaderRenderLoop loop(*m_Context, objects, m_Settings);
             loop.Prepare(opaque);
-            loop.Sort(opaque);
+            const ForwardSortResult sorted = loop.Sort(opaque);
             m_Entries.clear();
             for (const ForwardPassEntry& entry : loop.GetPasses())
                 m_Entries.push_back({int(loop.GetObjects()[entry.objectIndex].nodeIndex), entry.GetPassType()});
             loop.PerformRendering(opaque, false);
+            return sorted;
         }
         static std::vector<DrawRecord> Expect(std::initializer_list<int> nodes)
         {
@@ -251,6 +252,42 @@ TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
     BuildRenderObjectLists(*m_Context, nullptr, 0);
     Render(m_Context->transparent, false);
     EXPECT_EQ(Expect({int(first), int(second)}), Draws());
+}
+
+TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAgain)
+{
+    Material* ui = NewMaterial(m_Unlit);
+    const float depths[] = {-3, -7, -5, -9, -4};
+    for (float z : depths)
+        AddNode(Vector3f(0, 0, z), {ui}, {3000});
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    Render(m_Context->transparent, false);
+    EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
+
+    // The next frame of the same scene: the last order holds, as a sort would give it.
+    Draws().clear();
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    EXPECT_EQ(ForwardSortResult::kKeptLastOrder, Render(m_Context->transparent, false));
+    EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
+
+    // The nearest node moves behind the others: sorted again, and kept from then on.
+    Node(0).worldMatrix.SetTranslate(Vector3f(0, 0, -12));
+    Node(0).worldAABB = AABB(Vector3f(0, 0, -12), Vector3f(0.5f, 0.5f, 0.5f));
+    for (ForwardSortResult expected : {ForwardSortResult::kSorted, ForwardSortResult::kKeptLastOrder})
+    {
+        Draws().clear();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        EXPECT_EQ(expected, Render(m_Context->transparent, false));
+        EXPECT_EQ(Expect({0, 3, 1, 2, 4}), Draws());
+    }
+
+    // A node moved in front of another: sorted again; at one distance the object order decides.
+    Node(1).worldMatrix.SetTranslate(Vector3f(0, 0, -4));
+    Node(1).worldAABB = AABB(Vector3f(0, 0, -4), Vector3f(0.5f, 0.5f, 0.5f));
+    Draws().clear();
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    EXPECT_EQ(ForwardSortResult::kSorted, Render(m_Context->transparent, false));
+    EXPECT_EQ(Expect({0, 3, 2, 1, 4}), Draws());
 }
 
 namespace
