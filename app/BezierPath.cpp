@@ -210,6 +210,17 @@ namespace studio
         return out;
     }
 
+    std::vector<Point3> StrokeLine(const std::vector<Point3>& points, float scale)
+    {
+        BezierPath path;
+        path.Interpolate(points, scale);
+        std::vector<Point3> line = path.WindowSamples();
+        // The samples of a tap (every point at one place) already lie on it, up to rounding.
+        if (!line.empty() && SquaredLength(line.back() - points.back()) > 1e-10f)
+            line.push_back(points.back());
+        return line;
+    }
+
     bool StrokeAcceptsPoint(size_t count, Point3 last, Point3 p, float minDistance)
     {
         return count < 2 || Length(p - last) >= minDistance;

@@ -63,6 +63,12 @@ namespace studio
         int32_t m_CurveCount = 0;
     };
 
+    // The line a stroke draws through its kept points: the window samples, then the last point
+    // itself. The samples stop at t = 0.6 of the last window, which for a stroke of two points
+    // (a fast drag whose moves all came in one frame) is little more than half way; the line
+    // must end where the finger lifted. Fewer than 2 points draw nothing.
+    std::vector<Point3> StrokeLine(const std::vector<Point3>& points, float scale);
+
     // Whether a stroke of `count` kept points, the newest `last`, keeps p: always with fewer
     // than 2 points (`last` is then not read), else when p is at least `minDistance` from it.
     bool StrokeAcceptsPoint(size_t count, Point3 last, Point3 p, float minDistance);

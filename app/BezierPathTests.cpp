@@ -94,6 +94,44 @@ TEST(BezierPathTest, WindowSamplesStartAtTheFirstPointAndStopShortOfTheLast)
     }
 }
 
+// A fast drag gives two points (its moves came in one frame): the window samples alone stop at
+// 60% of the way; the stroke's line goes on to where the finger lifted, whatever the count.
+TEST(BezierPathTest, AStrokesLineEndsAtItsLastPoint)
+{
+    struct Case
+    {
+        std::vector<Point3> points;
+        size_t positions;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{3, 4, 0}}, 0},
+        // A tap: both points at one place, every sample on it; nothing is added.
+        {{{3, 4, 0}, {3, 4, 0}}, 4},
+        {{{0, 0, 0}, {10, 0, 0}}, 5},
+        {Zigzag(3), 11},
+        {Zigzag(10), 53},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.points.size());
+        const std::vector<Point3> line = StrokeLine(c.points, 0.2f);
+        ASSERT_EQ(line.size(), c.positions);
+        if (line.empty())
+            continue;
+        ExpectNear(line.front(), c.points.front(), "first");
+        ExpectNear(line.back(), c.points.back(), "last");
+    }
+    // The two-point drag reaches its end along the drag, in order.
+    float x = -1;
+    for (const Point3& p : StrokeLine({{0, 0, 0}, {10, 0, 0}}, 0.2f))
+    {
+        EXPECT_GE(p.x, x);
+        x = p.x;
+    }
+    EXPECT_EQ(x, 10.0f);
+}
+
 TEST(BezierPathTest, CurvesAreSampledWithinTheirControlPoints)
 {
     BezierPath path;

@@ -224,9 +224,7 @@ namespace Studio
 
     void StrokeRenderer::RebuildSmoothed()
     {
-        studio::BezierPath path;
-        path.Interpolate(Points(points), kSmoothScale);
-        const std::vector<studio::Point3> samples = path.WindowSamples();
+        const std::vector<studio::Point3> samples = studio::StrokeLine(Points(points), kSmoothScale);
         smoothedPoints = xk::New<xk::List<Vector3>>(int32_t(samples.size()));
         for (const studio::Point3& s : samples)
             smoothedPoints->Add(Vector3(s.x, s.y, s.z));

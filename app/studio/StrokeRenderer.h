@@ -1,9 +1,9 @@
 #pragma once
 // StrokeRenderer: one stroke on the canvas (the stroke prefab's behaviour). It keeps the
 // finger's world points, drops those closer than `minDistance` to the last one, and writes the
-// Bezier-smoothed path through them (studio::BezierPath's window samples) into the line
-// renderer beside it, so what the line shows is what a capture bakes into the frame. A stroke
-// of a dripping tool spawns at most one drip every 0.25 s of engine time from its newest point.
+// Bezier-smoothed path through them (studio::StrokeLine: the window samples, then the last
+// point) into the line renderer beside it, so what the line shows is what a capture bakes into
+// the frame. A stroke of a dripping tool spawns at most one drip every 0.25 s of engine time from its newest point.
 //
 // StrokeDrip: the drip prefab's behaviour: a two-point line whose moving end and width ease
 // toward their targets every frame, a child of its stroke and gone with it.

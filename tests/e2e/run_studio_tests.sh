@@ -275,6 +275,27 @@ check_brush() {
     expect_count "[Studio] brush size 0 width=0.30" 2
 }
 
+# A fast drag: the move and the lift come in the frame after the press, so the stroke has two
+# points, (700, 400) and (1100, 400). Its line reaches the lift's point (the smoothing's samples
+# alone stopped at 60% of the way, about x = 940).
+cat >"$WORK/fast.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 400
+wait 1
+move 1 1100 400
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/fast.png
+wait 1
+quit
+SCRIPT
+check_fast() {
+    expect_line "[Studio] stroke 1 ended points=2"
+    [ -s "$WORK/fast.png" ] && probe fast "$WORK/fast.png" "705 400=$RED" "900 400=$RED" "1000 400=$RED" \
+        "1094 400=$RED" "1130 400=$WHITE"
+}
+
 # Keys are the studio's shortcuts, not keyboard navigation of its buttons: after a tap on a
 # swatch, Return adds a frame and Space plays without pressing the swatch again (a tap selects
 # the button it lands on), and the arrows step frames without moving a selection.
@@ -1131,7 +1152,7 @@ new_project='tap-object StopAndNewProject
 wait log "[Studio] new project: done frame=1/1"'
 run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager strip play draw
 run_shared shared-2 0 "$studio_args --home $WORK/home-shared-2" "$new_project" \
-    panels queue jump keys-after-tap picker brush animated
+    panels queue jump keys-after-tap picker brush fast animated
 run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer
 
 finish_cases "all studio cases passed"
