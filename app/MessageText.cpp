@@ -104,4 +104,61 @@ namespace studio
         }
         return out;
     }
+
+    namespace
+    {
+        bool EndsQuotedWord(char c)
+        {
+            return c == ' ' || c == ':' || c == ',' || c == '.' || c == ';' || c == '\n';
+        }
+
+        // The last non-empty part of a path, in single quotes.
+        std::string QuotedName(const std::string& path)
+        {
+            size_t end = path.size();
+            while (end > 1 && path[end - 1] == '/')
+                --end;
+            const size_t slash = path.find_last_of('/', end - 1);
+            return "'" + path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash + 1)) + "'";
+        }
+    } // namespace
+
+    std::string FilesByName(const std::string& text)
+    {
+        std::string out;
+        size_t i = 0;
+        while (i < text.size())
+        {
+            if (text[i] == ' ' || text[i] == '\n')
+            {
+                out += text[i++];
+                continue;
+            }
+            if (text[i] == '\'')
+            {
+                size_t close = text.find('\'', i + 1);
+                while (close != std::string::npos && close + 1 < text.size() && !EndsQuotedWord(text[close + 1]))
+                    close = text.find('\'', close + 1);
+                if (close != std::string::npos)
+                {
+                    const std::string inner = text.substr(i + 1, close - i - 1);
+                    out += inner.find('/') != std::string::npos ? QuotedName(inner) : text.substr(i, close + 1 - i);
+                    i = close + 1;
+                    continue;
+                }
+            }
+            size_t end = text.find_first_of(" \n", i);
+            if (end == std::string::npos)
+                end = text.size();
+            size_t word = end;
+            while (word > i && (text[word - 1] == ':' || text[word - 1] == ',' || text[word - 1] == ';'))
+                --word;
+            if (text[i] == '/' && word > i + 1)
+                out += QuotedName(text.substr(i, word - i)) + text.substr(word, end - word);
+            else
+                out += text.substr(i, end - i);
+            i = end;
+        }
+        return out;
+    }
 } // namespace studio

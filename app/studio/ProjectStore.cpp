@@ -21,6 +21,7 @@
 #include "VideoExporter.h"
 #include "app/home/screens/AppState.h"
 #include "app/home/screens/Player.h"
+#include "app/MessageText.h"
 #include "app/StudioEditor.h"
 #include "app/home/HomeNames.h"
 #include "app/project/JobsParallel.h"
@@ -378,7 +379,7 @@ namespace Studio
             errorPanel->SetActive(true);
         if (errorText)
         {
-            std::string shown = what;
+            std::string shown = studio::FilesByName(what);
             if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
                 shown[0] = char(shown[0] - 'a' + 'A');
             errorText->set_text(Managed(shown));
@@ -395,11 +396,7 @@ namespace Studio
     {
         // One sentence a line on screen (the first after the project's file name), one line in
         // the log.
-        std::string name =
-            what.size() >= 2 && what.front() == '\'' && what.back() == '\'' ? what.substr(1, what.size() - 2) : what;
-        if (const size_t slash = name.find_last_of('/'); slash != std::string::npos)
-            name = "'" + name.substr(slash + 1) + "'";
-        std::string shown = name + " opened:";
+        std::string shown = studio::FilesByName(what) + " opened:";
         std::string logged = what + " opened:";
         for (size_t i = 0; i < sentences.size(); ++i)
         {
