@@ -75,6 +75,10 @@ SCRIPT
         # The small action buttons carry a word beside their icon.
         grep -q '^control Project Canvas/SaveAndGoHome: icon Icon sprite Icon save 18x18 bare and text "Save+home"' "$out" ||
             fail "$name: the controls probe does not list the save-and-home button's word"
+        # The coloured column's buttons, four of them about deleting, say which they are.
+        grep -q '^control UI Canvas/Manager Actions/RequestClearAll: sprite Icon delete_sweep 100x60 and text "Clear all"' "$out" &&
+            grep -q '^control UI Canvas/Manager Actions/EraseFrame: .* and text "Erase frame"' "$out" ||
+            fail "$name: the controls probe does not list the coloured column's words"
         expect_line "errors=0"
     fi
 done

@@ -701,9 +701,9 @@ check_picker() {
     [ "$(ink "$WORK/picker-foreground.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
     # Background mode's chrome: the mode button's icon in its full blue (darkened outside it), its hint gone, the
     # studio's actions (the frame panel's button at the top right) hidden, the strip recoloured.
-    probe picker-background "$WORK/picker-background.png" "1684 630=38 89 255" "1690 676=$BACKGROUND" \
+    probe picker-background "$WORK/picker-background.png" "1684 622=38 89 255" "1690 676=$BACKGROUND" \
         "1690 70=$BACKGROUND" "1500 995=63 63 114"
-    probe picker-foreground "$WORK/picker-foreground.png" "1684 630=19 44 127" "1690 676=255 153 51" \
+    probe picker-foreground "$WORK/picker-foreground.png" "1684 622=19 44 127" "1690 676=255 153 51" \
         "1690 70=204 255 204" "1500 995=63 63 71"
     expect_order "[Studio] background chrome: 2 panels hidden" "[Studio] background mode on" \
         "[Studio] background chrome: panels restored" "[Studio] background mode off"
