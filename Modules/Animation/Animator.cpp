@@ -741,9 +741,21 @@ namespace
     }
 } // namespace
 
+// A non-finite goal would reach every bone the solver moves: the request is refused whole.
+bool Animator::AcceptIKPoint(const char* what, const Vector3f& position) const
+{
+    if (IsFinite(position))
+        return true;
+    ErrorStringObject(Format("Animator '%s': %s refused: the position is not finite",
+                             GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "", what)
+                          .c_str(),
+                      GetInstanceID());
+    return false;
+}
+
 void Animator::SetIKPosition(AvatarIKGoal goal, const Vector3f& position)
 {
-    if (m_HumanState != nullptr && goal >= 0 && goal < 4)
+    if (m_HumanState != nullptr && goal >= 0 && goal < 4 && AcceptIKPoint("SetIKPosition", position))
         m_HumanState->goals->m_GoalArray[goal].m_X.t = AnimatorRootPoint(*this, position);
 }
 
@@ -779,7 +791,7 @@ Vector3f Animator::GetIKPosition(AvatarIKGoal goal) const
 
 void Animator::SetLookAtPosition(const Vector3f& position)
 {
-    if (m_HumanState != nullptr)
+    if (m_HumanState != nullptr && AcceptIKPoint("SetLookAtPosition", position))
         m_HumanState->goals->m_LookAtPosition = AnimatorRootPoint(*this, position);
 }
 

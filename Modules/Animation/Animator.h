@@ -264,6 +264,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     ~Animator() override;
 
   private:
+    bool AcceptIKPoint(const char* what, const Vector3f& position) const;
     void CreateAnimatorGraph();
     void CreateControllerPlayable();
     void DestroyControllerPlayable();

@@ -39,6 +39,8 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <cmath>
+#include <limits>
 
 namespace animator_tests
 {
@@ -1354,6 +1356,50 @@ namespace animator_tests
             Frame(0.1f);
             EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 8.0f * float(k), 0.05f)
                 << "frame " << k;
+        }
+        Object::DestroyAndFree(animator);
+    }
+
+    // A script's non-finite goal is refused with one error and the goal kept, so no NaN reaches
+    // the bones the solver moves.
+    TEST_F(HumanoidAnimatorFixture, NonFiniteIKAndLookAtPositionsAreRefused)
+    {
+        Animator* animator = AddAnimator(*figure, humanController);
+        animator->SetAvatar(avatar);
+        Frame(0.1f);
+        ASSERT_TRUE(animator->IsHuman());
+        const Vector3f reach(0.4f, 1.2f, 0.3f);
+        animator->SetIKPositionWeight(kAvatarIKLeftHand, 1.0f);
+        animator->SetIKPosition(kAvatarIKLeftHand, reach);
+        animator->SetLookAtWeight(1, 1, 1, 1, 0.5f);
+        animator->SetLookAtPosition(Vector3f(0, 1.5f, 2));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const Vector3f bad[] = {Vector3f(nan, 0, 0), Vector3f(0, inf, 0), Vector3f(0, 0, -inf)};
+        for (const Vector3f& p : bad)
+        {
+            CapturedLog().clear();
+            animator->SetIKPosition(kAvatarIKLeftHand, p);
+            ASSERT_EQ(CapturedLog().size(), 1u);
+            EXPECT_NE(CapturedLog()[0].find("Animator 'Figure': SetIKPosition refused: the position is not finite"),
+                      std::string::npos)
+                << CapturedLog()[0];
+            const Vector3f kept = animator->GetIKPosition(kAvatarIKLeftHand);
+            EXPECT_NEAR(kept.x, reach.x, 1e-5f);
+            EXPECT_NEAR(kept.y, reach.y, 1e-5f);
+            EXPECT_NEAR(kept.z, reach.z, 1e-5f);
+            CapturedLog().clear();
+            animator->SetLookAtPosition(p);
+            ASSERT_EQ(CapturedLog().size(), 1u);
+            EXPECT_NE(CapturedLog()[0].find("SetLookAtPosition refused"), std::string::npos) << CapturedLog()[0];
+        }
+        Frame(0.1f);
+        for (Transform* t : bones)
+        {
+            const Quaternionf q = t->GetLocalRotation();
+            EXPECT_TRUE(IsFinite(t->GetLocalPosition()) && std::isfinite(q.x) && std::isfinite(q.y) &&
+                        std::isfinite(q.z) && std::isfinite(q.w))
+                << t->GetGameObjectPtr()->GetName();
         }
         Object::DestroyAndFree(animator);
     }
