@@ -6,6 +6,8 @@
 #include "Modules/Animation/AnimatorScriptBindings.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Bindings/CameraAnimationBinding.h"
+#include "Modules/Animation/Constraints/Constraint.h"
+#include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
 #include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
 #include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
@@ -72,6 +74,7 @@ namespace AnimationModule
             RegisterClass_Avatar();
         if (!TypeOf<Animator>()->IsRegistered())
             RegisterClass_Animator();
+        ConstraintClasses::Register();
         RegisterAnimationClipFieldRenames();
         RegisterControllerRecordRenames();
     }
@@ -101,6 +104,7 @@ namespace AnimationModule
     {
         RegisterEngineBindings();
         RavelonAnimation::Publish();
+        CreateConstraintManager();
         SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
         hooks.animatorType = TypeOf<Animator>();
         hooks.mapRootBone = &MapSkinRootBone;
@@ -111,6 +115,7 @@ namespace AnimationModule
     void Cleanup()
     {
         GetSkinnedMeshAnimationHooks() = SkinnedMeshAnimationHooks();
+        DestroyConstraintManager();
         RavelonAnimation::Withdraw();
     }
 } // namespace AnimationModule

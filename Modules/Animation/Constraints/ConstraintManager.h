@@ -1,0 +1,130 @@
+#pragma once
+// The constraint manager: once a frame ("PreLateUpdate/ConstraintManagerUpdate") it orders
+// every registered, valid constraint so that each runs after those it depends on (through
+// its sources, its descendants and earlier constraints of its object), evaluates each group
+// of equal depth as one parallel job of at most 16 ranges, and writes the results into the
+// transforms on the main thread, one group after another.
+//
+// Nothing is reported: an invalid constraint (no sources, evaluation off) is left out and its
+// transform untouched; unresolved sources are skipped.
+//
+// Threading: Update and the collection walks run on the main thread; the evaluation job
+// reads the hierarchies and writes only its own records' results. No job of this manager
+// runs once Update returns.
+
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class BaseConstraint;
+class GameObject;
+namespace Kolvi
+{
+    class Component;
+}
+
+enum ConstraintJobKind : int32_t
+{
+    kConstraintJobPosition = 1,
+    kConstraintJobRotation = 2,
+    kConstraintJobScale = 3,
+    kConstraintJobParent = 4,
+    kConstraintJobAim = 6,
+};
+
+enum ConstraintResultBits : int32_t
+{
+    kConstraintResultPosition = 1,
+    kConstraintResultRotation = 2,
+    kConstraintResultScale = 4,
+};
+
+struct ConstraintValues
+{
+    Vector3f translation = Vector3f::zero;
+    Vector3f rotation = Vector3f::zero; // Euler degrees
+    Vector3f scale = Vector3f::one;
+};
+
+// Everything the evaluation job reads of one constraint, filled on the main thread.
+struct ConstraintJobData
+{
+    int32_t kind = 0;
+    ConstraintValues rest;
+    ConstraintValues offset;
+    float weight = 0.0f;
+    uint32_t translationAxisMask = 0;
+    uint32_t rotationAxisMask = 0;
+    uint32_t scaleAxisMask = 0;
+    Vector3f aimAxis = Vector3f::zero;
+    Vector3f upAxis = Vector3f::zero;
+    Vector3f worldUpDirection = Vector3f::zero;
+    TransformAccess worldUpTransform;
+    int32_t worldUpRule = 0;
+    std::vector<TransformAccess> sourceTransforms;
+    std::vector<float> sourceWeights;
+    std::vector<Vector3f> sourceTranslationOffsets;
+    std::vector<Vector3f> sourceRotationOffsets;
+    TransformAccess constrained;
+};
+
+struct ConstraintResult
+{
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f scale = Vector3f::one;
+};
+
+using ConstraintSet = std::unordered_set<BaseConstraint*>;
+
+bool IsValidConstraint(const Kolvi::Component& component);
+// Valid constraints of the object and every descendant (own objects only when active in
+// the hierarchy; children of inactive ones are still visited). An explicit work list: a
+// hierarchy of any depth takes no stack.
+void CollectConstraintsInHierarchy(GameObject& root, ConstraintSet& out);
+void CollectConstraintsInParents(GameObject& object, ConstraintSet& out);
+// Every constraint the constraint depends on through its sources, transitively (the set stops
+// cycles); a work list, not recursion.
+void CollectSourceDependencies(BaseConstraint& constraint, ConstraintSet& out);
+
+// The record of one constraint (main thread: obtaining accesses completes jobs).
+ConstraintJobData FillConstraintJobData(BaseConstraint& constraint);
+// Evaluates one record; `flags` gets kConstraintResult* bits.
+void EvaluateConstraintJobData(const ConstraintJobData& record, ConstraintResult& result, int32_t& flags);
+// The shortest rotation turning direction a into b.
+Quaternionf QuaternionFromTo(const Vector3f& a, const Vector3f& b);
+
+class ConstraintManager final : public BaseBehaviourManager
+{
+  public:
+    ConstraintManager();
+    ~ConstraintManager() override;
+    ConstraintManager(const ConstraintManager&) = delete;
+    ConstraintManager& operator=(const ConstraintManager&) = delete;
+
+    void Update() override;
+
+    // Group sizes of the last update in evaluation order (diagnostics and tests).
+    const std::vector<size_t>& GetLastGroupSizes() const { return m_LastGroupSizes; }
+    // Off: each group evaluates on the calling thread (the benchmark's reference).
+    void SetUseJobs(bool on) { m_UseJobs = on; }
+
+  private:
+    void EvaluateGroup(const std::vector<BaseConstraint*>& group);
+
+    JobFence m_EvaluationFence;
+    bool m_UseJobs = true;
+    std::vector<size_t> m_LastGroupSizes;
+};
+
+// The one manager, or null outside the animation module's lifetime.
+ConstraintManager* GetConstraintManagerPtr();
+void CreateConstraintManager();
+void DestroyConstraintManager();

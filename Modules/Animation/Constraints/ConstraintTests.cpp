@@ -1,0 +1,346 @@
+// Constraints: each kind's result at weights 0, 0.5 and 1, locked axes and offsets; the
+// manager's order (a chain of dependent constraints, two on one object) and its groups on
+// jobs; the collection walks on hierarchies and chains of any depth.
+
+#include "Modules/Animation/AnimationModule.h"
+#include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/Constraints/Constraint.h"
+#include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <pthread.h>
+#include <string>
+
+namespace constraint_tests
+{
+    Quaternionf AboutY(float degrees)
+    {
+        const float h = degrees * 0.5f * 0.017453292f;
+        return Quaternionf(0, std::sin(h), 0, std::cos(h));
+    }
+
+    void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-5f) << what << " [" << i << "]";
+    }
+    void ExpectNear(const Quaternionf& a, const Quaternionf& b, const char* what)
+    {
+        const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR((&a.x)[i], sign * (&b.x)[i], 1e-5f) << what << " [" << i << "]";
+    }
+
+    class ConstraintFixture : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            AnimationModule::RegisterClasses();
+            CreateConstraintManager();
+            manager = GetConstraintManagerPtr();
+            // The target every table case follows: at (2, 4, 6), turned 90 degrees about Y,
+            // scaled (2, 4, 0.5).
+            target = Make("Target");
+            target->SetLocalPosition(Vector3f(2, 4, 6));
+            target->SetLocalRotation(AboutY(90));
+            target->SetLocalScale(Vector3f(2, 4, 0.5f));
+        }
+        void TearDown() override
+        {
+            DestroyConstraintManager();
+            TransformTest::Fixture::TearDown();
+        }
+        template <class T> T* Add(Transform& where)
+        {
+            return static_cast<T*>(GameObjectUtility::AddComponent(*where.GetGameObjectPtr(), TypeOf<T>()));
+        }
+        ConstraintManager* manager = nullptr;
+        Transform* target = nullptr;
+    };
+
+    // One follower at the origin per case; the case sets its constraint up, the manager runs
+    // once, and the follower's local values are checked against the table.
+    TEST_F(ConstraintFixture, EachKindGivesTheTabledTransform)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(Transform& follower)> setUp;
+            Vector3f position;
+            Quaternionf rotation;
+            Vector3f scale;
+        };
+        const Quaternionf none = Quaternionf::identity();
+        const Vector3f zero = Vector3f::zero, one = Vector3f::one;
+        auto position = [this](float weight, uint8_t axes, Vector3f offset, Vector3f rest)
+        {
+            return [=, this](Transform& t)
+            {
+                PositionConstraint* c = Add<PositionConstraint>(t);
+                c->m_RestTranslation = rest;
+                c->m_TranslationOffset = offset;
+                c->m_TranslationAxes = axes;
+                c->SetWeight(weight);
+                c->AddSource(target, 1.0f);
+            };
+        };
+        auto rotation = [this](float weight, uint8_t axes, Vector3f offset)
+        {
+            return [=, this](Transform& t)
+            {
+                RotationConstraint* c = Add<RotationConstraint>(t);
+                c->m_RotationOffset = offset;
+                c->m_RotationAxes = axes;
+                c->SetWeight(weight);
+                c->AddSource(target, 1.0f);
+            };
+        };
+        auto scale = [this](float weight, uint8_t axes, Vector3f offset)
+        {
+            return [=, this](Transform& t)
+            {
+                ScaleConstraint* c = Add<ScaleConstraint>(t);
+                c->m_ScaleOffset = offset;
+                c->m_ScaleAxes = axes;
+                c->SetWeight(weight);
+                c->AddSource(target, 1.0f);
+            };
+        };
+        auto parent = [this](float weight, uint8_t axes, Vector3f offset, Vector3f rotationOffset)
+        {
+            return [=, this](Transform& t)
+            {
+                ParentConstraint* c = Add<ParentConstraint>(t);
+                c->m_Axes = axes;
+                c->m_SourceOffsets.push_back({offset, rotationOffset});
+                c->SetWeight(weight);
+                c->AddSource(target, 1.0f);
+            };
+        };
+        // Aim and look-at aim at a point on +X of the follower: a quarter turn about Y.
+        auto aim = [this](float weight, uint8_t axes, Vector3f offset)
+        {
+            return [=, this](Transform& t)
+            {
+                Transform* point = Make("AimPoint");
+                point->SetLocalPosition(Vector3f(5, 0, 0));
+                AimConstraint* c = Add<AimConstraint>(t);
+                c->m_RotationOffset = offset;
+                c->m_RotationAxes = axes;
+                c->SetWeight(weight);
+                c->AddSource(point, 1.0f);
+            };
+        };
+        auto lookAt = [this](float weight)
+        {
+            return [=, this](Transform& t)
+            {
+                Transform* point = Make("LookPoint");
+                point->SetLocalPosition(Vector3f(5, 0, 0));
+                LookAtConstraint* c = Add<LookAtConstraint>(t);
+                c->SetWeight(weight);
+                c->AddSource(point, 1.0f);
+            };
+        };
+        const Case cases[] = {
+            {"position w0 rests", position(0, 7, zero, Vector3f(1, 1, 1)), Vector3f(1, 1, 1), none, one},
+            {"position w0.5", position(0.5f, 7, zero, zero), Vector3f(1, 2, 3), none, one},
+            {"position w1", position(1, 7, zero, zero), Vector3f(2, 4, 6), none, one},
+            {"position X and Z only", position(1, 5, zero, zero), Vector3f(2, 0, 6), none, one},
+            {"position offset", position(1, 7, Vector3f(1, 0, -1), zero), Vector3f(3, 4, 5), none, one},
+            {"rotation w0", rotation(0, 7, zero), zero, none, one},
+            {"rotation w0.5", rotation(0.5f, 7, zero), zero, AboutY(45), one},
+            {"rotation w1", rotation(1, 7, zero), zero, AboutY(90), one},
+            {"rotation X locked to Y free", rotation(1, 1, zero), zero, none, one},
+            {"rotation offset", rotation(1, 7, Vector3f(0, 30, 0)), zero, AboutY(120), one},
+            {"scale w0", scale(0, 7, one), zero, none, one},
+            {"scale w0.5", scale(0.5f, 7, one), zero, none, Vector3f(1.5f, 2.5f, 0.75f)},
+            {"scale w1", scale(1, 7, one), zero, none, Vector3f(2, 4, 0.5f)},
+            {"scale Y only", scale(1, 2, one), zero, none, Vector3f(1, 4, 1)},
+            {"scale offset", scale(1, 7, Vector3f(2, 1, 1)), zero, none, Vector3f(4, 4, 0.5f)},
+            {"parent w0", parent(0, 0x3F, zero, zero), zero, none, one},
+            {"parent w0.5", parent(0.5f, 0x3F, zero, zero), Vector3f(1, 2, 3), AboutY(45), one},
+            {"parent w1", parent(1, 0x3F, zero, zero), Vector3f(2, 4, 6), AboutY(90), one},
+            // The offset turns with the source: +X a quarter turn about Y is -Z.
+            {"parent offsets", parent(1, 0x3F, Vector3f(1, 0, 0), Vector3f(0, 30, 0)), Vector3f(2, 4, 5), AboutY(120),
+             one},
+            {"parent translation only", parent(1, 0x07, zero, zero), Vector3f(2, 4, 6), none, one},
+            {"aim w0", aim(0, 7, zero), zero, none, one},
+            {"aim w0.5", aim(0.5f, 7, zero), zero, AboutY(45), one},
+            {"aim w1", aim(1, 7, zero), zero, AboutY(90), one},
+            {"aim X only", aim(1, 1, zero), zero, none, one},
+            {"aim offset", aim(1, 7, Vector3f(0, -30, 0)), zero, AboutY(60), one},
+            {"look-at w0", lookAt(0), zero, none, one},
+            {"look-at w0.5", lookAt(0.5f), zero, AboutY(45), one},
+            {"look-at w1", lookAt(1), zero, AboutY(90), one},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* follower = Make(c.name);
+            c.setUp(*follower);
+            manager->Update();
+            ExpectNear(follower->GetLocalPosition(), c.position, "position");
+            ExpectNear(follower->GetLocalRotation(), c.rotation, "rotation");
+            ExpectNear(follower->GetLocalScale(), c.scale, "scale");
+            Destroy(follower);
+        }
+    }
+
+    // Registered in the worst order (C, B, A), a chain C <- B <- A <- target still settles in
+    // one update; two constraints on one object run in the order they were added.
+    TEST_F(ConstraintFixture, DependentConstraintsRunAfterWhatTheyRead)
+    {
+        Transform* a = Make("A");
+        Transform* b = Make("B");
+        Transform* c = Make("C");
+        PositionConstraint* onC = Add<PositionConstraint>(*c);
+        onC->m_TranslationOffset = Vector3f(0, 1, 0);
+        onC->AddSource(b, 1.0f);
+        PositionConstraint* onB = Add<PositionConstraint>(*b);
+        onB->m_TranslationOffset = Vector3f(1, 0, 0);
+        onB->AddSource(a, 1.0f);
+        Add<PositionConstraint>(*a)->AddSource(target, 1.0f);
+
+        Transform* f = Make("F");
+        Transform* p = Make("P");
+        p->SetLocalPosition(Vector3f(5, 0, 0));
+        Transform* q = Make("Q");
+        q->SetLocalPosition(Vector3f(5, 0, 5));
+        Add<PositionConstraint>(*f)->AddSource(p, 1.0f);
+        Add<AimConstraint>(*f)->AddSource(q, 1.0f);
+
+        manager->Update();
+        ExpectNear(a->GetLocalPosition(), Vector3f(2, 4, 6), "A");
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 6), "B");
+        ExpectNear(c->GetLocalPosition(), Vector3f(3, 5, 6), "C");
+        // The aim saw F already moved to P: Q lies straight ahead on +Z. Aiming from the origin
+        // would have turned it 45 degrees.
+        ExpectNear(f->GetLocalPosition(), Vector3f(5, 0, 0), "F");
+        ExpectNear(f->GetLocalRotation(), Quaternionf::identity(), "F aim");
+        std::vector<size_t> groups = manager->GetLastGroupSizes();
+        ASSERT_GE(groups.size(), 3u);
+    }
+
+    // A constraint without sources, or with evaluation off, leaves its transform alone;
+    // a constrained parent runs before its constrained child.
+    TEST_F(ConstraintFixture, InvalidConstraintsAreLeftOutAndParentsRunFirst)
+    {
+        Transform* idle = Make("Idle");
+        idle->SetLocalPosition(Vector3f(7, 7, 7));
+        Add<PositionConstraint>(*idle);
+        Transform* off = Make("Off");
+        PositionConstraint* offConstraint = Add<PositionConstraint>(*off);
+        offConstraint->AddSource(target, 1.0f);
+        offConstraint->SetEvaluationEnabled(false);
+
+        Transform* parent = Make("Parent");
+        Transform* child = Make("Child", parent);
+        // The child follows the target's world point in its parent's space; the parent moves
+        // first to (1, 0, 0), so the child's local position is (1, 4, 6).
+        Add<PositionConstraint>(*child)->AddSource(target, 1.0f);
+        Transform* anchor = Make("Anchor");
+        anchor->SetLocalPosition(Vector3f(1, 0, 0));
+        Add<PositionConstraint>(*parent)->AddSource(anchor, 1.0f);
+
+        manager->Update();
+        ExpectNear(idle->GetLocalPosition(), Vector3f(7, 7, 7), "no sources");
+        ExpectNear(off->GetLocalPosition(), Vector3f(0, 0, 0), "evaluation off");
+        ExpectNear(parent->GetLocalPosition(), Vector3f(1, 0, 0), "parent");
+        ExpectNear(child->GetLocalPosition(), Vector3f(1, 4, 6), "child");
+        EXPECT_EQ(manager->GetLastGroupSizes(), (std::vector<size_t>{1, 1}));
+    }
+
+    // 1,000 followers in 8 depth groups (chains of eight) on the job workers give what one
+    // thread gives.
+    TEST_F(ConstraintFixture, AThousandConstraintsInEightGroupsOnJobs)
+    {
+        std::vector<Transform*> links;
+        for (int chain = 0; chain < 125; ++chain)
+        {
+            Transform* previous = target;
+            for (int k = 0; k < 8; ++k)
+            {
+                Transform* t = Make(("Link" + std::to_string(chain) + "." + std::to_string(k)).c_str());
+                PositionConstraint* c = Add<PositionConstraint>(*t);
+                c->m_TranslationOffset = Vector3f(float(chain), 1, 0);
+                c->AddSource(previous, 1.0f);
+                links.push_back(t);
+                previous = t;
+            }
+        }
+        for (bool jobs : {true, false})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "one thread");
+            manager->SetUseJobs(jobs);
+            for (Transform* t : links)
+                t->SetLocalPosition(Vector3f::zero);
+            manager->Update();
+            EXPECT_EQ(manager->GetLastGroupSizes(), std::vector<size_t>(8, 125));
+            for (int chain = 0; chain < 125; chain += 31)
+                for (int k = 0; k < 8; ++k)
+                    ExpectNear(links[chain * 8 + k]->GetLocalPosition(),
+                               Vector3f(2 + float(chain) * float(k + 1), 4 + float(k + 1), 6), "link");
+        }
+    }
+
+    // Runs `body` on a thread with a 256 KiB stack: a walk that recursed per level would
+    // overflow it long before 10,000 levels.
+    void RunOnSmallStack(const std::function<void()>& body)
+    {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 256 * 1024);
+        pthread_t thread;
+        auto start = [](void* data) -> void*
+        {
+            (*static_cast<const std::function<void()>*>(data))();
+            return nullptr;
+        };
+        ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&body)), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+
+    TEST_F(ConstraintFixture, WalksOfTenThousandLevelsTakeNoStack)
+    {
+        constexpr int kLevels = 10000;
+        // A hierarchy 10,000 deep with a constraint at the bottom.
+        Transform* top = Make("Top");
+        Transform* t = top;
+        for (int i = 1; i < kLevels; ++i)
+            t = Make("Level", t);
+        Add<PositionConstraint>(*t)->AddSource(target, 1.0f);
+        // A chain of 10,000 constraints, each reading the object of the next.
+        std::vector<Transform*> chain;
+        for (int i = 0; i < kLevels; ++i)
+            chain.push_back(Make("Chain"));
+        std::vector<PositionConstraint*> constraints;
+        for (int i = 0; i < kLevels; ++i)
+        {
+            constraints.push_back(Add<PositionConstraint>(*chain[i]));
+            constraints.back()->AddSource(i + 1 < kLevels ? chain[i + 1] : target, 1.0f);
+        }
+        size_t inHierarchy = 0, dependencies = 0;
+        RunOnSmallStack(
+            [&]
+            {
+                ConstraintSet set;
+                CollectConstraintsInHierarchy(*top->GetGameObjectPtr(), set);
+                inHierarchy = set.size();
+                set.clear();
+                CollectSourceDependencies(*constraints.front(), set);
+                dependencies = set.size();
+            });
+        EXPECT_EQ(inHierarchy, 1u);
+        EXPECT_EQ(dependencies, size_t(kLevels - 1));
+    }
+} // namespace constraint_tests
