@@ -1,6 +1,8 @@
 #include "tools/bake/BakeError.h"
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Constraints/Constraint.h"
+#include "Modules/Animation/Constraints/ConstraintFuzzHarness.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
@@ -1344,6 +1346,88 @@ namespace baketests
                 EXPECT_EQ(map[c.icon], c.codePoint);
             else
                 EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    // The six constraint components bake from their stored fields, sources referring to
+    // transforms of the scene; read back as the player reads them they hold what the scene set.
+    // Written again they seed the stored-constraint fuzzer (KOLVI_WRITE_FUZZ_SEEDS=1).
+    TEST_F(BakeTest, ConstraintComponentsKeepTheirSourcesOffsetsAndAxes)
+    {
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Constraints.kolvi", "gameObjects": [
+            {"name": "Target", "components": [{"class": "Transform", "fields": {"m_LocalPosition": [1, 2, 3]}}]},
+            {"name": "Up", "components": [{"class": "Transform"}]},
+            {"name": "Followers", "components": [{"class": "Transform"},
+                {"class": "PositionConstraint", "fields": {"m_Weight": 0.5, "m_Sources": [{"transform": "#Target", "weight": 2}],
+                    "m_TranslationOffset": [1, 0, -1], "m_TranslationAxes": 5}},
+                {"class": "RotationConstraint", "fields": {"m_RotationOffset": [0, 30, 0], "m_RotationAxes": 2,
+                    "m_Sources": [{"transform": "#Target", "weight": 1}, {"transform": "#Up", "weight": 0.25}]}},
+                {"class": "ScaleConstraint", "fields": {"m_SettingsApplied": false, "m_ScaleOffset": [2, 2, 2],
+                    "m_Sources": [{"transform": "#Target", "weight": 1}]}},
+                {"class": "ParentConstraint", "fields": {"m_EvaluationMode": 3, "m_Axes": 7,
+                    "m_Sources": [{"transform": "#Target", "weight": 1}],
+                    "m_SourceOffsets": [{"m_Translation": [0, -2, 0], "m_Rotation": [0, 0, 45]}]}},
+                {"class": "AimConstraint", "fields": {"m_AimAxis": [1, 0, 0], "m_UpAxis": [0, 0, 1],
+                    "m_WorldUpRule": 1, "m_WorldUpObject": "#Up", "m_Sources": [{"transform": "#Target", "weight": 1}]}},
+                {"class": "LookAtConstraint", "fields": {"m_Active": false, "m_UseUpObject": true,
+                    "m_WorldUpObject": "#Up", "m_Sources": [{"transform": "#Target", "weight": 1}]}}
+            ]}
+        ]})");
+        ASSERT_EQ(BakeMessage(), "");
+        // Every object of the scene is loaded, game objects before their components, so that
+        // the tear-down frees them all in the reverse order.
+        ASSERT_NE(Load<GameObject>("level0", 1), nullptr);
+        Transform* target = Load<Transform>("level0", 2);
+        ASSERT_NE(Load<GameObject>("level0", 3), nullptr);
+        Transform* up = Load<Transform>("level0", 4);
+        ASSERT_NE(Load<GameObject>("level0", 5), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 6), nullptr);
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(up, nullptr);
+        PositionConstraint* position = Load<PositionConstraint>("level0", 7);
+        RotationConstraint* rotation = Load<RotationConstraint>("level0", 8);
+        ScaleConstraint* scale = Load<ScaleConstraint>("level0", 9);
+        ParentConstraint* parent = Load<ParentConstraint>("level0", 10);
+        AimConstraint* aim = Load<AimConstraint>("level0", 11);
+        LookAtConstraint* lookAt = Load<LookAtConstraint>("level0", 12);
+        ASSERT_TRUE(position && rotation && scale && parent && aim && lookAt);
+        EXPECT_FLOAT_EQ(position->GetWeight(), 0.5f);
+        ASSERT_EQ(position->GetSources().size(), 1u);
+        EXPECT_EQ(position->GetSources()[0].m_Transform.Dereference(), target);
+        EXPECT_FLOAT_EQ(position->GetSources()[0].m_Weight, 2.0f);
+        EXPECT_EQ(position->m_TranslationOffset, Vector3f(1, 0, -1));
+        EXPECT_EQ(position->m_TranslationAxes, 5);
+        ASSERT_EQ(rotation->GetSources().size(), 2u);
+        EXPECT_EQ(rotation->GetSources()[1].m_Transform.Dereference(), up);
+        EXPECT_EQ(rotation->m_RotationOffset, Vector3f(0, 30, 0));
+        EXPECT_EQ(rotation->m_RotationAxes, 2);
+        EXPECT_FALSE(scale->AreSettingsApplied());
+        EXPECT_EQ(scale->m_ScaleOffset, Vector3f(2, 2, 2));
+        EXPECT_EQ(parent->GetEvaluationMode(), 3);
+        EXPECT_EQ(parent->m_Axes, 7);
+        ASSERT_EQ(parent->m_SourceOffsets.size(), 1u);
+        EXPECT_EQ(parent->m_SourceOffsets[0].m_Translation, Vector3f(0, -2, 0));
+        EXPECT_EQ(parent->m_SourceOffsets[0].m_Rotation, Vector3f(0, 0, 45));
+        EXPECT_EQ(aim->m_AimAxis, Vector3f(1, 0, 0));
+        EXPECT_EQ(aim->m_UpAxis, Vector3f(0, 0, 1));
+        EXPECT_EQ(aim->m_WorldUpRule, 1);
+        EXPECT_EQ(aim->m_WorldUpObject.Dereference(), up);
+        EXPECT_FALSE(lookAt->IsEvaluationEnabled());
+        EXPECT_TRUE(lookAt->m_UseUpObject);
+        EXPECT_EQ(lookAt->m_WorldUpObject.Dereference(), up);
+
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "animation") + "/Constraint/";
+            for (Object* c : std::initializer_list<Object*>{position, rotation, scale, parent, aim, lookAt})
+            {
+                const std::vector<std::vector<uint8_t>> seeds = ConstraintFuzz::SeedsOf(*c);
+                for (size_t mode = 0; mode < seeds.size(); ++mode)
+                {
+                    const std::string path =
+                        folder + "baked-" + c->GetType()->GetName() + (mode == 0 ? "-stream" : "-typetree");
+                    ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seeds[mode].data(), seeds[mode].size())) << path;
+                }
+            }
         }
     }
 } // namespace baketests

@@ -160,6 +160,10 @@ namespace
     }
     float ConstraintFastExp2(float y)
     {
+        if (std::isnan(y))
+            return y;
+        if (y >= 128.0f)
+            return INFINITY;
         const float i = std::floor(y);
         const float f = y - i;
         const int32_t exponent = int32_t(i) + 127;
@@ -169,8 +173,6 @@ namespace
             const uint32_t bits = uint32_t(exponent) << 23;
             std::memcpy(&twoToI, &bits, sizeof(twoToI));
         }
-        else if (exponent >= 255)
-            twoToI = INFINITY;
         return twoToI * (1.0f + 0.68227011f * f + 0.31772992f * f * f);
     }
     float ConstraintFastPow(float x, float k)
