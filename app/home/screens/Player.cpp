@@ -10,6 +10,8 @@
 #include "UIManager.h"
 #include "app/StudioEditor.h"
 #include "app/home/DemoScript.h"
+#include "textmesh/GLR_FontAsset.h"
+#include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_Text.h"
 #include "ui/Graphic.h"
 #include "ui/Selectable.h"
@@ -130,6 +132,19 @@ namespace Studio
     void Player::Awake()
     {
         instance = this;
+        // The toasts' letters and digits go into the label's atlas now, in one update: a glyph
+        // added when first shown cost its toast's frame 2 to 3 ms ("Frame added 7" after six
+        // adds), the first toast 13 ms.
+        if (toastLabel)
+        {
+            // A label without a font of its own writes in the settings' default.
+            Ref<Zavazozizu::GLR_FontAsset> font = toastLabel->get_font();
+            if (!font)
+                if (Ref<Zavazozizu::GLR_Settings> settings = Zavazozizu::GLR_Settings::GetSettings())
+                    font = settings->m_defaultFontAsset;
+            if (font && font->get_atlasPopulationMode() != Zavazozizu::AtlasPopulationMode::Static)
+                font->TryAddCharacters(Str(kToastCharacters));
+        }
         StartCoroutine(RecordSteps());
     }
 

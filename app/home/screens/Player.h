@@ -91,6 +91,9 @@ namespace Studio
         // "[Studio] toast hidden".
         void Toast(const std::string& text);
         static constexpr float kToastSeconds = 1.5f;
+        // What toasts are written in ("Frame added 12", "Saved"), drawn into the atlas at start.
+        static constexpr const char* kToastCharacters =
+            " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
         xk::Iterator RecordSteps();
         xk::Iterator RunDemo();
