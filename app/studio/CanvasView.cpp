@@ -171,12 +171,17 @@ namespace Studio
         c.thumbnail = s.thumbnail;
         if (baked)
         {
-            // The cache takes the texture over; the canvas keeps showing it.
+            // The cache takes the texture over; the canvas keeps showing it. A texture an earlier
+            // capture of the same pixels took over (the stroke's undo snapshot) moves to the new
+            // picture: the commit shows it at once, where another upload of the read-back pixels
+            // cost the add-frame 1 to 6 ms of the main thread.
             if (c.picture && m_CanvasOwned)
             {
                 Adopt(c.picture, canvas);
                 m_CanvasOwned = false;
             }
+            else if (c.picture)
+                Rekey(canvas, c.picture);
         }
         else if (c.picture)
         {
@@ -385,6 +390,16 @@ namespace Studio
         return slot;
     }
 
+    void CanvasView::Rekey(const Ref<Texture2D>& texture, const PngBytes& png)
+    {
+        for (size_t i = 0; i < m_Slots.size(); ++i)
+            if (m_Screen->decoded->at_unchecked(int32_t(i)).raw() == texture.raw())
+            {
+                m_Slots[i] = Slot{png, ++m_Clock};
+                return;
+            }
+    }
+
     void CanvasView::ShowCanvas(const Ref<Texture2D>& canvas)
     {
         DropCanvas();
@@ -509,8 +524,30 @@ namespace Studio
         return slot;
     }
 
+    void CanvasView::PrimeOnionDraw()
+    {
+        if (m_OnionPrimed)
+        {
+            if (m_OnionPriming)
+                ApplyOnions();
+            return;
+        }
+        m_OnionPrimed = true;
+        Ref<KolviEngine::GameObject> view = m_Screen->previousOnion;
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        const PngBytes blank = editor ? editor->document().blankImage() : nullptr;
+        if (!view || view->get_activeSelf() || !blank)
+            return;
+        // The blank frame's texture, as the onions show pictures (no mips): the device builds
+        // a program for each kind of texture it samples.
+        ShowTexture(view, Cached(blank));
+        view->SetActive(true);
+        m_OnionPriming = true;
+    }
+
     void CanvasView::ApplyOnions()
     {
+        m_OnionPriming = false;
         auto apply = [&](const Ref<KolviEngine::GameObject>& view, const PngBytes& picture)
         {
             if (!view)

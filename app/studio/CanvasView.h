@@ -49,6 +49,11 @@ namespace Studio
         // The canvas with its strokes, onions hidden, at the stored resolution: read back into
         // the texture's CPU copy, not uploaded (no mips).
         xk::Ref<KolviEngine::Texture2D> RenderCanvas();
+        // Each frame: the studio's first frame draws the previous onion view over the blank
+        // picture, which the onion shader discards whole, and the next frame shows the onions
+        // as the frame has them. The device builds the onion program in its first draw: in the
+        // first add-frame that cost 50 to 90 ms of the main thread.
+        void PrimeOnionDraw();
         // The canvas rectangle in screen pixels, clipped to the screen.
         void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
 
@@ -111,6 +116,9 @@ namespace Studio
             FreeSlot(png) = texture;
         }
 
+        // The slot holding `texture` (a capture's, taken over before) holds it for `png` now.
+        void Rekey(const xk::Ref<KolviEngine::Texture2D>& texture, const studio::PngBytes& png);
+
         // The frame view shows `canvas`: the base picture with the finished strokes.
         void ShowCanvas(const xk::Ref<KolviEngine::Texture2D>& canvas);
         void DropCanvas();
@@ -148,5 +156,6 @@ namespace Studio
         // The strokes undone (their lines stay, for redo).
         std::vector<int32_t> m_Hidden;
         bool m_OnionsVisible = true;
+        bool m_OnionPrimed = false, m_OnionPriming = false;
     };
 } // namespace Studio

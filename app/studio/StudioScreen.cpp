@@ -372,6 +372,7 @@ namespace Studio
         if (!s_Session)
             return;
         CanvasView& canvas = s_Session->canvas;
+        canvas.PrimeOnionDraw();
         // The frames model holds a commit's picture from the frame its encode ended.
         s_Session->editor.SettleEncodes(false);
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
