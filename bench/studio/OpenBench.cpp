@@ -19,6 +19,7 @@
 #include "bench/studio/ProjectReference.h"
 #include "bench/support/BenchOnce.h"
 #include "bench/support/LineArt.h"
+#include "bench/support/ScratchFolder.h"
 #include "Runtime/Jobs/JobSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -71,9 +72,7 @@ namespace
     // The project file of `frames` frames, written once per count (by the studio's writer).
     std::string ProjectPath(int frames)
     {
-        const std::string folder =
-            std::filesystem::temp_directory_path().string() + "/kolvi-open-bench-" + std::to_string(::getpid());
-        std::filesystem::create_directories(folder);
+        const std::string& folder = benchsupport::ScratchFolder("kolvi-open-bench");
         const std::string path = folder + "/Open" + std::to_string(frames) + ".kolvi";
         if (std::filesystem::exists(path))
             return path;

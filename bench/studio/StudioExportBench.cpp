@@ -10,6 +10,7 @@
 // (n x 0.084 s), and the export's resident memory after frames 10, 50 and 100 (flat: the
 // recorder holds a few frames at most).
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/LineArt.h"
 #include "platform/media/Mp4Recorder.h"
 
@@ -60,14 +61,7 @@ namespace
 
     std::string Scratch()
     {
-        static const std::string folder = []
-        {
-            std::string f =
-                std::filesystem::temp_directory_path().string() + "/kolvi-export-bench-" + std::to_string(::getpid());
-            std::filesystem::create_directories(f);
-            return f;
-        }();
-        return folder;
+        return benchsupport::ScratchFolder("kolvi-export-bench");
     }
 
     double ResidentMB()

@@ -6,6 +6,7 @@
 // - opening: the file read and every picture inflated back to its PNG on the job system; beside
 //   a reference reading the same bytes on one thread (gunzip, JSON, base64, gunzip).
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ScratchFolder.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -45,14 +46,7 @@ namespace
 
     std::string Scratch()
     {
-        static const std::string folder = []
-        {
-            std::string f =
-                std::filesystem::temp_directory_path().string() + "/kolvi-studio-bench-" + std::to_string(::getpid());
-            std::filesystem::create_directories(f);
-            return f;
-        }();
-        return folder;
+        return benchsupport::ScratchFolder("kolvi-studio-bench");
     }
 
     void EnsureJobs()
