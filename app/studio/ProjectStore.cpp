@@ -60,7 +60,7 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(lastOpenShown, xk::FA_Private)
     XK_FIELD(isSaving, xk::FA_Private)
     XK_FIELD(skipFrameRefresh, xk::FA_Private)
-    XK_FIELD(quitAfterSave, xk::FA_Private)
+    XK_FIELD(quitAfterWork, xk::FA_Private)
     XK_FIELD(reloadPending, xk::FA_Private)
     XK_FIELD(projectFileSizeMB, xk::FA_Private)
     XK_CTOR()
@@ -168,11 +168,13 @@ namespace Studio
             if (ProjectStore::quitAllowed)
                 return true;
             Ref<ProjectStore> store = ProjectStore::instance;
-            // A save being encoded is written first; the quit is asked again once it is.
-            if (store && store->isSaving)
+            // A save being encoded is written first, an open being read is shown first (the
+            // project the user asked for is the one the next start opens); the quit is asked
+            // again once it is.
+            if (store && (store->isSaving || store->isLoading))
             {
-                store->quitAfterSave = true;
-                Log("[Project] quit waits for the save");
+                store->quitAfterWork = true;
+                Log(store->isSaving ? "[Project] quit waits for the save" : "[Project] quit waits for the open");
                 return false;
             }
             if (!store || !store->HasUnsavedChanges())
@@ -923,6 +925,7 @@ namespace Studio
         if (!finished || b.framesFinished++ < 2)
             return;
         std::unique_ptr<Background> work = std::move(s_State->working);
+        const std::string logged = work->logged;
         work->thread.WaitForExit();
         if (progressPanel)
             progressPanel->SetActive(false);
@@ -930,11 +933,12 @@ namespace Studio
             work->saved = work->write(*work);
         work->finish(*work);
         work.reset();
-        // A quit asked for during a save goes on now that the save is written.
-        if (quitAfterSave && !isSaving)
+        // A quit asked for during a save or an open goes on now that the save is written or
+        // the project shown.
+        if (quitAfterWork && !isSaving && !isLoading)
         {
-            quitAfterSave = false;
-            Log("[Project] quitting after the save");
+            quitAfterWork = false;
+            Log("[Project] quitting after the " + logged);
             KolviEngine::Application::Quit();
         }
         if (StudioScreen::readyAfterOpen && StudioScreen::instance)

@@ -82,8 +82,8 @@ namespace Studio
         bool lastOpenShown = false;
         bool isSaving = false;
         bool skipFrameRefresh = false;
-        // A quit asked for while a save ran: asked again once the save is written.
-        bool quitAfterSave = false;
+        // A quit asked for while a save or an open ran: asked again once it has ended.
+        bool quitAfterWork = false;
         // Set by a share save that keeps the busy overlay up for the reloader's reload.
         int32_t reloadPending = 0;
         // The saved file's size in whole megabytes (bytes >> 20); -1 before a save.

@@ -731,6 +731,36 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1
     echo "figure: 1,000-frame open: peak rss $peak KiB; $(grep -o 'open of 1000 frames took.*' "$out")"
 fi
 
+# The window closed during that open: the quit waits for the project to be shown (the next
+# start opens what the user asked for; a stroke drawn before the open was the open's to drop),
+# then goes through with no question, and the file is read only.
+cp "$LONG/p1000.kolvi" "$LONG/p1000-before.kolvi"
+cat >"$WORK/open-quit.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 700 500
+move 1 1100 520 over 12
+up 1
+wait log "[Studio] stroke 1 ended"
+answer $LONG/p1000.kolvi
+tap-object PickProjectFile
+wait log "[Project] reading '$LONG/p1000.kolvi'"
+close
+wait logged "[Project] quitting after the open"
+wait 100
+SCRIPT
+if run open-quit 0 --bundle "$APP" --home "$WORK/open-quit-home" --screen 1920x1080@1 --script "$WORK/open-quit.ks"; then
+    expect_order "[Project] reading '$LONG/p1000.kolvi'" "[Project] quit waits for the open" \
+        "[Project] opened $LONG/p1000.kolvi frames=1000" "[Project] quitting after the open"
+    expect_no_line "[Project] quit panel"
+    expect_no_line "[Project] error"
+    cmp -s "$LONG/p1000.kolvi" "$LONG/p1000-before.kolvi" || fail "the open changed the file it read"
+    prefs="$WORK/open-quit-home/Library/Preferences/com.kolvi.studio.json"
+    grep -qF '"OpenMode":"Mode:Import"' "$prefs" && grep -qF "\"ImportPath\":\"$LONG/p1000.kolvi\"" "$prefs" ||
+        fail "the next start does not open the project the open read: $(cat "$prefs")"
+fi
+rm -f "$LONG/p1000-before.kolvi"
+
 cat >"$WORK/long-save.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
