@@ -38,6 +38,9 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(slideTarget, xk::FA_Private)
     XK_FIELD(texturesMade, xk::FA_Private)
     XK_FIELD(texturesShown, xk::FA_Private)
+    XK_FIELD(seenFirst, xk::FA_Private)
+    XK_FIELD(seenLast, xk::FA_Private)
+    XK_FIELD(rescanAll, xk::FA_Private)
     XK_FIELD(feedbackRoutine, xk::FA_Private)
     XK_FIELD(feedbackLabel, xk::FA_Private)
     XK_CTOR()
@@ -210,6 +213,7 @@ namespace Studio
             addTile->SetActive(true);
         }
         sliding = false;
+        rescanAll = true;
         Place();
         HighlightItem(current);
         Log("[Studio] strip built items=" + std::to_string(items->get_Count()));
@@ -244,6 +248,7 @@ namespace Studio
         items->Insert(at, MakeItem(frame));
         textures->Insert(at, nullptr);
         items->get_Item(at)->get_transform()->SetSiblingIndex(at);
+        rescanAll = true;
         for (int32_t k = at; k < items->get_Count(); ++k)
             Number(k);
         StartSlide(itemPitch, frame);
@@ -265,6 +270,7 @@ namespace Studio
         textures->RemoveAt(k);
         item->get_transform()->SetParent(nullptr);
         KolviEngine::Object::Destroy(item);
+        rescanAll = true;
         for (int32_t i = k; i < items->get_Count(); ++i)
             Number(i);
         StartSlide(-itemPitch, frame);
@@ -304,18 +310,46 @@ namespace Studio
         textures->set_Item(k, nullptr);
     }
 
-    bool FrameStrip::InView(int32_t k)
+    FrameStrip::Sight FrameStrip::SightNow()
     {
         Ref<KolviEngine::RectTransform> content = Content();
         Ref<KolviEngine::RectTransform> view = scrollView ? scrollView->get_viewport() : nullptr;
         if (!view && scrollView)
             view = xk::Cast<KolviEngine::RectTransform>(scrollView->get_transform());
         if (!content || !view)
-            return true;
+            return Sight{};
         // The content is anchored at the view's left edge.
-        const float x = content->get_anchoredPosition().x + itemPitch * (float(k) + 0.5f);
-        const float width = view->get_rect().get_width();
-        return x >= -kSightMargin && x <= width + kSightMargin;
+        return Sight{false, content->get_anchoredPosition().x, view->get_rect().get_width()};
+    }
+
+    bool FrameStrip::InSight(const Sight& sight, int32_t k) const
+    {
+        if (sight.everything)
+            return true;
+        const float x = sight.contentX + itemPitch * (float(k) + 0.5f);
+        return x >= -kSightMargin && x <= sight.width + kSightMargin;
+    }
+
+    void FrameStrip::SightRange(const Sight& sight, int32_t& first, int32_t& last) const
+    {
+        const int32_t count = items->get_Count();
+        first = 0;
+        last = count - 1;
+        if (sight.everything || itemPitch <= 0 || count == 0)
+            return;
+        // Estimated from the item's centre, then settled by the test itself.
+        const float lo = (-kSightMargin - sight.contentX) / itemPitch - 0.5f;
+        const float hi = (sight.width + kSightMargin - sight.contentX) / itemPitch - 0.5f;
+        first = int32_t(std::clamp(std::ceil(lo), 0.0f, float(count)));
+        last = int32_t(std::clamp(std::floor(hi), -1.0f, float(count - 1)));
+        while (first > 0 && InSight(sight, first - 1))
+            --first;
+        while (first < count && !InSight(sight, first))
+            ++first;
+        while (last < count - 1 && InSight(sight, last + 1))
+            ++last;
+        while (last >= first && !InSight(sight, last))
+            --last;
     }
 
     int32_t FrameStrip::TexturesInView()
@@ -331,27 +365,40 @@ namespace Studio
         if (!items || !StudioScreen::instance)
             return;
         StudioScreen* screen = StudioScreen::instance.get();
-        for (int32_t k = 0; k < items->get_Count(); ++k)
-        {
-            const bool inView = InView(k);
-            if (!inView)
-            {
+        // Where the view stands, asked once a frame, and only the items in sight or in the last
+        // frame's sight looked at (every item after an edit): each item asked for the view and
+        // looked at cost a 1,000-frame project 25 ms of every frame.
+        const Sight sight = SightNow();
+        const int32_t count = items->get_Count();
+        int32_t first = 0, last = count - 1;
+        SightRange(sight, first, last);
+        const int32_t scanFrom = rescanAll ? 0 : std::max(0, seenFirst);
+        const int32_t scanTo = rescanAll ? count - 1 : std::min(count - 1, seenLast);
+        for (int32_t k = scanFrom; k <= scanTo; ++k)
+            if (k < first || k > last)
                 DropTexture(k);
+        rescanAll = false;
+        seenFirst = first;
+        seenLast = last;
+        int32_t inView = 0;
+        for (int32_t k = first; k <= last; ++k)
+        {
+            if (textures->get_Item(k))
+            {
+                ++inView;
                 continue;
             }
-            if (textures->get_Item(k))
-                continue;
             Ref<KolviEngine::Texture2D> t = screen->ThumbnailTexture(k + 1);
             if (!t)
                 continue;
             textures->set_Item(k, t);
             ++texturesMade;
+            ++inView;
             Ref<KolviEngine::Transform> item = items->get_Item(k)->get_transform();
             if (item->get_childCount() > 0)
                 if (Ref<KolviEngine::UI::RawImage> image = item->GetChild(0)->GetComponent<KolviEngine::UI::RawImage>())
                     image->set_texture(t);
         }
-        const int32_t inView = TexturesInView();
         if (inView != texturesShown)
         {
             texturesShown = inView;

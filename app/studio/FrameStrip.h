@@ -68,6 +68,9 @@ namespace Studio
         bool sliding = false;
         float slideTarget = 0;
         int32_t texturesMade = 0, texturesShown = 0;
+        // The items in sight last frame; every item is looked at again after an edit.
+        int32_t seenFirst = 0, seenLast = -1;
+        bool rescanAll = true;
         Ref<KolviEngine::Coroutine> feedbackRoutine;
         Ref<KolviEngine::GameObject> feedbackLabel;
 
@@ -101,7 +104,17 @@ namespace Studio
         void MakeSpare();
         void StartSlide(float by, int32_t frame);
         void DropTexture(int32_t k);
-        bool InView(int32_t k);
+        // The content's offset in the scroll view and the view's width (everything in sight
+        // when the strip has no view).
+        struct Sight
+        {
+            bool everything = true;
+            float contentX = 0, width = 0;
+        };
+        Sight SightNow();
+        bool InSight(const Sight& sight, int32_t k) const;
+        // The items in sight, first to last (none when first > last).
+        void SightRange(const Sight& sight, int32_t& first, int32_t& last) const;
         Ref<KolviEngine::RectTransform> Content();
     };
 
