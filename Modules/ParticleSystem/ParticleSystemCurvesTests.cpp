@@ -2,8 +2,7 @@
 #include "Modules/ParticleSystem/ParticleSystemGradients.h"
 #include "Modules/ParticleSystem/ParticleSystemTransferFields.h"
 
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,47 +12,6 @@
 
 namespace
 {
-    template <class T> std::vector<uint8_t> WriteParticleValue(T& value)
-    {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        value.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
-    }
-
-    template <class T> void ReadParticleValue(T& value, const std::vector<uint8_t>& bytes)
-    {
-        MemoryCacheReader source(bytes);
-        BinaryStreamRead reader;
-        reader.Init(0).InitRead(source, 0, bytes.size());
-        value.Transfer(reader);
-        EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
-    }
-
-    // Writes `stored` with its own type tree and reads it into `value` through the checked
-    // reader.
-    template <class Stored, class T> void ReadParticleValueChecked(Stored& stored, T& value)
-    {
-        TypeTree tree;
-        {
-            TypeTreeBuilder builder(tree, 0);
-            builder.BeginTransfer("Base", Stored::GetTypeString(), nullptr, kNoTransferFlags);
-            stored.Transfer(builder);
-            builder.EndTransfer();
-        }
-        std::vector<uint8_t> bytes = WriteParticleValue(stored);
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
-        reader.BeginTransfer(CommonString(Base), T::GetTypeString(), nullptr, false);
-        value.Transfer(reader);
-        reader.EndTransfer();
-        reader.GetCachedReader().End();
-    }
-
     Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
     {
         Keyframe k(time, value);
@@ -298,7 +256,7 @@ TEST(MinMaxCurveTest, StoredFormRoundTripsOnEveryReader)
         std::vector<uint8_t> bytes = WriteParticleValue(written);
 
         MinMaxCurve plain;
-        ReadParticleValue(plain, bytes);
+        EXPECT_EQ(ReadParticleValue(plain, bytes), bytes.size());
         EXPECT_TRUE(plain == written);
         EXPECT_EQ(plain.IsOptimized(), written.IsOptimized());
 

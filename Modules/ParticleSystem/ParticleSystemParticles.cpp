@@ -1,0 +1,236 @@
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+
+#include <algorithm>
+
+namespace
+{
+    template <class T> void FillParticleArray(dynamic_array<T>& a, const ParticleSystemParticles& p, T value)
+    {
+        a.reserve(p.array_capacity());
+        a.resize_uninitialized(p.array_size());
+        std::fill(a.begin(), a.end(), value);
+    }
+
+    template <class T>
+    void CopyParticleArray(dynamic_array<T>& a, const dynamic_array<T>& from, const ParticleSystemParticles& p)
+    {
+        a.reserve(p.array_capacity());
+        a.resize_uninitialized(p.array_size());
+        std::copy(from.begin(), from.end(), a.begin());
+    }
+} // namespace
+
+ParticleSystemParticles::ParticleSystemParticles(MemLabelId label)
+{
+    ForEachArray([label](auto& a) { a.set_memory_label(label); }, true);
+}
+
+template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyArray)
+{
+    for (auto* a : {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ, &animatedVelocityX,
+                    &animatedVelocityY, &animatedVelocityZ, &rotationZ, &startSizeX, &agePercent, &invStartLifetime})
+        f(*a);
+    f(color);
+    f(randomSeed);
+    if (everyArray || usesInitialVelocity)
+        for (auto* a : {&initialVelocityX, &initialVelocityY, &initialVelocityZ})
+            f(*a);
+    if (everyArray || usesAxisOfRotation)
+        for (auto* a : {&axisOfRotationX, &axisOfRotationY, &axisOfRotationZ})
+            f(*a);
+    if (everyArray || uses3DRotation)
+        for (auto* a : {&rotationX, &rotationY})
+            f(*a);
+    if (everyArray || usesRotationalSpeed)
+    {
+        f(rotationalSpeedZ);
+        if (everyArray || uses3DRotation)
+            for (auto* a : {&rotationalSpeedX, &rotationalSpeedY})
+                f(*a);
+    }
+    if (everyArray || uses3DSize)
+        for (auto* a : {&startSizeY, &startSizeZ})
+            f(*a);
+    if (everyArray || usesCurrentSize)
+    {
+        f(sizeX);
+        if (everyArray || uses3DSize)
+            for (auto* a : {&sizeY, &sizeZ})
+                f(*a);
+    }
+    if (everyArray || usesSpeedMultiplier)
+        f(speedMultiplier);
+    if (everyArray || usesCustomData1)
+        for (auto& a : customData1)
+            f(a);
+    if (everyArray || usesCustomData2)
+        for (auto& a : customData2)
+            f(a);
+    if (everyArray || usesMeshIndex)
+        f(meshIndex);
+}
+
+void ParticleSystemParticles::Reserve(size_t n)
+{
+    ForEachPresentArray(
+        [n](auto& a)
+        {
+            if (a.capacity() < n)
+                a.reserve(n);
+        });
+}
+
+void ParticleSystemParticles::Resize(size_t n)
+{
+    const size_t old = array_size();
+    ForEachPresentArray([n](auto& a) { a.resize_uninitialized(n); });
+    if (n <= old)
+        return;
+    if (usesCustomData1)
+        for (auto& a : customData1)
+            std::fill(a.begin() + old, a.end(), 0.0f);
+    if (usesCustomData2)
+        for (auto& a : customData2)
+            std::fill(a.begin() + old, a.end(), 0.0f);
+}
+
+void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
+{
+    ForEachPresentArray([=](auto& a) { a[destination] = a[source]; });
+}
+
+void ParticleSystemParticles::SetUsesAxisOfRotation()
+{
+    if (usesAxisOfRotation)
+        return;
+    FillParticleArray(axisOfRotationX, *this, 0.0f);
+    FillParticleArray(axisOfRotationY, *this, 1.0f);
+    FillParticleArray(axisOfRotationZ, *this, 0.0f);
+    usesAxisOfRotation = true;
+}
+
+void ParticleSystemParticles::SetUsesRotationalSpeed()
+{
+    if (usesRotationalSpeed)
+        return;
+    FillParticleArray(rotationalSpeedZ, *this, 0.0f);
+    if (uses3DRotation)
+    {
+        FillParticleArray(rotationalSpeedX, *this, 0.0f);
+        FillParticleArray(rotationalSpeedY, *this, 0.0f);
+    }
+    usesRotationalSpeed = true;
+}
+
+void ParticleSystemParticles::SetUses3DRotation()
+{
+    if (uses3DRotation)
+        return;
+    FillParticleArray(rotationX, *this, 0.0f);
+    FillParticleArray(rotationY, *this, 0.0f);
+    if (usesRotationalSpeed)
+    {
+        FillParticleArray(rotationalSpeedX, *this, 0.0f);
+        FillParticleArray(rotationalSpeedY, *this, 0.0f);
+    }
+    uses3DRotation = true;
+}
+
+void ParticleSystemParticles::SetUses3DSize()
+{
+    if (uses3DSize)
+        return;
+    CopyParticleArray(startSizeY, startSizeX, *this);
+    CopyParticleArray(startSizeZ, startSizeX, *this);
+    if (usesCurrentSize)
+    {
+        CopyParticleArray(sizeY, sizeX, *this);
+        CopyParticleArray(sizeZ, sizeX, *this);
+    }
+    uses3DSize = true;
+}
+
+void ParticleSystemParticles::SetUsesCurrentSize()
+{
+    if (usesCurrentSize)
+        return;
+    FillParticleArray(sizeX, *this, 0.0f);
+    if (uses3DSize)
+    {
+        FillParticleArray(sizeY, *this, 0.0f);
+        FillParticleArray(sizeZ, *this, 0.0f);
+    }
+    usesCurrentSize = true;
+}
+
+void ParticleSystemParticles::SetUsesInitialVelocity()
+{
+    if (usesInitialVelocity)
+        return;
+    for (auto* a : {&initialVelocityX, &initialVelocityY, &initialVelocityZ})
+        FillParticleArray(*a, *this, 0.0f);
+    usesInitialVelocity = true;
+}
+
+void ParticleSystemParticles::SetUsesSpeedMultiplier()
+{
+    if (usesSpeedMultiplier)
+        return;
+    FillParticleArray(speedMultiplier, *this, 1.0f);
+    usesSpeedMultiplier = true;
+}
+
+void ParticleSystemParticles::SetUsesCustomData(int stream)
+{
+    bool& uses = stream == 0 ? usesCustomData1 : usesCustomData2;
+    if (uses)
+        return;
+    for (auto& a : stream == 0 ? customData1 : customData2)
+        FillParticleArray(a, *this, 0.0f);
+    uses = true;
+}
+
+void ParticleSystemParticles::SetUsesMeshIndex()
+{
+    if (usesMeshIndex)
+        return;
+    FillParticleArray(meshIndex, *this, int32_t(-1));
+    usesMeshIndex = true;
+}
+
+size_t AllocateNewParticles(ParticleSystemParticles& particles, size_t& n, size_t& oldCount, size_t maxParticles,
+                            bool ringBuffer)
+{
+    const size_t count = particles.array_size();
+    size_t target = count + n;
+    if (!ringBuffer)
+    {
+        if (count >= maxParticles)
+        {
+            n = 0;
+            oldCount = count;
+            return ParticleGroupEnd(count);
+        }
+        target = std::min(target, maxParticles);
+    }
+    n = std::min(target - count, n);
+    const size_t first = ParticleGroupEnd(count);
+    const size_t newSize = ParticleGroupEnd(first + n);
+    particles.Reserve((newSize + 31) & ~size_t(31));
+    particles.Resize(newSize);
+    oldCount = count;
+    return first;
+}
+
+void CompactNewParticles(ParticleSystemParticles& particles, size_t first, size_t oldCount, size_t n)
+{
+    if (first != oldCount)
+    {
+        const size_t gap = std::min(first - oldCount, n);
+        const size_t end = std::min(particles.array_size(), first + n);
+        size_t to = oldCount;
+        for (size_t from = first + n - gap; from < end; ++from)
+            particles.CopyParticle(to++, from);
+    }
+    particles.Resize(oldCount + n);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The particle buffer: a structure of arrays that always share one size (the particle
+// count). Optional arrays exist only while their flag is set. Every particle loop works
+// on four particles at once, so arrays keep capacity for whole groups of four and slots
+// between the count and the next multiple of four are scratch.
+//
+// Threading: changed only by the owner of the system's update (its job while it runs,
+// otherwise the main thread).
+
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+class ParticleSystemParticles
+{
+  public:
+    explicit ParticleSystemParticles(MemLabelId label = kMemParticles);
+
+    size_t array_size() const { return positionX.size(); }
+    size_t array_capacity() const { return positionX.capacity(); }
+
+    // Capacity of every present array to at least n (exactly n when raised).
+    void Reserve(size_t n);
+    // Size of every present array to n; custom data of new particles is 0.
+    void Resize(size_t n);
+    // One particle's element of every present array.
+    void CopyParticle(size_t destination, size_t source);
+    void Clear() { Resize(0); }
+
+    // Optional-array switches: each fills the arrays for the existing particles.
+    void SetUsesAxisOfRotation();
+    void SetUsesRotationalSpeed();
+    void SetUses3DRotation();
+    void SetUses3DSize();
+    void SetUsesCurrentSize();
+    void SetUsesInitialVelocity();
+    void SetUsesSpeedMultiplier();
+    void SetUsesCustomData(int stream);
+    void SetUsesMeshIndex();
+
+    bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
+         uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
+         usesCustomData2 = false, usesMeshIndex = false;
+
+    dynamic_array<float> positionX, positionY, positionZ;
+    dynamic_array<float> velocityX, velocityY, velocityZ;
+    dynamic_array<float> animatedVelocityX, animatedVelocityY, animatedVelocityZ;
+    dynamic_array<float> initialVelocityX, initialVelocityY, initialVelocityZ;
+    dynamic_array<float> axisOfRotationX, axisOfRotationY, axisOfRotationZ;
+    dynamic_array<float> rotationX, rotationY, rotationZ;
+    dynamic_array<float> rotationalSpeedX, rotationalSpeedY, rotationalSpeedZ;
+    dynamic_array<float> startSizeX, startSizeY, startSizeZ;
+    dynamic_array<float> sizeX, sizeY, sizeZ;
+    dynamic_array<uint32_t> color;
+    dynamic_array<uint32_t> randomSeed;
+    dynamic_array<float> agePercent;
+    dynamic_array<float> invStartLifetime;
+    dynamic_array<float> speedMultiplier;
+    dynamic_array<float> customData1[4], customData2[4];
+    dynamic_array<int32_t> meshIndex;
+
+  private:
+    // Visits the arrays that are present, or every array.
+    template <class F> void ForEachArray(F&& f, bool everyArray);
+    template <class F> void ForEachPresentArray(F&& f) { ForEachArray(f, false); }
+};
+
+// Rounds up to the next multiple of four.
+inline size_t ParticleGroupEnd(size_t n)
+{
+    return (n + 3) & ~size_t(3);
+}
+
+// Places n new particles after count, at the next multiple of four, within maxParticles
+// unless a ring buffer trims later. n is lowered to what fits; oldCount gets the count.
+// Returns the index of the first new particle.
+size_t AllocateNewParticles(ParticleSystemParticles& particles, size_t& n, size_t& oldCount, size_t maxParticles,
+                            bool ringBuffer);
+// Closes the gap left between oldCount and first.
+void CompactNewParticles(ParticleSystemParticles& particles, size_t first, size_t oldCount, size_t n);

@@ -1,0 +1,100 @@
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    // A buffer of count particles whose x position and seed hold their index.
+    void FillNumbered(ParticleSystemParticles& p, size_t count)
+    {
+        p.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            p.positionX[i] = float(i);
+            p.randomSeed[i] = uint32_t(i);
+            p.startSizeX[i] = 10.0f + float(i);
+        }
+    }
+} // namespace
+
+TEST(ParticleSystemParticlesTest, NewParticlesGoToTheNextGroupAndTheGapCloses)
+{
+    ParticleSystemParticles p;
+    FillNumbered(p, 5);
+    size_t n = 2, old = 0;
+    const size_t first = AllocateNewParticles(p, n, old, 1000, false);
+    EXPECT_EQ(first, 8u);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(old, 5u);
+    EXPECT_EQ(p.array_size(), 12u);
+    EXPECT_GE(p.array_capacity(), 32u);
+    p.positionX[8] = 100.0f;
+    p.positionX[9] = 101.0f;
+    CompactNewParticles(p, first, old, n);
+    ASSERT_EQ(p.array_size(), 7u);
+    std::vector<float> xs(p.positionX.begin(), p.positionX.end());
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{0, 1, 2, 3, 4, 100, 101}));
+}
+
+TEST(ParticleSystemParticlesTest, TheLimitCapsNewParticles)
+{
+    struct Case
+    {
+        size_t count, requested, max;
+        bool ring;
+        size_t granted, size;
+    };
+    const Case cases[] = {
+        {10, 10, 10, false, 0, 10}, // full: nothing changes
+        {6, 10, 10, false, 4, 12},  // up to the limit
+        {6, 10, 10, true, 10, 20},  // a ring buffer trims later
+        {0, 3, 100, false, 3, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " + " << c.requested << " of " << c.max);
+        ParticleSystemParticles p;
+        FillNumbered(p, c.count);
+        size_t n = c.requested, old = 0;
+        AllocateNewParticles(p, n, old, c.max, c.ring);
+        EXPECT_EQ(n, c.granted);
+        EXPECT_EQ(old, c.count);
+        EXPECT_EQ(p.array_size(), c.size);
+    }
+}
+
+TEST(ParticleSystemParticlesTest, SwitchedOnArraysStartWithTheirDefaultsAndStayInStep)
+{
+    ParticleSystemParticles p;
+    FillNumbered(p, 6);
+    p.SetUses3DSize();
+    p.SetUsesMeshIndex();
+    p.SetUsesAxisOfRotation();
+    p.SetUsesSpeedMultiplier();
+    p.SetUsesCustomData(1);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(p.startSizeY[i], p.startSizeX[i]);
+        EXPECT_EQ(p.startSizeZ[i], p.startSizeX[i]);
+        EXPECT_EQ(p.meshIndex[i], -1);
+        EXPECT_EQ(p.axisOfRotationY[i], 1.0f);
+        EXPECT_EQ(p.speedMultiplier[i], 1.0f);
+        EXPECT_EQ(p.customData2[3][i], 0.0f);
+    }
+
+    p.Resize(9);
+    for (auto* a : {&p.startSizeY, &p.speedMultiplier, &p.customData2[0]})
+        EXPECT_EQ(a->size(), 9u);
+    EXPECT_EQ(p.meshIndex.size(), 9u);
+    EXPECT_EQ(p.customData2[0][8], 0.0f);
+    EXPECT_TRUE(p.customData1[0].empty());
+
+    p.CopyParticle(0, 5);
+    EXPECT_EQ(p.positionX[0], 5.0f);
+    EXPECT_EQ(p.startSizeZ[0], 15.0f);
+    EXPECT_EQ(p.randomSeed[0], 5u);
+}
