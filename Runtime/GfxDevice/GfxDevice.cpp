@@ -473,8 +473,7 @@ void GfxDevice::FinishPendingGeometryJobs()
 {
     CompleteFences(m_PendingJobFences.data(), static_cast<int>(m_PendingJobFences.size()));
     m_PendingJobFences.clear();
-    if (GetGfxDeviceStartupHooks().updateGpuFences != nullptr)
-        GetGfxDeviceStartupHooks().updateGpuFences(*this);
+    RenderTargetsService::Get().UpdateGpuFences(*this);
 }
 
 void GfxDevice::WaitOnAllGeometryJobs(uint32_t count)
@@ -890,12 +889,9 @@ void DestroyGfxDevice()
     GfxDevice* device = s_GfxDevice;
     if (device == nullptr)
         return;
-    GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
-    if (hooks.releasePendingGeometryBuffers != nullptr)
-        hooks.releasePendingGeometryBuffers();
+    DynamicGeometryService::Get().ReleasePendingGeometryBuffers();
     GetGfxDeviceCallbacks().beforeDeviceDestroyed.Invoke();
-    if (hooks.beforeDeviceDestroyed != nullptr)
-        hooks.beforeDeviceDestroyed();
+    RenderTargetsService::Get().BeforeDeviceDestroyed();
     SwitchGfxDeviceToDirect();
     GfxDevice* real = s_RealGfxDevice;
     // Transient buffers are deleted through the devices' virtual operations: before any
@@ -916,8 +912,7 @@ void DestroyGfxDevice()
         KolviDeleteImpl(real, real->GetMemoryLabel());
     s_RealGfxDevice = nullptr;
     GetTextureIdMap().FreeBlocks();
-    if (hooks.afterDeviceDestroyed != nullptr)
-        hooks.afterDeviceDestroyed();
+    RenderTargetsService::Get().AfterDeviceDestroyed();
 }
 
 void DestroyRealGfxDevice()

@@ -307,7 +307,7 @@ void GfxDevice::SetupSubPassTargets(int s)
     {
         const RenderSurfaceBase* surface = m_RenderPass.attachments[subPass.inputs[k]].surface;
         if (surface != nullptr)
-            GlobalTextureService::Get().SetGlobalTexture(m_FramebufferFetchNames[k], surface->textureID);
+            DeviceShadersService::Get().SetGlobalTexture(m_FramebufferFetchNames[k], surface->textureID);
     }
 }
 

@@ -6,7 +6,7 @@ namespace
 {
 
     std::vector<std::pair<int, uint32_t>> s_GlobalTextures;
-    class RecordingGlobalTextures : public NullGlobalTextureService
+    class RecordingGlobalTextures : public NullDeviceShadersService
     {
       public:
         void SetGlobalTexture(int nameID, TextureID texture) override
@@ -195,7 +195,7 @@ TEST_F(RenderPassTest, EmulationPlansLoadAndStoreActions)
 TEST_F(RenderPassTest, ClearsAndInputTexturesOfASubpass)
 {
     RecordingGlobalTextures recording;
-    const ScopedService<GlobalTextureService> globalTextures(&recording);
+    const ScopedService<DeviceShadersService> globalTextures(&recording);
     s_GlobalTextures.clear();
     RenderSurfaceBase* a = Surface(true, 16, 16);
     RenderSurfaceBase* depth = Surface(false, 16, 16);

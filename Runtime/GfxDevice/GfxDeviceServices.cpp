@@ -3,5 +3,7 @@
 KOLVI_SERVICE(DynamicGeometryService, NullDynamicGeometryService, Subsystem::kMeshes)
 KOLVI_SERVICE(ImmediateModeService, NullImmediateModeService, Subsystem::kGraphicsDevice)
 KOLVI_SERVICE(CommandBufferPluginService, NullCommandBufferPluginService, Subsystem::kCommandBuffers)
-KOLVI_SERVICE(GlobalTextureService, NullGlobalTextureService, Subsystem::kShadersAndMaterials)
+KOLVI_SERVICE(DeviceShadersService, NullDeviceShadersService, Subsystem::kShadersAndMaterials)
+KOLVI_SERVICE(RenderTargetsService, NullRenderTargetsService, Subsystem::kTexturesAndRenderers)
+KOLVI_SERVICE(TextureReloadService, NullTextureReloadService, Subsystem::kTexturesAndRenderers)
 KOLVI_SERVICE(PluginExtensionService, NullPluginExtensionService, Subsystem::kGraphicsDevice)

@@ -1,7 +1,9 @@
 #pragma once
 // What the graphics device asks of the subsystems built above it: the meshes' per-frame
 // dynamic geometry buffer, the immediate-mode object, the command buffers' hand-over to
-// native plug-ins, the shaders' global textures and the plug-ins' extension queries.
+// native plug-ins, the shaders' capability set-up and global textures, the render
+// targets' and textures' part of the device's start, reset and shutdown, and the plug-ins'
+// extension queries.
 //
 // Each is a service (Runtime/Core/Services/Service.h): the subsystem that owns the work
 // installs its implementation when it registers, and the null implementation, in place
@@ -10,7 +12,7 @@
 // implementation to record the calls they check and install it with ScopedService.
 //
 // Threading: installed on the main thread before the device is created; called on the
-// thread that drives the device.
+// thread that drives the device (the start-up and shutdown steps on the main thread).
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Services/Service.h"
@@ -46,6 +48,8 @@ class DynamicGeometryService
                                             uint32_t firstVertex, uint32_t vertexCount,
                                             const VertexChannelsInfo& sourceChannels, uint32_t shaderChannels,
                                             uint32_t transformFlags) = 0;
+    // The end-of-frame step for geometry buffers whose release is pending.
+    virtual void ReleasePendingGeometryBuffers() = 0;
 };
 
 // The attribute an immediate-mode call sets.
@@ -87,14 +91,46 @@ class CommandBufferPluginService
     virtual void ExecuteCommandBuffer(void* commandBuffer) = 0;
 };
 
-// The shaders' global property sheet: the framebuffer-fetch inputs of render passes.
-class GlobalTextureService
+// The shaders' part of the device: the capability set-up's final step once the device
+// exists (the engine-wide graphicsCapsInitialized callbacks are raised right after it), and
+// the global property sheet that takes the framebuffer-fetch inputs of render passes.
+class DeviceShadersService
 {
   public:
-    KOLVI_SERVICE_ACCESS(GlobalTextureService)
-    virtual ~GlobalTextureService() = default;
+    KOLVI_SERVICE_ACCESS(DeviceShadersService)
+    virtual ~DeviceShadersService() = default;
 
+    virtual void FinishGraphicsCaps() = 0;
     virtual void SetGlobalTexture(int nameID, TextureID texture) = 0;
+};
+
+// The render targets' part of the device's life: the render-texture map, render buffers
+// and GPU fence pool made once the device exists and gone around its destruction, the
+// back buffer made the active target, and the render textures dropped after a reset.
+class RenderTargetsService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(RenderTargetsService)
+    virtual ~RenderTargetsService() = default;
+
+    virtual void AfterDeviceCreated(GfxDevice& device) = 0;
+    // Textures the engine made for itself go while the device can still free their storage.
+    virtual void BeforeDeviceDestroyed() = 0;
+    virtual void AfterDeviceDestroyed() = 0;
+    // After a lost context (ReloadGfxResources): render textures are made again on first use.
+    virtual void ReloadRenderTextures() = 0;
+    // Retires the GPU fences the device reports passed.
+    virtual void UpdateGpuFences(GfxDevice& device) = 0;
+};
+
+// The textures' upload again after a lost context (ReloadGfxResources).
+class TextureReloadService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(TextureReloadService)
+    virtual ~TextureReloadService() = default;
+
+    virtual void ReloadTextures() = 0;
 };
 
 // Whether any native plug-in answers true to an extension query (single-pass stereo).
@@ -125,6 +161,7 @@ class NullDynamicGeometryService : public DynamicGeometryService
     {
         return 0;
     }
+    void ReleasePendingGeometryBuffers() override {}
 };
 
 class NullImmediateModeService : public ImmediateModeService
@@ -144,10 +181,27 @@ class NullCommandBufferPluginService : public CommandBufferPluginService
     void ExecuteCommandBuffer(void*) override {}
 };
 
-class NullGlobalTextureService : public GlobalTextureService
+class NullDeviceShadersService : public DeviceShadersService
 {
   public:
+    void FinishGraphicsCaps() override {}
     void SetGlobalTexture(int, TextureID) override {}
+};
+
+class NullRenderTargetsService : public RenderTargetsService
+{
+  public:
+    void AfterDeviceCreated(GfxDevice&) override {}
+    void BeforeDeviceDestroyed() override {}
+    void AfterDeviceDestroyed() override {}
+    void ReloadRenderTextures() override {}
+    void UpdateGpuFences(GfxDevice&) override {}
+};
+
+class NullTextureReloadService : public TextureReloadService
+{
+  public:
+    void ReloadTextures() override {}
 };
 
 class NullPluginExtensionService : public PluginExtensionService

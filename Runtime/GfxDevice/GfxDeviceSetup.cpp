@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -22,7 +23,6 @@ namespace
 {
     GfxThreadingMode s_ThreadingMode = kGfxThreadingModeDirectDevice;
     GfxDeviceBackEnds s_BackEnds;
-    GfxDeviceStartupHooks s_StartupHooks;
 
     bool IsGfxClientMode(GfxThreadingMode mode)
     {
@@ -174,13 +174,11 @@ void OnFrameSyncPoint(int point)
 
 void RunEndOfFrameProcessing(GfxDevice& device)
 {
-    if (s_StartupHooks.releasePendingGeometryBuffers != nullptr)
-        s_StartupHooks.releasePendingGeometryBuffers();
+    DynamicGeometryService::Get().ReleasePendingGeometryBuffers();
     GeometryJobTable::EndFrame(device);
     device.ProcessEndOfFrameTasks();
     GeometryJobTable::SetFrameFence(device);
-    if (s_StartupHooks.updateGpuFences != nullptr)
-        s_StartupHooks.updateGpuFences(device);
+    RenderTargetsService::Get().UpdateGpuFences(device);
 }
 
 void FinishGeometryJobsOnGfxDevice()
@@ -197,14 +195,15 @@ GfxDeviceCallbacks& GetGfxDeviceCallbacks()
 
 void ReloadGfxResources(uint32_t flags)
 {
-    if ((flags & kGfxReloadTextures) && s_StartupHooks.reloadTextures != nullptr)
-        s_StartupHooks.reloadTextures();
     if (flags & kGfxReloadTextures)
+    {
+        TextureReloadService::Get().ReloadTextures();
         GetGfxDeviceCallbacks().texturesReloaded.Invoke();
+    }
     if (flags & kGfxReloadShaders)
         ErrorString("Cannot reload shaders on this platform");
-    if ((flags & kGfxReloadRenderTextures) && s_StartupHooks.reloadRenderTextures != nullptr)
-        s_StartupHooks.reloadRenderTextures();
+    if (flags & kGfxReloadRenderTextures)
+        RenderTargetsService::Get().ReloadRenderTextures();
 }
 
 void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds)
@@ -215,11 +214,6 @@ void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds)
 const GfxDeviceBackEnds& GetGfxDeviceBackEnds()
 {
     return s_BackEnds;
-}
-
-GfxDeviceStartupHooks& GetGfxDeviceStartupHooks()
-{
-    return s_StartupHooks;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,13 +291,3 @@ void RegisterGfxDeviceModule()
 KOLVI_SEAMS(GfxDeviceBackEnds, "GfxDeviceBackEnds", &s_BackEnds,
             KOLVI_SEAM(GfxDeviceBackEnds, createGLES, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceBackEnds, createMetal, Subsystem::kGraphicsDevice))
-
-KOLVI_SEAMS(GfxDeviceStartupHooks, "GfxDeviceStartupHooks", &s_StartupHooks,
-            KOLVI_SEAM(GfxDeviceStartupHooks, finishGraphicsCaps, Subsystem::kShadersAndMaterials),
-            KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceCreated, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, beforeDeviceDestroyed, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceDestroyed, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, reloadTextures, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, reloadRenderTextures, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(GfxDeviceStartupHooks, releasePendingGeometryBuffers, Subsystem::kMeshes),
-            KOLVI_SEAM(GfxDeviceStartupHooks, updateGpuFences, Subsystem::kTexturesAndRenderers))

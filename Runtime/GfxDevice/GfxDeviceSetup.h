@@ -85,28 +85,6 @@ struct GfxDeviceBackEnds
 void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds);
 const GfxDeviceBackEnds& GetGfxDeviceBackEnds();
 
-// Seams the device start-up calls into subsystems built elsewhere; each is null until
-// its subsystem installs it.
-struct GfxDeviceStartupHooks
-{
-    // Shaders: the capability set-up's final step once the device exists (the engine-wide
-    // graphicsCapsInitialized callbacks are raised right after it).
-    void (*finishGraphicsCaps)() = nullptr;
-    // Textures: render-texture map and GPU fence manager set-up and shutdown, making the
-    // back buffer the active target, and the reloads of ReloadGfxResources.
-    void (*afterDeviceCreated)(GfxDevice& device) = nullptr;
-    // Textures the engine made for itself go while the device can still free their storage.
-    void (*beforeDeviceDestroyed)() = nullptr;
-    void (*afterDeviceDestroyed)() = nullptr;
-    void (*reloadTextures)() = nullptr;
-    void (*reloadRenderTextures)() = nullptr;
-    // Meshes: the end-of-frame step for geometry buffers whose release is pending.
-    void (*releasePendingGeometryBuffers)() = nullptr;
-    // Textures: retire the GPU fences the device reports passed.
-    void (*updateGpuFences)(GfxDevice& device) = nullptr;
-};
-GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
-
 // Whether a device of this renderer type presents right after drawing a frame (the player
 // then presents in the frame's own present step rather than before the next update): true
 // for the Metal and OpenGL devices and the null device, which have no deferred present.

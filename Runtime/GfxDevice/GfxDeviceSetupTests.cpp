@@ -74,7 +74,6 @@ class GfxSetupTest : public ::testing::Test
         m_BatchMode = IsBatchmode();
         m_Mode = GetGfxThreadingMode();
         m_BackEnds = GetGfxDeviceBackEnds();
-        m_Hooks = GetGfxDeviceStartupHooks();
         m_PreviousDevice = GetGfxDeviceUnchecked();
         m_PreviousReal = GetRealGfxDeviceAlt();
         SetGfxDevice(nullptr);
@@ -98,7 +97,6 @@ class GfxSetupTest : public ::testing::Test
         CommandLine::SetBatchMode(m_BatchMode);
         SetGfxThreadingMode(m_Mode);
         SetGfxDeviceBackEnds(m_BackEnds);
-        GetGfxDeviceStartupHooks() = m_Hooks;
         SetGfxDevice(m_PreviousDevice);
         SetRealGfxDevice(m_PreviousReal);
         ResetGraphicsCaps();
@@ -124,7 +122,7 @@ class GfxSetupTest : public ::testing::Test
     bool m_BatchMode = false;
     GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
     GfxDeviceBackEnds m_BackEnds;
-    GfxDeviceStartupHooks m_Hooks;
+    ScopedGfxDeviceServices m_Services;
     GfxDevice* m_PreviousDevice = nullptr;
     GfxDevice* m_PreviousReal = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RenderTargetServices.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/GPUFence.h"
@@ -63,6 +64,18 @@ namespace
         GPUFencePool::Poll(device);
     }
 
+    class DeviceRenderTargets : public RenderTargetsService
+    {
+      public:
+        void AfterDeviceCreated(GfxDevice& device) override { ::AfterDeviceCreated(device); }
+        void BeforeDeviceDestroyed() override { ::BeforeDeviceDestroyed(); }
+        void AfterDeviceDestroyed() override { ::AfterDeviceDestroyed(); }
+        // A device reset loses the surfaces; render textures are created again on first use.
+        void ReloadRenderTextures() override { RenderTexture::ReleaseAll(); }
+        void UpdateGpuFences(GfxDevice& device) override { ::UpdateGpuFences(device); }
+    };
+    DeviceRenderTargets s_DeviceRenderTargets;
+
 } // namespace
 
 void SetBackBufferActive()
@@ -90,11 +103,5 @@ void RegisterRenderTargetServices()
         RegisterDrawingBindings();
         RegisterAsyncGPUReadbackBindings();
     }
-    GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
-    hooks.afterDeviceCreated = &AfterDeviceCreated;
-    hooks.beforeDeviceDestroyed = &BeforeDeviceDestroyed;
-    hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;
-    hooks.updateGpuFences = &UpdateGpuFences;
-    // A device reset loses the surfaces; render textures are created again on first use.
-    hooks.reloadRenderTextures = [] { RenderTexture::ReleaseAll(); };
+    RenderTargetsService::Set(&s_DeviceRenderTargets);
 }

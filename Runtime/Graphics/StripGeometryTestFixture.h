@@ -72,7 +72,6 @@ template <class Base> class WithStripDevice : public Base
     {
         Base::SetUp();
         m_Services.emplace();
-        m_StartupHooks = GetGfxDeviceStartupHooks();
         InstallDynamicVBOService();
         m_PreviousMode = GetGfxThreadingMode();
         SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
@@ -102,7 +101,6 @@ template <class Base> class WithStripDevice : public Base
         SetRealGfxDevice(m_PreviousReal);
         SetGfxThreadingMode(m_PreviousMode);
         m_Services.reset();
-        GetGfxDeviceStartupHooks() = m_StartupHooks;
         Base::TearDown();
     }
 
@@ -153,7 +151,6 @@ template <class Base> class WithStripDevice : public Base
 
   private:
     std::optional<ScopedGfxDeviceServices> m_Services;
-    GfxDeviceStartupHooks m_StartupHooks;
     GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
     GfxDevice* m_PreviousDevice = nullptr;
     GfxDevice* m_PreviousReal = nullptr;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
@@ -57,6 +58,16 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    class TextureDeviceReload : public TextureReloadService
+    {
+      public:
+        void ReloadTextures() override { Texture::ReloadAll(true, true, false); }
+    };
+    TextureDeviceReload s_TextureDeviceReload;
+} // namespace
+
 IMPLEMENT_REGISTER_CLASS_FULL(Texture, "Texture", "", "Core", 27, nullptr, &InitializeTextureIDMap, nullptr,
                               &CleanupTextureIDMap, nullptr, 0)
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
@@ -70,9 +81,8 @@ void Texture::RegisterClass()
     RegisterClass_Texture();
     InitializeTextureIDMap();
     SetTextureImageSizeFunction(&TextureImageSize);
-    GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
-    if (hooks.reloadTextures == nullptr)
-        hooks.reloadTextures = [] { Texture::ReloadAll(true, true, false); };
+    if (TextureReloadService::IsNull())
+        TextureReloadService::Set(&s_TextureDeviceReload);
 }
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)

@@ -94,12 +94,9 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
         SetRealGfxDevice(device);
         SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     }
-    const GfxDeviceStartupHooks& startup = GetGfxDeviceStartupHooks();
-    if (startup.finishGraphicsCaps != nullptr)
-        startup.finishGraphicsCaps();
+    DeviceShadersService::Get().FinishGraphicsCaps();
     GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
-    if (startup.afterDeviceCreated != nullptr)
-        startup.afterDeviceCreated(*device);
+    RenderTargetsService::Get().AfterDeviceCreated(*device);
     PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &SyncAfterScriptUpdate);
     PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &SyncAfterScriptLateUpdate);
     LogPrintf("GfxDevice: renderer %s (%d), threading mode %d\n", GetGfxDeviceTypeName(device->GetRenderer()),

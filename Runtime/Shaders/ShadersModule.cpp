@@ -97,17 +97,19 @@ namespace
         caps.UpdateDeferredSupport(0);
     }
 
-    // Framebuffer-fetch inputs of a render pass become global textures.
-    class PassContextGlobalTextures : public GlobalTextureService
+    // The capability set-up's last step; framebuffer-fetch inputs of a render pass become
+    // global textures.
+    class ShadersDeviceSetup : public DeviceShadersService
     {
       public:
+        void FinishGraphicsCaps() override { ::FinishGraphicsCaps(); }
         void SetGlobalTexture(int nameID, TextureID texture) override
         {
             GetDefaultPassContext().properties.SetTextureByID(FastPropertyName::FromIndex(nameID),
                                                               int32_t(texture.m_ID), kTexDim2D, 0);
         }
     };
-    PassContextGlobalTextures s_PassContextGlobalTextures;
+    ShadersDeviceSetup s_ShadersDeviceSetup;
 
     // A pass of the built-in clear shader, one per combination of the clear flags.
     int32_t ApplyClearPass(int pass)
@@ -154,8 +156,7 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_RebuildQueueNode, nullptr, &ClearShaderRebuildQueue, 1);
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
-    GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;
-    GlobalTextureService::Set(&s_PassContextGlobalTextures);
+    DeviceShadersService::Set(&s_ShadersDeviceSetup);
     GetGraphicsHelperSeams().applyClearPass = &ApplyClearPass;
     GlobalCallbacks::Get().afterEngineGraphicsInitialized.Register(&LoadDefaultShaders);
 }

@@ -16,6 +16,8 @@ class ScopedGfxDeviceServices
     ScopedService<DynamicGeometryService> m_Geometry{&DynamicGeometryService::Get()};
     ScopedService<ImmediateModeService> m_ImmediateMode{&ImmediateModeService::Get()};
     ScopedService<CommandBufferPluginService> m_CommandBuffers{&CommandBufferPluginService::Get()};
-    ScopedService<GlobalTextureService> m_GlobalTextures{&GlobalTextureService::Get()};
+    ScopedService<DeviceShadersService> m_Shaders{&DeviceShadersService::Get()};
+    ScopedService<RenderTargetsService> m_RenderTargets{&RenderTargetsService::Get()};
+    ScopedService<TextureReloadService> m_TextureReload{&TextureReloadService::Get()};
     ScopedService<PluginExtensionService> m_PluginExtensions{&PluginExtensionService::Get()};
 };

@@ -187,13 +187,10 @@ namespace
             return ::TransformBatchVertices(destination, matrix, vertexData, firstVertex, vertexCount, sourceChannels,
                                             shaderChannels, transformFlags);
         }
+
+        void ReleasePendingGeometryBuffers() override { RecycleFrameGeometryBuffers(); }
     };
     DynamicVBOGeometry s_DynamicVBOGeometry;
-
-    void ReleasePendingGeometryBuffersHook()
-    {
-        RecycleFrameGeometryBuffers();
-    }
 
     void CleanupDynamicVBORecords(void*)
     {
@@ -581,7 +578,6 @@ void DynamicVBO::ReleaseTransientBuffers()
 void InstallDynamicVBOService()
 {
     DynamicGeometryService::Set(&s_DynamicVBOGeometry);
-    GetGfxDeviceStartupHooks().releasePendingGeometryBuffers = &ReleasePendingGeometryBuffersHook;
 }
 
 void ShutdownDynamicVBO()

@@ -111,7 +111,7 @@ class DynamicVBO
     dynamic_array<uint16_t> m_QuadIndices;
 };
 
-// Installs the device's DynamicGeometryService and fills the end-of-frame step (start-up,
+// Installs the device's DynamicGeometryService, its end-of-frame step included (start-up,
 // main thread). The shutdown (runtime clean-up) frees every thread's record.
 void InstallDynamicVBOService();
 void ShutdownDynamicVBO();

@@ -73,7 +73,6 @@ class DynamicVBOTest : public GfxDeviceTest
     {
         GfxDeviceTest::SetUp();
         m_Services.emplace();
-        m_StartupHooks = GetGfxDeviceStartupHooks();
         InstallDynamicVBOService();
         capturing = KOLVI_NEW(DrawCapturingDevice, kMemGfxDevice)();
         vbo = capturing->GetDynamicVBO();
@@ -82,7 +81,6 @@ class DynamicVBOTest : public GfxDeviceTest
     {
         KolviDeleteImpl(capturing, kMemGfxDevice);
         m_Services.reset();
-        GetGfxDeviceStartupHooks() = m_StartupHooks;
         GfxDeviceTest::TearDown();
     }
 
@@ -102,7 +100,6 @@ class DynamicVBOTest : public GfxDeviceTest
 
   private:
     std::optional<ScopedGfxDeviceServices> m_Services;
-    GfxDeviceStartupHooks m_StartupHooks;
 };
 
 TEST_F(DynamicVBOTest, DeviceMakesItsBufferThroughTheService)
@@ -297,7 +294,7 @@ TEST_F(DynamicVBOTest, FrameBuffersAreRoundedAndGoBackAtTheEndOfTheFrame)
         EXPECT_EQ(GetTransientBufferOffset(handle), 0u);
     }
     EXPECT_FALSE(UsesPooledGeometryBuffers(*device));
-    GetGfxDeviceStartupHooks().releasePendingGeometryBuffers();
+    DynamicGeometryService::Get().ReleasePendingGeometryBuffers();
     // The recycled buffers come back for the next frame.
     const TransientBufferHandle again = AllocateFrameGeometryBuffer(*device, kGfxBufferTargetIndex, 100);
     EXPECT_EQ(again.buffer->GetBufferSize(), 2048u);
