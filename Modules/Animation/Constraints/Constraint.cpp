@@ -1,5 +1,6 @@
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
