@@ -1,28 +1,13 @@
 #include "Runtime/Graphics/SphericalHarmonicsProjection.h"
 
 #include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-    const float kEvaluation[9] = {0.2820948f,  -0.325735f, 0.325735f,   -0.325735f, 0.2731371f,
-                                  -0.2731371f, 0.0788479f, -0.2731371f, 0.1365685f};
-
-    void Basis(const Vector3f& d, float out[9])
-    {
-        out[0] = 0.282095f;
-        out[1] = -0.488603f * d.y;
-        out[2] = 0.488603f * d.z;
-        out[3] = -0.488603f * d.x;
-        out[4] = 1.092548f * d.x * d.y;
-        out[5] = -1.092548f * d.y * d.z;
-        out[6] = 0.946175f * (d.z * d.z - 1.0f / 3.0f);
-        out[7] = -1.092548f * d.x * d.z;
-        out[8] = 0.546274f * (d.x * d.x - d.y * d.y);
-    }
-
     float SRGBToLinear(float e)
     {
         if (e <= 0.04045f)
@@ -65,7 +50,7 @@ void ProjectCubemapFaceToSH(SphericalHarmonicsL2& sh, const ImageReference& face
                 for (float& e : colour)
                     e = SRGBToLinear(e);
             float basis[9];
-            Basis(d, basis);
+            SHEvaluateBasis(d, basis);
             for (int channel = 0; channel < 3; ++channel)
                 for (int i = 0; i < 9; ++i)
                     accumulated[channel * 9 + i] += w * colour[channel] * basis[i];
@@ -77,7 +62,7 @@ void ProjectCubemapFaceToSH(SphericalHarmonicsL2& sh, const ImageReference& face
     const float factor = 12.566371f / weightSum / 6.0f;
     for (int channel = 0; channel < 3; ++channel)
         for (int i = 0; i < 9; ++i)
-            sh.sh[channel * 9 + i] += accumulated[channel * 9 + i] * kEvaluation[i] * factor;
+            sh.sh[channel * 9 + i] += accumulated[channel * 9 + i] * kSHEvaluationConstants[i] * factor;
 }
 
 Vector3f TriangleBarycentricWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)

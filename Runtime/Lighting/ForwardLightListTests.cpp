@@ -1,7 +1,6 @@
 #include "Runtime/Lighting/ForwardLightList.h"
 #include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Lighting/SphericalHarmonics.h"
 
 #include <string>
 
@@ -342,34 +341,4 @@ TEST_F(ForwardLightListTest, ProbeOcclusionIsReadPerChannelWithTheBias)
     EXPECT_NEAR(list.mainLightOcclusion, 0.8f, 1e-6f);
     ASSERT_EQ(list.pixelLightCount, 1u);
     EXPECT_EQ(list.GetLightOcclusion()[0], 1.0f);
-}
-
-TEST(SphericalHarmonicsLighting, ShaderConstantsEvaluateTheLightFromItsDirection)
-{
-    SphericalHarmonicsL2 sh;
-    SHAddDirectionalLight(sh, Vector3f(0, 1, 0), ColorRGBAf(1, 1, 1, 1));
-    Vector4f c[7];
-    SHGetShaderConstants(sh, c);
-    auto irradiance = [&](const Vector3f& n)
-    {
-        const Vector4f& a = c[0];
-        const Vector4f& b = c[3];
-        const float quad[4] = {n.x * n.y, n.y * n.z, n.z * n.z, n.z * n.x};
-        return a.x * n.x + a.y * n.y + a.z * n.z + a.w + b.x * quad[0] + b.y * quad[1] + b.z * quad[2] + b.w * quad[3] +
-               c[6].x * (n.x * n.x - n.y * n.y);
-    };
-    const float up = irradiance(Vector3f(0, 1, 0));
-    const float side = irradiance(Vector3f(1, 0, 0));
-    const float down = irradiance(Vector3f(0, -1, 0));
-    EXPECT_NEAR(up, 1.0f, 0.1f);
-    EXPECT_GT(up, side);
-    EXPECT_GT(side, down);
-    EXPECT_NEAR(down, 0.0f, 0.1f);
-
-    // A constant colour reaches every direction alike.
-    SphericalHarmonicsL2 flat;
-    SHAddAmbient(flat, ColorRGBAf(0.5f, 0.25f, 1.0f, 1));
-    SHGetShaderConstants(flat, c);
-    EXPECT_NEAR(c[0].w, 0.5f * 0.282094792f, 1e-6f);
-    EXPECT_NEAR(c[2].w, 0.282094792f, 1e-6f);
 }

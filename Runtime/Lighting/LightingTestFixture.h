@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the lighting code: a fixture that makes game objects with a transform and
 // a light, installs graphics settings for one test and puts back what was there, and the
-// transfer helpers the serialization tests share.
+// transfer helpers the serialization tests share, and the shaders' spherical-harmonics sum.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Math/Vector4.h"
 
 #include "Runtime/Logging/LogAssert.h"
 
@@ -180,4 +181,15 @@ namespace LightingTest
         GraphicsSettings* m_Settings = nullptr;
         Object* m_PreviousSettings = nullptr;
     };
+
+    // What the shaders compute from the seven spherical-harmonics vectors for one channel
+    // (0 red, 1 green, 2 blue) at a unit normal.
+    inline float ShadeSH(const Vector4f constants[7], int channel, const Vector3f& n)
+    {
+        const Vector4f& a = constants[channel];
+        const Vector4f& b = constants[3 + channel];
+        const float c = channel == 0 ? constants[6].x : channel == 1 ? constants[6].y : constants[6].z;
+        return a.x * n.x + a.y * n.y + a.z * n.z + a.w + b.x * n.x * n.y + b.y * n.y * n.z + b.z * n.z * n.z +
+               b.w * n.z * n.x + c * (n.x * n.x - n.y * n.y);
+    }
 } // namespace LightingTest

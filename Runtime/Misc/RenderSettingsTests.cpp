@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -180,6 +181,80 @@ TEST_F(RenderSettingsTest, AmbientProbeForEachMode)
     settings->UpdateAmbientProbe();
     EXPECT_GT(settings->GetAmbientProbeForRendering().sh[1], 0.0f);
     EXPECT_NE(settings->GetAmbientProbeForRendering(), cube);
+}
+
+// Each ambient mode, through the shader vectors, lights a white diffuse surface with the
+// colours it was given: one colour alike from every side, a gradient its sky from above.
+TEST_F(RenderSettingsTest, AmbientModesLightAWhiteSurfaceWithTheirColours)
+{
+    const Vector3f up(0, 1, 0), down(0, -1, 0), side(1, 0, 0), slant(0.6f, 0.0f, 0.8f);
+    struct Case
+    {
+        const char* name;
+        AmbientMode mode;
+        bool radiance;
+        ColorRGBAf sky, equator, ground;
+        // Expected linear red at up, down and the two sideways normals.
+        float atUp, atDown, atSide;
+        float tolerance;
+    };
+    const float k = GammaToLinearSpace(0.6f);
+    const float sky = GammaToLinearSpace(1.0f), equator = GammaToLinearSpace(0.5f), ground = 0.0f;
+    // A light of colour c from +y shows 16/17 of its order-2 lobe: c at the pole, 0.0882 c
+    // sideways, 0.0588 c opposite.
+    const float side1 = 0.0882353f, opposite = 0.0588235f;
+    const Case cases[] = {
+        {"flat", kAmbientFlat, false, ColorRGBAf(0.6f, 0.6f, 0.6f, 1), {}, {}, k, k, k, 1e-5f},
+        {"skybox mode without a skybox",
+         kAmbientSkybox,
+         false,
+         ColorRGBAf(0.6f, 0.6f, 0.6f, 1),
+         {},
+         {},
+         k,
+         k,
+         k,
+         1e-5f},
+        {"gradient of one colour (cube)", kAmbientTrilight, false, ColorRGBAf(0.6f, 0.6f, 0.6f, 1),
+         ColorRGBAf(0.6f, 0.6f, 0.6f, 1), ColorRGBAf(0.6f, 0.6f, 0.6f, 1), k, k, k, 1.0f / 255.0f},
+        {"gradient of one colour (lights)", kAmbientTrilight, true, ColorRGBAf(0.6f, 0.6f, 0.6f, 1),
+         ColorRGBAf(0.6f, 0.6f, 0.6f, 1), ColorRGBAf(0.6f, 0.6f, 0.6f, 1), k, k, k, 1e-5f},
+        {"gradient (lights)", kAmbientTrilight, true, ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.5f, 0.5f, 0.5f, 1),
+         ColorRGBAf(0, 0, 0, 1), sky + opposite * (ground - equator), ground + opposite * (sky - equator),
+         equator + side1 * (sky - equator) + side1 * (ground - equator), 1e-4f},
+    };
+    for (const Case& c : cases)
+    {
+        settings->m_AmbientMode = c.mode;
+        settings->m_UseRadianceAmbientProbe = c.radiance;
+        settings->m_AmbientSkyColor = c.sky;
+        settings->m_AmbientEquatorColor = c.equator;
+        settings->m_AmbientGroundColor = c.ground;
+        settings->UpdateAmbientProbe();
+        Vector4f constants[7];
+        SHGetShaderConstants(settings->GetAmbientProbeForRendering(), constants);
+        EXPECT_NEAR(LightingTest::ShadeSH(constants, 0, up), c.atUp, c.tolerance) << c.name;
+        EXPECT_NEAR(LightingTest::ShadeSH(constants, 0, down), c.atDown, c.tolerance) << c.name;
+        EXPECT_NEAR(LightingTest::ShadeSH(constants, 0, side), c.atSide, c.tolerance) << c.name;
+        EXPECT_NEAR(LightingTest::ShadeSH(constants, 0, slant), c.atSide, c.tolerance) << c.name;
+    }
+
+    // The gradient from the quantised cube: the sky's hemisphere above outweighs the ground's
+    // below, with the equator's sides in between.
+    settings->m_AmbientMode = kAmbientTrilight;
+    settings->m_UseRadianceAmbientProbe = false;
+    settings->m_AmbientSkyColor = ColorRGBAf(1, 1, 1, 1);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    settings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+    settings->UpdateAmbientProbe();
+    Vector4f constants[7];
+    SHGetShaderConstants(settings->GetAmbientProbeForRendering(), constants);
+    const float above = LightingTest::ShadeSH(constants, 0, up), below = LightingTest::ShadeSH(constants, 0, down);
+    const float around = LightingTest::ShadeSH(constants, 0, side);
+    EXPECT_GT(above, around);
+    EXPECT_GT(around, below);
+    EXPECT_GT(above, equator);
+    EXPECT_LT(below, equator);
 }
 
 TEST_F(RenderSettingsTest, VersionOneAmbientBecomesAFlatAmbient)

@@ -453,7 +453,8 @@ namespace Enlighten
             for (const LightInput& light : lights)
                 probe[c] += light.colour[c];
         }
-        // L0 of irradiance E: E / 0.2820948 (the engine's SH evaluation multiplies it back).
+        // A constant irradiance is coefficient 0 of each channel as it stands (the engine's
+        // coefficients carry their evaluation constants).
         for (auto& entry : s.probeSets)
         {
             BaseProbeSet* set = entry.second;
@@ -463,7 +464,7 @@ namespace Enlighten
                 float* out = set->output + size_t(k) * 27;
                 std::memset(out, 0, 27 * sizeof(float));
                 for (int c = 0; c < 3; ++c)
-                    out[c * 9] = probe[c] / 0.2820948f;
+                    out[c * 9] = probe[c];
             }
             set->outputVersion.fetch_add(1);
         }

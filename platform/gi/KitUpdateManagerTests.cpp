@@ -207,7 +207,7 @@ TEST(GIKitUpdateManager, AsynchronousPassesAndTheCallersCopiesNeverShareTexels)
         EXPECT_TRUE(image->IsWritten());
         EXPECT_FALSE(image->NeedsCopy());
         Enlighten::CopyProbeSetOutput(*probeSet, probeCopy.data());
-        EXPECT_NEAR(probeCopy[0] * 0.2820948f, 0.5f, 1e-5f);
+        EXPECT_NEAR(probeCopy[0], 0.5f, 1e-5f);
     }
     Enlighten::ReleaseRadProbeSetCore(probeCore);
 }

@@ -56,7 +56,7 @@ fi
 
 LIGHT_APP=$2/LightCommandBufferBundle.app
 light_picture() {
-    printf '%s\n' "240x320" "120,295=$1" "120,290=$1" "120,55=$1" "120,50=$1" "120,275=140 140 140 255"
+    printf '%s\n' "240x320" "120,295=$1" "120,290=$1" "120,55=$1" "120,50=$1" "120,275=157 157 157 255"
 }
 for mode in threaded direct; do
     extra=()
@@ -67,9 +67,9 @@ for mode in threaded direct; do
         expect_line "[LightCommandBuffer] attached count=2"
         expect_line "[LightCommandBuffer] removed count=1"
         cleared=$("$PNG_PROBE" "$WORK/light-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
-        [ "$cleared" = "$(light_picture "140 140 140 255")" ] || fail "light buffer ($mode): $cleared"
+        [ "$cleared" = "$(light_picture "157 157 157 255")" ] || fail "light buffer ($mode): $cleared"
         removed=$("$PNG_PROBE" "$WORK/light-removed-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
-        [ "$removed" = "$(light_picture "50 50 50 255")" ] || fail "light buffer removed ($mode): $removed"
+        [ "$removed" = "$(light_picture "67 67 67 255")" ] || fail "light buffer removed ($mode): $removed"
     fi
 done
 

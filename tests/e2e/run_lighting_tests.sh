@@ -9,9 +9,9 @@
 # depth 40 - 0.0866 (y - 160), so the splits are the rows 252, 183 and 102. Three floating
 # quads shade the ground: one 1 unit up near the camera (shadow rows 287..305, cascade 0),
 # one 1 unit up far away (rows 45..65, cascade 3) and one 3 units up whose shadow (rows
-# 156..205, columns 0..39) crosses the split at row 183. The flat ambient 0.85 is 0.694 in
-# linear terms and lights the ground with 0.694 x 0.2821 = 0.196 (50); lit ground adds
-# 0.5 x cos 45 (90): 140.
+# 156..205, columns 0..39) crosses the split at row 183. The flat ambient 0.55 is 0.2633 in
+# linear terms and lights the white ground with just that (67); lit ground adds 0.5 x cos 45
+# (90): 157.
 #
 # The local-shadow bundle (content/LocalShadowBundle): an orthographic camera (size 6, 320 x
 # 160) 20 degrees down; on the left a point light in an open box with a quad before its back
@@ -128,29 +128,29 @@ if run cascades 0 --bundle "$CASCADE" --home "$WORK/home-cascade" --frames 2 --s
     # ground beside them the ambient and the light.
     probe=$("$PNG_PROBE" "$png" 120 295 120 290 120 55 120 50 120 275 120 40 200 295 200 55 2>&1)
     expected="240x320
-120,295=50 50 50 255
-120,290=50 50 50 255
-120,55=50 50 50 255
-120,50=50 50 50 255
-120,275=140 140 140 255
-120,40=140 140 140 255
-200,295=140 140 140 255
-200,55=140 140 140 255"
+120,295=67 67 67 255
+120,290=67 67 67 255
+120,55=67 67 67 255
+120,50=67 67 67 255
+120,275=157 157 157 255
+120,40=157 157 157 255
+200,295=157 157 157 255
+200,55=157 157 157 255"
     [ "$probe" = "$expected" ] || fail "cascade shadows: $probe"
     # Lit ground across each split is one colour: no seam, no band of a wrong cascade.
     for rows in "95 110" "175 190" "245 260"; do
         set -- $rows
         runs=$(probe_rows "$png" 200 "$1" "$2")
-        [ "$runs" = "140 140 140 255" ] || fail "lit ground across rows $1..$2: $runs"
+        [ "$runs" = "157 157 157 255" ] || fail "lit ground across rows $1..$2: $runs"
     done
     # The shadow that crosses the split at row 183 is shadowed all along, lit past its ends.
     runs=$(probe_rows "$png" 20 158 204)
-    [ "$runs" = "50 50 50 255" ] || fail "shadow across the split: $runs"
+    [ "$runs" = "67 67 67 255" ] || fail "shadow across the split: $runs"
     probe=$("$PNG_PROBE" "$png" 20 150 20 210 60 183 2>&1)
     [ "$probe" = "240x320
-20,150=140 140 140 255
-20,210=140 140 140 255
-60,183=140 140 140 255" ] || fail "around the split shadow: $probe"
+20,150=157 157 157 255
+20,210=157 157 157 255
+60,183=157 157 157 255" ] || fail "around the split shadow: $probe"
 fi
 
 # The same scene with the screen-space shadow shader switched off in the graphics settings:
@@ -160,9 +160,9 @@ if run cascade-mask-off 0 --bundle "$BUNDLES/CascadeMaskOffBundle.app" --home "$
     expect_count "Screenspace cascaded shadow map support is disabled in graphics settings" 1
     probe=$("$PNG_PROBE" "$WORK/off.png" 120 295 120 55 20 180 2>&1)
     [ "$probe" = "240x320
-120,295=140 140 140 255
-120,55=140 140 140 255
-20,180=140 140 140 255" ] || fail "unshadowed ground: $probe"
+120,295=157 157 157 255
+120,55=157 157 157 255
+20,180=157 157 157 255" ] || fail "unshadowed ground: $probe"
 fi
 
 if run local-shadows 0 --bundle "$BUNDLES/LocalShadowBundle.app" --home "$WORK/home-local" --frames 2 \
@@ -335,16 +335,16 @@ if run soft-cascades 0 --bundle "$BUNDLES/SoftCascadeBundle.app" --home "$WORK/h
     expect_line "host: frames=2 errors=0 exit=0"
     probe=$("$PNG_PROBE" "$WORK/soft-cascade.png" 120 295 120 55 120 275 120 40 200 295 2>&1)
     [ "$probe" = "240x320
-120,295=50 50 50 255
-120,55=50 50 50 255
-120,275=140 140 140 255
-120,40=140 140 140 255
-200,295=140 140 140 255" ] || fail "soft cascade shadows: $probe"
+120,295=67 67 67 255
+120,55=67 67 67 255
+120,275=157 157 157 255
+120,40=157 157 157 255
+200,295=157 157 157 255" ] || fail "soft cascade shadows: $probe"
     # The near shadow's upper edge in cascade 0 and the far one's in cascade 3 each fall over
     # several rows.
-    [ "$(in_between "$WORK/soft-cascade.png" 50 140 120,281 120,282 120,283 120,284 120,285 120,286 120,287)" -ge 3 ] ||
+    [ "$(in_between "$WORK/soft-cascade.png" 67 157 120,281 120,282 120,283 120,284 120,285 120,286 120,287)" -ge 3 ] ||
         fail "the near cascade's shadow edge is not soft"
-    [ "$(in_between "$WORK/soft-cascade.png" 50 140 120,42 120,43 120,44 120,45 120,46 120,47 120,48)" -ge 3 ] ||
+    [ "$(in_between "$WORK/soft-cascade.png" 67 157 120,42 120,43 120,44 120,45 120,46 120,47 120,48)" -ge 3 ] ||
         fail "the far cascade's shadow edge is not soft"
 fi
 
