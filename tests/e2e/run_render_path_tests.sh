@@ -98,7 +98,8 @@
 # kolvi_SHAr, kolvi_SHAg and kolvi_SHAb at (0, 0, 0, 0.8), (0, 0, 0, 0.2) and 0 in the
 # renderer's property sheet, so its ambient is (0.8, 0.2, 0): 204 51 0 on both paths (the
 # deferred one drew it black: it lit such objects with the zero block). The lower quad uses no
-# probes and shows the scene's ambient alike on both.
+# probes and shows the scene's ambient, linear (0, 0.1329, 0.6038), whole on both: 0 34 154
+# (drawn at 0.28 of it, 0 10 43, while the shader constants applied the basis constant twice).
 # PipelineBundle bakes the unlit quads scene of QuadsBundle (a red and a blue quad before
 # an orthographic camera) with a render pipeline asset in its graphics settings: its
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
@@ -435,6 +436,7 @@ CASES
             --frames 3 --screen 160x90@2 --screenshot "2:$WORK/custom-probe-$path-$mode.png" "${extra[@]}"; then
             expect_line "host: frames=3 errors=0 exit=0"
             message=$(near "$WORK/custom-probe-$path-$mode.png" 60 100 204 51 0 2) || fail "$path custom probe quad: $message"
+            message=$(near "$WORK/custom-probe-$path-$mode.png" 123 215 0 34 154 2) || fail "$path ambient quad: $message"
             message=$(near "$WORK/custom-probe-$path-$mode.png" 5 5 0 0 0 0) || fail "$path background: $message"
             if [ "$path" = deferred ]; then
                 message=$(same_within "$WORK/custom-probe-deferred-$mode.png" "$WORK/custom-probe-forward-$mode.png" 2) ||
