@@ -196,6 +196,18 @@ ink() {
     "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=$colour 255"
 }
 
+# differing A B X0 Y0 X1 Y1: how many points of the region (every 4th pixel each way) differ
+# between the two PNGs (read by $PNG_PROBE).
+differing() {
+    local a=$1 b=$2 x0=$3 y0=$4 x1=$5 y1=$6 points=() x y
+    for ((y = y0; y <= y1; y += 4)); do
+        for ((x = x0; x <= x1; x += 4)); do
+            points+=("$x" "$y")
+        done
+    done
+    diff <("$PNG_PROBE" "$a" "${points[@]}") <("$PNG_PROBE" "$b" "${points[@]}") | grep -c '^<'
+}
+
 # near PNG X Y R G B TOLERANCE: the pixel (read by $PNG_PROBE) is within TOLERANCE of (R, G, B)
 # in every channel; otherwise prints what it found and fails.
 near() {

@@ -195,6 +195,12 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     # with it: nothing but the screen's background there before the import and after the removal.
     [ "$(ink "$WORK/03-sound.png" 1660 1024 1900 1060 "89 89 97")" -ge 20 ] || fail "no waveform after the import"
     [ "$(ink "$WORK/05-no-sound.png" 1660 1024 1900 1060 "89 89 97")" -eq 0 ] || fail "a waveform without a sound"
+    # The sound's controls and names take places of their own: the left columns (the colours,
+    # the word buttons, the export sizes' words) look as they did before the import, but for
+    # the short name right of the sound button.
+    [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 0 320 860)" -eq 0 ] &&
+        [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 915 320 1079)" -eq 0 ] ||
+        fail "the sound's controls cover the left columns"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
     expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \
         "[Sound] snippet stopped" "[Export] finished" "[Sound] label ''"
