@@ -197,8 +197,8 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     [ "$(ink "$WORK/05-no-sound.png" 1660 1024 1900 1060 "89 89 97")" -eq 0 ] || fail "a waveform without a sound"
     # The sound's controls and names take places of their own: the left columns (the colours,
     # the word buttons, the export sizes' words) look as they did before the import, but for
-    # the short name right of the sound button.
-    [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 0 320 860)" -eq 0 ] &&
+    # the two pick buttons' row (the one tapped last is tinted) and the short name beside them.
+    [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 0 320 812)" -eq 0 ] &&
         [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 915 320 1079)" -eq 0 ] ||
         fail "the sound's controls cover the left columns"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
