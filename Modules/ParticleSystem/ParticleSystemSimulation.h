@@ -1,0 +1,49 @@
+#pragma once
+// The per-step work on existing particles that does not belong to a module: ageing (with
+// the looping ring buffer), gravity, integration of positions and rotations, and the
+// removal of dead particles; plus the cutting of a frame into steps and the consumption
+// of the start delay. A particle lives while its age percent is at most 100.
+
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstddef>
+
+enum class ParticleRingBufferMode : int32_t
+{
+    Disabled = 0,
+    PauseUntilReplaced = 1,
+    LoopUntilReplaced = 2
+};
+
+// What one step over existing particles needs from the system.
+struct ParticleStepSettings
+{
+    ParticleRingBufferMode ringBufferMode = ParticleRingBufferMode::Disabled;
+    size_t maxNumParticles = 1000;
+    Vector2f ringBufferLoopRange{0.0f, 1.0f};
+    // Gravity times the gravity modifier, added to the velocity per second.
+    Vector3f gravity{0.0f, 0.0f, 0.0f};
+};
+
+// The clamp of ages: just above 100 (dead), or just below it in the pausing ring buffer.
+inline float MaxParticleAgePercent(ParticleRingBufferMode mode)
+{
+    return mode == ParticleRingBufferMode::PauseUntilReplaced ? 99.99999f : 100.00001f;
+}
+
+// The step of a frame of dt: a long frame is cut into equal steps no longer than
+// maxStep. A fixed step uses fixedStep.
+float GetParticleStepSize(bool fixed, float fixedStep, float maxStep, float dt);
+
+// delay -= t; t keeps what is left of it after the delay; only when delay > 0.
+void ConsumeStartDelay(float& delay, float& t);
+
+// Removes particle index by moving the last one onto it.
+void KillParticle(ParticleSystemParticles& particles, size_t index);
+
+// Gravity, age, position and rotation over [first, end) for a step of g seconds, then the
+// dead particles removed. remaining, when given, is lowered by each kill (not below 0).
+void StepParticles(ParticleSystemParticles& particles, const ParticleStepSettings& settings, size_t first, size_t end,
+                   size_t* remaining, float g);

@@ -1,0 +1,118 @@
+#include "Modules/ParticleSystem/ParticleSystemSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    // Particles at rest at the origin with the given lifetimes and ages (percent).
+    void AddParticles(ParticleSystemParticles& p, const std::vector<float>& lifetimes, const std::vector<float>& ages)
+    {
+        const size_t n = lifetimes.size();
+        p.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            for (auto* a : {&p.positionX, &p.positionY, &p.positionZ, &p.velocityX, &p.velocityY, &p.velocityZ,
+                            &p.animatedVelocityX, &p.animatedVelocityY, &p.animatedVelocityZ, &p.rotationZ})
+                (*a)[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f / lifetimes[i];
+            p.agePercent[i] = ages[i];
+            p.randomSeed[i] = uint32_t(i);
+        }
+    }
+} // namespace
+
+TEST(ParticleSimulationTest, StepsCutLongFramesAndDelaysAreConsumed)
+{
+    EXPECT_FLOAT_EQ(GetParticleStepSize(false, 0.02f, 0.03f, 0.1f), 0.025f);
+    EXPECT_FLOAT_EQ(GetParticleStepSize(false, 0.02f, 0.03f, 0.02f), 0.02f);
+    EXPECT_FLOAT_EQ(GetParticleStepSize(true, 0.02f, 0.03f, 0.1f), 0.02f);
+
+    // A delay of 0.5 with frames of 0.2: nothing, nothing, then 0.1 of emission.
+    float delay = 0.5f;
+    std::vector<float> spans;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        float t = 0.2f;
+        ConsumeStartDelay(delay, t);
+        spans.push_back(t);
+    }
+    EXPECT_FLOAT_EQ(spans[0], 0.0f);
+    EXPECT_FLOAT_EQ(spans[1], 0.0f);
+    EXPECT_NEAR(spans[2], 0.1f, 1e-6f);
+    EXPECT_EQ(delay, 0.0f);
+}
+
+TEST(ParticleSimulationTest, GravityVelocityAndAgeIntegrateAndTheDeadAreRemoved)
+{
+    ParticleSystemParticles p;
+    AddParticles(p, {1.0f, 0.5f, 2.0f}, {0.0f, 90.0f, 0.0f});
+    p.velocityX[0] = 2.0f;
+    p.animatedVelocityX[0] = 1.0f;
+    p.velocityY[2] = 4.0f;
+    ParticleStepSettings settings;
+    settings.gravity = Vector3f(0.0f, -10.0f, 0.0f);
+    size_t remaining = 3;
+    StepParticles(p, settings, 0, p.array_size(), &remaining, 0.1f);
+
+    // Particle 1 aged 90 + 20 = 110 and was replaced by the last one.
+    ASSERT_EQ(p.array_size(), 2u);
+    EXPECT_EQ(remaining, 2u);
+    EXPECT_NEAR(p.agePercent[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(p.positionX[0], 0.3f, 1e-6f);
+    // Gravity first changes the velocity, the position follows it.
+    EXPECT_NEAR(p.velocityY[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(p.positionY[0], -0.1f, 1e-6f);
+    EXPECT_EQ(p.randomSeed[1], 2u);
+    EXPECT_NEAR(p.agePercent[1], 5.0f, 1e-4f);
+    EXPECT_NEAR(p.positionY[1], 0.3f, 1e-6f);
+}
+
+TEST(ParticleSimulationTest, RingBufferModesKeepOrLoopTheirParticles)
+{
+    struct Case
+    {
+        const char* name;
+        ParticleRingBufferMode mode;
+        size_t max;
+        std::vector<float> ages;
+        size_t count;
+        std::vector<float> after;
+    };
+    const std::vector<Case> cases = {
+        {"off kills", ParticleRingBufferMode::Disabled, 10, {95.0f, 10.0f}, 1, {20.0f}},
+        {"pause keeps them just alive",
+         ParticleRingBufferMode::PauseUntilReplaced,
+         10,
+         {95.0f, 10.0f},
+         2,
+         {99.99999f, 20.0f}},
+        // Below the limit a particle reaching 80 % continues at 20 %; above it, it dies.
+        {"loop wraps", ParticleRingBufferMode::LoopUntilReplaced, 1, {75.0f, 95.0f}, 1, {25.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemParticles p;
+        AddParticles(p, std::vector<float>(c.ages.size(), 1.0f), c.ages);
+        ParticleStepSettings settings;
+        settings.ringBufferMode = c.mode;
+        settings.maxNumParticles = c.max;
+        settings.ringBufferLoopRange = Vector2f(0.2f, 0.8f);
+        StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
+        ASSERT_EQ(p.array_size(), c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            EXPECT_NEAR(p.agePercent[i], c.after[i], 1e-3f) << i;
+    }
+}
+
+TEST(ParticleSimulationTest, ALifetimeOfZeroDiesInItsFirstStep)
+{
+    ParticleSystemParticles p;
+    AddParticles(p, {0.0f, 1.0f}, {0.0f, 0.0f});
+    StepParticles(p, ParticleStepSettings(), 0, p.array_size(), nullptr, 0.01f);
+    ASSERT_EQ(p.array_size(), 1u);
+    EXPECT_EQ(p.randomSeed[0], 1u);
+}
