@@ -11,6 +11,7 @@
 // SafeBinaryRead compare them with the bytes left and mark the reader corrupted).
 
 #include "Modules/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
 #include <algorithm>
