@@ -18,29 +18,42 @@
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
 namespace
 {
     // Older files store the controller's records under earlier field names.
-    // An animator's skeleton is its avatar's, and avatars are not built: no animator has a
-    // skeleton, so no bone-name hash maps to one and skinned mesh renderers stay unbound
-    // (they skin from their bone Transforms).
-    bool MapSkinRootBone(Object&, uint32_t, uint16_t&)
+    // A skinned mesh under an animator without its transform hierarchy skins from the
+    // animator's avatar skeleton: its bones map to skeleton nodes by their path hashes.
+    Animator* SkinningAnimator(Object& animator)
     {
-        return false;
+        return dynamic_kolvi_object_cast<Animator>(&animator);
     }
-    bool MapSkinBones(Object&, const uint32_t*, size_t, uint16_t*)
+    bool MapSkinRootBone(Object& animator, uint32_t hash, uint16_t& index)
     {
-        return false;
+        Animator* a = SkinningAnimator(animator);
+        return a != nullptr && a->MapSkeletonHashes(&hash, 1, &index);
     }
-    // Unreached while nothing binds; a skeleton without a pose leaves the bones at rest.
+    bool MapSkinBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out)
+    {
+        Animator* a = SkinningAnimator(animator);
+        return a != nullptr && a->MapSkeletonHashes(hashes, count, out);
+    }
     void CalculateSkeletonSkinMatrices(const SkinMatricesJobData& job)
     {
-        for (int32_t i = 0; i < job.matrixCount; ++i)
-            job.outputMatrices[i] = Matrix4x4f::identity;
+        Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;
+        Matrix4x4f animatorToWorld = Matrix4x4f::identity;
+        if (job.animatorAccess.hierarchy != nullptr)
+            job.animatorAccess.hierarchy->GetLocalToWorldMatrix(int32_t(job.animatorAccess.index), animatorToWorld);
+        if (a == nullptr)
+        {
+            for (int32_t i = 0; i < job.matrixCount; ++i)
+                job.outputMatrices[i] = Matrix4x4f::identity;
+            return;
+        }
+        a->CalculateSkinMatrices(job.skeletonIndices, job.matrixCount, animatorToWorld, job.outputMatrices);
     }
-
     void RegisterControllerRecordRenames()
     {
         static bool s_Registered = false;

@@ -22,6 +22,8 @@
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -512,6 +514,7 @@ void Animator::Unbind()
     m_ExposedLocal = nullptr;
     ravelon::skeleton::DestroySkeletonPose(m_ExposedGlobal, m_Allocator);
     m_ExposedGlobal = nullptr;
+    m_ExposedPoseReady = false;
     m_BoundAvatarConstant = nullptr;
     m_AvatarUser.Clear();
     m_BoundRoot = nullptr;
@@ -672,8 +675,84 @@ bool Animator::WriteExposedTransforms(const ravelon::ValueArray& values, uint64_
         return false;
     const ravelon::skeleton::SkeletonPose* human =
         m_HumanState != nullptr && m_HumanState->posed ? m_HumanState->avatarLocal : nullptr;
+    m_ExposedPoseReady = true;
     return ravelon::animation::WriteExposedTransforms(*m_AvatarBindings, *m_Bindings, *constant, values, human,
                                                       *m_ExposedLocal, *m_ExposedGlobal, extraSystems);
+}
+
+// --- Skinning from the skeleton ---
+
+bool Animator::MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t* out) const
+{
+    const ravelon::animation::AvatarConstant* constant = m_BoundAvatarConstant;
+    const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    if (m_HasTransformHierarchy || skeleton == nullptr || m_ExposedGlobal == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t node = 0;
+        while (node < skeleton->m_Count && skeleton->m_ID[node] != hashes[i])
+            ++node;
+        if (node == skeleton->m_Count || node > 0xFFFFu)
+            return false;
+        out[i] = uint16_t(node);
+    }
+    return true;
+}
+
+bool Animator::CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const Matrix4x4f& animatorToWorld,
+                                     Matrix4x4f* out) const
+{
+    const ravelon::animation::AvatarConstant* constant = m_BoundAvatarConstant;
+    const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    const ravelon::skeleton::SkeletonPose* defaults = constant != nullptr ? constant->m_DefaultPose.Get() : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = Matrix4x4f::identity;
+    if (m_HasTransformHierarchy || skeleton == nullptr || defaults == nullptr || m_ExposedGlobal == nullptr ||
+        m_ExposedGlobal->m_Count != skeleton->m_Count)
+    {
+        ErrorStringObject("no animated pose. thread failure.", GetInstanceID());
+        return false;
+    }
+    // Before the first evaluation the skeleton stands in its default pose.
+    ravelon::memory::HeapAllocator heap(kMemTempJobAlloc);
+    ravelon::skeleton::SkeletonPose* standing = nullptr;
+    const ravelon::skeleton::SkeletonPose* global = m_ExposedGlobal;
+    if (!m_ExposedPoseReady)
+    {
+        ravelon::skeleton::SkeletonPose* local = ravelon::skeleton::CreateSkeletonPose(*skeleton, heap);
+        standing = ravelon::skeleton::CreateSkeletonPose(*skeleton, heap);
+        if (local != nullptr && standing != nullptr)
+        {
+            ravelon::skeleton::SkeletonPoseCopy(*defaults, *local);
+            local->m_X[0] = ravelon::xform();
+            ravelon::skeleton::SkeletonPoseComputeGlobal(*skeleton, *local, *standing);
+            global = standing;
+        }
+        ravelon::skeleton::DestroySkeletonPose(local, heap);
+    }
+    bool outOfRange = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (nodes[i] >= global->m_Count)
+        {
+            outOfRange = true;
+            continue;
+        }
+        const ravelon::xform& x = global->m_X[nodes[i]];
+        Matrix4x4f pose;
+        pose.SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
+                    Vector3f(x.s.x, x.s.y, x.s.z));
+        MultiplyMatrices4x4(animatorToWorld, pose, out[i]);
+    }
+    ravelon::skeleton::DestroySkeletonPose(standing, heap);
+    if (outOfRange)
+        ErrorStringObject(Format("Animator '%s': a skinned bone names no node of the avatar's %u-node skeleton",
+                                 GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "",
+                                 unsigned(global == standing ? skeleton->m_Count : m_ExposedGlobal->m_Count))
+                              .c_str(),
+                          GetInstanceID());
+    return true;
 }
 
 // --- Avatar ---

@@ -36,6 +36,7 @@ struct AnimatorBindings;
 struct AnimatorStateInfo;
 class Renderer;
 class Transform;
+class Matrix4x4f;
 namespace ravelon
 {
     struct ValueArray;
@@ -234,6 +235,16 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Without a transform hierarchy: the evaluated values into the exposed transforms (main
     // thread or a job owning the root's hierarchy); whether one changed.
     bool WriteExposedTransforms(const ravelon::ValueArray& values, uint64_t extraSystems) const;
+
+    // --- Skinning from the skeleton (an animator without its transform hierarchy) ---
+    // The avatar skeleton's node of each bone path hash; false (and `out` untouched past the
+    // first miss) when the animator keeps its hierarchy, has no skeleton or lacks a hash.
+    bool MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t* out) const;
+    // One world matrix per node index: the animator's transform times the node's pose of the
+    // last evaluation (the default pose before the first). An index outside the skeleton gives
+    // identity and one error per call; false (all identity) without a skeleton.
+    bool CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const Matrix4x4f& animatorToWorld,
+                               Matrix4x4f* out) const;
     const AnimationEvaluationContext& GetEvaluationContext() const { return m_Context; }
     ravelon::animation::EvaluationOutput* GetAvatarOutput() const { return m_Output; }
     // What a pass asks the playables for: every value, or only the root's transform (the
@@ -322,6 +333,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Without a transform hierarchy: the avatar skeleton's local and global pose of a write.
     ravelon::skeleton::SkeletonPose* m_ExposedLocal = nullptr;
     ravelon::skeleton::SkeletonPose* m_ExposedGlobal = nullptr;
+    // Set once an evaluation has posed m_ExposedGlobal.
+    mutable bool m_ExposedPoseReady = false;
     // The avatar's constant the bindings were made with (the avatar rebinds when it changes).
     const ravelon::animation::AvatarConstant* m_BoundAvatarConstant = nullptr;
     Transform* m_BoundRoot = nullptr;

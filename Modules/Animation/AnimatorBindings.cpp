@@ -1087,8 +1087,9 @@ namespace ravelon
         {
             const skeleton::Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
             const skeleton::SkeletonPose* defaultPose = avatar.m_DefaultPose.Get();
-            if (avatarSkeleton == nullptr || defaultPose == nullptr || avatarBindings.exposedCount == 0 ||
-                local.m_Count != avatarSkeleton->m_Count || global.m_Count != avatarSkeleton->m_Count)
+            // The global pose is kept even with nothing exposed: skinned meshes read it.
+            if (avatarSkeleton == nullptr || defaultPose == nullptr || local.m_Count != avatarSkeleton->m_Count ||
+                global.m_Count != avatarSkeleton->m_Count)
                 return false;
             skeleton::SkeletonPoseCopy(*defaultPose, local);
             const SkeletonValueIndex* index =

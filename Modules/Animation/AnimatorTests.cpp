@@ -1919,6 +1919,75 @@ namespace animator_tests
         }
     }
 
+    // Without a hierarchy a skinned mesh's bones map to skeleton nodes by their path hashes,
+    // and the bone matrices are the animator's transform times the nodes' pose; an index past
+    // the skeleton gives identity and one error.
+    TEST_F(FlatAnimatorFixture, WithoutAHierarchySkinMatricesComeFromTheSkeletonsPose)
+    {
+        AnimationClip* swing = Produce<AnimationClip>("Swing");
+        AnimationCurveQuaternion turn;
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
+        swing->AppendRotationCurve(turn, "Arm");
+        swing->GetSettings().m_LoopTime = true;
+        swing->BuildMuscleClip();
+        AnimatorController* swinging = MakeController(swing, swing);
+        flat->SetLocalPosition(Vector3f(0, 5, 0));
+        Animator* animator = AddAnimator(*flat, nullptr);
+        animator->SetHasTransformHierarchy(false);
+        animator->SetAvatar(rig);
+        animator->SetRuntimeAnimatorController(swinging);
+
+        const uint32_t hashes[] = {Hash("Arm/Hand"), Hash("Leg"), Hash("Arm")};
+        uint16_t nodes[3] = {};
+        ASSERT_TRUE(animator->MapSkeletonHashes(hashes, 3, nodes));
+        EXPECT_EQ(nodes[0], 2);
+        EXPECT_EQ(nodes[1], 3);
+        EXPECT_EQ(nodes[2], 1);
+        const uint32_t missing[] = {Hash("Arm"), Hash("Nowhere")};
+        uint16_t unused[2] = {};
+        EXPECT_FALSE(animator->MapSkeletonHashes(missing, 2, unused));
+
+        const Matrix4x4f toWorld = flat->GetLocalToWorldMatrix();
+        alignas(16) Matrix4x4f out[3];
+        // Before the first evaluation the default pose: the hand at (3, 0) of the rig.
+        ASSERT_TRUE(animator->CalculateSkinMatrices(nodes, 2, toWorld, out));
+        EXPECT_NEAR(out[0].GetPosition().x, 3.0f, 1e-5f);
+        EXPECT_NEAR(out[0].GetPosition().y, 5.0f, 1e-5f);
+        EXPECT_NEAR(out[1].GetPosition().y, 4.0f, 1e-5f);
+        // The arm turned a quarter about z carries the hand to (1, 2) of the rig.
+        Frame(1.0f / 30);
+        ASSERT_TRUE(animator->CalculateSkinMatrices(nodes, 3, toWorld, out));
+        EXPECT_NEAR(out[0].GetPosition().x, 1.0f, 1e-4f);
+        EXPECT_NEAR(out[0].GetPosition().y, 7.0f, 1e-4f);
+        EXPECT_NEAR(out[2].GetPosition().x, 1.0f, 1e-4f);
+        EXPECT_NEAR(out[2].m_Data[0], 0.0f, 1e-4f) << "the arm's x axis turned onto y";
+        EXPECT_NEAR(out[2].m_Data[1], 1.0f, 1e-4f);
+
+        const uint16_t wrong[] = {2, 99, 4};
+        CapturedLog().clear();
+        ASSERT_TRUE(animator->CalculateSkinMatrices(wrong, 3, toWorld, out));
+        EXPECT_NEAR(out[0].GetPosition().y, 7.0f, 1e-4f);
+        for (int k = 0; k < 16; ++k)
+        {
+            EXPECT_EQ(out[1].m_Data[k], Matrix4x4f::identity.m_Data[k]);
+            EXPECT_EQ(out[2].m_Data[k], Matrix4x4f::identity.m_Data[k]);
+        }
+        ASSERT_EQ(CapturedLog().size(), 1u);
+        EXPECT_NE(
+            CapturedLog()[0].find("Animator 'Flat': a skinned bone names no node of the avatar's 4-node skeleton"),
+            std::string::npos)
+            << CapturedLog()[0];
+
+        // An animator that keeps its hierarchy skins from the bone transforms, not from here.
+        animator->SetHasTransformHierarchy(true);
+        Frame(1.0f / 30);
+        EXPECT_FALSE(animator->MapSkeletonHashes(hashes, 1, nodes));
+        Object::DestroyAndFree(animator);
+        flat->SetLocalPosition(Vector3f(0, 0, 0));
+    }
+
     // Without an avatar skeleton an animator without a hierarchy has nothing to bind.
     TEST_F(FlatAnimatorFixture, WithoutAHierarchyOrAnAvatarNothingIsBound)
     {

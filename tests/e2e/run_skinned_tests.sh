@@ -44,4 +44,26 @@ for mode in direct threaded gpu-direct gpu-threaded; do
     fi
 done
 
+# The same strip under an animator without its transform hierarchy (content/SkinnedFlatBundle:
+# "m_HasTransformHierarchy" off, an avatar whose skeleton holds Lower and Lower/Upper, no bone
+# transforms): the renderer skins from the animator's skeleton pose, and both pictures equal the
+# direct run's within 2 per channel at the probes (the blend shape, set by the other bundle's
+# probe script, stays at 0 here, as it is in those frames).
+if run skinned-flat 0 --bundle "$BUNDLES/SkinnedFlatBundle.app" --home "$WORK/flat-home" --frames 80 \
+    --screen 320x480@1 --screenshot "5:$WORK/flat-rest.png" --screenshot "55:$WORK/flat-moved.png"; then
+    expect_line "host: frames=80 errors=0 exit=0"
+    points=(160 170 256 170 160 300 200 330 160 150 256 150 185 240 210 232 140 330 180 330 230 200 120 280)
+    for shot in rest moved; do
+        flat=$("$PNG_PROBE" "$WORK/flat-$shot.png" "${points[@]}" 2>&1)
+        direct=$("$PNG_PROBE" "$WORK/direct-$shot.png" "${points[@]}" 2>&1)
+        far=$(paste -d' ' <(tail -n +2 <<<"$flat" | tr '=' ' ') <(tail -n +2 <<<"$direct" | tr '=' ' ') |
+            awk 'function d(a, b) { return a > b ? a - b : b - a }
+                { for (c = 2; c <= 4; ++c) if (d($c, $(c + 5)) > 2) { print $1 ": " $2, $3, $4 " against " $7, $8, $9; break } }')
+        [ -z "$far" ] || fail "flat $shot differs from the direct run: $far"
+        [ "$(head -1 <<<"$flat")" = "$(head -1 <<<"$direct")" ] || fail "flat $shot size: $(head -1 <<<"$flat")"
+    done
+    # The top of the strip moved with the skeleton's upper node.
+    probe flat-moved "$WORK/flat-moved.png" "160 170=$BLACK" "256 170=$RED" "160 300=$RED"
+fi
+
 finish_cases "skinned mesh renderer: all cases passed"
