@@ -60,23 +60,22 @@ namespace Studio
 
     void FilePickerBridge::ExportFile(const std::string& path)
     {
-        const kits::PickerPermission permission = kits::ExportFile(
-            path,
-            [path](bool success)
-            {
-                if (success)
-                    Log("[Picker] exported " + path);
-                else
-                {
-                    KolviEngine::Debug::LogWarning(
-                        xk::NewStringUtf8(("[Picker] export failed: " + kits::LastPickerError()).c_str()));
-                    // A cancel is the user's own choice; anything else is said.
-                    const std::string cause = kits::LastExportCause();
-                    if (cause != "cancelled" && UIManager::instance && UIManager::instance->messageLabel)
-                        UIManager::instance->ShowMessageText(
-                            xk::NewStringUtf8(("The video was not saved: " + cause).c_str()));
-                }
-            });
+        const kits::PickerPermission permission =
+            kits::ExportFile(path,
+                             [path](bool success)
+                             {
+                                 if (success)
+                                     Log("[Picker] exported " + path);
+                                 else
+                                 {
+                                     KolviEngine::Debug::LogWarning(xk::NewStringUtf8(
+                                         ("[Picker] export failed: " + kits::LastPickerError()).c_str()));
+                                     // A cancel is the user's own choice; anything else is said.
+                                     const std::string cause = kits::LastExportCause();
+                                     if (cause != "cancelled")
+                                         UIManager::SayVideoNotSaved(cause);
+                                 }
+                             });
         Log(std::string("[Picker] export ") + PermissionText(permission));
     }
 

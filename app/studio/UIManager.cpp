@@ -536,7 +536,16 @@ XK_END_CLASS()
         // The line count the text package laid out.
         messageLabel->ForceMeshUpdate();
         Ref<Zavazozizu::GLR_TextInfo> info = messageLabel->get_textInfo();
-        Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0));
+        std::string logged = shown;
+        std::replace(logged.begin(), logged.end(), '\n', ' ');
+        Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0) + ": " + logged);
+    }
+
+    void UIManager::SayVideoNotSaved(const std::string& cause)
+    {
+        if (instance && instance->messageLabel)
+            instance->ShowMessageText(
+                xk::NewStringUtf8(("The video was not saved: " + studio::FilesByName(cause)).c_str()));
     }
 
     void UIManager::HideMessage()

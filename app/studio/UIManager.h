@@ -122,6 +122,8 @@ namespace Studio
         void CloseFramePanel();
         void StopActivity();
         void ShowMessageText(Ref<System::String> text);
+        // "The video was not saved: CAUSE" on the message label, when the drawing screen is up.
+        static void SayVideoNotSaved(const std::string& cause);
         void HideMessage();
         void SetAuxPanelActive(bool active);
         void HideClosablePanel();

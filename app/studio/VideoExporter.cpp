@@ -440,6 +440,7 @@ namespace Studio
         {
             RestoreAfterRecording();
             Warn("[Export] error: the recording did not start: " + error);
+            UIManager::SayVideoNotSaved(error);
             co_return;
         }
         Log("[Export] started " + std::to_string(w) + "x" + std::to_string(h) + " frames=" + std::to_string(frames) +
@@ -571,7 +572,9 @@ namespace Studio
         }
         if (finish->path.empty())
         {
-            Warn("[Export] error: " + (ok ? finish->error : "a frame was not recorded: " + finish->error));
+            const std::string cause = ok ? finish->error : "a frame was not recorded: " + finish->error;
+            Warn("[Export] error: " + cause);
+            UIManager::SayVideoNotSaved(cause);
             co_return;
         }
         Log("[Export] finished " + finish->path + " video=" + std::to_string(encoded));

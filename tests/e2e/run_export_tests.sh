@@ -159,13 +159,19 @@ tap-object PickProjectFile
 wait log "[Project] opened $SHORT frames=3"
 tap-object ExportSmall
 wait log "[Export] error"
+wait log "[Studio] message shown"
+wait 2
+screenshot $WORK/no-libraries-message.png
+wait 1
 quit
 SCRIPT
 if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WORK/no-libraries-home" \
-    --screen 480x270@1 --script "$WORK/no-libraries.ks"; then
+    --screen 1920x1080@1 --script "$WORK/no-libraries.ks"; then
     expect_count "[Export] error" 1
     expect_line "[Export] error: the recording did not start: the video libraries could not be loaded: $STUB/lib"
     expect_no_line "[Export] started"
+    # The user is told on screen, not only in the log.
+    expect_line "message shown lines=1: The video was not saved: the video libraries could not be loaded: 'libavutil.so."
     leftovers=$(find "$WORK/no-libraries-home" -name '*.mp4' | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left by the failed export"
 fi
