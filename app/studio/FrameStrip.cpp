@@ -367,7 +367,8 @@ namespace Studio
         StudioScreen* screen = StudioScreen::instance.get();
         // Where the view stands, asked once a frame, and only the items in sight or in the last
         // frame's sight looked at (every item after an edit): each item asked for the view and
-        // looked at cost a 1,000-frame project 25 ms of every frame.
+        // looked at cost a 1,000-frame project 25 ms of every frame. Items out of sight are
+        // inactive: the canvas walked every item of the strip each frame (12 ms more).
         const Sight sight = SightNow();
         const int32_t count = items->get_Count();
         int32_t first = 0, last = count - 1;
@@ -376,13 +377,17 @@ namespace Studio
         const int32_t scanTo = rescanAll ? count - 1 : std::min(count - 1, seenLast);
         for (int32_t k = scanFrom; k <= scanTo; ++k)
             if (k < first || k > last)
+            {
                 DropTexture(k);
+                items->get_Item(k)->SetActive(false);
+            }
         rescanAll = false;
         seenFirst = first;
         seenLast = last;
         int32_t inView = 0;
         for (int32_t k = first; k <= last; ++k)
         {
+            items->get_Item(k)->SetActive(true);
             if (textures->get_Item(k))
             {
                 ++inView;

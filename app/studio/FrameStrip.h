@@ -13,6 +13,7 @@
 //
 // Thumbnails stay PNG bytes in the editor; only items in the scroll view's sight hold a texture,
 // decoded when they come into view or their picture changes and destroyed when they leave.
+// Items out of sight are inactive.
 //
 // StripItem: an item's button behaviour; its click selects its frame (a double tap on the
 // current frame duplicates it).
