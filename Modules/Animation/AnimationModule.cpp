@@ -40,7 +40,7 @@ namespace
         Animator* a = SkinningAnimator(animator);
         return a != nullptr && a->MapSkeletonHashes(hashes, count, out);
     }
-    void CalculateSkeletonSkinMatrices(const SkinMatricesJobData& job)
+    void CalculateAnimatorSkinMatrices(const SkinMatricesJobData& job)
     {
         Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;
         Matrix4x4f animatorToWorld = Matrix4x4f::identity;
@@ -122,7 +122,7 @@ namespace AnimationModule
         hooks.animatorType = TypeOf<Animator>();
         hooks.mapRootBone = &MapSkinRootBone;
         hooks.mapBones = &MapSkinBones;
-        hooks.calculateSkinMatrices = &CalculateSkeletonSkinMatrices;
+        hooks.calculateSkinMatrices = &CalculateAnimatorSkinMatrices;
     }
 
     void Cleanup()

@@ -700,6 +700,30 @@ bool Animator::MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t*
     return true;
 }
 
+// The pose of the last evaluation, or before the first the skeleton's default pose in
+// `standing` (the caller frees it).
+const ravelon::skeleton::SkeletonPose* Animator::GetSkinningPose(RuntimeBaseAllocator& allocator,
+                                                                 ravelon::skeleton::SkeletonPose*& standing) const
+{
+    standing = nullptr;
+    if (m_ExposedPoseReady)
+        return m_ExposedGlobal;
+    const ravelon::animation::AvatarConstant& constant = *m_BoundAvatarConstant;
+    const ravelon::skeleton::Skeleton& skeleton = *constant.m_AvatarSkeleton.Get();
+    ravelon::skeleton::SkeletonPose* local = ravelon::skeleton::CreateSkeletonPose(skeleton, allocator);
+    standing = ravelon::skeleton::CreateSkeletonPose(skeleton, allocator);
+    const ravelon::skeleton::SkeletonPose* pose = m_ExposedGlobal;
+    if (local != nullptr && standing != nullptr)
+    {
+        ravelon::skeleton::SkeletonPoseCopy(*constant.m_DefaultPose.Get(), *local);
+        local->m_X[0] = ravelon::xform();
+        ravelon::skeleton::SkeletonPoseComputeGlobal(skeleton, *local, *standing);
+        pose = standing;
+    }
+    ravelon::skeleton::DestroySkeletonPose(local, allocator);
+    return pose;
+}
+
 bool Animator::CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const Matrix4x4f& animatorToWorld,
                                      Matrix4x4f* out) const
 {
@@ -714,23 +738,9 @@ bool Animator::CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const
         ErrorStringObject("no animated pose. thread failure.", GetInstanceID());
         return false;
     }
-    // Before the first evaluation the skeleton stands in its default pose.
     ravelon::memory::HeapAllocator heap(kMemTempJobAlloc);
     ravelon::skeleton::SkeletonPose* standing = nullptr;
-    const ravelon::skeleton::SkeletonPose* global = m_ExposedGlobal;
-    if (!m_ExposedPoseReady)
-    {
-        ravelon::skeleton::SkeletonPose* local = ravelon::skeleton::CreateSkeletonPose(*skeleton, heap);
-        standing = ravelon::skeleton::CreateSkeletonPose(*skeleton, heap);
-        if (local != nullptr && standing != nullptr)
-        {
-            ravelon::skeleton::SkeletonPoseCopy(*defaults, *local);
-            local->m_X[0] = ravelon::xform();
-            ravelon::skeleton::SkeletonPoseComputeGlobal(*skeleton, *local, *standing);
-            global = standing;
-        }
-        ravelon::skeleton::DestroySkeletonPose(local, heap);
-    }
+    const ravelon::skeleton::SkeletonPose* global = GetSkinningPose(heap, standing);
     bool outOfRange = false;
     for (int32_t i = 0; i < count; ++i)
     {

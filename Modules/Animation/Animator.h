@@ -37,6 +37,7 @@ struct AnimatorStateInfo;
 class Renderer;
 class Transform;
 class Matrix4x4f;
+class RuntimeBaseAllocator;
 namespace ravelon
 {
     struct ValueArray;
@@ -52,6 +53,7 @@ namespace ravelon
     {
         struct SkeletonPose;
     }
+
 } // namespace ravelon
 
 // "m_Avatar": the avatar asset (a humanoid's drives the bones through its human).
@@ -275,6 +277,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     ~Animator() override;
 
   private:
+    const ravelon::skeleton::SkeletonPose* GetSkinningPose(RuntimeBaseAllocator& allocator,
+                                                           ravelon::skeleton::SkeletonPose*& standing) const;
     bool AcceptIKPoint(const char* what, const Vector3f& position) const;
     void CreateAnimatorGraph();
     void CreateControllerPlayable();

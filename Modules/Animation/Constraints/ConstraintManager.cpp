@@ -91,10 +91,15 @@ namespace
         const int32_t parent = ParentSlotOf(a);
         return parent >= 0 ? a.hierarchy->InverseTransformPoint(parent, p) : p;
     }
+    // The inverse of the slot's world rotation, times q.
+    Quaternionf InverseTransformRotation(const TransformHierarchy& h, int32_t slot, const Quaternionf& q)
+    {
+        return Conjugate(h.GetWorldRotation(slot)) * q;
+    }
     Quaternionf RotationToParentSpace(const TransformAccess& a, const Quaternionf& q)
     {
         const int32_t parent = ParentSlotOf(a);
-        return parent >= 0 ? Conjugate(a.hierarchy->GetWorldRotation(parent)) * q : q;
+        return parent >= 0 ? InverseTransformRotation(*a.hierarchy, parent, q) : q;
     }
     // A world scale divided by the local scales from the root down to `slot`.
     Vector3f InverseTransformScale(const TransformHierarchy& h, int32_t slot, Vector3f s)
@@ -612,6 +617,24 @@ namespace
             s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
+    // The records, results and flags of one group and its block ranges.
+    struct ConstraintEvaluationBatch
+    {
+        const ConstraintJobData* records;
+        ConstraintResult* results;
+        int32_t* flags;
+        BlockRange ranges[kMaxBlockRangeJobs];
+    };
+
+    // Evaluates the records of one block range.
+    void ConstraintEvaluationJob(void* data, unsigned index)
+    {
+        ConstraintEvaluationBatch& b = *static_cast<ConstraintEvaluationBatch*>(data);
+        const BlockRange& range = b.ranges[index];
+        for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+            EvaluateConstraintJobData(b.records[i], b.results[i], b.flags[i]);
+    }
+
     struct ConstraintOrderEntry
     {
         int32_t depth;
@@ -708,31 +731,18 @@ void ConstraintManager::EvaluateGroup(const std::vector<BaseConstraint*>& group)
         records.push_back(FillConstraintJobData(*c));
     std::vector<ConstraintResult> results(records.size());
     std::vector<int32_t> flags(records.size(), 0);
-    struct Batch
-    {
-        const ConstraintJobData* records;
-        ConstraintResult* results;
-        int32_t* flags;
-        BlockRange ranges[kMaxBlockRangeJobs];
-    } batch{records.data(), results.data(), flags.data(), {}};
-    auto body = [](void* data, unsigned index)
-    {
-        Batch& b = *static_cast<Batch*>(data);
-        const BlockRange& range = b.ranges[index];
-        for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
-            EvaluateConstraintJobData(b.records[i], b.results[i], b.flags[i]);
-    };
+    ConstraintEvaluationBatch batch{records.data(), results.data(), flags.data(), {}};
     if (m_UseJobs)
     {
         const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), 1);
-        ScheduleJobForEach(m_EvaluationFence, body, &batch, unsigned(jobs));
+        ScheduleJobForEach(m_EvaluationFence, &ConstraintEvaluationJob, &batch, unsigned(jobs));
         m_EvaluationFence.Complete();
         m_EvaluationFence.Clear();
     }
     else
     {
         ConfigureBlockRanges(batch.ranges, int(records.size()), 1);
-        body(&batch, 0);
+        ConstraintEvaluationJob(&batch, 0);
     }
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].constrained.hierarchy != nullptr)
