@@ -627,6 +627,19 @@ void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
     slopeBias = m_GlobalSlopeDepthBias;
 }
 
+void GfxDevice::SetBackBufferSize(int width, int height)
+{
+    m_BackBufferWidth = width;
+    m_BackBufferHeight = height;
+    m_BuiltinParamValues.SetDirty();
+}
+
+void GfxDevice::GetBackBufferSize(int& width, int& height) const
+{
+    width = m_BackBufferWidth;
+    height = m_BackBufferHeight;
+}
+
 // ---------------------------------------------------------------------------------------
 // Plug-ins
 

@@ -293,6 +293,8 @@ class GfxDevice
     int m_ImplicitDepthFormat;
     RenderSurfaceBase* m_BackBufferColor;
     RenderSurfaceBase* m_BackBufferDepth;
+    int m_BackBufferWidth = 0;
+    int m_BackBufferHeight = 0;
     void* m_ImmediateMode;
     FrameTimingManager* m_FrameTimingManager;
     dynamic_array<JobFence> m_PendingJobFences;

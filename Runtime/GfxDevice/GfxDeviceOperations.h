@@ -305,6 +305,10 @@ enum GfxOpFlags : uint32_t
     OP(void, SaveStats, (), (), , "", 10118, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, RestoreStats, (), (), , "", 10119, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, SyncStats, (), (), , "", 10120, CUSTOM, CUSTOM, 0, (INHERIT, ), (INLINE, {})) \
+    /* Keeps the back buffer's size in the base (the client's mirror answers GetBackBufferSize). */ \
+    OP(void, SetBackBufferSize, (int width, int height), (width, height), , "width, height", 10121, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
+    /* The size SetBackBufferSize stored; 0 x 0 before the first. */ \
+    OP(void, GetBackBufferSize, (int& width, int& height), (width, height), const, "width&, height&", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
     OP(void, SetGlobalDepthBias, (float bias, float slopeBias), (bias, slopeBias), , "bias, slopeBias", 10227, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, GetGlobalDepthBias, (float& bias, float& slopeBias), (bias, slopeBias), const, "bias&, slopeBias&", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
     OP(void, BeginProfileEvent, (const ProfilerMarker* marker), (marker), , "marker", 10150, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \

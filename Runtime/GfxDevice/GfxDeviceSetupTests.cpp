@@ -532,6 +532,7 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.FinishPendingGeometryJobs();
              d.ProcessEndOfFrameTasks();
              d.SetGlobalDepthBias(1, 2);
+             d.SetBackBufferSize(640, 360);
          }},
     };
     // The scaler tells the device of its frame timing once, when it is first made.
@@ -553,6 +554,11 @@ TEST_F(GfxSetupTest, ClientAnswersGettersFromItsMirrors)
     SetGfxDevice(client);
     SetRealGfxDevice(real);
     EXPECT_FALSE(client->IsScissorEnabled()); // not set yet
+    int width = -1, height = -1;
+    client->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    client->SetBackBufferSize(1280, 720);
     client->SetViewport(RectInt(1, 2, 3, 4));
     client->SetScissorRect(RectInt(5, 6, 7, 8));
     client->DisableScissor();
@@ -562,6 +568,9 @@ TEST_F(GfxSetupTest, ClientAnswersGettersFromItsMirrors)
     EXPECT_FALSE(client->IsScissorEnabled());
     EXPECT_EQ(client->GetScissorRect(), RectInt(5, 6, 7, 8));
     EXPECT_TRUE(client->GetWireframe());
+    client->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
     EXPECT_TRUE(real->GetLog().empty());
     // One description, one client object, created once on the real device.
     GfxDepthState depth;

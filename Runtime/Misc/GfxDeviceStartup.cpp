@@ -125,6 +125,7 @@ void SetDisplayTarget(GfxDevice& device, int displayIndex)
         const RectInt viewport = screen->GetDisplayViewport(displayIndex);
         if (viewport.width > 0 && viewport.height > 0)
         {
+            device.SetBackBufferSize(viewport.width, viewport.height);
             device.SetViewport(viewport);
             return;
         }
@@ -132,7 +133,10 @@ void SetDisplayTarget(GfxDevice& device, int displayIndex)
     // No screen size yet: the back buffer's.
     const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
     if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
+    {
+        device.SetBackBufferSize(color.object->width, color.object->height);
         device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));
+    }
 }
 
 bool InitializeEngineGraphics()

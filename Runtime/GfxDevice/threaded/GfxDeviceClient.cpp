@@ -1711,6 +1711,12 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     Submit<GfxOp::SetGlobalDepthBias, kGfxPathSerialize>(bias, slopeBias);
 }
 
+void GfxDeviceClient::SetBackBufferSize(int width, int height)
+{
+    GfxDevice::SetBackBufferSize(width, height);
+    Submit<GfxOp::SetBackBufferSize, kGfxPathSerialize>(width, height);
+}
+
 void* GfxDeviceClient::GetNativeRenderingDevice()
 {
     AcquireThreadOwnership();
