@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
@@ -263,6 +264,13 @@ namespace constraint_tests
     // thread gives.
     TEST_F(ConstraintFixture, AThousandConstraintsInEightGroupsOnJobs)
     {
+        // Workers of its own, so that the groups' ranges really run beside each other.
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
         std::vector<Transform*> links;
         for (int chain = 0; chain < 125; ++chain)
         {
