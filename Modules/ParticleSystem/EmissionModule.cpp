@@ -26,7 +26,7 @@ template <class TransferFunction> void ParticleSystemEmissionBurst::Transfer(Tra
 {
     transfer.SetVersion(2);
     TransferNonNegativeFloat(time, "time", transfer);
-    TransferNonNegativeCurve(countCurve, "countCurve", transfer);
+    Transfer_NonNegative(countCurve, "countCurve", transfer);
     TransferNonNegativeInt(cycleCount, "cycleCount", transfer);
     TransferMinFloat(repeatInterval, "repeatInterval", transfer);
     TransferClamped01Float(probability, "probability", transfer);

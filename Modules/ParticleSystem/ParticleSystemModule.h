@@ -113,16 +113,9 @@ inline void ClampScalarsSymmetric_100000(MinMaxCurve& c)
     ClampMinMaxScalars(c, -100000.0f, 100000.0f);
 }
 
-// The curve, then the rebuild (the readers rebuild; a write leaves the object as it is).
-template <class TransferFunction>
-void TransferNamedCurve(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
-{
-    transfer.Transfer(curve, name);
-}
-
 // The curve, then scalar = max(scalar, 0), the rebuild, then minScalar = max(minScalar, 0).
 template <class TransferFunction>
-void TransferNonNegativeCurve(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
+void Transfer_NonNegative(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
 {
     transfer.Transfer(curve, name);
     curve.SetScalar(std::max(curve.GetScalar(), 0.0f));

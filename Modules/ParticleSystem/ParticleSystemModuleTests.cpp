@@ -31,7 +31,7 @@ namespace
             TransferClamped01Float(unit, "unit", transfer);
             TransferNonNegativeInt(count, "count", transfer);
             TransferBitField(mask, "mask", transfer);
-            TransferNonNegativeCurve(delay, "delay", transfer);
+            Transfer_NonNegative(delay, "delay", transfer);
         }
     };
 
