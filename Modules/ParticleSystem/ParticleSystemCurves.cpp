@@ -89,6 +89,47 @@ namespace
     {
         return mode == MinMaxCurveMode::Curve || mode == MinMaxCurveMode::TwoCurves;
     }
+
+    enum class ParticleCurveIntegration
+    {
+        Once,
+        Twice
+    };
+
+    // The range of a curve's integral (or its integral's) over both of its curves, on the packed
+    // form the curve's evaluation uses.
+    Vector2f ParticlePolyCurvesRange(const MinMaxCurve& curve, ParticleCurveIntegration integration)
+    {
+        Vector2f a, b;
+        auto run = [&](auto& poly)
+        {
+            if (integration == ParticleCurveIntegration::Once)
+            {
+                poly.Integrate();
+                a = poly.max.IntegratedRange();
+                b = poly.min.IntegratedRange();
+            }
+            else
+            {
+                poly.DoubleIntegrate();
+                a = poly.max.DoubleIntegratedRange();
+                b = poly.min.DoubleIntegratedRange();
+            }
+        };
+        if (curve.IsOptimized())
+        {
+            MinMaxPolyCurves poly;
+            poly.InitScalars(curve);
+            run(poly);
+        }
+        else
+        {
+            MinMaxPolyCurvesLarge poly;
+            poly.InitFrom(curve);
+            run(poly);
+        }
+        return Vector2f(std::min(a.x, b.x), std::max(a.y, b.y));
+    }
 } // namespace
 
 float EvaluateOptimizedParticleCurve(const OptimizedPolyCurve& poly, float t)
@@ -289,24 +330,7 @@ Vector2f MinMaxCurve::GetIntegralRange() const
     case MinMaxCurveMode::TwoCurves:
         break;
     }
-    Vector2f a, b;
-    if (m_Optimized)
-    {
-        MinMaxPolyCurves poly;
-        poly.InitScalars(*this);
-        poly.Integrate();
-        a = poly.max.IntegratedRange();
-        b = poly.min.IntegratedRange();
-    }
-    else
-    {
-        MinMaxPolyCurvesLarge poly;
-        poly.InitFrom(*this);
-        poly.Integrate();
-        a = poly.max.IntegratedRange();
-        b = poly.min.IntegratedRange();
-    }
-    return Vector2f(std::min(a.x, b.x), std::max(a.y, b.y));
+    return ParticlePolyCurvesRange(*this, ParticleCurveIntegration::Once);
 }
 
 Vector2f MinMaxCurve::GetDoubleIntegralRange() const
@@ -324,24 +348,7 @@ Vector2f MinMaxCurve::GetDoubleIntegralRange() const
     case MinMaxCurveMode::TwoCurves:
         break;
     }
-    Vector2f a, b;
-    if (m_Optimized)
-    {
-        MinMaxPolyCurves poly;
-        poly.InitScalars(*this);
-        poly.DoubleIntegrate();
-        a = poly.max.DoubleIntegratedRange();
-        b = poly.min.DoubleIntegratedRange();
-    }
-    else
-    {
-        MinMaxPolyCurvesLarge poly;
-        poly.InitFrom(*this);
-        poly.DoubleIntegrate();
-        a = poly.max.DoubleIntegratedRange();
-        b = poly.min.DoubleIntegratedRange();
-    }
-    return Vector2f(std::min(a.x, b.x), std::max(a.y, b.y));
+    return ParticlePolyCurvesRange(*this, ParticleCurveIntegration::Twice);
 }
 
 bool MinMaxCurve::IsValidForPiecewise() const
