@@ -626,8 +626,13 @@ TEST_F(GfxPlayerStartupTest, DisplayTargetIsTheWholeBackBuffer)
     backBuffer->height = 200;
     device.ClearLog();
     SetDisplayTarget(device, 0);
-    EXPECT_EQ(device.GetOperations(),
-              (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)", "SetViewport(rect=(0,0,320,200))"}));
+    EXPECT_EQ(device.GetOperations(), (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)",
+                                                                "SetBackBufferSize(width=320, height=200)",
+                                                                "SetViewport(rect=(0,0,320,200))"}));
+    int width = 0, height = 0;
+    device.GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
 }
 
 TEST_F(GfxPlayerStartupTest, StartupNeedsADeviceThatMeetsTheRequirements)
