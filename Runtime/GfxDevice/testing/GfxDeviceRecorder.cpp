@@ -269,8 +269,15 @@ void GfxDeviceRecorder::LogOperation(const char* name, bool query, const char* l
 
 GfxDeviceRecorder::GfxDeviceRecorder(MemLabelId label) : GfxDeviceNull(label) {}
 
+void GfxDeviceRecorder::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    m_Log.clear();
+}
+
 std::vector<std::string> GfxDeviceRecorder::GetOperations() const
 {
+    std::lock_guard<std::mutex> lock(m_LogMutex);
     std::vector<std::string> operations;
     for (const std::string& line : m_Log)
         if (line.empty() || line[0] != '?')

@@ -29,7 +29,9 @@ class GfxDeviceRecorder : public GfxDeviceNull
     const std::vector<std::string>& GetLog() const { return m_Log; }
     // The log without the '?' query lines.
     std::vector<std::string> GetOperations() const;
-    void ClearLog() { m_Log.clear(); }
+    // Locked: on a render thread the pool around a replayed command is logged after the
+    // command's own line, so a blocking call can return while that line is still written.
+    void ClearLog();
     void SetRecording(bool recording) { m_Recording = recording; }
     // The name a pointer was logged under ("null" for null, "p<n>" otherwise).
     std::string NameOf(const void* pointer);
@@ -50,6 +52,6 @@ class GfxDeviceRecorder : public GfxDeviceNull
 
     std::vector<std::string> m_Log;
     std::map<const void*, int> m_Names;
-    std::mutex m_LogMutex;
+    mutable std::mutex m_LogMutex;
     bool m_Recording = true;
 };
