@@ -283,7 +283,11 @@ void OptimizedPolynomialCurve::DoubleIntegrate()
 
 float OptimizedPolynomialCurve::Evaluate(float t) const
 {
-    return t < timeValue ? PolyEval(segments[0], t) : PolyEval(segments[1], t - timeValue);
+    // With fewer than three keys both segments are the one curve and the boundary sits at 1,
+    // so the curve's own end must come from segment 0: segment 1 would restart it.
+    if (t < timeValue || timeValue >= 1.0f)
+        return PolyEval(segments[0], t);
+    return PolyEval(segments[1], t - timeValue);
 }
 
 float OptimizedPolynomialCurve::EvaluateIntegrated(float t) const

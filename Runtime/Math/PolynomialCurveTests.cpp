@@ -147,3 +147,24 @@ TEST(OptimizedPolynomialCurve, MatchesThePiecewiseForm)
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
 }
+
+TEST(OptimizedPolynomialCurve, EndsAtTheLastKeyForOneTwoAndThreeKeys)
+{
+    const struct Case
+    {
+        const char* name;
+        AnimationCurve curve;
+    } cases[] = {
+        {"one key", PolyTestCurve({Keyframe(0, 2)})},
+        {"two keys", PolyTestCurve({Keyframe(0, 1), Keyframe(1, 3)})},
+        {"three keys", PolyTestCurve({Keyframe(0, 1), Keyframe(0.4f, 3), Keyframe(1, -2)})},
+    };
+    for (const Case& c : cases)
+    {
+        const AnimationCurve& curve = c.curve;
+        OptimizedPolynomialCurve o;
+        ASSERT_TRUE(o.BuildOptimizedCurve(curve, 1.0f)) << c.name;
+        for (float t : {0.0f, 0.25f, 0.4f, 0.75f, 1.0f})
+            EXPECT_NEAR(o.Evaluate(t), curve.Evaluate(t), 1e-5f) << c.name << " at " << t;
+    }
+}
