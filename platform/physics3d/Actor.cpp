@@ -1,0 +1,453 @@
+#include "platform/physics3d/Actor.h"
+
+#include "platform/physics3d/Backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace p3
+{
+    namespace
+    {
+        bool IsIdentity(const Pose& pose)
+        {
+            return pose.p.x == 0 && pose.p.y == 0 && pose.p.z == 0 && pose.q.x == 0 && pose.q.y == 0 &&
+                   pose.q.z == 0 && pose.q.w == 1;
+        }
+
+        // The kit's shape for one of ours; what it makes goes into `owned`.
+        btCollisionShape* MakeKitShape(const Shape& shape, std::vector<std::unique_ptr<btCollisionShape>>& owned)
+        {
+            const Geometry& g = shape.geometry();
+            std::unique_ptr<btCollisionShape> made;
+            switch (g.kind)
+            {
+                case GeometryKind::Box:
+                    made = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
+                    break;
+                case GeometryKind::Sphere:
+                    made = std::make_unique<btSphereShape>(g.radius);
+                    break;
+                case GeometryKind::ConvexMesh:
+                {
+                    const std::vector<Vec3>& points = g.mesh->vertices();
+                    auto hull = std::make_unique<btConvexHullShape>(&points[0].x, static_cast<int>(points.size()),
+                                                                    static_cast<int>(sizeof(Vec3)));
+                    hull->setLocalScaling(ToBt(g.scale));
+                    hull->setMargin(kHullMargin);
+                    made = std::move(hull);
+                    break;
+                }
+                case GeometryKind::TriangleMesh:
+                {
+                    btBvhTriangleMeshShape* bvh = g.mesh->backend().bvh.get();
+                    if (g.scale.x == 1 && g.scale.y == 1 && g.scale.z == 1)
+                        return bvh;
+                    made = std::make_unique<btScaledBvhTriangleMeshShape>(bvh, ToBt(g.scale));
+                    break;
+                }
+            }
+            owned.push_back(std::move(made));
+            return owned.back().get();
+        }
+
+        void ApplyMaterial(btCollisionObject& object, const Material& material)
+        {
+            object.setFriction(material.dynamicFriction);
+            object.setRestitution(material.restitution);
+            object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        }
+
+        btVector3 ForceOf(const Vec3& v, Actor::ForceMode mode, float mass)
+        {
+            const btVector3 f = ToBt(v);
+            return mode == Actor::ForceMode::Acceleration || mode == Actor::ForceMode::VelocityChange ? f * mass : f;
+        }
+
+        bool IsImpulse(Actor::ForceMode mode)
+        {
+            return mode == Actor::ForceMode::Impulse || mode == Actor::ForceMode::VelocityChange;
+        }
+    } // namespace
+
+    std::unique_ptr<Actor> Actor::create(ActorKind kind, const Pose& pose)
+    {
+        if (!IsFinite(pose.p) || !IsFinite(pose.q))
+            return nullptr;
+        return std::unique_ptr<Actor>(new Actor(kind, pose));
+    }
+
+    Actor::Actor(ActorKind kind, const Pose& pose) : m_Kind(kind), m_Backend(std::make_unique<ActorBackend>())
+    {
+        m_Backend->pose = pose;
+        rebuild();
+    }
+
+    Actor::~Actor()
+    {
+        if (m_Scene)
+            m_Scene->removeActor(*this);
+        for (Shape* shape : m_Shapes)
+            shape->m_Actor = nullptr;
+        m_Shapes.clear();
+    }
+
+    bool Actor::canCarry(const Shape& shape, ActorKind kind) const
+    {
+        return !(kind == ActorKind::Dynamic && shape.geometry().kind == GeometryKind::TriangleMesh);
+    }
+
+    bool Actor::setKind(ActorKind kind)
+    {
+        if (kind == m_Kind)
+            return true;
+        for (Shape* shape : m_Shapes)
+            if (!canCarry(*shape, kind))
+                return false;
+        const Pose pose = globalPose();
+        m_Backend->pose = pose;
+        m_Kind = kind;
+        rebuild();
+        return true;
+    }
+
+    bool Actor::attachShape(Shape& shape)
+    {
+        if (shape.m_Actor == this)
+            return true;
+        if (shape.m_Actor || !canCarry(shape, m_Kind))
+            return false;
+        shape.m_Actor = this;
+        m_Shapes.push_back(&shape);
+        rebuild();
+        return true;
+    }
+
+    void Actor::detachShape(Shape& shape)
+    {
+        if (shape.m_Actor != this)
+            return;
+        if (m_Scene)
+            m_Scene->backend().forgetShape(&shape);
+        shape.m_Actor = nullptr;
+        m_Shapes.erase(std::find(m_Shapes.begin(), m_Shapes.end(), &shape));
+        rebuild();
+    }
+
+    void Actor::rebuild()
+    {
+        ActorBackend& b = *m_Backend;
+        if (b.body)
+        {
+            b.pose = FromBt(b.body->getWorldTransform());
+            b.linearVelocity = b.body->getLinearVelocity();
+            b.angularVelocity = b.body->getAngularVelocity();
+        }
+        if (m_Scene)
+            m_Scene->backend().removeObjects(*this);
+        b.followers.clear();
+        b.body.reset();
+        b.compound.reset();
+        b.empty.reset();
+        b.ownedShapes.clear();
+        b.tags.clear();
+
+        const btTransform pose = ToBt(b.pose);
+        const auto addFollower = [&](Shape& shape) {
+            btCollisionShape* kitShape = MakeKitShape(shape, b.ownedShapes);
+            btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, kitShape);
+            auto object = std::make_unique<btRigidBody>(info);
+            object->setWorldTransform(pose * ToBt(shape.localPose()));
+            object->setInterpolationWorldTransform(object->getWorldTransform());
+            int flags = object->getCollisionFlags();
+            if (m_Kind != ActorKind::Static)
+            {
+                flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+                object->setActivationState(DISABLE_DEACTIVATION);
+            }
+            if (shape.isTrigger())
+                flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            object->setCollisionFlags(flags);
+            ApplyMaterial(*object, shape.material());
+            auto tag = std::make_unique<ObjectTag>();
+            tag->actor = this;
+            tag->shape = &shape;
+            object->setUserPointer(tag.get());
+            b.tags.push_back(std::move(tag));
+            b.followers.push_back(std::move(object));
+        };
+
+        if (m_Kind != ActorKind::Dynamic)
+        {
+            for (Shape* shape : m_Shapes)
+                if (shape->isEnabled())
+                    addFollower(*shape);
+        }
+        else
+        {
+            std::vector<Shape*> simulation;
+            for (Shape* shape : m_Shapes)
+            {
+                if (!shape->isEnabled())
+                    continue;
+                if (shape->isTrigger())
+                    addFollower(*shape);
+                else
+                    simulation.push_back(shape);
+            }
+            auto tag = std::make_unique<ObjectTag>();
+            tag->actor = this;
+            btCollisionShape* bodyShape = nullptr;
+            if (simulation.size() == 1 && IsIdentity(simulation[0]->localPose()))
+            {
+                bodyShape = MakeKitShape(*simulation[0], b.ownedShapes);
+                tag->shape = simulation[0];
+            }
+            else if (!simulation.empty())
+            {
+                b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(simulation.size()));
+                for (Shape* shape : simulation)
+                {
+                    b.compound->addChildShape(ToBt(shape->localPose()), MakeKitShape(*shape, b.ownedShapes));
+                    tag->children.push_back(shape);
+                }
+                bodyShape = b.compound.get();
+            }
+            else
+            {
+                b.empty = std::make_unique<btEmptyShape>();
+                bodyShape = b.empty.get();
+            }
+            btVector3 inertia(m_Mass / 6.0f, m_Mass / 6.0f, m_Mass / 6.0f);
+            if (!simulation.empty())
+                bodyShape->calculateLocalInertia(m_Mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, bodyShape, inertia);
+            info.m_linearDamping = m_LinearDamping;
+            info.m_angularDamping = m_AngularDamping;
+            b.body = std::make_unique<btRigidBody>(info);
+            b.body->setWorldTransform(pose);
+            b.body->setInterpolationWorldTransform(pose);
+            b.body->setLinearVelocity(b.linearVelocity);
+            b.body->setAngularVelocity(b.angularVelocity);
+            if (simulation.empty())
+                b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            else
+                ApplyMaterial(*b.body, simulation[0]->material());
+            if (!m_Gravity)
+                b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            b.body->setUserPointer(tag.get());
+            b.tags.push_back(std::move(tag));
+        }
+        if (m_Scene)
+            m_Scene->backend().addObjects(*this);
+    }
+
+    Pose Actor::globalPose() const
+    {
+        if (m_Backend->body)
+            return FromBt(m_Backend->body->getWorldTransform());
+        return m_Backend->pose;
+    }
+
+    bool Actor::setGlobalPose(const Pose& pose)
+    {
+        if (!IsFinite(pose.p) || !IsFinite(pose.q))
+            return false;
+        ActorBackend& b = *m_Backend;
+        b.pose = pose;
+        const btTransform t = ToBt(pose);
+        if (b.body)
+        {
+            b.body->setWorldTransform(t);
+            b.body->setInterpolationWorldTransform(t);
+            b.body->activate(true);
+        }
+        for (size_t i = 0; i < b.followers.size(); ++i)
+        {
+            const Shape* shape = static_cast<ObjectTag*>(b.followers[i]->getUserPointer())->shape;
+            b.followers[i]->setWorldTransform(t * ToBt(shape->localPose()));
+            b.followers[i]->setInterpolationWorldTransform(b.followers[i]->getWorldTransform());
+        }
+        if (m_Scene)
+            m_Scene->backend().boundsDirty = true;
+        return true;
+    }
+
+    bool Actor::setKinematicTarget(const Pose& pose)
+    {
+        if (m_Kind != ActorKind::Kinematic || !IsFinite(pose.p) || !IsFinite(pose.q))
+            return false;
+        ActorBackend& b = *m_Backend;
+        b.pose = pose;
+        const btTransform t = ToBt(pose);
+        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+        {
+            const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;
+            follower->setWorldTransform(t * ToBt(shape->localPose()));
+        }
+        if (m_Scene)
+            m_Scene->backend().boundsDirty = true;
+        return true;
+    }
+
+    Vec3 Actor::linearVelocity() const
+    {
+        return m_Backend->body ? FromBt(m_Backend->body->getLinearVelocity()) : Vec3{};
+    }
+
+    bool Actor::setLinearVelocity(const Vec3& v)
+    {
+        if (!IsFinite(v))
+            return false;
+        if (m_Backend->body)
+        {
+            m_Backend->body->setLinearVelocity(ToBt(v));
+            m_Backend->body->activate(true);
+        }
+        return true;
+    }
+
+    Vec3 Actor::angularVelocity() const
+    {
+        return m_Backend->body ? FromBt(m_Backend->body->getAngularVelocity()) : Vec3{};
+    }
+
+    bool Actor::setAngularVelocity(const Vec3& v)
+    {
+        if (!IsFinite(v))
+            return false;
+        if (m_Backend->body)
+        {
+            m_Backend->body->setAngularVelocity(ToBt(v));
+            m_Backend->body->activate(true);
+        }
+        return true;
+    }
+
+    bool Actor::setMass(float mass)
+    {
+        if (!std::isfinite(mass) || mass <= 0)
+            return false;
+        m_Mass = mass;
+        if (btRigidBody* body = m_Backend->body.get())
+        {
+            btVector3 inertia(mass / 6.0f, mass / 6.0f, mass / 6.0f);
+            if (!(body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                body->getCollisionShape()->calculateLocalInertia(mass, inertia);
+            body->setMassProps(mass, inertia);
+            body->updateInertiaTensor();
+        }
+        return true;
+    }
+
+    bool Actor::setLinearDamping(float damping)
+    {
+        if (!std::isfinite(damping) || damping < 0)
+            return false;
+        m_LinearDamping = damping;
+        if (m_Backend->body)
+            m_Backend->body->setDamping(m_LinearDamping, m_AngularDamping);
+        return true;
+    }
+
+    bool Actor::setAngularDamping(float damping)
+    {
+        if (!std::isfinite(damping) || damping < 0)
+            return false;
+        m_AngularDamping = damping;
+        if (m_Backend->body)
+            m_Backend->body->setDamping(m_LinearDamping, m_AngularDamping);
+        return true;
+    }
+
+    void Actor::setGravityEnabled(bool enabled)
+    {
+        m_Gravity = enabled;
+        if (btRigidBody* body = m_Backend->body.get())
+        {
+            if (enabled)
+            {
+                body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(m_Scene ? ToBt(m_Scene->gravity()) : btVector3(0, -9.81f, 0));
+            }
+            else
+            {
+                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(btVector3(0, 0, 0));
+            }
+            body->activate(true);
+        }
+    }
+
+    bool Actor::addForce(const Vec3& force, ForceMode mode)
+    {
+        btRigidBody* body = m_Backend->body.get();
+        if (!IsFinite(force))
+            return false;
+        if (!body)
+            return true;
+        const btVector3 f = ForceOf(force, mode, m_Mass);
+        if (IsImpulse(mode))
+            body->applyCentralImpulse(f);
+        else
+            body->applyCentralForce(f);
+        body->activate(true);
+        return true;
+    }
+
+    bool Actor::addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode)
+    {
+        btRigidBody* body = m_Backend->body.get();
+        if (!IsFinite(force) || !IsFinite(position))
+            return false;
+        if (!body)
+            return true;
+        const btVector3 f = ForceOf(force, mode, m_Mass);
+        const btVector3 relative = ToBt(position) - body->getCenterOfMassPosition();
+        if (IsImpulse(mode))
+            body->applyImpulse(f, relative);
+        else
+            body->applyForce(f, relative);
+        body->activate(true);
+        return true;
+    }
+
+    bool Actor::addTorque(const Vec3& torque, ForceMode mode)
+    {
+        btRigidBody* body = m_Backend->body.get();
+        if (!IsFinite(torque))
+            return false;
+        if (!body)
+            return true;
+        btVector3 t = ToBt(torque);
+        if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange)
+            t = body->getInvInertiaTensorWorld().inverse() * t;
+        if (IsImpulse(mode))
+            body->applyTorqueImpulse(t);
+        else
+            body->applyTorque(t);
+        body->activate(true);
+        return true;
+    }
+
+    bool Actor::isSleeping() const
+    {
+        return m_Backend->body && m_Backend->body->getActivationState() == ISLAND_SLEEPING;
+    }
+
+    void Actor::wakeUp()
+    {
+        if (m_Backend->body)
+            m_Backend->body->activate(true);
+    }
+
+    void Actor::putToSleep()
+    {
+        if (btRigidBody* body = m_Backend->body.get())
+        {
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            body->setActivationState(ISLAND_SLEEPING);
+        }
+    }
+} // namespace p3

@@ -1,0 +1,130 @@
+#pragma once
+// The layer's Bullet side, for the layer's own .cpp files only.
+#include "platform/physics3d/Scene.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+namespace p3
+{
+    inline btVector3 ToBt(const Vec3& v)
+    {
+        return btVector3(v.x, v.y, v.z);
+    }
+    inline btQuaternion ToBt(const Quat& q)
+    {
+        return btQuaternion(q.x, q.y, q.z, q.w);
+    }
+    inline btTransform ToBt(const Pose& p)
+    {
+        return btTransform(ToBt(p.q), ToBt(p.p));
+    }
+    inline Vec3 FromBt(const btVector3& v)
+    {
+        return Vec3{v.x(), v.y(), v.z()};
+    }
+    inline Quat FromBt(const btQuaternion& q)
+    {
+        return Quat{q.x(), q.y(), q.z(), q.w()};
+    }
+    inline Pose FromBt(const btTransform& t)
+    {
+        return Pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
+    }
+
+    struct MeshBackend
+    {
+        std::unique_ptr<btTriangleIndexVertexArray> triangles;
+        std::unique_ptr<btBvhTriangleMeshShape> bvh;
+    };
+
+    // What each of the world's collision objects carries as its user pointer: the actor and
+    // either its one shape or, for a compound, the shapes by child index.
+    struct ObjectTag
+    {
+        Actor* actor = nullptr;
+        Shape* shape = nullptr;
+        std::vector<Shape*> children;
+
+        // The shape behind a child or triangle index the kit reports for this object.
+        Shape* resolve(int index) const
+        {
+            if (shape)
+                return shape;
+            return index >= 0 && static_cast<size_t>(index) < children.size() ? children[index] : nullptr;
+        }
+        // A triangle index the kit reports, -1 for a compound's child index.
+        int32_t faceIndex(int index) const;
+    };
+
+    struct ActorBackend
+    {
+        Pose pose;                           // static and kinematic actors; dynamic ones read their body
+        std::unique_ptr<btRigidBody> body;   // dynamic actors
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btEmptyShape> empty;
+        std::vector<std::unique_ptr<btCollisionShape>> ownedShapes;
+        // One object per shape not in the body: every shape of a static or kinematic actor,
+        // the triggers of a dynamic one (following its pose).
+        std::vector<std::unique_ptr<btRigidBody>> followers;
+        std::vector<std::unique_ptr<ObjectTag>> tags;
+        btVector3 linearVelocity{0, 0, 0};
+        btVector3 angularVelocity{0, 0, 0};
+    };
+
+    struct PairKey
+    {
+        Shape* a;
+        Shape* b;
+        bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+    };
+    struct PairKeyHash
+    {
+        size_t operator()(const PairKey& k) const
+        {
+            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+        }
+    };
+    struct TrackedPair
+    {
+        PairKey key;
+        bool trigger = false;
+        uint32_t seenStep = 0;
+        uint32_t firstStep = 0;
+    };
+
+    struct SceneBackend
+    {
+        std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+        std::unique_ptr<btCollisionDispatcher> dispatcher;
+        std::unique_ptr<btBroadphaseInterface> broadphase;
+        std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+        std::unique_ptr<btDiscreteDynamicsWorld> world;
+        std::unique_ptr<btOverlapFilterCallback> filterCallback;
+        FilterShader filter;
+        CpuDispatcher* cpu = nullptr;
+        InlineDispatcher inlineCpu;
+        std::vector<Actor*> actors;
+        bool boundsDirty = true;
+
+        std::mutex stepMutex;
+        std::condition_variable stepDone;
+        bool stepFinished = true;
+
+        std::vector<TrackedPair> pairs;
+        std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
+        uint32_t step = 0;
+
+        void addObjects(Actor& actor);
+        void removeObjects(Actor& actor);
+        void forgetShape(const Shape* shape);
+        void updateBounds() const;
+    };
+
+    int CombineIndex(CombineMode a, CombineMode b);
+    float Combine(CombineMode mode, float a, float b);
+} // namespace p3

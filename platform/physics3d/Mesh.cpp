@@ -1,0 +1,231 @@
+#include "platform/physics3d/Mesh.h"
+
+#include "platform/physics3d/Backend.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace p3
+{
+    bool IsFinite(const Vec3& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    bool IsFinite(const Quat& q)
+    {
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    }
+
+    Mesh::Mesh(MeshKind kind, std::vector<Vec3> vertices, std::vector<uint32_t> indices)
+        : m_Kind(kind), m_Vertices(std::move(vertices)), m_Indices(std::move(indices))
+    {
+    }
+
+    Mesh::~Mesh() = default;
+
+    MeshBackend& Mesh::backend() const
+    {
+        static std::mutex s_Mutex;
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (!m_Backend)
+        {
+            m_Backend = std::make_unique<MeshBackend>();
+            if (m_Kind == MeshKind::Triangles)
+            {
+                btIndexedMesh part;
+                part.m_numTriangles = static_cast<int>(triangleCount());
+                part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Indices.data());
+                part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+                part.m_numVertices = static_cast<int>(m_Vertices.size());
+                part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.data());
+                part.m_vertexStride = sizeof(Vec3);
+                part.m_indexType = PHY_INTEGER;
+                part.m_vertexType = PHY_FLOAT;
+                m_Backend->triangles = std::make_unique<btTriangleIndexVertexArray>();
+                m_Backend->triangles->addIndexedMesh(part, PHY_INTEGER);
+                m_Backend->bvh = std::make_unique<btBvhTriangleMeshShape>(m_Backend->triangles.get(), true);
+            }
+        }
+        return *m_Backend;
+    }
+
+    namespace
+    {
+        void PutWord(std::vector<uint8_t>& out, uint32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+
+        uint32_t GetWord(const uint8_t* p)
+        {
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        }
+
+        float GetFloat(const uint8_t* p)
+        {
+            const uint32_t bits = GetWord(p);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f;
+        }
+
+        bool CheckTriangles(size_t vertexCount, const std::vector<uint32_t>& indices, std::string& error)
+        {
+            if (indices.empty() || indices.size() % 3 != 0)
+            {
+                error = "a triangle mesh needs a positive multiple of 3 indices";
+                return false;
+            }
+            if (indices.size() > kMaxMeshIndices || vertexCount > kMaxMeshVertices)
+            {
+                error = "the mesh is too large";
+                return false;
+            }
+            for (uint32_t index : indices)
+                if (index >= vertexCount)
+                {
+                    error = "a triangle names a vertex the mesh does not have";
+                    return false;
+                }
+            return true;
+        }
+
+        bool CheckFinite(const std::vector<Vec3>& points, std::string& error)
+        {
+            for (const Vec3& v : points)
+                if (!IsFinite(v))
+                {
+                    error = "a vertex is not a finite number";
+                    return false;
+                }
+            return true;
+        }
+    } // namespace
+
+    std::vector<uint8_t> Mesh::write() const
+    {
+        std::vector<uint8_t> out;
+        out.reserve(20 + m_Vertices.size() * 12 + m_Indices.size() * 4);
+        PutWord(out, kCookedMeshMagic);
+        PutWord(out, kCookedMeshVersion);
+        PutWord(out, static_cast<uint32_t>(m_Kind));
+        PutWord(out, static_cast<uint32_t>(m_Vertices.size()));
+        PutWord(out, static_cast<uint32_t>(m_Indices.size()));
+        for (const Vec3& v : m_Vertices)
+            for (float f : {v.x, v.y, v.z})
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &f, sizeof bits);
+                PutWord(out, bits);
+            }
+        for (uint32_t index : m_Indices)
+            PutWord(out, index);
+        return out;
+    }
+
+    std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error)
+    {
+        if (!CheckFinite(points, error))
+            return nullptr;
+        if (points.size() < 4)
+        {
+            error = "a convex hull needs at least 4 points";
+            return nullptr;
+        }
+        btConvexHullComputer hull;
+        hull.compute(&points[0].x, sizeof(Vec3), static_cast<int>(points.size()), kHullMargin, 0.25f);
+        if (hull.vertices.size() < 4 || hull.faces.size() < 4)
+        {
+            error = "the points span no volume";
+            return nullptr;
+        }
+        if (static_cast<uint32_t>(hull.vertices.size()) > kMaxHullVertices)
+        {
+            error = "the convex hull has more than 255 corners";
+            return nullptr;
+        }
+        std::vector<Vec3> corners;
+        corners.reserve(hull.vertices.size());
+        for (int i = 0; i < hull.vertices.size(); ++i)
+            corners.push_back(FromBt(hull.vertices[i]));
+        return std::make_shared<const Mesh>(MeshKind::ConvexHull, std::move(corners), std::vector<uint32_t>());
+    }
+
+    std::shared_ptr<const Mesh> CookTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
+                                              std::string& error)
+    {
+        if (!CheckFinite(vertices, error) || !CheckTriangles(vertices.size(), indices, error))
+            return nullptr;
+        return std::make_shared<const Mesh>(MeshKind::Triangles, vertices, indices);
+    }
+
+    std::shared_ptr<const Mesh> ReadCookedMesh(const uint8_t* data, size_t size, std::string& error)
+    {
+        constexpr size_t kHeader = 20;
+        if (!data || size < kHeader)
+        {
+            error = "the cooked mesh is shorter than its header";
+            return nullptr;
+        }
+        if (GetWord(data) != kCookedMeshMagic)
+        {
+            error = "the bytes are no cooked mesh";
+            return nullptr;
+        }
+        if (GetWord(data + 4) != kCookedMeshVersion)
+        {
+            error = "the cooked mesh has an unknown version";
+            return nullptr;
+        }
+        const uint32_t kind = GetWord(data + 8);
+        const uint32_t vertexCount = GetWord(data + 12);
+        const uint32_t indexCount = GetWord(data + 16);
+        if (kind != static_cast<uint32_t>(MeshKind::ConvexHull) && kind != static_cast<uint32_t>(MeshKind::Triangles))
+        {
+            error = "the cooked mesh has an unknown kind";
+            return nullptr;
+        }
+        if (vertexCount > kMaxMeshVertices || indexCount > kMaxMeshIndices)
+        {
+            error = "the mesh is too large";
+            return nullptr;
+        }
+        const size_t expected = kHeader + size_t(vertexCount) * 12 + size_t(indexCount) * 4;
+        if (size != expected)
+        {
+            error = "the cooked mesh's length does not match its counts";
+            return nullptr;
+        }
+        std::vector<Vec3> vertices(vertexCount);
+        const uint8_t* p = data + kHeader;
+        for (Vec3& v : vertices)
+        {
+            v = Vec3{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)};
+            p += 12;
+        }
+        std::vector<uint32_t> indices(indexCount);
+        for (uint32_t& index : indices)
+        {
+            index = GetWord(p);
+            p += 4;
+        }
+        if (!CheckFinite(vertices, error))
+            return nullptr;
+        if (kind == static_cast<uint32_t>(MeshKind::ConvexHull))
+        {
+            if (vertexCount < 4 || vertexCount > kMaxHullVertices || indexCount != 0)
+            {
+                error = "a cooked convex hull needs 4 to 255 points and no indices";
+                return nullptr;
+            }
+            return std::make_shared<const Mesh>(MeshKind::ConvexHull, std::move(vertices), std::move(indices));
+        }
+        if (!CheckTriangles(vertexCount, indices, error))
+            return nullptr;
+        return std::make_shared<const Mesh>(MeshKind::Triangles, std::move(vertices), std::move(indices));
+    }
+} // namespace p3

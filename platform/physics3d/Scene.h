@@ -1,0 +1,193 @@
+#pragma once
+// platform/physics3d: the 3D physics kit's roles over Bullet.
+//
+// Implemented:
+//   [x] Scene: one discrete dynamics world; simulate hands one task (one fixed step) to the
+//       caller's CPU dispatcher and runs the completion task after it; fetchResults waits
+//       and delivers the step's reports; gravity; actor counts; pair filter; event callback
+//   [x] Actors (static mass 0, dynamic, kinematic) and shapes (box, sphere, convex hull,
+//       triangle mesh on static and kinematic actors), materials with combine modes
+//   [x] Cooking in the project's own format (Mesh.h), its reader checking every byte
+//   [x] Queries: ray (closest, all), sphere sweep (closest, all), sphere and box overlaps,
+//       all filtered by layer mask and trigger choice, their arguments checked here
+//   [x] Contact reports from the manifolds after each step (touch found, persists, lost,
+//       with points), trigger reports (found, lost); none for trigger against trigger
+//   [ ] Multithreaded steps (the packaged Bullet is built without thread safety), solver
+//       iterations per actor (one count per world), the maximum depenetration velocity and
+//       the bounce threshold (Bullet has neither), height fields, joints, character
+//       controllers, a debugger connection
+//
+// Threads: a scene is used from one thread; its step task runs wherever the dispatcher
+// runs it. Nothing may touch the scene, its actors or shapes between simulate and
+// fetchResults.
+#include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Common.h"
+#include "platform/physics3d/Mesh.h"
+#include "platform/physics3d/Shape.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace p3
+{
+    // A unit of work handed to the dispatcher, which must run it and then release it.
+    class Task
+    {
+      public:
+        virtual ~Task() = default;
+        virtual void run() = 0;
+        virtual void release() {}
+    };
+
+    class CpuDispatcher
+    {
+      public:
+        virtual ~CpuDispatcher() = default;
+        virtual void submitTask(Task& task) = 0;
+        virtual uint32_t getWorkerCount() const = 0;
+    };
+
+    // Runs every task at once on the submitting thread.
+    class InlineDispatcher final : public CpuDispatcher
+    {
+      public:
+        void submitTask(Task& task) override;
+        uint32_t getWorkerCount() const override { return 0; }
+    };
+
+    // What the filter answers for a pair of shapes whose bounds meet.
+    enum class PairAction : uint8_t
+    {
+        Kill,     // never collide, never reported
+        Collide,  // touch and report
+    };
+    using FilterShader = std::function<PairAction(const FilterData& a, bool triggerA, const FilterData& b,
+                                                  bool triggerB)>;
+
+    struct ContactPoint
+    {
+        Vec3 position;
+        Vec3 normal; // from the pair's second shape towards the first
+        float separation = 0.0f;
+        Vec3 impulse;
+        int32_t faceIndex0 = -1; // triangle of a mesh shape, else -1
+        int32_t faceIndex1 = -1;
+    };
+
+    enum class TouchEvent : uint8_t
+    {
+        Found,
+        Persists,
+        Lost,
+    };
+
+    struct ContactPair
+    {
+        Shape* shapes[2] = {nullptr, nullptr};
+        TouchEvent event = TouchEvent::Found;
+        std::vector<ContactPoint> points; // empty for Lost
+    };
+
+    struct TriggerPair
+    {
+        Shape* trigger = nullptr;
+        Shape* other = nullptr;
+        TouchEvent event = TouchEvent::Found; // Found or Lost
+    };
+
+    // Called from fetchResults on the fetching thread, reports in a stable order (pairs as
+    // first made). Shapes named are alive; a shape detached or destroyed since the step
+    // ends its pairs silently.
+    class SimulationEventCallback
+    {
+      public:
+        virtual ~SimulationEventCallback() = default;
+        virtual void onContact(const std::vector<ContactPair>& pairs) = 0;
+        virtual void onTrigger(const std::vector<TriggerPair>& pairs) = 0;
+    };
+
+    // Which shapes a query sees: those whose filter word0 meets the mask, triggers only
+    // when asked for, never a disabled shape.
+    struct QueryFilter
+    {
+        uint32_t layerMask = 0xFFFFFFFFu;
+        bool hitTriggers = true;
+    };
+
+    struct QueryHit
+    {
+        Shape* shape = nullptr;
+        Vec3 point;
+        Vec3 normal;
+        float distance = 0.0f;
+        int32_t faceIndex = -1; // triangle of a mesh shape, else -1
+    };
+
+    struct SceneDesc
+    {
+        Vec3 gravity{0.0f, -9.81f, 0.0f};
+        uint32_t solverIterations = 10;
+        CpuDispatcher* dispatcher = nullptr; // none: InlineDispatcher
+        FilterShader filter;                 // none: every pair collides
+    };
+
+    struct SceneBackend;
+
+    class Scene
+    {
+      public:
+        explicit Scene(const SceneDesc& desc);
+        ~Scene();
+        Scene(const Scene&) = delete;
+        Scene& operator=(const Scene&) = delete;
+
+        void addActor(Actor& actor);
+        void removeActor(Actor& actor);
+        uint32_t actorCount(ActorKind kind) const;
+
+        Vec3 gravity() const;
+        bool setGravity(const Vec3& gravity);
+        void setEventCallback(SimulationEventCallback* callback) { m_Callback = callback; }
+        void setFilterShader(FilterShader filter);
+        // Pairs of the actor are filtered again at the next step (after a filter change).
+        void resetFiltering(Actor& actor);
+
+        // One step of `dt` seconds (finite and above 0, else false and nothing runs) on the
+        // dispatcher; `completion` runs after it, on the thread that ran the step.
+        bool simulate(float dt, Task* completion = nullptr);
+        // Waits for the step, then calls the event callback. False when no step was begun.
+        bool fetchResults();
+        bool isSimulating() const { return m_Simulating; }
+
+        // The queries check their arguments: a non-finite origin or direction, a zero
+        // direction, a negative distance or radius find nothing; an infinite distance is
+        // clipped to the world's bounds. The direction need not be normalised.
+        bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, const QueryFilter& filter,
+                     QueryHit& hit) const;
+        // One hit per shape (its nearest), nearest first.
+        void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, const QueryFilter& filter,
+                        std::vector<QueryHit>& hits) const;
+        bool sweepSphere(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                         const QueryFilter& filter, QueryHit& hit) const;
+        void sweepSphereAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                            const QueryFilter& filter, std::vector<QueryHit>& hits) const;
+        // Shapes overlapping the volume, each once.
+        void overlapSphere(const Vec3& center, float radius, const QueryFilter& filter,
+                           std::vector<Shape*>& shapes) const;
+        void overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const QueryFilter& filter,
+                        std::vector<Shape*>& shapes) const;
+
+        SceneBackend& backend() const { return *m_Backend; }
+
+      private:
+        friend class Actor;
+        class StepTask;
+        void deliverReports();
+
+        std::unique_ptr<SceneBackend> m_Backend;
+        SimulationEventCallback* m_Callback = nullptr;
+        bool m_Simulating = false;
+    };
+} // namespace p3

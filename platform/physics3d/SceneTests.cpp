@@ -1,0 +1,464 @@
+#include "platform/physics3d/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace physics3d_tests
+{
+    using namespace p3;
+
+    constexpr float kG = 9.81f;
+    constexpr float kDt = 0.02f;
+
+    Pose At(float x, float y, float z)
+    {
+        Pose p;
+        p.p = Vec3{x, y, z};
+        return p;
+    }
+
+    // A body and its one shape, owned together.
+    struct Body
+    {
+        std::unique_ptr<Shape> shape;
+        std::unique_ptr<Actor> actor;
+    };
+
+    Body MakeBody(Scene& scene, ActorKind kind, const Geometry& geometry, const Pose& pose, uint32_t layer = 0,
+                  bool trigger = false)
+    {
+        Body b;
+        b.shape = Shape::create(geometry, Material());
+        b.shape->setFilterData(FilterData{1u << layer});
+        b.shape->setTrigger(trigger);
+        b.actor = Actor::create(kind, pose);
+        EXPECT_TRUE(b.actor->attachShape(*b.shape));
+        scene.addActor(*b.actor);
+        return b;
+    }
+
+    void Step(Scene& scene, int steps = 1)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE(scene.simulate(kDt));
+            ASSERT_TRUE(scene.fetchResults());
+        }
+    }
+
+    std::vector<Vec3> CubeCorners(float half)
+    {
+        std::vector<Vec3> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.push_back(Vec3{i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
+        return corners;
+    }
+
+    // A flat square of two triangles, `half` wide each way, its top at y 0.
+    std::shared_ptr<const Mesh> Ground(float half)
+    {
+        std::string error;
+        auto mesh = CookTriangles({{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}},
+                                  {0, 2, 1, 0, 3, 2}, error);
+        EXPECT_TRUE(mesh) << error;
+        return mesh;
+    }
+
+    // The free fall, the landing and the rest of a 1 m cube dropped from 5.5 m, at 0.02 s
+    // steps: semi-implicit steps fall ahead of the exact curve by at most g dt t / 2.
+    struct FallCase
+    {
+        const char* name;
+        bool meshes;
+    };
+
+    class Fall : public ::testing::TestWithParam<FallCase>
+    {
+    };
+
+    TEST_P(Fall, FollowsTheCurveLandsAndSleeps)
+    {
+        Scene scene(SceneDesc{});
+        Body ground, cube;
+        std::string error;
+        if (GetParam().meshes)
+        {
+            ground = MakeBody(scene, ActorKind::Static, Geometry::Triangles(Ground(5)), At(0, 0, 0));
+            auto hull = CookConvex(CubeCorners(0.5f), error);
+            ASSERT_TRUE(hull) << error;
+            cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Convex(hull), At(0, 5.5f, 0));
+        }
+        else
+        {
+            ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
+            cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 5.5f, 0));
+        }
+        int landedStep = -1;
+        int sleptStep = -1;
+        for (int step = 1; step <= 400 && sleptStep < 0; ++step)
+        {
+            Step(scene);
+            const float t = step * kDt;
+            const float y = cube.actor->globalPose().p.y;
+            const float free = 5.5f - 0.5f * kG * t * t;
+            if (landedStep < 0 && free > 0.6f)
+                EXPECT_LE(std::fabs(y - free), kG * kDt * t / 2 + 0.001f) << "step " << step;
+            else if (landedStep < 0)
+                landedStep = step;
+            if (cube.actor->isSleeping())
+                sleptStep = step;
+        }
+        ASSERT_GT(landedStep, 0);
+        ASSERT_GT(sleptStep, 0) << "never slept";
+        EXPECT_LE((sleptStep - landedStep) * kDt, 3.0f);
+        EXPECT_NEAR(cube.actor->globalPose().p.y, 0.5f, 0.005f);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Physics3D, Fall,
+                             ::testing::Values(FallCase{"Boxes", false}, FallCase{"ConvexOnTriangles", true}),
+                             [](const auto& info) { return std::string(info.param.name); });
+
+    // Cooked bytes are outside input: each fault is refused with a reason.
+    TEST(CookedMesh, WritesReadsBackAndRefusesBrokenBytes)
+    {
+        std::string error;
+        auto mesh = CookTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, error);
+        ASSERT_TRUE(mesh);
+        const std::vector<uint8_t> good = mesh->write();
+        auto back = ReadCookedMesh(good.data(), good.size(), error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(MeshKind::Triangles, back->kind());
+        EXPECT_EQ(mesh->indices(), back->indices());
+        EXPECT_EQ(3u, back->vertices().size());
+
+        struct Fault
+        {
+            const char* what;
+            size_t offset; // word to change, or SIZE_MAX to cut the last byte
+            uint32_t value;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        uint32_t nanBits;
+        std::memcpy(&nanBits, &nan, 4);
+        const Fault faults[] = {
+            {"magic", 0, 0x12345678}, {"version", 4, 2},        {"kind", 8, 7},
+            {"vertex count", 12, 4},  {"index count", 16, 4},   {"huge count", 12, 0xFFFFFFFF},
+            {"index past", 20 + 36, 3}, {"nan vertex", 20, nanBits}, {"cut", SIZE_MAX, 0},
+        };
+        for (const Fault& f : faults)
+        {
+            std::vector<uint8_t> bad = good;
+            if (f.offset == SIZE_MAX)
+                bad.pop_back();
+            else
+                std::memcpy(&bad[f.offset], &f.value, 4);
+            error.clear();
+            EXPECT_FALSE(ReadCookedMesh(bad.data(), bad.size(), error)) << f.what;
+            EXPECT_FALSE(error.empty()) << f.what;
+        }
+        EXPECT_FALSE(ReadCookedMesh(nullptr, 0, error));
+    }
+
+    TEST(CookedMesh, HullsArePulledInByTheMarginAndFlatPointsRefused)
+    {
+        std::string error;
+        auto hull = CookConvex(CubeCorners(0.5f), error);
+        ASSERT_TRUE(hull) << error;
+        for (const Vec3& v : hull->vertices())
+            EXPECT_NEAR(0.5f - kHullMargin, std::fabs(v.y), 1e-4f);
+        const std::vector<uint8_t> bytes = hull->write();
+        EXPECT_TRUE(ReadCookedMesh(bytes.data(), bytes.size(), error));
+        EXPECT_FALSE(CookConvex({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(CookTriangles({{0, 0, 0}}, {0, 0, 1}, error));
+    }
+
+    TEST(Physics3DActor, NonFiniteValuesAreRefusedAndTheBodyKeepsItsState)
+    {
+        Scene scene(SceneDesc{});
+        Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 2, 0));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        EXPECT_FALSE(cube.actor->setLinearVelocity({nan, 0, 0}));
+        EXPECT_FALSE(cube.actor->setAngularVelocity({0, inf, 0}));
+        EXPECT_FALSE(cube.actor->addForce({0, nan, 0}, Actor::ForceMode::Force));
+        EXPECT_FALSE(cube.actor->addForceAtPosition({0, 1, 0}, {inf, 0, 0}, Actor::ForceMode::Impulse));
+        EXPECT_FALSE(cube.actor->addTorque({nan, 0, 0}, Actor::ForceMode::Force));
+        EXPECT_FALSE(cube.actor->setGlobalPose(At(nan, 0, 0)));
+        EXPECT_FALSE(cube.actor->setMass(inf));
+        EXPECT_FALSE(scene.simulate(nan));
+        EXPECT_FALSE(scene.simulate(inf));
+        EXPECT_FALSE(scene.simulate(0));
+        Step(scene);
+        const Pose pose = cube.actor->globalPose();
+        EXPECT_TRUE(IsFinite(pose.p) && IsFinite(pose.q));
+        EXPECT_FLOAT_EQ(0, pose.p.x);
+    }
+
+    // Records the reports in order, as "found a-b" lines.
+    struct Recorder final : SimulationEventCallback
+    {
+        std::vector<std::string> lines;
+        std::vector<ContactPair> last;
+        static const char* Name(TouchEvent e)
+        {
+            return e == TouchEvent::Found ? "found" : e == TouchEvent::Persists ? "persists" : "lost";
+        }
+        static std::string Tag(const Shape* s) { return static_cast<const char*>(s->userData); }
+        void onContact(const std::vector<ContactPair>& pairs) override
+        {
+            last = pairs;
+            for (const ContactPair& p : pairs)
+            {
+                std::string a = Tag(p.shapes[0]), b = Tag(p.shapes[1]);
+                if (b < a)
+                    std::swap(a, b);
+                lines.push_back(std::string(Name(p.event)) + " " + a + "-" + b);
+            }
+        }
+        void onTrigger(const std::vector<TriggerPair>& pairs) override
+        {
+            for (const TriggerPair& p : pairs)
+                lines.push_back(std::string("trigger ") + Name(p.event) + " " + Tag(p.trigger) + "-" + Tag(p.other));
+        }
+    };
+
+    TEST(Physics3DReports, TouchesAreFoundPersistAndAreLostInOrder)
+    {
+        Recorder recorder;
+        SceneDesc desc;
+        // Layers 8 and 9 never meet.
+        desc.filter = [](const FilterData& a, bool, const FilterData& b, bool) {
+            const uint32_t both = a.word0 | b.word0;
+            return both == ((1u << 8) | (1u << 9)) ? PairAction::Kill : PairAction::Collide;
+        };
+        Scene scene(desc);
+        scene.setEventCallback(&recorder);
+        Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0), 8);
+        Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0.6f, 0));
+        Body ghost = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(3, 0.6f, 0), 9);
+        Body zone = MakeBody(scene, ActorKind::Static, Geometry::Box({1, 1, 1}), At(0, 3, 0), 0, true);
+        ground.shape->userData = const_cast<char*>("ground");
+        cube.shape->userData = const_cast<char*>("cube");
+        ghost.shape->userData = const_cast<char*>("ghost");
+        zone.shape->userData = const_cast<char*>("zone");
+
+        for (int i = 0; i < 30; ++i)
+            Step(scene);
+        ASSERT_FALSE(recorder.lines.empty());
+        EXPECT_EQ("found cube-ground", recorder.lines.front());
+        for (size_t i = 1; i < recorder.lines.size(); ++i)
+            EXPECT_EQ("persists cube-ground", recorder.lines[i]);
+        ASSERT_FALSE(recorder.last.empty());
+        EXPECT_FALSE(recorder.last[0].points.empty());
+        EXPECT_LT(ghost.actor->globalPose().p.y, -1.0f) << "layer 9 fell through layer 8";
+
+        // Thrown up through the trigger: lost, trigger found, trigger lost, found again.
+        recorder.lines.clear();
+        cube.actor->setLinearVelocity({0, 12, 0});
+        for (int i = 0; i < 150; ++i)
+            Step(scene);
+        const std::vector<std::string> expected = {"lost cube-ground", "trigger found zone-cube",
+                                                   "trigger lost zone-cube", "trigger found zone-cube",
+                                                   "trigger lost zone-cube", "found cube-ground"};
+        std::vector<std::string> events;
+        for (const std::string& line : recorder.lines)
+            if (line.rfind("persists", 0) != 0)
+                events.push_back(line);
+        EXPECT_EQ(expected, events);
+
+        // A destroyed shape ends its pairs without a report.
+        recorder.lines.clear();
+        cube.shape.reset();
+        Step(scene, 3);
+        EXPECT_TRUE(recorder.lines.empty());
+    }
+
+    TEST(Physics3DReports, AStepRunOnAnotherThreadRunsItsCompletionFirst)
+    {
+        struct ThreadDispatcher final : CpuDispatcher
+        {
+            std::vector<std::thread> threads;
+            void submitTask(Task& task) override
+            {
+                threads.emplace_back([&task] {
+                    task.run();
+                    task.release();
+                });
+            }
+            uint32_t getWorkerCount() const override { return 1; }
+        } dispatcher;
+        struct Completion final : Task
+        {
+            std::atomic<int> runs{0};
+            void run() override { ++runs; }
+        } completion;
+        SceneDesc desc;
+        desc.dispatcher = &dispatcher;
+        {
+            Scene scene(desc);
+            Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 5, 0));
+            ASSERT_TRUE(scene.simulate(kDt, &completion));
+            EXPECT_FALSE(scene.simulate(kDt)) << "a second step before the fetch";
+            ASSERT_TRUE(scene.fetchResults());
+            EXPECT_EQ(1, completion.runs.load());
+            EXPECT_LT(cube.actor->globalPose().p.y, 5.0f);
+            EXPECT_FALSE(scene.fetchResults());
+        }
+        for (std::thread& t : dispatcher.threads)
+            t.join();
+    }
+
+    // Layers 0, 8 and 9 in a row along x, a trigger between them, a mesh ground below.
+    class Physics3DQueries : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            a = MakeBody(scene, ActorKind::Static, Geometry::Box({0.5f, 0.5f, 0.5f}), At(2, 0, 0), 0);
+            b = MakeBody(scene, ActorKind::Static, Geometry::Box({0.5f, 0.5f, 0.5f}), At(4, 0, 0), 8);
+            c = MakeBody(scene, ActorKind::Static, Geometry::Box({0.5f, 0.5f, 0.5f}), At(6, 0, 0), 9);
+            t = MakeBody(scene, ActorKind::Static, Geometry::Box({0.25f, 0.25f, 0.25f}), At(1, 0, 0), 0, true);
+            g = MakeBody(scene, ActorKind::Static, Geometry::Triangles(Ground(10)), At(0, -2, 0), 0);
+        }
+        Scene scene{SceneDesc{}};
+        Body a, b, c, t, g;
+    };
+
+    TEST_F(Physics3DQueries, RaysHonourMasksTriggersAndDistances)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t mask;
+            bool triggers;
+            float distance;
+            Shape* first;
+            size_t all;
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        const Case cases[] = {
+            {"everything", 0xFFFFFFFF, true, 100, t.shape.get(), 4},
+            {"no triggers", 0xFFFFFFFF, false, 100, a.shape.get(), 3},
+            {"layer 8 only", 1u << 8, true, 100, b.shape.get(), 1},
+            {"layers 8 and 9", (1u << 8) | (1u << 9), false, 100, b.shape.get(), 2},
+            {"short", 0xFFFFFFFF, false, 1.2f, nullptr, 0},
+            {"infinite", 0xFFFFFFFF, false, inf, a.shape.get(), 3},
+            {"no layer", 0, true, 100, nullptr, 0},
+        };
+        for (const Case& k : cases)
+        {
+            QueryHit hit;
+            const bool found = scene.raycast({0, 0, 0}, {1, 0, 0}, k.distance, {k.mask, k.triggers}, hit);
+            EXPECT_EQ(k.first != nullptr, found) << k.name;
+            if (found)
+            {
+                EXPECT_EQ(k.first, hit.shape) << k.name;
+            }
+            std::vector<QueryHit> hits;
+            scene.raycastAll({0, 0, 0}, {1, 0, 0}, k.distance, {k.mask, k.triggers}, hits);
+            EXPECT_EQ(k.all, hits.size()) << k.name;
+            for (size_t i = 1; i < hits.size(); ++i)
+                EXPECT_LE(hits[i - 1].distance, hits[i].distance) << k.name;
+        }
+        QueryHit hit;
+        ASSERT_TRUE(scene.raycast({0, 0, 0}, {2, 0, 0}, 100, {0xFFFFFFFF, false}, hit));
+        EXPECT_NEAR(1.5f, hit.distance, 1e-4f);
+        EXPECT_NEAR(-1.0f, hit.normal.x, 1e-4f);
+        EXPECT_NEAR(1.5f, hit.point.x, 1e-4f);
+        EXPECT_EQ(-1, hit.faceIndex);
+        ASSERT_TRUE(scene.raycast({3, 5, 3}, {0, -1, 0}, 100, {}, hit));
+        EXPECT_EQ(g.shape.get(), hit.shape);
+        EXPECT_NEAR(7.0f, hit.distance, 1e-4f);
+        EXPECT_NEAR(1.0f, hit.normal.y, 1e-4f);
+        EXPECT_TRUE(hit.faceIndex == 0 || hit.faceIndex == 1);
+        const int first = hit.faceIndex;
+        ASSERT_TRUE(scene.raycast({-3, 5, 3}, {0, -1, 0}, 100, {}, hit));
+        EXPECT_NE(first, hit.faceIndex) << "the other triangle";
+    }
+
+    TEST_F(Physics3DQueries, BadArgumentsFindNothing)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* name;
+            Vec3 origin, direction;
+            float distance, radius;
+        };
+        const Case cases[] = {
+            {"nan origin", {nan, 0, 0}, {1, 0, 0}, 100, 0.1f},  {"inf origin", {-inf, 0, 0}, {1, 0, 0}, 100, 0.1f},
+            {"nan direction", {0, 0, 0}, {nan, 0, 0}, 100, 0.1f}, {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, 0.1f},
+            {"negative distance", {0, 0, 0}, {1, 0, 0}, -1, 0.1f}, {"nan distance", {0, 0, 0}, {1, 0, 0}, nan, 0.1f},
+        };
+        for (const Case& k : cases)
+        {
+            QueryHit hit;
+            EXPECT_FALSE(scene.raycast(k.origin, k.direction, k.distance, {}, hit)) << k.name;
+            EXPECT_FALSE(scene.sweepSphere(k.origin, k.radius, k.direction, k.distance, {}, hit)) << k.name;
+            std::vector<QueryHit> hits;
+            scene.raycastAll(k.origin, k.direction, k.distance, {}, hits);
+            EXPECT_TRUE(hits.empty()) << k.name;
+        }
+        QueryHit hit;
+        EXPECT_FALSE(scene.sweepSphere({0, 0, 0}, -1, {1, 0, 0}, 100, {}, hit));
+        EXPECT_FALSE(scene.sweepSphere({0, 0, 0}, nan, {1, 0, 0}, 100, {}, hit));
+        std::vector<Shape*> shapes;
+        scene.overlapSphere({2, 0, 0}, -1, {}, shapes);
+        EXPECT_TRUE(shapes.empty());
+        scene.overlapSphere({nan, 0, 0}, 1, {}, shapes);
+        EXPECT_TRUE(shapes.empty());
+        scene.overlapBox({2, 0, 0}, {inf, 1, 1}, Quat{}, {}, shapes);
+        EXPECT_TRUE(shapes.empty());
+    }
+
+    TEST_F(Physics3DQueries, SweepsAndOverlaps)
+    {
+        QueryHit hit;
+        ASSERT_TRUE(scene.sweepSphere({0, 0, 0}, 0.5f, {1, 0, 0}, 100, {0xFFFFFFFF, false}, hit));
+        EXPECT_EQ(a.shape.get(), hit.shape);
+        EXPECT_NEAR(1.0f, hit.distance, 0.01f);
+        std::vector<QueryHit> hits;
+        scene.sweepSphereAll({0, 0, 0}, 0.5f, {1, 0, 0}, 100, {0xFFFFFFFF, false}, hits);
+        EXPECT_EQ(3u, hits.size());
+        // Starting inside: a hit at distance 0.
+        ASSERT_TRUE(scene.sweepSphere({2, 0, 0}, 0.1f, {1, 0, 0}, 100, {0xFFFFFFFF, false}, hit));
+        EXPECT_EQ(a.shape.get(), hit.shape);
+        EXPECT_EQ(0.0f, hit.distance);
+
+        std::vector<Shape*> shapes;
+        scene.overlapSphere({1.5f, 0, 0}, 0.6f, {}, shapes);
+        std::sort(shapes.begin(), shapes.end());
+        std::vector<Shape*> both{a.shape.get(), t.shape.get()};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, shapes);
+        scene.overlapSphere({1.5f, 0, 0}, 0.6f, {0xFFFFFFFF, false}, shapes);
+        EXPECT_EQ(std::vector<Shape*>{a.shape.get()}, shapes);
+        scene.overlapBox({5, 0, 0}, {1.6f, 0.1f, 0.1f}, Quat{}, {1u << 9}, shapes);
+        EXPECT_EQ(std::vector<Shape*>{c.shape.get()}, shapes);
+        scene.overlapSphere({0, -2, 0}, 0.1f, {}, shapes);
+        EXPECT_EQ(std::vector<Shape*>{g.shape.get()}, shapes);
+        scene.overlapSphere({0, 10, 0}, 0.5f, {}, shapes);
+        EXPECT_TRUE(shapes.empty());
+    }
+
+    TEST(Physics3DActor, TriangleMeshesStayOffDynamicActors)
+    {
+        auto shape = Shape::create(Geometry::Triangles(Ground(1)), Material());
+        auto dynamic = Actor::create(ActorKind::Dynamic, Pose{});
+        EXPECT_FALSE(dynamic->attachShape(*shape));
+        auto kinematic = Actor::create(ActorKind::Kinematic, Pose{});
+        EXPECT_TRUE(kinematic->attachShape(*shape));
+        EXPECT_FALSE(kinematic->setKind(ActorKind::Dynamic));
+        EXPECT_EQ(ActorKind::Kinematic, kinematic->kind());
+        EXPECT_FALSE(Shape::create(Geometry::Box({0, 1, 1}), Material()));
+        EXPECT_FALSE(Shape::create(Geometry::Convex(Ground(1)), Material())) << "a triangle mesh as a hull";
+    }
+} // namespace physics3d_tests
