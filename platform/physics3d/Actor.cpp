@@ -11,8 +11,8 @@ namespace p3
     {
         bool IsIdentity(const Pose& pose)
         {
-            return pose.p.x == 0 && pose.p.y == 0 && pose.p.z == 0 && pose.q.x == 0 && pose.q.y == 0 &&
-                   pose.q.z == 0 && pose.q.w == 1;
+            return pose.p.x == 0 && pose.p.y == 0 && pose.p.z == 0 && pose.q.x == 0 && pose.q.y == 0 && pose.q.z == 0 &&
+                   pose.q.w == 1;
         }
 
         // The kit's shape for one of ours; what it makes goes into `owned`.
@@ -22,30 +22,30 @@ namespace p3
             std::unique_ptr<btCollisionShape> made;
             switch (g.kind)
             {
-                case GeometryKind::Box:
-                    made = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
-                    break;
-                case GeometryKind::Sphere:
-                    made = std::make_unique<btSphereShape>(g.radius);
-                    break;
-                case GeometryKind::ConvexMesh:
-                {
-                    const std::vector<Vec3>& points = g.mesh->vertices();
-                    auto hull = std::make_unique<btConvexHullShape>(&points[0].x, static_cast<int>(points.size()),
-                                                                    static_cast<int>(sizeof(Vec3)));
-                    hull->setLocalScaling(ToBt(g.scale));
-                    hull->setMargin(kHullMargin);
-                    made = std::move(hull);
-                    break;
-                }
-                case GeometryKind::TriangleMesh:
-                {
-                    btBvhTriangleMeshShape* bvh = g.mesh->backend().bvh.get();
-                    if (g.scale.x == 1 && g.scale.y == 1 && g.scale.z == 1)
-                        return bvh;
-                    made = std::make_unique<btScaledBvhTriangleMeshShape>(bvh, ToBt(g.scale));
-                    break;
-                }
+            case GeometryKind::Box:
+                made = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
+                break;
+            case GeometryKind::Sphere:
+                made = std::make_unique<btSphereShape>(g.radius);
+                break;
+            case GeometryKind::ConvexMesh:
+            {
+                const std::vector<Vec3>& points = g.mesh->vertices();
+                auto hull = std::make_unique<btConvexHullShape>(&points[0].x, static_cast<int>(points.size()),
+                                                                static_cast<int>(sizeof(Vec3)));
+                hull->setLocalScaling(ToBt(g.scale));
+                hull->setMargin(kHullMargin);
+                made = std::move(hull);
+                break;
+            }
+            case GeometryKind::TriangleMesh:
+            {
+                btBvhTriangleMeshShape* bvh = g.mesh->backend().bvh.get();
+                if (g.scale.x == 1 && g.scale.y == 1 && g.scale.z == 1)
+                    return bvh;
+                made = std::make_unique<btScaledBvhTriangleMeshShape>(bvh, ToBt(g.scale));
+                break;
+            }
             }
             owned.push_back(std::move(made));
             return owned.back().get();
@@ -153,7 +153,8 @@ namespace p3
         b.tags.clear();
 
         const btTransform pose = ToBt(b.pose);
-        const auto addFollower = [&](Shape& shape) {
+        const auto addFollower = [&](Shape& shape)
+        {
             btCollisionShape* kitShape = MakeKitShape(shape, b.ownedShapes);
             btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, kitShape);
             auto object = std::make_unique<btRigidBody>(info);

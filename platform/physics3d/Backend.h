@@ -63,8 +63,8 @@ namespace p3
 
     struct ActorBackend
     {
-        Pose pose;                           // static and kinematic actors; dynamic ones read their body
-        std::unique_ptr<btRigidBody> body;   // dynamic actors
+        Pose pose;                         // static and kinematic actors; dynamic ones read their body
+        std::unique_ptr<btRigidBody> body; // dynamic actors
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btEmptyShape> empty;
         std::vector<std::unique_ptr<btCollisionShape>> ownedShapes;

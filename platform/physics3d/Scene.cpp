@@ -2,7 +2,6 @@
 
 #include "platform/physics3d/Backend.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,8 +25,7 @@ namespace p3
         }
 
         // The shapes of an object the filter is asked about: its own or its compound's.
-        template <typename Fn>
-        bool AnyShape(const ObjectTag& tag, Fn&& fn)
+        template <typename Fn> bool AnyShape(const ObjectTag& tag, Fn&& fn)
         {
             if (tag.shape)
                 return fn(*tag.shape);
@@ -53,16 +51,22 @@ namespace p3
                     return true; // a query's own object
                 if (a->actor == b->actor)
                     return false;
-                return AnyShape(*a, [&](const Shape& sa) {
-                    return AnyShape(*b, [&](const Shape& sb) {
-                        if (sa.isTrigger() && sb.isTrigger())
-                            return false;
-                        if (!sa.isTrigger() && !sb.isTrigger() && BothStill(*a, *b))
-                            return false;
-                        return !m_Scene.filter || m_Scene.filter(sa.filterData(), sa.isTrigger(), sb.filterData(),
-                                                                 sb.isTrigger()) == PairAction::Collide;
-                    });
-                });
+                return AnyShape(*a,
+                                [&](const Shape& sa)
+                                {
+                                    return AnyShape(*b,
+                                                    [&](const Shape& sb)
+                                                    {
+                                                        if (sa.isTrigger() && sb.isTrigger())
+                                                            return false;
+                                                        if (!sa.isTrigger() && !sb.isTrigger() && BothStill(*a, *b))
+                                                            return false;
+                                                        return !m_Scene.filter ||
+                                                               m_Scene.filter(sa.filterData(), sa.isTrigger(),
+                                                                              sb.filterData(),
+                                                                              sb.isTrigger()) == PairAction::Collide;
+                                                    });
+                                });
             }
 
           private:
@@ -97,18 +101,18 @@ namespace p3
         {
             switch (actor.kind())
             {
-                case ActorKind::Static:
-                    group = btBroadphaseProxy::StaticFilter;
-                    mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
-                    return;
-                case ActorKind::Kinematic:
-                    group = btBroadphaseProxy::KinematicFilter;
-                    mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter;
-                    return;
-                case ActorKind::Dynamic:
-                    group = btBroadphaseProxy::DefaultFilter;
-                    mask = btBroadphaseProxy::AllFilter;
-                    return;
+            case ActorKind::Static:
+                group = btBroadphaseProxy::StaticFilter;
+                mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+                return;
+            case ActorKind::Kinematic:
+                group = btBroadphaseProxy::KinematicFilter;
+                mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter;
+                return;
+            case ActorKind::Dynamic:
+                group = btBroadphaseProxy::DefaultFilter;
+                mask = btBroadphaseProxy::AllFilter;
+                return;
             }
         }
 
@@ -170,9 +174,9 @@ namespace p3
                 hit.shape = shape;
                 hit.distance = result.m_hitFraction * (to - from).length();
                 hit.point = FromBt(from.lerp(to, result.m_hitFraction));
-                const btVector3 normal =
-                    normalInWorldSpace ? result.m_hitNormalLocal
-                                       : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                            : result.m_collisionObject->getWorldTransform().getBasis() *
+                                                                  result.m_hitNormalLocal;
                 hit.normal = FromBt(normal.normalized());
                 hit.faceIndex = tag->faceIndex(index);
                 auto same = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.shape == shape; });
@@ -196,7 +200,8 @@ namespace p3
 
         struct SweepCollector final : btCollisionWorld::ConvexResultCallback
         {
-            SweepCollector(const QueryFilter& filter, bool all, float distance) : filter(filter), all(all), length(distance)
+            SweepCollector(const QueryFilter& filter, bool all, float distance)
+                : filter(filter), all(all), length(distance)
             {
             }
 
@@ -211,9 +216,10 @@ namespace p3
                 hit.shape = shape;
                 hit.distance = result.m_hitFraction * length;
                 hit.point = FromBt(result.m_hitPointLocal);
-                const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                            : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                                                  result.m_hitNormalLocal;
+                const btVector3 normal =
+                    normalInWorldSpace
+                        ? result.m_hitNormalLocal
+                        : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
                 hit.normal = FromBt(normal.normalized());
                 hit.faceIndex = tag->faceIndex(index);
                 auto same = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.shape == shape; });
@@ -236,7 +242,9 @@ namespace p3
 
         struct OverlapCollector final : btCollisionWorld::ContactResultCallback
         {
-            OverlapCollector(const QueryFilter& filter, const btCollisionObject* probe) : filter(filter), probe(probe) {}
+            OverlapCollector(const QueryFilter& filter, const btCollisionObject* probe) : filter(filter), probe(probe)
+            {
+            }
 
             btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
                                      const btCollisionObjectWrapper* wrapper1, int, int index1) override
@@ -283,14 +291,14 @@ namespace p3
     {
         switch (mode)
         {
-            case CombineMode::Average:
-                return 0.5f * (a + b);
-            case CombineMode::Min:
-                return std::min(a, b);
-            case CombineMode::Multiply:
-                return a * b;
-            case CombineMode::Max:
-                return std::max(a, b);
+        case CombineMode::Average:
+            return 0.5f * (a + b);
+        case CombineMode::Min:
+            return std::min(a, b);
+        case CombineMode::Multiply:
+            return a * b;
+        case CombineMode::Max:
+            return std::max(a, b);
         }
         return 0.5f * (a + b);
     }
@@ -563,7 +571,7 @@ namespace p3
         {
             const TrackedPair& pair = b.pairs[i];
             const bool seen = pair.seenStep == step;
-            const TouchEvent event = !seen ? TouchEvent::Lost
+            const TouchEvent event = !seen                    ? TouchEvent::Lost
                                      : pair.firstStep == step ? TouchEvent::Found
                                                               : TouchEvent::Persists;
             if (pair.trigger)
@@ -641,7 +649,8 @@ namespace p3
             hits.clear();
             btVector3 unit;
             float distance;
-            if (!std::isfinite(radius) || radius < 0 || !CheckRay(scene, origin, direction, maxDistance, unit, distance))
+            if (!std::isfinite(radius) || radius < 0 ||
+                !CheckRay(scene, origin, direction, maxDistance, unit, distance))
                 return;
             scene.updateBounds();
             // Shapes the sphere starts in are hits at distance 0 facing back along the sweep
@@ -695,15 +704,15 @@ namespace p3
         Overlap(*m_Backend, sphere, btTransform(btQuaternion::getIdentity(), ToBt(center)), filter, shapes);
     }
 
-    void Scene::overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
-                           const QueryFilter& filter, std::vector<Shape*>& shapes) const
+    void Scene::overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const QueryFilter& filter,
+                           std::vector<Shape*>& shapes) const
     {
         shapes.clear();
         if (!IsFinite(center) || !IsFinite(halfExtents) || !IsFinite(rotation) || halfExtents.x < 0 ||
             halfExtents.y < 0 || halfExtents.z < 0)
             return;
-        btBoxShape box(btVector3(std::max(halfExtents.x, 1e-4f), std::max(halfExtents.y, 1e-4f),
-                                 std::max(halfExtents.z, 1e-4f)));
+        btBoxShape box(
+            btVector3(std::max(halfExtents.x, 1e-4f), std::max(halfExtents.y, 1e-4f), std::max(halfExtents.z, 1e-4f)));
         btQuaternion q = ToBt(rotation);
         if (q.length2() < 1e-12f)
             q = btQuaternion::getIdentity();

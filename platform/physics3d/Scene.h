@@ -60,11 +60,11 @@ namespace p3
     // What the filter answers for a pair of shapes whose bounds meet.
     enum class PairAction : uint8_t
     {
-        Kill,     // never collide, never reported
-        Collide,  // touch and report
+        Kill,    // never collide, never reported
+        Collide, // touch and report
     };
-    using FilterShader = std::function<PairAction(const FilterData& a, bool triggerA, const FilterData& b,
-                                                  bool triggerB)>;
+    using FilterShader =
+        std::function<PairAction(const FilterData& a, bool triggerA, const FilterData& b, bool triggerB)>;
 
     struct ContactPoint
     {

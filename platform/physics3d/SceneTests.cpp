@@ -147,8 +147,8 @@ namespace physics3d_tests
         uint32_t nanBits;
         std::memcpy(&nanBits, &nan, 4);
         const Fault faults[] = {
-            {"magic", 0, 0x12345678}, {"version", 4, 2},        {"kind", 8, 7},
-            {"vertex count", 12, 4},  {"index count", 16, 4},   {"huge count", 12, 0xFFFFFFFF},
+            {"magic", 0, 0x12345678},   {"version", 4, 2},           {"kind", 8, 7},
+            {"vertex count", 12, 4},    {"index count", 16, 4},      {"huge count", 12, 0xFFFFFFFF},
             {"index past", 20 + 36, 3}, {"nan vertex", 20, nanBits}, {"cut", SIZE_MAX, 0},
         };
         for (const Fault& f : faults)
@@ -234,7 +234,8 @@ namespace physics3d_tests
         Recorder recorder;
         SceneDesc desc;
         // Layers 8 and 9 never meet.
-        desc.filter = [](const FilterData& a, bool, const FilterData& b, bool) {
+        desc.filter = [](const FilterData& a, bool, const FilterData& b, bool)
+        {
             const uint32_t both = a.word0 | b.word0;
             return both == ((1u << 8) | (1u << 9)) ? PairAction::Kill : PairAction::Collide;
         };
@@ -264,7 +265,7 @@ namespace physics3d_tests
         cube.actor->setLinearVelocity({0, 12, 0});
         for (int i = 0; i < 150; ++i)
             Step(scene);
-        const std::vector<std::string> expected = {"lost cube-ground", "trigger found zone-cube",
+        const std::vector<std::string> expected = {"lost cube-ground",       "trigger found zone-cube",
                                                    "trigger lost zone-cube", "trigger found zone-cube",
                                                    "trigger lost zone-cube", "found cube-ground"};
         std::vector<std::string> events;
@@ -287,10 +288,12 @@ namespace physics3d_tests
             std::vector<std::thread> threads;
             void submitTask(Task& task) override
             {
-                threads.emplace_back([&task] {
-                    task.run();
-                    task.release();
-                });
+                threads.emplace_back(
+                    [&task]
+                    {
+                        task.run();
+                        task.release();
+                    });
             }
             uint32_t getWorkerCount() const override { return 1; }
         } dispatcher;
@@ -394,8 +397,8 @@ namespace physics3d_tests
             float distance, radius;
         };
         const Case cases[] = {
-            {"nan origin", {nan, 0, 0}, {1, 0, 0}, 100, 0.1f},  {"inf origin", {-inf, 0, 0}, {1, 0, 0}, 100, 0.1f},
-            {"nan direction", {0, 0, 0}, {nan, 0, 0}, 100, 0.1f}, {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, 0.1f},
+            {"nan origin", {nan, 0, 0}, {1, 0, 0}, 100, 0.1f},     {"inf origin", {-inf, 0, 0}, {1, 0, 0}, 100, 0.1f},
+            {"nan direction", {0, 0, 0}, {nan, 0, 0}, 100, 0.1f},  {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, 0.1f},
             {"negative distance", {0, 0, 0}, {1, 0, 0}, -1, 0.1f}, {"nan distance", {0, 0, 0}, {1, 0, 0}, nan, 0.1f},
         };
         for (const Case& k : cases)

@@ -46,14 +46,14 @@ namespace p3
         const auto positive = [](const Vec3& v) { return IsFinite(v) && v.x > 0 && v.y > 0 && v.z > 0; };
         switch (kind)
         {
-            case GeometryKind::Box:
-                return positive(halfExtents);
-            case GeometryKind::Sphere:
-                return std::isfinite(radius) && radius > 0;
-            case GeometryKind::ConvexMesh:
-                return mesh && mesh->kind() == MeshKind::ConvexHull && positive(scale);
-            case GeometryKind::TriangleMesh:
-                return mesh && mesh->kind() == MeshKind::Triangles && positive(scale);
+        case GeometryKind::Box:
+            return positive(halfExtents);
+        case GeometryKind::Sphere:
+            return std::isfinite(radius) && radius > 0;
+        case GeometryKind::ConvexMesh:
+            return mesh && mesh->kind() == MeshKind::ConvexHull && positive(scale);
+        case GeometryKind::TriangleMesh:
+            return mesh && mesh->kind() == MeshKind::Triangles && positive(scale);
         }
         return false;
     }
