@@ -1,0 +1,33 @@
+#pragma once
+// Turns broad-phase pairs into contacts, keeps them current and destroys them. Contacts live in
+// the world's list and in exactly one of two dense arrays (discrete, continuous) by index.
+
+#include "Modules/Physics2DSolver/b2BroadPhase.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class b2BlockAllocator;
+class b2Contact;
+class b2ContactFilter;
+class b2ContactListener;
+
+class b2ContactManager
+{
+  public:
+    b2ContactManager();
+
+    void AddPair(void* proxyUserDataA, void* proxyUserDataB);
+    void FindNewContacts();
+    void Destroy(b2Contact* contact);
+    // Serial collide over one of the two arrays.
+    void Collide(dynamic_array<b2Contact*>& contacts);
+    void DestroyAllContacts();
+
+    b2BroadPhase m_broadPhase;
+    b2Contact* m_contactList;
+    int32_t m_contactCount;
+    b2ContactFilter* m_contactFilter;
+    b2ContactListener* m_contactListener;
+    b2BlockAllocator* m_allocator;
+    dynamic_array<b2Contact*> m_discreteContacts;
+    dynamic_array<b2Contact*> m_continuousContacts;
+};

@@ -1,0 +1,631 @@
+#include "Modules/Physics2DSolver/b2World.h"
+
+#include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2Island.h"
+#include "Modules/Physics2DSolver/b2Joint.h"
+
+#include <new>
+
+b2World::b2World(const b2Vec2& gravity)
+    : m_blockAllocator(kMemPhysics2D), m_stackAllocator(kMemPhysics2D), m_flags(e_clearForces),
+      m_nonStaticBodies(kMemPhysics2D), m_staticBodies(kMemPhysics2D)
+{
+    m_contactManager.m_allocator = &m_blockAllocator;
+    m_nonStaticBodies.reserve(1024);
+    m_staticBodies.reserve(16);
+    m_destructionListener = nullptr;
+    m_bodyList = nullptr;
+    m_jointList = nullptr;
+    m_bodyCount = 0;
+    m_jointCount = 0;
+    m_gravity = gravity;
+    m_allowSleep = true;
+    m_inv_dt0 = 0.0f;
+    m_warmStarting = true;
+    m_continuousPhysics = true;
+    m_subStepping = false;
+    m_stepComplete = true;
+}
+
+b2World::~b2World()
+{
+    // Contacts and proxies go with the allocator; only the shapes own outside memory.
+    b2Body* b = m_bodyList;
+    while (b)
+    {
+        b2Body* bNext = b->m_next;
+        b2Fixture* f = b->m_fixtureList;
+        while (f)
+        {
+            b2Fixture* fNext = f->m_next;
+            f->m_proxyCount = 0;
+            f->Destroy(&m_blockAllocator);
+            f = fNext;
+        }
+        b = bNext;
+    }
+}
+
+void b2World::SetAllowSleeping(bool flag)
+{
+    if (flag == m_allowSleep)
+        return;
+    m_allowSleep = flag;
+    if (!m_allowSleep)
+    {
+        for (b2Body* b = m_bodyList; b; b = b->m_next)
+            b->SetAwake(true);
+    }
+}
+
+void b2World::AddToBodyArray(b2Body* body, bool staticArray)
+{
+    dynamic_array<b2Body*>& bodies = staticArray ? m_staticBodies : m_nonStaticBodies;
+    body->m_arrayIndex = static_cast<int32_t>(bodies.size());
+    bodies.push_back(body);
+}
+
+void b2World::RemoveFromBodyArray(b2Body* body, bool staticArray)
+{
+    dynamic_array<b2Body*>& bodies = staticArray ? m_staticBodies : m_nonStaticBodies;
+    int32_t index = body->m_arrayIndex;
+    b2Body* last = bodies.back();
+    bodies[index] = last;
+    last->m_arrayIndex = index;
+    bodies.pop_back();
+    body->m_arrayIndex = -1;
+}
+
+b2Body* b2World::CreateBody(const b2BodyDef* def)
+{
+    if (IsLocked())
+        return nullptr;
+    void* mem = m_blockAllocator.Allocate(sizeof(b2Body));
+    b2Body* b = new (mem) b2Body(def, this);
+    b->m_prev = nullptr;
+    b->m_next = m_bodyList;
+    if (m_bodyList)
+        m_bodyList->m_prev = b;
+    m_bodyList = b;
+    ++m_bodyCount;
+    AddToBodyArray(b, def->type == b2_staticBody);
+    return b;
+}
+
+void b2World::DestroyBody(b2Body* b)
+{
+    if (IsLocked())
+        return;
+
+    b2JointEdge* je = b->m_jointList;
+    while (je)
+    {
+        b2JointEdge* je0 = je;
+        je = je->next;
+        if (m_destructionListener)
+            m_destructionListener->SayGoodbye(je0->joint);
+        DestroyJoint(je0->joint);
+        b->m_jointList = je;
+    }
+    b->m_jointList = nullptr;
+
+    b->DestroyContacts();
+
+    b2Fixture* f = b->m_fixtureList;
+    while (f)
+    {
+        b2Fixture* f0 = f;
+        f = f->m_next;
+        if (m_destructionListener)
+            m_destructionListener->SayGoodbye(f0);
+        f0->DestroyProxies(&m_contactManager.m_broadPhase);
+        f0->Destroy(&m_blockAllocator);
+        f0->~b2Fixture();
+        m_blockAllocator.Free(f0, sizeof(b2Fixture));
+        b->m_fixtureList = f;
+        b->m_fixtureCount -= 1;
+    }
+    b->m_fixtureList = nullptr;
+    b->m_fixtureCount = 0;
+
+    if (b->m_prev)
+        b->m_prev->m_next = b->m_next;
+    if (b->m_next)
+        b->m_next->m_prev = b->m_prev;
+    if (b == m_bodyList)
+        m_bodyList = b->m_next;
+    RemoveFromBodyArray(b, b->m_type == b2_staticBody);
+    --m_bodyCount;
+    b->~b2Body();
+    m_blockAllocator.Free(b, sizeof(b2Body));
+}
+
+void b2World::DestroyJoint(b2Joint* j)
+{
+    if (IsLocked())
+        return;
+    bool collideConnected = j->m_collideConnected;
+
+    if (j->m_prev)
+        j->m_prev->m_next = j->m_next;
+    if (j->m_next)
+        j->m_next->m_prev = j->m_prev;
+    if (j == m_jointList)
+        m_jointList = j->m_next;
+
+    b2Body* bodyA = j->m_bodyA;
+    b2Body* bodyB = j->m_bodyB;
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    if (j->m_edgeA.prev)
+        j->m_edgeA.prev->next = j->m_edgeA.next;
+    if (j->m_edgeA.next)
+        j->m_edgeA.next->prev = j->m_edgeA.prev;
+    if (&j->m_edgeA == bodyA->m_jointList)
+        bodyA->m_jointList = j->m_edgeA.next;
+    j->m_edgeA.prev = nullptr;
+    j->m_edgeA.next = nullptr;
+
+    if (j->m_edgeB.prev)
+        j->m_edgeB.prev->next = j->m_edgeB.next;
+    if (j->m_edgeB.next)
+        j->m_edgeB.next->prev = j->m_edgeB.prev;
+    if (&j->m_edgeB == bodyB->m_jointList)
+        bodyB->m_jointList = j->m_edgeB.next;
+    j->m_edgeB.prev = nullptr;
+    j->m_edgeB.next = nullptr;
+
+    // No joint type is built, so no joint record is ever allocated by the world: the owner
+    // of the record releases it.
+    --m_jointCount;
+
+    if (!collideConnected)
+    {
+        for (b2ContactEdge* edge = bodyB->GetContactList(); edge; edge = edge->next)
+        {
+            if (edge->other == bodyA)
+                edge->contact->FlagForFiltering();
+        }
+    }
+}
+
+void b2World::Solve(const b2TimeStep& step)
+{
+    b2ContactManager& cm = m_contactManager;
+    int32_t contactCapacity = static_cast<int32_t>(cm.m_discreteContacts.size() + cm.m_continuousContacts.size());
+    b2Island island(m_bodyCount, contactCapacity, m_jointCount, &m_stackAllocator, cm.m_contactListener, this);
+
+    for (b2Body* b = m_bodyList; b; b = b->m_next)
+        b->m_flags &= ~(b2Body::e_islandFlag | b2Body::e_startAsleepFlag);
+    for (b2Contact* c = cm.m_contactList; c; c = c->m_next)
+        c->m_flags &= ~b2Contact::e_islandFlag;
+    for (b2Joint* j = m_jointList; j; j = j->m_next)
+        j->m_islandFlag = false;
+
+    int32_t stackSize = m_bodyCount;
+    b2Body** stack = static_cast<b2Body**>(m_stackAllocator.Allocate(stackSize * sizeof(b2Body*)));
+    for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
+    {
+        b2Body* seed = m_nonStaticBodies[seedIndex];
+        const uint16_t mask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
+        if ((seed->m_flags & mask) != (b2Body::e_awakeFlag | b2Body::e_activeFlag))
+            continue;
+
+        island.Clear();
+        int32_t stackCount = 0;
+        stack[stackCount++] = seed;
+        seed->m_flags |= b2Body::e_islandFlag;
+
+        while (stackCount > 0)
+        {
+            b2Body* b = stack[--stackCount];
+            island.Add(b);
+            if (b->m_type == b2_staticBody)
+                continue;
+            b->m_flags |= b2Body::e_awakeFlag;
+
+            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+            {
+                b2Contact* contact = ce->contact;
+                const uint32_t contactMask =
+                    b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
+                if ((contact->m_flags & contactMask) != (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
+                    continue;
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                    continue;
+                b2Body* other = ce->other;
+                if (b->m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
+                    continue;
+                island.Add(contact);
+                contact->m_flags |= b2Contact::e_islandFlag;
+                if (other->m_flags & b2Body::e_islandFlag)
+                    continue;
+                stack[stackCount++] = other;
+                other->m_flags |= b2Body::e_islandFlag;
+            }
+
+            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
+            {
+                if (je->joint->m_islandFlag)
+                    continue;
+                b2Body* other = je->other;
+                if (!other->IsActive())
+                    continue;
+                island.Add(je->joint);
+                je->joint->m_islandFlag = true;
+                if (other->m_flags & b2Body::e_islandFlag)
+                    continue;
+                stack[stackCount++] = other;
+                other->m_flags |= b2Body::e_islandFlag;
+            }
+        }
+
+        island.PrepareIndices();
+        island.Solve(step, m_gravity, m_allowSleep);
+
+        for (int32_t i = 0; i < island.m_bodyCount; ++i)
+        {
+            b2Body* b = island.m_bodies[i];
+            b->m_islandIndex = -1;
+            if (b->m_type == b2_staticBody)
+                b->m_flags &= ~b2Body::e_islandFlag;
+        }
+    }
+    m_stackAllocator.Free(stack);
+
+    for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
+    {
+        b2Body* b = m_nonStaticBodies[i];
+        if (b->m_flags & b2Body::e_islandFlag)
+            b->SynchronizeFixtures();
+    }
+    cm.FindNewContacts();
+}
+
+void b2World::SolveTOI(const b2TimeStep& step)
+{
+    b2ContactManager& cm = m_contactManager;
+    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_stackAllocator, cm.m_contactListener, this);
+    dynamic_array<b2Contact*>& continuous = cm.m_continuousContacts;
+
+    if (m_stepComplete)
+    {
+        for (b2Body* b = m_bodyList; b; b = b->m_next)
+        {
+            b->m_flags &= ~b2Body::e_islandFlag;
+            b->m_sweep.alpha0 = 0.0f;
+            b->m_islandIndex = -1;
+        }
+        for (size_t i = 0; i < continuous.size(); ++i)
+        {
+            b2Contact* c = continuous[i];
+            c->m_islandIndexA = -1;
+            c->m_islandIndexB = -1;
+            c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        }
+    }
+
+    for (;;)
+    {
+        if (continuous.empty())
+        {
+            m_stepComplete = true;
+            break;
+        }
+
+        b2Contact* minContact = nullptr;
+        float minAlpha = 1.0f;
+        for (size_t i = 0; i < continuous.size(); ++i)
+        {
+            b2Contact* c = continuous[i];
+            c->m_islandIndexA = -1;
+            c->m_islandIndexB = -1;
+            if (!c->IsEnabled())
+                continue;
+            if (c->m_toiCount > b2_maxSubSteps)
+                continue;
+
+            float alpha = 1.0f;
+            if (c->m_flags & b2Contact::e_toiFlag)
+            {
+                alpha = c->m_toi;
+            }
+            else
+            {
+                b2Fixture* fA = c->GetFixtureA();
+                b2Fixture* fB = c->GetFixtureB();
+                if (fA->IsSensor() || fB->IsSensor())
+                    continue;
+                b2Body* bA = fA->m_body;
+                b2Body* bB = fB->m_body;
+                b2BodyType typeA = bA->m_type;
+                b2BodyType typeB = bB->m_type;
+                bool activeA = bA->IsAwake() && typeA != b2_staticBody;
+                bool activeB = bB->IsAwake() && typeB != b2_staticBody;
+                if (!activeA && !activeB)
+                    continue;
+                if (!bA->IsBullet() && !bB->IsBullet())
+                    continue;
+
+                float alpha0 = bA->m_sweep.alpha0;
+                if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
+                {
+                    alpha0 = bB->m_sweep.alpha0;
+                    bA->m_sweep.Advance(alpha0);
+                }
+                else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
+                {
+                    alpha0 = bA->m_sweep.alpha0;
+                    bB->m_sweep.Advance(alpha0);
+                }
+
+                b2TOIInput input;
+                input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
+                input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
+                input.sweepA = bA->m_sweep;
+                input.sweepB = bB->m_sweep;
+                input.tMax = 1.0f;
+                b2TOIOutput output;
+                b2TimeOfImpact(&output, &input);
+
+                float beta = output.t;
+                if (output.state == b2_toiTouching)
+                    alpha = b2Min(alpha0 + (1.0f - alpha0) * beta, 1.0f);
+                else
+                    alpha = 1.0f;
+                c->m_toi = alpha;
+                c->m_flags |= b2Contact::e_toiFlag;
+            }
+            if (alpha < minAlpha)
+            {
+                minContact = c;
+                minAlpha = alpha;
+            }
+        }
+
+        if (minContact == nullptr || 1.0f - 10.0f * b2_epsilon < minAlpha)
+        {
+            m_stepComplete = true;
+            break;
+        }
+
+        b2Fixture* fA = minContact->GetFixtureA();
+        b2Fixture* fB = minContact->GetFixtureB();
+        b2Body* bA = fA->m_body;
+        b2Body* bB = fB->m_body;
+        b2Sweep backup1 = bA->m_sweep;
+        b2Sweep backup2 = bB->m_sweep;
+        bA->Advance(minAlpha);
+        bB->Advance(minAlpha);
+
+        minContact->Update(cm.m_contactListener);
+        minContact->m_flags &= ~b2Contact::e_toiFlag;
+        ++minContact->m_toiCount;
+
+        if (!minContact->IsEnabled() || !minContact->IsTouching())
+        {
+            minContact->SetEnabled(false);
+            bA->m_sweep = backup1;
+            bB->m_sweep = backup2;
+            bA->SynchronizeTransform();
+            bB->SynchronizeTransform();
+            continue;
+        }
+
+        bA->WakeForContact();
+        bB->WakeForContact();
+
+        island.Clear();
+        island.Add(bA);
+        island.Add(bB);
+        island.Add(minContact);
+        bA->m_flags |= b2Body::e_islandFlag;
+        bB->m_flags |= b2Body::e_islandFlag;
+        minContact->m_flags |= b2Contact::e_islandFlag;
+
+        b2Body* bodies[2] = {bA, bB};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            b2Body* body = bodies[i];
+            if (body->m_type != b2_dynamicBody)
+                continue;
+            for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+            {
+                if (island.m_bodyCount == island.m_bodyCapacity)
+                    break;
+                if (island.m_contactCount == island.m_contactCapacity)
+                    break;
+                b2Contact* contact = ce->contact;
+                if (contact->m_flags & b2Contact::e_islandFlag)
+                    continue;
+                b2Body* other = ce->other;
+                if (other->m_type == b2_dynamicBody && !body->IsBullet() && !other->IsBullet())
+                    continue;
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                    continue;
+
+                b2Sweep backup = other->m_sweep;
+                if ((other->m_flags & b2Body::e_islandFlag) == 0)
+                    other->Advance(minAlpha);
+                contact->Update(cm.m_contactListener);
+                if (!contact->IsEnabled() || !contact->IsTouching())
+                {
+                    other->m_sweep = backup;
+                    other->SynchronizeTransform();
+                    continue;
+                }
+                contact->m_flags |= b2Contact::e_islandFlag;
+                island.Add(contact);
+                if (other->m_flags & b2Body::e_islandFlag)
+                    continue;
+                other->m_flags |= b2Body::e_islandFlag;
+                if (other->m_type != b2_staticBody)
+                {
+                    other->m_flags |= b2Body::e_awakeFlag;
+                    other->m_sleepTime = 0.0f;
+                }
+                island.Add(other);
+            }
+        }
+
+        b2TimeStep subStep;
+        subStep.dt = (1.0f - minAlpha) * step.dt;
+        subStep.inv_dt = 1.0f / subStep.dt;
+        subStep.dtRatio = 1.0f;
+        subStep.positionIterations = 20;
+        subStep.velocityIterations = step.velocityIterations;
+        subStep.warmStarting = false;
+        island.PrepareIndices();
+        island.SolveTOI(subStep, 0, 1);
+
+        for (int32_t i = 0; i < island.m_bodyCount; ++i)
+        {
+            b2Body* body = island.m_bodies[i];
+            body->m_flags &= ~b2Body::e_islandFlag;
+            if (body->m_type != b2_dynamicBody)
+                continue;
+            body->SynchronizeFixtures();
+            for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+                ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+        }
+        cm.FindNewContacts();
+
+        if (m_subStepping)
+        {
+            m_stepComplete = false;
+            break;
+        }
+    }
+}
+
+void b2World::ClearForces()
+{
+    for (b2Body* body = m_bodyList; body; body = body->GetNext())
+    {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+void b2World::UpdateTriggerContacts()
+{
+    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next)
+    {
+        if (!c->IsEnabled())
+            continue;
+        b2Fixture* fA = c->GetFixtureA();
+        b2Fixture* fB = c->GetFixtureB();
+        if (!fA->IsSensor() && !fB->IsSensor())
+            continue;
+        b2Body* bA = fA->GetBody();
+        b2Body* bB = fB->GetBody();
+        bool activeA = bA->IsAwake() && bA->m_type != b2_staticBody;
+        bool activeB = bB->IsAwake() && bB->m_type != b2_staticBody;
+        if (!activeA && !activeB)
+            continue;
+        c->Update(m_contactManager.m_contactListener);
+    }
+}
+
+void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterations)
+{
+    if (m_flags & e_newFixture)
+    {
+        m_contactManager.FindNewContacts();
+        m_flags &= ~e_newFixture;
+    }
+    m_flags |= e_locked;
+
+    b2TimeStep step;
+    step.dt = dt;
+    step.velocityIterations = velocityIterations;
+    step.positionIterations = positionIterations;
+    step.inv_dt = dt > 0.0f ? 1.0f / dt : 0.0f;
+    step.dtRatio = m_inv_dt0 * dt;
+    step.warmStarting = m_warmStarting;
+
+    m_contactManager.Collide(m_contactManager.m_discreteContacts);
+    m_contactManager.Collide(m_contactManager.m_continuousContacts);
+
+    if (m_stepComplete && step.dt > 0.0f)
+        Solve(step);
+    if (m_continuousPhysics && step.dt > 0.0f)
+        SolveTOI(step);
+    if (step.dt > 0.0f)
+        m_inv_dt0 = step.inv_dt;
+    if (m_flags & e_clearForces)
+        ClearForces();
+    UpdateTriggerContacts();
+
+    m_flags &= ~e_locked;
+}
+
+namespace
+{
+    struct WorldQueryWrapper
+    {
+        bool QueryCallback(int32_t proxyId)
+        {
+            b2FixtureProxy* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+            return callback->ReportFixture(proxy->fixture);
+        }
+        const b2BroadPhase* broadPhase;
+        b2QueryCallback* callback;
+    };
+
+    struct WorldProxyQueryWrapper
+    {
+        bool QueryCallback(int32_t proxyId)
+        {
+            b2FixtureProxy* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+            return callback->ReportProxy(proxy);
+        }
+        const b2BroadPhase* broadPhase;
+        b2QueryProxyCallback* callback;
+    };
+
+    struct WorldRayCastWrapper
+    {
+        float RayCastCallback(const b2RayCastInput& input, int32_t proxyId)
+        {
+            b2FixtureProxy* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+            b2Fixture* fixture = proxy->fixture;
+            b2RayCastOutput output;
+            if (fixture->RayCast(&output, input, proxy->childIndex))
+            {
+                float fraction = output.fraction;
+                b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+                return callback->ReportFixture(fixture, point, output.normal, fraction);
+            }
+            return input.maxFraction;
+        }
+        const b2BroadPhase* broadPhase;
+        b2RayCastCallback* callback;
+    };
+} // namespace
+
+void b2World::QueryAABB(b2QueryCallback* callback, const b2AABB& aabb) const
+{
+    WorldQueryWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+}
+
+void b2World::QueryAABB(b2QueryProxyCallback* callback, const b2AABB& aabb) const
+{
+    WorldProxyQueryWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+}
+
+void b2World::RayCast(b2RayCastCallback* callback, const b2Vec2& point1, const b2Vec2& point2) const
+{
+    WorldRayCastWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    b2RayCastInput input;
+    input.maxFraction = 1.0f;
+    input.p1 = point1;
+    input.p2 = point2;
+    m_contactManager.m_broadPhase.RayCast(&wrapper, input);
+}
