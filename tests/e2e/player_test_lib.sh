@@ -53,6 +53,19 @@ leak_checker_failed() {
     return 1
 }
 
+# What each player run cost, for the closing line of the script (ctest keeps it in its log):
+# the wall seconds and the CPU seconds of the player and everything it started.
+# children_cpu: the CPU seconds (user + system) of the children this shell has waited for.
+CLOCK_TICKS=$(getconf CLK_TCK)
+children_cpu() { awk -v tick="$CLOCK_TICKS" '{ sub(/^.*\) /, ""); printf "%.2f", ($14 + $15) / tick }' /proc/$$/stat; }
+run_costs=()
+note_run_cost() {
+    local cpu_after
+    cpu_after=$(children_cpu)
+    run_costs+=("$(awk -v n="$1" -v t0="$2" -v t1="$EPOCHREALTIME" -v c0="$3" -v c1="$cpu_after" \
+        'BEGIN { printf "%.1f %.1f %s", t1 - t0, c1 - c0, n }')")
+}
+
 run() {
     case=$1
     local expected=$2
@@ -67,12 +80,15 @@ run() {
         prev=$arg
     done
     seed_studio_home "$home" "$bundle"
+    local started=$EPOCHREALTIME cpu_before
+    cpu_before=$(children_cpu)
     timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
     code=${PIPESTATUS[0]}
     if leak_checker_failed "$out"; then
         timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
         code=${PIPESTATUS[0]}
     fi
+    note_run_cost "$case" "$started" "$cpu_before"
     if [ "$code" -ne "$expected" ]; then
         fail "exit $code, expected $expected"
         return 1
@@ -158,6 +174,11 @@ expect_order() {
 
 # finish_cases MESSAGE: exits 1 with the failure count, or prints MESSAGE.
 finish_cases() {
+    if [ ${#run_costs[@]} -gt 0 ]; then
+        printf '%s\n' "${run_costs[@]}" | awk '{ wall += $1; cpu += $2 } END {
+            printf "player runs: %d, %.1f s wall, %.1f CPU-s; slowest (wall s, CPU-s, case):\n", NR, wall, cpu }'
+        printf '%s\n' "${run_costs[@]}" | sort -rn | head -5 | sed 's/^/  /'
+    fi
     if [ "$failures" -ne 0 ]; then
         echo "$failures failure(s)"
         exit 1

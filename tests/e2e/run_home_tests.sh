@@ -91,8 +91,8 @@ if run home 0 --bundle "$APP" --home "$WORK/home-home" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
-# At 4:3 (2048 x 1536 at scale 2, a 4096 x 3072 picture) the canvas scaler (match 0.5) scales the
-# 1920 x 1080 layout by 2.46 into a canvas 1663 units wide: the side controls keep to the
+# At 4:3 (1024 x 768 at scale 2, a 2048 x 1536 picture) the canvas scaler (match 0.5) scales the
+# 1920 x 1080 layout by 1.23 into a canvas 1663 units wide: the side controls keep to the
 # screen's edges instead of running past them.
 BUTTON="76 89 114"
 cat >"$WORK/home43.ks" <<SCRIPT
@@ -102,18 +102,18 @@ screenshot $WORK/home-4x3.png
 wait 1
 quit
 SCRIPT
-if run home-4x3 0 --bundle "$APP" --home "$WORK/home-4x3" --screen 2048x1536@2 --script "$WORK/home43.ks"; then
+if run home-4x3 0 --bundle "$APP" --home "$WORK/home-4x3" --screen 1024x768@2 --script "$WORK/home43.ks"; then
     if [ -s "$WORK/home-4x3.png" ]; then
         # Each row: a control, a pixel just inside its outer end, the screen's edge pixel on that row.
         while read -r control inside edge; do
             near "$WORK/home-4x3.png" ${inside/,/ } $BUTTON 3 || fail "4:3: $control does not reach $inside"
             probe "4:3 $control" "$WORK/home-4x3.png" "${edge/,/ }=$BACKGROUND"
         done <<'ROWS'
-ComposeAttachTwo 180,415 2,415
-ComposeWithFile 180,650 2,650
-RateApp 205,2656 2,2656
-Website 3890,2656 4093,2656
-NextPage 4050,1597 4093,1597
+ComposeAttachTwo 90,207 1,207
+ComposeWithFile 90,325 1,325
+RateApp 102,1328 1,1328
+Website 1945,1328 2046,1328
+NextPage 2025,798 2046,798
 ROWS
     else
         fail "no screenshot home-4x3.png"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What a person sees of the studio, at 1920 x 1080 at scale 1 and at 2048 x 1536 at scale 2:
-# screenshots of the home screen, the drawing screen, the colour picker, the export
+# What a person sees of the studio, at 1920 x 1080 at scale 1 and at 1024 x 768 at scale 2 (4:3,
+# a 2048 x 1536 picture): screenshots of the home screen, the drawing screen, the colour picker, the export
 # (resolution) panel, a project file that does not open and the quit panel, and the controls probe (`check-controls`): every
 # control of the loaded scenes shows an icon or a text, every shown one lies inside the screen at
 # both sizes, and its list is in the log.
@@ -28,7 +28,7 @@ wait 2
 STEPS
 }
 
-for screen in 1920x1080@1 2048x1536@2; do
+for screen in 1920x1080@1 1024x768@2; do
     name=${screen//[x@]/-}
     shots=$WORK/$name
     mkdir -p "$shots"

@@ -943,7 +943,7 @@ check_panels() {
 # the white canvas) for 1.5 s, then the label goes; at both screens. The label's box is
 # 700 x 60 canvas units 320 above the centre; the canvas scales by sqrt(W/1920 x H/1080) in
 # pixels (points times the screen's scale).
-for screen in 1920x1080@1 2048x1536@2; do
+for screen in 1920x1080@1 1024x768@2; do
     dir="$WORK/toasts-${screen%@*}"
     mkdir -p "$dir"
     cat >"$dir/toasts.ks" <<SCRIPT
