@@ -3,7 +3,6 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/Thread.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,6 +37,15 @@ namespace
         ThreadCounters();
         ~ThreadCounters();
     };
+
+    // The main thread, recorded by the first use, which happens during static
+    // initialisation at the latest (below), so on the thread that starts the process.
+    std::atomic<std::thread::id>& MainThreadRecord()
+    {
+        static std::atomic<std::thread::id> id{std::this_thread::get_id()};
+        return id;
+    }
+    const bool s_MemoryMainThreadRecorded = (MainThreadRecord(), true);
 
     thread_local bool t_countersGone = false;
     thread_local ThreadCounters t_counters;
@@ -464,5 +473,10 @@ ThreadsafeLinearAllocator& MemoryManager::GetTempJobAllocator()
 
 bool MemoryManager::IsMainThread()
 {
-    return Thread::CurrentThreadIsMainThread();
+    return std::this_thread::get_id() == MainThreadRecord().load(std::memory_order_acquire);
+}
+
+void MemoryManager::SetMainThread()
+{
+    MainThreadRecord().store(std::this_thread::get_id(), std::memory_order_release);
 }

@@ -46,6 +46,8 @@ class MemoryManager
     // The calling thread's temporary allocator, null before ThreadInitialize.
     static StackAllocator* GetThreadTempAllocator();
     static ThreadsafeLinearAllocator& GetTempJobAllocator();
-    // The engine's main thread (as Thread records it).
+    // The engine's main thread: the thread that initialised the process until
+    // SetMainThread records another (Thread::SetCurrentThreadAsMainThread calls it).
     static bool IsMainThread();
+    static void SetMainThread();
 };

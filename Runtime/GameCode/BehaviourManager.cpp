@@ -1,7 +1,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 
 #include "Runtime/GameCode/Behaviour.h"
-#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Core/ManagedTempMemScope.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Modules/VRDeviceInterface.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Misc/PlayerSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
-#include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Utilities/VersionedIndexAllocator.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/SpriteMeshGeneration.h"
 #include "Runtime/Graphics/SpriteScriptBindings.h"

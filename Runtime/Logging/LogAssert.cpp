@@ -1,8 +1,5 @@
 #include "Runtime/Logging/LogAssert.h"
 
-#include "Runtime/Core/Seams/Seams.h"
-#include "Runtime/Threads/Thread.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace
@@ -30,6 +28,17 @@ namespace
                                                              {kStackTraceLogScriptOnly}};
 
     thread_local int t_LogDepth = 0;
+
+    // The engine's main thread as the log tells its callbacks: recorded by the first use,
+    // which happens during static initialisation at the latest (below), so on the thread
+    // that starts the process, and again by SetLogMainThread. The log sits below the
+    // threads, so Thread::SetCurrentThreadAsMainThread tells it rather than being asked.
+    std::atomic<std::thread::id>& LogMainThread()
+    {
+        static std::atomic<std::thread::id> id{std::this_thread::get_id()};
+        return id;
+    }
+    const bool s_LogMainThreadRecorded = (LogMainThread(), true);
 
     int ConsolePrintV(int level, const char* format, va_list args)
     {
@@ -165,7 +174,7 @@ void DispatchLogEntry(const LogEntry& entry)
         std::memcpy(callbacks, g_Callbacks, sizeof(LogEntryCallback) * count);
     }
     const LogType type = LogModeToLogType(entry.mode);
-    const bool isMain = Thread::CurrentThreadIsMainThread();
+    const bool isMain = std::this_thread::get_id() == LogMainThread().load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
         callbacks[i](entry, type, isMain);
 }
@@ -337,7 +346,5 @@ StackTraceLogType GetStackTraceLogType(LogType type)
 
 void SetLogMainThread()
 {
-    Thread::SetCurrentThreadAsMainThread();
+    LogMainThread().store(std::this_thread::get_id(), std::memory_order_release);
 }
-
-KOLVI_SEAM_VARIABLE(g_StackTraceCallback, "ScriptingStackTraceCallback", Subsystem::kScripting)

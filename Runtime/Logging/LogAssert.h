@@ -160,8 +160,9 @@ StackTraceLogType GetStackTraceLogType(LogType type);
 // Tests and tools can silence the console (entries still reach callbacks).
 void SetLogConsoleOutputEnabled(bool enabled);
 
-// Records the calling thread as the engine's main thread (the isMainThread
-// flag of callbacks is Thread::CurrentThreadIsMainThread).
+// Records the calling thread as the engine's main thread for the isMainThread flag of
+// callbacks. Thread::SetCurrentThreadAsMainThread calls it, so the flag follows the
+// thread that Thread::CurrentThreadIsMainThread names.
 void SetLogMainThread();
 
 // printf-style formatting into a std-independent heap string owned by the caller

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
-#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 

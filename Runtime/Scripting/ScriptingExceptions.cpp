@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Threads/Thread.h"
 

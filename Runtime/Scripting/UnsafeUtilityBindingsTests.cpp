@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/UnsafeUtilityBindings.h"
 
-#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>

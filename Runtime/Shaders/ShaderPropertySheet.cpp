@@ -5,7 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 
 #include <algorithm>
 #include <atomic>

@@ -338,6 +338,9 @@ Thread* Thread::GetCurrentThread()
 void Thread::SetCurrentThreadAsMainThread()
 {
     MainThreadID().store(GetCurrentThreadID(), std::memory_order_release);
+    // The log and the memory manager sit below the threads and keep records of their own.
+    SetLogMainThread();
+    MemoryManager::SetMainThread();
 }
 
 ThreadId Thread::GetMainThreadID()

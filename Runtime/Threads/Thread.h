@@ -101,7 +101,8 @@ class Thread
     static Thread* GetCurrentThread();
 
     // The main thread defaults to the thread that initialised the process;
-    // start-up code records it again with SetCurrentThreadAsMainThread.
+    // start-up code records it again with SetCurrentThreadAsMainThread, which also tells
+    // the log (SetLogMainThread) and the memory manager (MemoryManager::SetMainThread).
     static void SetCurrentThreadAsMainThread();
     static ThreadId GetMainThreadID();
     static bool CurrentThreadIsMainThread();

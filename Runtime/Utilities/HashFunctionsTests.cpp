@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/Hash128.h"
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Modules/VRDeviceInterface.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -1,6 +1,6 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Modules/VRDeviceInterface.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -8,7 +8,7 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 
 #include <cstring>
 #include <type_traits>

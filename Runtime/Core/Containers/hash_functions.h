@@ -10,7 +10,7 @@
 // Pure functions, any thread.
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 
 #include <cstring>
 #include <type_traits>

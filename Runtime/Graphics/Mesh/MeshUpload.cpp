@@ -1,5 +1,5 @@
 // Mesh upload to the graphics device, load-time checks and cleanup.
-#include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Utilities/VersionedIndexAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/AsyncMeshUpload.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/HashFunctions.h"
+#include "Runtime/Core/HashFunctions.h"
 
 #include <xxhash.h>
 

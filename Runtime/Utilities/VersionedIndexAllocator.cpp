@@ -1,4 +1,4 @@
-#include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Utilities/VersionedIndexAllocator.h"
 
 #include "Runtime/Logging/LogAssert.h"
 

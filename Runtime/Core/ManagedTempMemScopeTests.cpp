@@ -1,4 +1,4 @@
-#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Core/ManagedTempMemScope.h"
 
 #include "Runtime/Threads/Thread.h"
 

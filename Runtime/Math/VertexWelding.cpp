@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/VertexWelding.h"
+#include "Runtime/Math/VertexWelding.h"
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector3.h"
