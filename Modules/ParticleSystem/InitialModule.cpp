@@ -1,6 +1,10 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <limits>
 #include <utility>
@@ -9,6 +13,18 @@ namespace
 {
     // 100000 degrees in radians.
     constexpr float kMaxStartRotation = 1745.3292f;
+    // The offsets of the per-particle randoms.
+    constexpr uint32_t kRotationDirectionOffset = 0xFF2BB1A4u;
+    constexpr uint32_t kGravityModifierOffset = 0xE2B7C3C3u;
+
+    // One draw of the module's four generators as fractions.
+    void DrawFractions(RandomX4& random, float out[4])
+    {
+        uint32_t values[4];
+        random.Get(values);
+        for (int i = 0; i < 4; ++i)
+            out[i] = Rand::GetFloatFromInt(values[i]);
+    }
 } // namespace
 
 InitialModule::InitialModule(MemLabelId label)
@@ -80,3 +96,136 @@ template <class TransferFunction> void InitialModule::Transfer(TransferFunction&
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(InitialModule)
+
+void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, const Vector3f& position,
+                                  const Vector3f& direction, float t)
+{
+    const size_t count = p.array_size();
+    if (first >= count)
+        return;
+    const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
+    float r[4];
+    for (size_t group = first; group < count; group += 4)
+    {
+        uint32_t seeds[4];
+        random.Get(seeds);
+        const size_t end = std::min(group + 4, count);
+        float lifetime[4], sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {}, rotY[4] = {};
+        DrawFractions(random, r);
+        for (int k = 0; k < 4; ++k)
+            lifetime[k] = startLifetime.Evaluate(t, r[k]);
+        DrawFractions(random, r);
+        for (int k = 0; k < 4; ++k)
+            sizeX[k] = sizeY[k] = sizeZ[k] = std::max(0.0f, startSize.Evaluate(t, r[k]));
+        if (p.uses3DSize && size3D)
+        {
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                sizeY[k] = std::max(0.0f, startSizeY.Evaluate(t, r[k]));
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                sizeZ[k] = std::max(0.0f, startSizeZ.Evaluate(t, r[k]));
+        }
+        DrawFractions(random, r);
+        for (int k = 0; k < 4; ++k)
+            rotZ[k] = startRotation.Evaluate(t, r[k]);
+        if (p.uses3DRotation && rotation3D)
+        {
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                rotX[k] = startRotationX.Evaluate(t, r[k]);
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                rotY[k] = startRotationY.Evaluate(t, r[k]);
+        }
+        DrawFractions(random, r);
+        for (size_t i = group; i < end; ++i)
+        {
+            const int k = int(i - group);
+            p.randomSeed[i] = seeds[k];
+            const float sign = ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection
+                                   ? 1.0f
+                                   : -1.0f;
+            p.positionX[i] = position.x;
+            p.positionY[i] = position.y;
+            p.positionZ[i] = position.z;
+            p.velocityX[i] = dir.x;
+            p.velocityY[i] = dir.y;
+            p.velocityZ[i] = dir.z;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            p.agePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f / std::max(lifetime[k], 0.00001f);
+            p.startSizeX[i] = sizeX[k];
+            if (p.uses3DSize)
+            {
+                p.startSizeY[i] = sizeY[k];
+                p.startSizeZ[i] = sizeZ[k];
+            }
+            if (p.usesCurrentSize)
+            {
+                p.sizeX[i] = sizeX[k];
+                if (p.uses3DSize)
+                {
+                    p.sizeY[i] = sizeY[k];
+                    p.sizeZ[i] = sizeZ[k];
+                }
+            }
+            p.rotationZ[i] = rotZ[k] * sign;
+            if (p.uses3DRotation)
+            {
+                p.rotationX[i] = rotX[k] * sign;
+                p.rotationY[i] = rotY[k] * sign;
+            }
+            if (p.usesRotationalSpeed)
+            {
+                p.rotationalSpeedZ[i] = 0.0f;
+                if (p.uses3DRotation)
+                    p.rotationalSpeedX[i] = p.rotationalSpeedY[i] = 0.0f;
+            }
+            if (p.usesInitialVelocity)
+                p.initialVelocityX[i] = p.initialVelocityY[i] = p.initialVelocityZ[i] = 0.0f;
+            if (p.usesSpeedMultiplier)
+                p.speedMultiplier[i] = 1.0f;
+            if (p.usesAxisOfRotation)
+            {
+                p.axisOfRotationX[i] = p.axisOfRotationZ[i] = 0.0f;
+                p.axisOfRotationY[i] = 1.0f;
+            }
+            if (p.usesMeshIndex)
+                p.meshIndex[i] = -1;
+            p.color[i] = startColor.Evaluate(t, r[k]).AsUInt32();
+        }
+    }
+}
+
+void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end, const Vector3f& gravity,
+                           float normalizedCycleTime, float dt) const
+{
+    end = std::min(end, p.array_size());
+    const float t = normalizedCycleTime;
+    if (gravityModifier.GetMode() == MinMaxCurveMode::TwoCurves ||
+        gravityModifier.GetMode() == MinMaxCurveMode::TwoConstants)
+    {
+        const Vector3f g = gravity * dt;
+        for (size_t i = first; i < end; ++i)
+        {
+            const float m = gravityModifier.Evaluate(t, ParticleRandom01(p.randomSeed[i], kGravityModifierOffset));
+            p.velocityX[i] += g.x * m;
+            p.velocityY[i] += g.y * m;
+            p.velocityZ[i] += g.z * m;
+        }
+    }
+    else if (gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z > 9.999999e-9f)
+    {
+        const Vector3f g = gravity * (gravityModifier.Evaluate(t, 0.0f) * dt);
+        for (size_t i = first; i < end; ++i)
+        {
+            p.velocityX[i] += g.x;
+            p.velocityY[i] += g.y;
+            p.velocityZ[i] += g.z;
+        }
+    }
+    for (size_t i = first; i < end; ++i)
+        p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+}

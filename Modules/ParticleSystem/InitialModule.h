@@ -13,6 +13,11 @@
 #include "Modules/ParticleSystem/ParticleSystemGradients.h"
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstddef>
+
+class ParticleSystemParticles;
 
 class InitialModule : public ParticleSystemModule
 {
@@ -26,6 +31,17 @@ class InitialModule : public ParticleSystemModule
 
     // The four generators seeded with seed, seed + 367, seed + 734 and seed + 1101.
     void ResetRandom(uint32_t seed) { random.InitState(seed); }
+
+    // Birth values of particles [first, count) born at `position` heading along `direction`
+    // (normalised here; a zero direction gives no velocity), curves evaluated at the
+    // normalised emission time t. Each group of four draws, in order: seed, lifetime, size
+    // X, [size Y, size Z], rotation Z, [rotation X, rotation Y], colour.
+    void InitParticles(ParticleSystemParticles& particles, size_t first, const Vector3f& position,
+                       const Vector3f& direction, float t);
+    // Gravity times the modifier at the normalised cycle time over one step of `dt`, added
+    // to the velocities of [first, end); the animated velocities are cleared.
+    void Update(ParticleSystemParticles& particles, size_t first, size_t end, const Vector3f& gravity,
+                float normalizedCycleTime, float dt) const;
 
     MinMaxCurve startLifetime, startSpeed;
     MinMaxGradient startColor;

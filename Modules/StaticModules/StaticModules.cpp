@@ -7,6 +7,7 @@
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/TLS/TlsModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
@@ -38,6 +39,8 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("Animation", &AnimationModule::Register, &AnimationModule::Initialize,
                          &AnimationModule::Cleanup);
     SetStaticModuleHooks("Audio", &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup);
+    SetStaticModuleHooks("ParticleSystem", &ParticleSystemModuleRegistration::Register, &ParticleSystemModuleRegistration::Initialize,
+                         &ParticleSystemModuleRegistration::Cleanup);
     SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
                          &TextRenderingModule::Cleanup);
     SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);

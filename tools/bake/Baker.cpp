@@ -14,6 +14,7 @@
 #include "platform/media/WebmReader.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
@@ -208,6 +209,7 @@ namespace
         AudioModule::RegisterClasses();
         AnimationModule::RegisterClasses();
         VideoModule::RegisterClasses();
+        ParticleSystemModuleRegistration::RegisterClasses();
         // Every bundle carries the cloud services' settings (empty URLs: nothing starts).
         KolviConnectModule::RegisterClasses();
         // Clips build their curves' bindings at bake time: the owners' custom bindings (rect

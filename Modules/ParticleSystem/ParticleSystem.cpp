@@ -1,0 +1,628 @@
+#include "Modules/ParticleSystem/ParticleSystem.h"
+
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
+                                        nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+namespace
+{
+    constexpr int32_t kParticleSystemVersion = 6;
+    // The most particles Play reserves for at once.
+    constexpr size_t kMaxReservedParticles = 50000;
+
+    size_t RoundUpTo32(size_t n)
+    {
+        return (n + 31) & ~size_t(31);
+    }
+
+    TimeManager* Time()
+    {
+        return GetTimeManagerPtr();
+    }
+
+    double CurrentTime()
+    {
+        TimeManager* time = Time();
+        return time != nullptr ? time->GetCurTime() : 0.0;
+    }
+} // namespace
+
+// --- Read-only state ---
+
+ParticleSystemReadOnlyState::ParticleSystemReadOnlyState(MemLabelId label) : startDelay(label)
+{
+    ResetToDefaults();
+}
+
+void ParticleSystemReadOnlyState::ResetToDefaults()
+{
+    startDelay.Reset(MinMaxCurveMode::Constant, 0.0f);
+    lengthInSec = 5.0f;
+    simulationSpeed = 1.0f;
+    randomSeed = 0;
+    autoRandomSeed = true;
+    looping = true;
+    prewarm = false;
+    playOnAwake = true;
+    useUnscaledTime = false;
+    useRigidbodyForVelocity = true;
+    stopAction = 0;
+    cullingMode = 0;
+    moveWithTransform = 0;
+    scalingMode = 1;
+    moveWithCustomTransform = PPtr<Transform>();
+    ringBufferMode = 0;
+    ringBufferLoopRange = Vector2f(0.0f, 1.0f);
+}
+
+template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(lengthInSec, "lengthInSec");
+    lengthInSec = std::clamp(lengthInSec, 0.05f, 100000.0f);
+    if (!(lengthInSec == lengthInSec))
+        lengthInSec = 5.0f;
+    transfer.Transfer(simulationSpeed, "simulationSpeed");
+    simulationSpeed = std::clamp(simulationSpeed, 0.0f, 100.0f);
+    transfer.Transfer(stopAction, "stopAction");
+    stopAction = std::clamp(stopAction, 0, 3);
+    transfer.Transfer(cullingMode, "cullingMode");
+    cullingMode = std::clamp(cullingMode, 0, 3);
+    transfer.Transfer(ringBufferMode, "ringBufferMode");
+    ringBufferMode = std::clamp(ringBufferMode, 0, 2);
+    MathTransfer::Vector2 loopRange{ringBufferLoopRange};
+    transfer.Transfer(loopRange, "ringBufferLoopRange");
+    ringBufferLoopRange.x = std::clamp(ringBufferLoopRange.x, 0.0f, 1.0f);
+    ringBufferLoopRange.y = std::clamp(ringBufferLoopRange.y, 0.0f, 1.0f);
+    transfer.Transfer(looping, "looping");
+    transfer.Transfer(prewarm, "prewarm");
+    transfer.Transfer(playOnAwake, "playOnAwake");
+    transfer.Transfer(useUnscaledTime, "useUnscaledTime");
+    transfer.Transfer(autoRandomSeed, "autoRandomSeed");
+    transfer.Transfer(useRigidbodyForVelocity, "useRigidbodyForVelocity");
+    transfer.Align();
+
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+    {
+        float delay = 0.0f;
+        transfer.Transfer(delay, "startDelay");
+        startDelay.Reset(MinMaxCurveMode::Constant, delay);
+    }
+    else
+        transfer.Transfer(startDelay, "startDelay");
+
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(4))
+    {
+        bool local = true;
+        transfer.Transfer(local, "moveWithTransform");
+        transfer.Align();
+        moveWithTransform = local ? int32_t(ParticleSystemSimulationSpace::Local)
+                                  : int32_t(ParticleSystemSimulationSpace::World);
+    }
+    else
+    {
+        transfer.Transfer(moveWithTransform, "moveWithTransform");
+        moveWithTransform = std::clamp(moveWithTransform, 0, 2);
+    }
+    transfer.Transfer(moveWithCustomTransform, "moveWithCustomTransform");
+    transfer.Transfer(scalingMode, "scalingMode");
+    scalingMode = std::clamp(scalingMode, 0, 2);
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionEquals(1))
+        scalingMode = int32_t(ParticleSystemScalingMode::Shape);
+
+    // Older data held one seed: 0 meant a fresh one on every restart. A stored seed is
+    // discarded while automatic seeds are on.
+    uint32_t seed = randomSeed;
+    transfer.Transfer(seed, "randomSeed");
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(3))
+        autoRandomSeed = seed == 0;
+    if (transfer.IsReading() && !autoRandomSeed)
+        randomSeed = seed;
+    else if (!transfer.IsReading())
+        randomSeed = seed;
+}
+
+// --- Component ---
+
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_State(new ParticleSystemState()), m_ReadOnly(new ParticleSystemReadOnlyState(label)),
+      m_Modules(new ParticleModuleSet(label)), m_Particles(new ParticleSystemParticles(label))
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    m_UpdateFence.Complete();
+}
+
+void ParticleSystem::MainThreadCleanup()
+{
+    SyncJobs();
+    RemoveFromManager();
+    Super::MainThreadCleanup();
+}
+
+template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kParticleSystemVersion);
+    const int32_t space = m_ReadOnly->moveWithTransform;
+    const int32_t scaling = m_ReadOnly->scalingMode;
+    m_ReadOnly->Transfer(transfer);
+    transfer.Transfer(m_Modules->initial, "InitialModule");
+    transfer.Transfer(m_Modules->emission, "EmissionModule");
+    if (transfer.IsReading())
+    {
+        m_State->proceduralBroken = true;
+        if (space != m_ReadOnly->moveWithTransform || scaling != m_ReadOnly->scalingMode)
+            m_State->refreshTransform = true;
+    }
+}
+INSTANTIATE_TEMPLATE_TRANSFER(ParticleSystem)
+
+void ParticleSystem::Reset()
+{
+    Super::Reset();
+    m_ReadOnly->ResetToDefaults();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_ReadOnly->randomSeed = manager->DrawSeed();
+    m_Modules->initial.ResetToDefaults();
+    m_Modules->emission.ResetToDefaults();
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    if (!ro.looping)
+        ro.prewarm = false;
+    if (ro.looping && ro.prewarm)
+        ro.startDelay.Reset(MinMaxCurveMode::Constant, 0.0f);
+    EmissionModule::CheckConsistency(m_Modules->emission, ro.lengthInSec);
+}
+
+void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (mode == kAnimationAwakeFromLoad || GetGameObjectPtr() == nullptr)
+        return;
+    if (!IsActive() || mode == kDefaultAwakeFromLoad)
+        return;
+    m_Modules->initial.ResetRandom(m_ReadOnly->randomSeed);
+    m_State->proceduralBroken = false;
+    if (m_ReadOnly->playOnAwake)
+        Play(true);
+    if (GetParticleCount() == 0 && !IsPlaying())
+        return;
+    AddToManager();
+}
+
+void ParticleSystem::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    SyncJobs();
+    m_State->needsRestart = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = CurrentTime();
+    Clear();
+    RemoveFromManager();
+}
+
+void ParticleSystem::AddToManager()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Add(*this);
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Remove(*this);
+}
+
+void ParticleSystem::ResetSeeds()
+{
+    ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    if (ro.autoRandomSeed)
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            ro.randomSeed = manager->DrawSeed();
+    m_State->emission.Seed(ro.randomSeed);
+    m_Modules->initial.ResetRandom(ro.randomSeed);
+}
+
+void ParticleSystem::ComputeStartDelay()
+{
+    const float r = ParticleRandom01(m_ReadOnly->randomSeed, 0);
+    m_State->startDelay = std::max(0.0f, m_ReadOnly->startDelay.Evaluate(0.0f, r));
+}
+
+void ParticleSystem::Play(bool allowPrewarm)
+{
+    (void)allowPrewarm;
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+        return;
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const InitialModule& initial = m_Modules->initial;
+
+    // Reserve for the particles one lifetime of emission can hold.
+    const float lifetime = initial.startLifetime.GetValueRange().y;
+    const ParticleSystemEmissionData& emission = m_Modules->emission.GetData();
+    double estimate =
+        std::ceil(double(lifetime) * (emission.rateOverTime.GetValueRange().y + emission.rateOverDistance.GetValueRange().y));
+    double largestBurstSum = 0.0;
+    for (int i = 0; i < emission.m_BurstCount; ++i)
+    {
+        double sum = 0.0;
+        for (int j = i; j < emission.m_BurstCount; ++j)
+            if (emission.m_Bursts[j].time - emission.m_Bursts[i].time <= lifetime)
+                sum += std::trunc(emission.m_Bursts[j].countCurve.GetScalar());
+        largestBurstSum = std::max(largestBurstSum, sum);
+    }
+    estimate += largestBurstSum;
+    if (!(estimate >= 0.0))
+        estimate = 0.0;
+    size_t reserve = size_t(std::min(estimate, double(kMaxReservedParticles)));
+    if (ro.ringBufferMode == 0)
+        reserve = std::min(reserve, size_t(std::max(initial.maxNumParticles, 0)));
+    m_Particles->Reserve(RoundUpTo32(reserve));
+
+    if (state.isSubEmitter)
+    {
+        if (IsPlaying())
+            return;
+        state.playState = ParticleSystemPlayState::Playing;
+        state.needsRestart = true;
+        state.refreshTransform = true;
+        AddToManager();
+        return;
+    }
+    if (state.needsRestart)
+    {
+        state.playState = ParticleSystemPlayState::Playing;
+        state.cycleTime = 0.0f;
+        state.proceduralBroken = false;
+        state.accumulatedTime = 0.0f;
+        ResetSeeds();
+        ComputeStartDelay();
+    }
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+        return;
+    state.playState = ParticleSystemPlayState::Playing;
+    state.needsRestart = false;
+    state.emissionStopped = false;
+    state.resetPreviousPosition = true;
+    UpdateEmitterTransform();
+    AddToManager();
+}
+
+void ParticleSystem::Stop()
+{
+    SyncJobs();
+    m_State->needsRestart = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = CurrentTime();
+}
+
+void ParticleSystem::StopEmitting()
+{
+    m_State->needsRestart = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = CurrentTime();
+    if (GetParticleCount() == 0)
+        Clear();
+}
+
+void ParticleSystem::Clear()
+{
+    m_Particles->Clear();
+    m_State->ringBufferCursor = 0;
+    m_State->stopTime = 0.0;
+    if (m_State->emissionStopped)
+        m_State->playState = ParticleSystemPlayState::Stopped;
+}
+
+void ParticleSystem::UpdateEmitterTransform()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return;
+    m_State->emitterWorldMatrix = transform->GetLocalToWorldMatrix();
+    m_State->emitterWorldToLocal = transform->GetWorldToLocalMatrix();
+}
+
+// --- The update of one system ---
+
+void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemState& state = *system.m_State;
+    const ParticleSystemReadOnlyState& ro = *system.m_ReadOnly;
+    const Vector3f emitterPosition = system.m_State->emitterWorldMatrix.GetPosition();
+    if (state.resetPreviousPosition)
+    {
+        state.previousEmitterPosition = emitterPosition;
+        state.resetPreviousPosition = false;
+    }
+    if (data.deltaTime > 0.0001f)
+        state.emitterVelocity = (emitterPosition - state.previousEmitterPosition) * (1.0f / data.deltaTime);
+
+    const float dt = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
+    const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
+    const float step = GetParticleStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
+    if (step < 0.00001f)
+        return;
+    const float oldAccumulated = state.accumulatedTime;
+    state.accumulatedTime += dt;
+    const EmissionModule& emission = system.m_Modules->emission;
+    if (!state.emissionStopped && emission.GetEnabled() &&
+        emission.GetData().rateOverDistance.GetScalar() > 0.0f)
+    {
+        float t = oldAccumulated + dt + state.cycleTime;
+        t = ro.looping ? std::fmod(t, ro.lengthInSec) : std::min(ro.lengthInSec, t);
+        const int count = EmissionModule::ComputeEmitCountOverDistance(state.emission, emission.GetData(),
+                                                                       state.emitterVelocity, t, dt, ro.lengthInSec);
+        system.EmitParticles(data, count, count, t, dt, 0.0f);
+    }
+    system.StepSimulation(data, step);
+}
+
+void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const float duration = ro.lengthInSec;
+    const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
+    const bool exact = (data.flags & kParticleUpdateExactStepping) != 0;
+    float theta = fixed ? x : 0.000001f;
+    float c = state.accumulatedTime;
+    if (c < theta)
+        return;
+    const float entryCycleTime = state.cycleTime;
+
+    ParticleStepSettings settings;
+    settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
+    settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+    settings.ringBufferLoopRange = ro.ringBufferLoopRange;
+
+    do
+    {
+        float g = std::min(c, x);
+        if (!exact)
+        {
+            if (c > 10.0f)
+                g = x > 1.0f ? x : std::min(duration, 1.0f);
+            else if (c > 5.0f)
+                g = x > 0.2f ? x : std::min(duration, 0.2f);
+        }
+        const float cycleBefore = state.cycleTime;
+        if (state.startDelay < g)
+        {
+            state.cycleTime += g - state.startDelay;
+            if (ro.looping)
+            {
+                while (state.cycleTime >= duration)
+                    state.cycleTime -= duration;
+            }
+            else
+                state.cycleTime = std::min(state.cycleTime, duration);
+        }
+        const float a = state.cycleTime;
+        if (!ro.looping && a >= duration && !state.emissionStopped)
+            StopEmitting();
+
+        ParticleSystemParticles& particles = *m_Particles;
+        if (m_Modules->initial.GetEnabled())
+            m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
+        StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
+
+        if (!state.emissionStopped)
+        {
+            float b = g;
+            if (entryCycleTime == 0.0f)
+                ConsumeStartDelay(state.startDelay, b);
+            const EmissionModule& emission = m_Modules->emission;
+            if (b > 0.0f && emission.GetEnabled())
+            {
+                int spread = 0;
+                const float start = cycleBefore + (g >= duration ? 0.000001f : 0.0f);
+                const int count = EmissionModule::ComputeEmitCountOverTime(state.emission, spread, emission.GetData(),
+                                                                           start, a, duration);
+                EmitParticles(data, spread, count, a, b, std::max(c / g - 1.0f, 0.0f));
+            }
+        }
+        c = state.accumulatedTime - g;
+        state.accumulatedTime = c;
+        if (fixed)
+            theta = g;
+    } while (c >= theta);
+}
+
+void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float t1, float span,
+                                   float catchUp)
+{
+    if (count <= 0)
+        return;
+    ParticleSystemParticles& particles = *m_Particles;
+    const bool ringBuffer = m_ReadOnly->ringBufferMode != 0;
+    const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+    size_t n = size_t(count);
+    size_t oldCount = 0;
+    const size_t first = AllocateNewParticles(particles, n, oldCount, maxParticles, ringBuffer);
+    if (n == 0)
+        return;
+    StartParticles(data, first, n, t1, span, spread, catchUp);
+    const size_t emitted = std::min(n, particles.array_size() > first ? particles.array_size() - first : 0);
+    CompactNewParticles(particles, first, oldCount, emitted);
+
+    // The ring buffer: the newest particles take the slots of the oldest.
+    const size_t total = particles.array_size();
+    if (!ringBuffer || total <= maxParticles)
+        return;
+    ParticleSystemState& state = *m_State;
+    if (maxParticles == 0)
+    {
+        state.ringBufferCursor = 0;
+        if (m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::PauseUntilReplaced))
+            particles.Resize(0);
+        return;
+    }
+    if (m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::PauseUntilReplaced))
+    {
+        for (size_t i = maxParticles; i < total; ++i)
+        {
+            particles.CopyParticle(size_t(state.ringBufferCursor), i);
+            state.ringBufferCursor = int32_t((size_t(state.ringBufferCursor) + 1) % maxParticles);
+        }
+        particles.Resize(maxParticles);
+        return;
+    }
+    // Loop until replaced: each new particle swaps with the one at the cursor.
+    const size_t oldTotal = oldCount;
+    particles.Resize(total + 1);
+    const size_t scratch = total;
+    for (size_t i = std::max(oldTotal, size_t(0)); i < total; ++i)
+    {
+        const size_t cursor = size_t(state.ringBufferCursor);
+        if (cursor != i)
+        {
+            particles.CopyParticle(scratch, cursor);
+            particles.CopyParticle(cursor, i);
+            particles.CopyParticle(i, scratch);
+        }
+        state.ringBufferCursor = int32_t((cursor + 1) % maxParticles);
+    }
+    particles.Resize(total);
+}
+
+void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span,
+                                    int spread, float catchUp)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    ParticleSystemState& state = *m_State;
+    const float d = ro.lengthInSec;
+    const float tEnd = t1 / d;
+    const float tStart = (t1 - span) / d;
+    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+    const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterWorldMatrix.GetPosition();
+    const Vector3f emitterVelocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterVelocity;
+    const Vector3f direction = local ? Vector3f(0.0f, 0.0f, 1.0f)
+                                     : state.emitterWorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+
+    const size_t end = first + count;
+    const size_t savedSize = p.array_size();
+    p.Resize(end);
+    InitialModule& initial = m_Modules->initial;
+    initial.InitParticles(p, first, emitterPosition, direction, tEnd);
+
+    const float q = state.emission.spacing;
+    const float o = state.emission.accumulator;
+    for (size_t i = first; i < end; ++i)
+    {
+        const size_t k = i - first;
+        const float h = int(k) < spread ? std::clamp(q * (o + float(k)), 0.000001f, 1.0f) : 0.000001f;
+        const float tau = span * h;
+        const float normalized = std::clamp(tEnd + h * (tStart - tEnd), 0.0f, 1.0f);
+        const float speed = initial.startSpeed.Evaluate(std::min(normalized, 0.99999f),
+                                                        ParticleRandom01(p.randomSeed[i], 2527743459u));
+        p.velocityX[i] *= speed;
+        p.velocityY[i] *= speed;
+        p.velocityZ[i] *= speed;
+        p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
+        const float back = -(span / std::max(ro.simulationSpeed, 0.0001f)) * (catchUp + h);
+        const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
+        p.positionX[i] += back * emitterVelocity.x + (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
+        p.positionY[i] += back * emitterVelocity.y + (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
+        p.positionZ[i] += back * emitterVelocity.z + (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
+        if (p.usesRotationalSpeed)
+            p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
+    }
+    (void)data;
+    (void)savedSize;
+
+    // Particles born dead (a lifetime of 0) go at once.
+    size_t i = first;
+    size_t live = end;
+    while (i < live)
+    {
+        if (p.agePercent[i] > 100.0f)
+        {
+            --live;
+            if (i != live)
+                p.CopyParticle(i, live);
+        }
+        else
+            ++i;
+    }
+    p.Resize(live);
+}
+
+// --- Main-thread completion ---
+
+void ParticleSystem::SyncJobs()
+{
+    if (!m_UpdatePending)
+        return;
+    m_UpdatePending = false;
+    m_UpdateFence.Complete();
+    TimeManager* time = Time();
+    const float dt = time == nullptr ? 0.0f
+                     : m_ReadOnly->useUnscaledTime ? time->GetUnscaledDeltaTime()
+                                                   : time->GetDeltaTime();
+    if (dt != 0.0f)
+        FinishUpdateOnMainThread();
+}
+
+void ParticleSystem::FinishUpdateOnMainThread()
+{
+    m_State->previousEmitterPosition = m_State->emitterWorldMatrix.GetPosition();
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& particles = *m_Particles;
+    if (state.playState == ParticleSystemPlayState::Stopped)
+    {
+        // Emission from script plays the system; only the given particles appear.
+        state.playState = ParticleSystemPlayState::Playing;
+        state.emissionStopped = true;
+        state.needsRestart = true;
+    }
+    state.proceduralBroken = true;
+    UpdateEmitterTransform();
+    ParticleSystemUpdateData data;
+    data.system = this;
+    size_t n = size_t(count);
+    size_t oldCount = 0;
+    const bool ringBuffer = m_ReadOnly->ringBufferMode != 0;
+    const size_t first =
+        AllocateNewParticles(particles, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)), ringBuffer);
+    if (n > 0)
+    {
+        state.emission.spacing = 0.0f;
+        state.emission.accumulator = 0.0f;
+        StartParticles(data, first, n, state.cycleTime, 0.0f, 0, 0.0f);
+        const size_t emitted = std::min(n, particles.array_size() > first ? particles.array_size() - first : 0);
+        CompactNewParticles(particles, first, oldCount, emitted);
+    }
+    else
+        particles.Resize(oldCount);
+    AddToManager();
+}

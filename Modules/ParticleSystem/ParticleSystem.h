@@ -1,0 +1,233 @@
+#pragma once
+// ParticleSystem: the component that simulates one particle effect. It owns the effect's
+// settings (the read-only state), its run-time state, its modules and its particle buffer.
+//
+// Every frame the systems of the manager's active list update between two player-loop
+// steps: BeginUpdateAll prepares each on the main thread and schedules one engine job per
+// system; EndUpdateAll syncs them, stops the systems whose last particle died and runs
+// their stop actions. The job owns the system's buffer and state while it runs: main-thread
+// code that touches either calls SyncJobs first.
+//
+// Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
+// then the modules by class name ("InitialModule", "EmissionModule"). A module missing from
+// the stored data keeps its defaults.
+//
+// Threading: main thread, except UpdateBody, which runs in the system's update job.
+
+#include "Modules/ParticleSystem/EmissionModule.h"
+#include "Modules/ParticleSystem/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemSimulation.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <memory>
+
+class Transform;
+
+enum class ParticleSystemPlayState : int32_t
+{
+    Stopped = 0,
+    Playing = 1,
+    Paused = 2
+};
+
+enum class ParticleSystemStopAction : int32_t
+{
+    None = 0,
+    Disable = 1,
+    Destroy = 2,
+    Callback = 3
+};
+
+enum class ParticleSystemSimulationSpace : int32_t
+{
+    Local = 0,
+    World = 1,
+    Custom = 2
+};
+
+enum class ParticleSystemScalingMode : int32_t
+{
+    Hierarchy = 0,
+    Local = 1,
+    Shape = 2
+};
+
+// Flags of one update (ParticleSystemUpdateData::flags).
+enum ParticleSystemUpdateFlags : int32_t
+{
+    kParticleUpdateFixedTimeStep = 1 << 0,
+    kParticleUpdateProcedural = 1 << 1,
+    kParticleUpdateExactStepping = 1 << 2
+};
+
+// The effect's settings as a whole, with the clamps applied after each stored field.
+class ParticleSystemReadOnlyState : public IParticleSystemProperties
+{
+  public:
+    explicit ParticleSystemReadOnlyState(MemLabelId label = kMemParticles);
+    void ResetToDefaults() override;
+    // The component's stored fields, in stored order.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve startDelay;
+    float lengthInSec = 5.0f;
+    float simulationSpeed = 1.0f;
+    uint32_t randomSeed = 0;
+    bool autoRandomSeed = true;
+    bool looping = true;
+    bool prewarm = false;
+    bool playOnAwake = true;
+    bool useUnscaledTime = false;
+    bool useRigidbodyForVelocity = true;
+    int32_t stopAction = 0;
+    int32_t cullingMode = 0;
+    int32_t moveWithTransform = 0;
+    int32_t scalingMode = 1;
+    PPtr<Transform> moveWithCustomTransform;
+    int32_t ringBufferMode = 0;
+    Vector2f ringBufferLoopRange{0.0f, 1.0f};
+};
+
+// Run-time state; never stored.
+struct ParticleSystemState
+{
+    float accumulatedTime = 0.0f;
+    float startDelay = 0.0f;
+    ParticleSystemPlayState playState = ParticleSystemPlayState::Stopped;
+    bool needsRestart = true;
+    bool emissionStopped = false;
+    bool isSubEmitter = false;
+    bool proceduralBroken = false;
+    bool refreshTransform = false;
+    bool resetPreviousPosition = false;
+    double stopTime = 0.0;
+    Matrix4x4f emitterWorldMatrix = Matrix4x4f::identity;
+    Matrix4x4f emitterWorldToLocal = Matrix4x4f::identity;
+    Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
+    Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    float cycleTime = 0.0f;
+    int32_t ringBufferCursor = 0;
+    ParticleSystemEmissionState emission;
+};
+
+// The modules of a system, in storage order.
+struct ParticleModuleSet
+{
+    explicit ParticleModuleSet(MemLabelId label) : initial(label), emission(label) {}
+    InitialModule initial;
+    EmissionModule emission;
+};
+
+class ParticleSystem;
+
+// The work record of one system's update: made on the main thread, consumed by the job.
+struct ParticleSystemUpdateData
+{
+    ParticleSystem* system = nullptr;
+    float deltaTime = 0.0f;
+    int32_t flags = 0;
+    // The physics gravity, read on the main thread.
+    Vector3f gravity{0.0f, 0.0f, 0.0f};
+    // Time manager values the job reads.
+    float fixedDeltaTime = 0.02f;
+    float maximumParticleTimestep = 0.03f;
+};
+
+class ParticleSystem : public Kolvi::Component
+{
+    DECLARE_OBJECT_CLASS(ParticleSystem, Kolvi::Component)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+
+    // --- Object and Component overrides ---
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void MainThreadCleanup() override;
+    bool SupportsEnabled() const override { return false; }
+    bool GetEnabled() const override { return true; }
+
+    // --- Lifecycle (main thread) ---
+    // Starts or resumes; nothing without an active game object.
+    void Play(bool allowPrewarm = true);
+    // Emission stops; the live particles run out.
+    void Stop();
+    // From the update: the cycle of a non-looping system ended.
+    void StopEmitting();
+    // Every particle removed; a system whose emission stopped is stopped.
+    void Clear();
+    // Emits count particles with the system's own settings (scripted emission); nothing for
+    // count <= 0.
+    void Emit(int count);
+
+    // Waits for this system's update job and runs its main-thread completion.
+    void SyncJobs();
+
+    // --- The frame pipeline (player-loop steps, main thread) ---
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    // The scheduling pass BeginUpdateAll runs with a time multiplier of 1: the time
+    // manager's frame deltas times the multiplier go to ScheduleUpdates.
+    static void UpdateAll(float timeMultiplier);
+    // Syncs every active system and takes its emitter transform, then schedules one update job per system with the
+    // frame's scaled or unscaled delta (its "useUnscaledTime"); 0 for a system not playing.
+    static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
+    // One update of dt on the calling thread.
+    static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
+    // The whole update of one system (the job's body).
+    static void UpdateBody(ParticleSystemUpdateData& data);
+
+    // --- Accessors ---
+    size_t GetParticleCount() const { return m_Particles->array_size(); }
+    const ParticleSystemParticles& GetParticles() const { return *m_Particles; }
+    ParticleSystemParticles& GetParticles() { return *m_Particles; }
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnly; }
+    const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnly; }
+    ParticleSystemState& GetState() { return *m_State; }
+    const ParticleSystemState& GetState() const { return *m_State; }
+    ParticleModuleSet& GetModules() { return *m_Modules; }
+    const ParticleModuleSet& GetModules() const { return *m_Modules; }
+    bool IsPlaying() const { return m_State->playState == ParticleSystemPlayState::Playing; }
+    bool IsUpdatePending() const { return m_UpdatePending; }
+    int32_t GetActiveIndex() const { return m_ActiveIndex; }
+    void SetActiveIndex(int32_t index) { m_ActiveIndex = index; }
+
+    // The draw of the manager's random state that seeds systems with "autoRandomSeed".
+    void ResetSeeds();
+
+  protected:
+    ~ParticleSystem() override;
+
+  private:
+    friend struct ParticleSystemPipeline;
+
+    void ComputeStartDelay();
+    void UpdateEmitterTransform();
+    void AddToManager();
+    void RemoveFromManager();
+    void StepSimulation(ParticleSystemUpdateData& data, float step);
+    void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
+                       float catchUp);
+    void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span,
+                        int spread, float catchUp);
+    void FinishUpdateOnMainThread();
+    bool StepsExist() const;
+
+    std::unique_ptr<ParticleSystemState> m_State;
+    std::unique_ptr<ParticleSystemReadOnlyState> m_ReadOnly;
+    std::unique_ptr<ParticleModuleSet> m_Modules;
+    std::unique_ptr<ParticleSystemParticles> m_Particles;
+    int32_t m_ActiveIndex = -1;
+    bool m_UpdatePending = false;
+    JobFence m_UpdateFence;
+};

@@ -1,0 +1,104 @@
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemBindings.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/Public/IParticleSystem.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
+namespace
+{
+    class ParticlesModule final : public IParticleSystem
+    {
+      public:
+        void SyncAllJobs() override
+        {
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                for (ParticleSystem* system : manager->GetActive())
+                    system->SyncJobs();
+        }
+    };
+
+    // What the engine asks of particles. Nothing draws particles yet, so the renderers'
+    // update has nothing to prepare; after a level load every system takes one update
+    // so that the loaded systems start at once.
+    class ParticlesServiceImpl final : public ParticlesService
+    {
+      public:
+        void UpdateRenderers() override {}
+        void RefreshAfterLevelLoad() override
+        {
+            ParticleSystem::BeginUpdateAll();
+            ParticleSystem::EndUpdateAll();
+        }
+    };
+
+    ParticlesModule g_Module;
+    ParticlesServiceImpl g_Service;
+    bool g_Registered = false;
+    bool g_Initialized = false;
+
+    const struct
+    {
+        const char* name;
+        PlayerLoopStepFunction function;
+    } kSteps[] = {
+        {"PreLateUpdate/ParticleSystemBeginUpdateAll", &ParticleSystem::BeginUpdateAll},
+        {"PostLateUpdate/ParticleSystemEndUpdateAll", &ParticleSystem::EndUpdateAll},
+    };
+} // namespace
+
+DECLARE_REGISTER_CLASS(ParticleSystem)
+
+namespace ParticleSystemModuleRegistration
+{
+    void RegisterClasses()
+    {
+        if (!TypeOf<ParticleSystem>()->IsRegistered())
+        {
+            RegisterClass_ParticleSystem();
+            RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+        }
+    }
+
+    void Register()
+    {
+        RegisterClasses();
+        if (g_Registered)
+            return;
+        g_Registered = true;
+        RegisterParticleSystemBindings();
+    }
+
+    void Initialize()
+    {
+        if (g_Initialized)
+            return;
+        g_Initialized = true;
+        CreateParticleSystemManager();
+        SetIParticleSystem(&g_Module);
+        for (const auto& step : kSteps)
+            PlayerLoop::SetStepFunction(step.name, step.function);
+        ParticlesService::Set(&g_Service);
+    }
+
+    void Cleanup()
+    {
+        if (!g_Initialized)
+            return;
+        g_Initialized = false;
+        if (&ParticlesService::Get() == &g_Service)
+            ParticlesService::Set(nullptr);
+        for (const auto& step : kSteps)
+        {
+            const int index = PlayerLoop::FindStep(step.name);
+            if (PlayerLoop::GetStepFunction(index) == step.function)
+                PlayerLoop::SetStepFunction(index, nullptr);
+        }
+        SetIParticleSystem(nullptr);
+        DestroyParticleSystemManager();
+    }
+} // namespace ParticleSystemModuleRegistration

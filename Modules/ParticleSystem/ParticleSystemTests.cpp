@@ -1,0 +1,340 @@
+// The particle system component: emission counts per frame through the frame pipeline
+// (rates, bursts, the particle limit, start delay), stop and stop actions, the jobs against
+// the same updates on the main thread, the module's start and stop, and the stored layout.
+
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Modules/ParticleSystem/Public/IParticleSystem.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace particle_system_tests
+{
+    constexpr float kFrame = 1.0f / 30.0f;
+
+    class ParticleSystemFixture : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            ParticleSystemModuleRegistration::RegisterClasses();
+            CreateParticleSystemManager();
+        }
+        void TearDown() override
+        {
+            DestroyParticleSystemManager();
+            TransformTest::Fixture::TearDown();
+        }
+
+        // A system on a new active game object, set up by `setUp` and then played.
+        ParticleSystem* MakeSystem(const char* name, const std::function<void(ParticleSystem&)>& setUp = {})
+        {
+            Transform* t = Make(name);
+            ParticleSystem* system = static_cast<ParticleSystem*>(
+                GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
+            system->GetReadOnlyState().autoRandomSeed = false;
+            system->GetReadOnlyState().randomSeed = 1234;
+            if (setUp)
+                setUp(*system);
+            // A restart, so the seed set above is the one the system plays with.
+            system->Stop();
+            system->Clear();
+            system->Play(true);
+            return system;
+        }
+
+        static void Frame(float dt = kFrame)
+        {
+            ParticleSystem::ScheduleUpdates(dt, dt);
+            ParticleSystem::EndUpdateAll();
+        }
+
+        static void NoBursts(ParticleSystem& s) { s.GetModules().emission.GetData().m_BurstCount = 0; }
+        static void Rate(ParticleSystem& s, float rate)
+        {
+            s.GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, rate);
+        }
+        static void Burst(ParticleSystem& s, float time, float count, int cycles = 1, float interval = 0.01f)
+        {
+            ParticleSystemEmissionData& data = s.GetModules().emission.GetData();
+            ParticleSystemEmissionBurst& burst = data.m_Bursts[data.m_BurstCount++];
+            burst.time = time;
+            burst.countCurve.Reset(MinMaxCurveMode::Constant, count);
+            burst.cycleCount = cycles;
+            burst.repeatInterval = interval;
+        }
+    };
+
+    // The count after each listed frame (1/30 s each), for the emission settings of each case.
+    TEST_F(ParticleSystemFixture, EmissionGivesTheTabledCountsPerFrame)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> setUp;
+            std::vector<std::pair<int, size_t>> counts; // frame, count after it
+        };
+        const Case cases[] = {
+            // Sums of 1/30 s steps drift below whole numbers in float, so the rate cases probe
+            // halfway between whole counts.
+            {"rate 45 a second", [](ParticleSystem& s) { Rate(s, 45); }, {{1, 1}, {11, 16}, {31, 46}}},
+            {"rate 15 a second", [](ParticleSystem& s) { Rate(s, 15); }, {{1, 0}, {3, 1}, {31, 15}}},
+            {"burst of 25 at 0",
+             [](ParticleSystem& s) {
+                 Rate(s, 0);
+                 Burst(s, 0.0f, 25);
+             },
+             {{1, 25}, {10, 25}}},
+            {"burst of 5, three cycles 0.1 s apart",
+             [](ParticleSystem& s) {
+                 Rate(s, 0);
+                 Burst(s, 0.0f, 5, 3, 0.1f);
+             },
+             {{1, 5}, {4, 10}, {7, 15}, {30, 15}}},
+            {"limit of 7",
+             [](ParticleSystem& s) {
+                 Rate(s, 300);
+                 s.GetModules().initial.maxNumParticles = 7;
+             },
+             {{1, 7}, {30, 7}}},
+            // Born at the end of the first half-step (1/60 s), a 0.5 s particle is alive at
+            // frame 15 (0.5 s) and dead at frame 16.
+            {"burst of 10 living 0.5 s",
+             [](ParticleSystem& s) {
+                 Rate(s, 0);
+                 Burst(s, 0.0f, 10);
+                 s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.5f);
+             },
+             {{1, 10}, {15, 10}, {16, 0}}},
+            {"start delay 0.5 s at 45 a second",
+             [](ParticleSystem& s) {
+                 Rate(s, 45);
+                 s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, 0.5f);
+             },
+             {{14, 0}, {16, 1}, {30, 22}}},
+            {"emission off",
+             [](ParticleSystem& s) {
+                 Rate(s, 30);
+                 s.GetModules().emission.SetEnabled(false);
+             },
+             {{30, 0}}},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystem* system = MakeSystem(c.name, [&](ParticleSystem& s) {
+                NoBursts(s);
+                c.setUp(s);
+            });
+            int frame = 0;
+            for (const auto& [at, count] : c.counts)
+            {
+                while (frame < at)
+                {
+                    Frame();
+                    ++frame;
+                }
+                EXPECT_EQ(count, system->GetParticleCount()) << c.name << " after frame " << at;
+            }
+            system->Stop();
+            system->Clear();
+        }
+    }
+
+    // A non-looping system stops emitting at the end of its cycle; once its last particle
+    // died it leaves the active list stopped and its stop action runs.
+    TEST_F(ParticleSystemFixture, ANonLoopingSystemStopsAndItsStopActionDisablesItsObject)
+    {
+        ParticleSystem* system = MakeSystem("Once", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 30);
+            s.GetReadOnlyState().looping = false;
+            s.GetReadOnlyState().lengthInSec = 0.5f;
+            s.GetReadOnlyState().stopAction = int32_t(ParticleSystemStopAction::Disable);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.25f);
+        });
+        for (int i = 0; i < 15; ++i)
+            Frame();
+        EXPECT_TRUE(system->GetState().emissionStopped);
+        EXPECT_GE(system->GetActiveIndex(), 0) << "live particles keep it listed";
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_EQ(0u, system->GetParticleCount());
+        EXPECT_EQ(-1, system->GetActiveIndex());
+        EXPECT_EQ(ParticleSystemPlayState::Stopped, system->GetState().playState);
+        EXPECT_FALSE(system->GetGameObject().IsActive());
+    }
+
+    TEST_F(ParticleSystemFixture, AnUnknownStopActionIsAnErrorAndNothingElse)
+    {
+        ParticleSystem* system = MakeSystem("Odd", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 0);
+            s.GetReadOnlyState().stopAction = 7;
+        });
+        system->Stop();
+        Frame();
+        EXPECT_EQ(-1, system->GetActiveIndex());
+        ASSERT_EQ(1u, TransformTest::LoggedErrors().size());
+        EXPECT_NE(std::string::npos, TransformTest::LoggedErrors()[0].find("Unexpected ParticleSystemStopAction"));
+        EXPECT_TRUE(system->GetGameObject().IsActive());
+    }
+
+    // Gravity accelerates the particles of a world-space system downwards by 9.81 m/s^2
+    // times the modifier.
+    TEST_F(ParticleSystemFixture, GravityTimesTheModifierAcceleratesTheParticles)
+    {
+        ParticleSystem* system = MakeSystem("Falling", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 0);
+            Burst(s, 0.0f, 4);
+            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+            s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
+        });
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        ASSERT_EQ(4u, system->GetParticleCount());
+        // The maximum particle step (0.03 s) cuts each frame in two; the burst is born at the
+        // end of the first half, so gravity acts on it for 59 of the 60 halves.
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(-9.81f * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
+    }
+
+    // Scripted emission adds exactly the asked particles, also to a stopped system, and
+    // a count of 0 or less adds none.
+    TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)
+    {
+        ParticleSystem* system = MakeSystem("Scripted", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 0);
+            s.GetReadOnlyState().playOnAwake = false;
+        });
+        system->Emit(0);
+        system->Emit(-3);
+        EXPECT_EQ(0u, system->GetParticleCount());
+        system->Emit(5);
+        EXPECT_EQ(5u, system->GetParticleCount());
+        Frame();
+        system->Emit(3);
+        EXPECT_EQ(8u, system->GetParticleCount());
+        EXPECT_GE(system->GetActiveIndex(), 0);
+    }
+
+    // 100 systems updated in jobs on four workers end with the particles of the same
+    // updates run one by one on the main thread.
+    TEST_F(ParticleSystemFixture, JobsGiveTheSameParticlesAsImmediateUpdates)
+    {
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
+        const auto setUp = [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 200);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::TwoConstants, 0.2f);
+            s.GetModules().initial.startLifetime.SetMinScalar(0.1f);
+        };
+        std::vector<ParticleSystem*> jobbed;
+        for (int i = 0; i < 100; ++i)
+            jobbed.push_back(MakeSystem(("Jobbed" + std::to_string(i)).c_str(), setUp));
+        ParticleSystem* reference = MakeSystem("Reference", setUp);
+        GetParticleSystemManagerPtr()->Remove(*reference);
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            ParticleSystem::ScheduleUpdates(kFrame, kFrame);
+            for (ParticleSystem* s : jobbed)
+                EXPECT_TRUE(s->IsUpdatePending());
+            ParticleSystem::EndUpdateAll();
+            ParticleSystem::UpdateImmediate(*reference, 0, kFrame);
+        }
+        ASSERT_GT(reference->GetParticleCount(), 0u);
+        for (ParticleSystem* s : jobbed)
+        {
+            EXPECT_FALSE(s->IsUpdatePending());
+            ASSERT_EQ(reference->GetParticleCount(), s->GetParticleCount());
+            for (size_t i = 0; i < s->GetParticleCount(); ++i)
+                EXPECT_EQ(reference->GetParticles().agePercent[i], s->GetParticles().agePercent[i]);
+        }
+    }
+
+    // The module's start publishes the interface, fills both frame steps and installs the
+    // production service; its stop puts everything back.
+    TEST_F(ParticleSystemFixture, TheModulesStartInstallsItsStepsInterfaceAndService)
+    {
+        DestroyParticleSystemManager();
+        const int begin = PlayerLoop::FindStep("PreLateUpdate/ParticleSystemBeginUpdateAll");
+        const int end = PlayerLoop::FindStep("PostLateUpdate/ParticleSystemEndUpdateAll");
+        ASSERT_GE(begin, 0);
+        ASSERT_GE(end, 0);
+        ParticleSystemModuleRegistration::Initialize();
+        EXPECT_NE(nullptr, GetIParticleSystem());
+        EXPECT_NE(nullptr, GetParticleSystemManagerPtr());
+        EXPECT_EQ(&ParticleSystem::BeginUpdateAll, PlayerLoop::GetStepFunction(begin));
+        EXPECT_EQ(&ParticleSystem::EndUpdateAll, PlayerLoop::GetStepFunction(end));
+        EXPECT_FALSE(ParticlesService::IsNull());
+        ParticleSystemModuleRegistration::Cleanup();
+        EXPECT_EQ(nullptr, GetIParticleSystem());
+        EXPECT_EQ(nullptr, GetParticleSystemManagerPtr());
+        EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(begin));
+        EXPECT_TRUE(ParticlesService::IsNull());
+        CreateParticleSystemManager();
+    }
+
+    // The stored component through the stream writer and both readers, with the clamps of
+    // the read-only state.
+    TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
+    {
+        ParticleSystem* stored = MakeSystem("Stored", [](ParticleSystem& s) {
+            ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+            ro.lengthInSec = 0.01f;
+            ro.simulationSpeed = 250.0f;
+            ro.stopAction = 3;
+            ro.looping = false;
+            ro.moveWithTransform = 1;
+            ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
+            ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+            s.GetModules().initial.maxNumParticles = 77;
+            Rate(s, 12);
+            NoBursts(s);
+            Burst(s, 0.5f, 9);
+        });
+        ParticleSystem* plain = MakeSystem("Plain");
+        ParticleSystem* checkedRead = MakeSystem("Checked");
+        ReadParticleValue(*plain, WriteParticleValue(*stored));
+        ReadParticleValueChecked(*stored, *checkedRead);
+        for (ParticleSystem* read : {plain, checkedRead})
+        {
+            const ParticleSystemReadOnlyState& ro = read->GetReadOnlyState();
+            EXPECT_EQ(0.05f, ro.lengthInSec);
+            EXPECT_EQ(100.0f, ro.simulationSpeed);
+            EXPECT_EQ(3, ro.stopAction);
+            EXPECT_FALSE(ro.looping);
+            EXPECT_EQ(1, ro.moveWithTransform);
+            EXPECT_EQ(0.75f, ro.ringBufferLoopRange.y);
+            EXPECT_EQ(stored->GetReadOnlyState().startDelay, ro.startDelay);
+            EXPECT_FALSE(ro.autoRandomSeed);
+            EXPECT_EQ(1234u, ro.randomSeed);
+            EXPECT_EQ(77, read->GetModules().initial.maxNumParticles);
+            EXPECT_EQ(12.0f, read->GetModules().emission.GetData().rateOverTime.GetScalar());
+            ASSERT_EQ(1, read->GetModules().emission.GetData().m_BurstCount);
+            EXPECT_EQ(0.5f, read->GetModules().emission.GetData().m_Bursts[0].time);
+        }
+    }
+} // namespace particle_system_tests
