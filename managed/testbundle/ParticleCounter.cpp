@@ -1,0 +1,47 @@
+#include "ParticleCounter.h"
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::ParticleCounter, "Assembly-CSharp.dll", "", "ParticleCounter", xk::TA_Public)
+    XK_FIELD(emitFrame, xk::FA_Public)
+    XK_FIELD(emitCount, xk::FA_Public)
+    XK_FIELD(m_System, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    void ParticleCounter::Start()
+    {
+        m_System = GetComponent<KolviEngine::ParticleSystem>();
+    }
+
+    void ParticleCounter::LateUpdate()
+    {
+        if (!m_System.raw())
+            return;
+        const int32_t frame = KolviEngine::Time::get_frameCount();
+        if (emitFrame > 0 && frame == emitFrame)
+            m_System->Emit(emitCount);
+        if (frame != 1 && frame != 10 && frame != 30)
+            return;
+        LogLine("[Particles] ")
+            .Str(get_gameObject()->get_name())
+            .Text(" frame=")
+            .Int(frame)
+            .Text(" count=")
+            .Int(m_System->get_particleCount())
+            .Text(" time=")
+            .Fixed(KolviEngine::Time::get_time(), 4)
+            .Text(" dt=")
+            .Fixed(KolviEngine::Time::get_deltaTime(), 4)
+            .Post();
+    }
+} // namespace TestBundle

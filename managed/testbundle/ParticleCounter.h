@@ -1,0 +1,27 @@
+#pragma once
+// ParticleCounter: watches its game object's ParticleSystem. On frame `emitFrame` (0: never)
+// it emits `emitCount` particles through ParticleSystem.Emit; after the systems' update of
+// frames 1, 10 and 30 (in LateUpdate, which runs after the update jobs were scheduled, so
+// the count waits for them) it logs
+//   [Particles] <game object name> frame=<n> count=<particleCount> time=<s> dt=<s>
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/ParticleSystem.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class ParticleCounter : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ParticleCounter, KolviEngine::MonoBehaviour)
+      public:
+        int32_t emitFrame = 0;
+        int32_t emitCount = 0;
+        void Start();
+        void LateUpdate();
+
+      private:
+        Ref<KolviEngine::ParticleSystem> m_System;
+    };
+} // namespace TestBundle

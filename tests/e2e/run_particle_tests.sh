@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# End-to-end test of the particle systems of content/ParticleBundle: every system updates in
+# its own job between "PreLateUpdate/ParticleSystemBeginUpdateAll" and
+# "PostLateUpdate/ParticleSystemEndUpdateAll", and each system's ParticleCounter logs its
+# particleCount after frames 1, 10 and 30 with the frame's time and delta. The systems have
+# run 0.04 s at frame 1 (the update after the scene load and frame 1, 0.02 s each), then
+# 1/30 s a frame of game time: 0.2933 s at frame 10, 0.96 s at frame 30. The table (lifetime
+# 5 s unless given):
+#   Rate      46.5 a second                          1  13  44
+#   Bursts    20 at 0 s, three cycles 0.2 s apart   20  40  60
+#   Limited   300 a second, at most 25 particles    12  25  25
+#   Short     a burst of 10 living 0.5 s            10  10   0
+#   Scripted  no emission; Emit(12) at frame 5       0  12  12
+# usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+APP=$2/ParticleBundle.app
+WORK=$3
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked particle bundle at $APP"; exit 1; }
+
+# counts NAME C1 C10 C30
+counts() {
+    expect_line "[Particles] $1 frame=1 count=$2"
+    expect_line "[Particles] $1 frame=10 count=$3"
+    expect_line "[Particles] $1 frame=30 count=$4"
+}
+
+if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; then
+    expect_line "host: frames=32 errors=0 exit=0"
+    counts Rate 1 13 44
+    counts Bursts 20 40 60
+    counts Limited 12 25 25
+    counts Short 10 10 0
+    counts Scripted 0 12 12
+    expect_no_line "refreshParticles"
+    expect_no_line "unwired service ParticlesService"
+fi
+
+finish_cases "all particle cases passed"
