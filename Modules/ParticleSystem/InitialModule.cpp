@@ -144,9 +144,8 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
         {
             const int k = int(i - group);
             p.randomSeed[i] = seeds[k];
-            const float sign = ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection
-                                   ? 1.0f
-                                   : -1.0f;
+            const float sign =
+                ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
             p.positionX[i] = position.x;
             p.positionY[i] = position.y;
             p.positionZ[i] = position.z;

@@ -106,8 +106,8 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
         bool local = true;
         transfer.Transfer(local, "moveWithTransform");
         transfer.Align();
-        moveWithTransform = local ? int32_t(ParticleSystemSimulationSpace::Local)
-                                  : int32_t(ParticleSystemSimulationSpace::World);
+        moveWithTransform =
+            local ? int32_t(ParticleSystemSimulationSpace::Local) : int32_t(ParticleSystemSimulationSpace::World);
     }
     else
     {
@@ -259,8 +259,8 @@ void ParticleSystem::Play(bool allowPrewarm)
     // Reserve for the particles one lifetime of emission can hold.
     const float lifetime = initial.startLifetime.GetValueRange().y;
     const ParticleSystemEmissionData& emission = m_Modules->emission.GetData();
-    double estimate =
-        std::ceil(double(lifetime) * (emission.rateOverTime.GetValueRange().y + emission.rateOverDistance.GetValueRange().y));
+    double estimate = std::ceil(
+        double(lifetime) * (emission.rateOverTime.GetValueRange().y + emission.rateOverDistance.GetValueRange().y));
     double largestBurstSum = 0.0;
     for (int i = 0; i < emission.m_BurstCount; ++i)
     {
@@ -367,8 +367,7 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
     const float oldAccumulated = state.accumulatedTime;
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.m_Modules->emission;
-    if (!state.emissionStopped && emission.GetEnabled() &&
-        emission.GetData().rateOverDistance.GetScalar() > 0.0f)
+    if (!state.emissionStopped && emission.GetEnabled() && emission.GetData().rateOverDistance.GetScalar() > 0.0f)
     {
         float t = oldAccumulated + dt + state.cycleTime;
         t = ro.looping ? std::fmod(t, ro.lengthInSec) : std::min(ro.lengthInSec, t);
@@ -519,8 +518,8 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
     const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterWorldMatrix.GetPosition();
     const Vector3f emitterVelocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterVelocity;
-    const Vector3f direction = local ? Vector3f(0.0f, 0.0f, 1.0f)
-                                     : state.emitterWorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const Vector3f direction =
+        local ? Vector3f(0.0f, 0.0f, 1.0f) : state.emitterWorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
 
     const size_t end = first + count;
     const size_t savedSize = p.array_size();
@@ -536,8 +535,8 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         const float h = int(k) < spread ? std::clamp(q * (o + float(k)), 0.000001f, 1.0f) : 0.000001f;
         const float tau = span * h;
         const float normalized = std::clamp(tEnd + h * (tStart - tEnd), 0.0f, 1.0f);
-        const float speed = initial.startSpeed.Evaluate(std::min(normalized, 0.99999f),
-                                                        ParticleRandom01(p.randomSeed[i], 2527743459u));
+        const float speed =
+            initial.startSpeed.Evaluate(std::min(normalized, 0.99999f), ParticleRandom01(p.randomSeed[i], 2527743459u));
         p.velocityX[i] *= speed;
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
@@ -579,7 +578,7 @@ void ParticleSystem::SyncJobs()
     m_UpdatePending = false;
     m_UpdateFence.Complete();
     TimeManager* time = Time();
-    const float dt = time == nullptr ? 0.0f
+    const float dt = time == nullptr               ? 0.0f
                      : m_ReadOnly->useUnscaledTime ? time->GetUnscaledDeltaTime()
                                                    : time->GetDeltaTime();
     if (dt != 0.0f)
@@ -612,8 +611,8 @@ void ParticleSystem::Emit(int count)
     size_t n = size_t(count);
     size_t oldCount = 0;
     const bool ringBuffer = m_ReadOnly->ringBufferMode != 0;
-    const size_t first =
-        AllocateNewParticles(particles, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)), ringBuffer);
+    const size_t first = AllocateNewParticles(particles, n, oldCount,
+                                              size_t(std::max(m_Modules->initial.maxNumParticles, 0)), ringBuffer);
     if (n > 0)
     {
         state.emission.spacing = 0.0f;

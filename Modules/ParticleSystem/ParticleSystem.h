@@ -218,8 +218,8 @@ class ParticleSystem : public Kolvi::Component
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
                        float catchUp);
-    void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span,
-                        int spread, float catchUp);
+    void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
+                        float catchUp);
     void FinishUpdateOnMainThread();
     bool StepsExist() const;
 

@@ -13,9 +13,9 @@ namespace
 {
     ParticleSystem& SelfSystem(ScriptingObjectPtr self)
     {
-        ParticleSystem* system = self != nullptr ? dynamic_kolvi_object_cast<ParticleSystem>(
-                                                       Scripting::GetEngineObjectFromWrapper(self))
-                                                 : nullptr;
+        ParticleSystem* system =
+            self != nullptr ? dynamic_kolvi_object_cast<ParticleSystem>(Scripting::GetEngineObjectFromWrapper(self))
+                            : nullptr;
         if (system == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         return *system;
@@ -38,6 +38,5 @@ namespace
 void RegisterParticleSystemBindings()
 {
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Internal", &ParticleSystem_Emit_Internal);
-    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount",
-                                    &ParticleSystem_get_particleCount);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
 }

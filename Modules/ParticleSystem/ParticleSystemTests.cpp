@@ -95,19 +95,22 @@ namespace particle_system_tests
             {"rate 45 a second", [](ParticleSystem& s) { Rate(s, 45); }, {{1, 1}, {11, 16}, {31, 46}}},
             {"rate 15 a second", [](ParticleSystem& s) { Rate(s, 15); }, {{1, 0}, {3, 1}, {31, 15}}},
             {"burst of 25 at 0",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 0);
                  Burst(s, 0.0f, 25);
              },
              {{1, 25}, {10, 25}}},
             {"burst of 5, three cycles 0.1 s apart",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 0);
                  Burst(s, 0.0f, 5, 3, 0.1f);
              },
              {{1, 5}, {4, 10}, {7, 15}, {30, 15}}},
             {"limit of 7",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 300);
                  s.GetModules().initial.maxNumParticles = 7;
              },
@@ -115,20 +118,23 @@ namespace particle_system_tests
             // Born at the end of the first half-step (1/60 s), a 0.5 s particle is alive at
             // frame 15 (0.5 s) and dead at frame 16.
             {"burst of 10 living 0.5 s",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 0);
                  Burst(s, 0.0f, 10);
                  s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.5f);
              },
              {{1, 10}, {15, 10}, {16, 0}}},
             {"start delay 0.5 s at 45 a second",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 45);
                  s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, 0.5f);
              },
              {{14, 0}, {16, 1}, {30, 22}}},
             {"emission off",
-             [](ParticleSystem& s) {
+             [](ParticleSystem& s)
+             {
                  Rate(s, 30);
                  s.GetModules().emission.SetEnabled(false);
              },
@@ -136,10 +142,12 @@ namespace particle_system_tests
         };
         for (const Case& c : cases)
         {
-            ParticleSystem* system = MakeSystem(c.name, [&](ParticleSystem& s) {
-                NoBursts(s);
-                c.setUp(s);
-            });
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    c.setUp(s);
+                                                });
             int frame = 0;
             for (const auto& [at, count] : c.counts)
             {
@@ -159,14 +167,17 @@ namespace particle_system_tests
     // died it leaves the active list stopped and its stop action runs.
     TEST_F(ParticleSystemFixture, ANonLoopingSystemStopsAndItsStopActionDisablesItsObject)
     {
-        ParticleSystem* system = MakeSystem("Once", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 30);
-            s.GetReadOnlyState().looping = false;
-            s.GetReadOnlyState().lengthInSec = 0.5f;
-            s.GetReadOnlyState().stopAction = int32_t(ParticleSystemStopAction::Disable);
-            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.25f);
-        });
+        ParticleSystem* system =
+            MakeSystem("Once",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 30);
+                           s.GetReadOnlyState().looping = false;
+                           s.GetReadOnlyState().lengthInSec = 0.5f;
+                           s.GetReadOnlyState().stopAction = int32_t(ParticleSystemStopAction::Disable);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.25f);
+                       });
         for (int i = 0; i < 15; ++i)
             Frame();
         EXPECT_TRUE(system->GetState().emissionStopped);
@@ -181,11 +192,13 @@ namespace particle_system_tests
 
     TEST_F(ParticleSystemFixture, AnUnknownStopActionIsAnErrorAndNothingElse)
     {
-        ParticleSystem* system = MakeSystem("Odd", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 0);
-            s.GetReadOnlyState().stopAction = 7;
-        });
+        ParticleSystem* system = MakeSystem("Odd",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                s.GetReadOnlyState().stopAction = 7;
+                                            });
         system->Stop();
         Frame();
         EXPECT_EQ(-1, system->GetActiveIndex());
@@ -198,14 +211,17 @@ namespace particle_system_tests
     // times the modifier.
     TEST_F(ParticleSystemFixture, GravityTimesTheModifierAcceleratesTheParticles)
     {
-        ParticleSystem* system = MakeSystem("Falling", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 0);
-            Burst(s, 0.0f, 4);
-            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
-            s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
-            s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
-        });
+        ParticleSystem* system =
+            MakeSystem("Falling",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
+                       });
         for (int i = 0; i < 30; ++i)
             Frame();
         ASSERT_EQ(4u, system->GetParticleCount());
@@ -219,11 +235,13 @@ namespace particle_system_tests
     // a count of 0 or less adds none.
     TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)
     {
-        ParticleSystem* system = MakeSystem("Scripted", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 0);
-            s.GetReadOnlyState().playOnAwake = false;
-        });
+        ParticleSystem* system = MakeSystem("Scripted",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                s.GetReadOnlyState().playOnAwake = false;
+                                            });
         system->Emit(0);
         system->Emit(-3);
         EXPECT_EQ(0u, system->GetParticleCount());
@@ -245,7 +263,8 @@ namespace particle_system_tests
         {
             ~StopWorkers() { ShutdownJobSystem(); }
         } stopWorkers;
-        const auto setUp = [](ParticleSystem& s) {
+        const auto setUp = [](ParticleSystem& s)
+        {
             NoBursts(s);
             Rate(s, 200);
             s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::TwoConstants, 0.2f);
@@ -301,20 +320,22 @@ namespace particle_system_tests
     // the read-only state.
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
     {
-        ParticleSystem* stored = MakeSystem("Stored", [](ParticleSystem& s) {
-            ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
-            ro.lengthInSec = 0.01f;
-            ro.simulationSpeed = 250.0f;
-            ro.stopAction = 3;
-            ro.looping = false;
-            ro.moveWithTransform = 1;
-            ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
-            ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
-            s.GetModules().initial.maxNumParticles = 77;
-            Rate(s, 12);
-            NoBursts(s);
-            Burst(s, 0.5f, 9);
-        });
+        ParticleSystem* stored = MakeSystem("Stored",
+                                            [](ParticleSystem& s)
+                                            {
+                                                ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                                                ro.lengthInSec = 0.01f;
+                                                ro.simulationSpeed = 250.0f;
+                                                ro.stopAction = 3;
+                                                ro.looping = false;
+                                                ro.moveWithTransform = 1;
+                                                ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
+                                                ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+                                                s.GetModules().initial.maxNumParticles = 77;
+                                                Rate(s, 12);
+                                                NoBursts(s);
+                                                Burst(s, 0.5f, 9);
+                                            });
         ParticleSystem* plain = MakeSystem("Plain");
         ParticleSystem* checkedRead = MakeSystem("Checked");
         ReadParticleValue(*plain, WriteParticleValue(*stored));

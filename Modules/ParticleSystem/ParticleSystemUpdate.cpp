@@ -34,10 +34,9 @@ namespace
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
-        const bool world =
-            system.GetReadOnlyState().moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local);
-        data->gravity = world ? kParticleGravity
-                              : system.GetState().emitterWorldToLocal.MultiplyVector3(kParticleGravity);
+        const bool world = system.GetReadOnlyState().moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local);
+        data->gravity =
+            world ? kParticleGravity : system.GetState().emitterWorldToLocal.MultiplyVector3(kParticleGravity);
         if (TimeManager* time = GetTimeManagerPtr())
         {
             data->fixedDeltaTime = time->GetFixedDeltaTime();
@@ -60,20 +59,20 @@ namespace
             return;
         switch (ParticleSystemStopAction(system.GetReadOnlyState().stopAction))
         {
-            case ParticleSystemStopAction::None:
-                return;
-            case ParticleSystemStopAction::Callback:
-            {
-                MessageData none;
-                go->SendMessageAny(kParticleSystemStopped, none);
-                return;
-            }
-            case ParticleSystemStopAction::Destroy:
-                DestroyObjectDelayed(go, -100.0f);
-                return;
-            case ParticleSystemStopAction::Disable:
-                go->SetActive(false);
-                return;
+        case ParticleSystemStopAction::None:
+            return;
+        case ParticleSystemStopAction::Callback:
+        {
+            MessageData none;
+            go->SendMessageAny(kParticleSystemStopped, none);
+            return;
+        }
+        case ParticleSystemStopAction::Destroy:
+            DestroyObjectDelayed(go, -100.0f);
+            return;
+        case ParticleSystemStopAction::Disable:
+            go->SetActive(false);
+            return;
         }
         ErrorString("Unexpected ParticleSystemStopAction");
     }

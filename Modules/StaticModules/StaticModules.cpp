@@ -39,8 +39,8 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("Animation", &AnimationModule::Register, &AnimationModule::Initialize,
                          &AnimationModule::Cleanup);
     SetStaticModuleHooks("Audio", &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup);
-    SetStaticModuleHooks("ParticleSystem", &ParticleSystemModuleRegistration::Register, &ParticleSystemModuleRegistration::Initialize,
-                         &ParticleSystemModuleRegistration::Cleanup);
+    SetStaticModuleHooks("ParticleSystem", &ParticleSystemModuleRegistration::Register,
+                         &ParticleSystemModuleRegistration::Initialize, &ParticleSystemModuleRegistration::Cleanup);
     SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
                          &TextRenderingModule::Cleanup);
     SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);

@@ -12,9 +12,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Emit_Internal, "KolviEngine.ParticleSystem::Emit_Internal(System.Int32)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(get_particleCount, "KolviEngine.ParticleSystem::get_particleCount()", int32_t(Ref<Self>))
 XK_END_CLASS()
-    // clang-format on
+// clang-format on
 
-    namespace KolviEngine
+namespace KolviEngine
 {
     void ParticleSystem::Emit(int32_t count)
     {
