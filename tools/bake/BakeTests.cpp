@@ -5,6 +5,8 @@
 #include "Modules/Animation/Constraints/ConstraintFuzzHarness.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemFuzzHarness.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -1429,5 +1431,78 @@ namespace baketests
                 }
             }
         }
+    }
+    // A particle system's settings, modules, curves and bursts come from the content JSON
+    // through the engine's own transfer; the clamps of the stored fields apply to them. The
+    // baked systems seed the stored-particle-system fuzz target.
+    TEST_F(BakeTest, ParticleSystemsKeepTheirModulesCurvesAndBursts)
+    {
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Particles.kolvi", "gameObjects": [
+            {"name": "Fountain", "components": [{"class": "Transform"},
+                {"class": "ParticleSystem", "fields": {"lengthInSec": 2, "looping": false, "simulationSpeed": 250,
+                    "stopAction": 1, "moveWithTransform": 1, "ringBufferMode": 2, "ringBufferLoopRange": [0.25, 0.75],
+                    "autoRandomSeed": false, "randomSeed": 99,
+                    "startDelay": {"minMaxState": 3, "scalar": 0.5, "minScalar": 0.25},
+                    "InitialModule": {"maxNumParticles": 64, "startLifetime": {"minMaxState": 1, "scalar": 2,
+                        "maxCurve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]}},
+                        "gravityModifier": {"scalar": 0.5}},
+                    "EmissionModule": {"rateOverTime": {"scalar": 12}, "m_BurstCount": 2,
+                        "m_Bursts": [{"time": 0.5, "countCurve": {"scalar": 9}, "cycleCount": 2, "repeatInterval": 0.25, "probability": 1},
+                                     {"time": 1, "countCurve": {"minMaxState": 3, "scalar": 4, "minScalar": 2}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 0.5}]}}}]},
+            {"name": "Plain", "components": [{"class": "Transform"}, {"class": "ParticleSystem"}]}
+        ]})");
+        ASSERT_EQ(BakeMessage(), "");
+        ASSERT_NE(Load<GameObject>("level0", 1), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 2), nullptr);
+        ParticleSystem* fountain = Load<ParticleSystem>("level0", 3);
+        ASSERT_NE(Load<GameObject>("level0", 4), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 5), nullptr);
+        ParticleSystem* plain = Load<ParticleSystem>("level0", 6);
+        ASSERT_TRUE(fountain && plain);
+        const ParticleSystemReadOnlyState& ro = fountain->GetReadOnlyState();
+        EXPECT_EQ(ro.lengthInSec, 2.0f);
+        EXPECT_FALSE(ro.looping);
+        EXPECT_EQ(ro.simulationSpeed, 100.0f);
+        EXPECT_EQ(ro.stopAction, 1);
+        EXPECT_EQ(ro.moveWithTransform, 1);
+        EXPECT_EQ(ro.ringBufferMode, 2);
+        EXPECT_EQ(ro.ringBufferLoopRange.y, 0.75f);
+        EXPECT_EQ(ro.randomSeed, 99u);
+        EXPECT_EQ(ro.startDelay.GetMode(), MinMaxCurveMode::TwoConstants);
+        EXPECT_EQ(ro.startDelay.GetMinScalar(), 0.25f);
+        const InitialModule& initial = fountain->GetModules().initial;
+        EXPECT_EQ(initial.maxNumParticles, 64);
+        EXPECT_EQ(initial.startLifetime.GetMode(), MinMaxCurveMode::Curve);
+        EXPECT_NEAR(initial.startLifetime.Evaluate(0.5f, 0.0f), 1.5f, 1e-4f);
+        EXPECT_EQ(initial.gravityModifier.GetScalar(), 0.5f);
+        const ParticleSystemEmissionData& emission = fountain->GetModules().emission.GetData();
+        EXPECT_EQ(emission.rateOverTime.GetScalar(), 12.0f);
+        ASSERT_EQ(emission.m_BurstCount, 2);
+        EXPECT_EQ(emission.m_Bursts[0].cycleCount, 2);
+        EXPECT_EQ(emission.m_Bursts[0].countCurve.GetScalar(), 9.0f);
+        EXPECT_EQ(emission.m_Bursts[1].probability, 0.5f);
+        EXPECT_EQ(emission.m_Bursts[1].countCurve.GetMinScalar(), 2.0f);
+        // A system without fields keeps every default.
+        EXPECT_EQ(plain->GetReadOnlyState().lengthInSec, 5.0f);
+        EXPECT_TRUE(plain->GetReadOnlyState().looping);
+        EXPECT_EQ(plain->GetModules().emission.GetData().rateOverTime.GetScalar(), 10.0f);
+        EXPECT_EQ(plain->GetModules().initial.maxNumParticles, 1000);
+
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "particles") + "/StoredParticleSystem/";
+            for (auto [system, name] : {std::pair{fountain, "fountain"}, std::pair{plain, "plain"}})
+            {
+                const std::vector<std::vector<uint8_t>> seeds = ParticleSystemFuzz::SeedsOf(*system);
+                for (size_t mode = 0; mode < seeds.size(); ++mode)
+                {
+                    const std::string path = folder + "baked-" + name + (mode == 0 ? "-stream" : "-typetree");
+                    ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seeds[mode].data(), seeds[mode].size())) << path;
+                }
+            }
+        }
+        for (ParticleSystem* system : {fountain, plain})
+            for (const std::vector<uint8_t>& seed : ParticleSystemFuzz::SeedsOf(*system))
+                ParticleSystemFuzz::ReadStoredParticleSystem(seed.data(), seed.size());
     }
 } // namespace baketests
