@@ -6,6 +6,8 @@
 #include "Modules/KolviAnalytics/RemoteSettingsBindings.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/StaticModules/StaticallyLinkedModules.h"
+#include "Modules/XR/XRSubsystemManager.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -131,6 +133,30 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The XR layer's events ("xrSubsystemInfo", "xrSubsystemStart", "xrSubsystemStop") reach
+    // the analytics core through this sink; the XR layer lives below this library.
+    class XRAnalyticsForwarder final : public XRAnalyticsSink
+    {
+      public:
+        void Send(const char* eventName, const std::vector<std::pair<core::string, core::string>>& fields) override
+        {
+            KolviEngine::Analytics::IAnalytics* analytics = KolviEngine::Analytics::GetIAnalytics();
+            if (analytics == nullptr)
+                return;
+            JSONWrite params;
+            for (const auto& field : fields)
+            {
+                core::string value = field.second;
+                params.Transfer(value, field.first.c_str());
+            }
+            analytics->SendEventWithParamsDefault(eventName, params);
+        }
+    };
+    XRAnalyticsForwarder g_XRAnalyticsForwarder;
+} // namespace
+
 namespace KolviAnalyticsModule
 {
     void Install()
@@ -161,6 +187,7 @@ namespace KolviAnalyticsModule
         AnalyticsSessionService::SetInstance(g_SessionService);
         g_SessionService->Start();
         CreateAnalytics();
+        SetXRAnalyticsSink(&g_XRAnalyticsForwarder);
         GlobalCallbacks::Get().playerWillShutdown.Register(&AnalyticsPlayerWillShutdown);
         PlayerLoop::SetStepFunction("EarlyUpdate/AnalyticsCoreStatsUpdate", &StepAnalyticsCoreStatsUpdate);
     }
@@ -175,6 +202,7 @@ namespace KolviAnalyticsModule
         if (PlayerLoop::GetStepFunction(index) == &StepAnalyticsCoreStatsUpdate)
             PlayerLoop::SetStepFunction(index, nullptr);
         GlobalCallbacks::Get().playerWillShutdown.Unregister(&AnalyticsPlayerWillShutdown);
+        SetXRAnalyticsSink(nullptr);
         DestroyAnalytics();
         SetRemoteSettingsNotifier(nullptr);
         AnalyticsSessionService::SetManagedAnnouncer(nullptr);

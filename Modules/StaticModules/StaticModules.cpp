@@ -15,6 +15,7 @@
 #include "Modules/UI/UIModule.h"
 #include "Modules/Velto/VeltoUtility.h"
 #include "Modules/Video/VideoModule.h"
+#include "Modules/XR/XRModule.h"
 #include "Modules/StaticModules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Modules/ModuleTable.h"
 
@@ -57,6 +58,7 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("TLS", nullptr, &TlsModule::Initialize, &TlsModule::Cleanup);
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
+    SetStaticModuleHooks("XR", nullptr, &XRModule::Initialize, &XRModule::Cleanup);
 }
 
 void InstallStaticModules()

@@ -265,9 +265,9 @@ namespace
             LoadJsonFile(m_BundleFile, m_Bundle);
             if (!m_Bundle.IsObject())
                 throw BakeError(m_BundleFile + ": /: expected an object");
-            CheckKeys(
-                m_Bundle, m_BundleFile, "",
-                {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include", "raw", "plugins"});
+            CheckKeys(m_Bundle, m_BundleFile, "",
+                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly", "include", "raw",
+                       "plugins", "subsystems"});
 
             m_Files.push_back({"globalgamemanagers", {}});
             m_Files.push_back({"globalgamemanagers.assets", {}});
@@ -314,6 +314,7 @@ namespace
                           std::string(m_Resource.begin(), m_Resource.end()));
             CopyRawFiles(partial, "raw", "Raw");
             CopyRawFiles(partial, "plugins", "Plugins");
+            CopySubsystemFolders(partial);
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -876,17 +877,45 @@ namespace
             const Value* raw = Member(m_Bundle, key);
             if (raw == nullptr)
                 return;
-            const std::string where = std::string("/") + key;
-            if (!raw->IsArray())
-                Fail(m_BundleFile, where, "expected an array of file names");
-            for (rapidjson::SizeType i = 0; i < raw->Size(); ++i)
+            CopyNamedFiles(partial, *raw, std::string("/") + key, folder, m_Folder);
+        }
+
+        // "subsystems": XR plug-in folders, {"<folder>": [file names]}, each copied into
+        // Data/KolviSubsystems/<folder>, where the player looks for their manifests. A file
+        // is found in the bundle's folder of that name first (each plug-in's manifest has
+        // the same name), then as "raw" files are.
+        void CopySubsystemFolders(const std::string& partial)
+        {
+            const Value* folders = Member(m_Bundle, "subsystems");
+            if (folders == nullptr)
+                return;
+            if (!folders->IsObject())
+                Fail(m_BundleFile, "/subsystems", "expected an object of folders");
+            for (auto m = folders->MemberBegin(); m != folders->MemberEnd(); ++m)
             {
-                const Value& name = (*raw)[i];
+                const std::string name = m->name.GetString();
+                const std::string where = "/subsystems/" + name;
+                if (name.empty() || fs::path(name).filename().string() != name || name == "..")
+                    Fail(m_BundleFile, where, "expected a folder name");
+                CopyNamedFiles(partial, m->value, where, "KolviSubsystems/" + name, m_Folder + "/" + name);
+            }
+        }
+
+        void CopyNamedFiles(const std::string& partial, const Value& raw, const std::string& where,
+                            const std::string& folder, const std::string& sourceFolder)
+        {
+            if (!raw.IsArray())
+                Fail(m_BundleFile, where, "expected an array of file names");
+            for (rapidjson::SizeType i = 0; i < raw.Size(); ++i)
+            {
+                const Value& name = raw[i];
                 const std::string path = JsonPathIndex(where, i);
                 if (!name.IsString() || name.GetStringLength() == 0 ||
                     fs::path(name.GetString()).filename().string() != name.GetString())
                     Fail(m_BundleFile, path, "expected a file name");
-                std::string file = (fs::path(m_Folder) / name.GetString()).string();
+                std::string file = (fs::path(sourceFolder) / name.GetString()).string();
+                if (!fs::exists(file))
+                    file = (fs::path(m_Folder) / name.GetString()).string();
                 if (!fs::exists(file) && !g_MediaFolder.empty())
                     file = (fs::path(g_MediaFolder) / name.GetString()).string();
                 const fs::path target = fs::path(partial) / "Data" / folder / name.GetString();

@@ -1,0 +1,67 @@
+#include "Modules/XR/XRModule.h"
+
+#include "Modules/XR/XRSubsystemKinds.h"
+#include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+namespace
+{
+    bool g_XRModuleStarted = false;
+
+    void ReloadXRSubsystems()
+    {
+        XRSubsystemManager::Get().ReloadSubsystems();
+    }
+    void DestroyXRSubsystemManager()
+    {
+        XRSubsystemManager::DestroyInstance();
+    }
+    // The managed mirrors are rebuilt from scratch: instances made for the old domain go.
+    void RebuildManagedXRMirrors()
+    {
+        if (XRSubsystemManager* manager = XRSubsystemManager::Existing())
+            manager->DestroyAllInstances();
+    }
+
+    template <class Callbacks, class Function> void RegisterOnce(Callbacks& callbacks, Function function)
+    {
+        if (!callbacks.IsRegistered(function))
+            callbacks.Register(function);
+    }
+} // namespace
+
+void XRModule::Initialize()
+{
+    if (g_XRModuleStarted)
+        return;
+    g_XRModuleStarted = true;
+    XRSubsystemManager& manager = XRSubsystemManager::Get();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &ReloadXRSubsystems);
+    RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
+    RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
+    if (!manager.GetDescriptorPrototypes().empty())
+        return;
+    RegisterDescriptorPrototypes(manager);
+}
+
+void XRModule::RegisterDescriptorPrototypes(XRSubsystemManager& manager)
+{
+    manager.RegisterDescriptorPrototype(new XRExampleSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRInputSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRCameraSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRDisplaySubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRDepthSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new MeshSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRPlaneSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRRaycastSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRReferencePointSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRSessionSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRExperienceSubsystemDescriptor());
+    manager.RegisterDescriptorPrototype(new XRGestureSubsystemDescriptor());
+}
+
+void XRModule::Cleanup()
+{
+    g_XRModuleStarted = false;
+}

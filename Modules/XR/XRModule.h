@@ -1,0 +1,17 @@
+#pragma once
+// The XR module's entry points, called by the statically linked module table. Initialize
+// (once; a flag guards it) makes the subsystem manager, hooks its reload to the moment just
+// before the graphics device is created and its destruction to the player's shutdown, and
+// registers the twelve kinds' descriptor prototypes in their fixed order. Cleanup clears the
+// flag; the manager and its registrations stay until shutdown.
+//
+// Threading: main thread, during start-up.
+class XRSubsystemManager;
+
+namespace XRModule
+{
+    void Initialize();
+    void Cleanup();
+    // The twelve prototypes, in the order kinds publish their tables and read manifests.
+    void RegisterDescriptorPrototypes(XRSubsystemManager& manager);
+} // namespace XRModule

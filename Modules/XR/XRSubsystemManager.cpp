@@ -1,0 +1,425 @@
+#include "Modules/XR/XRSubsystemManager.h"
+
+#include "Runtime/Misc/PlayerStartup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------
+// Analytics.
+
+namespace
+{
+    // Without the analytics module the events go nowhere.
+    class DroppingAnalyticsSink final : public XRAnalyticsSink
+    {
+      public:
+        void Send(const char*, const std::vector<std::pair<core::string, core::string>>&) override {}
+    };
+    DroppingAnalyticsSink g_DroppingAnalyticsSink;
+    XRAnalyticsSink* g_XRAnalyticsSink = &g_DroppingAnalyticsSink;
+
+    XRSubsystemManager* g_XRSubsystemManager = nullptr;
+
+    // The whole file, or false when it is missing, unreadable or over the limit.
+    bool ReadManifestText(const core::string& path, std::string& text)
+    {
+        std::error_code ec;
+        const auto size = fs::file_size(path.c_str(), ec);
+        if (ec || size > kMaxXRManifestBytes)
+            return false;
+        std::ifstream in(path.c_str(), std::ios::binary);
+        if (!in)
+            return false;
+        text.assign(size_t(size), '\0');
+        in.read(text.data(), std::streamsize(size));
+        return size_t(in.gcount()) == size_t(size);
+    }
+
+    template <class T> void RemoveFirst(std::vector<T*>& list, T* item)
+    {
+        auto found = std::find(list.begin(), list.end(), item);
+        if (found != list.end())
+            list.erase(found);
+    }
+} // namespace
+
+void SetXRAnalyticsSink(XRAnalyticsSink* sink)
+{
+    g_XRAnalyticsSink = sink != nullptr ? sink : &g_DroppingAnalyticsSink;
+}
+
+XRAnalyticsSink& GetXRAnalyticsSink()
+{
+    return *g_XRAnalyticsSink;
+}
+
+// ---------------------------------------------------------------------------------------
+// The manager.
+
+XRSubsystemManager& XRSubsystemManager::Get()
+{
+    if (g_XRSubsystemManager == nullptr)
+        g_XRSubsystemManager = new XRSubsystemManager();
+    return *g_XRSubsystemManager;
+}
+
+XRSubsystemManager* XRSubsystemManager::Existing()
+{
+    return g_XRSubsystemManager;
+}
+
+void XRSubsystemManager::DestroyInstance()
+{
+    delete g_XRSubsystemManager;
+    g_XRSubsystemManager = nullptr;
+}
+
+XRSubsystemManager::~XRSubsystemManager()
+{
+    DestroyAllInstances();
+    ClearRegistry();
+    for (XRSubsystemDescriptor* prototype : m_DescriptorPrototypes)
+        delete prototype;
+}
+
+void XRSubsystemManager::RegisterDescriptorPrototype(XRSubsystemDescriptor* prototype)
+{
+    m_DescriptorPrototypes.push_back(prototype);
+}
+
+void XRSubsystemManager::ReloadSubsystems()
+{
+    for (XRSubsystemDescriptor* prototype : m_DescriptorPrototypes)
+        prototype->RegisterProviderInterface();
+    DiscoverSubsystems();
+}
+
+void XRSubsystemManager::DiscoverSubsystems(const core::string& searchPath)
+{
+    ClearRegistry();
+    DestroyAllInstances();
+    const core::string path = searchPath.empty() ? GetDataFolderPath() + "/KolviSubsystems" : searchPath;
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(path.c_str(), ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path().string());
+    std::sort(entries.begin(), entries.end());
+    XRLog("[XR] Discovering subsystems at path %s\n", path.c_str());
+    for (const std::string& entry : entries)
+        ReadManifestFolder(core::string(entry.c_str()));
+
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        GetXRAnalyticsSink().Send("xrSubsystemInfo", {{"id", d->id},
+                                                      {"plugin_name", d->plugin->name},
+                                                      {"version", d->plugin->version},
+                                                      {"library_name", d->plugin->libraryName}});
+}
+
+void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
+{
+    const core::string manifestPath = entry + "/KolviSubsystemsManifest.json";
+    std::error_code ec;
+    if (!fs::is_regular_file(manifestPath.c_str(), ec))
+        return;
+    std::string text;
+    if (!ReadManifestText(manifestPath, text))
+    {
+        XRLog("[XR] Failed reading JSON file %s\n", manifestPath.c_str());
+        return;
+    }
+    auto* plugin = new XRPluginManifest();
+    ReadXRManifestHeader(text.c_str(), *plugin);
+    if (plugin->name.empty())
+    {
+        XRLog("[XR] Failed to parse json header for %s (did you forget to include name field?)\n",
+              manifestPath.c_str());
+        delete plugin;
+        return;
+    }
+    plugin->manifestPath = manifestPath;
+    if (plugin->libraryName.empty())
+        XRLog("[XR] No library name supplied for plugin '%s' - we're assuming this plugin is meant only for managed "
+              "providers. Native providers can't work without the \"libraryName\" field!\n",
+              plugin->name.c_str());
+    m_Plugins.push_back(plugin);
+
+    if (m_DescriptorPrototypes.empty())
+    {
+        XRLog("[XR] No descriptors registered (did the subsystems get stripped?)\n");
+        return;
+    }
+    for (XRSubsystemDescriptor* prototype : m_DescriptorPrototypes)
+    {
+        XRJsonObject* object = prototype->ReadManifest(text.c_str());
+        const uint32_t n = object->GetCount();
+        const char* key = prototype->GetManifestArrayKey();
+        if (n == 0)
+        {
+            XRLog("[XR] No descriptors matched for  %s in %s.\n", key, manifestPath.c_str());
+            delete object;
+            continue;
+        }
+        XRLog("[XR] %d '%s' descriptors matched in %s\n", int(n), key, manifestPath.c_str());
+        bool accepted = false;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            XRSubsystemDescriptor* d = object->GetDescriptor(i);
+            if (plugin->libraryName.empty() && !d->HasManagedInfo())
+            {
+                XRLog("[XR] Subsystem descriptor for '%s' in plugin '%s' doesn't have valid \"managedInfo\" data and "
+                      "the plugin lists no \"libraryName\", so this provider won't be available!\n",
+                      d->id.c_str(), plugin->name.c_str());
+                continue;
+            }
+            if (std::strcmp(key, "displays") == 0)
+                m_HasDisplayDescriptor = true;
+            d->OnAdded();
+            d->plugin = plugin;
+            (plugin->supportsManagedProviders ? m_ManagedSupportDescriptors : m_Descriptors).push_back(d);
+            accepted = true;
+        }
+        if (accepted)
+            m_ManifestReaders.push_back(object);
+        else
+            delete object;
+    }
+}
+
+void XRSubsystemManager::ClearRegistry()
+{
+    m_HasDisplayDescriptor = false;
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        d->OnRemoved();
+    for (XRPluginManifest* plugin : m_Plugins)
+        delete plugin;
+    m_Plugins.clear();
+    for (XRJsonObject* object : m_ManifestReaders)
+        delete object;
+    m_ManifestReaders.clear();
+    m_Descriptors.clear();
+    m_ManagedSupportDescriptors.clear();
+}
+
+XRPluginManifest* XRSubsystemManager::FindPlugin(const core::string& name, const core::string& version) const
+{
+    for (XRPluginManifest* plugin : m_Plugins)
+        if (plugin->name == name && plugin->version == version)
+            return plugin;
+    return nullptr;
+}
+
+XRSubsystemDescriptor* XRSubsystemManager::FindDescriptor(const core::string& id) const
+{
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        if (d->id == id)
+            return d;
+    return nullptr;
+}
+
+XRSubsystem* XRSubsystemManager::CreateSubsystem(XRSubsystemDescriptor* d)
+{
+    if (d == nullptr)
+        return nullptr;
+    for (XRSubsystem* instance : m_Instances)
+        if (instance->descriptor == d)
+        {
+            XRLog("[XR] Subsystem %s already instantiated, returning reference\n", d->id.c_str());
+            return instance;
+        }
+    XRPluginManifest* owner = d->plugin;
+    XRPluginManifest* from = owner;
+    const char* failure = "[XR] Unable to load plugin %s for subsystem %s\n";
+    if (!d->supportVersion.empty())
+    {
+        from = FindPlugin(d->supportName, d->supportVersion);
+        if (from == nullptr)
+        {
+            XRLog("[XR] Failed to find managed-provider support library '%s' for subsystem provider '%s' in plugin "
+                  "'%s' - can't create provider! Did you forget to include the package that supports managed "
+                  "providers at this version?\n",
+                  d->supportName.c_str(), d->id.c_str(), owner != nullptr ? owner->name.c_str() : "");
+            return nullptr;
+        }
+        XRLog("[XR] Loading managed-provider support plugin '%s' for subsystem '%s'...\n", from->libraryName.c_str(),
+              d->id.c_str());
+        failure = "[XR] Unable to load managed-provider support library '%s' for subsystem '%s'\n";
+    }
+    else
+    {
+        XRLog("[XR] Loading plugin %s for subsystem %s...\n", owner != nullptr ? owner->libraryName.c_str() : "",
+              d->id.c_str());
+    }
+    if (from == nullptr || !from->library.Load(from->libraryName, from->Folder()))
+    {
+        XRLog(failure, from != nullptr ? from->libraryName.c_str() : "", d->id.c_str());
+        return nullptr;
+    }
+    XRSubsystem* instance = d->CreateInstance();
+    if (instance == nullptr)
+    {
+        XRLog("[XR] Could not create instance for subsystem %s\n", d->id.c_str());
+        return nullptr;
+    }
+    instance->descriptor = d;
+    const KolviSubsystemErrorCode result = instance->Initialize();
+    if (result != 0)
+    {
+        XRLog("[XR] Failed to initialize subsystem %s [error: %d]\n", d->id.c_str(), int(result));
+        delete instance;
+        return nullptr;
+    }
+    m_Instances.push_back(instance);
+    return instance;
+}
+
+void XRSubsystemManager::DestroySubsystem(XRSubsystem* instance)
+{
+    if (instance == nullptr)
+        return;
+    instance->Shutdown();
+    XRPluginManifest* plugin = instance->descriptor != nullptr ? instance->descriptor->plugin : nullptr;
+    if (plugin != nullptr)
+    {
+        bool shared = false;
+        for (XRSubsystem* other : m_Instances)
+            if (other != instance && other->descriptor != nullptr && other->descriptor->plugin != nullptr &&
+                other->descriptor->plugin->library == plugin->library)
+                shared = true;
+        if (!shared)
+            plugin->library.Unload();
+    }
+    auto found = std::find(m_Instances.begin(), m_Instances.end(), instance);
+    if (found == m_Instances.end())
+        return;
+    m_Instances.erase(found);
+    RemoveFirst(m_VRDeviceInstances, instance);
+    delete instance;
+}
+
+void XRSubsystemManager::DestroyAllInstances()
+{
+    for (XRSubsystem* instance : m_Instances)
+        instance->Shutdown();
+    for (XRSubsystem* instance : m_Instances)
+    {
+        if (instance->descriptor != nullptr && instance->descriptor->plugin != nullptr)
+            instance->descriptor->plugin->library.Unload();
+        delete instance;
+    }
+    m_Instances.clear();
+    m_VRDeviceInstances.clear();
+}
+
+void XRSubsystemManager::ReportSingleSubsystemAnalytics(const core::string& id)
+{
+    GetXRAnalyticsSink().Send("xrSubsystemInfo", {{"id", id}});
+}
+
+uint32_t XRSubsystemManager::CreateSubsystemsForVRDevice(const core::string& namePattern, uint32_t kindMask)
+{
+    if (kindMask == 0 || m_Descriptors.empty())
+        return 0;
+    uint32_t created = 0;
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+    {
+        const uint32_t bits = d->GetLegacyKindBits();
+        if (!d->overrideLegacyVR || (bits & kindMask) == 0)
+            continue;
+        if (d->id.find(namePattern) == core::string::npos || (bits & created) != 0)
+            continue;
+        if (XRSubsystem* instance = CreateSubsystem(d))
+        {
+            m_VRDeviceInstances.push_back(instance);
+            created |= bits;
+        }
+        else
+        {
+            XRLog("VR Support: couldn't initialize %s\n", d->plugin != nullptr ? d->plugin->libraryName.c_str() : "");
+        }
+    }
+    return created;
+}
+
+bool XRSubsystemManager::StartVRDeviceSubsystems()
+{
+    for (XRSubsystem* instance : m_VRDeviceInstances)
+        if (instance->Start() != 0)
+            return false;
+    return true;
+}
+
+void XRSubsystemManager::StopVRDeviceSubsystems()
+{
+    for (XRSubsystem* instance : m_VRDeviceInstances)
+        instance->Stop();
+}
+
+void XRSubsystemManager::DestroyVRDeviceSubsystems()
+{
+    const std::vector<XRSubsystem*> instances = m_VRDeviceInstances;
+    for (XRSubsystem* instance : instances)
+        DestroySubsystem(instance);
+    m_VRDeviceInstances.clear();
+}
+
+KolviRegisterResult XRSubsystemManager::RegisterLifecycleProvider(const char* pluginName, const char* id,
+                                                                  const KolviLifecycleProvider* provider)
+{
+    if (pluginName == nullptr || id == nullptr ||
+        strnlen(pluginName, kKolviXRStringSize) >= size_t(kKolviXRStringSize) ||
+        strnlen(id, kKolviXRStringSize) >= size_t(kKolviXRStringSize))
+    {
+        XRLog("[XR] pluginName or id longer than kKolviXRStringSize.\n");
+        return kKolviRegisterResultInvalidArguments;
+    }
+    if (provider == nullptr || provider->Initialize == nullptr || provider->Start == nullptr ||
+        provider->Stop == nullptr || provider->Shutdown == nullptr)
+    {
+        XRLog("[XR] Invalid KolviLifecycleProvider.\n");
+        return kKolviRegisterResultInvalidArguments;
+    }
+    auto matches = [&](const XRSubsystemDescriptor* d)
+    { return d->plugin != nullptr && d->plugin->name == pluginName && d->id == id; };
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        if (matches(d))
+        {
+            XRLog("[XR] %s successfully registered Provider for %s\n", pluginName, id);
+            d->lifecycle.provider = *provider;
+            return kKolviRegisterResultOk;
+        }
+    XRSubsystemDescriptor* support = nullptr;
+    for (XRSubsystemDescriptor* d : m_ManagedSupportDescriptors)
+        if (matches(d))
+        {
+            support = d;
+            break;
+        }
+    if (support == nullptr)
+    {
+        XRLog("[XR] %s failed to register Provider for %s (json name or id doesn't match?)\n", pluginName, id);
+        return kKolviRegisterResultNoMatchingDescriptor;
+    }
+    int count = 0;
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        if (d->supportName == support->plugin->name && d->supportVersion == support->plugin->version)
+        {
+            d->lifecycle.provider = *provider;
+            ++count;
+        }
+    if (count == 0)
+    {
+        XRLog("[XR] '%s' failed to find any matching lifecycle providers - this should only be called from the plugin "
+              "when a matching subsystem is being created, so this failure case should never happen!",
+              pluginName);
+        return kKolviRegisterResultNoMatchingDescriptor;
+    }
+    XRLog("[XR] '%s' successfully registered lifecycle provider for '%i' matching managed providers\n", pluginName,
+          count);
+    return kKolviRegisterResultOk;
+}
