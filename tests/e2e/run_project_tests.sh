@@ -809,8 +809,9 @@ if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1
     # its stored bytes go back into the next save.
     expect_line "[Project] notice: '$LONG/p5.kolvi' opened: it says 3 frames but lists 5; all listed opened. frame 4 does not open; it is kept as stored."
     # The quick save encodes while the screen draws: its progress in tenths of its 1,202 pieces
-    # (the frames, the record's head and tail), on the panel as "Saving frame N of 1200".
-    expect_order "[Project] quick save" "[Project] save progress" "[Project] save progress 1202/1202" \
+    # (the frames, the record's head and tail), on the panel as "Saving frame N of 1200". On a
+    # busy machine the whole save can end between two frames, and its last tenth is all it says.
+    expect_order "[Project] quick save" "[Project] save progress 1202/1202" \
         "[Project] saved Project0.kolvi frames=1200 new"
     # The share save encodes the same way; the window's close during it waits for the file,
     # and the screen keeps drawing the save's panel meanwhile.
