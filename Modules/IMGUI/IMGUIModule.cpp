@@ -3,6 +3,7 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyleDraw.h"
+#include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -358,6 +360,7 @@ namespace IMGUIModule
         hooks.callOnGUI = &CallOnGUI;
         SetMonoBehaviourGUIHooks(&hooks);
         GetPlayerLoopHooks().displayGUI = &DisplayGUI;
+        GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
         SetGUIStyleClassQuery(&StyleClass);
     }
 
@@ -368,6 +371,7 @@ namespace IMGUIModule
         GetPlayerLoopHooks().displayGUI = nullptr;
         SetMonoBehaviourGUIHooks(nullptr);
         SetGUIStyleClassQuery(nullptr);
+        GUIStyleFieldCodec::Set(nullptr);
         SetGUIManagedCalls(nullptr);
         SetGUIClipDevice(nullptr);
         delete s_State;

@@ -5,15 +5,15 @@
 // instantiates its executors from these, so all of them agree on the persisted form of
 // BuiltinManagedTypeLayouts.h.
 
-#include "Modules/IMGUI/GUIStyleTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BuiltinManagedTypeLayouts.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 
 #include <utility>
 
 enum class BuiltinStorage
 {
-    kNone,      // no executors (the style type without the immediate-mode GUI module)
+    kNone,      // no executors
     kPrimitive, // the field holds the value; no children
     kInline,    // the field holds the value; children from the proxy
     kString,    // the field holds a managed string
@@ -71,14 +71,14 @@ struct RectOffsetCodec
     }
 };
 
-// A style field holds the managed style over its native record; the record's stored form
-// is the style reader's (Modules/IMGUI/GUIStyleTransfer.h).
+// A style field holds the managed style over its native record; the record and its stored
+// form belong to the immediate-mode GUI module, reached through its codec.
 struct GUIStyleCodec
 {
     static constexpr BuiltinStorage kStorage = BuiltinStorage::kWrapper;
-    using Native = GUIStyle;
+    using Native = GUIStyleFieldValue;
     static const char* TypeName() { return "GUIStyle"; }
-    template <class T> static void Transfer(Native& value, T& transfer) { TransferGUIStyle(value, transfer); }
+    template <class T> static void Transfer(Native& value, T& transfer) { value.Transfer(transfer); }
 };
 
 struct StringCodec
@@ -140,8 +140,11 @@ void MakeBuiltinExecutorRows(BuiltinTypeExecutors (&rows)[kBuiltinManagedTypeCou
 {
     ((rows[I] = Executors<BuiltinManagedType(I)>::Make()), ...);
 }
+// Without the style's codec the style row stays empty, so the table gets no style entry.
 template <template <BuiltinManagedType> class Executors>
 void MakeBuiltinExecutorRows(BuiltinTypeExecutors (&rows)[kBuiltinManagedTypeCount])
 {
     MakeBuiltinExecutorRows<Executors>(rows, std::make_index_sequence<kBuiltinManagedTypeCount>());
+    if (GUIStyleFieldCodec::IsNull())
+        rows[kBuiltinGUIStyle] = BuiltinTypeExecutors();
 }

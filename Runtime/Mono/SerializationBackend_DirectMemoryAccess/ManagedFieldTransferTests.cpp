@@ -1,10 +1,13 @@
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
@@ -462,6 +465,7 @@ namespace
 // write-back pass stores the new IDs.
 TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
 {
+    ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
     SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
     SerializationCache::Clear();
     TransferFunctionScriptingTraitsCache::BuildAll();
@@ -508,6 +512,49 @@ TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
         EXPECT_EQ(1 + c.offsetAfter, natives[0].m_Normal.m_Background);
         EXPECT_EQ(108 + c.offsetAfter, natives[1].m_OnFocused.m_Background);
         EXPECT_EQ(209 + c.offsetAfter, natives[2].m_Font);
+    }
+    SetGUIStyleClassQuery(nullptr);
+    SerializationCache::Clear();
+    TransferFunctionScriptingTraitsCache::BuildAll();
+}
+
+// A style's bytes are moved only through the module's codec: with the style class known but
+// no codec, no built-in back end gets a style entry (its fields are then not serialized, as
+// without the module, instead of being skipped in a stream that still holds them).
+TEST_F(FieldTransferTest, TheBuiltInBackEndsHaveAStyleEntryOnlyWithTheStyleCodec)
+{
+    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+    ASSERT_NE(styleClass, nullptr);
+    auto styleEntries = []
+    {
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
+        std::vector<int> backEnds;
+        for (TransferBackendIndex backEnd :
+             {kTransferBackendBinaryRead, kTransferBackendBinaryWrite, kTransferBackendSafeBinaryRead,
+              kTransferBackendTypeTreeBuilder, kTransferBackendRemapPPtr})
+        {
+            const TransferFunctionScriptingTraits* traits =
+                TransferFunctionScriptingTraitsCache::Get({backEnd, kTransferAllFields});
+            if (traits == nullptr)
+                continue;
+            for (const BuiltinTypeTraits& entry : traits->builtins)
+                if (entry.klass == Scripting::GetGUIStyleProxyClass() && entry.fieldExecutor != nullptr &&
+                    entry.arrayExecutor != nullptr && entry.holdsObjectReferences)
+                    backEnds.push_back(int(backEnd));
+        }
+        return backEnds;
+    };
+    {
+        ScopedService<GUIStyleFieldCodec> none(nullptr);
+        EXPECT_TRUE(styleEntries().empty());
+    }
+    {
+        ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
+        EXPECT_EQ(styleEntries(), (std::vector<int>{kTransferBackendBinaryRead, kTransferBackendBinaryWrite,
+                                                    kTransferBackendSafeBinaryRead, kTransferBackendTypeTreeBuilder,
+                                                    kTransferBackendRemapPPtr}));
     }
     SetGUIStyleClassQuery(nullptr);
     SerializationCache::Clear();

@@ -62,27 +62,37 @@ namespace ManagedTransfer
     }
     // The wrapper in `slot`, created (and stored in the slot) when the slot holds null.
     ScriptingObjectPtr GetOrCreateWrapper(ScriptingClassPtr klass, ScriptingObjectPtr& slot);
+    // A wrapper's native value copied out and in by assignment; a value that a module's codec
+    // holds brings overloads of its own, found by argument lookup (GUIStyleFieldCodec.h).
+    template <class Native> void CopyWrappedNative(Native& destination, const void* native)
+    {
+        destination = *static_cast<const Native*>(native);
+    }
+    template <class Native> void StoreWrappedNative(void* native, const Native& value)
+    {
+        *static_cast<Native*>(native) = value;
+    }
     template <class Native>
     void CopyToManagedWrapper(ScriptingClassPtr klass, const Native& value, ScriptingObjectPtr& slot)
     {
-        if (Native* native = GetWrapperNative<Native>(GetOrCreateWrapper(klass, slot)))
-            *native = value;
+        if (void* native = ScriptingObjectGetCachedPtr(GetOrCreateWrapper(klass, slot)))
+            StoreWrappedNative(native, value);
     }
     // Callers pass a local copy of the field: a null one gets a new wrapper there, so the
     // destination receives the defaults of a new wrapper and the field stays null.
     template <class Native>
     void CopyFromManagedWrapper(ScriptingClassPtr klass, ScriptingObjectPtr wrapper, Native& destination)
     {
-        if (Native* native = GetWrapperNative<Native>(GetOrCreateWrapper(klass, wrapper)))
-            destination = *native;
+        if (const void* native = ScriptingObjectGetCachedPtr(GetOrCreateWrapper(klass, wrapper)))
+            CopyWrappedNative(destination, native);
     }
     // Null elements give the default native value.
     template <class Native> void CopyFromManagedWrapperArray(std::vector<Native>& out, const ManagedArrayRef& elements)
     {
         out.assign(size_t(elements.count > 0 ? elements.count : 0), Native());
         for (size_t i = 0; i < out.size(); ++i)
-            if (Native* native = GetWrapperNative<Native>(GetArrayReference(elements.array, int32_t(i))))
-                out[i] = *native;
+            if (const void* native = ScriptingObjectGetCachedPtr(GetArrayReference(elements.array, int32_t(i))))
+                CopyWrappedNative(out[i], native);
     }
     template <class Native>
     void CopyToManagedWrapperArray(const std::vector<Native>& values, ManagedArrayRef& elements,

@@ -5,7 +5,6 @@
 // a style's nine references remapped on the way. Plain values stay unchanged (with the
 // references-only list they have no command).
 
-#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BuiltinManagedTypeCodecs.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
@@ -69,17 +68,12 @@ namespace ManagedRemapBackend
     };
 
     // What a wrapper's native value holds of engine references: nothing, but in a style,
-    // whose references go through the functor in their stored order: the backgrounds of the
-    // eight states, then the font.
+    // whose references go through the functor in the order its codec gives them.
     template <class Native> void RemapWrappedReferences(RemapPPtrTransfer&, uint32_t, Native&) {}
-    void RemapWrappedReferences(RemapPPtrTransfer& transfer, uint32_t metaFlags, GUIStyle& style)
+    void RemapWrappedReferences(RemapPPtrTransfer& transfer, uint32_t metaFlags, GUIStyleFieldValue& style)
     {
         MetaFlagScope flags(transfer, metaFlags);
-        GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
-                                         &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
-        for (GUIStyleState* state : states)
-            transfer.TransferPPtr(state->m_Background);
-        transfer.TransferPPtr(style.m_Font);
+        style.RemapReferences(transfer);
     }
 
     // Wrapper values: out of the wrapper (a missing wrapper is created), their references
@@ -110,11 +104,6 @@ namespace ManagedRemapBackend
     };
     template <BuiltinManagedType T>
     struct RemapExecutors<T, BuiltinStorage::kWrapper> : WrapperRemapExecutors<typename BuiltinCodec<T>::Native>
-    {
-    };
-    // The style row is used only while the immediate-mode GUI module names the style class
-    // (the traits table has no style entry otherwise).
-    template <> struct RemapExecutors<kBuiltinGUIStyle, BuiltinStorage::kNone> : WrapperRemapExecutors<GUIStyle>
     {
     };
 

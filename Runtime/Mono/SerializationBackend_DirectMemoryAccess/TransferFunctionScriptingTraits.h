@@ -102,7 +102,8 @@ struct TransferTraitsSpecialExecutors
 // Fills a zeroed table the way every back end does: builtin entries in order (classes
 // from the common and core class tables, the shared rows and flags of the builtin list,
 // fixed-buffer executors for the numeric types only; the style entry only when the
-// immediate-mode GUI module names a style class), then the special entries.
+// immediate-mode GUI module names a style class and the back end has a style row), then the
+// special entries.
 void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits,
                                          const BuiltinTypeExecutors (&builtins)[kBuiltinManagedTypeCount],
                                          const TransferTraitsSpecialExecutors& special);

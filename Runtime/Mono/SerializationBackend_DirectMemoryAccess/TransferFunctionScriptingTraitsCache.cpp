@@ -170,14 +170,15 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         const BuiltinManagedType type = BuiltinManagedType(i);
         BuiltinTypeTraits entry;
         entry.klass = GetBuiltinManagedTypeClass(type);
+        const BuiltinTypeExecutors& row = builtins[ExecutorRowOf(type)];
         if (type == kBuiltinGUIStyle)
         {
-            // The style entry exists only with the immediate-mode GUI module.
-            if (entry.klass == nullptr)
+            // The style entry exists only with the immediate-mode GUI module: its class, and
+            // the back end's style row (the built-in back ends have one while its codec is in).
+            if (entry.klass == nullptr || row.field == nullptr)
                 continue;
             entry.holdsObjectReferences = 1;
         }
-        const BuiltinTypeExecutors& row = builtins[ExecutorRowOf(type)];
         entry.fieldExecutor = row.field;
         entry.arrayExecutor = row.array;
         entry.fixedBufferExecutor = IsFixedBufferElement(type) ? row.fixedBuffer : nullptr;
