@@ -4,6 +4,7 @@
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/Input/InputModule.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
@@ -48,6 +49,7 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("JSONSerialize", &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
                          &JSONSerializeModule::Cleanup);
     SetStaticModuleHooks("IMGUI", &IMGUIModule::Register, &IMGUIModule::Initialize, &IMGUIModule::Cleanup);
+    SetStaticModuleHooks("Input", &InputModule::Register, &InputModule::Initialize, &InputModule::Cleanup);
     SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
     SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
                          &ScreenCaptureModule::Cleanup);
