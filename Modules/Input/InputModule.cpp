@@ -1,6 +1,7 @@
 #include "Modules/Input/InputModule.h"
 
 #include "Modules/Input/InputSystem.h"
+#include "Modules/Input/ManagedInputSystemSide.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -12,7 +13,8 @@ namespace
 {
     bool g_InputModuleRegistered = false;
     std::unique_ptr<InputSystemState> g_State;
-    InputSystemManagedSide* g_ManagedSide = nullptr;
+    ManagedInputSystemSide s_ManagedInputSystemSide;
+    InputSystemManagedSide* g_ManagedSide = &s_ManagedInputSystemSide;
 
     void UpdateIfRunning(NativeInputUpdateType updateType)
     {

@@ -15,7 +15,7 @@ namespace InputModule
     void Initialize();
     void Cleanup();
 
-    // The side that the update calls; null (the default) means no update runs. The managed
-    // package's bridge installs itself here.
+    // The side that the update calls: by default the managed NativeInputSystem class
+    // (ManagedInputSystemSide.h); tests put their own; null means no update runs.
     void SetManagedSide(InputSystemManagedSide* managedSide);
 } // namespace InputModule

@@ -471,6 +471,8 @@ namespace xk
     }
     template <class C, class R, class... P> C* DeclaringClassOf(R (C::*)(P...));
     template <class C, class R, class... P> C* DeclaringClassOf(R (C::*)(P...) const);
+    // A static method of a message's name is no message handler.
+    template <class R, class... P> void* DeclaringClassOf(R (*)(P...));
 
 #define XK_MESSAGE_CHECK_(M)                                                                                           \
     if constexpr (requires { &S::M; })                                                                                 \
