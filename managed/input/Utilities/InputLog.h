@@ -1,0 +1,14 @@
+#pragma once
+// Where the package's own error messages go. The package's set-up points the sink at the
+// engine's log (Debug.LogError); without a sink messages go to standard error. Tests put a
+// sink of their own. Thread of the input updates.
+
+#include <string>
+
+namespace KolviEngine::InputSystem::InputLog
+{
+    using Sink = void (*)(const std::string& message);
+    // Returns the previous sink.
+    Sink SetSink(Sink sink);
+    void Error(const std::string& message);
+} // namespace KolviEngine::InputSystem::InputLog

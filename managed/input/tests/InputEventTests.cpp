@@ -1,0 +1,245 @@
+#include "input/Events/InputEventBuffer.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InputLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace input_event_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using namespace KolviEngine::InputSystem::LowLevel;
+
+    double g_Now = 0.0;
+    double g_Offset = 0.0;
+
+    class InputEventTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Now = 40.0;
+            g_Offset = 2.5;
+            InputRuntimeClock::Install([] { return g_Now; }, [] { return g_Offset; });
+        }
+        void TearDown() override { InputRuntimeClock::Install(nullptr, nullptr); }
+    };
+
+    TEST_F(InputEventTest, TheNextEventStartsAtTheRoundedSize)
+    {
+        alignas(8) uint8_t memory[64] = {};
+        InputEvent* event = reinterpret_cast<InputEvent*>(memory);
+        for (uint32_t size : {21u, 24u, 20u, 23u})
+        {
+            SCOPED_TRACE(size);
+            event->sizeInBytes = uint16_t(size);
+            EXPECT_EQ(reinterpret_cast<uint8_t*>(InputEvent::GetNextInMemory(event)) - memory, int(AlignTo4(size)));
+        }
+        EXPECT_THROW(event->SetSizeInBytes(65536), ArgumentException);
+        EXPECT_EQ(event->sizeInBytes, 23);
+    }
+
+    TEST_F(InputEventTest, IdAndHandledShareOneWordWithoutDisturbingEachOther)
+    {
+        InputEvent event = InputEvent::Make(EventType::kState, 24, 1, 0.0);
+        event.SetEventId(0x7FFFFFFF);
+        event.SetHandled(true);
+        EXPECT_EQ(event.eventId(), 0x7FFFFFFFu);
+        EXPECT_TRUE(event.handled());
+        event.SetEventId(5);
+        EXPECT_TRUE(event.handled());
+        event.SetHandled(false);
+        EXPECT_EQ(event.eventId(), 5u);
+    }
+
+    TEST_F(InputEventTest, TimeIsTheInternalTimeLessTheRuntimesOffset)
+    {
+        InputEvent event = InputEvent::Make(EventType::kText, 24, 1, 10.0);
+        EXPECT_DOUBLE_EQ(event.time(), 7.5);
+        event.SetTime(1.0);
+        EXPECT_DOUBLE_EQ(event.internalTime, 3.5);
+        // A negative time stamps the runtime's clock, which already runs in the internal base.
+        EXPECT_DOUBLE_EQ(DeviceConfigurationEvent::Create(1, -1.0).baseEvent.internalTime, 40.0);
+        EXPECT_DOUBLE_EQ(DeviceConfigurationEvent::Create(1, 0.0).baseEvent.internalTime, 0.0);
+    }
+
+    TEST_F(InputEventTest, TypedAccessChecksTheKind)
+    {
+        TextEvent text = TextEvent::Create(3, U'\U0001F600', 1.0);
+        EXPECT_EQ(text.baseEvent.sizeInBytes, 24);
+        EXPECT_EQ(TextEvent::From(&text.baseEvent)->character, 0x1F600);
+        EXPECT_THROW(StateEvent::From(&text.baseEvent), InvalidCastException);
+        EXPECT_THROW(StateEvent::From(InputEventPtr()), ArgumentNullException);
+        InputEventPtr pointer(&text.baseEvent);
+        EXPECT_THROW(pointer.stateFormat(), InvalidOperationException);
+        EXPECT_THROW(pointer.stateOffset(), InvalidOperationException);
+
+        InputEventPtr null;
+        EXPECT_FALSE(null.valid());
+        EXPECT_EQ(null.sizeInBytes(), 0u);
+        EXPECT_EQ(null.type(), FourCC());
+        EXPECT_FALSE(null.IsA(TextEvent::Type));
+        EXPECT_FALSE(null.Next().valid());
+        EXPECT_THROW(null.SetHandled(true), InvalidOperationException);
+        EXPECT_THROW(null.stateFormat(), InvalidOperationException);
+    }
+
+    TEST_F(InputEventTest, CompositionsOverSixtyFourUnitsAreCut)
+    {
+        const std::u16string shortText = u"abc";
+        const std::u16string longText(100, u'x');
+        const IMECompositionEvent event = IMECompositionEvent::Create(1, shortText, 0.0);
+        EXPECT_EQ(event.baseEvent.sizeInBytes, 152);
+        EXPECT_EQ(event.compositionString.Count(), 3);
+        EXPECT_EQ(event.compositionString[2], u'c');
+        EXPECT_THROW(event.compositionString[3], ArgumentOutOfRangeException);
+        const IMECompositionEvent cut = IMECompositionEvent::Create(1, longText, 0.0);
+        EXPECT_EQ(cut.compositionString.Count(), 64);
+        EXPECT_EQ(cut.compositionString.ToString(), std::u16string(64, u'x'));
+        EXPECT_EQ(IMECompositionEvent::Create(1, u"", 0.0).compositionString.Count(), 0);
+    }
+
+    TEST_F(InputEventTest, EqualsComparesBytesWhileTheOperatorComparesAddresses)
+    {
+        TextEvent a = TextEvent::Create(1, U'a', 1.0);
+        TextEvent b = a;
+        InputEventPtr pa(&a.baseEvent), pb(&b.baseEvent);
+        EXPECT_TRUE(pa.Equals(pb));
+        EXPECT_FALSE(pa == pb);
+        b.character = 'b';
+        EXPECT_FALSE(pa.Equals(pb));
+        EXPECT_FALSE(pa.Equals(InputEventPtr()));
+    }
+
+    // ---- Event buffers ----
+
+    TEST_F(InputEventTest, AnOwningBufferGrowsGeometricallyAndKeepsItsEvents)
+    {
+        InputEventBuffer buffer;
+        InputEvent* first = buffer.AllocateEvent(24, 2048);
+        EXPECT_EQ(buffer.capacityInBytes(), 2048);
+        EXPECT_EQ(buffer.sizeInBytes(), 24);
+        EXPECT_EQ(buffer.eventCount(), 1);
+        *reinterpret_cast<TextEvent*>(first) = TextEvent::Create(9, U'q', 1.0);
+
+        TextEvent odd = TextEvent::Create(2, U'z', 1.0);
+        odd.baseEvent.sizeInBytes = 21;
+        buffer.AppendEvent(&odd.baseEvent);
+        EXPECT_EQ(buffer.sizeInBytes(), 48);
+        EXPECT_EQ(InputEventPtr(buffer.bufferPtr()).Next().sizeInBytes(), 21u);
+
+        while (buffer.sizeInBytes() + 1000 <= buffer.capacityInBytes())
+            buffer.AllocateEvent(1000);
+        const int64_t before = buffer.capacityInBytes();
+        buffer.AllocateEvent(1000);
+        EXPECT_GT(buffer.capacityInBytes(), before);
+        EXPECT_EQ(TextEvent::From(buffer.bufferPtr())->character, 'q') << "grown storage keeps the bytes";
+
+        EXPECT_THROW(buffer.AllocateEvent(19), ArgumentException);
+        EXPECT_NO_THROW(buffer.AllocateEvent(20));
+        EXPECT_THROW(buffer.AppendEvent(nullptr), ArgumentNullException);
+    }
+
+    TEST_F(InputEventTest, ForeignMemoryBuffersFollowTheirArguments)
+    {
+        alignas(8) uint8_t memory[128] = {};
+        InputEvent* events = reinterpret_cast<InputEvent*>(memory);
+        EXPECT_THROW(InputEventBuffer(nullptr, 1, 24, 24), ArgumentException);
+        EXPECT_THROW(InputEventBuffer(events, 1, 100, -1), ArgumentException);
+        InputEventBuffer zeroCapacity(events, 0, 100, 0);
+        EXPECT_EQ(zeroCapacity.capacityInBytes(), 0);
+        EXPECT_EQ(zeroCapacity.sizeInBytes(), 100);
+
+        InputEventBuffer unknown(events, 2, -1, -1);
+        EXPECT_TRUE(unknown.Contains(memory));
+        EXPECT_TRUE(unknown.Contains(memory + 100000));
+        EXPECT_FALSE(unknown.Contains(memory - 1));
+        unknown.Reset();
+        EXPECT_EQ(unknown.sizeInBytes(), -1);
+        EXPECT_EQ(unknown.eventCount(), 0);
+
+        InputEventBuffer borrowed(events, 1, 24, 128);
+        borrowed.Dispose();
+        EXPECT_EQ(borrowed.eventCount(), 1);
+        EXPECT_EQ(borrowed.sizeInBytes(), 24);
+        // Growing past the borrowed memory moves to memory of its own.
+        for (int i = 0; i < 10; ++i)
+            borrowed.AllocateEvent(24);
+        EXPECT_TRUE(borrowed.ownsMemory());
+        EXPECT_NE(reinterpret_cast<uint8_t*>(borrowed.bufferPtr()), memory);
+    }
+
+    TEST_F(InputEventTest, AnInPlacePassKeepsChosenEventsCompactedAtTheFront)
+    {
+        InputEventBuffer buffer;
+        const uint32_t sizes[] = {24, 21, 28, 22, 20};
+        for (int i = 0; i < 5; ++i)
+        {
+            InputEvent* event = buffer.AllocateEvent(sizes[i]);
+            event->type = EventType::kText;
+            event->deviceId = uint16_t(i + 1);
+        }
+        InputEvent* read = buffer.bufferPtr();
+        InputEvent* write = buffer.bufferPtr();
+        int32_t retained = 0;
+        int32_t remaining = buffer.eventCount();
+        for (int i = 0; i < 5; ++i)
+            buffer.AdvanceToNextEvent(read, write, retained, remaining, i == 1 || i == 3);
+        EXPECT_EQ(retained, 2);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(write) - reinterpret_cast<uint8_t*>(buffer.bufferPtr()), 24 + 24);
+        EXPECT_EQ(buffer.bufferPtr()->deviceId, 2);
+        EXPECT_EQ(InputEventPtr(buffer.bufferPtr()).Next().deviceId(), 4);
+    }
+
+    std::vector<std::string> g_Logged;
+
+    TEST_F(InputEventTest, AWalkEndsAtAnEventSmallerThanItsHeader)
+    {
+        InputLog::Sink previous = InputLog::SetSink([](const std::string& m) { g_Logged.push_back(m); });
+        g_Logged.clear();
+        InputEventBuffer buffer;
+        buffer.AllocateEvent(24)->type = EventType::kText;
+        buffer.AllocateEvent(24)->type = EventType::kText;
+        buffer.AllocateEvent(24)->type = EventType::kText;
+        // A corrupt second record: size 0 would make the walk stand still forever.
+        InputEventPtr(buffer.bufferPtr()).Next()->sizeInBytes = 0;
+        int walked = 0;
+        for (InputEventPtr event : buffer)
+        {
+            (void)event;
+            ++walked;
+        }
+        EXPECT_EQ(walked, 1);
+        for (InputEventPtr event : buffer)
+            (void)event;
+        InputLog::SetSink(previous);
+        EXPECT_LE(g_Logged.size(), 1u) << "logged once per process";
+
+        // A record claiming more bytes than the buffer uses ends the walk as well.
+        InputEventBuffer overlong;
+        overlong.AllocateEvent(24)->type = EventType::kText;
+        overlong.bufferPtr()->sizeInBytes = 4000;
+        walked = 0;
+        for (InputEventPtr event : overlong)
+        {
+            (void)event;
+            ++walked;
+        }
+        EXPECT_EQ(walked, 0);
+    }
+
+    TEST_F(InputEventTest, CloneCopiesTheWholeArray)
+    {
+        InputEventBuffer buffer;
+        *reinterpret_cast<TextEvent*>(buffer.AllocateEvent(24)) = TextEvent::Create(4, U'k', 2.0);
+        InputEventBuffer clone = buffer.Clone();
+        EXPECT_NE(clone.bufferPtr(), buffer.bufferPtr());
+        EXPECT_EQ(clone.capacityInBytes(), buffer.capacityInBytes());
+        EXPECT_EQ(clone.eventCount(), 1);
+        EXPECT_TRUE(InputEventPtr(clone.bufferPtr()).Equals(buffer.bufferPtr()));
+    }
+} // namespace input_event_tests
