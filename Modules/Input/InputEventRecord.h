@@ -55,11 +55,26 @@ namespace InputEventRecord
         std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof(T));
     }
 
-    inline uint32_t Type(const void* record) { return Read<uint32_t>(record, kTypeOffset); }
-    inline uint16_t Size(const void* record) { return Read<uint16_t>(record, kSizeOffset); }
-    inline uint16_t DeviceId(const void* record) { return Read<uint16_t>(record, kDeviceIdOffset); }
-    inline double Time(const void* record) { return Read<double>(record, kTimeOffset); }
-    inline uint32_t EventId(const void* record) { return Read<uint32_t>(record, kEventIdOffset); }
+    inline uint32_t Type(const void* record)
+    {
+        return Read<uint32_t>(record, kTypeOffset);
+    }
+    inline uint16_t Size(const void* record)
+    {
+        return Read<uint16_t>(record, kSizeOffset);
+    }
+    inline uint16_t DeviceId(const void* record)
+    {
+        return Read<uint16_t>(record, kDeviceIdOffset);
+    }
+    inline double Time(const void* record)
+    {
+        return Read<double>(record, kTimeOffset);
+    }
+    inline uint32_t EventId(const void* record)
+    {
+        return Read<uint32_t>(record, kEventIdOffset);
+    }
 
     // Writes a header with event id 0 into `record` (at least kHeaderSize bytes).
     inline void WriteHeader(void* record, uint32_t type, uint16_t size, uint16_t deviceId, double time)

@@ -89,8 +89,7 @@ class InputSystemState
     // 0 when no id is left (logged).
     uint32_t RegisterDevice(const core::string& descriptor, InputDeviceCallbacks* callbacks);
     uint32_t RegisterDeviceDescription(const InputDeviceDescription& description, InputDeviceCallbacks* callbacks);
-    uint32_t RegisterDeviceWithCapabilities(const InputDeviceDescription& description,
-                                            InputDeviceCallbacks* callbacks);
+    uint32_t RegisterDeviceWithCapabilities(const InputDeviceDescription& description, InputDeviceCallbacks* callbacks);
     // An id for a device the managed side creates itself; 0 when no id is left.
     uint32_t AllocateDeviceId();
     // Queues "DREM", then forgets the device's command handler.

@@ -63,9 +63,9 @@ namespace
             {
                 const uint8_t* record = data + offset;
                 const uint16_t size = InputEventRecord::Size(record);
-                events.push_back(DeliveredEvent{InputEventRecord::Type(record), size, InputEventRecord::DeviceId(record),
-                                                InputEventRecord::EventId(record), offset,
-                                                std::vector<uint8_t>(record, record + size)});
+                events.push_back(DeliveredEvent{InputEventRecord::Type(record), size,
+                                                InputEventRecord::DeviceId(record), InputEventRecord::EventId(record),
+                                                offset, std::vector<uint8_t>(record, record + size)});
                 offset = (offset + size + 3) & ~3;
             }
             if (keepEvents)
@@ -127,7 +127,8 @@ namespace
 TEST_F(InputSystemTest, StateEventsAboveOneKilobyteArriveAsDeltaChunksWithOwnIds)
 {
     std::vector<uint8_t> event = MakeEvent(kStat, 2500, 3);
-    InputEventRecord::Write<uint32_t>(event.data(), InputEventRecord::kStateFormatOffset, MakeFourCC('G', 'P', 'A', 'D'));
+    InputEventRecord::Write<uint32_t>(event.data(), InputEventRecord::kStateFormatOffset,
+                                      MakeFourCC('G', 'P', 'A', 'D'));
     ASSERT_TRUE(state.QueueEvent(event.data()));
     Deliver();
 
@@ -144,7 +145,8 @@ TEST_F(InputSystemTest, StateEventsAboveOneKilobyteArriveAsDeltaChunksWithOwnIds
         EXPECT_EQ(chunk.deviceId, 3);
         EXPECT_EQ(InputEventRecord::Read<uint32_t>(chunk.bytes.data(), InputEventRecord::kStateFormatOffset),
                   MakeFourCC('G', 'P', 'A', 'D'));
-        const uint32_t offset = InputEventRecord::Read<uint32_t>(chunk.bytes.data(), InputEventRecord::kDeltaOffsetOffset);
+        const uint32_t offset =
+            InputEventRecord::Read<uint32_t>(chunk.bytes.data(), InputEventRecord::kDeltaOffsetOffset);
         EXPECT_EQ(offset, expectedOffsets[i]);
         EXPECT_TRUE(std::equal(chunk.bytes.begin() + InputEventRecord::kDeltaStateOffset, chunk.bytes.end(),
                                event.begin() + InputEventRecord::kStateOffset + offset));
@@ -221,8 +223,9 @@ TEST_F(InputSystemTest, RegistrationsWaitForTheDiscoveryCallbackAndArriveInOrder
     ASSERT_EQ(managed.discovered.size(), 3u);
     EXPECT_EQ(managed.discovered[0], std::make_pair(1, std::string("{\"type\":\"A\"}")));
     EXPECT_EQ(managed.discovered[2].first, 3);
-    const std::vector<std::string> order = {"ShouldRunUpdate", "NotifyDeviceDiscovered", "NotifyDeviceDiscovered",
-                                            "NotifyDeviceDiscovered", "NotifyBeforeUpdate", "NotifyUpdate"};
+    const std::vector<std::string> order = {"ShouldRunUpdate",        "NotifyDeviceDiscovered",
+                                            "NotifyDeviceDiscovered", "NotifyDeviceDiscovered",
+                                            "NotifyBeforeUpdate",     "NotifyUpdate"};
     EXPECT_EQ(std::vector<std::string>(managed.calls.end() - 6, managed.calls.end()), order);
 
     managed.discovered.clear();
@@ -347,18 +350,20 @@ TEST_F(InputSystemTest, EventsFromFourThreadsArriveOnceEachWithUniqueIds)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                std::vector<uint8_t> event = MakeEvent(kText, 24, uint16_t(t + 1));
-                InputEventRecord::Write<int32_t>(event.data(), 20, i);
-                if (state.QueueEvent(event.data()))
-                    accepted.fetch_add(1);
-                else
-                    std::this_thread::yield(); // the ring is full until the next update drains it
-            }
-            finished.fetch_add(1);
-        });
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    std::vector<uint8_t> event = MakeEvent(kText, 24, uint16_t(t + 1));
+                    InputEventRecord::Write<int32_t>(event.data(), 20, i);
+                    if (state.QueueEvent(event.data()))
+                        accepted.fetch_add(1);
+                    else
+                        std::this_thread::yield(); // the ring is full until the next update drains it
+                }
+                finished.fetch_add(1);
+            });
     }
     while (finished.load() < kThreads)
         Deliver();

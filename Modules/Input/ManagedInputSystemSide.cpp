@@ -12,9 +12,9 @@ namespace
         if (!IsScriptingRuntimeRunning())
             return false;
         MonoManager* manager = GetMonoManagerPtr();
-        return manager != nullptr && manager->FindClassInAssembly("KolviEngine.InputModule.dll",
-                                                                  "KolviEngineInternal.Input",
-                                                                  "NativeInputSystem") != nullptr;
+        return manager != nullptr &&
+               manager->FindClassInAssembly("KolviEngine.InputModule.dll", "KolviEngineInternal.Input",
+                                            "NativeInputSystem") != nullptr;
     }
 } // namespace
 

@@ -45,26 +45,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         JsonValue::FromAny(JsonEnumValue{"Mouse", 3}),
         JsonValue::FromAny(std::regex("^[A-Z]")),
     };
-    Refusable([&] {
-        JsonParser parser(text);
-        if (!parser.NavigateToProperty(path))
-            return;
-        for (const JsonValue& pattern : patterns)
-            Refusable([&] { parser.CurrentPropertyHasValueEqualTo(pattern); });
-        JsonValue value;
-        if (parser.ParseValue(value))
+    Refusable(
+        [&]
         {
-            (void)value.ToString();
-            Refusable([&] { (void)value.ToBoolean(); });
-            Refusable([&] { (void)value.ToInt64(); });
-            Refusable([&] { (void)value.ToDouble(); });
-        }
-    });
-    Refusable([&] {
-        JsonParser skipper(text);
-        while (!skipper.isAtEnd() && skipper.SkipValue())
+            JsonParser parser(text);
+            if (!parser.NavigateToProperty(path))
+                return;
+            for (const JsonValue& pattern : patterns)
+                Refusable([&] { parser.CurrentPropertyHasValueEqualTo(pattern); });
+            JsonValue value;
+            if (parser.ParseValue(value))
+            {
+                (void)value.ToString();
+                Refusable([&] { (void)value.ToBoolean(); });
+                Refusable([&] { (void)value.ToInt64(); });
+                Refusable([&] { (void)value.ToDouble(); });
+            }
+        });
+    Refusable(
+        [&]
         {
-        }
-    });
+            JsonParser skipper(text);
+            while (!skipper.isAtEnd() && skipper.SkipValue())
+            {
+            }
+        });
     return 0;
 }

@@ -186,8 +186,8 @@ namespace native_input_system_tests
     // The engine calls ShouldRunUpdate by name with the boolean's cell as the second argument.
     TEST_F(NativeInputSystemApi, ShouldRunUpdateAnswersThroughTheCallersCell)
     {
-        NativeInputSystem::onShouldRunUpdate = xk::MakeDelegate<NativeInputSystem::ShouldRunUpdateCallback>(
-            [](NativeInputUpdateType) { return true; });
+        NativeInputSystem::onShouldRunUpdate =
+            xk::MakeDelegate<NativeInputSystem::ShouldRunUpdateCallback>([](NativeInputUpdateType) { return true; });
         xk::ClassInfo* klass = xk::ClassOf<NativeInputSystem>();
         xk::MethodInfo* method = xk_class_find_method(klass, "ShouldRunUpdate", 2, 0, nullptr);
         ASSERT_NE(method, nullptr);

@@ -38,7 +38,10 @@ namespace KolviEngine::InputSystem::LowLevel
         uint32_t eventId() const { return eventIdAndHandled & 0x7FFFFFFFu; }
         void SetEventId(uint32_t id) { eventIdAndHandled = (eventIdAndHandled & 0x80000000u) | (id & 0x7FFFFFFFu); }
         bool handled() const { return (eventIdAndHandled & 0x80000000u) != 0; }
-        void SetHandled(bool value) { eventIdAndHandled = (eventIdAndHandled & 0x7FFFFFFFu) | (value ? 0x80000000u : 0u); }
+        void SetHandled(bool value)
+        {
+            eventIdAndHandled = (eventIdAndHandled & 0x7FFFFFFFu) | (value ? 0x80000000u : 0u);
+        }
         // The package's time base: internalTime less the runtime's offset.
         double time() const;
         void SetTime(double time);

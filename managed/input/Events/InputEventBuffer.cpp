@@ -142,7 +142,8 @@ namespace KolviEngine::InputSystem::LowLevel
             const uint32_t size = currentReadPos->sizeInBytes;
             if (currentReadPos != currentWritePos)
                 std::memmove(currentWritePos, currentReadPos, size);
-            currentWritePos = reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(currentWritePos) + AlignTo4(size));
+            currentWritePos =
+                reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(currentWritePos) + AlignTo4(size));
             ++numEventsRetainedInBuffer;
         }
         currentReadPos = next;

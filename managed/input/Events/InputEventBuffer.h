@@ -25,7 +25,8 @@ namespace KolviEngine::InputSystem::LowLevel
 
         InputEventBuffer() = default;
         // Over foreign memory; -1 stands for a size or capacity that is not given.
-        InputEventBuffer(InputEvent* events, int32_t eventCount, int64_t sizeInBytes = -1, int64_t capacityInBytes = -1);
+        InputEventBuffer(InputEvent* events, int32_t eventCount, int64_t sizeInBytes = -1,
+                         int64_t capacityInBytes = -1);
         InputEventBuffer(InputEventBuffer&& other) noexcept;
         InputEventBuffer& operator=(InputEventBuffer&& other) noexcept;
         InputEventBuffer(const InputEventBuffer&) = delete;
@@ -47,8 +48,9 @@ namespace KolviEngine::InputSystem::LowLevel
         void Reset();
         // One step of an in-place pass that keeps some events compacted at the front.
         // InvalidOperationException (positions unchanged) when the next event lies outside.
-        void AdvanceToNextEvent(InputEvent*& currentReadPos, InputEvent*& currentWritePos, int32_t& numEventsRetainedInBuffer,
-                                int32_t& numRemainingEvents, bool leaveEventInBuffer);
+        void AdvanceToNextEvent(InputEvent*& currentReadPos, InputEvent*& currentWritePos,
+                                int32_t& numEventsRetainedInBuffer, int32_t& numRemainingEvents,
+                                bool leaveEventInBuffer);
         // The next event within this buffer; InvalidOperationException when outside it.
         InputEvent* GetNextInMemoryWithinBuffer(InputEvent* event) const;
         void Dispose();

@@ -18,7 +18,10 @@ namespace KolviEngine::InputSystem::Utilities
       public:
         InternedString() = default;
         explicit InternedString(std::string_view text);
-        explicit InternedString(const char* text) : InternedString(text != nullptr ? std::string_view(text) : std::string_view()) {}
+        explicit InternedString(const char* text)
+            : InternedString(text != nullptr ? std::string_view(text) : std::string_view())
+        {
+        }
 
         size_t length() const { return m_StringLowerCase != nullptr ? m_StringLowerCase->size() : 0; }
         bool isEmpty() const { return m_StringLowerCase == nullptr; }

@@ -59,7 +59,8 @@ namespace KolviEngine::InputSystem::Utilities
 
         bool ParseBooleanOrThrow(std::string_view text)
         {
-            const std::string lower = [&] {
+            const std::string lower = [&]
+            {
                 std::string s(Trimmed(text));
                 std::transform(s.begin(), s.end(), s.begin(), LowerAscii);
                 return s;
@@ -191,11 +192,16 @@ namespace KolviEngine::InputSystem::Utilities
     {
         switch (type)
         {
-            case JsonValueType::Bool: return boolValue;
-            case JsonValueType::Real: return !Approximately(realValue, 0.0);
-            case JsonValueType::Integer: return integerValue != 0;
-            case JsonValueType::String: return ParseBooleanOrThrow(stringValue.ToString());
-            default: return false;
+        case JsonValueType::Bool:
+            return boolValue;
+        case JsonValueType::Real:
+            return !Approximately(realValue, 0.0);
+        case JsonValueType::Integer:
+            return integerValue != 0;
+        case JsonValueType::String:
+            return ParseBooleanOrThrow(stringValue.ToString());
+        default:
+            return false;
         }
     }
 
@@ -203,16 +209,21 @@ namespace KolviEngine::InputSystem::Utilities
     {
         switch (type)
         {
-            case JsonValueType::Bool: return boolValue ? 1 : 0;
-            case JsonValueType::Real:
-                // Truncation toward zero, kept inside the integer's range.
-                if (!(std::fabs(realValue) < 9.2e18))
-                    return realValue > 0 ? std::numeric_limits<int64_t>::max()
-                                         : realValue < 0 ? std::numeric_limits<int64_t>::min() : 0;
-                return int64_t(realValue);
-            case JsonValueType::Integer: return integerValue;
-            case JsonValueType::String: return ParseNumberOrThrow<int64_t>(stringValue.ToString());
-            default: return 0;
+        case JsonValueType::Bool:
+            return boolValue ? 1 : 0;
+        case JsonValueType::Real:
+            // Truncation toward zero, kept inside the integer's range.
+            if (!(std::fabs(realValue) < 9.2e18))
+                return realValue > 0   ? std::numeric_limits<int64_t>::max()
+                       : realValue < 0 ? std::numeric_limits<int64_t>::min()
+                                       : 0;
+            return int64_t(realValue);
+        case JsonValueType::Integer:
+            return integerValue;
+        case JsonValueType::String:
+            return ParseNumberOrThrow<int64_t>(stringValue.ToString());
+        default:
+            return 0;
         }
     }
 
@@ -220,11 +231,16 @@ namespace KolviEngine::InputSystem::Utilities
     {
         switch (type)
         {
-            case JsonValueType::Bool: return boolValue ? 1.0 : 0.0;
-            case JsonValueType::Real: return realValue;
-            case JsonValueType::Integer: return double(integerValue);
-            case JsonValueType::String: return double(ParseNumberOrThrow<float>(stringValue.ToString()));
-            default: return 0.0;
+        case JsonValueType::Bool:
+            return boolValue ? 1.0 : 0.0;
+        case JsonValueType::Real:
+            return realValue;
+        case JsonValueType::Integer:
+            return double(integerValue);
+        case JsonValueType::String:
+            return double(ParseNumberOrThrow<float>(stringValue.ToString()));
+        default:
+            return 0.0;
         }
     }
 
@@ -232,43 +248,49 @@ namespace KolviEngine::InputSystem::Utilities
     {
         switch (type)
         {
-            case JsonValueType::None: return "null";
-            case JsonValueType::Bool: return boolValue ? "True" : "False";
-            case JsonValueType::Real: return NumberText(realValue);
-            case JsonValueType::Integer: return NumberText(integerValue);
-            case JsonValueType::String: return stringValue.ToString();
-            case JsonValueType::Array:
+        case JsonValueType::None:
+            return "null";
+        case JsonValueType::Bool:
+            return boolValue ? "True" : "False";
+        case JsonValueType::Real:
+            return NumberText(realValue);
+        case JsonValueType::Integer:
+            return NumberText(integerValue);
+        case JsonValueType::String:
+            return stringValue.ToString();
+        case JsonValueType::Array:
+        {
+            if (arrayValue == nullptr)
+                return "[]";
+            std::string out = "[";
+            for (size_t i = 0; i < arrayValue->size(); ++i)
             {
-                if (arrayValue == nullptr)
-                    return "[]";
-                std::string out = "[";
-                for (size_t i = 0; i < arrayValue->size(); ++i)
-                {
-                    if (i > 0)
-                        out += ",";
-                    out += (*arrayValue)[i].ToString();
-                }
-                return out + "]";
+                if (i > 0)
+                    out += ",";
+                out += (*arrayValue)[i].ToString();
             }
-            case JsonValueType::Object: return "{}";
-            case JsonValueType::Any:
+            return out + "]";
+        }
+        case JsonValueType::Object:
+            return "{}";
+        case JsonValueType::Any:
+        {
+            if (anyValue == nullptr)
+                return "";
+            struct Text
             {
-                if (anyValue == nullptr)
-                    return "";
-                struct Text
-                {
-                    std::string operator()(std::monostate) const { return ""; }
-                    std::string operator()(const std::string& s) const { return s; }
-                    std::string operator()(float f) const { return NumberText(f); }
-                    std::string operator()(double d) const { return NumberText(d); }
-                    std::string operator()(int32_t i) const { return NumberText(i); }
-                    std::string operator()(int64_t i) const { return NumberText(i); }
-                    std::string operator()(bool b) const { return b ? "True" : "False"; }
-                    std::string operator()(const JsonEnumValue& e) const { return e.name; }
-                    std::string operator()(const std::regex&) const { return "regex"; }
-                };
-                return std::visit(Text{}, *anyValue);
-            }
+                std::string operator()(std::monostate) const { return ""; }
+                std::string operator()(const std::string& s) const { return s; }
+                std::string operator()(float f) const { return NumberText(f); }
+                std::string operator()(double d) const { return NumberText(d); }
+                std::string operator()(int32_t i) const { return NumberText(i); }
+                std::string operator()(int64_t i) const { return NumberText(i); }
+                std::string operator()(bool b) const { return b ? "True" : "False"; }
+                std::string operator()(const JsonEnumValue& e) const { return e.name; }
+                std::string operator()(const std::regex&) const { return "regex"; }
+            };
+            return std::visit(Text{}, *anyValue);
+        }
         }
         return "";
     }
@@ -282,19 +304,22 @@ namespace KolviEngine::InputSystem::Utilities
         {
             switch (kind)
             {
-                case JsonValueType::Bool: return IsBooleanText(*text, value.boolValue);
-                case JsonValueType::Real:
-                {
-                    double parsed = 0.0;
-                    return TryParseNumber(*text, parsed) && Approximately(parsed, value.realValue);
-                }
-                case JsonValueType::Integer:
-                {
-                    int64_t parsed = 0;
-                    return TryParseNumber(*text, parsed) && parsed == value.integerValue;
-                }
-                case JsonValueType::String: return JsonString{*text, false} == value.stringValue;
-                default: return false;
+            case JsonValueType::Bool:
+                return IsBooleanText(*text, value.boolValue);
+            case JsonValueType::Real:
+            {
+                double parsed = 0.0;
+                return TryParseNumber(*text, parsed) && Approximately(parsed, value.realValue);
+            }
+            case JsonValueType::Integer:
+            {
+                int64_t parsed = 0;
+                return TryParseNumber(*text, parsed) && parsed == value.integerValue;
+            }
+            case JsonValueType::String:
+                return JsonString{*text, false} == value.stringValue;
+            default:
+                return false;
             }
         }
         if (const float* single = std::get_if<float>(&pattern))
@@ -348,31 +373,38 @@ namespace KolviEngine::InputSystem::Utilities
         {
             switch (a.type)
             {
-                case JsonValueType::None: return true;
-                case JsonValueType::Bool: return a.boolValue == b.boolValue;
-                case JsonValueType::Real: return Approximately(a.realValue, b.realValue);
-                case JsonValueType::Integer: return a.integerValue == b.integerValue;
-                case JsonValueType::String: return a.stringValue == b.stringValue;
-                case JsonValueType::Array:
-                case JsonValueType::Object: throw JsonNotImplemented("arrays and objects are not compared");
-                case JsonValueType::Any:
-                    if (a.anyValue == b.anyValue)
-                        return true;
-                    if (a.anyValue == nullptr || b.anyValue == nullptr ||
-                        std::holds_alternative<std::regex>(*a.anyValue) || a.anyValue->index() != b.anyValue->index())
-                        return false;
-                    return std::visit(
-                        [&](const auto& left) {
-                            using T = std::decay_t<decltype(left)>;
-                            const T& right = std::get<T>(*b.anyValue);
-                            if constexpr (std::is_same_v<T, JsonEnumValue>)
-                                return left.name == right.name && left.value == right.value;
-                            else if constexpr (std::is_same_v<T, std::regex>)
-                                return false;
-                            else
-                                return left == right;
-                        },
-                        *a.anyValue);
+            case JsonValueType::None:
+                return true;
+            case JsonValueType::Bool:
+                return a.boolValue == b.boolValue;
+            case JsonValueType::Real:
+                return Approximately(a.realValue, b.realValue);
+            case JsonValueType::Integer:
+                return a.integerValue == b.integerValue;
+            case JsonValueType::String:
+                return a.stringValue == b.stringValue;
+            case JsonValueType::Array:
+            case JsonValueType::Object:
+                throw JsonNotImplemented("arrays and objects are not compared");
+            case JsonValueType::Any:
+                if (a.anyValue == b.anyValue)
+                    return true;
+                if (a.anyValue == nullptr || b.anyValue == nullptr || std::holds_alternative<std::regex>(*a.anyValue) ||
+                    a.anyValue->index() != b.anyValue->index())
+                    return false;
+                return std::visit(
+                    [&](const auto& left)
+                    {
+                        using T = std::decay_t<decltype(left)>;
+                        const T& right = std::get<T>(*b.anyValue);
+                        if constexpr (std::is_same_v<T, JsonEnumValue>)
+                            return left.name == right.name && left.value == right.value;
+                        else if constexpr (std::is_same_v<T, std::regex>)
+                            return false;
+                        else
+                            return left == right;
+                    },
+                    *a.anyValue);
             }
         }
         if (a.anyValue != nullptr)
@@ -461,29 +493,33 @@ namespace KolviEngine::InputSystem::Utilities
             return false;
         switch (m_Text[size_t(m_Position)])
         {
-            case '"':
-            {
-                JsonString text;
-                if (!ParseString(text))
-                    return false;
-                if (!m_DryRun)
-                    result = JsonValue::FromJsonString(text);
-                return true;
-            }
-            case '[': return ParseArray(result, depth);
-            case 't':
-                if (!ParseKeyword("true"))
-                    return false;
-                result = JsonValue::FromBool(true);
-                return true;
-            case 'f':
-                if (!ParseKeyword("false"))
-                    return false;
-                result = JsonValue::FromBool(false);
-                return true;
-            case 'n': return ParseKeyword("null");
-            case '{': return ParseObject(result, depth);
-            default: return ParseNumber(result);
+        case '"':
+        {
+            JsonString text;
+            if (!ParseString(text))
+                return false;
+            if (!m_DryRun)
+                result = JsonValue::FromJsonString(text);
+            return true;
+        }
+        case '[':
+            return ParseArray(result, depth);
+        case 't':
+            if (!ParseKeyword("true"))
+                return false;
+            result = JsonValue::FromBool(true);
+            return true;
+        case 'f':
+            if (!ParseKeyword("false"))
+                return false;
+            result = JsonValue::FromBool(false);
+            return true;
+        case 'n':
+            return ParseKeyword("null");
+        case '{':
+            return ParseObject(result, depth);
+        default:
+            return ParseNumber(result);
         }
     }
 
@@ -531,7 +567,8 @@ namespace KolviEngine::InputSystem::Utilities
     bool JsonParser::ParseNumber(JsonValue& result)
     {
         SkipWhitespace();
-        const auto isDigit = [&](int32_t at) { return at < m_Length && m_Text[size_t(at)] >= '0' && m_Text[size_t(at)] <= '9'; };
+        const auto isDigit = [&](int32_t at)
+        { return at < m_Length && m_Text[size_t(at)] >= '0' && m_Text[size_t(at)] <= '9'; };
         bool negative = false;
         if (m_Position < m_Length && m_Text[size_t(m_Position)] == '-')
         {

@@ -27,9 +27,16 @@ namespace input_json_parser_tests
             bool found;
         };
         const Case cases[] = {
-            {"interface", true},  {"vendorId", false}, {"capabilities/vendorId", true}, {"product", true},
-            {"productId", true},  {"produc", false},   {"productIdentifier", false},    {"capabilities/usage", true},
-            {"missing", false},   {"capabilities/missing", false},
+            {"interface", true},
+            {"vendorId", false},
+            {"capabilities/vendorId", true},
+            {"product", true},
+            {"productId", true},
+            {"produc", false},
+            {"productIdentifier", false},
+            {"capabilities/usage", true},
+            {"missing", false},
+            {"capabilities/missing", false},
         };
         for (const Case& c : cases)
         {
@@ -83,8 +90,8 @@ namespace input_json_parser_tests
             if (!parsed)
                 continue;
             EXPECT_EQ(value.type, c.type);
-            if (c.number >= 0 && (c.type == JsonValueType::Real || c.type == JsonValueType::Integer ||
-                                  c.type == JsonValueType::Bool))
+            if (c.number >= 0 &&
+                (c.type == JsonValueType::Real || c.type == JsonValueType::Integer || c.type == JsonValueType::Bool))
                 EXPECT_DOUBLE_EQ(value.ToDouble(), c.number);
         }
     }
@@ -173,9 +180,8 @@ namespace input_json_parser_tests
         JsonParser tooLong(big);
         EXPECT_FALSE(tooLong.NavigateToProperty("v"));
 
-        auto nested = [](int depth) {
-            return R"({"v":)" + std::string(size_t(depth), '[') + "1" + std::string(size_t(depth), ']') + "}";
-        };
+        auto nested = [](int depth)
+        { return R"({"v":)" + std::string(size_t(depth), '[') + "1" + std::string(size_t(depth), ']') + "}"; };
         JsonValue value;
         EXPECT_TRUE(ValueAt(nested(JsonParser::kMaxDepth - 1), "v", value));
         EXPECT_FALSE(ValueAt(nested(JsonParser::kMaxDepth), "v", value));

@@ -57,9 +57,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetPollingFrequency, "KolviEngineInternal.Input.NativeInputSystem::SetPollingFrequency(System.Single)", void(float))
     XK_INTERNAL_CALL(Update, "KolviEngineInternal.Input.NativeInputSystem::Update(KolviEngineInternal.Input.NativeInputUpdateType)", void(int32_t))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngineInternal::Input
+    namespace KolviEngineInternal::Input
 {
     namespace
     {
