@@ -31,6 +31,20 @@ namespace
         return GetTimeManagerPtr();
     }
 
+    // The rotation part of the emitter's matrix (its columns without their scale).
+    Matrix3x3f EmitterRotation(const Matrix4x4f& m)
+    {
+        Matrix3x3f r;
+        for (int c = 0; c < 3; ++c)
+        {
+            Vector3f column(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+            const float length = std::sqrt(column.x * column.x + column.y * column.y + column.z * column.z);
+            column = length > 0.0f ? column * (1.0f / length) : Vector3f(c == 0, c == 1, c == 2);
+            r.SetColumn(c, column);
+        }
+        return r;
+    }
+
     double CurrentTime()
     {
         TimeManager* time = Time();
@@ -160,6 +174,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     const int32_t scaling = m_ReadOnly->scalingMode;
     m_ReadOnly->Transfer(transfer);
     transfer.Transfer(m_Modules->initial, "InitialModule");
+    transfer.Transfer(m_Modules->shape, "ShapeModule");
     transfer.Transfer(m_Modules->emission, "EmissionModule");
     if (transfer.IsReading())
     {
@@ -177,6 +192,7 @@ void ParticleSystem::Reset()
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         m_ReadOnly->randomSeed = manager->DrawSeed();
     m_Modules->initial.ResetToDefaults();
+    m_Modules->shape.ResetToDefaults();
     m_Modules->emission.ResetToDefaults();
 }
 
@@ -199,6 +215,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     if (!IsActive() || mode == kDefaultAwakeFromLoad)
         return;
     m_Modules->initial.ResetRandom(m_ReadOnly->randomSeed);
+    m_Modules->shape.ResetSeed(m_ReadOnly->randomSeed);
     m_State->proceduralBroken = false;
     if (m_ReadOnly->playOnAwake)
         Play(true);
@@ -238,6 +255,7 @@ void ParticleSystem::ResetSeeds()
             ro.randomSeed = manager->DrawSeed();
     m_State->emission.Seed(ro.randomSeed);
     m_Modules->initial.ResetRandom(ro.randomSeed);
+    m_Modules->shape.ResetSeed(ro.randomSeed);
 }
 
 void ParticleSystem::ComputeStartDelay()
@@ -423,6 +441,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
             StopEmitting();
 
         ParticleSystemParticles& particles = *m_Particles;
+        if (m_Modules->shape.GetEnabled())
+            m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
         if (m_Modules->initial.GetEnabled())
             m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
@@ -526,6 +546,15 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     p.Resize(end);
     InitialModule& initial = m_Modules->initial;
     initial.InitParticles(p, first, emitterPosition, direction, tEnd);
+    if (m_Modules->shape.GetEnabled())
+    {
+        ShapeEmitContext context;
+        context.spacingScale = state.emission.spacing;
+        context.spacingOffset = state.emission.accumulator;
+        if (!local)
+            context.emitterRotation = EmitterRotation(state.emitterWorldMatrix);
+        m_Modules->shape.Emit(p, first, count, context);
+    }
 
     const float q = state.emission.spacing;
     const float o = state.emission.accumulator;

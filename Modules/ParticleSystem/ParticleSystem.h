@@ -9,7 +9,7 @@
 // code that touches either calls SyncJobs first.
 //
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
-// then the modules by class name ("InitialModule", "EmissionModule"). A module missing from
+// then the modules by class name ("InitialModule", "ShapeModule", "EmissionModule"). A module missing from
 // the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
@@ -18,6 +18,7 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
+#include "Modules/ParticleSystem/ShapeModule.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -120,8 +121,9 @@ struct ParticleSystemState
 // The modules of a system, in storage order.
 struct ParticleModuleSet
 {
-    explicit ParticleModuleSet(MemLabelId label) : initial(label), emission(label) {}
+    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label) {}
     InitialModule initial;
+    ShapeModule shape;
     EmissionModule emission;
 };
 

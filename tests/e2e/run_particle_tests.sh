@@ -11,6 +11,9 @@
 #   Limited   300 a second, at most 25 particles    12  25  25
 #   Short     a burst of 10 living 0.5 s            10  10   0
 #   Scripted  no emission; Emit(12) at frame 5       0  12  12
+#   <Type>Shape  one world-space system per shape type (sphere, hemisphere, cone, box, cone
+#             volume, circle, edge, box shell, box edge, donut, rectangle, in this order),
+#             a burst of 5, 6, ... 15 at 0 s: that count at all three frames
 # usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -33,6 +36,11 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; 
     counts Limited 12 25 25
     counts Short 10 10 0
     counts Scripted 0 12 12
+    n=5
+    for shape in Sphere Hemisphere Cone Box ConeVolume Circle Edge BoxShell BoxEdge Donut Rectangle; do
+        counts ${shape}Shape $n $n $n
+        n=$((n + 1))
+    done
     expect_no_line "refreshParticles"
     expect_no_line "unwired service ParticlesService"
 fi

@@ -1,0 +1,617 @@
+#include "Modules/ParticleSystem/ShapeModule.h"
+
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float kDegToRad = 0.017453292f;
+    constexpr float kTwoPi = 6.2831855f;
+    constexpr float kRadToTurns = 0.15915494f;
+    constexpr float kTinySquare = 1e-30f;
+
+    // The four-wide polynomial cosine and sine of an angle in turns.
+    float TurnPolynomial(float x)
+    {
+        const float x2 = x * x;
+        const float x4 = x2 * x2;
+        return x * (6.283185f + x2 * -41.34166f + x4 * (81.60182f + x2 * -76.56862f) + x4 * x4 * 39.657032f);
+    }
+    float CosTurns(float t)
+    {
+        return TurnPolynomial(0.25f - std::fabs(t - std::nearbyint(t)));
+    }
+    float SinTurns(float t)
+    {
+        const float s = t - 0.25f;
+        return TurnPolynomial(0.25f - std::fabs(s - std::nearbyint(s)));
+    }
+
+    float SafeSqrt(float s)
+    {
+        return s > 0.0f ? std::sqrt(s) : 0.0f;
+    }
+
+    Vector3f NormalizedOr(const Vector3f& v, const Vector3f& fallback)
+    {
+        const float q = v.x * v.x + v.y * v.y + v.z * v.z;
+        return q > kTinySquare ? v * (1.0f / std::sqrt(q)) : fallback;
+    }
+
+    // One draw of lane `lane` as a fraction in [0, 1].
+    struct LaneDraws
+    {
+        RandomX4& random;
+        float values[4];
+        uint32_t raw[4];
+        void Next()
+        {
+            random.Get(raw);
+            for (int i = 0; i < 4; ++i)
+                values[i] = Rand::GetFloatFromInt(raw[i]);
+        }
+    };
+
+    // The phase of a range parameter for particle k by its mode; A the range end, S the
+    // snap step. A range of 0 keeps every particle at the range start.
+    float RangePosition(MultiModeParameterMode mode, float A, float S, float p0, size_t k, size_t n, bool fullArc,
+                        float u)
+    {
+        if (!(A > 0.0f))
+            return 0.0f;
+        const auto snap = [S](float p) { return S > 0.0f ? S * std::floor(p / S) : p; };
+        switch (mode)
+        {
+        case MultiModeParameterMode::Random:
+            return S > 0.0f ? S * std::floor(std::ceil(A / S) * u) : A * u;
+        case MultiModeParameterMode::Loop:
+        {
+            float p = snap(p0);
+            p = p - A * std::trunc(p / A);
+            return p < 0.0f ? A + p : p;
+        }
+        case MultiModeParameterMode::PingPong:
+        {
+            float t = snap(p0) / A;
+            t = std::fabs(t - 2.0f * std::trunc(t / 2.0f));
+            if (t >= 1.0f)
+                t = 2.0f - t - 0.000001f;
+            t = t - std::floor(t);
+            return A * t;
+        }
+        case MultiModeParameterMode::EvenSpread:
+        default:
+        {
+            float d = fullArc ? float(n) : float(n) - 1.0f;
+            if (n <= 1)
+                d = 1.0f;
+            return snap(A * (float(k) * (1.0f / d)));
+        }
+        }
+    }
+
+    Matrix3x3f RotationOfEuler(const Vector3f& degrees)
+    {
+        const float hx = degrees.x * kDegToRad * 0.5f, hy = degrees.y * kDegToRad * 0.5f,
+                    hz = degrees.z * kDegToRad * 0.5f;
+        const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy), sz = std::sin(hz),
+                    cz = std::cos(hz);
+        const float x = cy * cz * sx + sy * cx * sz;
+        const float y = sy * cx * cz - cy * sx * sz;
+        const float z = cy * cx * sz - sy * sx * cz;
+        const float w = cy * cx * cz + sy * sx * sz;
+        return Matrix3x3f(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 2 * (x * y + w * z),
+                          1 - 2 * (x * x + z * z), 2 * (y * z - w * x), 2 * (x * z - w * y), 2 * (y * z + w * x),
+                          1 - 2 * (x * x + y * y));
+    }
+} // namespace
+
+// --- MultiModeParameter ---
+
+void MultiModeParameter::Reset(float v)
+{
+    value = v;
+    mode = int32_t(MultiModeParameterMode::Random);
+    spread = 0.0f;
+    speed.Reset(MinMaxCurveMode::Constant, 1.0f);
+}
+
+template <class TransferFunction> void MultiModeParameter::Transfer(TransferFunction& transfer)
+{
+    if (hasValue)
+    {
+        if (isArc)
+        {
+            transfer.Transfer(value, "value");
+            value = std::clamp(value, 0.0f, 360.0f);
+            if (!(value == value))
+                value = 360.0f;
+        }
+        else
+            TransferMinFloat(value, "value", transfer);
+    }
+    transfer.Transfer(mode, "mode");
+    mode = std::clamp(mode, 0, 3);
+    TransferClamped01Float(spread, "spread", transfer);
+    transfer.Transfer(speed, "speed");
+}
+
+// --- ShapeModule ---
+
+ShapeModule::ShapeModule(MemLabelId label)
+    : ParticleSystemModule(label), meshSpawn(label, false), radius(label, true), arc(label, true)
+{
+    arc.isArc = true;
+    for (int i = 0; i < 4; ++i)
+    {
+        random.x[i] = 0;
+        random.y[i] = 1;
+        random.z[i] = 1812433254u;
+        random.w[i] = 1900727103u;
+    }
+    ResetToDefaults();
+}
+
+void ShapeModule::ClearPhases()
+{
+    radiusPosition = radiusPreviousPosition = 0.0f;
+    arcPosition = arcPreviousPosition = 0.0f;
+    meshSpawnPosition = meshSpawnPreviousPosition = 0.0f;
+}
+
+void ShapeModule::ResetToDefaults()
+{
+    enabled = true;
+    type = int32_t(ParticleShapeType::Cone);
+    angle = 25.0f;
+    length = 5.0f;
+    boxThickness = Vector3f(0.0f, 0.0f, 0.0f);
+    radiusThickness = 1.0f;
+    donutRadius = 0.2f;
+    position = Vector3f(0.0f, 0.0f, 0.0f);
+    rotation = Vector3f(0.0f, 0.0f, 0.0f);
+    scale = Vector3f(1.0f, 1.0f, 1.0f);
+    placementMode = 0;
+    meshMaterialIndex = 0;
+    meshNormalOffset = 0.0f;
+    meshSpawn.Reset(0.0f);
+    useMeshMaterialIndex = false;
+    useMeshColors = true;
+    alignToDirection = false;
+    textureClipChannel = 3;
+    textureClipThreshold = 0.0f;
+    textureUVChannel = 0;
+    textureColorAffectsParticles = textureAlphaAffectsParticles = true;
+    textureBilinearFiltering = false;
+    randomDirectionAmount = sphericalDirectionAmount = randomPositionAmount = 0.0f;
+    radius.Reset(1.0f);
+    arc.Reset(360.0f);
+    ClearPhases();
+}
+
+void ShapeModule::ResetSeed(uint32_t seed)
+{
+    random.InitState(seed);
+    ClearPhases();
+}
+
+template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.SetVersion(6);
+    transfer.Transfer(type, "type");
+    type = std::clamp(type, 0, 20);
+    transfer.Transfer(angle, "angle");
+    angle = std::clamp(angle, 0.0f, 90.0f);
+    TransferNonNegativeFloat(length, "length", transfer);
+    MathTransfer::Vector3 thickness{boxThickness};
+    transfer.Transfer(thickness, "boxThickness");
+    boxThickness = Vector3f(std::clamp(boxThickness.x, 0.0f, 1.0f), std::clamp(boxThickness.y, 0.0f, 1.0f),
+                            std::clamp(boxThickness.z, 0.0f, 1.0f));
+    TransferClamped01Float(radiusThickness, "radiusThickness", transfer);
+    TransferMinFloat(donutRadius, "donutRadius", transfer);
+    MathTransfer::Vector3 storedPosition{position}, storedRotation{rotation}, storedScale{scale};
+    transfer.Transfer(storedPosition, "m_Position");
+    transfer.Transfer(storedRotation, "m_Rotation");
+    transfer.Transfer(storedScale, "m_Scale");
+    transfer.Transfer(placementMode, "placementMode");
+    placementMode = std::clamp(placementMode, 0, 2);
+    TransferNonNegativeInt(meshMaterialIndex, "m_MeshMaterialIndex", transfer);
+    transfer.Transfer(meshNormalOffset, "m_MeshNormalOffset");
+    transfer.Transfer(meshSpawn, "m_MeshSpawn");
+    transfer.Transfer(mesh, "m_Mesh");
+    transfer.Transfer(meshRenderer, "m_MeshRenderer");
+    transfer.Transfer(skinnedMeshRenderer, "m_SkinnedMeshRenderer");
+    transfer.Transfer(sprite, "m_Sprite");
+    transfer.Transfer(spriteRenderer, "m_SpriteRenderer");
+    transfer.Transfer(useMeshMaterialIndex, "m_UseMeshMaterialIndex");
+    transfer.Transfer(useMeshColors, "m_UseMeshColors");
+    transfer.Transfer(alignToDirection, "alignToDirection");
+    transfer.Align();
+    transfer.Transfer(texture, "m_Texture");
+    transfer.Transfer(textureClipChannel, "m_TextureClipChannel");
+    textureClipChannel = std::clamp(textureClipChannel, 0, 3);
+    TransferClamped01Float(textureClipThreshold, "m_TextureClipThreshold", transfer);
+    transfer.Transfer(textureUVChannel, "m_TextureUVChannel");
+    textureUVChannel = std::clamp(textureUVChannel, 0, 7);
+    transfer.Transfer(textureColorAffectsParticles, "m_TextureColorAffectsParticles");
+    transfer.Transfer(textureAlphaAffectsParticles, "m_TextureAlphaAffectsParticles");
+    transfer.Transfer(textureBilinearFiltering, "m_TextureBilinearFiltering");
+    transfer.Align();
+    TransferClamped01Float(randomDirectionAmount, "randomDirectionAmount", transfer);
+    TransferClamped01Float(sphericalDirectionAmount, "sphericalDirectionAmount", transfer);
+    TransferNonNegativeFloat(randomPositionAmount, "randomPositionAmount", transfer);
+
+    const bool upgrading = transfer.IsSafeBinaryRead();
+    if (upgrading && transfer.StoredVersionAtMost(4) && type <= 16)
+    {
+        if (type == 5 || type == 15 || type == 16)
+        {
+            Vector3f box(1.0f, 1.0f, 1.0f);
+            transfer.Transfer(box.x, "boxX");
+            transfer.Transfer(box.y, "boxY");
+            transfer.Transfer(box.z, "boxZ");
+            scale = box;
+        }
+        else if (type == 6 || type == 13 || type == 14)
+        {
+            float meshScale = 1.0f;
+            transfer.Transfer(meshScale, "m_MeshScale");
+            scale = Vector3f(meshScale, meshScale, meshScale);
+        }
+    }
+    if (upgrading && transfer.StoredVersionAtMost(4))
+    {
+        const int32_t solid[][2] = {{1, 0}, {3, 2}, {7, 4}, {9, 8}, {11, 10}};
+        for (const auto& pair : solid)
+            if (type == pair[0])
+            {
+                type = pair[1];
+                radiusThickness = 0.0f;
+            }
+    }
+    if (upgrading && transfer.StoredVersionAtMost(3))
+    {
+        float r = 1.0f;
+        transfer.Transfer(r, "radius");
+        radius.Reset(std::max(r, 0.0001f));
+        float a = 360.0f;
+        transfer.Transfer(a, "arc");
+        arc.Reset(std::clamp(a, 0.0f, 360.0f));
+    }
+    else
+    {
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(arc, "arc");
+    }
+    if (upgrading && transfer.StoredVersionAtMost(5) &&
+        (type == int32_t(ParticleShapeType::Sphere) || type == int32_t(ParticleShapeType::Hemisphere)))
+        arc.Reset(360.0f);
+    if (upgrading && transfer.StoredVersionAtMost(2))
+    {
+        bool randomDirection = false;
+        transfer.Transfer(randomDirection, "randomDirection");
+        randomDirectionAmount = randomDirection ? 1.0f : 0.0f;
+    }
+}
+INSTANTIATE_TEMPLATE_TRANSFER(ShapeModule)
+
+void ShapeModule::UpdateMultiModeParameters(float t, float dt)
+{
+    for (auto [parameter, positionOf, previous] :
+         {std::tuple{&radius, &radiusPosition, &radiusPreviousPosition},
+          std::tuple{&arc, &arcPosition, &arcPreviousPosition},
+          std::tuple{&meshSpawn, &meshSpawnPosition, &meshSpawnPreviousPosition}})
+    {
+        *previous = *positionOf;
+        // The random modes advance at their upper value.
+        *positionOf += dt * parameter->speed.Evaluate(t, 1.0f);
+    }
+}
+
+void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, const ShapeEmitContext& context)
+{
+    const ParticleShapeType shape = ParticleShapeType(type);
+    switch (shape)
+    {
+    case ParticleShapeType::Sphere:
+    case ParticleShapeType::Hemisphere:
+    case ParticleShapeType::Cone:
+    case ParticleShapeType::ConeVolume:
+    case ParticleShapeType::Circle:
+    case ParticleShapeType::Donut:
+    case ParticleShapeType::Edge:
+    case ParticleShapeType::Box:
+    case ParticleShapeType::BoxShell:
+    case ParticleShapeType::BoxEdge:
+    case ParticleShapeType::Rectangle:
+        break;
+    default:
+        // Mesh-like sources are not sampled; the retired types never reach here.
+        return;
+    }
+
+    // The shape matrix: emitter scale x [R x diag(scale) | position].
+    const Matrix3x3f R = RotationOfEuler(rotation);
+    Matrix3x3f linear;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            linear.Get(r, c) = R.Get(r, c) * scale[c] * context.emitterScale[r];
+    const Vector3f translation(position.x * context.emitterScale.x, position.y * context.emitterScale.y,
+                               position.z * context.emitterScale.z);
+
+    const float rad = radius.value;
+    const float arcRange = arc.value * kDegToRad;
+    const float arcStep = arc.spread * arcRange;
+    const bool fullArc = arc.value == 360.0f;
+    const MultiModeParameterMode arcMode = MultiModeParameterMode(arc.mode);
+    const MultiModeParameterMode edgeMode = MultiModeParameterMode(radius.mode);
+    const float theta = angle * kDegToRad;
+    const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
+    const float innerSphere = std::pow(1.0f - radiusThickness, 3.0f);
+    const float innerCircle = (1.0f - radiusThickness) * (1.0f - radiusThickness);
+    const float coneInner = std::max(1.0f - radiusThickness, 0.001f);
+    const float directionAmount = shape == ParticleShapeType::Cone ? 0.0f : randomDirectionAmount;
+
+    LaneDraws draws{random, {}, {}};
+    const size_t end = p.array_size();
+    for (size_t group = first; group < end; group += 4)
+    {
+        Vector3f local[4], dir[4];
+        const bool arcShape = shape != ParticleShapeType::Edge && shape != ParticleShapeType::Box &&
+                              shape != ParticleShapeType::BoxShell && shape != ParticleShapeType::BoxEdge &&
+                              shape != ParticleShapeType::Rectangle;
+        float phase[4] = {0, 0, 0, 0};
+        const bool randomRange = arcShape
+                                     ? arcMode == MultiModeParameterMode::Random
+                                     : (shape == ParticleShapeType::Edge && edgeMode == MultiModeParameterMode::Random);
+        if (randomRange)
+            draws.Next();
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t k = group + size_t(lane) - first;
+            const float f = std::clamp(context.spacingScale * (context.spacingOffset + float(k)), 0.0f, 1.0f);
+            if (arcShape)
+            {
+                const float p0 = kTwoPi * (arcPosition + (arcPreviousPosition - arcPosition) * f);
+                phase[lane] = RangePosition(arcMode, arcRange, arcStep, p0, k, count, fullArc, draws.values[lane]);
+            }
+            else if (shape == ParticleShapeType::Edge)
+            {
+                const float p0 = radiusPosition + (radiusPreviousPosition - radiusPosition) * f;
+                phase[lane] =
+                    RangePosition(edgeMode, rad, radius.spread * rad, p0, k, count, false, draws.values[lane]);
+            }
+        }
+
+        switch (shape)
+        {
+        case ParticleShapeType::Sphere:
+        case ParticleShapeType::Hemisphere:
+        {
+            draws.Next();
+            const float u1[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float t = phase[lane] * kRadToTurns;
+                const float z = shape == ParticleShapeType::Sphere ? 2.0f * u1[lane] - 1.0f : u1[lane];
+                const float s = SafeSqrt(1.0f - z * z);
+                dir[lane] = Vector3f(CosTurns(t) * s, SinTurns(t) * s, z);
+                const float u2 = draws.values[lane];
+                const float r = rad * std::cbrt(innerSphere * u2 + (1.0f - u2));
+                local[lane] = dir[lane] * r;
+            }
+            break;
+        }
+        case ParticleShapeType::Cone:
+        {
+            draws.Next();
+            const float u1[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            float u2[4] = {}, u3[4] = {};
+            if (randomDirectionAmount > 0.0f)
+            {
+                draws.Next();
+                std::copy(draws.values, draws.values + 4, u2);
+                draws.Next();
+                std::copy(draws.values, draws.values + 4, u3);
+            }
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float t = phase[lane] * kRadToTurns;
+                const float r = SafeSqrt(coneInner * u1[lane] + (1.0f - u1[lane]));
+                const float x0 = r * CosTurns(t), y0 = r * SinTurns(t);
+                float x = x0, y = y0;
+                if (randomDirectionAmount > 0.0f)
+                {
+                    const float beta = u2[lane];
+                    const float rho = SafeSqrt(0.001f * u3[lane] + (1.0f - u3[lane]));
+                    x = x0 + randomDirectionAmount * (rho * CosTurns(beta) - x0);
+                    y = y0 + randomDirectionAmount * (rho * SinTurns(beta) - y0);
+                }
+                local[lane] = Vector3f(rad * x0, rad * y0, 0.0f);
+                dir[lane] = Vector3f(sinTheta * x, sinTheta * y, cosTheta);
+            }
+            break;
+        }
+        case ParticleShapeType::ConeVolume:
+        {
+            draws.Next();
+            const float u1[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float t = phase[lane] * kRadToTurns;
+                const float r = SafeSqrt(coneInner * u1[lane] + (1.0f - u1[lane]));
+                const float c = CosTurns(t), s = SinTurns(t);
+                dir[lane] = Vector3f(sinTheta * r * c, sinTheta * r * s, cosTheta);
+                const Vector3f n = NormalizedOr(dir[lane], Vector3f(0.0f, 0.0f, 0.0f));
+                local[lane] = Vector3f(rad * r * c, rad * r * s, 0.0f) + n * (length * draws.values[lane]);
+            }
+            break;
+        }
+        case ParticleShapeType::Circle:
+        {
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float t = phase[lane] * kRadToTurns;
+                const float r = SafeSqrt(innerCircle + (1.0f - innerCircle) * draws.values[lane]);
+                const float c = CosTurns(t), s = SinTurns(t);
+                local[lane] = Vector3f(rad * r * c, rad * r * s, 0.0f);
+                dir[lane] = Vector3f(c, s, 0.0f);
+            }
+            break;
+        }
+        case ParticleShapeType::Edge:
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                local[lane] = Vector3f(2.0f * phase[lane] - rad, 0.0f, 0.0f);
+                dir[lane] = Vector3f(0.0f, 1.0f, 0.0f);
+            }
+            break;
+        case ParticleShapeType::Donut:
+        {
+            draws.Next();
+            const float u1[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float t = phase[lane] * kRadToTurns;
+                const float phi = u1[lane];
+                const float G = coneInner + (1.0f - coneInner) * draws.values[lane];
+                const float rho = donutRadius * G;
+                const float K = rad + rho * CosTurns(phi);
+                local[lane] = Vector3f(CosTurns(t) * K, SinTurns(t) * K, rho * SinTurns(phi));
+                dir[lane] = Vector3f(CosTurns(t) * CosTurns(phi), SinTurns(t) * CosTurns(phi), SinTurns(phi));
+            }
+            break;
+        }
+        case ParticleShapeType::Box:
+        case ParticleShapeType::Rectangle:
+        {
+            draws.Next();
+            const float u1[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            draws.Next();
+            const float u2[4] = {draws.values[0], draws.values[1], draws.values[2], draws.values[3]};
+            float u3[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+            if (shape == ParticleShapeType::Box)
+            {
+                draws.Next();
+                std::copy(draws.values, draws.values + 4, u3);
+            }
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                local[lane] = Vector3f(u1[lane] - 0.5f, u2[lane] - 0.5f, u3[lane] - 0.5f);
+                dir[lane] = Vector3f(0.0f, 0.0f, 1.0f);
+            }
+            break;
+        }
+        case ParticleShapeType::BoxShell:
+        case ParticleShapeType::BoxEdge:
+        default:
+        {
+            float c[3][4];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                draws.Next();
+                std::copy(draws.values, draws.values + 4, c[axis]);
+            }
+            draws.Next();
+            uint32_t picks[4];
+            std::copy(draws.raw, draws.raw + 4, picks);
+            float thick[3][4];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                draws.Next();
+                std::copy(draws.values, draws.values + 4, thick[axis]);
+            }
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int k = int(picks[lane] % 3u);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const bool onFace = shape == ParticleShapeType::BoxShell ? axis == k : axis != k;
+                    if (onFace)
+                        c[axis][lane] = c[axis][lane] >= 0.5f ? 1.0f : 0.0f;
+                    const float u = thick[axis][lane];
+                    c[axis][lane] *= (1.0f - boxThickness[axis]) * u + (1.0f - u);
+                }
+                local[lane] = Vector3f(c[0][lane] - 0.5f, c[1][lane] - 0.5f, c[2][lane] - 0.5f);
+                dir[lane] = Vector3f(0.0f, 0.0f, 1.0f);
+            }
+            break;
+        }
+        }
+
+        // The finishing step: blends, the shape transform and the emitter rotation.
+        const bool randomDirection = directionAmount > 0.0f;
+        float rd1[4] = {}, rd2[4] = {}, rp1[4] = {}, rp2[4] = {};
+        if (randomDirection)
+        {
+            draws.Next();
+            std::copy(draws.values, draws.values + 4, rd1);
+            draws.Next();
+            std::copy(draws.values, draws.values + 4, rd2);
+        }
+        if (randomPositionAmount > 0.0f)
+        {
+            draws.Next();
+            std::copy(draws.values, draws.values + 4, rp1);
+            draws.Next();
+            std::copy(draws.values, draws.values + 4, rp2);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = group + size_t(lane);
+            if (i >= end)
+                break;
+            Vector3f d = NormalizedOr(dir[lane], Vector3f(0.0f, 0.0f, 1.0f));
+            const auto onSphere = [](float u1, float u2)
+            {
+                const float z = 2.0f * u2 - 1.0f;
+                const float s = SafeSqrt(1.0f - z * z);
+                return Vector3f(s * CosTurns(u1), s * SinTurns(u1), z);
+            };
+            if (randomDirection)
+                d = d + (onSphere(rd1[lane], rd2[lane]) - d) * directionAmount;
+            if (sphericalDirectionAmount > 0.0f)
+                d = d + (NormalizedOr(local[lane], Vector3f(0.0f, 0.0f, 1.0f)) - d) * sphericalDirectionAmount;
+            Vector3f pos = local[lane];
+            if (randomPositionAmount > 0.0f)
+                pos = pos + onSphere(rp1[lane], rp2[lane]) * randomPositionAmount;
+            const Vector3f world = context.emitterRotation.MultiplyVector3(linear.MultiplyVector3(pos) + translation);
+            const Vector3f heading = context.emitterRotation.MultiplyVector3(
+                NormalizedOr(linear.MultiplyVector3(d), Vector3f(0.0f, 0.0f, 1.0f)));
+            p.positionX[i] += world.x;
+            p.positionY[i] += world.y;
+            p.positionZ[i] += world.z;
+            p.velocityX[i] = heading.x;
+            p.velocityY[i] = heading.y;
+            p.velocityZ[i] = heading.z;
+            if (p.uses3DRotation && alignToDirection)
+            {
+                const float h2 = d.x * d.x + d.z * d.z;
+                float sigma = d.y, gamma = 0.0f;
+                if (h2 > kTinySquare)
+                {
+                    const float h = std::sqrt(h2);
+                    sigma = -d.x / h;
+                    gamma = d.z / h;
+                }
+                p.rotationX[i] += std::atan2(-d.y, d.z * gamma - d.x * sigma);
+                p.rotationY[i] += std::atan2(-sigma, -gamma);
+            }
+        }
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The shape module places each new particle and gives it its start direction: in or on a
+// sphere, hemisphere, cone, cone volume, box (volume, faces or edges), circle, edge, donut
+// or rectangle, turned, scaled and moved by the shape's own transform. The arc of the round
+// shapes and the position along the edge are picked at random, looped or ping-ponged with
+// time, or spread evenly over the particles of one emission.
+//
+// Stored as "ShapeModule" version 6 (fields in the order of Transfer, each clamped after its
+// transfer); older data is upgraded on the checked read: shell types become their solid type
+// with a radius thickness of 0, box and mesh scales move into "m_Scale", plain-float radius
+// and arc become parameters, spheres get a full arc, and the old random-direction switch
+// becomes an amount.
+//
+// Mesh and sprite sources are stored but not sampled: a mesh-like type leaves the new
+// particles where the system put them.
+//
+// Threading: Emit and UpdateMultiModeParameters run in the owning system's update (its job
+// or the main thread after its job was synced); never two calls for one module at once.
+
+#include "Modules/ParticleSystem/ParticleSystemModule.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Mesh;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+class Sprite;
+class SpriteRenderer;
+class Texture2D;
+class ParticleSystemParticles;
+
+enum class ParticleShapeType : int32_t
+{
+    Sphere = 0,
+    SphereShell = 1,
+    Hemisphere = 2,
+    HemisphereShell = 3,
+    Cone = 4,
+    Box = 5,
+    Mesh = 6,
+    ConeShell = 7,
+    ConeVolume = 8,
+    ConeVolumeShell = 9,
+    Circle = 10,
+    CircleEdge = 11,
+    Edge = 12,
+    MeshRenderer = 13,
+    SkinnedMeshRenderer = 14,
+    BoxShell = 15,
+    BoxEdge = 16,
+    Donut = 17,
+    Rectangle = 18,
+    Sprite = 19,
+    SpriteRenderer = 20
+};
+
+enum class MultiModeParameterMode : int32_t
+{
+    Random = 0,
+    Loop = 1,
+    PingPong = 2,
+    EvenSpread = 3
+};
+
+// A setting that varies from particle to particle over [0, value].
+struct MultiModeParameter
+{
+    explicit MultiModeParameter(MemLabelId label, bool hasValue) : speed(label), hasValue(hasValue) {}
+    static const char* GetTypeString() { return "MultiModeParameter"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    void Reset(float v);
+
+    float value = 1.0f;
+    int32_t mode = 0;
+    float spread = 0.0f;
+    MinMaxCurve speed;
+    bool hasValue;
+    // Clamp of value after its transfer: true for the arc ([0, 360]), false for the radius
+    // (at least 0.0001).
+    bool isArc = false;
+};
+
+// Where one call places the new particles: the emission spacing of the step, the emitter
+// rotation (identity in local simulation space) and scale.
+struct ShapeEmitContext
+{
+    float spacingScale = 0.0f;
+    float spacingOffset = 0.0f;
+    Matrix3x3f emitterRotation;
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};
+};
+
+class ShapeModule : public ParticleSystemModule
+{
+  public:
+    explicit ShapeModule(MemLabelId label = kMemParticles);
+    void ResetToDefaults() override;
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // The four generators seeded with the system's seed; the phases rewound.
+    void ResetSeed(uint32_t seed);
+    // Advances the radius, arc and mesh phases by dt at the normalised cycle time t.
+    void UpdateMultiModeParameters(float t, float dt);
+    // Positions (added to what the system wrote) and start directions (written) of the new
+    // particles [first, particle count); count is the number this emission made.
+    void Emit(ParticleSystemParticles& particles, size_t first, size_t count, const ShapeEmitContext& context);
+
+    int32_t type = int32_t(ParticleShapeType::Cone);
+    float angle = 25.0f;
+    float length = 5.0f;
+    Vector3f boxThickness{0.0f, 0.0f, 0.0f};
+    float radiusThickness = 1.0f;
+    float donutRadius = 0.2f;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Vector3f rotation{0.0f, 0.0f, 0.0f};
+    Vector3f scale{1.0f, 1.0f, 1.0f};
+    int32_t placementMode = 0;
+    int32_t meshMaterialIndex = 0;
+    float meshNormalOffset = 0.0f;
+    MultiModeParameter meshSpawn;
+    PPtr<::Mesh> mesh;
+    PPtr<::MeshRenderer> meshRenderer;
+    PPtr<::SkinnedMeshRenderer> skinnedMeshRenderer;
+    PPtr<::Sprite> sprite;
+    PPtr<::SpriteRenderer> spriteRenderer;
+    bool useMeshMaterialIndex = false;
+    bool useMeshColors = true;
+    bool alignToDirection = false;
+    PPtr<Texture2D> texture;
+    int32_t textureClipChannel = 3;
+    float textureClipThreshold = 0.0f;
+    int32_t textureUVChannel = 0;
+    bool textureColorAffectsParticles = true;
+    bool textureAlphaAffectsParticles = true;
+    bool textureBilinearFiltering = false;
+    float randomDirectionAmount = 0.0f;
+    float sphericalDirectionAmount = 0.0f;
+    float randomPositionAmount = 0.0f;
+    MultiModeParameter radius;
+    MultiModeParameter arc;
+
+    RandomX4 random;
+    float radiusPosition = 0.0f, radiusPreviousPosition = 0.0f;
+    float arcPosition = 0.0f, arcPreviousPosition = 0.0f;
+    float meshSpawnPosition = 0.0f, meshSpawnPreviousPosition = 0.0f;
+
+  private:
+    void ClearPhases();
+};

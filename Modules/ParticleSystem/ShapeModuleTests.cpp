@@ -1,0 +1,379 @@
+// The shape module: 1,000 particles of every shape lie in or on it with unit directions, the
+// arc and edge modes give their tabled positions, a radius or arc of 0 keeps every value
+// finite, and older stored shapes upgrade.
+
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Modules/ParticleSystem/ShapeModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace shape_module_tests
+{
+    constexpr float kTolerance = 1e-5f;
+
+    // Emits n particles from the origin with the module and hands each position and
+    // direction to check.
+    void EmitFrom(ShapeModule& shape, size_t n, ParticleSystemParticles& p)
+    {
+        p.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+        shape.Emit(p, 0, n, ShapeEmitContext());
+    }
+
+    float Length(float x, float y, float z)
+    {
+        return std::sqrt(x * x + y * y + z * z);
+    }
+
+    TEST(ShapeModule, ThousandParticlesOfEveryShapeLieInOrOnIt)
+    {
+        using Check = std::function<bool(float x, float y, float z)>;
+        struct Case
+        {
+            const char* name;
+            std::function<void(ShapeModule&)> setUp;
+            Check inShape;
+        };
+        const float tanCone = std::tan(25.0f * 0.017453292f);
+        const Case cases[] = {
+            {"sphere",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Sphere);
+                 s.radius.value = 2;
+             },
+             [](float x, float y, float z) { return Length(x, y, z) <= 2 + kTolerance; }},
+            {"sphere surface",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Sphere);
+                 s.radius.value = 2;
+                 s.radiusThickness = 0;
+             },
+             [](float x, float y, float z) { return std::fabs(Length(x, y, z) - 2) <= 2 * kTolerance; }},
+            {"hemisphere surface",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Hemisphere);
+                 s.radius.value = 2;
+                 s.radiusThickness = 0;
+             },
+             [](float x, float y, float z)
+             { return std::fabs(Length(x, y, z) - 2) <= 2 * kTolerance && z >= -kTolerance; }},
+            {"cone base", [](ShapeModule& s) { s.type = int32_t(ParticleShapeType::Cone); },
+             [](float x, float y, float z) { return z == 0 && std::hypot(x, y) <= 1 + kTolerance; }},
+            {"cone volume",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::ConeVolume);
+                 s.length = 2;
+             },
+             [=](float x, float y, float z)
+             {
+                 // On a ray of at most the length from a base point, opening by the angle.
+                 return z >= -kTolerance && z <= 2 + kTolerance && std::hypot(x, y) <= 1 + z * tanCone + 1e-4f;
+             }},
+            {"box", [](ShapeModule& s) { s.type = int32_t(ParticleShapeType::Box); },
+             [](float x, float y, float z)
+             {
+                 return std::fabs(x) <= 0.5f + kTolerance && std::fabs(y) <= 0.5f + kTolerance &&
+                        std::fabs(z) <= 0.5f + kTolerance;
+             }},
+            {"box shell", [](ShapeModule& s) { s.type = int32_t(ParticleShapeType::BoxShell); },
+             [](float x, float y, float z)
+             {
+                 const int faces = (std::fabs(std::fabs(x) - 0.5f) <= kTolerance) +
+                                   (std::fabs(std::fabs(y) - 0.5f) <= kTolerance) +
+                                   (std::fabs(std::fabs(z) - 0.5f) <= kTolerance);
+                 return faces >= 1 && std::fabs(x) <= 0.5f + kTolerance && std::fabs(y) <= 0.5f + kTolerance &&
+                        std::fabs(z) <= 0.5f + kTolerance;
+             }},
+            {"box edge", [](ShapeModule& s) { s.type = int32_t(ParticleShapeType::BoxEdge); },
+             [](float x, float y, float z)
+             {
+                 const int faces = (std::fabs(std::fabs(x) - 0.5f) <= kTolerance) +
+                                   (std::fabs(std::fabs(y) - 0.5f) <= kTolerance) +
+                                   (std::fabs(std::fabs(z) - 0.5f) <= kTolerance);
+                 return faces >= 2;
+             }},
+            {"circle",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.radius.value = 1.5f;
+             },
+             [](float x, float y, float z) { return z == 0 && std::hypot(x, y) <= 1.5f + kTolerance; }},
+            {"circle edge",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.radius.value = 1.5f;
+                 s.radiusThickness = 0;
+             },
+             [](float x, float y, float z) { return z == 0 && std::fabs(std::hypot(x, y) - 1.5f) <= 2 * kTolerance; }},
+            {"edge",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Edge);
+                 s.radius.value = 2;
+             },
+             [](float x, float y, float z) { return y == 0 && z == 0 && std::fabs(x) <= 2 + kTolerance; }},
+            {"donut",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Donut);
+                 s.radius.value = 2;
+                 s.donutRadius = 0.5f;
+             },
+             [](float x, float y, float z) { return std::hypot(std::hypot(x, y) - 2, z) <= 0.5f + kTolerance; }},
+            {"rectangle", [](ShapeModule& s) { s.type = int32_t(ParticleShapeType::Rectangle); },
+             [](float x, float y, float z)
+             { return z == 0 && std::fabs(x) <= 0.5f + kTolerance && std::fabs(y) <= 0.5f + kTolerance; }},
+        };
+        for (const Case& c : cases)
+        {
+            ShapeModule shape;
+            shape.ResetSeed(4242);
+            c.setUp(shape);
+            ParticleSystemParticles p;
+            EmitFrom(shape, 1000, p);
+            int outside = 0, notUnit = 0;
+            for (size_t i = 0; i < 1000; ++i)
+            {
+                outside += !c.inShape(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                notUnit += std::fabs(Length(p.velocityX[i], p.velocityY[i], p.velocityZ[i]) - 1) > kTolerance;
+            }
+            EXPECT_EQ(0, outside) << c.name;
+            EXPECT_EQ(0, notUnit) << c.name;
+        }
+    }
+
+    // The cone's directions open by its angle.
+    TEST(ShapeModule, ConeDirectionsStayWithinTheAngle)
+    {
+        ShapeModule shape;
+        shape.ResetSeed(7);
+        shape.angle = 30;
+        ParticleSystemParticles p;
+        EmitFrom(shape, 1000, p);
+        for (size_t i = 0; i < 1000; ++i)
+            ASSERT_GE(p.velocityZ[i], std::cos(30.0f * 0.017453292f) - kTolerance) << i;
+    }
+
+    TEST(ShapeModule, ArcAndEdgeModesGiveTheTabledPositions)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ShapeModule&)> setUp;
+            size_t count;
+            std::vector<float> angles; // degrees about z, or x along the edge
+            bool edge;
+        };
+        const Case cases[] = {
+            {"even spread over 360",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.arc.mode = int32_t(MultiModeParameterMode::EvenSpread);
+             },
+             4,
+             {0, 90, 180, 270},
+             false},
+            {"even spread over 180",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.arc.mode = int32_t(MultiModeParameterMode::EvenSpread);
+                 s.arc.value = 180;
+             },
+             4,
+             {0, 60, 120, 180},
+             false},
+            {"a single evenly spread particle",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.arc.mode = int32_t(MultiModeParameterMode::EvenSpread);
+             },
+             1,
+             {0},
+             false},
+            {"edge evenly spread",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Edge);
+                 s.radius.value = 2;
+                 s.radius.mode = int32_t(MultiModeParameterMode::EvenSpread);
+             },
+             3,
+             {-2, 0, 2},
+             true},
+            {"loop at its phase",
+             [](ShapeModule& s)
+             {
+                 s.type = int32_t(ParticleShapeType::Circle);
+                 s.arc.mode = int32_t(MultiModeParameterMode::Loop);
+                 s.UpdateMultiModeParameters(0, 1.25f);
+             },
+             2,
+             {90, 90},
+             false},
+        };
+        for (const Case& c : cases)
+        {
+            ShapeModule shape;
+            shape.radiusThickness = 0;
+            c.setUp(shape);
+            ParticleSystemParticles p;
+            EmitFrom(shape, c.count, p);
+            for (size_t i = 0; i < c.count; ++i)
+            {
+                if (c.edge)
+                {
+                    EXPECT_NEAR(c.angles[i], p.positionX[i], kTolerance) << c.name << " " << i;
+                    continue;
+                }
+                float degrees = std::atan2(p.positionY[i], p.positionX[i]) / 0.017453292f;
+                if (degrees < -0.01f)
+                    degrees += 360;
+                EXPECT_NEAR(c.angles[i], degrees, 2e-3f) << c.name << " " << i;
+            }
+        }
+    }
+
+    TEST(ShapeModule, RandomArcsSnapToTheirSpread)
+    {
+        ShapeModule shape;
+        shape.ResetSeed(99);
+        shape.type = int32_t(ParticleShapeType::Circle);
+        shape.radiusThickness = 0;
+        shape.arc.spread = 0.25f;
+        ParticleSystemParticles p;
+        EmitFrom(shape, 400, p);
+        for (size_t i = 0; i < 400; ++i)
+        {
+            const float degrees = std::atan2(p.positionY[i], p.positionX[i]) / 0.017453292f;
+            const float quarter = std::fabs(degrees / 90 - std::nearbyint(degrees / 90));
+            ASSERT_LT(quarter, 1e-4f) << i << " at " << degrees;
+        }
+    }
+
+    // A radius or arc of 0 (set from code; the stored radius is at least 0.0001) in every
+    // mode puts particles at the centre or the arc start, all values finite.
+    TEST(ShapeModule, AZeroRadiusOrArcKeepsEveryValueFinite)
+    {
+        const ParticleShapeType types[] = {ParticleShapeType::Sphere, ParticleShapeType::Hemisphere,
+                                           ParticleShapeType::Cone,   ParticleShapeType::ConeVolume,
+                                           ParticleShapeType::Circle, ParticleShapeType::Edge,
+                                           ParticleShapeType::Donut};
+        for (ParticleShapeType type : types)
+            for (int mode = 0; mode < 4; ++mode)
+            {
+                ShapeModule shape;
+                shape.type = int32_t(type);
+                shape.radius.value = 0;
+                shape.radius.mode = mode;
+                shape.radius.spread = 0.5f;
+                shape.arc.value = 0;
+                shape.arc.mode = mode;
+                shape.arc.spread = 0.5f;
+                shape.length = 0;
+                shape.UpdateMultiModeParameters(0.5f, 0.3f);
+                ParticleSystemParticles p;
+                EmitFrom(shape, 9, p);
+                for (size_t i = 0; i < 9; ++i)
+                {
+                    const std::string where = std::to_string(int(type)) + " mode " + std::to_string(mode);
+                    ASSERT_TRUE(std::isfinite(p.positionX[i]) && std::isfinite(p.positionY[i]) &&
+                                std::isfinite(p.positionZ[i]) && std::isfinite(p.velocityX[i]) &&
+                                std::isfinite(p.velocityY[i]) && std::isfinite(p.velocityZ[i]))
+                        << where;
+                    if (type != ParticleShapeType::Donut)
+                        EXPECT_NEAR(0, Length(p.positionX[i], p.positionY[i], p.positionZ[i]), kTolerance) << where;
+                    else
+                        EXPECT_NEAR(0, p.positionY[i], kTolerance) << where << " (arc start)";
+                }
+            }
+    }
+
+    // Stored data of version 2: a shell type, plain-float radius and arc, box sizes and the
+    // random-direction switch.
+    struct StoredShapeVersion2
+    {
+        static const char* GetTypeString() { return "ShapeModule"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(2);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            transfer.Transfer(type, "type");
+            transfer.Transfer(boxX, "boxX");
+            transfer.Transfer(boxY, "boxY");
+            transfer.Transfer(radius, "radius");
+            transfer.Transfer(randomDirection, "randomDirection");
+            transfer.Align();
+        }
+        bool enabled = true;
+        int32_t type = 1;
+        float boxX = 2, boxY = 3;
+        float radius = 0;
+        bool randomDirection = false;
+    };
+
+    TEST(ShapeModule, OlderStoredShapesUpgrade)
+    {
+        StoredShapeVersion2 shell;
+        ShapeModule sphere;
+        sphere.arc.value = 90;
+        sphere.randomDirectionAmount = 0.5f;
+        ReadParticleValueChecked(shell, sphere);
+        EXPECT_EQ(int32_t(ParticleShapeType::Sphere), sphere.type);
+        EXPECT_EQ(0.0f, sphere.radiusThickness);
+        EXPECT_EQ(0.0001f, sphere.radius.value);
+        EXPECT_EQ(360.0f, sphere.arc.value);
+        EXPECT_EQ(0.0f, sphere.randomDirectionAmount);
+
+        StoredShapeVersion2 box;
+        box.type = int32_t(ParticleShapeType::Box);
+        box.randomDirection = true;
+        ShapeModule read;
+        ReadParticleValueChecked(box, read);
+        EXPECT_EQ(int32_t(ParticleShapeType::Box), read.type);
+        EXPECT_EQ(Vector3f(2, 3, 1), read.scale);
+        EXPECT_EQ(1.0f, read.randomDirectionAmount);
+    }
+
+    TEST(ShapeModule, StoredFieldsReadBackClamped)
+    {
+        ShapeModule stored;
+        stored.type = int32_t(ParticleShapeType::Donut);
+        stored.angle = 120;
+        stored.donutRadius = 0;
+        stored.textureUVChannel = 9;
+        stored.arc.value = 400;
+        stored.arc.mode = int32_t(MultiModeParameterMode::PingPong);
+        stored.position = Vector3f(1, 2, 3);
+        for (const bool checked : {false, true})
+        {
+            ShapeModule read;
+            if (checked)
+                ReadParticleValueChecked(stored, read);
+            else
+                ReadParticleValue(read, WriteParticleValue(stored));
+            EXPECT_EQ(int32_t(ParticleShapeType::Donut), read.type);
+            EXPECT_EQ(90.0f, read.angle);
+            EXPECT_EQ(0.0001f, read.donutRadius);
+            EXPECT_EQ(7, read.textureUVChannel);
+            EXPECT_EQ(360.0f, read.arc.value);
+            EXPECT_EQ(int32_t(MultiModeParameterMode::PingPong), read.arc.mode);
+            EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+        }
+    }
+} // namespace shape_module_tests
