@@ -231,10 +231,9 @@ b2ContactSolver::~b2ContactSolver()
     m_allocator->Free(m_positionConstraints);
 }
 
-void b2ContactSolver::InitializeVelocityConstraint(b2ContactVelocityConstraint* vc,
-                                                   const b2ContactPositionConstraint* pc, b2Contact* contact,
-                                                   const b2Position* positions, const b2Velocity* velocities,
-                                                   b2ContactPositionConstraint* pcOut)
+void b2ContactSolver::InitializeVelocityConstraint(b2ContactVelocityConstraint* vc, b2ContactPositionConstraint* pc,
+                                                   b2Contact* contact, const b2Position* positions,
+                                                   const b2Velocity* velocities)
 {
     const b2RuntimeSettings& settings = b2GetRuntimeSettings();
     const b2Manifold* manifold = contact->GetManifold();
@@ -263,8 +262,8 @@ void b2ContactSolver::InitializeVelocityConstraint(b2ContactVelocityConstraint* 
     float mB = AdjustInverseMass(vc->invMassB, vc->linearVelocityFactorB, vc->normal);
     vc->invMassA = mA;
     vc->invMassB = mB;
-    pcOut->invMassA = mA;
-    pcOut->invMassB = mB;
+    pc->invMassA = mA;
+    pc->invMassB = mB;
 
     int32_t pointCount = vc->pointCount;
     for (int32_t j = 0; j < pointCount; ++j)
@@ -320,25 +319,30 @@ void b2ContactSolver::InitializeVelocityConstraints()
     {
         b2ContactVelocityConstraint* vc = m_velocityConstraints + i;
         b2ContactPositionConstraint* pc = m_positionConstraints + i;
-        InitializeVelocityConstraint(vc, pc, m_contacts[vc->contactIndex], m_positions, m_velocities, pc);
+        InitializeVelocityConstraint(vc, pc, m_contacts[vc->contactIndex], m_positions, m_velocities);
     }
 }
 
 void b2ContactSolver::WarmStart()
 {
-    for (int32_t i = 0; i < m_count; ++i)
+    WarmStart(m_velocityConstraints, m_count, m_velocities);
+}
+
+void b2ContactSolver::WarmStart(b2ContactVelocityConstraint* constraints, int32_t count, b2Velocity* velocities)
+{
+    for (int32_t i = 0; i < count; ++i)
     {
-        b2ContactVelocityConstraint* vc = m_velocityConstraints + i;
+        b2ContactVelocityConstraint* vc = constraints + i;
         int32_t indexA = vc->indexA;
         int32_t indexB = vc->indexB;
         float mA = vc->invMassA, iA = vc->invIA;
         float mB = vc->invMassB, iB = vc->invIB;
         int32_t pointCount = vc->pointCount;
 
-        b2Vec2 vA = m_velocities[indexA].v;
-        float wA = m_velocities[indexA].w;
-        b2Vec2 vB = m_velocities[indexB].v;
-        float wB = m_velocities[indexB].w;
+        b2Vec2 vA = velocities[indexA].v;
+        float wA = velocities[indexA].w;
+        b2Vec2 vB = velocities[indexB].v;
+        float wB = velocities[indexB].w;
         b2Vec2 normal = vc->normal;
         b2Vec2 tangent = b2Cross(normal, 1.0f);
         for (int32_t j = 0; j < pointCount; ++j)
@@ -350,28 +354,34 @@ void b2ContactSolver::WarmStart()
             wB += iB * b2Cross(vcp->rB, P);
             vB += mB * P;
         }
-        m_velocities[indexA].v = b2Mul(vc->linearVelocityFactorA, vA);
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = b2Mul(vc->linearVelocityFactorB, vB);
-        m_velocities[indexB].w = wB;
+        velocities[indexA].v = b2Mul(vc->linearVelocityFactorA, vA);
+        velocities[indexA].w = wA;
+        velocities[indexB].v = b2Mul(vc->linearVelocityFactorB, vB);
+        velocities[indexB].w = wB;
     }
 }
 
 void b2ContactSolver::SolveVelocityConstraints()
 {
-    for (int32_t i = 0; i < m_count; ++i)
+    SolveVelocityConstraints(m_velocityConstraints, m_count, m_velocities);
+}
+
+void b2ContactSolver::SolveVelocityConstraints(b2ContactVelocityConstraint* constraints, int32_t count,
+                                               b2Velocity* velocities)
+{
+    for (int32_t i = 0; i < count; ++i)
     {
-        b2ContactVelocityConstraint* vc = m_velocityConstraints + i;
+        b2ContactVelocityConstraint* vc = constraints + i;
         int32_t indexA = vc->indexA;
         int32_t indexB = vc->indexB;
         float mA = vc->invMassA, iA = vc->invIA;
         float mB = vc->invMassB, iB = vc->invIB;
         int32_t pointCount = vc->pointCount;
 
-        b2Vec2 vA = m_velocities[indexA].v;
-        float wA = m_velocities[indexA].w;
-        b2Vec2 vB = m_velocities[indexB].v;
-        float wB = m_velocities[indexB].w;
+        b2Vec2 vA = velocities[indexA].v;
+        float wA = velocities[indexA].w;
+        b2Vec2 vB = velocities[indexB].v;
+        float wB = velocities[indexB].w;
         b2Vec2 normal = vc->normal;
         b2Vec2 tangent = b2Cross(normal, 1.0f);
         float friction = vc->friction;
@@ -493,10 +503,10 @@ void b2ContactSolver::SolveVelocityConstraints()
             }
         }
 
-        m_velocities[indexA].v = b2Mul(vc->linearVelocityFactorA, vA);
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = b2Mul(vc->linearVelocityFactorB, vB);
-        m_velocities[indexB].w = wB;
+        velocities[indexA].v = b2Mul(vc->linearVelocityFactorA, vA);
+        velocities[indexA].w = wA;
+        velocities[indexB].v = b2Mul(vc->linearVelocityFactorB, vB);
+        velocities[indexB].w = wB;
     }
 }
 
@@ -521,7 +531,13 @@ void b2ContactSolver::StoreImpulses()
 
 bool b2ContactSolver::SolvePositionConstraints()
 {
-    return SolvePositions(m_positionConstraints, m_count, m_positions, b2GetRuntimeSettings().baumgarte, false, -1, -1);
+    return SolvePositionConstraints(m_positionConstraints, m_count, m_positions);
+}
+
+bool b2ContactSolver::SolvePositionConstraints(b2ContactPositionConstraint* constraints, int32_t count,
+                                               b2Position* positions)
+{
+    return SolvePositions(constraints, count, positions, b2GetRuntimeSettings().baumgarte, false, -1, -1);
 }
 
 bool b2ContactSolver::SolveTOIPositionConstraints(int32_t toiIndexA, int32_t toiIndexB)

@@ -87,10 +87,16 @@ class b2ContactSolver
     // Per-constraint forms, for the job stages.
     static void FillConstraint(const b2TimeStep& step, b2Contact* contact, int32_t index,
                                b2ContactVelocityConstraint* vc, b2ContactPositionConstraint* pc);
-    static void InitializeVelocityConstraint(b2ContactVelocityConstraint* vc, const b2ContactPositionConstraint* pc,
+    static void InitializeVelocityConstraint(b2ContactVelocityConstraint* vc, b2ContactPositionConstraint* pc,
                                              b2Contact* contact, const b2Position* positions,
-                                             const b2Velocity* velocities, b2ContactPositionConstraint* pcOut);
+                                             const b2Velocity* velocities);
     static void StoreImpulse(const b2ContactVelocityConstraint* vc, b2Contact* contact);
+    // The iterative steps over a whole batch, in constraint order.
+    static void WarmStart(b2ContactVelocityConstraint* constraints, int32_t count, b2Velocity* velocities);
+    static void SolveVelocityConstraints(b2ContactVelocityConstraint* constraints, int32_t count,
+                                         b2Velocity* velocities);
+    static bool SolvePositionConstraints(b2ContactPositionConstraint* constraints, int32_t count,
+                                         b2Position* positions);
 
     b2TimeStep m_step;
     b2Position* m_positions;

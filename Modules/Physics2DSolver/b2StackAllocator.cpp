@@ -15,8 +15,8 @@ namespace
     }
 } // namespace
 
-b2StackAllocator::b2StackAllocator(MemLabelId label)
-    : m_index(0), m_allocation(0), m_maxAllocation(0), m_entryCount(0), m_label(label)
+b2StackAllocator::b2StackAllocator(MemLabelId label, MemLabelId overflowLabel)
+    : m_index(0), m_allocation(0), m_maxAllocation(0), m_entryCount(0), m_label(label), m_overflowLabel(overflowLabel)
 {
 }
 
@@ -32,7 +32,7 @@ void* b2StackAllocator::Allocate(int32_t size)
     entry->size = size;
     if (m_index + size > b2_stackSize)
     {
-        entry->data = static_cast<char*>(KOLVI_MALLOC(kMemTempAlloc, size));
+        entry->data = static_cast<char*>(KOLVI_MALLOC(m_overflowLabel, size));
         entry->usedMalloc = true;
     }
     else
@@ -56,7 +56,7 @@ void b2StackAllocator::Free(void* p)
     if (p != entry->data)
         StackAllocatorMisuse("2D solver stack allocator: free out of allocation order");
     if (entry->usedMalloc)
-        KOLVI_FREE(kMemTempAlloc, p);
+        KOLVI_FREE(m_overflowLabel, p);
     else
         m_index -= entry->size;
     m_allocation -= entry->size;

@@ -1,9 +1,8 @@
 #pragma once
 // Per-step scratch of one world: a 100 KiB inline buffer handed out in strict stack order,
-// falling back to the heap (label TempAlloc) for requests beyond it. At most 32 entries live at
-// once and frees come in reverse order of allocation. Both limits are checked in every build:
-// breaking either would corrupt the buffer, so it ends the process with a message naming the
-// broken rule instead.
+// falling back to the heap (label TempAlloc, or the overflow label given) for requests beyond it. At most 32 entries
+// live at once and frees come in reverse order of allocation. Both limits are checked in every build: breaking either
+// would corrupt the buffer, so it ends the process with a message naming the broken rule instead.
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
@@ -22,7 +21,7 @@ struct b2StackEntry
 class b2StackAllocator
 {
   public:
-    explicit b2StackAllocator(MemLabelId label);
+    explicit b2StackAllocator(MemLabelId label, MemLabelId overflowLabel = kMemTempAlloc);
     ~b2StackAllocator();
     b2StackAllocator(const b2StackAllocator&) = delete;
     b2StackAllocator& operator=(const b2StackAllocator&) = delete;
@@ -43,4 +42,5 @@ class b2StackAllocator
     b2StackEntry m_entries[b2_maxStackEntries];
     int32_t m_entryCount;
     MemLabelId m_label;
+    MemLabelId m_overflowLabel;
 };

@@ -3,8 +3,11 @@
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2Island.h"
+#include "Modules/Physics2DSolver/b2IslandDiscreteSolver.h"
 #include "Modules/Physics2DSolver/b2Joint.h"
+#include "Modules/Physics2DSolver/b2RangedTask.h"
 
+#include <memory>
 #include <new>
 
 b2World::b2World(const b2Vec2& gravity)
@@ -26,6 +29,7 @@ b2World::b2World(const b2Vec2& gravity)
     m_continuousPhysics = true;
     m_subStepping = false;
     m_stepComplete = true;
+    m_solverBatchCount = 0;
 }
 
 b2World::~b2World()
@@ -274,6 +278,178 @@ void b2World::Solve(const b2TimeStep& step)
         }
     }
     m_stackAllocator.Free(stack);
+
+    for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
+    {
+        b2Body* b = m_nonStaticBodies[i];
+        if (b->m_flags & b2Body::e_islandFlag)
+            b->SynchronizeFixtures();
+    }
+    cm.FindNewContacts();
+}
+
+namespace
+{
+    void ClearBodyIslandFlags(void* context, int32_t begin, int32_t end)
+    {
+        b2Body** bodies = static_cast<b2Body**>(context);
+        for (int32_t i = begin; i < end; ++i)
+            bodies[i]->m_flags &= 0xFEFE;
+    }
+
+    void ClearContactIslandFlags(void* context, int32_t begin, int32_t end)
+    {
+        b2Contact** contacts = static_cast<b2Contact**>(context);
+        for (int32_t i = begin; i < end; ++i)
+            contacts[i]->m_flags &= ~b2Contact::e_islandFlag;
+    }
+} // namespace
+
+void b2World::SolveDiscreteIslands(const b2TimeStep& step)
+{
+    b2ContactManager& cm = m_contactManager;
+    const b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
+
+    b2RangedTask clears[4];
+    clears[0].Schedule(&ClearBodyIslandFlags, m_nonStaticBodies.data(), static_cast<int32_t>(m_nonStaticBodies.size()),
+                       options.clearFlagsPerJob);
+    clears[1].Schedule(&ClearBodyIslandFlags, m_staticBodies.data(), static_cast<int32_t>(m_staticBodies.size()),
+                       options.clearFlagsPerJob);
+    clears[2].Schedule(&ClearContactIslandFlags, cm.m_discreteContacts.data(),
+                       static_cast<int32_t>(cm.m_discreteContacts.size()), options.clearFlagsPerJob);
+    clears[3].Schedule(&ClearContactIslandFlags, cm.m_continuousContacts.data(),
+                       static_cast<int32_t>(cm.m_continuousContacts.size()), options.clearFlagsPerJob);
+    for (b2Joint* j = m_jointList; j; j = j->m_next)
+        j->m_islandFlag = false;
+    for (b2RangedTask& clear : clears)
+        clear.Complete();
+
+    m_solverBatchCount = 0;
+    const int32_t B = m_bodyCount;
+    const int32_t J = m_jointCount;
+    const int32_t C = static_cast<int32_t>(cm.m_discreteContacts.size() + cm.m_continuousContacts.size());
+    const int32_t slots = B + J + C;
+    auto scratch = std::make_unique<b2StackAllocator>(kMemPhysics2D, kMemTempJobAlloc);
+    b2Body** bodies = static_cast<b2Body**>(scratch->Allocate(slots * sizeof(b2Body*)));
+    b2Contact** contacts = static_cast<b2Contact**>(scratch->Allocate(C * sizeof(b2Contact*)));
+    b2Joint** joints = static_cast<b2Joint**>(scratch->Allocate(J * sizeof(b2Joint*)));
+    b2Velocity* velocities = static_cast<b2Velocity*>(scratch->Allocate(slots * sizeof(b2Velocity)));
+    b2Position* positions = static_cast<b2Position*>(scratch->Allocate(slots * sizeof(b2Position)));
+    b2Body** stack = static_cast<b2Body**>(scratch->Allocate(B * sizeof(b2Body*)));
+
+    dynamic_array<b2IslandDiscreteSolver*> solvers(kMemTempAlloc);
+    dynamic_array<b2IslandRange> islands(kMemTempAlloc);
+    int32_t bodyStart = 0, contactStart = 0, jointStart = 0;
+    int32_t k = 0, c = 0, j = 0;
+    auto closeBatch = [&]()
+    {
+        b2IslandDiscreteSolver* solver = KOLVI_NEW(b2IslandDiscreteSolver, kMemTempJobAlloc)(
+            k, c, j, bodies + bodyStart, contacts + contactStart, joints + jointStart, positions + bodyStart,
+            velocities + bodyStart, step, this, islands.data(), static_cast<int32_t>(islands.size()));
+        islands.clear();
+        solver->ScheduleJobs();
+        solvers.push_back(solver);
+        ++m_solverBatchCount;
+        bodyStart += k;
+        contactStart += c;
+        jointStart += j;
+        k = c = j = 0;
+    };
+
+    for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
+    {
+        b2Body* seed = m_nonStaticBodies[seedIndex];
+        const uint16_t mask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
+        if ((seed->m_flags & mask) != (b2Body::e_awakeFlag | b2Body::e_activeFlag))
+            continue;
+
+        int32_t islandStart = k;
+        int32_t islandContactStart = c;
+        int32_t islandJointStart = j;
+        int32_t stackCount = 0;
+        stack[stackCount++] = seed;
+        seed->m_flags |= b2Body::e_islandFlag;
+        while (stackCount > 0)
+        {
+            b2Body* b = stack[--stackCount];
+            if (b->m_type == b2_staticBody)
+            {
+                if (b->m_islandIndex == -1)
+                {
+                    b->m_islandIndex = k;
+                    bodies[bodyStart + k++] = b;
+                }
+                continue;
+            }
+            b->m_islandIndex = k;
+            bodies[bodyStart + k++] = b;
+            b->m_flags |= b2Body::e_awakeFlag;
+
+            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+            {
+                b2Contact* contact = ce->contact;
+                const uint32_t contactMask =
+                    b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
+                if ((contact->m_flags & contactMask) != (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
+                    continue;
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                    continue;
+                b2Body* other = ce->other;
+                if (b->m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
+                    continue;
+                contacts[contactStart + c++] = contact;
+                contact->m_flags |= b2Contact::e_islandFlag;
+                if (other->m_flags & b2Body::e_islandFlag)
+                    continue;
+                stack[stackCount++] = other;
+                other->m_flags |= b2Body::e_islandFlag;
+            }
+            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
+            {
+                if (je->joint->m_islandFlag)
+                    continue;
+                b2Body* other = je->other;
+                if (!other->IsActive())
+                    continue;
+                joints[jointStart + j++] = je->joint;
+                je->joint->m_islandFlag = true;
+                if (other->m_flags & b2Body::e_islandFlag)
+                    continue;
+                stack[stackCount++] = other;
+                other->m_flags |= b2Body::e_islandFlag;
+            }
+        }
+        // Later islands may take the static bodies of this one again.
+        for (int32_t i = islandStart; i < k; ++i)
+        {
+            b2Body* b = bodies[bodyStart + i];
+            if (b->m_type == b2_staticBody)
+                b->m_flags &= ~b2Body::e_islandFlag;
+        }
+        islands.push_back({islandStart, k, islandContactStart, c, islandJointStart, j, false});
+        int64_t cost = int64_t(k) * options.islandSolverBodyCostScale +
+                       int64_t(c) * options.islandSolverContactCostScale +
+                       int64_t(j) * options.islandSolverJointCostScale;
+        if (cost >= options.islandSolverCostThreshold)
+            closeBatch();
+    }
+    if (k > 0)
+        closeBatch();
+
+    scratch->Free(stack);
+    for (b2IslandDiscreteSolver* solver : solvers)
+        CompleteFence(solver->GetFinalFence());
+    scratch->Free(positions);
+    scratch->Free(velocities);
+    scratch->Free(joints);
+    scratch->Free(contacts);
+    scratch->Free(bodies);
+
+    for (b2IslandDiscreteSolver* solver : solvers)
+    {
+        solver->ReportPostSolve(cm.m_contactListener);
+        KOLVI_DELETE(solver, kMemTempJobAlloc);
+    }
 
     for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
     {
@@ -552,7 +728,12 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
     m_contactManager.Collide(m_contactManager.m_continuousContacts);
 
     if (m_stepComplete && step.dt > 0.0f)
-        Solve(step);
+    {
+        if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+            SolveDiscreteIslands(step);
+        else
+            Solve(step);
+    }
     if (m_continuousPhysics && step.dt > 0.0f)
         SolveTOI(step);
     if (step.dt > 0.0f)

@@ -84,6 +84,8 @@ class b2World
     friend class b2ContactManager;
 
     void Solve(const b2TimeStep& step);
+    // The discrete solve as batches of islands on jobs (the job option "useMultithreading").
+    void SolveDiscreteIslands(const b2TimeStep& step);
     void SolveTOI(const b2TimeStep& step);
     void UpdateTriggerContacts();
 
@@ -105,4 +107,9 @@ class b2World
     bool m_continuousPhysics;
     bool m_subStepping;
     bool m_stepComplete;
+    int32_t m_solverBatchCount;
+
+  public:
+    // Batches the last job-path solve started; a statistic.
+    int32_t GetSolverBatchCount() const { return m_solverBatchCount; }
 };

@@ -1,0 +1,222 @@
+#include "Modules/Physics2DSolver/b2CircleShape.h"
+#include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2EdgeShape.h"
+#include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2PolygonShape.h"
+#include "Modules/Physics2DSolver/b2World.h"
+#include "Runtime/Jobs/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The process-wide solver settings, restored after each test.
+    struct ScopedSolverSettings
+    {
+        ScopedSolverSettings() : saved(b2GetRuntimeSettings()) {}
+        ~ScopedSolverSettings() { b2GetRuntimeSettings() = saved; }
+        b2RuntimeSettings saved;
+    };
+
+    struct ContactEventLog : b2ContactListener
+    {
+        void BeginContact(b2Contact* c) override { Add('B', c); }
+        void EndContact(b2Contact* c) override { Add('E', c); }
+        void Add(char kind, b2Contact* c)
+        {
+            events.push_back(kind + std::to_string(reinterpret_cast<intptr_t>(c->GetFixtureA()->GetUserData())) + "/" +
+                             std::to_string(reinterpret_cast<intptr_t>(c->GetFixtureB()->GetUserData())) + "@" +
+                             std::to_string(step));
+        }
+        std::vector<std::string> events;
+        int step = 0;
+    };
+
+    struct BodyState
+    {
+        b2Vec2 position;
+        float angle;
+        b2Vec2 velocity;
+        float angularVelocity;
+        bool awake;
+    };
+
+    struct PileRun
+    {
+        std::vector<BodyState> bodies;
+        std::vector<std::string> events;
+        int batches = 0;
+    };
+
+    // 40 piles of 25 boxes, half on edges and half on polygon grounds, and fast bullets fired
+    // at the piles; every fixture is tagged with its creation number for the event log.
+    PileRun RunPiles(int piles, int steps, bool allowSleep)
+    {
+        auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
+        world->SetAllowSleeping(allowSleep);
+        ContactEventLog log;
+        world->SetContactListener(&log);
+        intptr_t tag = 1;
+        std::vector<b2Body*> bodies;
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        b2CircleShape bullet;
+        bullet.m_radius = 0.1f;
+        for (int p = 0; p < piles; ++p)
+        {
+            float x = 20.0f * p;
+            b2BodyDef groundDef;
+            groundDef.position.Set(x, 0.0f);
+            b2Body* ground = world->CreateBody(&groundDef);
+            b2FixtureDef groundFixture;
+            b2EdgeShape edge;
+            edge.Set(b2Vec2(-8.0f, 0.0f), b2Vec2(8.0f, 0.0f));
+            b2PolygonShape slab;
+            slab.SetAsBox(8.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
+            groundFixture.shape = p % 2 == 0 ? static_cast<const b2Shape*>(&edge) : &slab;
+            groundFixture.userData = reinterpret_cast<void*>(tag++);
+            ground->CreateFixture(&groundFixture);
+            for (int i = 0; i < 25; ++i)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                // Five rows of five boxes side by side, each row shifted so the pile is one
+                // island that settles and topples a little.
+                def.position.Set(x - 2.0f + 1.0f * (i % 5) + 0.3f * (i / 5), 0.5f + 1.0f * (i / 5) + 0.05f);
+                def.angle = 0.01f * ((i * 7) % 5 - 2);
+                b2Body* body = world->CreateBody(&def);
+                b2FixtureDef fixture;
+                fixture.shape = &box;
+                fixture.density = 1.0f;
+                fixture.friction = 0.6f;
+                fixture.userData = reinterpret_cast<void*>(tag++);
+                body->CreateFixture(&fixture);
+                bodies.push_back(body);
+            }
+            b2BodyDef shot;
+            shot.type = b2_dynamicBody;
+            shot.bullet = true;
+            shot.position.Set(x - 7.5f, 1.0f);
+            shot.linearVelocity.Set(150.0f, 0.0f);
+            b2Body* fast = world->CreateBody(&shot);
+            b2FixtureDef fastFixture;
+            fastFixture.shape = &bullet;
+            fastFixture.density = 5.0f;
+            fastFixture.userData = reinterpret_cast<void*>(tag++);
+            fast->CreateFixture(&fastFixture);
+            bodies.push_back(fast);
+        }
+        PileRun run;
+        for (int s = 0; s < steps; ++s)
+        {
+            log.step = s;
+            world->Step(1.0f / 60.0f, 8, 3);
+            run.batches = b2Max(run.batches, world->GetSolverBatchCount());
+        }
+        for (b2Body* b : bodies)
+            run.bodies.push_back(
+                {b->GetPosition(), b->GetAngle(), b->GetLinearVelocity(), b->GetAngularVelocity(), b->IsAwake()});
+        run.events = std::move(log.events);
+        return run;
+    }
+
+    class Physics2DJobSolver : public ::testing::TestWithParam<int>
+    {
+      protected:
+        void SetUp() override
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(GetParam());
+        }
+        void TearDown() override { ShutdownJobSystem(); }
+        ScopedSolverSettings settings;
+    };
+
+    void ExpectSameRuns(const PileRun& serial, const PileRun& jobs)
+    {
+        ASSERT_EQ(serial.bodies.size(), jobs.bodies.size());
+        for (size_t i = 0; i < serial.bodies.size(); ++i)
+        {
+            SCOPED_TRACE("body " + std::to_string(i));
+            const BodyState& a = serial.bodies[i];
+            const BodyState& b = jobs.bodies[i];
+            ASSERT_NEAR(a.position.x, b.position.x, 1e-4f);
+            ASSERT_NEAR(a.position.y, b.position.y, 1e-4f);
+            ASSERT_NEAR(a.angle, b.angle, 1e-4f);
+            ASSERT_NEAR(a.velocity.x, b.velocity.x, 1e-4f);
+            ASSERT_NEAR(a.velocity.y, b.velocity.y, 1e-4f);
+            ASSERT_NEAR(a.angularVelocity, b.angularVelocity, 1e-4f);
+            ASSERT_EQ(a.awake, b.awake);
+        }
+        EXPECT_EQ(serial.events, jobs.events);
+    }
+
+    TEST_P(Physics2DJobSolver, PilesOnJobsMatchTheSerialSolve)
+    {
+        for (bool allowSleep : {false, true})
+        {
+            SCOPED_TRACE(allowSleep ? "sleeping" : "no sleeping");
+            b2GetRuntimeSettings().jobOptions.useMultithreading = false;
+            PileRun serial = RunPiles(40, 300, allowSleep);
+            b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+            b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+            PileRun jobs = RunPiles(40, 300, allowSleep);
+            EXPECT_GT(jobs.batches, 1);
+            ExpectSameRuns(serial, jobs);
+            // Something happened: the piles settled and the bullets hit them.
+            EXPECT_FALSE(serial.events.empty());
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Workers, Physics2DJobSolver, ::testing::Values(1, 2, 7));
+
+    TEST(Physics2DJobSolverBatches, SmallIslandsShareABatchUntilTheCostThreshold)
+    {
+        ScopedSolverSettings settings;
+        b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
+        options.useMultithreading = true;
+        struct
+        {
+            const char* name;
+            int threshold;
+            int expectedBatches;
+        } cases[] = {
+            // Ten lone boxes on one ground: cost 1 + 10 (the ground) + 10 (the contact)... per island.
+            {"every island its own batch", 1, 10},
+            {"all islands in one batch", 1000000, 1},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            options.islandSolverCostThreshold = c.threshold;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            b2BodyDef groundDef;
+            b2Body* ground = world.CreateBody(&groundDef);
+            b2EdgeShape edge;
+            edge.Set(b2Vec2(-100.0f, 0.0f), b2Vec2(100.0f, 0.0f));
+            b2FixtureDef groundFixture;
+            groundFixture.shape = &edge;
+            ground->CreateFixture(&groundFixture);
+            b2PolygonShape box;
+            box.SetAsBox(0.5f, 0.5f);
+            for (int i = 0; i < 10; ++i)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position.Set(3.0f * i, 0.51f);
+                b2Body* body = world.CreateBody(&def);
+                b2FixtureDef fixture;
+                fixture.shape = &box;
+                fixture.density = 1.0f;
+                body->CreateFixture(&fixture);
+            }
+            world.Step(1.0f / 60.0f, 8, 3);
+            world.Step(1.0f / 60.0f, 8, 3);
+            EXPECT_EQ(c.expectedBatches, world.GetSolverBatchCount());
+        }
+    }
+} // namespace

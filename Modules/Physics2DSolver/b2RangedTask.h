@@ -1,0 +1,39 @@
+#pragma once
+// A parallel-for over contiguous item ranges on the engine's jobs, for the step phases whose
+// items are independent (flag clearing, index preparation): ceil(count / minimum) jobs, at
+// most 16 and at most twice the workers plus two. Nothing is scheduled for no items.
+
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobSystem.h"
+
+#include <cstdint>
+
+struct b2RangedTask
+{
+    typedef void (*RangeFunc)(void* context, int32_t begin, int32_t end);
+
+    RangeFunc func = nullptr;
+    void* context = nullptr;
+    BlockRange ranges[kMaxBlockRangeJobs];
+    JobFence fence;
+
+    // Starts the jobs; Complete waits for them.
+    void Schedule(RangeFunc f, void* ctx, int32_t count, int32_t minItemsPerJob)
+    {
+        func = f;
+        context = ctx;
+        int jobs = count > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, minItemsPerJob) : 0;
+        if (jobs > 0)
+            ScheduleJobForEach(fence, &b2RangedTask::Run, this, static_cast<unsigned>(jobs));
+    }
+    void Complete() { CompleteFence(fence); }
+
+    static void Run(void* data, unsigned index)
+    {
+        b2RangedTask* task = static_cast<b2RangedTask*>(data);
+        const BlockRange& range = task->ranges[index];
+        task->func(task->context, static_cast<int32_t>(range.startIndex),
+                   static_cast<int32_t>(range.startIndex + range.rangeSize));
+    }
+};

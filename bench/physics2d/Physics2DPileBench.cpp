@@ -1,0 +1,85 @@
+// The 2D pile scene, 2,000 boxes on 80 grounds, stepped 300 times by the serial solve and by
+// the job-based one on 4 workers in the same run: both times and their ratio (counters
+// "serial_s", "jobs_s", "speedup").
+#include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2PolygonShape.h"
+#include "Modules/Physics2DSolver/b2World.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "bench/support/BenchOnce.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+    std::unique_ptr<b2World> MakePiles(int piles)
+    {
+        auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        b2PolygonShape slab;
+        slab.SetAsBox(8.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
+        for (int p = 0; p < piles; ++p)
+        {
+            float x = 20.0f * p;
+            b2BodyDef groundDef;
+            groundDef.position.Set(x, 0.0f);
+            b2FixtureDef groundFixture;
+            groundFixture.shape = &slab;
+            world->CreateBody(&groundDef)->CreateFixture(&groundFixture);
+            for (int i = 0; i < 25; ++i)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position.Set(x - 2.0f + 1.0f * (i % 5) + 0.3f * (i / 5), 0.55f + 1.0f * (i / 5));
+                b2FixtureDef fixture;
+                fixture.shape = &box;
+                fixture.density = 1.0f;
+                fixture.friction = 0.6f;
+                world->CreateBody(&def)->CreateFixture(&fixture);
+            }
+        }
+        // Awake piles all along: the solve, not the sleep test, is measured.
+        world->SetAllowSleeping(false);
+        return world;
+    }
+
+    double StepSeconds(bool jobs, int piles, int steps)
+    {
+        b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+        std::unique_ptr<b2World> world = MakePiles(piles);
+        auto start = std::chrono::steady_clock::now();
+        for (int s = 0; s < steps; ++s)
+            world->Step(1.0f / 60.0f, 8, 3);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void BM_Physics2DPileJobsAgainstSerial(benchmark::State& state)
+    {
+        const int piles = static_cast<int>(kolvi::bench::Size(80, 2));
+        const int steps = static_cast<int>(kolvi::bench::Size(300, 3));
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        b2RuntimeSettings saved = b2GetRuntimeSettings();
+        double serial = 0.0, jobs = 0.0;
+        for (auto _ : state)
+        {
+            serial += StepSeconds(false, piles, steps);
+            double jobTime = StepSeconds(true, piles, steps);
+            jobs += jobTime;
+            state.SetIterationTime(jobTime);
+        }
+        b2GetRuntimeSettings() = saved;
+        ShutdownJobSystem();
+        double n = static_cast<double>(state.iterations());
+        state.counters["serial_s"] = serial / n;
+        state.counters["jobs_s"] = jobs / n;
+        state.counters["speedup"] = jobs > 0.0 ? serial / jobs : 0.0;
+    }
+    BENCHMARK(BM_Physics2DPileJobsAgainstSerial)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kolvi::bench::Iterations(3));
+} // namespace
