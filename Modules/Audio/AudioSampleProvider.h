@@ -11,6 +11,7 @@
 // and reading the other's with acquire, so the consumer never reads a frame before it was
 // written. The registry is guarded by a reader-writer spin lock; counts are atomic.
 #include "Modules/Audio/AudioSampleProviderFades.h"
+#include "Modules/DSPGraph/DSPSampleSource.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@
 
 struct AudioScriptingClasses;
 
-class AudioSampleProvider
+class AudioSampleProvider final : public DSPSampleSource
 {
   public:
     typedef void (*FramesCallback)(void* userData, uint32_t id, uint32_t frameCount);
@@ -36,10 +37,11 @@ class AudioSampleProvider
     static bool Exists(uint32_t id);
     static void SetScriptingObject(uint32_t id, ScriptingObjectPtr object);
 
-    void Retain();
-    void Release();
-
-    uint32_t GetId() const { return m_Id; }
+    // The counted reference and id (also what a DSP graph node holds, DSPSampleSource).
+    void Retain() override;
+    void Release() override;
+    uint32_t GetId() const override { return m_Id; }
+    void Unregister() override { Destroy(m_Id); }
     uint16_t GetChannelCount() const { return m_Channels; }
     uint32_t GetSampleRate() const { return m_SampleRate; }
     uint32_t GetCapacityFrames() const { return m_CapacityFrames; }
@@ -54,14 +56,14 @@ class AudioSampleProvider
     void SetManagedEvents(bool enabled) { m_ManagedEvents = enabled; }
 
     // Consumer: fills `out` (sampleCount samples); answers the frames produced.
-    uint32_t ConsumeSampleFrames(float* out, size_t sampleCount);
+    uint32_t ConsumeSampleFrames(float* out, size_t sampleCount) override;
     void ClearSampleFrames();
     void EnableQueueing(bool enabled) { m_QueueingEnabled.store(enabled, std::memory_order_release); }
     void EnableConsumption(bool enabled) { m_ConsumptionEnabled.store(enabled, std::memory_order_release); }
     // Ignored when negative.
     void SetSpeed(float speed);
     void SetSilenceFill(bool silenceFill);
-    void SetConnected(bool connected) { m_Connected.store(connected, std::memory_order_release); }
+    void SetConnected(bool connected) override { m_Connected.store(connected, std::memory_order_release); }
     bool IsConnected() const { return m_Connected.load(std::memory_order_acquire); }
 
   private:

@@ -1,6 +1,6 @@
 #include "Modules/DSPGraph/DSPGraph.h"
 
-#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/DSPGraph/DSPSampleSource.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicQueue.h"
@@ -134,7 +134,7 @@ struct DSPGraph::Node
     std::unique_ptr<DSPParameterDescriptor[]> descriptors;
     uint32_t descriptorCount = 0;
     std::vector<DSPParameter> parameters;
-    std::vector<std::vector<AudioSampleProvider*>> providers;
+    std::vector<std::vector<DSPSampleSource*>> providers;
     // The mix's buffers: one per output port, and the parameter curves of a block.
     std::vector<std::vector<float>> outputBuffers;
     std::vector<std::vector<float>> parameterCurves;
@@ -173,7 +173,7 @@ struct DSPGraph::Command
     union
     {
         const DSPUpdateType* update;
-        AudioSampleProvider* provider; // a counted reference while the command lives
+        DSPSampleSource* provider; // a counted reference while the command lives
         DSPProviderSlotDescriptor* slots;
     };
     DSPParameterDescriptor* descriptors; // heap, handed to the node it creates
@@ -595,8 +595,8 @@ bool DSPGraph::AddPort(DSPHandle block, DSPHandle node, DSPPortFormat format, bo
     return Append(block, DSPCommandKind::kAddPort, c);
 }
 
-bool DSPGraph::SetSampleProvider(DSPHandle block, DSPHandle node, AudioSampleProvider* provider, int32_t slot,
-                                 int32_t item, bool insert, bool transferOwnership)
+bool DSPGraph::SetSampleProvider(DSPHandle block, DSPHandle node, DSPSampleSource* provider, int32_t slot, int32_t item,
+                                 bool insert, bool transferOwnership)
 {
     Command c = {};
     c.first = node;
@@ -1019,7 +1019,7 @@ void DSPGraph::Apply(DSPCommandKind kind, Command& c)
         Node* node = LiveNode(c.first, "Invalid DSP node handle when adding sample provider");
         if (node == nullptr || c.slot < 0 || size_t(c.slot) >= node->providers.size())
             break;
-        std::vector<AudioSampleProvider*>& slot = node->providers[size_t(c.slot)];
+        std::vector<DSPSampleSource*>& slot = node->providers[size_t(c.slot)];
         if (c.flagA)
         {
             if (c.item < 0)
@@ -1063,7 +1063,7 @@ void DSPGraph::Apply(DSPCommandKind kind, Command& c)
             ErrorString("Invalid DSP sample provider handle when trying to destroy it");
             break;
         }
-        std::vector<AudioSampleProvider*>& slot = node->providers[size_t(c.slot)];
+        std::vector<DSPSampleSource*>& slot = node->providers[size_t(c.slot)];
         if (c.item < 0)
         {
             while (!slot.empty())
@@ -1099,14 +1099,14 @@ void DSPGraph::Apply(DSPCommandKind kind, Command& c)
     }
 }
 
-void DSPGraph::AssignProvider(std::vector<AudioSampleProvider*>& slot, size_t item, AudioSampleProvider* provider)
+void DSPGraph::AssignProvider(std::vector<DSPSampleSource*>& slot, size_t item, DSPSampleSource* provider)
 {
     if (slot[item] != nullptr)
     {
         // Put the old one out as removal does, keeping the entry.
-        AudioSampleProvider* old = slot[item];
+        DSPSampleSource* old = slot[item];
         if (m_OwnedProviders.erase(old->GetId()) != 0)
-            AudioSampleProvider::Destroy(old->GetId());
+            old->Unregister();
         old->SetConnected(false);
         old->Release();
         slot[item] = nullptr;
@@ -1119,12 +1119,12 @@ void DSPGraph::AssignProvider(std::vector<AudioSampleProvider*>& slot, size_t it
     slot[item] = provider;
 }
 
-void DSPGraph::RemoveProvider(std::vector<AudioSampleProvider*>& slot, size_t item)
+void DSPGraph::RemoveProvider(std::vector<DSPSampleSource*>& slot, size_t item)
 {
-    if (AudioSampleProvider* provider = slot[item])
+    if (DSPSampleSource* provider = slot[item])
     {
         if (m_OwnedProviders.erase(provider->GetId()) != 0)
-            AudioSampleProvider::Destroy(provider->GetId());
+            provider->Unregister();
         provider->SetConnected(false);
         provider->Release();
     }
@@ -1196,7 +1196,7 @@ void DSPGraph::DestroyNodeAt(size_t index)
         RemoveConnectionAt(node.inputHead);
     for (DSPParameter& p : node.parameters)
         DSPParameters::DropKeysUpTo(p, m_Keys, std::numeric_limits<uint64_t>::max());
-    for (std::vector<AudioSampleProvider*>& slot : node.providers)
+    for (std::vector<DSPSampleSource*>& slot : node.providers)
         while (!slot.empty())
             RemoveProvider(slot, slot.size() - 1);
     DSPHandleRecord* handle = node.handle;
@@ -1262,9 +1262,9 @@ void DSPGraph::ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>&
     std::vector<const float*> parameterPointers;
     for (const std::vector<float>& p : node.parameterCurves)
         parameterPointers.push_back(p.data());
-    std::vector<AudioSampleProvider* const*> providerPointers;
+    std::vector<DSPSampleSource* const*> providerPointers;
     std::vector<uint32_t> providerCounts;
-    for (const std::vector<AudioSampleProvider*>& slot : node.providers)
+    for (const std::vector<DSPSampleSource*>& slot : node.providers)
     {
         providerPointers.push_back(slot.data());
         providerCounts.push_back(uint32_t(slot.size()));
@@ -1372,7 +1372,7 @@ size_t DSPGraph::GetProviderCount(DSPHandle node, uint32_t slot) const
     return m_Nodes[size_t(index)].providers[slot].size();
 }
 
-AudioSampleProvider* DSPGraph::GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const
+DSPSampleSource* DSPGraph::GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const
 {
     const int32_t index = node.Index();
     if (index < 0 || size_t(index) >= m_Nodes.size() || slot >= m_Nodes[size_t(index)].providers.size() ||

@@ -45,7 +45,7 @@
 
 class AtomicQueue;
 class AtomicStack;
-class AudioSampleProvider;
+class DSPSampleSource;
 
 // A handle's record: the free list's link first (it is pushed onto a lock-free stack as an
 // AtomicNode), the object's slot and the version a handle must match.
@@ -186,7 +186,7 @@ class DSPGraph
     bool AddAttenuationKey(DSPHandle block, DSPHandle connection, uint64_t clock, const float value[4], bool sustain);
     bool DestroyNode(DSPHandle block, DSPHandle node);
     bool AddPort(DSPHandle block, DSPHandle node, DSPPortFormat format, bool input);
-    bool SetSampleProvider(DSPHandle block, DSPHandle node, AudioSampleProvider* provider, int32_t slot, int32_t item,
+    bool SetSampleProvider(DSPHandle block, DSPHandle node, DSPSampleSource* provider, int32_t slot, int32_t item,
                            bool insert, bool transferOwnership);
     bool RemoveSampleProvider(DSPHandle block, DSPHandle node, int32_t slot, int32_t item);
     bool NoOperation(DSPHandle block);
@@ -222,7 +222,7 @@ class DSPGraph
     const DSPParameter* GetAttenuation(DSPHandle connection) const;
     const DSPParameterKeyPool& GetKeyPool() const { return m_Keys; }
     size_t GetProviderCount(DSPHandle node, uint32_t slot) const;
-    AudioSampleProvider* GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const;
+    DSPSampleSource* GetProvider(DSPHandle node, uint32_t slot, uint32_t item) const;
     size_t GetOwnedProviderCount() const { return m_OwnedProviders.size(); }
     // How many pooled 128-byte buffers the graph has made (they are reused, never freed
     // before the graph goes).
@@ -272,8 +272,8 @@ class DSPGraph
     int32_t FindConnection(int32_t output, uint32_t outputPort, int32_t input, uint32_t inputPort) const;
     bool Reaches(int32_t from, int32_t target) const;
     void ProcessNode(int32_t index, uint32_t frames, std::vector<uint8_t>& visited);
-    void AssignProvider(std::vector<AudioSampleProvider*>& slot, size_t item, AudioSampleProvider* provider);
-    void RemoveProvider(std::vector<AudioSampleProvider*>& slot, size_t item);
+    void AssignProvider(std::vector<DSPSampleSource*>& slot, size_t item, DSPSampleSource* provider);
+    void RemoveProvider(std::vector<DSPSampleSource*>& slot, size_t item);
 
     DSPHandle m_Handle;
     DSPHandleFreeList m_Handles{128};

@@ -8,7 +8,7 @@
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/WebCamTexture.h"
-#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Modules/Video/VideoBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 
-#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"

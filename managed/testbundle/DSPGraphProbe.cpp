@@ -3,6 +3,7 @@
 #include "KolviEngine/AudioSettings.h"
 #include "KolviEngine/Experimental/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/DSPGraph/DSPSampleSource.h"
 #include "Modules/DSPGraph/Public/DSPKernel.h"
 #include "TestLogText.h"
 #include "xk/register.h"
@@ -99,7 +100,7 @@ namespace TestBundle
             if (context.outputCount == 0)
                 return;
             const uint32_t channels = context.outputChannels[0];
-            AudioSampleProvider* provider =
+            DSPSampleSource* provider =
                 context.providerSlotCount > 0 && context.providerCounts[0] > 0 ? context.providers[0][0] : nullptr;
             const uint32_t frames = std::min<uint32_t>(context.frames, 4096);
             const uint32_t got = provider != nullptr ? provider->ConsumeSampleFrames(state.scratch, frames) : 0;

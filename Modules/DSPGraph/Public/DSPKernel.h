@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class AudioSampleProvider;
+class DSPSampleSource;
 
 struct DSPKernelContext;
 typedef void (*DSPKernelPostEvent)(const DSPKernelContext* context, uint64_t key, const void* payload, size_t size);
@@ -29,7 +29,7 @@ struct DSPKernelContext
     const float* const* parameters;
     // Slot s holds providerCounts[s] providers (null entries are empty).
     uint32_t providerSlotCount;
-    AudioSampleProvider* const* const* providers;
+    DSPSampleSource* const* const* providers;
     const uint32_t* providerCounts;
     // Posts a node event (type key, payload bytes) to the main thread.
     DSPKernelPostEvent postEvent;

@@ -2,7 +2,7 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
-#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 
 #include <atomic>

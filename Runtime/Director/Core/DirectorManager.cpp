@@ -1,6 +1,6 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 
-#include "Modules/Audio/Public/IAudio.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"

@@ -1,4 +1,4 @@
-#include "Modules/DSPGraph/DSPGraphBindings.h"
+#include "Modules/Audio/DSPGraphBindings.h"
 
 #include "Modules/DSPGraph/AudioOutputHookManager.h"
 #include "Modules/Audio/AudioSampleProvider.h"
