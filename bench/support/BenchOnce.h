@@ -6,7 +6,9 @@
 // Thread: read once, at registration (static initialisation or a registering function).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdlib>
 
 namespace kolvi::bench
@@ -31,6 +33,20 @@ namespace kolvi::bench
     inline int64_t Size(int64_t timed, int64_t once)
     {
         return RunOnce() ? once : timed;
+    }
+
+    // Registers each of the timed sizes as an argument, or under KOLVI_BENCH_ONCE only the
+    // smallest: for sizes whose larger cases only repeat the smallest one's paths more often.
+    inline void SizeArgs(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> timed)
+    {
+        if (!RunOnce())
+        {
+            for (int64_t size : timed)
+                b->Arg(size);
+            return;
+        }
+        if (timed.size() != 0)
+            b->Arg(std::min(timed));
     }
 
     // The library asks for a positive time; the smallest one ends the run after one iteration.
