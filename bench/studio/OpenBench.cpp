@@ -171,7 +171,7 @@ namespace
         state.counters["growth_per_file"] = studioGrowthMB / (double(std::filesystem::file_size(path)) / 1048576.0);
     }
     BENCHMARK(BM_OpenProject_StudioAgainstReference)
-        ->Apply([](benchmark::internal::Benchmark* b) { kolvi::bench::SizeArgs(b, {100, 1000}); })
+        ->Apply(kolvi::bench::SizeArgs<100, 1000>)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(5));

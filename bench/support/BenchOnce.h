@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <cstdlib>
 
 namespace kolvi::bench
@@ -37,16 +36,14 @@ namespace kolvi::bench
 
     // Registers each of the timed sizes as an argument, or under KOLVI_BENCH_ONCE only the
     // smallest: for sizes whose larger cases only repeat the smallest one's paths more often.
-    inline void SizeArgs(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> timed)
+    // Given to a registration's Apply: ->Apply(kolvi::bench::SizeArgs<100, 1000>).
+    template <int64_t... Timed> void SizeArgs(benchmark::internal::Benchmark* b)
     {
-        if (!RunOnce())
-        {
-            for (int64_t size : timed)
-                b->Arg(size);
-            return;
-        }
-        if (timed.size() != 0)
-            b->Arg(std::min(timed));
+        static_assert(sizeof...(Timed) > 0, "at least one size");
+        if (RunOnce())
+            b->Arg(std::min({Timed...}));
+        else
+            (b->Arg(Timed), ...);
     }
 
     // The library asks for a positive time; the smallest one ends the run after one iteration.
