@@ -547,12 +547,7 @@ XK_END_CLASS()
 
     void GLR_InputField::SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed)
     {
-        if (m_ContentType == ContentType::Custom)
-            return;
-        for (ContentType t : allowed)
-            if (m_ContentType == t)
-                return;
-        set_contentType(ContentType::Custom);
+        Editor::SetToCustomIfContentTypeIsNot(*this, allowed);
     }
 
     void GLR_InputField::ApplyWordWrapping()
@@ -1935,23 +1930,7 @@ XK_END_CLASS()
     {
         if (!m_TextComponent || !m_CaretRectTrans)
             return;
-        Ref<KolviEngine::RectTransform> from = m_TextComponent->get_rectTransform();
-        Ref<KolviEngine::RectTransform> to = m_CaretRectTrans;
-        if (to->get_localPosition() != from->get_localPosition() ||
-            to->get_localRotation() != from->get_localRotation() || to->get_localScale() != from->get_localScale() ||
-            to->get_anchorMin() != from->get_anchorMin() || to->get_anchorMax() != from->get_anchorMax() ||
-            to->get_anchoredPosition() != from->get_anchoredPosition() ||
-            to->get_sizeDelta() != from->get_sizeDelta() || to->get_pivot() != from->get_pivot())
-        {
-            to->set_localPosition(from->get_localPosition());
-            to->set_localRotation(from->get_localRotation());
-            to->set_localScale(from->get_localScale());
-            to->set_anchorMin(from->get_anchorMin());
-            to->set_anchorMax(from->get_anchorMax());
-            to->set_anchoredPosition(from->get_anchoredPosition());
-            to->set_sizeDelta(from->get_sizeDelta());
-            to->set_pivot(from->get_pivot());
-        }
+        KolviEngine::UI::MatchCaretToText(m_TextComponent->get_rectTransform(), m_CaretRectTrans);
     }
 
     void GLR_InputField::AdjustTextPositionRelativeToViewport(KolviEngine::Vector2 start, float height,

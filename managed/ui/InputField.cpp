@@ -680,12 +680,7 @@ XK_END_CLASS()
 
     void InputField::SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed)
     {
-        if (m_ContentType == ContentType::Custom)
-            return;
-        for (ContentType t : allowed)
-            if (m_ContentType == t)
-                return;
-        set_contentType(ContentType::Custom);
+        Editor::SetToCustomIfContentTypeIsNot(*this, allowed);
     }
 
     void InputField::SetToCustom()
@@ -1561,23 +1556,7 @@ XK_END_CLASS()
     {
         if (!m_TextComponent || !caretRectTrans)
             return;
-        Ref<RectTransform> from = m_TextComponent->get_rectTransform();
-        Ref<RectTransform> to = caretRectTrans;
-        if (to->get_localPosition() != from->get_localPosition() ||
-            to->get_localRotation() != from->get_localRotation() || to->get_localScale() != from->get_localScale() ||
-            to->get_anchorMin() != from->get_anchorMin() || to->get_anchorMax() != from->get_anchorMax() ||
-            to->get_anchoredPosition() != from->get_anchoredPosition() ||
-            to->get_sizeDelta() != from->get_sizeDelta() || to->get_pivot() != from->get_pivot())
-        {
-            to->set_localPosition(from->get_localPosition());
-            to->set_localRotation(from->get_localRotation());
-            to->set_localScale(from->get_localScale());
-            to->set_anchorMin(from->get_anchorMin());
-            to->set_anchorMax(from->get_anchorMax());
-            to->set_anchoredPosition(from->get_anchoredPosition());
-            to->set_sizeDelta(from->get_sizeDelta());
-            to->set_pivot(from->get_pivot());
-        }
+        MatchCaretToText(m_TextComponent->get_rectTransform(), caretRectTrans);
     }
 
     void InputField::OnFillVBO(Ref<Mesh> vbo)

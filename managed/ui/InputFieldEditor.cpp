@@ -1,6 +1,7 @@
 #include "ui/InputFieldEditor.h"
 
 #include "KolviEngine/Input.h"
+#include "KolviEngine/RectTransform.h"
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
@@ -56,5 +57,25 @@ namespace KolviEngine::UI
         }
         vbo->AddTriangle(n, n + 1, n + 2);
         vbo->AddTriangle(n + 2, n + 3, n);
+    }
+
+    void MatchCaretToText(Ref<RectTransform> text, Ref<RectTransform> caret)
+    {
+        if (caret->get_localPosition() != text->get_localPosition() ||
+            caret->get_localRotation() != text->get_localRotation() ||
+            caret->get_localScale() != text->get_localScale() || caret->get_anchorMin() != text->get_anchorMin() ||
+            caret->get_anchorMax() != text->get_anchorMax() ||
+            caret->get_anchoredPosition() != text->get_anchoredPosition() ||
+            caret->get_sizeDelta() != text->get_sizeDelta() || caret->get_pivot() != text->get_pivot())
+        {
+            caret->set_localPosition(text->get_localPosition());
+            caret->set_localRotation(text->get_localRotation());
+            caret->set_localScale(text->get_localScale());
+            caret->set_anchorMin(text->get_anchorMin());
+            caret->set_anchorMax(text->get_anchorMax());
+            caret->set_anchoredPosition(text->get_anchoredPosition());
+            caret->set_sizeDelta(text->get_sizeDelta());
+            caret->set_pivot(text->get_pivot());
+        }
     }
 } // namespace KolviEngine::UI

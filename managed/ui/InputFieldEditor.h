@@ -32,6 +32,7 @@
 #include "xk/string.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -80,6 +81,10 @@ namespace KolviEngine::UI
                       Color32 color);
     // One line's stretch of the selection as a quad (two triangles) of `vertex` at `corners`.
     void AddSelectionQuad(Ref<VertexHelper> vbo, UIVertex& vertex, const Vector3 (&corners)[4]);
+    // The caret object's rect transform takes the text's placement (position, rotation,
+    // scale, anchors, anchored position, size and pivot) when any of it differs; untouched
+    // otherwise, so that an unchanged caret marks no layout dirty.
+    void MatchCaretToText(Ref<RectTransform> text, Ref<RectTransform> caret);
 
     template <class Field> struct InputFieldEditor
     {
@@ -91,6 +96,20 @@ namespace KolviEngine::UI
         static KeyPress KeyOf(Ref<Event> e)
         {
             return {int32_t(e->get_keyCode()), e->get_character(), int32_t(e->get_modifiers())};
+        }
+
+        // The content type becomes Custom unless it is Custom already or one of `allowed` (a
+        // setting a preset does not make leaves the preset).
+        static void SetToCustomIfContentTypeIsNot(Field& field,
+                                                  std::initializer_list<typename Field::ContentType> allowed)
+        {
+            using ContentType = typename Field::ContentType;
+            if (field.m_ContentType == ContentType::Custom)
+                return;
+            for (ContentType t : allowed)
+                if (field.m_ContentType == t)
+                    return;
+            field.set_contentType(ContentType::Custom);
         }
 
         // The clipboard takes the selection; a password field gives it nothing.
