@@ -28,7 +28,9 @@ namespace PathPointsFuzz
                 offset += sizeof(xy);
                 points.push_back(Vector2f(xy[0], xy[1]));
             }
-            polygon.SetPath(polygon.GetPathCount(), points.data(), points.size());
+            size_t index = polygon.GetPathCount();
+            polygon.SetPathCount(index + 1);
+            polygon.SetPath(index, points.data(), points.size());
         }
 
         Matrix4x4f identity;

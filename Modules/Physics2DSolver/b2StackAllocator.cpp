@@ -28,6 +28,9 @@ void* b2StackAllocator::Allocate(int32_t size)
         StackAllocatorMisuse("2D solver stack allocator: more than 32 live allocations");
     if (size < 0)
         size = 0;
+    // Whole 16-byte units: arrays of pointers follow arrays of 12-byte records in the buffer,
+    // and an unaligned start would misalign them.
+    size = (size + 15) & ~15;
     b2StackEntry* entry = m_entries + m_entryCount;
     entry->size = size;
     if (m_index + size > b2_stackSize)

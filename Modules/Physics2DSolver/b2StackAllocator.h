@@ -1,6 +1,7 @@
 #pragma once
 // Per-step scratch of one world: a 100 KiB inline buffer handed out in strict stack order,
-// falling back to the heap (label TempAlloc, or the overflow label given) for requests beyond it. At most 32 entries
+// falling back to the heap (label TempAlloc, or the overflow label given) for requests beyond it.
+// Every request takes whole 16-byte units, so each allocation is aligned for any record. At most 32 entries
 // live at once and frees come in reverse order of allocation. Both limits are checked in every build: breaking either
 // would corrupt the buffer, so it ends the process with a message naming the broken rule instead.
 
@@ -35,7 +36,7 @@ class b2StackAllocator
     int32_t GetIndex() const { return m_index; }
 
   private:
-    char m_data[b2_stackSize];
+    alignas(16) char m_data[b2_stackSize];
     int32_t m_index;
     int32_t m_allocation;
     int32_t m_maxAllocation;

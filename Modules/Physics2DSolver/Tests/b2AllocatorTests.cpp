@@ -70,15 +70,28 @@ namespace
         void* a = allocator->Allocate(1000);
         void* big = allocator->Allocate(b2_stackSize);
         void* b = allocator->Allocate(100);
-        EXPECT_EQ(static_cast<char*>(a) + 1000, static_cast<char*>(b));
-        EXPECT_EQ(1100, allocator->GetIndex());
-        EXPECT_EQ(1100 + b2_stackSize, allocator->GetMaxAllocation());
+        // Requests take whole 16-byte units: 1000 takes 1008, 100 takes 112.
+        EXPECT_EQ(static_cast<char*>(a) + 1008, static_cast<char*>(b));
+        EXPECT_EQ(1120, allocator->GetIndex());
+        EXPECT_EQ(1120 + b2_stackSize, allocator->GetMaxAllocation());
         allocator->Free(b);
         allocator->Free(big);
-        EXPECT_EQ(1000, allocator->GetIndex());
+        EXPECT_EQ(1008, allocator->GetIndex());
         allocator->Free(a);
         EXPECT_EQ(0, allocator->GetIndex());
         EXPECT_EQ(0, allocator->GetEntryCount());
+    }
+
+    TEST(Physics2DStackAllocator, EveryAllocationIsAlignedForPointers)
+    {
+        // Twelve-byte records (positions, velocities) followed by pointer arrays, as an island takes them.
+        auto allocator = std::make_unique<b2StackAllocator>(kMemPhysics2D);
+        void* records = allocator->Allocate(3 * 12);
+        void* pointers = allocator->Allocate(5 * sizeof(void*));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(records) % 16);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(pointers) % 16);
+        allocator->Free(pointers);
+        allocator->Free(records);
     }
 
     TEST(Physics2DStackAllocatorDeathTest, AThirtyThirdLiveAllocationIsCaught)
