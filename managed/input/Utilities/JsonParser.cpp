@@ -1,5 +1,7 @@
 #include "input/Utilities/JsonParser.h"
 
+#include "input/Utilities/PrimitiveValue.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -28,17 +30,8 @@ namespace KolviEngine::InputSystem::Utilities
             return text;
         }
 
-        // Equal within a millionth of the larger magnitude (or a few epsilons near zero).
-        bool Approximately(double a, double b)
-        {
-            return std::fabs(b - a) <
-                   std::max(1e-6 * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<double>::epsilon() * 8);
-        }
-        bool ApproximatelyFloat(float a, float b)
-        {
-            return std::fabs(b - a) <
-                   std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8);
-        }
+        using NumberHelpers::Approximately;
+        using NumberHelpers::ApproximatelyFloat;
 
         template <class T> bool TryParseNumber(std::string_view text, T& out)
         {

@@ -18,7 +18,7 @@ namespace KolviEngine::InputSystem::Utilities
         bool ApproximatelyFloat(float a, float b)
         {
             return std::fabs(b - a) <
-                   std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8);
+                   std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::denorm_min() * 8);
         }
     } // namespace NumberHelpers
 

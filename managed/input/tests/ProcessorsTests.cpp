@@ -1,0 +1,115 @@
+#include "input/Processors/InputProcessors.h"
+#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/NameAndParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace input_processors_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using namespace KolviEngine::InputSystem::Utilities;
+
+    TEST(NameAndParameters, ListsOfNamesWithParametersParse)
+    {
+        const std::vector<NameAndParameters> list =
+            NameAndParameters::ParseMultiple(" axisDeadzone(min=0.2,max=1, flag);invert,scale(factor=TRUE) ");
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[0].name, "axisDeadzone");
+        ASSERT_EQ(list[0].parameters.size(), 3u);
+        EXPECT_EQ(list[0].parameters[0].value, PrimitiveValue::FromDouble(0.2)) << "a decimal point makes a double";
+        EXPECT_EQ(list[0].parameters[1].value, PrimitiveValue::FromInt64(1)) << "digits alone make an integer";
+        EXPECT_EQ(list[0].parameters[2].name, "flag");
+        EXPECT_EQ(list[0].parameters[2].value, PrimitiveValue::FromBoolean(true)) << "no value is the boolean true";
+        EXPECT_EQ(list[1].name, "invert");
+        EXPECT_EQ(list[2].parameters[0].value, PrimitiveValue::FromBoolean(true));
+        EXPECT_EQ(list[0].ToString(), "axisDeadzone(min=0.2,max=1,flag=true)");
+
+        std::vector<NameAndParameters> untouched(1);
+        EXPECT_FALSE(NameAndParameters::ParseMultiple("   ", untouched));
+        EXPECT_EQ(untouched.size(), 1u);
+        EXPECT_TRUE(NameAndParameters::ParseMultiple("  ").empty());
+        EXPECT_THROW(NameAndParameters::ParseMultiple("scale(factor=2"), ArgumentException);
+        EXPECT_THROW(NameAndParameters::ParseMultiple(",scale"), ArgumentException);
+        EXPECT_THROW(NameAndParameters::ParseMultiple("scale(factor=big)"), NotImplementedException);
+        // White space between a closing parenthesis and its comma leaves an entry without a name.
+        EXPECT_THROW(NameAndParameters::ParseMultiple("scale(factor=2) ,invert"), ArgumentException);
+    }
+
+    TEST(NamedValue, ConversionsKeepTheirKinds)
+    {
+        EXPECT_EQ(PrimitiveValue::FromBoolean(true).ToDouble(), 1.0);
+        EXPECT_TRUE(PrimitiveValue::FromDouble(0.0000001).ToBoolean());
+        EXPECT_FALSE(PrimitiveValue::FromDouble(0.0).ToBoolean());
+        EXPECT_EQ(PrimitiveValue::FromInt64(-2).ConvertTo(TypeCode::UInt16), PrimitiveValue::FromUInt16(0xFFFE));
+        EXPECT_NE(PrimitiveValue::FromInt32(1), PrimitiveValue::FromUInt32(1));
+        EXPECT_EQ(NamedValue::Parse("Min=3").ConvertTo(TypeCode::Single).value, PrimitiveValue::FromSingle(3.0f));
+        EXPECT_TRUE(NamedValue::Parse("MIN=3") == NamedValue::Parse("min=3"));
+    }
+
+    TEST(Processors, DeadzonesRemapAgainstTheSettingsDefaults)
+    {
+        AxisDeadzoneProcessor axis;
+        struct Case
+        {
+            float in, out;
+        };
+        const Case cases[] = {{0.1f, 0.0f}, {-0.5f, -0.46875f}, {0.95f, 1.0f}, {-1.0f, -1.0f}, {0.125f, 0.0f}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.in);
+            EXPECT_NEAR(axis.Process(c.in, nullptr), c.out, 1e-6f);
+        }
+        AxisDeadzoneProcessor custom;
+        custom.min = 0.2f;
+        EXPECT_FLOAT_EQ(custom.minOrDefault(), 0.2f);
+        EXPECT_FLOAT_EQ(custom.maxOrDefault(), 0.925f);
+
+        StickDeadzoneProcessor stick;
+        const Vector2 small = stick.Process({0.05f, 0.05f}, nullptr);
+        EXPECT_EQ(small.x, 0.0f);
+        EXPECT_EQ(small.y, 0.0f);
+        const Vector2 full = stick.Process({1.0f, 0.0f}, nullptr);
+        EXPECT_FLOAT_EQ(full.x, 1.0f);
+        const Vector2 unit = stick.Process({0.6f, 0.8f}, nullptr);
+        EXPECT_NEAR(unit.x, 0.6f, 1e-6f);
+        EXPECT_NEAR(unit.y, 0.8f, 1e-6f);
+    }
+
+    TEST(Processors, NormaliseInvertAndCompensate)
+    {
+        EXPECT_FLOAT_EQ(NormalizeProcessor::Normalize(5, 0, 10, 0), 0.5f);
+        EXPECT_FLOAT_EQ(NormalizeProcessor::Normalize(5, 0, 10, 5), 0.0f);
+        EXPECT_FLOAT_EQ(NormalizeProcessor::Normalize(0, 0, 10, 5), -1.0f);
+        const Vector3 inverted = InvertVector3Processor().Process({1, -2, 3}, nullptr);
+        EXPECT_EQ(inverted.x, -1);
+        EXPECT_EQ(inverted.y, 2);
+        EXPECT_EQ(inverted.z, -3);
+
+        InputScreen::Install([] { return int32_t(2); });
+        const Vector3 turned = CompensateDirectionProcessor().Process({1, 0, 0}, nullptr);
+        EXPECT_NEAR(turned.x, -1.0f, 1e-6f);
+        EXPECT_NEAR(turned.y, 0.0f, 1e-6f);
+        InputSettings::current().compensateForScreenOrientation = false;
+        EXPECT_FLOAT_EQ(CompensateDirectionProcessor().Process({1, 0, 0}, nullptr).x, 1.0f);
+        InputSettings::current().compensateForScreenOrientation = true;
+        InputScreen::Install(nullptr);
+    }
+
+    TEST(Processors, ListsBuildProcessorsWithTheirParameters)
+    {
+        std::vector<std::unique_ptr<InputProcessor>> list =
+            InputProcessorRegistry::CreateList("AXISDEADZONE(Min=0.2),scale(factor=2),invert");
+        ASSERT_EQ(list.size(), 3u);
+        auto* axis = dynamic_cast<AxisDeadzoneProcessor*>(list[0].get());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_FLOAT_EQ(axis->min, 0.2f) << "names ignore case";
+        auto* scale = dynamic_cast<ScaleProcessor*>(list[1].get());
+        ASSERT_NE(scale, nullptr);
+        EXPECT_FLOAT_EQ(scale->Process(1.5f, nullptr), 3.0f);
+        EXPECT_THROW(InputProcessorRegistry::CreateList("wobble"), ArgumentException);
+        EXPECT_THROW(InputProcessorRegistry::CreateList("scale(speed=2)"), ArgumentException);
+        EXPECT_EQ(InputProcessorRegistry::Create("nothing"), nullptr);
+    }
+} // namespace input_processors_tests
