@@ -166,7 +166,8 @@ namespace KolviEngine::InputSystem::LowLevel
         int32_t size;
         char16_t buffer[kMaxLength];
 
-        explicit IMECompositionString(std::u16string_view text = {});
+        IMECompositionString() : size(0), buffer{} {}
+        explicit IMECompositionString(std::u16string_view text);
         int32_t Count() const { return size; }
         // ArgumentOutOfRangeException outside [0, Count()).
         char16_t operator[](int32_t index) const;

@@ -1,0 +1,36 @@
+// Fuzzes layout JSON as the input package reads it: the input is registered as a layout in a
+// collection that already holds a base layout, then loaded (merged with its base). Refusals
+// (argument, invalid-operation, not-supported and not-implemented errors, missing layouts)
+// are fine outcomes; anything else escaping, a crash or undefined behaviour is a finding.
+#include "input/Layouts/InputControlLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+using namespace KolviEngine::InputSystem::Layouts;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try
+    {
+        InputControlLayoutCollection collection;
+        collection.RegisterLayout(R"({"name":"Base","format":"BASE","controls":[
+            {"name":"x","layout":"Button","bit":0},{"name":"b","layout":"Button","variants":"A;B"}]})");
+        const InternedString name = collection.RegisterLayout(text);
+        if (std::shared_ptr<InputControlLayout> layout = collection.TryLoadLayout(name))
+        {
+            int32_t index = 0;
+            (void)layout->FindControlIncludingArrayElements("x12", index);
+        }
+    }
+    catch (const std::logic_error&)
+    {
+    }
+    catch (const LayoutNotFoundException&)
+    {
+    }
+    return 0;
+}
