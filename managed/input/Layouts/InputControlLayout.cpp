@@ -1,6 +1,7 @@
 #include "input/Layouts/InputControlLayout.h"
 
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/JsonDocument.h"
 
 #include <rapidjson/document.h>
 
@@ -12,34 +13,13 @@ namespace KolviEngine::InputSystem::Layouts
     namespace
     {
         using Json = rapidjson::Value;
+        namespace JsonDocument = Utilities::JsonDocument;
 
         std::string Lower(std::string_view text)
         {
             return InternedString::ToLowerInvariant(text);
         }
 
-        std::string_view StringMember(const Json& object, const char* key)
-        {
-            const Json::ConstMemberIterator found = object.FindMember(key);
-            if (found == object.MemberEnd() || !found->value.IsString())
-                return {};
-            return std::string_view(found->value.GetString(), found->value.GetStringLength());
-        }
-        bool HasMember(const Json& object, const char* key)
-        {
-            return object.FindMember(key) != object.MemberEnd();
-        }
-        std::vector<std::string_view> StringArrayMember(const Json& object, const char* key)
-        {
-            std::vector<std::string_view> values;
-            const Json::ConstMemberIterator found = object.FindMember(key);
-            if (found == object.MemberEnd() || !found->value.IsArray())
-                return values;
-            for (const Json& entry : found->value.GetArray())
-                if (entry.IsString())
-                    values.emplace_back(entry.GetString(), entry.GetStringLength());
-            return values;
-        }
         uint32_t UIntMember(const Json& object, const char* key, uint32_t fallback)
         {
             const Json::ConstMemberIterator found = object.FindMember(key);
@@ -56,43 +36,9 @@ namespace KolviEngine::InputSystem::Layouts
             const Json::ConstMemberIterator found = object.FindMember(key);
             return found != object.MemberEnd() && found->value.IsInt() ? found->value.GetInt() : 0;
         }
-        bool BoolMember(const Json& object, const char* key)
-        {
-            const Json::ConstMemberIterator found = object.FindMember(key);
-            return found != object.MemberEnd() && found->value.IsBool() && found->value.GetBool();
-        }
-
-        // Deeper nesting than the limit is refused before anything is read from the values.
-        bool WithinDepth(const Json& root, int maxDepth)
-        {
-            std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
-            while (!pending.empty())
-            {
-                const auto [value, depth] = pending.back();
-                pending.pop_back();
-                if (depth > maxDepth)
-                    return false;
-                if (value->IsArray())
-                    for (const Json& child : value->GetArray())
-                        pending.emplace_back(&child, depth + 1);
-                else if (value->IsObject())
-                    for (const auto& member : value->GetObject())
-                        pending.emplace_back(&member.value, depth + 1);
-            }
-            return true;
-        }
-
         void ParseDocument(std::string_view json, rapidjson::Document& document)
         {
-            if (json.size() > InputControlLayout::kMaxJsonBytes)
-                throw ArgumentException("layout JSON of " + std::to_string(json.size()) +
-                                        " bytes is over the 1 MB limit");
-            document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(json.data(),
-                                                                                               json.size());
-            if (document.HasParseError() || !document.IsObject())
-                throw ArgumentException("layout JSON is not a JSON object");
-            if (!WithinDepth(document, InputControlLayout::kMaxJsonDepth))
-                throw ArgumentException("layout JSON nests deeper than 32 levels");
+            Utilities::JsonDocument::ParseObject(json, document, "layout");
         }
 
         std::vector<InternedString> Interned(std::string_view first, const std::vector<std::string_view>& more)
@@ -108,40 +54,40 @@ namespace KolviEngine::InputSystem::Layouts
         ControlItem ItemFromJson(const Json& object)
         {
             ControlItem item;
-            item.name = InternedString(StringMember(object, "name"));
-            item.layout = InternedString(StringMember(object, "layout"));
-            item.variants = InternedString(StringMember(object, "variants"));
-            if (HasMember(object, "useStateFrom"))
-                item.useStateFrom = std::string(StringMember(object, "useStateFrom"));
-            item.displayName = std::string(StringMember(object, "displayName"));
-            item.shortDisplayName = std::string(StringMember(object, "shortDisplayName"));
+            item.name = InternedString(JsonDocument::String(object, "name"));
+            item.layout = InternedString(JsonDocument::String(object, "layout"));
+            item.variants = InternedString(JsonDocument::String(object, "variants"));
+            if (JsonDocument::Has(object, "useStateFrom"))
+                item.useStateFrom = std::string(JsonDocument::String(object, "useStateFrom"));
+            item.displayName = std::string(JsonDocument::String(object, "displayName"));
+            item.shortDisplayName = std::string(JsonDocument::String(object, "shortDisplayName"));
             item.offset = UIntMember(object, "offset", ControlItem::kInvalidOffset);
             item.bit = UIntMember(object, "bit", ControlItem::kInvalidOffset);
             item.sizeInBits = UIntMember(object, "sizeInBits", 0);
             item.arraySize = IntMember(object, "arraySize");
-            const std::string_view format = StringMember(object, "format");
+            const std::string_view format = JsonDocument::String(object, "format");
             if (!format.empty())
                 item.format = FourCC::FromText(format);
-            item.usages = Interned(StringMember(object, "usage"), StringArrayMember(object, "usages"));
-            item.aliases = Interned(StringMember(object, "alias"), StringArrayMember(object, "aliases"));
-            const std::string_view parameters = StringMember(object, "parameters");
+            item.usages = Interned(JsonDocument::String(object, "usage"), JsonDocument::Strings(object, "usages"));
+            item.aliases = Interned(JsonDocument::String(object, "alias"), JsonDocument::Strings(object, "aliases"));
+            const std::string_view parameters = JsonDocument::String(object, "parameters");
             if (!parameters.empty())
                 item.parameters = NamedValue::ParseMultiple(parameters);
-            const std::string_view processors = StringMember(object, "processors");
+            const std::string_view processors = JsonDocument::String(object, "processors");
             if (!processors.empty())
                 item.processors = NameAndParameters::ParseMultiple(processors);
-            if (HasMember(object, "defaultState"))
-                item.defaultState = PrimitiveValue::FromString(StringMember(object, "defaultState"));
-            if (HasMember(object, "minValue"))
-                item.minValue = PrimitiveValue::FromString(StringMember(object, "minValue"));
-            if (HasMember(object, "maxValue"))
-                item.maxValue = PrimitiveValue::FromString(StringMember(object, "maxValue"));
+            if (JsonDocument::Has(object, "defaultState"))
+                item.defaultState = PrimitiveValue::FromString(JsonDocument::String(object, "defaultState"));
+            if (JsonDocument::Has(object, "minValue"))
+                item.minValue = PrimitiveValue::FromString(JsonDocument::String(object, "minValue"));
+            if (JsonDocument::Has(object, "maxValue"))
+                item.maxValue = PrimitiveValue::FromString(JsonDocument::String(object, "maxValue"));
             item.flags = ControlItem::kIsDefinedInThisLayout;
             if (item.name.ToString().find('/') != std::string::npos)
                 item.flags |= ControlItem::kModifiesExistingControl;
-            if (BoolMember(object, "noisy"))
+            if (JsonDocument::Bool(object, "noisy"))
                 item.flags |= ControlItem::kIsNoisy;
-            if (BoolMember(object, "synthetic"))
+            if (JsonDocument::Bool(object, "synthetic"))
                 item.flags |= ControlItem::kIsSynthetic;
             return item;
         }
@@ -316,25 +262,25 @@ namespace KolviEngine::InputSystem::Layouts
         ParseDocument(json, document);
 
         auto layout = std::make_shared<InputControlLayout>();
-        const std::string_view type = StringMember(document, "type");
-        const std::string_view extend = StringMember(document, "extend");
+        const std::string_view type = JsonDocument::String(document, "type");
+        const std::string_view extend = JsonDocument::String(document, "extend");
         if (!type.empty())
             layout->typeName = std::string(type);
         else if (extend.empty())
             layout->typeName = kDeviceTypeName;
-        layout->name = InternedString(StringMember(document, "name"));
-        layout->storedDisplayName = std::string(StringMember(document, "displayName"));
-        layout->description = std::string(StringMember(document, "description"));
-        if (BoolMember(document, "isGenericDeviceType"))
+        layout->name = InternedString(JsonDocument::String(document, "name"));
+        layout->storedDisplayName = std::string(JsonDocument::String(document, "displayName"));
+        layout->description = std::string(JsonDocument::String(document, "description"));
+        if (JsonDocument::Bool(document, "isGenericDeviceType"))
             layout->flags |= kIsGenericDeviceType;
-        if (BoolMember(document, "hiddenInUI"))
+        if (JsonDocument::Bool(document, "hiddenInUI"))
             layout->flags |= kHiddenInUI;
-        layout->variants = InternedString(StringMember(document, "variant"));
-        const std::string_view format = StringMember(document, "format");
+        layout->variants = InternedString(JsonDocument::String(document, "variant"));
+        const std::string_view format = JsonDocument::String(document, "format");
         if (!format.empty())
             layout->stateFormat = FourCC::FromText(format);
-        layout->baseLayouts = Interned(extend, StringArrayMember(document, "extendMultiple"));
-        const std::string beforeRender = Lower(StringMember(document, "beforeRender"));
+        layout->baseLayouts = Interned(extend, JsonDocument::Strings(document, "extendMultiple"));
+        const std::string beforeRender = Lower(JsonDocument::String(document, "beforeRender"));
         if (beforeRender == "ignore")
             layout->updateBeforeRender = TriState::False;
         else if (beforeRender == "update")
@@ -342,8 +288,8 @@ namespace KolviEngine::InputSystem::Layouts
         else if (!beforeRender.empty())
             throw InvalidOperationException("invalid beforeRender setting '" + beforeRender +
                                             "' (should be 'ignore' or 'update')");
-        if (HasMember(document, "commonUsages"))
-            layout->commonUsages = Interned({}, StringArrayMember(document, "commonUsages"));
+        if (JsonDocument::Has(document, "commonUsages"))
+            layout->commonUsages = Interned({}, JsonDocument::Strings(document, "commonUsages"));
 
         const Json::ConstMemberIterator controls = document.FindMember("controls");
         if (controls != document.MemberEnd() && controls->value.IsArray())
@@ -355,7 +301,7 @@ namespace KolviEngine::InputSystem::Layouts
             {
                 if (!object.IsObject())
                     continue;
-                if (StringMember(object, "name").empty())
+                if (JsonDocument::String(object, "name").empty())
                     throw InvalidOperationException("control with no name in layout '" + layout->name.ToString() + "'");
                 ControlItem item = ItemFromJson(object);
                 for (const ControlItem& existing : *items)
@@ -459,11 +405,11 @@ namespace KolviEngine::InputSystem::Layouts
     {
         rapidjson::Document document;
         ParseDocument(json, document);
-        const InternedString name(StringMember(document, "name"));
+        const InternedString name(JsonDocument::String(document, "name"));
         if (name.isEmpty())
             throw ArgumentException("a layout needs a name");
         const std::vector<InternedString> bases =
-            Interned(StringMember(document, "extend"), StringArrayMember(document, "extendMultiple"));
+            Interned(JsonDocument::String(document, "extend"), JsonDocument::Strings(document, "extendMultiple"));
         if (bases.size() > 1)
             throw NotSupportedException("layout '" + name.ToString() + "' extends more than one layout");
         m_Cache.clear();
