@@ -25,7 +25,8 @@ namespace
         {
             uint8_t* event = events.data() + size_t(i) * kEventBytes;
             InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kEventBytes, 1, i * 0.001);
-            InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, MakeFourCC('G', 'P', 'A', 'D'));
+            InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset,
+                                              MakeFourCC('G', 'P', 'A', 'D'));
             for (uint32_t b = 0; b < kStateBytes; ++b)
                 event[InputEventRecord::kStateOffset + b] = uint8_t(i + b);
         }

@@ -17,7 +17,8 @@ namespace KolviEngine::InputSystem
         {
             return InternedString::ToLowerInvariant(name) == InternedString::ToLowerInvariant(field);
         }
-        template <class T> bool SetField(std::string_view name, std::string_view field, T& target, const PrimitiveValue& value)
+        template <class T>
+        bool SetField(std::string_view name, std::string_view field, T& target, const PrimitiveValue& value)
         {
             if (!NameIs(name, field))
                 return false;
@@ -154,10 +155,14 @@ namespace KolviEngine::InputSystem
             return value;
         switch (InputScreen::orientation())
         {
-            case 4: return Rotate(AboutZ(270.0f), value);
-            case 3: return Rotate(AboutZ(90.0f), value);
-            case 2: return Rotate(AboutZ(180.0f), value);
-            default: return value;
+        case 4:
+            return Rotate(AboutZ(270.0f), value);
+        case 3:
+            return Rotate(AboutZ(90.0f), value);
+        case 2:
+            return Rotate(AboutZ(180.0f), value);
+        default:
+            return value;
         }
     }
 
@@ -168,10 +173,14 @@ namespace KolviEngine::InputSystem
         constexpr float h = 0.70710677f;
         switch (InputScreen::orientation())
         {
-            case 4: return Multiply(value, Quaternion{0.0f, 0.0f, -h, -h});
-            case 3: return Multiply(value, Quaternion{0.0f, 0.0f, h, -h});
-            case 2: return Multiply(value, Quaternion{0.0f, 0.0f, 1.0f, 0.0f});
-            default: return value;
+        case 4:
+            return Multiply(value, Quaternion{0.0f, 0.0f, -h, -h});
+        case 3:
+            return Multiply(value, Quaternion{0.0f, 0.0f, h, -h});
+        case 2:
+            return Multiply(value, Quaternion{0.0f, 0.0f, 1.0f, 0.0f});
+        default:
+            return value;
         }
     }
 
