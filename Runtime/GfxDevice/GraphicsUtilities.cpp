@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 
-#include "Runtime/Core/Seams/Seams.h"
-
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Plane.h"
@@ -11,7 +10,6 @@
 namespace
 {
     const int kShaderLevels[8] = {20, 25, 30, 35, 40, 45, 46, 50};
-    TextureImageSizeFunction s_TextureImageSize = nullptr;
 
     bool HasCapsBits(uint32_t caps, uint32_t mask)
     {
@@ -125,22 +123,11 @@ bool ApplyTextureMipSkip(int requestedSkip, int textureFormat, int mipCount, uin
     appliedSkip = skip;
     for (int i = 0; i < skip; ++i)
     {
-        if (s_TextureImageSize != nullptr)
-            dataOffset += s_TextureImageSize(width, height, textureFormat);
+        dataOffset += CalculateImageSize(width, height, TextureFormat(textureFormat));
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
     }
     return width <= CapsMaxTextureSize() && height <= CapsMaxTextureSize();
-}
-
-void SetTextureImageSizeFunction(TextureImageSizeFunction function)
-{
-    s_TextureImageSize = function;
-}
-
-TextureImageSizeFunction GetTextureImageSizeFunction()
-{
-    return s_TextureImageSize;
 }
 
 int GetDecompressionTextureFormat(int textureFormat)
@@ -215,5 +202,3 @@ bool FencedReleaseChain::ReleaseUpTo(uint64_t fence)
     }
     return GetNewest()->next == nullptr;
 }
-
-KOLVI_SEAM_VARIABLE(s_TextureImageSize, "GraphicsUtilities.textureImageSize", Subsystem::kTexturesAndRenderers)

@@ -24,14 +24,11 @@ RectInt FitRectKeepAspect(int sourceWidth, int sourceHeight, int targetWidth, in
 
 // How many top mip levels to leave out of an upload.
 int ComputeTextureMipSkip(int requestedSkip, int mipCount, int width, int height, bool keepOneMore);
-// Applies the skip to the data offset and size (each skipped level adds its image size);
-// false when the first uploaded level still exceeds the maximum texture size.
+// Applies the skip to the data offset and size (each skipped level adds its image size,
+// CalculateImageSize); false when the first uploaded level still exceeds the maximum texture
+// size.
 bool ApplyTextureMipSkip(int requestedSkip, int textureFormat, int mipCount, uint64_t& dataOffset, int& width,
                          int& height, int& appliedSkip, bool keepOneMore);
-// The image size of one level of a texture format; installed by the textures subsystem.
-typedef uint64_t (*TextureImageSizeFunction)(int width, int height, int textureFormat);
-void SetTextureImageSizeFunction(TextureImageSizeFunction function);
-TextureImageSizeFunction GetTextureImageSizeFunction();
 
 // The format a compressed texture is decoded to for CPU access: 17 for 24 when the
 // half-float RGBA format can be sampled, 22 for 66-71 when the shared-exponent format can,

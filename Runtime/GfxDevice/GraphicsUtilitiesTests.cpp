@@ -49,8 +49,6 @@ TEST(GraphicsUtilities, TextureMipSkip)
         EXPECT_EQ(ComputeTextureMipSkip(c.skip, c.mips, c.width, c.height, c.keepOneMore), c.expected)
             << c.skip << " " << c.width;
 
-    const TextureImageSizeFunction previous = GetTextureImageSizeFunction();
-    SetTextureImageSizeFunction([](int w, int h, int) -> uint64_t { return uint64_t(w) * h * 4; });
     uint64_t offset = 0;
     int width = 4096, height = 2048, applied = -1;
     EXPECT_TRUE(ApplyTextureMipSkip(0, 4, 13, offset, width, height, applied, false));
@@ -62,7 +60,6 @@ TEST(GraphicsUtilities, TextureMipSkip)
     EXPECT_TRUE(ApplyTextureMipSkip(0, 4, 10, offset, width, height, applied, false));
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(width, 512);
-    SetTextureImageSizeFunction(previous);
     ResetGraphicsCaps();
 }
 

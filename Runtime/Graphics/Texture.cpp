@@ -51,11 +51,6 @@ namespace
             textures.push_back(static_cast<Texture*>(object));
         return textures;
     }
-
-    uint64_t TextureImageSize(int width, int height, int textureFormat)
-    {
-        return CalculateImageSize(width, height, TextureFormat(textureFormat));
-    }
 } // namespace
 
 namespace
@@ -80,7 +75,6 @@ void Texture::RegisterClass()
     s_Registered = true;
     RegisterClass_Texture();
     InitializeTextureIDMap();
-    SetTextureImageSizeFunction(&TextureImageSize);
     if (TextureReloadService::IsNull())
         TextureReloadService::Set(&s_TextureDeviceReload);
 }
