@@ -313,7 +313,15 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.proceduralBroken = false;
         state.accumulatedTime = 0.0f;
         ResetSeeds();
-        ComputeStartDelay();
+        if (!ro.prewarm)
+            ComputeStartDelay();
+        else if (ro.looping)
+        {
+            // Prewarm: start as if one cycle had run.
+            state.needsRestart = false;
+            Simulate(0.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+            state.needsRestart = true;
+        }
     }
     if (GetGameObjectPtr() == nullptr || !IsActive())
         return;
@@ -323,6 +331,108 @@ void ParticleSystem::Play(bool allowPrewarm)
     state.resetPreviousPosition = true;
     UpdateEmitterTransform();
     AddToManager();
+}
+
+float ParticleSystem::FixedStep() const
+{
+    TimeManager* time = Time();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float ParticleSystem::PrepareSimulation(float t)
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    ParticleSystemState& state = *m_State;
+    const double F = std::max(FixedStep(), 0.0001f);
+    const double L = m_Modules->initial.startLifetime.GetValueRange().y;
+    const double d = ro.lengthInSec;
+    if (!ro.looping && t > L + d)
+        return -1.0f;
+    const double g = std::fmod(double(t), F);
+    double h = g + L;
+    double skipped = double(t) - L - g;
+    if (!ro.prewarm)
+    {
+        h = std::min(h, double(t));
+        skipped = std::max(skipped, 0.0);
+    }
+    const double o = skipped >= 0.0 ? skipped : skipped + d * std::ceil(-skipped / d);
+    state.cycleTime = float(std::fmod(o, d));
+
+    // The emission of the skipped time is counted and discarded, so the pattern goes on as
+    // if it had run. A catch-up too long to step through (or one that float cannot advance)
+    // is refused instead of stepping for ever.
+    const float begin = float(o);
+    const float end = float(std::fabs(skipped) + o);
+    const float step = float(F);
+    if (double(end - begin) / F > kMaxParticlePrewarmSteps || begin + step == begin || end + step == end)
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is "
+                          "likely a too large value.",
+                          GetInstanceID());
+        return -1.0f;
+    }
+    ParticleSystemEmissionState emission;
+    emission.Seed(ro.randomSeed);
+    const ParticleSystemEmissionData& data = m_Modules->emission.GetData();
+    for (float at = begin; at + 0.0001f < end; at += step)
+    {
+        int continuous = 0;
+        const float c0 = std::fmod(at, float(d));
+        const float c1 = std::fmod(at + step, float(d));
+        EmissionModule::ComputeEmitCountOverDistance(emission, data, Vector3f(0.0f, 0.0f, 0.0f), c1, step,
+                                                     float(d));
+        EmissionModule::ComputeEmitCountOverTime(emission, continuous, data, c0, c1, float(d));
+    }
+    state.emission.accumulator = emission.accumulator;
+    return float(h / std::max(double(ro.simulationSpeed), 0.001));
+}
+
+void ParticleSystem::Simulate(float t, uint32_t options)
+{
+    ParticleSystemState& state = *m_State;
+    SyncJobs();
+    const int32_t fixed = (options & kParticleSimulateFixedTimeStep) != 0 ? kParticleUpdateFixedTimeStep : 0;
+    if ((options & kParticleSimulateRestart) != 0)
+    {
+        ResetSeeds();
+        state.emissionStopped = true;
+        state.stopTime = CurrentTime();
+        Clear();
+        state.playState = ParticleSystemPlayState::Playing;
+        state.emissionStopped = false;
+        state.cycleTime = 0.0f;
+        state.accumulatedTime = 0.0f;
+        ComputeStartDelay();
+        float prepare = 0.0f;
+        if ((options & kParticleSimulateExactStepping) == 0)
+        {
+            prepare = t;
+            if (state.cycleTime == 0.0f)
+                ConsumeStartDelay(state.startDelay, prepare);
+        }
+        const float simulated = PrepareSimulation(prepare);
+        if (simulated < 0.0f)
+        {
+            state.needsRestart = true;
+            state.emissionStopped = true;
+            state.stopTime = CurrentTime();
+            Clear();
+            RemoveFromManager();
+            return;
+        }
+        UpdateImmediate(*this, fixed, simulated);
+        if ((options & kParticleSimulateExactStepping) != 0)
+            UpdateImmediate(*this, fixed | kParticleUpdateExactStepping, t);
+    }
+    else
+    {
+        state.playState = ParticleSystemPlayState::Playing;
+        UpdateImmediate(*this, fixed | kParticleUpdateExactStepping, t);
+    }
+    state.playState = ParticleSystemPlayState::Paused;
+    state.needsRestart = false;
+    RemoveFromManager();
 }
 
 void ParticleSystem::Stop()

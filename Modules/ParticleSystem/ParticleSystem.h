@@ -60,6 +60,19 @@ enum class ParticleSystemScalingMode : int32_t
     Shape = 2
 };
 
+// Options of ParticleSystem::Simulate.
+enum ParticleSimulateOptions : uint32_t
+{
+    kParticleSimulateFixedTimeStep = 1u << 0,
+    kParticleSimulateRestart = 1u << 1,
+    kParticleSimulateExactStepping = 1u << 2
+};
+
+// The most fixed steps a restart's catch-up advances the emission over; beyond it the
+// duration or start lifetime is too large to step through ("Precision issue while
+// prewarming").
+constexpr double kMaxParticlePrewarmSteps = 100000.0;
+
 // Flags of one update (ParticleSystemUpdateData::flags).
 enum ParticleSystemUpdateFlags : int32_t
 {
@@ -171,6 +184,10 @@ class ParticleSystem : public Kolvi::Component
     // Emits count particles with the system's own settings (scripted emission); nothing for
     // count <= 0.
     void Emit(int count);
+    // Advances the system by t seconds and leaves it paused; options are
+    // ParticleSimulateOptions bits. A restart starts from time 0, catching up at most one
+    // start lifetime (the rest of the cycle is skipped, its emission pattern kept).
+    void Simulate(float t, uint32_t options);
 
     // Waits for this system's update job and runs its main-thread completion.
     void SyncJobs();
@@ -214,6 +231,11 @@ class ParticleSystem : public Kolvi::Component
     friend struct ParticleSystemPipeline;
 
     void ComputeStartDelay();
+    // Readies a restart's catch-up of t seconds: sets the cycle time and the emission
+    // accumulators of the skipped time and returns the time to simulate, or a negative
+    // value when the catch-up is not possible.
+    float PrepareSimulation(float t);
+    float FixedStep() const;
     void UpdateEmitterTransform();
     void AddToManager();
     void RemoveFromManager();

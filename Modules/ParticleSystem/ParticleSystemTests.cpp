@@ -231,6 +231,43 @@ namespace particle_system_tests
             EXPECT_NEAR(-9.81f * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
     }
 
+    // A prewarmed looping system starts full: one lifetime of emission already ran.
+    TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
+    {
+        ParticleSystem* system = MakeSystem("Warm", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 30);
+            s.GetReadOnlyState().prewarm = true;
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+        });
+        // 30 a second living 1 s: 30 alive, give or take the one born at the step's edge.
+        EXPECT_NEAR(30.0, double(system->GetParticleCount()), 1.0);
+        EXPECT_TRUE(system->IsPlaying());
+        EXPECT_GE(system->GetActiveIndex(), 0);
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
+    // A start lifetime of 1e7 s would make the prewarm step through 5e8 fixed steps: it is
+    // refused with the precision error and the system plays from the start instead.
+    TEST_F(ParticleSystemFixture, APrewarmTooLongToStepIsRefusedWithThePrecisionError)
+    {
+        ParticleSystem* system = MakeSystem("Frozen", [](ParticleSystem& s) {
+            NoBursts(s);
+            Rate(s, 45);
+            s.GetReadOnlyState().prewarm = true;
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1e7f);
+        });
+        EXPECT_EQ(0u, system->GetParticleCount());
+        ASSERT_FALSE(TransformTest::LoggedErrors().empty());
+        EXPECT_NE(std::string::npos,
+                  TransformTest::LoggedErrors()[0].find("Precision issue while prewarming particle system - "
+                                                        "'Duration' or 'Start Lifetime' is likely a too large value."));
+        EXPECT_TRUE(system->IsPlaying());
+        for (int i = 0; i < 31; ++i)
+            Frame();
+        EXPECT_EQ(46u, system->GetParticleCount());
+    }
+
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
     // a count of 0 or less adds none.
     TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)

@@ -1,0 +1,175 @@
+// 100,000 particles (100 world-space systems of 1,000 under gravity) stepped one frame of
+// 1/30 s (two particle steps): the frame pipeline's jobs on four workers against the same
+// updates one system after the other on the calling thread (jobs_x, aim at most 0.4), and
+// that one thread against a plain loop doing the same integration (age, gravity, velocity,
+// position) over arrays of its own (thread_x, aim at most 1.5). Each pair is measured one
+// right after the other, the order swapped every pair.
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "bench/support/SideBySide.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr int kSystems = 100;
+    constexpr int kParticles = 1000;
+    constexpr float kFrame = 1.0f / 30.0f;
+    // The pipeline cuts a frame longer than the maximum particle step (0.03 s) in two.
+    constexpr int kStepsPerFrame = 2;
+
+    struct ParticleScene
+    {
+        ParticleScene()
+        {
+            SetLogConsoleOutputEnabled(false);
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            ParticleSystemModuleRegistration::RegisterClasses();
+            ShutdownJobSystem();
+            CreateJobSystem(4);
+            CreateParticleSystemManager();
+            for (int i = 0; i < kSystems; ++i)
+            {
+                GameObject* go =
+                    GameObjectUtility::CreateGameObject(("P" + std::to_string(i)).c_str(), "Transform", nullptr);
+                ParticleSystem* s =
+                    static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(*go, TypeOf<ParticleSystem>()));
+                ParticleSystemReadOnlyState& ro = s->GetReadOnlyState();
+                ro.moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                ro.lengthInSec = 100000.0f;
+                InitialModule& initial = s->GetModules().initial;
+                initial.maxNumParticles = kParticles;
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100000.0f);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+                ParticleSystemEmissionData& emission = s->GetModules().emission.GetData();
+                emission.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+                emission.m_BurstCount = 1;
+                emission.m_Bursts[0].time = 0.0f;
+                emission.m_Bursts[0].countCurve.Reset(MinMaxCurveMode::Constant, float(kParticles));
+                s->Stop();
+                s->Clear();
+                s->Play(true);
+                systems.push_back(s);
+            }
+            JobsFrame();
+            positions.assign(kSystems * kParticles * 3, 0.0f);
+            velocities.assign(kSystems * kParticles * 3, 1.0f);
+            ages.assign(kSystems * kParticles, 0.0f);
+            inverseLifetimes.assign(kSystems * kParticles, 1.0f / 100000.0f);
+        }
+        ~ParticleScene()
+        {
+            DestroyParticleSystemManager();
+            ShutdownJobSystem();
+        }
+
+        static void JobsFrame()
+        {
+            ParticleSystem::ScheduleUpdates(kFrame, kFrame);
+            ParticleSystem::EndUpdateAll();
+        }
+        void OneThreadFrame()
+        {
+            for (ParticleSystem* s : systems)
+                ParticleSystem::UpdateImmediate(*s, 0, kFrame);
+        }
+        void PlainLoopFrame()
+        {
+            const float g = kFrame / float(kStepsPerFrame);
+            const float dv = -9.81f * g;
+            const size_t n = ages.size();
+            for (int step = 0; step < kStepsPerFrame; ++step)
+            {
+                for (size_t i = 0; i < n; ++i)
+                    velocities[i * 3 + 1] += dv;
+                for (size_t i = 0; i < n; ++i)
+                    ages[i] = std::min(ages[i] + g * 100.0f * inverseLifetimes[i], 100.00001f);
+                for (size_t i = 0; i < n; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        positions[i * 3 + k] += velocities[i * 3 + k] * g;
+            }
+            benchmark::DoNotOptimize(positions.data());
+        }
+
+        template <class F> static double Time(F&& frame)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            frame();
+            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+
+        std::vector<ParticleSystem*> systems;
+        std::vector<float> positions, velocities, ages, inverseLifetimes;
+    };
+
+    void BM_ParticlesJobsAgainstOneThread(benchmark::State& state)
+    {
+        ParticleScene scene;
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide pairs("frame_us");
+        bool swap = false;
+        for (auto _ : state)
+        {
+            double jobs, one;
+            if (swap)
+            {
+                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+                jobs = ParticleScene::Time([&] { ParticleScene::JobsFrame(); });
+            }
+            else
+            {
+                jobs = ParticleScene::Time([&] { ParticleScene::JobsFrame(); });
+                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+            }
+            swap = !swap;
+            pairs.Add(jobs, one);
+        }
+        pairs.Report(state);
+        state.counters["jobs_x"] = pairs.MedianRatio();
+        state.counters["particles"] = double(scene.systems[0]->GetParticleCount() * scene.systems.size());
+        load.Report(state);
+        state.SetItemsProcessed(state.iterations() * kSystems * kParticles * 2);
+    }
+    BENCHMARK(BM_ParticlesJobsAgainstOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_ParticlesOneThreadAgainstPlainLoop(benchmark::State& state)
+    {
+        ParticleScene scene;
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide pairs("frame_us");
+        bool swap = false;
+        for (auto _ : state)
+        {
+            double one, plain;
+            if (swap)
+            {
+                plain = ParticleScene::Time([&] { scene.PlainLoopFrame(); });
+                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+            }
+            else
+            {
+                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+                plain = ParticleScene::Time([&] { scene.PlainLoopFrame(); });
+            }
+            swap = !swap;
+            pairs.Add(one, plain);
+        }
+        pairs.Report(state);
+        state.counters["thread_x"] = pairs.MedianRatio();
+        load.Report(state);
+        state.SetItemsProcessed(state.iterations() * kSystems * kParticles * 2);
+    }
+    BENCHMARK(BM_ParticlesOneThreadAgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
