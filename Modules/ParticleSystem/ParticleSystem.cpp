@@ -176,6 +176,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->initial, "InitialModule");
     transfer.Transfer(m_Modules->shape, "ShapeModule");
     transfer.Transfer(m_Modules->emission, "EmissionModule");
+    transfer.Transfer(m_Modules->sub, "SubModule");
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -194,6 +195,7 @@ void ParticleSystem::Reset()
     m_Modules->initial.ResetToDefaults();
     m_Modules->shape.ResetToDefaults();
     m_Modules->emission.ResetToDefaults();
+    m_Modules->sub.ResetToDefaults();
 }
 
 void ParticleSystem::CheckConsistency()
@@ -344,7 +346,8 @@ float ParticleSystem::PrepareSimulation(float t)
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     ParticleSystemState& state = *m_State;
     const double F = std::max(FixedStep(), 0.0001f);
-    const double L = m_Modules->initial.startLifetime.GetValueRange().y;
+    std::vector<const ParticleSystem*> visited;
+    const double L = ChainLifetime(visited);
     const double d = ro.lengthInSec;
     if (!ro.looping && t > L + d)
         return -1.0f;
@@ -380,8 +383,7 @@ float ParticleSystem::PrepareSimulation(float t)
         int continuous = 0;
         const float c0 = std::fmod(at, float(d));
         const float c1 = std::fmod(at + step, float(d));
-        EmissionModule::ComputeEmitCountOverDistance(emission, data, Vector3f(0.0f, 0.0f, 0.0f), c1, step,
-                                                     float(d));
+        EmissionModule::ComputeEmitCountOverDistance(emission, data, Vector3f(0.0f, 0.0f, 0.0f), c1, step, float(d));
         EmissionModule::ComputeEmitCountOverTime(emission, continuous, data, c0, c1, float(d));
     }
     state.emission.accumulator = emission.accumulator;
@@ -555,6 +557,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
             m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
         if (m_Modules->initial.GetEnabled())
             m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
+        if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
+            FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
 
         if (!state.emissionStopped)
@@ -706,6 +710,116 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
             ++i;
     }
     p.Resize(live);
+}
+
+// --- Sub-emitters ---
+
+float ParticleSystem::ChainLifetime(std::vector<const ParticleSystem*>& visited) const
+{
+    visited.push_back(this);
+    const float own = m_Modules->initial.startLifetime.GetValueRange().y;
+    float longest = own;
+    if (!m_Modules->sub.GetEnabled())
+        return longest;
+    for (const SubEmitterData& entry : m_Modules->sub.subEmitters)
+    {
+        const ParticleSystem* sub = entry.emitter;
+        if (sub == nullptr)
+            continue;
+        // A system that names itself or one of the systems it descends from closes a cycle:
+        // following it would walk for ever.
+        if (std::find(visited.begin(), visited.end(), sub) != visited.end())
+        {
+            ErrorStringObject("Sub-emitters must be children of the system that spawns them", GetInstanceID());
+            continue;
+        }
+        longest = std::max(longest, own + sub->ChainLifetime(visited));
+    }
+    return longest;
+}
+
+void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count)
+{
+    if (count <= 0)
+        return;
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    ParticleSystemState& state = *m_State;
+    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+    const Vector3f origin = local ? state.emitterWorldToLocal.MultiplyPoint3(worldPosition) : worldPosition;
+    const Vector3f v = local ? state.emitterWorldToLocal.MultiplyVector3(worldVelocity) : worldVelocity;
+    const float speedOfEvent = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const Vector3f direction = speedOfEvent > 0.00001f ? v * (1.0f / speedOfEvent) : Vector3f(0.0f, 0.0f, 1.0f);
+    size_t n = size_t(count);
+    size_t oldCount = 0;
+    const size_t first = AllocateNewParticles(p, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)),
+                                              ro.ringBufferMode != 0);
+    if (n == 0)
+        return;
+    p.Resize(first + n);
+    InitialModule& initial = m_Modules->initial;
+    const float t = std::clamp(state.cycleTime / ro.lengthInSec, 0.0f, 1.0f);
+    initial.InitParticles(p, first, origin, direction, t);
+    if (m_Modules->shape.GetEnabled())
+        m_Modules->shape.Emit(p, first, n, ShapeEmitContext());
+    for (size_t i = first; i < first + n; ++i)
+    {
+        const float speed =
+            initial.startSpeed.Evaluate(std::min(t, 0.99999f), ParticleRandom01(p.randomSeed[i], 2527743459u));
+        p.velocityX[i] *= speed;
+        p.velocityY[i] *= speed;
+        p.velocityZ[i] *= speed;
+    }
+    CompactNewParticles(p, first, oldCount, n);
+    state.proceduralBroken = true;
+}
+
+void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g)
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const ParticleSystemState& state = *m_State;
+    const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+    const int32_t start = data.subEmitterStart[int(SubEmitterType::Death)];
+    const int32_t deaths = data.subEmitterCounts[int(SubEmitterType::Death)];
+    end = std::min(end, p.array_size());
+    for (size_t i = first; i < end; ++i)
+    {
+        // The particles the step kills: every dead one without a ring buffer, those past the
+        // limit in the looping one, none in the pausing one.
+        const float age = std::min(p.agePercent[i] + g * 100.0f * p.invStartLifetime[i], 100.00001f);
+        const bool dies =
+            age > 100.0f &&
+            (ro.ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) ||
+             (ro.ringBufferMode == int32_t(ParticleRingBufferMode::LoopUntilReplaced) && i >= maxParticles));
+        if (!dies)
+            continue;
+        const float scale = p.usesSpeedMultiplier ? g * p.speedMultiplier[i] : g;
+        Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                          p.velocityZ[i] + p.animatedVelocityZ[i]);
+        Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
+                          p.positionZ[i] + velocity.z * scale);
+        if (local)
+        {
+            position = state.emitterWorldMatrix.MultiplyPoint3(position);
+            velocity = state.emitterWorldMatrix.MultiplyVector3(velocity);
+        }
+        const uint32_t seed = p.randomSeed[i];
+        for (int32_t j = start; j < start + deaths; ++j)
+        {
+            const SubEmitterRecord& record = data.subEmitters[size_t(j)];
+            if (!(record.emitProbability > 0.0f) || !(record.emitProbability >= ParticleRandom01(seed, 1520730008u)))
+                continue;
+            const ParticleSystemEmissionData& emission = record.system->m_Modules->emission.GetData();
+            if (emission.m_BurstCount <= 0)
+                continue;
+            ParticleSystemEmissionState random;
+            random.Seed(state.emission.random[0] + seed);
+            const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], 1.0f);
+            record.system->EmitFromParent(position, velocity, count);
+        }
+    }
 }
 
 // --- Main-thread completion ---

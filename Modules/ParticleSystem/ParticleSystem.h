@@ -9,7 +9,8 @@
 // code that touches either calls SyncJobs first.
 //
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
-// then the modules by class name ("InitialModule", "ShapeModule", "EmissionModule"). A module missing from
+// then the modules by class name ("InitialModule", "ShapeModule", "EmissionModule",
+// "SubModule"). A module missing from
 // the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
@@ -19,6 +20,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 #include "Modules/ParticleSystem/ShapeModule.h"
+#include "Modules/ParticleSystem/SubModule.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -28,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Transform;
 
@@ -134,10 +137,11 @@ struct ParticleSystemState
 // The modules of a system, in storage order.
 struct ParticleModuleSet
 {
-    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label) {}
+    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label), sub(label) {}
     InitialModule initial;
     ShapeModule shape;
     EmissionModule emission;
+    SubModule sub;
 };
 
 class ParticleSystem;
@@ -153,6 +157,10 @@ struct ParticleSystemUpdateData
     // Time manager values the job reads.
     float fixedDeltaTime = 0.02f;
     float maximumParticleTimestep = 0.03f;
+    // The usable sub-emitters, grouped by type: those of type t start at subEmitterStart[t].
+    std::vector<SubEmitterRecord> subEmitters;
+    int32_t subEmitterCounts[int(SubEmitterType::Count)] = {};
+    int32_t subEmitterStart[int(SubEmitterType::Count)] = {};
 };
 
 class ParticleSystem : public Kolvi::Component
@@ -245,6 +253,13 @@ class ParticleSystem : public Kolvi::Component
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
     void FinishUpdateOnMainThread();
+    // Emits count particles born at a world position moving with a world velocity (the
+    // emission of a parent's particle into this sub-emitter; runs in the parent's job).
+    void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count);
+    // The death sub-emitters of the particles [first, end) that a step of g will kill.
+    void FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
+    // The longest start lifetime along the sub-emitter chain, each system counted once.
+    float ChainLifetime(std::vector<const ParticleSystem*>& visited) const;
     bool StepsExist() const;
 
     std::unique_ptr<ParticleSystemState> m_State;

@@ -234,12 +234,15 @@ namespace particle_system_tests
     // A prewarmed looping system starts full: one lifetime of emission already ran.
     TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
     {
-        ParticleSystem* system = MakeSystem("Warm", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 30);
-            s.GetReadOnlyState().prewarm = true;
-            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
-        });
+        ParticleSystem* system =
+            MakeSystem("Warm",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 30);
+                           s.GetReadOnlyState().prewarm = true;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                       });
         // 30 a second living 1 s: 30 alive, give or take the one born at the step's edge.
         EXPECT_NEAR(30.0, double(system->GetParticleCount()), 1.0);
         EXPECT_TRUE(system->IsPlaying());
@@ -251,12 +254,15 @@ namespace particle_system_tests
     // refused with the precision error and the system plays from the start instead.
     TEST_F(ParticleSystemFixture, APrewarmTooLongToStepIsRefusedWithThePrecisionError)
     {
-        ParticleSystem* system = MakeSystem("Frozen", [](ParticleSystem& s) {
-            NoBursts(s);
-            Rate(s, 45);
-            s.GetReadOnlyState().prewarm = true;
-            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1e7f);
-        });
+        ParticleSystem* system =
+            MakeSystem("Frozen",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 45);
+                           s.GetReadOnlyState().prewarm = true;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1e7f);
+                       });
         EXPECT_EQ(0u, system->GetParticleCount());
         ASSERT_FALSE(TransformTest::LoggedErrors().empty());
         EXPECT_NE(std::string::npos,
@@ -266,6 +272,122 @@ namespace particle_system_tests
         for (int i = 0; i < 31; ++i)
             Frame();
         EXPECT_EQ(46u, system->GetParticleCount());
+    }
+
+    static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub, SubEmitterType type)
+    {
+        SubModule& module = parent.GetModules().sub;
+        module.SetEnabled(true);
+        SubEmitterData entry;
+        entry.emitter = &sub;
+        entry.type = int32_t(type);
+        module.subEmitters.push_back(entry);
+    }
+
+    // Each dying particle of the parent makes the death sub-emitter emit its first burst's
+    // count where the particle died; the sub-emitter's own emission stays off, and a chain
+    // goes on to the sub-emitter's own sub-emitters.
+    TEST_F(ParticleSystemFixture, DeathSubEmittersEmitWhereTheParticlesDie)
+    {
+        ParticleSystem* grandchild = MakeSystem("Sparks",
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 100);
+                                                    Burst(s, 0.0f, 2);
+                                                });
+        ParticleSystem* child =
+            MakeSystem("Embers",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 100);
+                           Burst(s, 0.0f, 3);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.2f);
+                       });
+        ParticleSystem* parent =
+            MakeSystem("Rocket",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                           s.GetModules().shape.SetEnabled(false);
+                       });
+        AddSubEmitter(*parent, *child, SubEmitterType::Death);
+        AddSubEmitter(*child, *grandchild, SubEmitterType::Death);
+        parent->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(3, 0, 0));
+        // The sub-emitters' own emission was used until they became sub-emitters.
+        child->Clear();
+        grandchild->Clear();
+        size_t most = 0;
+        for (int frame = 1; frame <= 30; ++frame)
+        {
+            Frame();
+            if (frame == 6)
+            {
+                // The rockets (0.1 s) have died: three embers each, born where they died.
+                EXPECT_EQ(0u, parent->GetParticleCount());
+                EXPECT_EQ(12u, child->GetParticleCount());
+                most = child->GetParticleCount();
+            }
+        }
+        EXPECT_EQ(12u, most);
+        // The embers (0.2 s) have died too: two sparks each.
+        EXPECT_EQ(0u, child->GetParticleCount());
+        EXPECT_EQ(24u, grandchild->GetParticleCount());
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
+    // A system naming itself, and two naming each other, close a cycle: the frame pipeline
+    // and the lifetime walk of a restart end with the error instead of walking for ever.
+    TEST_F(ParticleSystemFixture, ACyclicSubEmitterChainIsAnErrorAndEnds)
+    {
+        ParticleSystem* self =
+            MakeSystem("Self",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 30);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                       });
+        AddSubEmitter(*self, *self, SubEmitterType::Death);
+        ParticleSystem* a = MakeSystem("A",
+                                       [](ParticleSystem& s)
+                                       {
+                                           NoBursts(s);
+                                           Rate(s, 30);
+                                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                                       });
+        ParticleSystem* b = MakeSystem("B",
+                                       [](ParticleSystem& s)
+                                       {
+                                           NoBursts(s);
+                                           Rate(s, 30);
+                                           Burst(s, 0.0f, 1);
+                                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                                       });
+        AddSubEmitter(*a, *b, SubEmitterType::Death);
+        AddSubEmitter(*b, *a, SubEmitterType::Death);
+        for (int frame = 0; frame < 10; ++frame)
+            Frame();
+        EXPECT_GT(self->GetParticleCount(), 0u);
+        EXPECT_GT(a->GetParticleCount(), 0u);
+        EXPECT_GT(b->GetParticleCount(), 0u);
+        const auto cycleErrors = []
+        {
+            size_t n = 0;
+            for (const std::string& e : TransformTest::LoggedErrors())
+                n += e.find("Sub-emitters must be children of the system that spawns them") != std::string::npos;
+            return n;
+        };
+        EXPECT_GE(cycleErrors(), 2u);
+        const size_t before = cycleErrors();
+        // The restart's lifetime walk over A -> B -> A.
+        a->Simulate(1.0f, kParticleSimulateRestart);
+        EXPECT_GT(cycleErrors(), before);
     }
 
     // Scripted emission adds exactly the asked particles, also to a stopped system, and

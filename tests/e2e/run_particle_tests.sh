@@ -14,6 +14,9 @@
 #   <Type>Shape  one world-space system per shape type (sphere, hemisphere, cone, box, cone
 #             volume, circle, edge, box shell, box edge, donut, rectangle, in this order),
 #             a burst of 5, 6, ... 15 at 0 s: that count at all three frames
+#   Rocket    a burst of 4 living 0.1 s, death sub-emitter Embers    4   0   0
+#   Embers    3 for each dying rocket, living 0.5 s, death Sparks    0  12   0
+#   Sparks    2 for each dying ember                                 0   0  24
 # usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -41,6 +44,9 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; 
         counts ${shape}Shape $n $n $n
         n=$((n + 1))
     done
+    counts Rocket 4 0 0
+    counts Embers 0 12 0
+    counts Sparks 0 0 24
     expect_no_line "refreshParticles"
     expect_no_line "unwired service ParticlesService"
 fi

@@ -1,0 +1,91 @@
+#include "Modules/ParticleSystem/SubModule.h"
+
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+
+template <class TransferFunction> void SubEmitterData::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(emitter, "emitter");
+    transfer.Transfer(type, "type");
+    transfer.Transfer(properties, "properties");
+    transfer.Transfer(emitProbability, "emitProbability");
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+        properties &= ~kSubEmitterInheritLifetime;
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(2))
+        properties &= ~kSubEmitterInheritDuration;
+    type = std::clamp(type, 0, int32_t(SubEmitterType::Manual));
+    emitProbability = std::clamp(emitProbability, 0.0f, 1.0f);
+    if (!(emitProbability == emitProbability))
+        emitProbability = 1.0f;
+}
+
+template <class TransferFunction> void SubModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.SetVersion(2);
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+    {
+        // The old form: two references for each of birth, collision and death.
+        subEmitters.clear();
+        const char* const names[] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
+                                     "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
+        for (int i = 0; i < 6; ++i)
+        {
+            PPtr<ParticleSystem> emitter;
+            transfer.Transfer(emitter, names[i]);
+            if (emitter.GetInstanceID() == 0)
+                continue;
+            SubEmitterData entry;
+            entry.emitter = emitter;
+            entry.type = i / 2;
+            subEmitters.push_back(entry);
+        }
+        if (subEmitters.empty())
+            subEmitters.emplace_back();
+        return;
+    }
+    transfer.Transfer(subEmitters, "subEmitters");
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(SubModule)
+
+void SubModule::CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const
+{
+    std::fill(counts, counts + int(SubEmitterType::Count), 0);
+    out.clear();
+    if (!enabled)
+        return;
+    std::vector<const SubEmitterData*> kept;
+    for (const SubEmitterData& entry : subEmitters)
+    {
+        ParticleSystem* system = entry.emitter;
+        GameObject* go = system != nullptr ? system->GetGameObjectPtr() : nullptr;
+        if (go != nullptr && go->IsSelfActive())
+            kept.push_back(&entry);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const SubEmitterData* a, const SubEmitterData* b)
+                     {
+                         if (a->type != b->type)
+                             return a->type < b->type;
+                         return a->emitter.GetInstanceID() < b->emitter.GetInstanceID();
+                     });
+    const SubEmitterData* previous = nullptr;
+    for (const SubEmitterData* entry : kept)
+    {
+        if (previous != nullptr && previous->type == entry->type &&
+            previous->emitter.GetInstanceID() == entry->emitter.GetInstanceID())
+            continue;
+        previous = entry;
+        SubEmitterRecord record;
+        record.properties = entry->properties;
+        record.emitProbability = entry->emitProbability;
+        record.system = entry->emitter;
+        out.push_back(record);
+        ++counts[entry->type];
+    }
+}
