@@ -1,8 +1,10 @@
 #include "Modules/XR/XRModule.h"
 
+#include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/XRService.h"
 
 namespace
 {
@@ -15,7 +17,19 @@ namespace
     void DestroyXRSubsystemManager()
     {
         XRSubsystemManager::DestroyInstance();
+        XREngineCallbacks::Destroy();
     }
+
+    // The engine's frame points reach the XR layer's lists; what a VR device answers stays
+    // "no device" until a display subsystem provides one.
+    class XRModuleService final : public NullXRService
+    {
+      public:
+        void FrameStarted() override { XREngineCallbacks::Get().OnFrameStarted(); }
+        void FrameComplete() override { XREngineCallbacks::Get().OnFrameComplete(); }
+        void PostPresent() override { XREngineCallbacks::Get().OnPostPresent(); }
+    };
+    XRModuleService g_XRModuleService;
     // The managed mirrors are rebuilt from scratch: instances made for the old domain go.
     void RebuildManagedXRMirrors()
     {
@@ -40,6 +54,8 @@ void XRModule::Initialize()
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &ReloadXRSubsystems);
     RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
     RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
+    XREngineCallbacks::Get();
+    XRService::Set(&g_XRModuleService);
     if (!manager.GetDescriptorPrototypes().empty())
         return;
     RegisterDescriptorPrototypes(manager);

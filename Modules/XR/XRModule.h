@@ -2,8 +2,10 @@
 // The XR module's entry points, called by the statically linked module table. Initialize
 // (once; a flag guards it) makes the subsystem manager, hooks its reload to the moment just
 // before the graphics device is created and its destruction to the player's shutdown, and
-// registers the twelve kinds' descriptor prototypes in their fixed order. Cleanup clears the
-// flag; the manager and its registrations stay until shutdown.
+// registers the twelve kinds' descriptor prototypes in their fixed order; it makes the
+// engine callbacks (the XR player-loop steps and the pause hook) and installs the XR service,
+// through which the player's frame points reach them. Cleanup clears the flag; the manager,
+// the callbacks and the registrations stay until shutdown.
 //
 // Threading: main thread, during start-up.
 class XRSubsystemManager;

@@ -1,0 +1,102 @@
+#include "Modules/XR/XREngineCallbacks.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+namespace
+{
+    XREngineCallbacks* g_XREngineCallbacks = nullptr;
+
+    void StepXREarlyUpdate()
+    {
+        XREngineCallbacks& callbacks = XREngineCallbacks::Get();
+        callbacks.beforeEarlyUpdate.Invoke();
+        callbacks.earlyUpdate.Invoke();
+    }
+    void StepXRUpdate()
+    {
+        XREngineCallbacks::Get().update.Invoke();
+    }
+    void StepXRFixedUpdate()
+    {
+        XREngineCallbacks::Get().fixedUpdate.Invoke();
+    }
+    void PlayerPauseChanged(bool paused)
+    {
+        XREngineCallbacks::Get().pauseChanged.Invoke(paused);
+    }
+
+    constexpr const char* kEarlyUpdateStep = "Initialization/XREarlyUpdate";
+    constexpr const char* kUpdateStep = "EarlyUpdate/XRUpdate";
+    constexpr const char* kFixedUpdateStep = "FixedUpdate/XRFixedUpdate";
+
+    void ClearStepIfOurs(const char* name, PlayerLoopStepFunction ours)
+    {
+        const int index = PlayerLoop::FindStep(name);
+        if (index >= 0 && PlayerLoop::GetStepFunction(index) == ours)
+            PlayerLoop::SetStepFunction(index, nullptr);
+    }
+} // namespace
+
+XREngineCallbacks& XREngineCallbacks::Get()
+{
+    if (g_XREngineCallbacks == nullptr)
+        g_XREngineCallbacks = new XREngineCallbacks();
+    return *g_XREngineCallbacks;
+}
+
+void XREngineCallbacks::Destroy()
+{
+    delete g_XREngineCallbacks;
+    g_XREngineCallbacks = nullptr;
+}
+
+XREngineCallbacks::XREngineCallbacks()
+{
+    PlayerLoop::SetStepFunction(kEarlyUpdateStep, &StepXREarlyUpdate);
+    PlayerLoop::SetStepFunction(kUpdateStep, &StepXRUpdate);
+    PlayerLoop::SetStepFunction(kFixedUpdateStep, &StepXRFixedUpdate);
+    GlobalCallbacks::Get().playerPauseChanged.Register(&PlayerPauseChanged);
+}
+
+XREngineCallbacks::~XREngineCallbacks()
+{
+    ClearStepIfOurs(kEarlyUpdateStep, &StepXREarlyUpdate);
+    ClearStepIfOurs(kUpdateStep, &StepXRUpdate);
+    ClearStepIfOurs(kFixedUpdateStep, &StepXRFixedUpdate);
+    GlobalCallbacks::Get().playerPauseChanged.Unregister(&PlayerPauseChanged);
+}
+
+void XREngineCallbacks::InsertGpuFence()
+{
+    m_PendingFence = GetGfxDevice().InsertCPUFence();
+}
+
+void XREngineCallbacks::WaitForGpuFence()
+{
+    OnFrameSyncPoint(kGfxSyncWaitForPresent);
+    if (m_PendingFence == 0)
+        InsertGpuFence();
+    GetGfxDevice().WaitOnCPUFence(m_PendingFence);
+    m_PendingFence = 0;
+    afterGpuFence.Invoke();
+}
+
+void XREngineCallbacks::OnFrameStarted()
+{
+    if (afterGpuFence.GetCount() > 0)
+        WaitForGpuFence();
+    frameStarted.Invoke();
+}
+
+void XREngineCallbacks::OnFrameComplete()
+{
+    frameComplete.Invoke();
+}
+
+void XREngineCallbacks::OnPostPresent()
+{
+    framePostPresent.Invoke();
+}

@@ -1,0 +1,161 @@
+#include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string> g_XRCallbackOrder;
+    GfxDeviceRecorder* g_XRCallbackDevice = nullptr;
+
+    // A device whose fences have numbers, as a real one's do.
+    class FencingRecorder final : public GfxDeviceRecorder
+    {
+      public:
+        uint32_t InsertCPUFence() override
+        {
+            GfxDeviceRecorder::InsertCPUFence();
+            return ++m_LastFence;
+        }
+
+      private:
+        uint32_t m_LastFence = 0;
+    };
+
+    // Each entry notes its name and the device operations seen so far, so the order of
+    // fences and lists shows in one sequence.
+    void NoteXRCallback(const char* name)
+    {
+        for (const std::string& op : g_XRCallbackDevice->GetOperations())
+            g_XRCallbackOrder.push_back(op);
+        g_XRCallbackDevice->ClearLog();
+        g_XRCallbackOrder.push_back(name);
+    }
+    void XRBeforeEarly()
+    {
+        NoteXRCallback("beforeEarlyUpdate");
+    }
+    void XRListEarly()
+    {
+        NoteXRCallback("earlyUpdate");
+    }
+    void XRListUpdate()
+    {
+        NoteXRCallback("update");
+    }
+    void XRListFixed()
+    {
+        NoteXRCallback("fixedUpdate");
+    }
+    void XRListStarted()
+    {
+        NoteXRCallback("frameStarted");
+    }
+    void XRListComplete()
+    {
+        NoteXRCallback("frameComplete");
+    }
+    void XRListPostPresent()
+    {
+        NoteXRCallback("framePostPresent");
+    }
+    void XRListAfterFence()
+    {
+        NoteXRCallback("afterGpuFence");
+    }
+    void XRListPaused(bool paused)
+    {
+        NoteXRCallback(paused ? "paused" : "running");
+    }
+
+    class XREngineCallbacksTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Previous = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Device);
+            g_XRCallbackDevice = &m_Device;
+            m_Device.ClearLog();
+            g_XRCallbackOrder.clear();
+            XREngineCallbacks::Destroy();
+        }
+        void TearDown() override
+        {
+            XREngineCallbacks::Destroy();
+            SetGfxDevice(m_Previous);
+            g_XRCallbackDevice = nullptr;
+        }
+        static void RunStep(const char* name)
+        {
+            PlayerLoopStepFunction step = PlayerLoop::GetStepFunction(PlayerLoop::FindStep(name));
+            ASSERT_NE(step, nullptr) << name;
+            step();
+        }
+        FencingRecorder m_Device;
+        GfxDevice* m_Previous = nullptr;
+    };
+} // namespace
+
+TEST_F(XREngineCallbacksTest, EachListRunsAtItsPoint)
+{
+    XREngineCallbacks& c = XREngineCallbacks::Get();
+    // Registered in the other order: every beforeEarlyUpdate entry still runs first.
+    c.earlyUpdate.Register(&XRListEarly);
+    c.beforeEarlyUpdate.Register(&XRBeforeEarly);
+    c.update.Register(&XRListUpdate);
+    c.fixedUpdate.Register(&XRListFixed);
+    c.frameStarted.Register(&XRListStarted);
+    c.frameComplete.Register(&XRListComplete);
+    c.framePostPresent.Register(&XRListPostPresent);
+    c.pauseChanged.Register(&XRListPaused);
+    RunStep("Initialization/XREarlyUpdate");
+    RunStep("EarlyUpdate/XRUpdate");
+    RunStep("FixedUpdate/XRFixedUpdate");
+    c.OnFrameStarted();
+    c.OnFrameComplete();
+    c.OnPostPresent();
+    GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
+    EXPECT_EQ(g_XRCallbackOrder,
+              (std::vector<std::string>{"beforeEarlyUpdate", "earlyUpdate", "update", "fixedUpdate", "frameStarted",
+                                        "frameComplete", "framePostPresent", "paused"}));
+    // Without afterGpuFence entries the frame start touches no fence.
+    for (const std::string& call : g_XRCallbackOrder)
+        EXPECT_EQ(call.find("Fence"), std::string::npos) << call;
+}
+
+TEST_F(XREngineCallbacksTest, TheFrameStartWaitsForAFenceBeforeAfterGpuFenceRuns)
+{
+    XREngineCallbacks& c = XREngineCallbacks::Get();
+    c.afterGpuFence.Register(&XRListAfterFence);
+    c.frameStarted.Register(&XRListStarted);
+    c.OnFrameStarted();
+    ASSERT_EQ(g_XRCallbackOrder.size(), 4u);
+    EXPECT_EQ(g_XRCallbackOrder[0].rfind("InsertCPUFence", 0), 0u) << g_XRCallbackOrder[0];
+    EXPECT_EQ(g_XRCallbackOrder[1].rfind("WaitOnCPUFence", 0), 0u) << g_XRCallbackOrder[1];
+    EXPECT_EQ(g_XRCallbackOrder[2], "afterGpuFence");
+    EXPECT_EQ(g_XRCallbackOrder[3], "frameStarted");
+
+    // A fence set earlier in the frame is the one waited for: no second one.
+    g_XRCallbackOrder.clear();
+    c.InsertGpuFence();
+    m_Device.ClearLog();
+    c.OnFrameStarted();
+    ASSERT_EQ(g_XRCallbackOrder.size(), 3u);
+    EXPECT_EQ(g_XRCallbackOrder[0], "WaitOnCPUFence(fence=2)");
+}
+
+TEST_F(XREngineCallbacksTest, DestroyTakesItsStepsOut)
+{
+    XREngineCallbacks::Get();
+    EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/XRUpdate")), nullptr);
+    XREngineCallbacks::Destroy();
+    for (const char* step : {"Initialization/XREarlyUpdate", "EarlyUpdate/XRUpdate", "FixedUpdate/XRFixedUpdate"})
+        EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep(step)), nullptr) << step;
+}
