@@ -110,6 +110,10 @@ b2Contact::b2Contact(b2Fixture* fA, int32_t indexA, b2Fixture* fB, int32_t index
     m_arrayIndex = -1;
     m_trackingIndex = -1;
     m_trackingRecord = nullptr;
+    m_evaluated.pointCount = 0;
+    m_evaluated.type = b2_manifoldCircles;
+    m_hasEvaluated = false;
+    m_evaluatedTouching = false;
 }
 
 b2Contact* b2Contact::Create(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB,
@@ -145,31 +149,43 @@ void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
     worldManifold->Initialize(&m_manifold, bodyA->GetTransform(), m_radiusA, bodyB->GetTransform(), m_radiusB);
 }
 
+bool b2Contact::EvaluateTouching(b2Manifold* manifold) const
+{
+    const b2Transform& xfA = m_fixtureA->GetBody()->GetTransform();
+    const b2Transform& xfB = m_fixtureB->GetBody()->GetTransform();
+    if (m_fixtureA->IsSensor() || m_fixtureB->IsSensor())
+    {
+        manifold->pointCount = 0;
+        return b2TestOverlap(m_fixtureA->GetShape(), m_indexA, m_fixtureB->GetShape(), m_indexB, xfA, xfB);
+    }
+    // Evaluate writes only the manifold it is given.
+    const_cast<b2Contact*>(this)->Evaluate(manifold, xfA, xfB);
+    return manifold->pointCount > 0;
+}
+
 void b2Contact::Update(b2ContactListener* listener)
+{
+    b2Manifold evaluated;
+    bool touching = EvaluateTouching(&evaluated);
+    ApplyUpdate(listener, evaluated, touching);
+}
+
+void b2Contact::ApplyUpdate(b2ContactListener* listener, const b2Manifold& evaluated, bool touching)
 {
     b2Manifold oldManifold = m_manifold;
     if (!(m_flags & e_heldDisabledFlag))
         m_flags |= e_enabledFlag;
 
-    bool touching = false;
     bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
     bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
     b2Body* bodyA = m_fixtureA->GetBody();
     b2Body* bodyB = m_fixtureB->GetBody();
-    const b2Transform& xfA = bodyA->GetTransform();
-    const b2Transform& xfB = bodyB->GetTransform();
 
-    if (sensor)
-    {
-        touching = b2TestOverlap(m_fixtureA->GetShape(), m_indexA, m_fixtureB->GetShape(), m_indexB, xfA, xfB);
-        m_manifold.pointCount = 0;
-    }
-    else
+    m_manifold = evaluated;
+    if (!sensor)
     {
         m_radiusA = m_fixtureA->GetShape()->m_radius;
         m_radiusB = m_fixtureB->GetShape()->m_radius;
-        Evaluate(&m_manifold, xfA, xfB);
-        touching = m_manifold.pointCount > 0;
         for (int32_t i = 0; i < m_manifold.pointCount; ++i)
         {
             b2ManifoldPoint* mp2 = m_manifold.points + i;
@@ -226,7 +242,7 @@ void b2PolygonContact::Evaluate(b2Manifold* manifold, const b2Transform& xfA, co
     const b2PolygonShape* polyA = static_cast<b2PolygonShape*>(m_fixtureA->GetShape());
     const b2PolygonShape* polyB = static_cast<b2PolygonShape*>(m_fixtureB->GetShape());
     float offset = b2PolygonRadius();
-    if (m_radiusA <= offset && m_radiusB <= offset)
+    if (polyA->m_radius <= offset && polyB->m_radius <= offset)
         b2CollidePolygons(manifold, polyA, xfA, polyB, xfB);
     else
         b2CollideRoundedPolygons(manifold, polyA, xfA, polyB, xfB);

@@ -83,6 +83,12 @@ class b2Contact
     static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
     // The manifold, the touching state and, with a listener, the begin, end and pre-solve calls.
     void Update(b2ContactListener* listener);
+    // The narrow phase of an update alone: the new manifold (none for sensors) and whether the
+    // children touch. Reads only the shapes and the bodies' transforms, so contacts can be
+    // evaluated side by side on jobs.
+    bool EvaluateTouching(b2Manifold* manifold) const;
+    // The rest of an update with a manifold evaluated at the current transforms.
+    void ApplyUpdate(b2ContactListener* listener, const b2Manifold& evaluated, bool touching);
 
     uint32_t m_flags;
     b2Contact* m_prev;
@@ -109,6 +115,10 @@ class b2Contact
     int32_t m_arrayIndex;
     int32_t m_trackingIndex;
     void* m_trackingRecord;
+    // The job-path collide's evaluation, taken by the in-order pass when still current.
+    b2Manifold m_evaluated;
+    bool m_hasEvaluated;
+    bool m_evaluatedTouching;
 
   protected:
     b2Contact(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB);

@@ -3,6 +3,7 @@
 #include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2WorldCallbacks.h"
 
 b2ContactManager::b2ContactManager()
@@ -64,7 +65,60 @@ void b2ContactManager::Destroy(b2Contact* c)
     --m_contactCount;
 }
 
+namespace
+{
+    bool ContactHasActiveBody(const b2Contact* c)
+    {
+        const b2Body* bodyA = c->GetFixtureA()->GetBody();
+        const b2Body* bodyB = c->GetFixtureB()->GetBody();
+        return (bodyA->IsAwake() && bodyA->m_type != b2_staticBody) ||
+               (bodyB->IsAwake() && bodyB->m_type != b2_staticBody);
+    }
+
+    struct CollideEvaluation
+    {
+        b2Contact** contacts;
+        const b2BroadPhase* broadPhase;
+    };
+
+    void EvaluateContactRange(void* context, int32_t begin, int32_t end)
+    {
+        CollideEvaluation* evaluation = static_cast<CollideEvaluation*>(context);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            b2Contact* c = evaluation->contacts[i];
+            c->m_hasEvaluated = false;
+            if ((c->m_flags & b2Contact::e_filterFlag) || !ContactHasActiveBody(c))
+                continue;
+            int32_t proxyIdA = c->GetFixtureA()->m_proxies[c->GetChildIndexA()].proxyId;
+            int32_t proxyIdB = c->GetFixtureB()->m_proxies[c->GetChildIndexB()].proxyId;
+            if (!evaluation->broadPhase->TestOverlap(proxyIdA, proxyIdB))
+                continue;
+            c->m_evaluatedTouching = c->EvaluateTouching(&c->m_evaluated);
+            c->m_hasEvaluated = true;
+        }
+    }
+} // namespace
+
+void b2ContactManager::CollideJobs(dynamic_array<b2Contact*>& contacts)
+{
+    CollideEvaluation evaluation{contacts.data(), &m_broadPhase};
+    b2RangedTask task;
+    task.Schedule(&EvaluateContactRange, &evaluation, static_cast<int32_t>(contacts.size()),
+                  b2GetRuntimeSettings().jobOptions.collideContactsPerJob);
+    task.Complete();
+    // Transforms do not change during the collide, so an evaluation stays current; contacts
+    // that only become active in this pass (a body woken by an earlier contact) are evaluated
+    // here, as the serial collide would.
+    CollidePass(contacts, true);
+}
+
 void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
+{
+    CollidePass(contacts, false);
+}
+
+void b2ContactManager::CollidePass(dynamic_array<b2Contact*>& contacts, bool useEvaluations)
 {
     for (size_t i = 0; i < contacts.size();)
     {
@@ -103,7 +157,15 @@ void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
             Destroy(c);
             continue;
         }
-        c->Update(m_contactListener);
+        if (useEvaluations && c->m_hasEvaluated)
+        {
+            c->m_hasEvaluated = false;
+            c->ApplyUpdate(m_contactListener, c->m_evaluated, c->m_evaluatedTouching);
+        }
+        else
+        {
+            c->Update(m_contactListener);
+        }
         ++i;
     }
 }

@@ -20,8 +20,16 @@ class b2ContactManager
     void Destroy(b2Contact* contact);
     // Serial collide over one of the two arrays.
     void Collide(dynamic_array<b2Contact*>& contacts);
+    // The same collide with the narrow phase of the contacts that need it evaluated first on
+    // jobs; the filtering, destruction, waking and listener calls then run in array order on
+    // this thread exactly as the serial collide makes them.
+    void CollideJobs(dynamic_array<b2Contact*>& contacts);
     void DestroyAllContacts();
 
+  private:
+    void CollidePass(dynamic_array<b2Contact*>& contacts, bool useEvaluations);
+
+  public:
     b2BroadPhase m_broadPhase;
     b2Contact* m_contactList;
     int32_t m_contactCount;

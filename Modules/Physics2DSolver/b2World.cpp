@@ -724,8 +724,16 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
     step.dtRatio = m_inv_dt0 * dt;
     step.warmStarting = m_warmStarting;
 
-    m_contactManager.Collide(m_contactManager.m_discreteContacts);
-    m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+    {
+        m_contactManager.CollideJobs(m_contactManager.m_discreteContacts);
+        m_contactManager.CollideJobs(m_contactManager.m_continuousContacts);
+    }
+    else
+    {
+        m_contactManager.Collide(m_contactManager.m_discreteContacts);
+        m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    }
 
     if (m_stepComplete && step.dt > 0.0f)
     {
