@@ -135,6 +135,55 @@ namespace
             cp->id.cf.typeB = cf.typeA;
         }
     }
+
+    // The reference face of the chosen polygon, in its own frame and in world space.
+    struct ReferenceFace
+    {
+        int32_t iv1, iv2;
+        b2Vec2 localNormal, localMidpoint;
+        b2Vec2 tangent, normal;
+        b2Vec2 v11, v12;
+    };
+
+    ReferenceFace MakeReferenceFace(const ReferenceChoice& ref)
+    {
+        ReferenceFace face;
+        int32_t count1 = ref.poly1->m_count;
+        face.iv1 = ref.edge1;
+        face.iv2 = ref.edge1 + 1 < count1 ? ref.edge1 + 1 : 0;
+        b2Vec2 localV11 = ref.poly1->m_vertices[face.iv1];
+        b2Vec2 localV12 = ref.poly1->m_vertices[face.iv2];
+        b2Vec2 localTangent = localV12 - localV11;
+        localTangent.Normalize();
+        face.localNormal = b2Cross(localTangent, 1.0f);
+        face.localMidpoint = 0.5f * (localV11 + localV12);
+        face.tangent = b2Mul(ref.xf1.q, localTangent);
+        face.normal = b2Cross(face.tangent, 1.0f);
+        face.v11 = b2Mul(ref.xf1, localV11);
+        face.v12 = b2Mul(ref.xf1, localV12);
+        return face;
+    }
+
+    // The clipped incident points within reach of the reference face become manifold points.
+    int32_t StoreClippedPoints(b2Manifold* manifold, const b2ClipVertex clipPoints[2], const ReferenceFace& face,
+                               const ReferenceChoice& ref, float totalRadius)
+    {
+        manifold->localNormal = face.localNormal;
+        manifold->localPoint = face.localMidpoint;
+        float frontOffset = b2Dot(face.normal, face.v11);
+        int32_t pointCount = 0;
+        for (int32_t i = 0; i < b2_maxManifoldPoints; ++i)
+        {
+            float separation = b2Dot(face.normal, clipPoints[i].v) - frontOffset;
+            if (separation <= totalRadius)
+            {
+                StoreClipPoint(manifold->points + pointCount, clipPoints[i], ref.xf2, ref.flip);
+                ++pointCount;
+            }
+        }
+        manifold->pointCount = pointCount;
+        return pointCount;
+    }
 } // namespace
 
 void b2CollidePolygons(b2Manifold* manifold, const b2PolygonShape* polyA, const b2Transform& xfA,
@@ -149,47 +198,17 @@ void b2CollidePolygons(b2Manifold* manifold, const b2PolygonShape* polyA, const 
     b2ClipVertex incidentEdge[2];
     FindIncidentEdge(incidentEdge, ref.poly1, ref.xf1, ref.edge1, ref.poly2, ref.xf2);
 
-    int32_t count1 = ref.poly1->m_count;
-    const b2Vec2* vertices1 = ref.poly1->m_vertices;
-    int32_t iv1 = ref.edge1;
-    int32_t iv2 = ref.edge1 + 1 < count1 ? ref.edge1 + 1 : 0;
-    b2Vec2 v11 = vertices1[iv1];
-    b2Vec2 v12 = vertices1[iv2];
-
-    b2Vec2 localTangent = v12 - v11;
-    localTangent.Normalize();
-    b2Vec2 localNormal = b2Cross(localTangent, 1.0f);
-    b2Vec2 planePoint = 0.5f * (v11 + v12);
-
-    b2Vec2 tangent = b2Mul(ref.xf1.q, localTangent);
-    b2Vec2 normal = b2Cross(tangent, 1.0f);
-    v11 = b2Mul(ref.xf1, v11);
-    v12 = b2Mul(ref.xf1, v12);
-
-    float frontOffset = b2Dot(normal, v11);
-    float sideOffset1 = -b2Dot(tangent, v11) + totalRadius;
-    float sideOffset2 = b2Dot(tangent, v12) + totalRadius;
+    ReferenceFace face = MakeReferenceFace(ref);
+    float sideOffset1 = -b2Dot(face.tangent, face.v11) + totalRadius;
+    float sideOffset2 = b2Dot(face.tangent, face.v12) + totalRadius;
 
     b2ClipVertex clipPoints1[2];
     b2ClipVertex clipPoints2[2];
-    if (b2ClipSegmentToLine(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1) < 2)
+    if (b2ClipSegmentToLine(clipPoints1, incidentEdge, -face.tangent, sideOffset1, face.iv1) < 2)
         return;
-    if (b2ClipSegmentToLine(clipPoints2, clipPoints1, tangent, sideOffset2, iv2) < 2)
+    if (b2ClipSegmentToLine(clipPoints2, clipPoints1, face.tangent, sideOffset2, face.iv2) < 2)
         return;
-
-    manifold->localNormal = localNormal;
-    manifold->localPoint = planePoint;
-    int32_t pointCount = 0;
-    for (int32_t i = 0; i < b2_maxManifoldPoints; ++i)
-    {
-        float separation = b2Dot(normal, clipPoints2[i].v) - frontOffset;
-        if (separation <= totalRadius)
-        {
-            StoreClipPoint(manifold->points + pointCount, clipPoints2[i], ref.xf2, ref.flip);
-            ++pointCount;
-        }
-    }
-    manifold->pointCount = pointCount;
+    StoreClippedPoints(manifold, clipPoints2, face, ref, totalRadius);
 }
 
 void b2CollideRoundedPolygons(b2Manifold* manifold, const b2PolygonShape* polyA, const b2Transform& xfA,
@@ -204,44 +223,16 @@ void b2CollideRoundedPolygons(b2Manifold* manifold, const b2PolygonShape* polyA,
     b2ClipVertex incidentEdge[2];
     FindIncidentEdge(incidentEdge, ref.poly1, ref.xf1, ref.edge1, ref.poly2, ref.xf2);
 
-    int32_t count1 = ref.poly1->m_count;
-    const b2Vec2* vertices1 = ref.poly1->m_vertices;
-    int32_t iv1 = ref.edge1;
-    int32_t iv2 = ref.edge1 + 1 < count1 ? ref.edge1 + 1 : 0;
-    b2Vec2 localV11 = vertices1[iv1];
-    b2Vec2 localV12 = vertices1[iv2];
-    b2Vec2 localTangent = localV12 - localV11;
-    localTangent.Normalize();
-    b2Vec2 localNormal = b2Cross(localTangent, 1.0f);
-
-    b2Vec2 tangent = b2Mul(ref.xf1.q, localTangent);
-    b2Vec2 normal = b2Cross(tangent, 1.0f);
-    b2Vec2 v11 = b2Mul(ref.xf1, localV11);
-    b2Vec2 v12 = b2Mul(ref.xf1, localV12);
-
+    ReferenceFace face = MakeReferenceFace(ref);
+    const b2Vec2& v11 = face.v11;
+    const b2Vec2& v12 = face.v12;
     b2ClipVertex clipPoints1[2];
     b2ClipVertex clipPoints2[2];
-    bool clipped = b2ClipSegmentToLine(clipPoints1, incidentEdge, -tangent, -b2Dot(tangent, v11), iv1) == 2 &&
-                   b2ClipSegmentToLine(clipPoints2, clipPoints1, tangent, b2Dot(tangent, v12), iv2) == 2;
-    if (clipped)
-    {
-        manifold->localNormal = localNormal;
-        manifold->localPoint = 0.5f * (localV11 + localV12);
-        float frontOffset = b2Dot(normal, v11);
-        int32_t pointCount = 0;
-        for (int32_t i = 0; i < b2_maxManifoldPoints; ++i)
-        {
-            float separation = b2Dot(normal, clipPoints2[i].v) - frontOffset;
-            if (separation <= totalRadius)
-            {
-                StoreClipPoint(manifold->points + pointCount, clipPoints2[i], ref.xf2, ref.flip);
-                ++pointCount;
-            }
-        }
-        manifold->pointCount = pointCount;
-        if (pointCount > 0)
-            return;
-    }
+    bool clipped =
+        b2ClipSegmentToLine(clipPoints1, incidentEdge, -face.tangent, -b2Dot(face.tangent, v11), face.iv1) == 2 &&
+        b2ClipSegmentToLine(clipPoints2, clipPoints1, face.tangent, b2Dot(face.tangent, v12), face.iv2) == 2;
+    if (clipped && StoreClippedPoints(manifold, clipPoints2, face, ref, totalRadius) > 0)
+        return;
 
     // Corner case: the closest pair of an incident vertex and a reference-face end.
     const b2Vec2& i1 = incidentEdge[0].v;

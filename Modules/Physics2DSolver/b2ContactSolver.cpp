@@ -9,7 +9,7 @@ namespace
 {
     constexpr float kMaxConditionNumber = 1000.0f;
 
-    struct PositionSolverManifold
+    struct b2PositionSolverManifold
     {
         void Initialize(const b2ContactPositionConstraint* pc, const b2Transform& xfA, const b2Transform& xfB,
                         int32_t index)
@@ -113,7 +113,7 @@ namespace
             {
                 b2Transform xfA = TransformFromPosition(cA, aA, localCenterA);
                 b2Transform xfB = TransformFromPosition(cB, aB, localCenterB);
-                PositionSolverManifold psm;
+                b2PositionSolverManifold psm;
                 psm.Initialize(pc, xfA, xfB, j);
                 b2Vec2 normal = psm.normal;
                 b2Vec2 point = psm.point;
@@ -431,75 +431,35 @@ void b2ContactSolver::SolveVelocityConstraints(b2ContactVelocityConstraint* cons
             b2Vec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
             b -= b2Mul(vc->K, a);
 
-            for (;;)
+            // The first of the four complementarity cases that holds gives the new impulses x.
+            b2Vec2 x = -b2Mul(vc->normalMass, b);
+            bool accepted = x.x >= 0.0f && x.y >= 0.0f;
+            if (!accepted)
             {
-                b2Vec2 x = -b2Mul(vc->normalMass, b);
-                if (x.x >= 0.0f && x.y >= 0.0f)
-                {
-                    b2Vec2 d = x - a;
-                    b2Vec2 P1 = d.x * normal;
-                    b2Vec2 P2 = d.y * normal;
-                    vA -= mA * (P1 + P2);
-                    wA -= iA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
-                    vB += mB * (P1 + P2);
-                    wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                x.x = -cp1->normalMass * b.x;
-                x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
-                if (x.x >= 0.0f && vn2 >= 0.0f)
-                {
-                    b2Vec2 d = x - a;
-                    b2Vec2 P1 = d.x * normal;
-                    b2Vec2 P2 = d.y * normal;
-                    vA -= mA * (P1 + P2);
-                    wA -= iA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
-                    vB += mB * (P1 + P2);
-                    wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
-                if (x.y >= 0.0f && vn1 >= 0.0f)
-                {
-                    b2Vec2 d = x - a;
-                    b2Vec2 P1 = d.x * normal;
-                    b2Vec2 P2 = d.y * normal;
-                    vA -= mA * (P1 + P2);
-                    wA -= iA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
-                    vB += mB * (P1 + P2);
-                    wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                x.x = 0.0f;
-                x.y = 0.0f;
-                vn1 = b.x;
-                vn2 = b.y;
-                if (vn1 >= 0.0f && vn2 >= 0.0f)
-                {
-                    b2Vec2 d = x - a;
-                    b2Vec2 P1 = d.x * normal;
-                    b2Vec2 P2 = d.y * normal;
-                    vA -= mA * (P1 + P2);
-                    wA -= iA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
-                    vB += mB * (P1 + P2);
-                    wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-                break;
+                x.Set(-cp1->normalMass * b.x, 0.0f);
+                accepted = x.x >= 0.0f && vc->K.ex.y * x.x + b.y >= 0.0f;
+            }
+            if (!accepted)
+            {
+                x.Set(0.0f, -cp2->normalMass * b.y);
+                accepted = x.y >= 0.0f && vc->K.ey.x * x.y + b.x >= 0.0f;
+            }
+            if (!accepted)
+            {
+                x.SetZero();
+                accepted = b.x >= 0.0f && b.y >= 0.0f;
+            }
+            if (accepted)
+            {
+                b2Vec2 d = x - a;
+                b2Vec2 P1 = d.x * normal;
+                b2Vec2 P2 = d.y * normal;
+                vA -= mA * (P1 + P2);
+                wA -= iA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
+                vB += mB * (P1 + P2);
+                wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
+                cp1->normalImpulse = x.x;
+                cp2->normalImpulse = x.y;
             }
         }
 

@@ -8,6 +8,108 @@
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Modules/Physics2DSolver/b2WorldCallbacks.h"
 
+void b2IntegrateIslandVelocity(b2Body* b, const b2Vec2& gravity, float h, b2Position* position, b2Velocity* velocity)
+{
+    b2Vec2 v = b->m_linearVelocity;
+    float w = b->m_angularVelocity;
+    if (b->m_type != b2_staticBody)
+    {
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = b->m_sweep.a;
+    }
+    if (b->m_type == b2_dynamicBody)
+    {
+        v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+        w += h * b->m_invI * b->m_torque;
+        v *= 1.0f / (1.0f + h * b->m_linearDamping);
+        w *= 1.0f / (1.0f + h * b->m_angularDamping);
+    }
+    position->c = b->m_sweep.c;
+    position->a = b->m_sweep.a;
+    velocity->v = b2Mul(b->m_linearVelocityFactor, v);
+    velocity->w = w;
+}
+
+void b2IntegrateIslandPose(const b2Vec2* linearVelocityFactor, float h, b2Position* position, b2Velocity* velocity)
+{
+    const b2RuntimeSettings& settings = b2GetRuntimeSettings();
+    b2Vec2 v = velocity->v;
+    float w = velocity->w;
+    b2Vec2 translation = h * v;
+    if (b2Dot(translation, translation) > settings.maxTranslationSquared)
+        v *= settings.maxTranslation / translation.Length();
+    float rotation = h * w;
+    if (rotation * rotation > settings.maxRotationSquared)
+        w *= settings.maxRotation / b2Abs(rotation);
+    position->c += h * (linearVelocityFactor ? b2Mul(*linearVelocityFactor, v) : v);
+    position->a += h * w;
+    velocity->v = v;
+    velocity->w = w;
+}
+
+bool b2IslandReadyToSleep(b2Body* const* bodies, int32_t count, float h)
+{
+    const b2RuntimeSettings& settings = b2GetRuntimeSettings();
+    float minSleepTime = FLT_MAX;
+    const float linTolSqr = settings.linearSleepTolerance * settings.linearSleepTolerance;
+    const float angTolSqr = settings.angularSleepTolerance * settings.angularSleepTolerance;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        b2Body* b = bodies[i];
+        if (b->m_type == b2_staticBody)
+            continue;
+        if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 || b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
+        {
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        }
+        else
+        {
+            b->m_sleepTime += h;
+            minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
+        }
+    }
+    return minSleepTime >= settings.timeToSleep;
+}
+
+int32_t b2GrowIsland(b2Body* b, b2Body** stack, int32_t stackCount, b2IslandSink& sink)
+{
+    for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+    {
+        b2Contact* contact = ce->contact;
+        const uint32_t contactMask = b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
+        if ((contact->m_flags & contactMask) != (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
+            continue;
+        if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+            continue;
+        b2Body* other = ce->other;
+        if (b->m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
+            continue;
+        sink.AddContact(contact);
+        contact->m_flags |= b2Contact::e_islandFlag;
+        if (other->m_flags & b2Body::e_islandFlag)
+            continue;
+        stack[stackCount++] = other;
+        other->m_flags |= b2Body::e_islandFlag;
+    }
+    for (b2JointEdge* je = b->m_jointList; je; je = je->next)
+    {
+        if (je->joint->m_islandFlag)
+            continue;
+        b2Body* other = je->other;
+        if (!other->IsActive())
+            continue;
+        sink.AddJoint(je->joint);
+        je->joint->m_islandFlag = true;
+        if (other->m_flags & b2Body::e_islandFlag)
+            continue;
+        stack[stackCount++] = other;
+        other->m_flags |= b2Body::e_islandFlag;
+    }
+    return stackCount;
+}
+
 b2Island::b2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity, b2StackAllocator* allocator,
                    b2ContactListener* listener, b2World* world)
 {
@@ -61,30 +163,10 @@ void b2Island::PrepareIndices()
 
 void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
 {
-    const b2RuntimeSettings& settings = b2GetRuntimeSettings();
     float h = step.dt;
 
     for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* b = m_bodies[i];
-        b2Vec2 c = b->m_sweep.c;
-        float a = b->m_sweep.a;
-        b2Vec2 v = b->m_linearVelocity;
-        float w = b->m_angularVelocity;
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
-        if (b->m_type == b2_dynamicBody)
-        {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-            w += h * b->m_invI * b->m_torque;
-            v *= 1.0f / (1.0f + h * b->m_linearDamping);
-            w *= 1.0f / (1.0f + h * b->m_angularDamping);
-        }
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = b2Mul(b->m_linearVelocityFactor, v);
-        m_velocities[i].w = w;
-    }
+        b2IntegrateIslandVelocity(m_bodies[i], gravity, h, m_positions + i, m_velocities + i);
 
     b2SolverData solverData;
     solverData.step = step;
@@ -114,30 +196,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
     contactSolver.StoreImpulses();
 
     for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        b2Vec2 c = m_positions[i].c;
-        float a = m_positions[i].a;
-        b2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
-        b2Vec2 translation = h * v;
-        if (b2Dot(translation, translation) > settings.maxTranslationSquared)
-        {
-            float ratio = settings.maxTranslation / translation.Length();
-            v *= ratio;
-        }
-        float rotation = h * w;
-        if (rotation * rotation > settings.maxRotationSquared)
-        {
-            float ratio = settings.maxRotation / b2Abs(rotation);
-            w *= ratio;
-        }
-        c += h * b2Mul(m_bodies[i]->m_linearVelocityFactor, v);
-        a += h * w;
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
+        b2IntegrateIslandPose(&m_bodies[i]->m_linearVelocityFactor, h, m_positions + i, m_velocities + i);
 
     bool positionSolved = false;
     for (int32_t i = 0; i < step.positionIterations; ++i)
@@ -170,40 +229,15 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
 
     Report(contactSolver.m_velocityConstraints);
 
-    if (allowSleep)
+    if (allowSleep && b2IslandReadyToSleep(m_bodies, m_bodyCount, h) && positionSolved)
     {
-        float minSleepTime = FLT_MAX;
-        const float linTolSqr = settings.linearSleepTolerance * settings.linearSleepTolerance;
-        const float angTolSqr = settings.angularSleepTolerance * settings.angularSleepTolerance;
         for (int32_t i = 0; i < m_bodyCount; ++i)
-        {
-            b2Body* b = m_bodies[i];
-            if (b->m_type == b2_staticBody)
-                continue;
-            if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
-                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-            {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            }
-            else
-            {
-                b->m_sleepTime += h;
-                minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-            }
-        }
-        if (minSleepTime >= settings.timeToSleep && positionSolved)
-        {
-            for (int32_t i = 0; i < m_bodyCount; ++i)
-                m_bodies[i]->SetAwake(false);
-        }
+            m_bodies[i]->SetAwake(false);
     }
 }
 
 void b2Island::SolveTOI(const b2TimeStep& subStep, int32_t toiIndexA, int32_t toiIndexB)
 {
-    const b2RuntimeSettings& settings = b2GetRuntimeSettings();
     for (int32_t i = 0; i < m_bodyCount; ++i)
     {
         b2Body* b = m_bodies[i];
@@ -240,28 +274,12 @@ void b2Island::SolveTOI(const b2TimeStep& subStep, int32_t toiIndexA, int32_t to
     float h = subStep.dt;
     for (int32_t i = 0; i < m_bodyCount; ++i)
     {
-        b2Vec2 c = m_positions[i].c;
-        float a = m_positions[i].a;
-        b2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
-        b2Vec2 translation = h * v;
-        if (b2Dot(translation, translation) > settings.maxTranslationSquared)
-            v *= settings.maxTranslation / translation.Length();
-        float rotation = h * w;
-        if (rotation * rotation > settings.maxRotationSquared)
-            w *= settings.maxRotation / b2Abs(rotation);
-        c += h * v;
-        a += h * w;
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-
+        b2IntegrateIslandPose(nullptr, h, m_positions + i, m_velocities + i);
         b2Body* body = m_bodies[i];
-        body->m_sweep.c = c;
-        body->m_sweep.a = a;
-        body->m_linearVelocity = v;
-        body->m_angularVelocity = w;
+        body->m_sweep.c = m_positions[i].c;
+        body->m_sweep.a = m_positions[i].a;
+        body->m_linearVelocity = m_velocities[i].v;
+        body->m_angularVelocity = m_velocities[i].w;
         body->SynchronizeTransform();
     }
 

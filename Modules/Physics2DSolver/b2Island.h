@@ -12,7 +12,32 @@ class b2StackAllocator;
 class b2World;
 struct b2ContactVelocityConstraint;
 
-class b2Island
+// Steps every island solve shares, serial or on jobs.
+// Velocity integration of one body at the start of a solve: the sweep starts where it is
+// (not written for static bodies, which several batches may share), gravity, force and damping
+// for dynamic bodies, frozen axes masked.
+void b2IntegrateIslandVelocity(b2Body* body, const b2Vec2& gravity, float h, b2Position* position,
+                               b2Velocity* velocity);
+// Pose integration with the per-step translation and rotation limits; the linear velocity
+// factor masks the move when given.
+void b2IntegrateIslandPose(const b2Vec2* linearVelocityFactor, float h, b2Position* position, b2Velocity* velocity);
+// The sleep test of one island's bodies: their sleep times advance or reset, and true when the
+// slowest reached the time to sleep.
+bool b2IslandReadyToSleep(b2Body* const* bodies, int32_t count, float h);
+// The island search from one popped non-static body: appends its touching, enabled, non-sensor
+// contacts with a dynamic side and its joints to active bodies that are not yet taken, and
+// pushes the bodies on their other ends. Returns the new stack count.
+struct b2IslandSink
+{
+    virtual void AddContact(b2Contact* contact) = 0;
+    virtual void AddJoint(b2Joint* joint) = 0;
+
+  protected:
+    ~b2IslandSink() = default;
+};
+int32_t b2GrowIsland(b2Body* body, b2Body** stack, int32_t stackCount, b2IslandSink& sink);
+
+class b2Island : public b2IslandSink
 {
   public:
     b2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity, b2StackAllocator* allocator,
@@ -30,6 +55,8 @@ class b2Island
     void Add(b2Body* body);
     void Add(b2Contact* contact) { m_contacts[m_contactCount++] = contact; }
     void Add(b2Joint* joint) { m_joints[m_jointCount++] = joint; }
+    void AddContact(b2Contact* contact) override { Add(contact); }
+    void AddJoint(b2Joint* joint) override { Add(joint); }
     // Contacts and joints take their bodies' island indices; the bodies' indices return to -1.
     void PrepareIndices();
 

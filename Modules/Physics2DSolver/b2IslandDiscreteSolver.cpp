@@ -2,6 +2,7 @@
 
 #include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2Island.h"
 #include "Modules/Physics2DSolver/b2Joint.h"
 #include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2World.h"
@@ -179,7 +180,6 @@ void b2IslandDiscreteSolver::ScheduleJobs()
 
 void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
 {
-    const b2RuntimeSettings& settings = b2GetRuntimeSettings();
     const b2TimeStep& step = m_solverData.step;
     b2Position* positions = m_solverData.positions;
     b2Velocity* velocities = m_solverData.velocities;
@@ -189,29 +189,7 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
     {
     case kIntegrateVelocities:
         for (int32_t i = begin; i < end; ++i)
-        {
-            b2Body* b = m_bodies[i];
-            b2Vec2 v = b->m_linearVelocity;
-            float w = b->m_angularVelocity;
-            // A static body can sit in several batches at once: its sweep start already
-            // equals its sweep, so it is only read here.
-            if (b->m_type != b2_staticBody)
-            {
-                b->m_sweep.c0 = b->m_sweep.c;
-                b->m_sweep.a0 = b->m_sweep.a;
-            }
-            if (b->m_type == b2_dynamicBody)
-            {
-                v += h * (b->m_gravityScale * m_gravity + b->m_invMass * b->m_force);
-                w += h * b->m_invI * b->m_torque;
-                v *= 1.0f / (1.0f + h * b->m_linearDamping);
-                w *= 1.0f / (1.0f + h * b->m_angularDamping);
-            }
-            positions[i].c = b->m_sweep.c;
-            positions[i].a = b->m_sweep.a;
-            velocities[i].v = b2Mul(b->m_linearVelocityFactor, v);
-            velocities[i].w = w;
-        }
+            b2IntegrateIslandVelocity(m_bodies[i], m_gravity, h, positions + i, velocities + i);
         break;
     case kInitializeContacts:
         for (int32_t i = begin; i < end; ++i)
@@ -244,24 +222,7 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
         break;
     case kIntegratePoses:
         for (int32_t i = 0; i < m_bodyCount; ++i)
-        {
-            b2Vec2 c = positions[i].c;
-            float a = positions[i].a;
-            b2Vec2 v = velocities[i].v;
-            float w = velocities[i].w;
-            b2Vec2 translation = h * v;
-            if (b2Dot(translation, translation) > settings.maxTranslationSquared)
-                v *= settings.maxTranslation / translation.Length();
-            float rotation = h * w;
-            if (rotation * rotation > settings.maxRotationSquared)
-                w *= settings.maxRotation / b2Abs(rotation);
-            c += h * b2Mul(m_bodies[i]->m_linearVelocityFactor, v);
-            a += h * w;
-            positions[i].c = c;
-            positions[i].a = a;
-            velocities[i].v = v;
-            velocities[i].w = w;
-        }
+            b2IntegrateIslandPose(&m_bodies[i]->m_linearVelocityFactor, h, positions + i, velocities + i);
         break;
     case kSolvePositions:
         for (int32_t n = 0; n < m_islandCount; ++n)
@@ -314,42 +275,21 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
         }
         break;
     case kSleep:
-    {
-        const float linTolSqr = settings.linearSleepTolerance * settings.linearSleepTolerance;
-        const float angTolSqr = settings.angularSleepTolerance * settings.angularSleepTolerance;
         for (int32_t n = 0; n < m_islandCount; ++n)
         {
             const b2IslandRange& island = m_islands[n];
-            float minSleepTime = FLT_MAX;
-            for (int32_t i = island.bodyBegin; i < island.bodyEnd; ++i)
-            {
-                b2Body* b = m_bodies[i];
-                if (b->m_type == b2_staticBody)
-                    continue;
-                if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
-                    b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                    b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-                {
-                    b->m_sleepTime = 0.0f;
-                    minSleepTime = 0.0f;
-                }
-                else
-                {
-                    b->m_sleepTime += h;
-                    minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-                }
-            }
-            if (minSleepTime < settings.timeToSleep || !island.positionSolved)
+            b2Body* const* bodies = m_bodies + island.bodyBegin;
+            int32_t count = island.bodyEnd - island.bodyBegin;
+            if (!b2IslandReadyToSleep(bodies, count, h) || !island.positionSolved)
                 continue;
             // Static bodies are shared between batches and the island search: never written here.
-            for (int32_t i = island.bodyBegin; i < island.bodyEnd; ++i)
+            for (int32_t i = 0; i < count; ++i)
             {
-                if (m_bodies[i]->m_type != b2_staticBody)
-                    m_bodies[i]->SetAwake(false);
+                if (bodies[i]->m_type != b2_staticBody)
+                    bodies[i]->SetAwake(false);
             }
         }
         break;
-    }
     default:
         break;
     }

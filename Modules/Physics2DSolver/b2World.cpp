@@ -229,41 +229,7 @@ void b2World::Solve(const b2TimeStep& step)
             if (b->m_type == b2_staticBody)
                 continue;
             b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                const uint32_t contactMask =
-                    b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
-                if ((contact->m_flags & contactMask) != (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                b2Body* other = ce->other;
-                if (b->m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
-                    continue;
-                island.Add(contact);
-                contact->m_flags |= b2Contact::e_islandFlag;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                island.Add(je->joint);
-                je->joint->m_islandFlag = true;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
+            stackCount = b2GrowIsland(b, stack, stackCount, island);
         }
 
         island.PrepareIndices();
@@ -356,6 +322,16 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         k = c = j = 0;
     };
 
+    struct BatchSink final : b2IslandSink
+    {
+        void AddContact(b2Contact* contact) override { contacts[(*count)++] = contact; }
+        void AddJoint(b2Joint* joint) override { joints[(*jointCount)++] = joint; }
+        b2Contact** contacts;
+        int32_t* count;
+        b2Joint** joints;
+        int32_t* jointCount;
+    };
+
     for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
     {
         b2Body* seed = m_nonStaticBodies[seedIndex];
@@ -363,6 +339,11 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         if ((seed->m_flags & mask) != (b2Body::e_awakeFlag | b2Body::e_activeFlag))
             continue;
 
+        BatchSink sink;
+        sink.contacts = contacts + contactStart;
+        sink.count = &c;
+        sink.joints = joints + jointStart;
+        sink.jointCount = &j;
         int32_t islandStart = k;
         int32_t islandContactStart = c;
         int32_t islandJointStart = j;
@@ -384,40 +365,7 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
             b->m_islandIndex = k;
             bodies[bodyStart + k++] = b;
             b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                const uint32_t contactMask =
-                    b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
-                if ((contact->m_flags & contactMask) != (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                b2Body* other = ce->other;
-                if (b->m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
-                    continue;
-                contacts[contactStart + c++] = contact;
-                contact->m_flags |= b2Contact::e_islandFlag;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                joints[jointStart + j++] = je->joint;
-                je->joint->m_islandFlag = true;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
+            stackCount = b2GrowIsland(b, stack, stackCount, sink);
         }
         // Later islands may take the static bodies of this one again.
         for (int32_t i = islandStart; i < k; ++i)
