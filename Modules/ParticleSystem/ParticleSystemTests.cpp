@@ -80,6 +80,16 @@ namespace particle_system_tests
         }
     };
 
+    void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub, SubEmitterType type)
+    {
+        SubModule& module = parent.GetModules().sub;
+        module.SetEnabled(true);
+        SubEmitterData entry;
+        entry.emitter = &sub;
+        entry.type = int32_t(type);
+        module.subEmitters.push_back(entry);
+    }
+
     // The count after each listed frame (1/30 s each), for the emission settings of each case.
     TEST_F(ParticleSystemFixture, EmissionGivesTheTabledCountsPerFrame)
     {
@@ -274,16 +284,6 @@ namespace particle_system_tests
         EXPECT_EQ(46u, system->GetParticleCount());
     }
 
-    static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub, SubEmitterType type)
-    {
-        SubModule& module = parent.GetModules().sub;
-        module.SetEnabled(true);
-        SubEmitterData entry;
-        entry.emitter = &sub;
-        entry.type = int32_t(type);
-        module.subEmitters.push_back(entry);
-    }
-
     // Each dying particle of the parent makes the death sub-emitter emit its first burst's
     // count where the particle died; the sub-emitter's own emission stays off, and a chain
     // goes on to the sub-emitter's own sub-emitters.
@@ -412,8 +412,8 @@ namespace particle_system_tests
         EXPECT_GE(system->GetActiveIndex(), 0);
     }
 
-    // 100 systems updated in jobs on four workers end with the particles of the same
-    // updates run one by one on the main thread.
+    // 100 systems, each with a death sub-emitter, updated in jobs on four workers end with
+    // the particles of the same updates run one by one on the main thread.
     TEST_F(ParticleSystemFixture, JobsGiveTheSameParticlesAsImmediateUpdates)
     {
         ShutdownJobSystem();
@@ -432,6 +432,19 @@ namespace particle_system_tests
         std::vector<ParticleSystem*> jobbed;
         for (int i = 0; i < 100; ++i)
             jobbed.push_back(MakeSystem(("Jobbed" + std::to_string(i)).c_str(), setUp));
+        // Each jobbed system has a death sub-emitter of its own, updated in a job after it.
+        std::vector<ParticleSystem*> subs;
+        for (int i = 0; i < 100; ++i)
+        {
+            subs.push_back(MakeSystem(("Sub" + std::to_string(i)).c_str(),
+                                      [](ParticleSystem& s)
+                                      {
+                                          NoBursts(s);
+                                          Rate(s, 0);
+                                          Burst(s, 0.0f, 2);
+                                      }));
+            AddSubEmitter(*jobbed[size_t(i)], *subs.back(), SubEmitterType::Death);
+        }
         ParticleSystem* reference = MakeSystem("Reference", setUp);
         GetParticleSystemManagerPtr()->Remove(*reference);
         for (int frame = 0; frame < 20; ++frame)
@@ -443,6 +456,9 @@ namespace particle_system_tests
             ParticleSystem::UpdateImmediate(*reference, 0, kFrame);
         }
         ASSERT_GT(reference->GetParticleCount(), 0u);
+        for (ParticleSystem* s : subs)
+            EXPECT_EQ(subs[0]->GetParticleCount(), s->GetParticleCount());
+        EXPECT_GT(subs[0]->GetParticleCount(), 0u);
         for (ParticleSystem* s : jobbed)
         {
             EXPECT_FALSE(s->IsUpdatePending());
