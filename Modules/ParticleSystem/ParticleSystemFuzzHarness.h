@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -65,12 +66,7 @@ namespace ParticleSystemFuzz
     // The stored bytes of a system as a seed for both readers.
     inline std::vector<std::vector<uint8_t>> SeedsOf(ParticleSystem& system)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        system.VirtualRedirectTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        const std::vector<uint8_t> bytes = WriteParticleValue(system);
         std::vector<std::vector<uint8_t>> seeds;
         for (uint8_t mode : {uint8_t(0), uint8_t(1)})
         {

@@ -60,6 +60,12 @@ namespace
             for (int i = 0; i < 4; ++i)
                 values[i] = Rand::GetFloatFromInt(raw[i]);
         }
+        // A draw kept in out.
+        void NextInto(float out[4])
+        {
+            Next();
+            std::copy(values, values + 4, out);
+        }
     };
 
     // The phase of a range parameter for particle k by its mode; A the range end, S the
@@ -421,10 +427,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             float u2[4] = {}, u3[4] = {};
             if (randomDirectionAmount > 0.0f)
             {
-                draws.Next();
-                std::copy(draws.values, draws.values + 4, u2);
-                draws.Next();
-                std::copy(draws.values, draws.values + 4, u3);
+                draws.NextInto(u2);
+                draws.NextInto(u3);
             }
             for (int lane = 0; lane < 4; ++lane)
             {
@@ -507,8 +511,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             float u3[4] = {0.5f, 0.5f, 0.5f, 0.5f};
             if (shape == ParticleShapeType::Box)
             {
-                draws.Next();
-                std::copy(draws.values, draws.values + 4, u3);
+                draws.NextInto(u3);
             }
             for (int lane = 0; lane < 4; ++lane)
             {
@@ -524,8 +527,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             float c[3][4];
             for (int axis = 0; axis < 3; ++axis)
             {
-                draws.Next();
-                std::copy(draws.values, draws.values + 4, c[axis]);
+                draws.NextInto(c[axis]);
             }
             draws.Next();
             uint32_t picks[4];
@@ -533,8 +535,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             float thick[3][4];
             for (int axis = 0; axis < 3; ++axis)
             {
-                draws.Next();
-                std::copy(draws.values, draws.values + 4, thick[axis]);
+                draws.NextInto(thick[axis]);
             }
             for (int lane = 0; lane < 4; ++lane)
             {
@@ -559,17 +560,13 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         float rd1[4] = {}, rd2[4] = {}, rp1[4] = {}, rp2[4] = {};
         if (randomDirection)
         {
-            draws.Next();
-            std::copy(draws.values, draws.values + 4, rd1);
-            draws.Next();
-            std::copy(draws.values, draws.values + 4, rd2);
+            draws.NextInto(rd1);
+            draws.NextInto(rd2);
         }
         if (randomPositionAmount > 0.0f)
         {
-            draws.Next();
-            std::copy(draws.values, draws.values + 4, rp1);
-            draws.Next();
-            std::copy(draws.values, draws.values + 4, rp2);
+            draws.NextInto(rp1);
+            draws.NextInto(rp2);
         }
         for (int lane = 0; lane < 4; ++lane)
         {
