@@ -390,6 +390,57 @@ namespace particle_system_tests
         EXPECT_GT(cycleErrors(), before);
     }
 
+    // Local-space particles keep their place relative to the emitter; world-space ones are
+    // born at the emitter's world position, head along its turned +Z and stay in the world
+    // when it moves. Frames of 0.02 s are one step each; the burst is born at the end of the
+    // first, so it has moved 0.02 s at speed 1 after the second.
+    TEST_F(ParticleSystemFixture, SimulationSpacesPlaceAndKeepTheParticles)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            Vector3f position;
+            Vector3f velocity;
+        };
+        const Case cases[] = {
+            {"local", ParticleSystemSimulationSpace::Local, Vector3f(0, 0, 0.02f), Vector3f(0, 0, 1)},
+            {"world", ParticleSystemSimulationSpace::World, Vector3f(3.02f, 0, 0), Vector3f(1, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 1);
+                               s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                               s.GetModules().shape.SetEnabled(false);
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                               Transform& t = s.GetGameObject().GetComponent<Transform>();
+                               t.SetPosition(Vector3f(3, 0, 0));
+                               // A quarter turn about Y takes +Z to +X.
+                               const float half = 0.25f * 3.14159265f;
+                               t.SetRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+                           });
+            Frame(0.02f);
+            ASSERT_EQ(1u, system->GetParticleCount()) << c.name;
+            system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(-7, 2, 0));
+            Frame(0.02f);
+            const ParticleSystemParticles& p = system->GetParticles();
+            EXPECT_NEAR(c.velocity.x, p.velocityX[0], 1e-5f) << c.name;
+            EXPECT_NEAR(c.velocity.y, p.velocityY[0], 1e-5f) << c.name;
+            EXPECT_NEAR(c.velocity.z, p.velocityZ[0], 1e-5f) << c.name;
+            EXPECT_NEAR(c.position.x, p.positionX[0], 1e-4f) << c.name;
+            EXPECT_NEAR(c.position.y, p.positionY[0], 1e-4f) << c.name;
+            EXPECT_NEAR(c.position.z, p.positionZ[0], 1e-4f) << c.name;
+            system->Stop();
+            system->Clear();
+        }
+    }
+
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
     // a count of 0 or less adds none.
     TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)
