@@ -37,7 +37,10 @@ namespace
                 entries[typeB][typeA] = {&b2CreateContactOf<T>, &DestroyContactOf<T>, false};
         }
 
-        ContactRegistry()
+        ContactRegistry() { InitializeRegisters(); }
+
+        // Every pair class, primary in the listed order and swapped for the other order.
+        void InitializeRegisters()
         {
             Add<b2CircleContact>(b2Shape::e_circle, b2Shape::e_circle);
             Add<b2PolygonAndCircleContact>(b2Shape::e_polygon, b2Shape::e_circle);
