@@ -139,6 +139,14 @@ TEST_F(GfxSetupTest, ThreadingModeFromTheBootOptions)
     } cases[] = {
         {"nothing, many processors", {}, false, 8, kGfxThreadingModeThreadedClient},
         {"nothing, one processor", {}, false, 1, kGfxThreadingModeDirectDevice},
+        // The render thread would share two processors with the main thread and lose time.
+        {"nothing, two processors", {}, false, 2, kGfxThreadingModeDirectDevice},
+        {"nothing, three processors", {}, false, 3, kGfxThreadingModeThreadedClient},
+        {"two processors, forced multi-threaded",
+         {{"force-gfx-mt", nullptr}},
+         false,
+         2,
+         kGfxThreadingModeThreadedClient},
         {"batch mode", {}, true, 8, kGfxThreadingModeUnthreadedClient},
         {"force direct beats the rest",
          {{"force-gfx-direct", nullptr}, {"force-gfx-st", nullptr}},

@@ -69,7 +69,12 @@ GfxThreadingMode GetGfxThreadingModeFromOptions()
         return kGfxThreadingModeUnthreadedClient;
     if (GfxBootOption("gfx-disable-mt-rendering"))
         return kGfxThreadingModeDirectDevice;
-    return GfxProcessorCount() < 2 ? kGfxThreadingModeDirectDevice : kGfxThreadingModeThreadedClient;
+    // The render thread wants a processor of its own beside the main thread's: measured on
+    // two processors with the software rasteriser, the threaded client took 1.07 to 1.5 times
+    // the direct device's wall time a frame (the rasteriser's threads share them too), and
+    // came even at four.
+    return GfxProcessorCount() < kGfxThreadedClientMinimumProcessors ? kGfxThreadingModeDirectDevice
+                                                                     : kGfxThreadingModeThreadedClient;
 }
 
 GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options)

@@ -11,9 +11,12 @@
 
 class GfxDevice;
 
+// The fewest processors an interactive run's default puts the threaded device client on.
+constexpr int kGfxThreadedClientMinimumProcessors = 3;
+
 // From the boot options: "force-gfx-direct" 0, "force-gfx-st" 1, "force-gfx-mt" 2; a
-// non-interactive run 1; "gfx-disable-mt-rendering" 0; fewer than two processors 0;
-// else 2.
+// non-interactive run 1; "gfx-disable-mt-rendering" 0; fewer than
+// kGfxThreadedClientMinimumProcessors processors 0; else 2.
 GfxThreadingMode GetGfxThreadingModeFromOptions();
 
 // Graphics start-up: the threading mode, the before-device callbacks, the device for the
