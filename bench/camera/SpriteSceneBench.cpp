@@ -28,11 +28,9 @@
 
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
+#include "bench/support/RawQuadScene.h"
 #include "bench/support/SideBySide.h"
-#include "platform/eagl/Context.h"
-#include "platform/eagl/EglDisplay.h"
 
-#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -472,34 +470,6 @@ namespace
         ->Iterations(kolvi::bench::Iterations(3))
         ->Unit(benchmark::kMillisecond);
 
-    const char* const kVertexShader =
-        "#version 300 es\n"
-        "uniform highp mat4 kolvi_ObjectToWorld;\n"
-        "uniform highp mat4 kolvi_MatrixVP;\n"
-        "in highp vec4 in_POSITION0;\n"
-        "in highp vec2 in_TEXCOORD0;\n"
-        "uniform highp vec4 _MainTex_ST;\n"
-        "out highp vec2 vs_TEXCOORD0;\n"
-        "void main() {\n"
-        "  gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
-        "  vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-        "}\n";
-    const char* const kFragmentShader = "#version 300 es\n"
-                                        "precision mediump float;\n"
-                                        "uniform mediump sampler2D _MainTex;\n"
-                                        "uniform mediump vec4 _Color;\n"
-                                        "in highp vec2 vs_TEXCOORD0;\n"
-                                        "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                                        "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color; }\n";
-
-    GLuint Compile(GLenum kind, const char* text)
-    {
-        GLuint shader = glCreateShader(kind);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
-
     // Column-major 4x4 matrices as GL takes them.
     void Orthographic(float m[16])
     {
@@ -512,147 +482,36 @@ namespace
         m[15] = 1.0f;
     }
 
-    // N quads drawn with raw GL into a 1334 x 750 framebuffer, one draw call each (per-quad
-    // matrix uniform, the player's shader text, texture and vertex layout, set up once);
-    // a frame is a clear, the draws and a flush, as a present.
-    class RawQuadScene
+    // N quads drawn with raw GL into a 1334 x 750 framebuffer, one draw call each at the
+    // quad's place in the player's scene.
+    std::unique_ptr<benchsupport::RawQuadScene> MakeRawQuadScene(int count)
     {
-      public:
-        explicit RawQuadScene(int count) : m_Count(count)
+        benchsupport::RawQuadSceneSetup setup;
+        setup.width = kFrameWidth;
+        setup.height = kFrameHeight;
+        Orthographic(setup.viewProjection);
+        setup.objectToWorld.assign(size_t(count) * 16, 0.0f);
+        for (int i = 0; i < count; ++i)
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            eagl::UseSurfacelessDisplay();
-            m_Context = eagl::Context::Create(eagl::API::GLES3);
-            if (!m_Context || !eagl::Context::SetCurrent(m_Context.get()))
-                return;
-            glGenRenderbuffers(1, &m_Color);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_Color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
-            glGenRenderbuffers(1, &m_Depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_Depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFrameWidth, kFrameHeight);
-            glGenFramebuffers(1, &m_Framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth);
-            glViewport(0, 0, kFrameWidth, kFrameHeight);
-
-            m_Program = glCreateProgram();
-            m_Vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-            m_Fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-            glAttachShader(m_Program, m_Vs);
-            glAttachShader(m_Program, m_Fs);
-            glBindAttribLocation(m_Program, 0, "in_POSITION0");
-            glBindAttribLocation(m_Program, 1, "in_TEXCOORD0");
-            glLinkProgram(m_Program);
-            glUseProgram(m_Program);
-            float vp[16];
-            Orthographic(vp);
-            glUniformMatrix4fv(glGetUniformLocation(m_Program, "kolvi_MatrixVP"), 1, GL_FALSE, vp);
-            glUniform4f(glGetUniformLocation(m_Program, "_MainTex_ST"), 1, 1, 0, 0);
-            glUniform4f(glGetUniformLocation(m_Program, "_Color"), 1, 1, 1, 1);
-            glUniform1i(glGetUniformLocation(m_Program, "_MainTex"), 0);
-            m_ObjectToWorld = glGetUniformLocation(m_Program, "kolvi_ObjectToWorld");
-
-            std::vector<unsigned char> texels(32 * 32 * 4);
-            for (int i = 0; i < 32 * 32; ++i)
-            {
-                texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7) % 256);
-                texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
-                texels[size_t(i) * 4 + 2] = 200;
-                texels[size_t(i) * 4 + 3] = 255;
-            }
-            glGenTextures(1, &m_Texture);
-            glBindTexture(GL_TEXTURE_2D, m_Texture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
-            const float vertices[20] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0,
-                                        -0.5f, 0.5f,  0, 0, 1, 0.5f, 0.5f,  0, 1, 1};
-            const unsigned short indices[6] = {0, 2, 1, 2, 3, 1};
-            glGenBuffers(2, m_Buffers);
-            glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
-            glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            // The quad's triangles wind clockwise on screen, the engine's front faces.
-            glFrontFace(GL_CW);
-
-            m_Matrices.assign(size_t(count) * 16, 0.0f);
-            for (int i = 0; i < count; ++i)
-            {
-                float* m = &m_Matrices[size_t(i) * 16];
-                float x = 0, y = 0;
-                QuadPosition(i, x, y);
-                m[0] = kQuadSide;
-                m[5] = kQuadSide;
-                m[10] = 1.0f;
-                m[12] = x;
-                m[13] = y;
-                m[14] = -10.0f; // ten units in front of the camera, which GL looks down -z
-                m[15] = 1.0f;
-            }
-            m_Ready = true;
+            float* m = &setup.objectToWorld[size_t(i) * 16];
+            float x = 0, y = 0;
+            QuadPosition(i, x, y);
+            m[0] = kQuadSide;
+            m[5] = kQuadSide;
+            m[10] = 1.0f;
+            m[12] = x;
+            m[13] = y;
+            m[14] = -10.0f; // ten units in front of the camera, which GL looks down -z
+            m[15] = 1.0f;
         }
-
-        ~RawQuadScene()
-        {
-            if (!m_Ready)
-                return;
-            glDeleteBuffers(2, m_Buffers);
-            glDeleteTextures(1, &m_Texture);
-            glDeleteProgram(m_Program);
-            glDeleteShader(m_Vs);
-            glDeleteShader(m_Fs);
-            GLuint rb[2] = {m_Color, m_Depth};
-            glDeleteRenderbuffers(2, rb);
-            glDeleteFramebuffers(1, &m_Framebuffer);
-            eagl::Context::SetCurrent(nullptr);
-        }
-        RawQuadScene(const RawQuadScene&) = delete;
-        RawQuadScene& operator=(const RawQuadScene&) = delete;
-
-        bool Ready() const { return m_Ready; }
-
-        // `frames` frames, then waits for the rasteriser.
-        void DrawFrames(int frames)
-        {
-            for (int frame = 0; frame < frames; ++frame)
-            {
-                glClearColor(0, 0, 0, 1);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                for (int i = 0; i < m_Count; ++i)
-                {
-                    glUniformMatrix4fv(m_ObjectToWorld, 1, GL_FALSE, &m_Matrices[size_t(i) * 16]);
-                    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-                }
-                glFlush();
-            }
-            glFinish();
-        }
-
-      private:
-        int m_Count;
-        bool m_Ready = false;
-        std::unique_ptr<eagl::Context> m_Context;
-        GLuint m_Color = 0, m_Depth = 0, m_Framebuffer = 0, m_Program = 0, m_Vs = 0, m_Fs = 0, m_Texture = 0;
-        GLuint m_Buffers[2] = {0, 0};
-        GLint m_ObjectToWorld = -1;
-        std::vector<float> m_Matrices;
-    };
+        return std::make_unique<benchsupport::RawQuadScene>(setup);
+    }
 
     void BM_RawGLFrame(benchmark::State& state)
     {
         const int count = int(state.range(0));
-        RawQuadScene scene(count);
+        std::unique_ptr<benchsupport::RawQuadScene> made = MakeRawQuadScene(count);
+        benchsupport::RawQuadScene& scene = *made;
         if (!scene.Ready())
         {
             state.SkipWithError("no GL ES 3 context");
@@ -675,13 +534,6 @@ namespace
         ->Iterations(kolvi::bench::Iterations(3))
         ->Unit(benchmark::kMillisecond);
 
-    double ThreadCpuMs()
-    {
-        timespec t = {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-    }
-
     void BM_MainThreadSideBySide(benchmark::State& state)
     {
         const int count = int(state.range(0));
@@ -691,20 +543,15 @@ namespace
             state.SkipWithError("the bundle could not be baked");
             return;
         }
-        RawQuadScene scene(count);
+        std::unique_ptr<benchsupport::RawQuadScene> made = MakeRawQuadScene(count);
+        benchsupport::RawQuadScene& scene = *made;
         if (!scene.Ready())
         {
             state.SkipWithError("no GL ES 3 context");
             return;
         }
         const int frames = int(kolvi::bench::Size(130, 20));
-        const auto reference = [&]
-        {
-            scene.DrawFrames(10); // as the player's first ten frames, not counted
-            const double start = ThreadCpuMs();
-            scene.DrawFrames(frames - 10);
-            return (ThreadCpuMs() - start) / double(frames - 10);
-        };
+        const auto reference = [&] { return scene.CpuMsPerFrame(frames - 10); };
         // Smoke's home is a folder of its own beside the bench's temporary files.
         const std::string home = (fs::temp_directory_path() / "kolvi-main-thread-bench.home").string();
         benchsupport::LoadWindow load;

@@ -12,18 +12,27 @@
 //     scrolled end to end with a texture's worth of pixels decoded only for the 8 items in
 //     view; the resident memory grown over the run (rss_growth_mb) beside the 1-frame run.
 //     The aim: under 1 GB for 1,000 frames.
+//   BM_StudioFrameSideBySide: the idle drawing screen's main-thread processor time per frame
+//     against raw GL drawing the same draws at 1920x1080 (as many draw calls as the studio's
+//     frame makes, each binding one of four textures and drawing its share of the frame's
+//     triangles as quads), in pairs one right after the other (order swapped every pair):
+//     medians and the median of the pairs' ratios (main_cpu_ms_x), with the load. Aim: 2x.
 
 #include "bench/support/BenchOnce.h"
 #include "app/StudioEditor.h"
 #include "bench/support/LineArt.h"
+#include "bench/support/RawQuadScene.h"
+#include "bench/support/SideBySide.h"
 #include "bench/support/StudioRun.h"
 #include "tests/support/PngEncode.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +171,8 @@ namespace
     struct FrameFigures
     {
         double cpuMs = 0, wallMs = 0;
+        // The device's draw calls and triangles per frame (0 when the log has none).
+        double drawCalls = 0, triangles = 0;
     };
 
     // The studio run with the script on a home past the demonstration; false when it failed,
@@ -192,6 +203,23 @@ namespace
             return false;
         out.cpuMs = sum.cpuMs / timed;
         out.wallMs = sum.wallMs / timed;
+        int counted = 0;
+        for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
+        {
+            unsigned long long frame = 0, draws = 0, batches = 0, triangles = 0;
+            if (std::sscanf(log.lines[i].c_str(), "frame %llu: draw calls %llu, batches %llu, triangles %llu", &frame,
+                            &draws, &batches, &triangles) == 4 &&
+                ++counted > 10)
+            {
+                out.drawCalls += double(draws);
+                out.triangles += double(triangles);
+            }
+        }
+        if (counted > 10)
+        {
+            out.drawCalls /= double(counted - 10);
+            out.triangles /= double(counted - 10);
+        }
         return true;
     }
 
@@ -229,5 +257,86 @@ namespace
         ->Arg(1)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(1))
+        ->Unit(benchmark::kMillisecond);
+
+    // Raw GL drawing `draws` draw calls of `triangles` triangles in all at 1920x1080, the draws
+    // spread over the screen in a grid.
+    std::unique_ptr<benchsupport::RawQuadScene> RawStudioDraws(int draws, int triangles)
+    {
+        benchsupport::RawQuadSceneSetup setup;
+        setup.width = 1920;
+        setup.height = 1080;
+        // Screen pixels to clip space, depth untouched.
+        float* vp = setup.viewProjection;
+        vp[0] = 2.0f / 1920.0f;
+        vp[5] = 2.0f / 1080.0f;
+        vp[10] = 1.0f;
+        vp[12] = -1.0f;
+        vp[13] = -1.0f;
+        vp[15] = 1.0f;
+        setup.quadsPerDraw = std::max(1, (triangles / std::max(draws, 1) + 1) / 2);
+        setup.textures = 4;
+        setup.objectToWorld.assign(size_t(draws) * 16, 0.0f);
+        const int columns = 6;
+        for (int i = 0; i < draws; ++i)
+        {
+            float* m = &setup.objectToWorld[size_t(i) * 16];
+            m[0] = 300.0f;
+            m[5] = 150.0f;
+            m[10] = 1.0f;
+            m[12] = 160.0f + 320.0f * float(i % columns);
+            m[13] = 90.0f + 180.0f * float((i / columns) % 6);
+            m[15] = 1.0f;
+        }
+        return std::make_unique<benchsupport::RawQuadScene>(setup);
+    }
+
+    void BM_StudioFrameSideBySide(benchmark::State& state)
+    {
+        const std::string frames = std::to_string(kolvi::bench::Size(240, 20));
+        const std::string script = std::string(benchsupport::kOpenStudio) + "wait " + frames + "\nquit\n";
+        // The studio's own draws, from a first run, set the reference's work.
+        FrameFigures first;
+        if (!StudioFrameFigures(script, "", first) || first.drawCalls <= 0)
+        {
+            state.SkipWithError("kolvi-player failed or reported no draw calls");
+            return;
+        }
+        std::unique_ptr<benchsupport::RawQuadScene> raw =
+            RawStudioDraws(int(first.drawCalls + 0.5), int(first.triangles + 0.5));
+        if (!raw->Ready())
+        {
+            state.SkipWithError("no GL ES 3 context");
+            return;
+        }
+        const int rawFrames = int(kolvi::bench::Size(240, 20));
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide cpu("main_cpu_ms");
+        bool studioFirst = true;
+        for (auto _ : state)
+        {
+            FrameFigures ours;
+            double reference = 0.0;
+            if (!studioFirst)
+                reference = raw->CpuMsPerFrame(rawFrames);
+            if (!StudioFrameFigures(script, "", ours))
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            if (studioFirst)
+                reference = raw->CpuMsPerFrame(rawFrames);
+            studioFirst = !studioFirst;
+            cpu.Add(ours.cpuMs, reference);
+            state.SetIterationTime(ours.cpuMs / 1e3);
+        }
+        cpu.Report(state);
+        load.Report(state);
+        state.counters["draw_calls"] = first.drawCalls;
+        state.counters["triangles"] = first.triangles;
+    }
+    BENCHMARK(BM_StudioFrameSideBySide)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(5))
         ->Unit(benchmark::kMillisecond);
 } // namespace

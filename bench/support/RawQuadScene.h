@@ -1,0 +1,217 @@
+#pragma once
+// Benchmarks only: the raw-GL reference of a player frame. Textured quads drawn with raw GL
+// into a framebuffer of the player's screen size, one draw call each per-draw matrix (the
+// player's unlit texture shader text and vertex layout, set up once); a frame is a clear, the
+// draws and a flush, as a present. Each draw binds its texture (one of `textures` 32 x 32
+// textures in turn) and draws `quadsPerDraw` quads, as a batch of UI quads does.
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <memory>
+#include <time.h>
+#include <vector>
+
+namespace benchsupport
+{
+    // Column-major 4x4 matrices as GL takes them.
+    struct RawQuadSceneSetup
+    {
+        int width = 0;
+        int height = 0;
+        float viewProjection[16] = {};
+        // 16 floats a draw.
+        std::vector<float> objectToWorld;
+        int quadsPerDraw = 1;
+        int textures = 1;
+    };
+
+    // The processor time of the calling thread, in milliseconds.
+    inline double ThreadCpuMs()
+    {
+        timespec t = {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
+
+    class RawQuadScene
+    {
+      public:
+        explicit RawQuadScene(const RawQuadSceneSetup& setup)
+            : m_Draws(int(setup.objectToWorld.size() / 16)),
+              m_QuadsPerDraw(setup.quadsPerDraw > 0 ? setup.quadsPerDraw : 1), m_Matrices(setup.objectToWorld)
+        {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            eagl::UseSurfacelessDisplay();
+            m_Context = eagl::Context::Create(eagl::API::GLES3);
+            if (!m_Context || !eagl::Context::SetCurrent(m_Context.get()))
+                return;
+            glGenRenderbuffers(1, &m_Color);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_Color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, setup.width, setup.height);
+            glGenRenderbuffers(1, &m_Depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_Depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, setup.width, setup.height);
+            glGenFramebuffers(1, &m_Framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth);
+            glViewport(0, 0, setup.width, setup.height);
+
+            m_Program = glCreateProgram();
+            m_Vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+            m_Fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+            glAttachShader(m_Program, m_Vs);
+            glAttachShader(m_Program, m_Fs);
+            glBindAttribLocation(m_Program, 0, "in_POSITION0");
+            glBindAttribLocation(m_Program, 1, "in_TEXCOORD0");
+            glLinkProgram(m_Program);
+            glUseProgram(m_Program);
+            glUniformMatrix4fv(glGetUniformLocation(m_Program, "kolvi_MatrixVP"), 1, GL_FALSE, setup.viewProjection);
+            glUniform4f(glGetUniformLocation(m_Program, "_MainTex_ST"), 1, 1, 0, 0);
+            glUniform4f(glGetUniformLocation(m_Program, "_Color"), 1, 1, 1, 1);
+            glUniform1i(glGetUniformLocation(m_Program, "_MainTex"), 0);
+            m_ObjectToWorld = glGetUniformLocation(m_Program, "kolvi_ObjectToWorld");
+
+            m_Textures.assign(size_t(setup.textures > 0 ? setup.textures : 1), 0);
+            glGenTextures(GLsizei(m_Textures.size()), m_Textures.data());
+            for (size_t t = 0; t < m_Textures.size(); ++t)
+            {
+                std::vector<unsigned char> texels(32 * 32 * 4);
+                for (int i = 0; i < 32 * 32; ++i)
+                {
+                    texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7 + int(t) * 40) % 256);
+                    texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
+                    texels[size_t(i) * 4 + 2] = 200;
+                    texels[size_t(i) * 4 + 3] = 255;
+                }
+                glBindTexture(GL_TEXTURE_2D, m_Textures[t]);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            }
+
+            // The unit quad, repeated side by side across it for a batch of several.
+            std::vector<float> vertices;
+            std::vector<unsigned short> indices;
+            const float side = 1.0f / float(m_QuadsPerDraw);
+            for (int q = 0; q < m_QuadsPerDraw; ++q)
+            {
+                const float x0 = -0.5f + side * float(q), x1 = x0 + side;
+                const float quad[20] = {x0, -0.5f, 0, 0, 0, x1, -0.5f, 0, 1, 0, x0, 0.5f, 0, 0, 1, x1, 0.5f, 0, 1, 1};
+                vertices.insert(vertices.end(), quad, quad + 20);
+                const unsigned short base = (unsigned short)(q * 4);
+                const unsigned short corners[6] = {0, 2, 1, 2, 3, 1};
+                for (unsigned short c : corners)
+                    indices.push_back((unsigned short)(base + c));
+            }
+            glGenBuffers(2, m_Buffers);
+            glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(unsigned short)), indices.data(),
+                         GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            // The quad's triangles wind clockwise on screen, the engine's front faces.
+            glFrontFace(GL_CW);
+            m_Ready = true;
+        }
+
+        ~RawQuadScene()
+        {
+            if (!m_Ready)
+                return;
+            glDeleteBuffers(2, m_Buffers);
+            glDeleteTextures(GLsizei(m_Textures.size()), m_Textures.data());
+            glDeleteProgram(m_Program);
+            glDeleteShader(m_Vs);
+            glDeleteShader(m_Fs);
+            GLuint rb[2] = {m_Color, m_Depth};
+            glDeleteRenderbuffers(2, rb);
+            glDeleteFramebuffers(1, &m_Framebuffer);
+            eagl::Context::SetCurrent(nullptr);
+        }
+        RawQuadScene(const RawQuadScene&) = delete;
+        RawQuadScene& operator=(const RawQuadScene&) = delete;
+
+        bool Ready() const { return m_Ready; }
+
+        // `frames` frames, then waits for the rasteriser.
+        void DrawFrames(int frames)
+        {
+            const GLsizei indexCount = GLsizei(m_QuadsPerDraw * 6);
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                for (int i = 0; i < m_Draws; ++i)
+                {
+                    if (m_Textures.size() > 1)
+                        glBindTexture(GL_TEXTURE_2D, m_Textures[size_t(i) % m_Textures.size()]);
+                    glUniformMatrix4fv(m_ObjectToWorld, 1, GL_FALSE, &m_Matrices[size_t(i) * 16]);
+                    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+                }
+                glFlush();
+            }
+            glFinish();
+        }
+
+        // Main-thread processor time per frame of `frames` frames after ten untimed ones (as
+        // the player's figures leave out its first ten).
+        double CpuMsPerFrame(int frames)
+        {
+            DrawFrames(10);
+            const double start = ThreadCpuMs();
+            DrawFrames(frames);
+            return (ThreadCpuMs() - start) / double(frames > 0 ? frames : 1);
+        }
+
+      private:
+        static constexpr const char* kVertexShader =
+            "#version 300 es\n"
+            "uniform highp mat4 kolvi_ObjectToWorld;\n"
+            "uniform highp mat4 kolvi_MatrixVP;\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in highp vec2 in_TEXCOORD0;\n"
+            "uniform highp vec4 _MainTex_ST;\n"
+            "out highp vec2 vs_TEXCOORD0;\n"
+            "void main() {\n"
+            "  gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+            "  vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+            "}\n";
+        static constexpr const char* kFragmentShader =
+            "#version 300 es\n"
+            "precision mediump float;\n"
+            "uniform mediump sampler2D _MainTex;\n"
+            "uniform mediump vec4 _Color;\n"
+            "in highp vec2 vs_TEXCOORD0;\n"
+            "layout(location = 0) out mediump vec4 SV_Target0;\n"
+            "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color; }\n";
+
+        static GLuint Compile(GLenum kind, const char* text)
+        {
+            GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            return shader;
+        }
+
+        int m_Draws;
+        int m_QuadsPerDraw;
+        std::vector<float> m_Matrices;
+        bool m_Ready = false;
+        std::unique_ptr<eagl::Context> m_Context;
+        GLuint m_Color = 0, m_Depth = 0, m_Framebuffer = 0, m_Program = 0, m_Vs = 0, m_Fs = 0;
+        std::vector<GLuint> m_Textures;
+        GLuint m_Buffers[2] = {0, 0};
+        GLint m_ObjectToWorld = -1;
+    };
+} // namespace benchsupport
