@@ -469,6 +469,20 @@ namespace
     {
         *static_cast<int*>(data) += eventId;
     }
+
+    // A read-back stays pending after it is queued, as on a real device: the null device's
+    // answer ("not supported") would let the client skip the update whenever the render thread
+    // had replayed the queue first, so the replay would depend on the threads' timing.
+    class PendingReadbackRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override
+        {
+            GfxDeviceRecorder::QueueAsyncReadback(data, request);
+            if (data != nullptr)
+                data->status = GfxAsyncReadbackData::kStatusPending;
+        }
+    };
 } // namespace
 
 TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCallsDo)
@@ -625,7 +639,7 @@ TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCalls
     {
         std::vector<std::string> direct;
         {
-            GfxDeviceRecorder device;
+            PendingReadbackRecorder device;
             SetGfxDevice(&device);
             SetRealGfxDevice(&device);
             c.run(device);
@@ -633,7 +647,8 @@ TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCalls
             SetGfxDevice(nullptr);
             SetRealGfxDevice(nullptr);
         }
-        GfxDeviceClient& client = StartThreaded();
+        GfxDeviceClient& client =
+            StartClient(kGfxThreadingModeThreadedClient, KOLVI_NEW(PendingReadbackRecorder, kMemGfxDevice)());
         c.run(client);
         std::vector<std::string> replayed = Compared(Replayed());
         EXPECT_FALSE(direct.empty()) << c.name;
