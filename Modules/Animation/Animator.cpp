@@ -30,6 +30,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Animator, "Animator", "Animation", 95, &Animator::InitializeClass, nullptr,
@@ -357,7 +358,10 @@ void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
         if (m_BoundOutputs[i].output == &output)
         {
             if (m_ControllerPlayable != nullptr && output.GetSourcePlayableIgnoringDestroyed() == m_ControllerPlayable)
+            {
                 m_ControllerPlayable = nullptr;
+                m_RecorderMode = kRecorderOffline;
+            }
             m_BoundOutputs.erase(m_BoundOutputs.begin() + ptrdiff_t(i));
             break;
         }
@@ -892,6 +896,103 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
     m_HumanState->goals->m_LookAtWeight =
         ravelon::float4(AnimatorClampWeight(clampWeight), w * AnimatorClampWeight(bodyWeight),
                         w * AnimatorClampWeight(headWeight), w * AnimatorClampWeight(eyesWeight));
+}
+
+bool Animator::StartRecording(int32_t frameCount)
+{
+    if (!m_Recorder.SetFrameCapacity(frameCount))
+    {
+        ErrorStringObject(Format("Animator '%s': StartRecording refused: %d frames is outside 1..%d",
+                                 GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "", frameCount,
+                                 AvatarPlayback::kMaxFrames)
+                              .c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    ResumeControllerFromRecording();
+    m_RecorderMode = kRecorderRecord;
+    return true;
+}
+
+void Animator::StopRecording()
+{
+    if (m_RecorderMode == kRecorderRecord)
+    {
+        ResumeControllerFromRecording();
+        m_RecorderMode = kRecorderOffline;
+    }
+}
+
+void Animator::StartPlayback()
+{
+    m_RecorderMode = kRecorderPlayback;
+    PositionRecorder(m_Recorder.GetStartTime());
+}
+
+void Animator::StopPlayback()
+{
+    if (m_RecorderMode != kRecorderPlayback)
+        return;
+    ResumeControllerFromRecording();
+    m_RecorderMode = kRecorderOffline;
+}
+
+void Animator::SetPlaybackTime(float time)
+{
+    if (m_RecorderMode != kRecorderPlayback)
+    {
+        WarningStringObject("Can't set the playback time when not in playback mode", GetInstanceID());
+        return;
+    }
+    if (std::isfinite(time))
+        PositionRecorder(time);
+}
+
+float Animator::GetPlaybackTime() const
+{
+    return m_RecorderMode == kRecorderPlayback ? m_RecorderTime : -1.0f;
+}
+
+bool Animator::PositionRecorder(float time)
+{
+    const AvatarPlayback::Found found = m_Recorder.SeekFrame(time);
+    if (found.controller == nullptr || m_ControllerPlayable == nullptr ||
+        !m_ControllerPlayable->RestoreMemory(*found.controller))
+    {
+        m_PlaybackStep = 0.0f;
+        m_RecorderTime = 0.0f;
+        return false;
+    }
+    m_RecorderTime = time;
+    m_PlaybackStep = time - found.time;
+    return true;
+}
+
+void Animator::ResumeControllerFromRecording()
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->ResumeFromRecording();
+}
+
+void Animator::StepRecorder(float step)
+{
+    // The graph moves the sub-graph's clips on by itself: the frame shown is put back each step.
+    if (m_RecorderMode == kRecorderPlayback)
+        PositionRecorder(m_RecorderTime);
+    if (m_RecorderMode != kRecorderRecord)
+        return;
+    if (m_Speed < 0.0f)
+        PositionRecorder(m_Recorder.GetCurrentTime() + step * m_Speed);
+    else if (m_ControllerPlayable != nullptr && m_ControllerPlayable->IsPlayingRecording())
+        m_ControllerPlayable->ResumeFromRecording();
+}
+
+void Animator::RecordFrame(float step)
+{
+    if (m_RecorderMode != kRecorderRecord || m_Speed < 0.0f || m_ControllerPlayable == nullptr ||
+        !m_ControllerPlayable->IsValid())
+        return;
+    m_Recorder.Record(m_ControllerPlayable->GetMemory(), step * m_Speed);
 }
 
 void Animator::BindPlayables()

@@ -17,6 +17,7 @@
 // Threading: main thread, except what the evaluation jobs read (bindings, avatar output, the
 // controller playables' evaluation), which nothing here changes while they run.
 
+#include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
@@ -177,6 +178,34 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
 
+    // --- Recorder ---
+    enum RecorderMode : int32_t
+    {
+        kRecorderOffline = 0,
+        kRecorderPlayback = 1,
+        // Records every evaluated step; a negative speed plays the frames back instead.
+        kRecorderRecord = 2
+    };
+    // Records the following steps into a ring of `frameCount` frames (dropping what was
+    // recorded); outside 1..AvatarPlayback::kMaxFrames it is refused with an error and nothing
+    // changes. Whether recording started.
+    bool StartRecording(int32_t frameCount);
+    void StopRecording();
+    // Shows the recorded frames, starting at the oldest; SetPlaybackTime moves through them.
+    void StartPlayback();
+    // The controller goes on from the frame shown.
+    void StopPlayback();
+    // In playback: shows the frame for `time` (the recorder's times, the first frame at 0).
+    void SetPlaybackTime(float time);
+    // The time played back, -1 when not in playback.
+    float GetPlaybackTime() const;
+    int32_t GetRecorderMode() const { return m_RecorderMode; }
+    const AvatarPlayback& GetRecorder() const { return m_Recorder; }
+    // The evaluation's steps (main thread): before the state-machine jobs (the frame played
+    // back goes over what the graph moved since), and after the pose pass's writes.
+    void StepRecorder(float step);
+    void RecordFrame(float step);
+
     // --- Managed operations ---
     static int32_t StringToHash(const char* name);
     int32_t SetFloat(uint32_t id, float value);
@@ -280,6 +309,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     const ravelon::skeleton::SkeletonPose* GetSkinningPose(RuntimeBaseAllocator& allocator,
                                                            ravelon::skeleton::SkeletonPose*& standing) const;
     bool AcceptIKPoint(const char* what, const Vector3f& position) const;
+    bool PositionRecorder(float time);
+    void ResumeControllerFromRecording();
     void CreateAnimatorGraph();
     void CreateControllerPlayable();
     void DestroyControllerPlayable();
@@ -327,6 +358,11 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool m_Visible = true;
     bool m_WaitingForFirstEvaluation = true;
     int32_t m_BindingVersion = 2;
+    AvatarPlayback m_Recorder{kMemAnimation};
+    int32_t m_RecorderMode = kRecorderOffline;
+    // In playback: the played time, and how far past its frame it lies.
+    float m_RecorderTime = 0.0f;
+    float m_PlaybackStep = 0.0f;
     HPlayableGraph m_Graph;
     HPlayableOutput m_OwnOutput;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;

@@ -786,6 +786,9 @@ namespace AnimatorEvaluation
                 if (animator == nullptr)
                     continue;
                 animator->GetPendingJobFence().Complete();
+                // A frame played back is restored before the jobs evaluate it.
+                if (animator->GetRecorderMode() != Animator::kRecorderOffline && record.output != nullptr)
+                    animator->StepRecorder(StepOf(*animator, *record.output));
                 jobs.push_back(&record);
             }
             bool quiet = true;
@@ -936,6 +939,20 @@ namespace AnimatorEvaluation
                 record.animator->SetWaitingForFirstEvaluation(false);
         }
 
+        // The recorder's frame of each recording animator whose object stayed active, once its
+        // pose is written. `calledOut`: outside code ran in the pass (animators are looked up).
+        void RecordFrames(const std::vector<Record*>& jobs, bool calledOut = false)
+        {
+            for (Record* record : jobs)
+            {
+                if (!record->activeAfterWrite)
+                    continue;
+                Animator* animator = calledOut ? Live(*record) : record->animator;
+                if (animator != nullptr && animator->GetRecorderMode() == Animator::kRecorderRecord)
+                    animator->RecordFrame(record->deltaTime);
+            }
+        }
+
         void RunPosePass(std::vector<Record>& records)
         {
             std::vector<Record*> jobs;
@@ -967,6 +984,7 @@ namespace AnimatorEvaluation
                     if (jobs[i]->activeAfterWrite && jobs[i]->transformsChanged)
                         dispatch->QueueHierarchy(*jobs[i]->hierarchy);
                 }
+                RecordFrames(jobs);
                 return;
             }
             if (writeInPoseJob)
@@ -1073,7 +1091,9 @@ namespace AnimatorEvaluation
                 if (record->deltaTime != 0.0f)
                     animator->SetWaitingForFirstEvaluation(false);
                 animator->SetWritingBack(false);
+                record->activeAfterWrite = true;
             }
+            RecordFrames(jobs, calledOut);
         }
     } // namespace
 

@@ -52,6 +52,15 @@ namespace animator_tests
         return CRC32::Compute(name, std::strlen(name));
     }
 
+    std::vector<std::string> RecorderErrors()
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : CapturedLog())
+            if (line.rfind("error: ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
     // A hierarchy Root / Panel with an animator on Root. Its controller plays Idle (clip Slide:
     // Panel from (0,0,0) to (2,0,0) in a second) and Shown (clip Up: Panel held at (0,4,0)),
     // from Idle to Shown on the trigger Show with a fixed 0.25 s cross-fade, and has a float
@@ -391,6 +400,87 @@ namespace animator_tests
             "warning: Parameter type 'Show' does not match.", "warning: Parameter type 'Speed' does not match.",
             "warning: Parameter 'Shw' does not exist.", "warning: Parameter 'Hidden' does not exist."};
         EXPECT_EQ(warnings, expected);
+    }
+
+    // Sixty recorded steps (Idle sliding, the cross-fade to Shown rising from step 20, Shown
+    // after it) play back as recorded: the frame shown holds still over further frames, and
+    // stopping the playback goes on from it as the recording did.
+    TEST_F(AnimatorFixture, TheRecorderPlaysItsFramesBackAsTheyWereRecorded)
+    {
+        AnimationClip* rise = Produce<AnimationClip>("Rise");
+        AnimationCurveVec3 rising;
+        KeyframeTpl<Vector3f> low(0, Vector3f(0, 0, 0)), high(1, Vector3f(0, 3, 0));
+        low.outSlope = high.inSlope = Vector3f(0, 3, 0);
+        rising.AddKey(low);
+        rising.AddKey(high);
+        rise->AppendPositionCurve(rising, "Panel");
+        rise->GetSettings().m_LoopTime = true;
+        rise->BuildMuscleClip();
+        Animator* animator = AddAnimator(*root, MakeController(slide, rise));
+        ASSERT_NE(animator, nullptr);
+        const float dt = 0.05f;
+        const int kFrames = 60;
+        ASSERT_TRUE(animator->StartRecording(kFrames));
+        std::vector<Vector3f> recorded;
+        for (int k = 0; k < kFrames; ++k)
+        {
+            if (k == 20)
+                EXPECT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            Frame(dt);
+            recorded.push_back(panel->GetLocalPosition());
+        }
+        animator->StopRecording();
+        ASSERT_NEAR(animator->GetRecorder().GetStopTime(), animator->GetRecorder().GetStartTime() + 59 * dt, 1e-4f);
+        // The three phases differ, so a wrong frame shows.
+        EXPECT_GT(recorded[30].y, 0.1f);
+        EXPECT_NE(recorded[0].x, recorded[59].x);
+
+        animator->StartPlayback();
+        for (int k : {0, 21, 30, 59})
+        {
+            SCOPED_TRACE(k);
+            animator->SetPlaybackTime((float(k) + 0.5f) * dt);
+            for (int repeat = 0; repeat < 2; ++repeat)
+            {
+                Frame(dt);
+                const Vector3f p = panel->GetLocalPosition();
+                EXPECT_NEAR(p.x, recorded[size_t(k)].x, 1e-5f) << "frame " << repeat;
+                EXPECT_NEAR(p.y, recorded[size_t(k)].y, 1e-5f) << "frame " << repeat;
+            }
+        }
+        animator->SetPlaybackTime(30.5f * dt);
+        Frame(dt);
+        animator->StopPlayback();
+        Frame(dt);
+        EXPECT_NEAR(panel->GetLocalPosition().x, recorded[31].x, 1e-4f);
+        EXPECT_NEAR(panel->GetLocalPosition().y, recorded[31].y, 1e-4f);
+        EXPECT_TRUE(RecorderErrors().empty());
+    }
+
+    // The frame count comes from scripts: a count the ring cannot hold is refused, saying
+    // so, and the animator keeps what it had.
+    TEST_F(AnimatorFixture, RecordingFrameCountsOutsideTheBoundAreRefused)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_TRUE(animator->StartRecording(5));
+        Frame(0.1f);
+        Frame(0.1f);
+        for (int32_t count : {0, -1, -7, AvatarPlayback::kMaxFrames + 1})
+        {
+            SCOPED_TRACE(count);
+            CapturedLog().clear();
+            EXPECT_FALSE(animator->StartRecording(count));
+            ASSERT_EQ(RecorderErrors().size(), 1u);
+            EXPECT_NE(CapturedLog()[0].find("StartRecording refused"), std::string::npos) << CapturedLog()[0];
+            EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderRecord);
+            EXPECT_EQ(animator->GetRecorder().GetCapacity(), 5);
+            EXPECT_FLOAT_EQ(animator->GetRecorder().GetStopTime(), 0.1f);
+        }
+        CapturedLog().clear();
+        EXPECT_TRUE(animator->StartRecording(AvatarPlayback::kMaxFrames));
+        Frame(0.1f);
+        EXPECT_TRUE(CapturedLog().empty());
+        EXPECT_EQ(animator->GetRecorder().GetStopTime(), 0.0f);
     }
 
     // A controller that goes while an animator plays it unbinds the animator, which goes on

@@ -318,6 +318,29 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
             top->RequestPrepareBindings();
 }
 
+bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
+{
+    if (!IsValid() || !animation::CopyControllerMemoryState(recorded, *m_Memory))
+        return false;
+    // The recorded times go to the state-machine mixers' leaves: an evaluation without a step
+    // (the restored flag gives the sides their states' blend trees again).
+    for (uint32_t j = 0; j < m_Constant->m_StateMachineCount; ++j)
+    {
+        StateMachineInput input = MakeInput(j, 0.0f);
+        StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[j];
+        StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[j];
+        output.m_MotionSetPlayables = m_MotionSets[j].data();
+        EvaluateStateMachine(*m_Constant->m_StateMachineArray[j], input, output, memory,
+                             *m_Workspace->m_StateMachineWorkspace[j]);
+        memory.m_RestoredFromRecording = false;
+        if (!IsValid())
+            return false;
+    }
+    ApplyLayerWeights();
+    m_Memory->m_StateFromRecording = true;
+    return true;
+}
+
 void AnimatorControllerPlayable::ApplyLayerWeights()
 {
     if (m_LayerMixer == nullptr || !IsValid())

@@ -135,6 +135,20 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
             m_Memory->m_UpdateState = ravelon::kControllerUpdateFinished;
     }
     const ravelon::ControllerConstant* GetConstant() const { return m_Constant; }
+    // --- The recorder's side ---
+    // The live memory a recorded frame snapshots (null when not valid).
+    ravelon::ControllerMemory* GetMemory() const { return m_Memory; }
+    // Puts a recorded memory over the live one and re-times the sub-graph to it (one
+    // state-machine evaluation without a step); the state machines then stand still until
+    // ResumeFromRecording. False (nothing changed) when the recording is of another controller.
+    bool RestoreMemory(const ravelon::ControllerMemory& recorded);
+    bool IsPlayingRecording() const { return m_Memory != nullptr && m_Memory->m_StateFromRecording; }
+    // The state machines go on from the restored state.
+    void ResumeFromRecording()
+    {
+        if (m_Memory != nullptr)
+            m_Memory->m_StateFromRecording = false;
+    }
     // This playable's copies of the controller's behaviours (shared ones as they are); whether
     // it holds any.
     bool CloneBehaviours();

@@ -386,5 +386,50 @@ namespace ravelon
         {
             return CloneBlob(memory, allocator, &outSize);
         }
+
+        namespace
+        {
+            bool SameValueShape(const ValueArray* a, const ValueArray* b)
+            {
+                if (a == nullptr || b == nullptr)
+                    return a == b;
+                return a->m_PositionCount == b->m_PositionCount && a->m_QuaternionCount == b->m_QuaternionCount &&
+                       a->m_ScaleCount == b->m_ScaleCount && a->m_FloatCount == b->m_FloatCount &&
+                       a->m_IntCount == b->m_IntCount && a->m_BoolCount == b->m_BoolCount;
+            }
+        } // namespace
+
+        bool CopyControllerMemoryState(const ControllerMemory& from, ControllerMemory& to)
+        {
+            if (from.m_StateMachineCount != to.m_StateMachineCount || from.m_LayerCount != to.m_LayerCount ||
+                !SameValueShape(from.m_Values.Get(), to.m_Values.Get()))
+                return false;
+            for (uint32_t j = 0; j < from.m_StateMachineCount; ++j)
+            {
+                const StateMachineMemory* a = from.m_StateMachineMemory[j].Get();
+                const StateMachineMemory* b = to.m_StateMachineMemory[j].Get();
+                if (a == nullptr || b == nullptr || a->m_MotionSetCount != b->m_MotionSetCount)
+                    return false;
+            }
+            for (uint32_t j = 0; j < from.m_StateMachineCount; ++j)
+            {
+                const StateMachineMemory& a = *from.m_StateMachineMemory[j];
+                StateMachineMemory& b = *to.m_StateMachineMemory[j];
+                // The weights live in a block of their own: the copy keeps b's pointer to it.
+                float* weights = b.m_MotionSetAutoWeightArray.Get();
+                const OffsetPtr<float> own = b.m_MotionSetAutoWeightArray;
+                b = a;
+                b.m_MotionSetAutoWeightArray = own;
+                if (weights != nullptr && a.m_MotionSetAutoWeightArray.Get() != nullptr)
+                    std::copy_n(a.m_MotionSetAutoWeightArray.Get(), a.m_MotionSetCount, weights);
+            }
+            if (from.m_LayerWeights.Get() != nullptr && to.m_LayerWeights.Get() != nullptr)
+                std::copy_n(from.m_LayerWeights.Get(), from.m_LayerCount, to.m_LayerWeights.Get());
+            if (from.m_Values.Get() != nullptr)
+                ValueArrayCopy(*from.m_Values, *to.m_Values);
+            to.m_UpdateState = from.m_UpdateState;
+            to.m_StateFromRecording = from.m_StateFromRecording;
+            return true;
+        }
     } // namespace animation
 } // namespace ravelon

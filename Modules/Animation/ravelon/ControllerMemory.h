@@ -181,5 +181,10 @@ namespace ravelon
         // the allocator; null when it refuses (the size is reported anyway).
         ControllerMemory* CopyControllerMemoryToBlob(ControllerMemory& memory, RuntimeBaseAllocator& allocator,
                                                      size_t& outSize);
+        // Copies what `from` holds (state machines, layer weights, parameter values, flags)
+        // into `to` in place, keeping `to`'s blocks: a recorded memory goes back into the live
+        // one that the controller's playables point into. False, and `to` untouched, when
+        // the two were not made from the same constant (their counts differ).
+        bool CopyControllerMemoryState(const ControllerMemory& from, ControllerMemory& to);
     } // namespace animation
 } // namespace ravelon

@@ -1,0 +1,87 @@
+#pragma once
+// AvatarPlayback: an animator's recorder. A ring of frames, each a time stamp and a snapshot
+// of the animator's controller memory (flattened into one block of the recorder's own) taken
+// after an evaluated step; playback looks up the frame for a time and hands its snapshot
+// back, and the controller playable copies it over its live memory.
+//
+// Contract:
+// - The ring exists only once SetFrameCapacity made it: capacity n (1..kMaxFrames) holds n
+//   empty frames before the first Record, which writes slots by index. Without one, Record
+//   warns "Could not record Animator. Frame allocation has failed." and records nothing; a
+//   capacity outside the bound is refused (the recorder unchanged), so nothing appends
+//   frames without end.
+// - Record: the first frame's time is 0, each later one the current frame's time plus the
+//   step. A full ring overwrites its oldest frame.
+// - SeekFrame(t): the newest frame at or before t; the oldest when even it lies after t; the
+//   newest when t is beyond it. It becomes the current frame, and the snapshot's state
+//   machines are marked restored from a recording. Nothing when empty.
+// - A snapshot that could not be allocated leaves its frame without one: such a frame is no
+//   frame for playback.
+//
+// Threading: main thread (the animator's main-thread evaluation steps drive it).
+
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ravelon
+{
+    struct ControllerMemory;
+}
+
+class AvatarPlayback
+{
+  public:
+    // The most frames one recording may keep (a frame is a controller snapshot of a few
+    // hundred bytes: 10,000 of them stay within a few megabytes).
+    static constexpr int32_t kMaxFrames = 10000;
+
+    struct RecordedFrame
+    {
+        ravelon::ControllerMemory* controller = nullptr;
+        float time = 0.0f;
+    };
+
+    struct Found
+    {
+        const ravelon::ControllerMemory* controller = nullptr;
+        float time = 0.0f;
+    };
+
+    explicit AvatarPlayback(MemLabelId label);
+    virtual ~AvatarPlayback();
+    AvatarPlayback(const AvatarPlayback&) = delete;
+    AvatarPlayback& operator=(const AvatarPlayback&) = delete;
+
+    // Drops every frame and makes a ring of `frameCount` empty ones; false (and nothing
+    // changed) outside 1..kMaxFrames.
+    bool SetFrameCapacity(int32_t frameCount);
+    void Record(ravelon::ControllerMemory* controller, float deltaTime);
+    // Found.controller is null when nothing was recorded.
+    Found SeekFrame(float time);
+    // The current frame's time, -1 when there is none.
+    float GetCurrentTime() const;
+    // The oldest and newest frames' times, -1 when empty.
+    float GetStartTime() const;
+    float GetStopTime() const;
+    // Frees every snapshot; the ring keeps its slots.
+    void Clear();
+
+    int32_t GetCapacity() const { return m_Capacity; }
+    int32_t GetStart() const { return m_Start; }
+    int32_t GetEnd() const { return m_End; }
+    int32_t GetCurrent() const { return m_Current; }
+    const RecordedFrame& GetFrame(int32_t index) const { return m_Frames[size_t(index)]; }
+
+  private:
+    int32_t Next(int32_t index) const { return index + 1 == m_Capacity ? 0 : index + 1; }
+    void FreeFrame(RecordedFrame& frame);
+
+    std::vector<RecordedFrame> m_Frames;
+    int32_t m_Capacity = -1;
+    int32_t m_Start = -1;
+    int32_t m_End = -1;
+    int32_t m_Current = -1;
+    ravelon::memory::HeapAllocator m_Allocator;
+};
