@@ -597,6 +597,22 @@ std::pair<float, float> AnimationClip::TimeRange()
     std::pair<float, float> range = kUnsetRange;
     if (!m_Legacy && m_MuscleClip != nullptr)
         range = {m_MuscleClip->m_StartTime, m_MuscleClip->m_StopTime};
+    WidenByKeys(range);
+    if (IsUnset(range))
+        range = {0.0f, 1.0f};
+    m_CachedRange = range;
+    return range;
+}
+
+std::pair<float, float> AnimationClip::KeyTimeRange() const
+{
+    std::pair<float, float> range = kUnsetRange;
+    WidenByKeys(range);
+    return IsUnset(range) ? std::pair<float, float>(0.0f, 0.0f) : range;
+}
+
+void AnimationClip::WidenByKeys(std::pair<float, float>& range) const
+{
     auto widenBy = [&range](const auto& curve)
     {
         const std::pair<float, float> r = curve.GetRange();
@@ -617,10 +633,6 @@ std::pair<float, float> AnimationClip::TimeRange()
             Widen(range, c.curve.front().time, c.curve.back().time + 1.0f / m_SampleRate);
     if (!m_Events.empty())
         Widen(range, m_Events.front().time, m_Events.back().time);
-    if (IsUnset(range))
-        range = {0.0f, 1.0f};
-    m_CachedRange = range;
-    return range;
 }
 
 namespace

@@ -232,6 +232,8 @@ class AnimationClip : public Motion
     // {start, stop}: the muscle clip's range widened by the curves and events ({0, 1} when
     // nothing widens it); cached until the clip changes.
     std::pair<float, float> TimeRange();
+    // {first, last}: the times of the curves' keys and the events alone ({0, 0} without any).
+    std::pair<float, float> KeyTimeRange() const;
 
     // Fires the clip's events that the window crossed, at the receiver's game object.
     void ApplyWrapToEvents(const AnimationClipEventWindow& window, Kolvi::Component& receiver);
@@ -251,6 +253,7 @@ class AnimationClip : public Motion
     ~AnimationClip() override;
 
   private:
+    void WidenByKeys(std::pair<float, float>& range) const;
     template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
     void FinishBuiltConstant();

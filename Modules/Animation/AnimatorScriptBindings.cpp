@@ -168,6 +168,31 @@ namespace
         AnimatorSelf(self).SetLookAtWeight(weight, body, head, eyes, clamp);
     }
 
+    void Animator_StartRecording(ScriptingObjectPtr self, int32_t frameCount)
+    {
+        AnimatorSelf(self).StartRecording(frameCount);
+    }
+    void Animator_StopRecording(ScriptingObjectPtr self)
+    {
+        AnimatorSelf(self).StopRecording();
+    }
+    void Animator_StartPlayback(ScriptingObjectPtr self)
+    {
+        AnimatorSelf(self).StartPlayback();
+    }
+    void Animator_StopPlayback(ScriptingObjectPtr self)
+    {
+        AnimatorSelf(self).StopPlayback();
+    }
+    float Animator_get_playbackTime(ScriptingObjectPtr self)
+    {
+        return AnimatorSelf(self).GetPlaybackTime();
+    }
+    void Animator_set_playbackTime(ScriptingObjectPtr self, float time)
+    {
+        AnimatorSelf(self).SetPlaybackTime(time);
+    }
+
     void RegisterAnimatorInternalCalls()
     {
         using Scripting::RegisterInternalCall;
@@ -199,6 +224,12 @@ namespace
         RegisterInternalCall("KolviEngine.Animator::SetLookAtPositionInternal_Injected",
                              &Animator_SetLookAtPositionInternal);
         RegisterInternalCall("KolviEngine.Animator::SetLookAtWeightInternal", &Animator_SetLookAtWeightInternal);
+        RegisterInternalCall("KolviEngine.Animator::StartRecording", &Animator_StartRecording);
+        RegisterInternalCall("KolviEngine.Animator::StopRecording", &Animator_StopRecording);
+        RegisterInternalCall("KolviEngine.Animator::StartPlayback", &Animator_StartPlayback);
+        RegisterInternalCall("KolviEngine.Animator::StopPlayback", &Animator_StopPlayback);
+        RegisterInternalCall("KolviEngine.Animator::get_playbackTime", &Animator_get_playbackTime);
+        RegisterInternalCall("KolviEngine.Animator::set_playbackTime", &Animator_set_playbackTime);
     }
 } // namespace
 

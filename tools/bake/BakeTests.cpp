@@ -588,6 +588,42 @@ namespace baketests
         }
     }
 
+    // A clip lasts from its first key to its last, whatever its length: the player plays a
+    // four-second clip for four seconds (it stopped, or looped, after one).
+    TEST_F(BakeTest, AClipLastsFromItsFirstKeyToItsLast)
+    {
+        WriteFile(content + "/bundle.json", Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])", R"([
+            {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
+            {"name": "Long", "class": "AnimationClip", "loop": true,
+             "curves": [{"path": "", "property": "position", "keys": [[0, 0, 0, 0], [4, 8, 0, 0]]}]},
+            {"name": "Short", "class": "AnimationClip",
+             "curves": [{"path": "", "class": "GameObject", "attribute": "m_IsActive", "keys": [[0.1, 1], [0.35, 0]]}]},
+            {"name": "Held", "class": "AnimationClip",
+             "curves": [{"path": "", "property": "position", "keys": [[0, 1, 2, 3]]}]}
+        ])"));
+        ASSERT_EQ(BakeMessage(), "");
+        struct Case
+        {
+            int64_t fileID;
+            const char* name;
+            float start, stop;
+        };
+        // A single key spans no time: such a clip keeps the one-second default.
+        const Case cases[] = {{2, "Long", 0.0f, 4.0f}, {3, "Short", 0.1f, 0.35f}, {4, "Held", 0.0f, 1.0f}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = Load<AnimationClip>("sharedassets0.assets", c.fileID);
+            ASSERT_NE(clip, nullptr);
+            EXPECT_STREQ(clip->GetName(), c.name);
+            const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
+            ASSERT_NE(constant, nullptr);
+            EXPECT_FLOAT_EQ(constant->m_StartTime, c.start);
+            EXPECT_FLOAT_EQ(constant->m_StopTime, c.stop);
+            EXPECT_FLOAT_EQ(clip->MotionDuration(), c.stop - c.start);
+        }
+    }
+
     TEST_F(BakeClipTest, ClipMistakesFailWithTheFileAndJsonPath)
     {
         const FailureCase cases[] = {

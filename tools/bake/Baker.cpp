@@ -1111,6 +1111,15 @@ namespace
                     settings.m_AdditiveReferencePoseTime = time->GetFloat();
                 }
             }
+            // The clip plays from its first key to its last (its events and object-reference
+            // keys included): its play settings otherwise keep their one-second default, and a
+            // longer clip would stop, or loop, after its first second.
+            const std::pair<float, float> range = clip.KeyTimeRange();
+            if (range.second > range.first)
+            {
+                clip.GetSettings().m_StartTime = range.first;
+                clip.GetSettings().m_StopTime = range.second;
+            }
             clip.BuildMuscleClip();
             if (!clip.IsLegacyClip() && !clip.HasBuiltMuscleClip() && Member(asset, "curves") != nullptr)
                 Fail(m_BundleFile, path, "the clip's curves built no muscle clip");

@@ -70,6 +70,12 @@ XK_BEGIN_CLASS(KolviEngine::Animator, "KolviEngine.AnimationModule.dll", "KolviE
     XK_METHOD(SetLookAtPosition, xk::MA_Public)
     XK_METHOD_SIG(SetLookAtWeight, void(float), xk::MA_Public)
     XK_METHOD_SIG(SetLookAtWeight, void(float, float, float, float, float), xk::MA_Public)
+    XK_METHOD(StartRecording, xk::MA_Public)
+    XK_METHOD(StopRecording, xk::MA_Public)
+    XK_METHOD(StartPlayback, xk::MA_Public)
+    XK_METHOD(StopPlayback, xk::MA_Public)
+    XK_METHOD(get_playbackTime, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_playbackTime, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetBoolString, "KolviEngine.Animator::SetBoolString(System.String,System.Boolean)", void(Ref<Self>, Ref<System::String>, int32_t))
     XK_INTERNAL_CALL(SetTriggerString, "KolviEngine.Animator::SetTriggerString(System.String)", void(Ref<Self>, Ref<System::String>))
@@ -96,6 +102,12 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetGoalPosition_Injected, "KolviEngine.Animator::GetGoalPosition_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetLookAtPositionInternal_Injected, "KolviEngine.Animator::SetLookAtPositionInternal_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetLookAtWeightInternal, "KolviEngine.Animator::SetLookAtWeightInternal(System.Single,System.Single,System.Single,System.Single,System.Single)", void(Ref<Self>, float, float, float, float, float))
+    XK_INTERNAL_CALL(StartRecording, "KolviEngine.Animator::StartRecording(System.Int32)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(StopRecording, "KolviEngine.Animator::StopRecording()", void(Ref<Self>))
+    XK_INTERNAL_CALL(StartPlayback, "KolviEngine.Animator::StartPlayback()", void(Ref<Self>))
+    XK_INTERNAL_CALL(StopPlayback, "KolviEngine.Animator::StopPlayback()", void(Ref<Self>))
+    XK_INTERNAL_CALL(get_playbackTime, "KolviEngine.Animator::get_playbackTime()", float(Ref<Self>))
+    XK_INTERNAL_CALL(set_playbackTime, "KolviEngine.Animator::set_playbackTime(System.Single)", void(Ref<Self>, float))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::StateMachineBehaviour, "KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour", xk::TA_Public | xk::TA_Abstract)
     XK_CTOR()
@@ -253,6 +265,30 @@ XK_END_CLASS()
         Quaternion ret;
         XK_CALL(get_deltaRotation_Injected)(this, &ret);
         return ret;
+    }
+    void Animator::StartRecording(int32_t frameCount)
+    {
+        XK_CALL(StartRecording)(this, frameCount);
+    }
+    void Animator::StopRecording()
+    {
+        XK_CALL(StopRecording)(this);
+    }
+    void Animator::StartPlayback()
+    {
+        XK_CALL(StartPlayback)(this);
+    }
+    void Animator::StopPlayback()
+    {
+        XK_CALL(StopPlayback)(this);
+    }
+    float Animator::get_playbackTime()
+    {
+        return XK_CALL(get_playbackTime)(this);
+    }
+    void Animator::set_playbackTime(float value)
+    {
+        XK_CALL(set_playbackTime)(this, value);
     }
     bool Animator::get_applyRootMotion()
     {

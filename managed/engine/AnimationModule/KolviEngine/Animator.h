@@ -126,6 +126,16 @@ namespace KolviEngine
         void SetLookAtPosition(Vector3 lookAtPosition);
         void SetLookAtWeight(float weight);
         void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+        // The recorder: the following frames go into a ring of frameCount frames (1..10000;
+        // another count is refused with an error); playback shows them again, a frame at a
+        // time set by playbackTime (the first recorded frame at 0), and stopping it goes on
+        // from the frame shown.
+        void StartRecording(int32_t frameCount);
+        void StopRecording();
+        void StartPlayback();
+        void StopPlayback();
+        float get_playbackTime();
+        void set_playbackTime(float value);
     };
 
     class StateMachineBehaviour : public ScriptableObject
