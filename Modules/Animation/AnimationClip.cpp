@@ -597,7 +597,7 @@ std::pair<float, float> AnimationClip::TimeRange()
     std::pair<float, float> range = kUnsetRange;
     if (!m_Legacy && m_MuscleClip != nullptr)
         range = {m_MuscleClip->m_StartTime, m_MuscleClip->m_StopTime};
-    WidenByKeys(range);
+    WidenByKeys(range, 1.0f / m_SampleRate);
     if (IsUnset(range))
         range = {0.0f, 1.0f};
     m_CachedRange = range;
@@ -607,11 +607,11 @@ std::pair<float, float> AnimationClip::TimeRange()
 std::pair<float, float> AnimationClip::KeyTimeRange() const
 {
     std::pair<float, float> range = kUnsetRange;
-    WidenByKeys(range);
+    WidenByKeys(range, 0.0f);
     return IsUnset(range) ? std::pair<float, float>(0.0f, 0.0f) : range;
 }
 
-void AnimationClip::WidenByKeys(std::pair<float, float>& range) const
+void AnimationClip::WidenByKeys(std::pair<float, float>& range, float objectKeyTail) const
 {
     auto widenBy = [&range](const auto& curve)
     {
@@ -630,7 +630,7 @@ void AnimationClip::WidenByKeys(std::pair<float, float>& range) const
         widenBy(c.curve);
     for (const PPtrCurve& c : m_PPtrCurves)
         if (!c.curve.empty())
-            Widen(range, c.curve.front().time, c.curve.back().time + 1.0f / m_SampleRate);
+            Widen(range, c.curve.front().time, c.curve.back().time + objectKeyTail);
     if (!m_Events.empty())
         Widen(range, m_Events.front().time, m_Events.back().time);
 }

@@ -232,7 +232,8 @@ class AnimationClip : public Motion
     // {start, stop}: the muscle clip's range widened by the curves and events ({0, 1} when
     // nothing widens it); cached until the clip changes.
     std::pair<float, float> TimeRange();
-    // {first, last}: the times of the curves' keys and the events alone ({0, 0} without any).
+    // {first, last}: the times of the curves' keys and the events alone ({0, 0} without any);
+    // an object-reference curve's last key ends the range (TimeRange holds it a frame more).
     std::pair<float, float> KeyTimeRange() const;
 
     // Fires the clip's events that the window crossed, at the receiver's game object.
@@ -253,7 +254,8 @@ class AnimationClip : public Motion
     ~AnimationClip() override;
 
   private:
-    void WidenByKeys(std::pair<float, float>& range) const;
+    // `objectKeyTail`: how long past its last key an object-reference curve counts.
+    void WidenByKeys(std::pair<float, float>& range, float objectKeyTail) const;
     template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
     void FinishBuiltConstant();

@@ -1112,8 +1112,8 @@ namespace
                 }
             }
             // The clip plays from its first key to its last (its events and object-reference
-            // keys included): its play settings otherwise keep their one-second default, and a
-            // longer clip would stop, or loop, after its first second.
+            // keys included, the last of those ending it): its play settings otherwise keep
+            // their one-second default, and a longer clip would stop, or loop, after a second.
             const std::pair<float, float> range = clip.KeyTimeRange();
             if (range.second > range.first)
             {
