@@ -1,5 +1,7 @@
 #include "Modules/Animation/RavelonAnimation.h"
 
+#include "Modules/Animation/AnimatedPropertyEvaluator.h"
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
@@ -103,4 +105,22 @@ void RavelonAnimation::Withdraw()
     SetIAnimation(nullptr);
     KOLVI_DELETE(g_Animation, kMemAnimation);
     GenericAnimationBindingCache::Destroy();
+}
+
+IAnimatedPropertyEvaluator* RavelonAnimation::CreateAnimatedPropertyEvaluator(Object* clip, ScriptingObjectPtr target)
+{
+    AnimationClip* animation = dynamic_kolvi_object_cast<AnimationClip>(clip);
+    if (animation == nullptr)
+        return nullptr;
+    AnimatedPropertyEvaluator* evaluator = new AnimatedPropertyEvaluator();
+    evaluator->AddCurves(&animation->GetFloatCurves(), target);
+    return evaluator;
+}
+
+void RavelonAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** slot)
+{
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    delete *slot;
+    *slot = nullptr;
 }

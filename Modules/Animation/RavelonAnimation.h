@@ -15,6 +15,8 @@ class RavelonAnimation final : public IAnimation
                                         int16_t* out) override;
     void RegisterIAnimationBinding(const Kolvi::Type* type, int32_t number, IAnimationBinding* binding) override;
     JobFence* GetAnimatorJobFence(Animator& animator) override;
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object* clip, ScriptingObjectPtr target) override;
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** slot) override;
 
     // Idempotent: one instance while published.
     static void Publish();

@@ -14,12 +14,15 @@
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class Animator;
+class IAnimatedPropertyEvaluator;
 class JobFence;
+class Object;
 
 class IAnimation
 {
@@ -34,6 +37,11 @@ class IAnimation
     // Where other modules keep the fence of a job that reads the animator's data; the animator
     // completes it before it changes or frees that data.
     virtual JobFence* GetAnimatorJobFence(Animator& animator) = 0;
+    // An evaluator of the clip's float curves that bind on the target's fields (none bind on a
+    // null target); null when `clip` is no animation clip. Destroy it through the call below.
+    virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object* clip, ScriptingObjectPtr target) = 0;
+    // Destroys *slot (when set) and clears it.
+    virtual void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** slot) = 0;
 
   protected:
     virtual ~IAnimation() = default;

@@ -1,4 +1,6 @@
 #include "Runtime/Director/Core/Playable.h"
+#include "Modules/Animation/Public/AnimatedPropertyEvaluator.h"
+#include "Modules/Animation/Public/AnimationInterface.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -39,8 +41,24 @@ Playable::Playable(int32_t kind) : m_Kind(kind)
     SyncInputView();
 }
 
+namespace
+{
+    void DestroyPlayableEvaluator(IAnimatedPropertyEvaluator*& evaluator)
+    {
+        if (evaluator == nullptr)
+            return;
+        // The animation module made it and frees it; one that stopped first left its
+        // evaluators' own destructor to do so.
+        if (IAnimation* animation = GetIAnimation())
+            animation->DestroyAnimatedPropertyEvaluator(&evaluator);
+        delete evaluator;
+        evaluator = nullptr;
+    }
+} // namespace
+
 Playable::~Playable()
 {
+    DestroyPlayableEvaluator(m_PropertyEvaluator);
     DirectorManager* director = GetDirectorManagerPtr();
     if (m_Connections != nullptr && director != nullptr)
         director->ReturnConnectionRecord(m_Connections);
@@ -283,8 +301,19 @@ int16_t Playable::GetScriptCallbackIndex()
     return m_ScriptCallbackIndex;
 }
 
+void Playable::SetPropertyEvaluator(IAnimatedPropertyEvaluator* evaluator)
+{
+    if (evaluator == m_PropertyEvaluator)
+        return;
+    DestroyPlayableEvaluator(m_PropertyEvaluator);
+    m_PropertyEvaluator = evaluator;
+}
+
 void Playable::PrepareFrame(const DirectorVisitorInfo& info)
 {
+    if (m_PropertyEvaluator != nullptr && m_HasScriptInstance)
+        if (ScriptingObjectPtr instance = m_ScriptInstance.Resolve())
+            m_PropertyEvaluator->Evaluate(instance, float(m_Time));
     if (!HasScriptCallbacks() || info.frame == nullptr)
         return;
     DirectorManager* director = GetDirectorManagerPtr();
@@ -323,7 +352,7 @@ void Playable::OnDestroy()
     DirectorManager* director = GetDirectorManagerPtr();
     if (HasScriptCallbacks() && director != nullptr)
         director->InvokeScriptCallback(*this, kScriptOnPlayableDestroy, nullptr, nullptr);
-    m_PropertyEvaluator = nullptr;
+    DestroyPlayableEvaluator(m_PropertyEvaluator);
     m_ScriptInstance.ReleaseAndClear();
     m_HasScriptInstance = false;
     m_ScriptCallbackIndex = 0;

@@ -22,6 +22,7 @@
 #include <cfloat>
 #include <cstdint>
 
+class IAnimatedPropertyEvaluator;
 class Object;
 class PlayableGraph;
 class PlayableOutput;
@@ -232,6 +233,12 @@ class Playable
     }
     void* GetExtraData(int index) const { return m_ExtraData[index]; }
 
+    // --- Animated fields of the script instance ---
+    // Written at the playable's time before each PrepareFrame callback; the playable owns it
+    // (destroyed through the animation module with the playable). A previous one is destroyed.
+    void SetPropertyEvaluator(IAnimatedPropertyEvaluator* evaluator);
+    IAnimatedPropertyEvaluator* GetPropertyEvaluator() const { return m_PropertyEvaluator; }
+
     // --- Script instance and callbacks ---
     void SetScriptInstance(ScriptingObjectPtr instance);
     ScriptingObjectPtr GetScriptInstance() const { return m_ScriptInstance.Resolve(); }
@@ -274,7 +281,7 @@ class Playable
     DirectorHandleNode* m_HandleNode = nullptr;
     DirectorConnections* m_Connections = nullptr;
     int32_t m_AnimationKind = 0;
-    void* m_PropertyEvaluator = nullptr;
+    IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     ScriptingGCHandle m_ScriptInstance;
     void* m_ExtraData[2] = {nullptr, nullptr};
 
