@@ -695,10 +695,11 @@ SCRIPT
 check_picker() {
     probe picker-stroke "$WORK/picker-stroke.png" "800 400=0 102 102" "800 600=$WHITE"
     [ "$(ink "$WORK/picker-labels.png" 362 1040 478 1068 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
-    [ "$(ink "$WORK/picker-labels.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
-    [ "$(ink "$WORK/picker-background.png" 1332 126 1488 164 "$BACKGROUND")" -eq 0 ] ||
+    # The frame label's box ends short of the demo button beside it, whose pulse (1.2 s) reaches column 1487.
+    [ "$(ink "$WORK/picker-labels.png" 1332 126 1480 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
+    [ "$(ink "$WORK/picker-background.png" 1332 126 1480 164 "$BACKGROUND")" -eq 0 ] ||
         fail "a frame label in background mode"
-    [ "$(ink "$WORK/picker-foreground.png" 1332 126 1488 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
+    [ "$(ink "$WORK/picker-foreground.png" 1332 126 1480 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
     # Background mode's chrome: the mode button's icon in its full blue (darkened outside it), its hint gone, the
     # studio's actions (the frame panel's button at the top right) hidden, the strip recoloured.
     probe picker-background "$WORK/picker-background.png" "1684 622=38 89 255" "1690 676=$BACKGROUND" \
