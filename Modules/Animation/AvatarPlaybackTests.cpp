@@ -39,7 +39,8 @@ namespace avatar_playback_tests
         EXPECT_EQ(found.controller, nullptr);
         EXPECT_EQ(found.time, 0.0f);
         recorder.Record(nullptr, 0.1f);
-        EXPECT_EQ(CapturedLog(), std::vector<std::string>{"warning: Could not record Animator. Frame allocation has failed."});
+        EXPECT_EQ(CapturedLog(),
+                  std::vector<std::string>{"warning: Could not record Animator. Frame allocation has failed."});
         EXPECT_EQ(recorder.GetStart(), -1);
         EXPECT_EQ(recorder.GetCurrentTime(), -1.0f);
     }
@@ -53,8 +54,13 @@ namespace avatar_playback_tests
             int32_t count;
             bool made;
         };
-        const Case cases[] = {{0, false}, {-1, false}, {-2, false}, {1, true}, {AvatarPlayback::kMaxFrames, true},
-                              {AvatarPlayback::kMaxFrames + 1, false}, {INT32_MIN, false}};
+        const Case cases[] = {{0, false},
+                              {-1, false},
+                              {-2, false},
+                              {1, true},
+                              {AvatarPlayback::kMaxFrames, true},
+                              {AvatarPlayback::kMaxFrames + 1, false},
+                              {INT32_MIN, false}};
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.count);

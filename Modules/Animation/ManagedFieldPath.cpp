@@ -84,19 +84,19 @@ void WriteBoundField(const BoundManagedField& field, void* objectData, float val
     uint8_t* at = static_cast<uint8_t*>(objectData) + field.offset;
     switch (field.typeCode)
     {
-        case kManagedFieldSingle:
-            std::memcpy(at, &value, sizeof value);
-            break;
-        case kManagedFieldDouble:
-        {
-            const double wide = value;
-            std::memcpy(at, &wide, sizeof wide);
-            break;
-        }
-        case kManagedFieldBoolean:
-            *at = std::fabs(value) > 0.001f ? 1 : 0;
-            break;
-        default:
-            break;
+    case kManagedFieldSingle:
+        std::memcpy(at, &value, sizeof value);
+        break;
+    case kManagedFieldDouble:
+    {
+        const double wide = value;
+        std::memcpy(at, &wide, sizeof wide);
+        break;
+    }
+    case kManagedFieldBoolean:
+        *at = std::fabs(value) > 0.001f ? 1 : 0;
+        break;
+    default:
+        break;
     }
 }

@@ -592,7 +592,8 @@ namespace baketests
     // four-second clip for four seconds (it stopped, or looped, after one).
     TEST_F(BakeTest, AClipLastsFromItsFirstKeyToItsLast)
     {
-        WriteFile(content + "/bundle.json", Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])", R"([
+        WriteFile(content + "/bundle.json",
+                  Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])", R"([
             {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
             {"name": "Long", "class": "AnimationClip", "loop": true,
              "curves": [{"path": "", "property": "position", "keys": [[0, 0, 0, 0], [4, 8, 0, 0]]}]},
