@@ -878,3 +878,82 @@ void ParticleSystem::Emit(int count)
         particles.Resize(oldCount);
     AddToManager();
 }
+
+void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
+{
+    const float remaining = std::min(particle.remainingLifetime, particle.startLifetime);
+    if (!(remaining > 0.0f))
+        return;
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& p = *m_Particles;
+    if (state.playState == ParticleSystemPlayState::Stopped)
+    {
+        state.playState = ParticleSystemPlayState::Playing;
+        state.emissionStopped = true;
+        state.needsRestart = true;
+    }
+    state.proceduralBroken = true;
+    const bool rotation3D = (particle.flags & 2u) != 0;
+    if (rotation3D)
+    {
+        state.keep3DRotation = true;
+        p.SetUses3DRotation();
+    }
+    size_t n = 1;
+    size_t oldCount = 0;
+    const size_t first = AllocateNewParticles(p, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)),
+                                              m_ReadOnly->ringBufferMode != 0);
+    if (n == 0)
+        return;
+    p.Resize(first + 1);
+    const size_t i = first;
+    p.positionX[i] = particle.position.x;
+    p.positionY[i] = particle.position.y;
+    p.positionZ[i] = particle.position.z;
+    p.velocityX[i] = particle.velocity.x;
+    p.velocityY[i] = particle.velocity.y;
+    p.velocityZ[i] = particle.velocity.z;
+    p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+    p.rotationZ[i] = particle.rotation.z;
+    if (p.uses3DRotation)
+    {
+        p.rotationX[i] = rotation3D ? particle.rotation.x : 0.0f;
+        p.rotationY[i] = rotation3D ? particle.rotation.y : 0.0f;
+    }
+    if (p.usesRotationalSpeed)
+    {
+        p.rotationalSpeedZ[i] = particle.angularVelocity.z;
+        if (p.uses3DRotation)
+        {
+            p.rotationalSpeedX[i] = rotation3D ? particle.angularVelocity.x : 0.0f;
+            p.rotationalSpeedY[i] = rotation3D ? particle.angularVelocity.y : 0.0f;
+        }
+    }
+    p.startSizeX[i] = particle.startSize.x;
+    if (p.uses3DSize)
+    {
+        p.startSizeY[i] = particle.startSize.y;
+        p.startSizeZ[i] = particle.startSize.z;
+    }
+    if (p.usesCurrentSize)
+        p.sizeX[i] = particle.startSize.x;
+    p.color[i] = particle.startColor;
+    p.randomSeed[i] = particle.randomSeed;
+    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
+    p.agePercent[i] = (1.0f - remaining / particle.startLifetime) * 100.0f;
+    if (p.usesAxisOfRotation)
+    {
+        p.axisOfRotationX[i] = particle.axisOfRotation.x;
+        p.axisOfRotationY[i] = particle.axisOfRotation.y;
+        p.axisOfRotationZ[i] = particle.axisOfRotation.z;
+    }
+    if (p.usesInitialVelocity)
+        p.initialVelocityX[i] = p.initialVelocityY[i] = p.initialVelocityZ[i] = 0.0f;
+    if (p.usesSpeedMultiplier)
+        p.speedMultiplier[i] = 1.0f;
+    if (p.usesMeshIndex)
+        p.meshIndex[i] = particle.meshIndex;
+    CompactNewParticles(p, first, oldCount, 1);
+    AddToManager();
+}

@@ -123,6 +123,8 @@ struct ParticleSystemState
     bool isSubEmitter = false;
     bool proceduralBroken = false;
     bool refreshTransform = false;
+    // A script emitted particles with three-dimensional rotation since the last restart.
+    bool keep3DRotation = false;
     bool resetPreviousPosition = false;
     double stopTime = 0.0;
     Matrix4x4f emitterWorldMatrix = Matrix4x4f::identity;
@@ -145,6 +147,29 @@ struct ParticleModuleSet
 };
 
 class ParticleSystem;
+
+// The particle record managed code passes by address (KolviEngine.ParticleSystem.Particle),
+// copied whole. Rotations in radians.
+struct ScriptingParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f animatedVelocity;
+    Vector3f initialVelocity;
+    Vector3f axisOfRotation;
+    Vector3f rotation;
+    Vector3f angularVelocity;
+    Vector3f startSize;
+    uint32_t startColor; // r in the lowest byte
+    uint32_t randomSeed;
+    float remainingLifetime;
+    float startLifetime;
+    float emitAccumulator0;
+    float emitAccumulator1;
+    int32_t meshIndex;
+    uint32_t flags; // bit value 2: the rotation and angular velocity are three-dimensional
+};
+static_assert(sizeof(ScriptingParticle) == 128, "the managed particle record is 128 bytes");
 
 // The work record of one system's update: made on the main thread, consumed by the job.
 struct ParticleSystemUpdateData
@@ -192,6 +217,9 @@ class ParticleSystem : public Kolvi::Component
     // Emits count particles with the system's own settings (scripted emission); nothing for
     // count <= 0.
     void Emit(int count);
+    // Emits the one given particle after limiting its remaining lifetime to its start
+    // lifetime; nothing when that leaves 0 or less.
+    void EmitParticleExternal(const ScriptingParticle& particle);
     // Advances the system by t seconds and leaves it paused; options are
     // ParticleSimulateOptions bits. A restart starts from time 0, catching up at most one
     // start lifetime (the rest of the cycle is skipped, its emission pattern kept).

@@ -26,6 +26,14 @@ namespace
         SelfSystem(self).Emit(count);
     }
 
+    void ParticleSystem_EmitOld_Internal(ScriptingObjectPtr self, ScriptingParticle* particle)
+    {
+        ParticleSystem& system = SelfSystem(self);
+        if (particle == nullptr)
+            Scripting::RaiseArgumentNullException("particle");
+        system.EmitParticleExternal(*particle);
+    }
+
     int32_t ParticleSystem_get_particleCount(ScriptingObjectPtr self)
     {
         ParticleSystem& system = SelfSystem(self);
@@ -38,5 +46,6 @@ namespace
 void RegisterParticleSystemBindings()
 {
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Internal", &ParticleSystem_Emit_Internal);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::EmitOld_Internal", &ParticleSystem_EmitOld_Internal);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
 }

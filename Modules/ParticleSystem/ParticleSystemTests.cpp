@@ -463,6 +463,48 @@ namespace particle_system_tests
         EXPECT_GE(system->GetActiveIndex(), 0);
     }
 
+    // A scripted particle keeps its fields; its remaining lifetime is first limited to its
+    // start lifetime, and one without life left is not emitted.
+    TEST_F(ParticleSystemFixture, AScriptedParticleKeepsItsFieldsAndItsLifeIsLimited)
+    {
+        ParticleSystem* system = MakeSystem("Given",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                            });
+        ScriptingParticle particle = {};
+        particle.position = Vector3f(1, 2, 3);
+        particle.velocity = Vector3f(0, 4, 0);
+        particle.startSize = Vector3f(0.5f, 0.5f, 0.5f);
+        particle.startColor = 0xFF0000FFu;
+        particle.randomSeed = 5;
+        particle.startLifetime = 3;
+        particle.remainingLifetime = 0;
+        system->EmitParticleExternal(particle);
+        EXPECT_EQ(0u, system->GetParticleCount());
+        particle.remainingLifetime = 7;
+        system->EmitParticleExternal(particle);
+        ASSERT_EQ(1u, system->GetParticleCount());
+        particle.remainingLifetime = 1.5f;
+        particle.rotation = Vector3f(1.5707964f, 0, 0);
+        particle.flags = 2;
+        system->EmitParticleExternal(particle);
+        ASSERT_EQ(2u, system->GetParticleCount());
+        const ParticleSystemParticles& p = system->GetParticles();
+        EXPECT_EQ(0.0f, p.agePercent[0]) << "7 s left of 3 is all of them";
+        EXPECT_NEAR(50.0f, p.agePercent[1], 1e-4f);
+        EXPECT_NEAR(1.0f / 3.0f, p.invStartLifetime[1], 1e-6f);
+        EXPECT_EQ(Vector3f(1, 2, 3), Vector3f(p.positionX[1], p.positionY[1], p.positionZ[1]));
+        EXPECT_EQ(4.0f, p.velocityY[1]);
+        EXPECT_EQ(0.5f, p.startSizeX[1]);
+        EXPECT_EQ(0xFF0000FFu, p.color[1]);
+        EXPECT_EQ(5u, p.randomSeed[1]);
+        ASSERT_TRUE(p.uses3DRotation);
+        EXPECT_EQ(1.5707964f, p.rotationX[1]);
+        EXPECT_EQ(0.0f, p.rotationX[0]);
+    }
+
     // 100 systems, each with a death sub-emitter, updated in jobs on four workers end with
     // the particles of the same updates run one by one on the main thread.
     TEST_F(ParticleSystemFixture, JobsGiveTheSameParticlesAsImmediateUpdates)

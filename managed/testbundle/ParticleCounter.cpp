@@ -9,6 +9,7 @@
 XK_BEGIN_CLASS(TestBundle::ParticleCounter, "Assembly-CSharp.dll", "", "ParticleCounter", xk::TA_Public)
     XK_FIELD(emitFrame, xk::FA_Public)
     XK_FIELD(emitCount, xk::FA_Public)
+    XK_FIELD(emitOneFrame, xk::FA_Public)
     XK_FIELD(m_System, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -30,6 +31,9 @@ namespace TestBundle
         const int32_t frame = KolviEngine::Time::get_frameCount();
         if (emitFrame > 0 && frame == emitFrame)
             m_System->Emit(emitCount);
+        if (emitOneFrame > 0 && frame == emitOneFrame)
+            m_System->Emit(KolviEngine::Vector3(0, 0, 0), KolviEngine::Vector3(0, 1, 0), 0.5f, 3.0f,
+                           KolviEngine::Color32(255, 0, 0, 255));
         if (frame != 1 && frame != 10 && frame != 30)
             return;
         LogLine("[Particles] ")

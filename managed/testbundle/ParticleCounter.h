@@ -1,6 +1,7 @@
 #pragma once
 // ParticleCounter: watches its game object's ParticleSystem. On frame `emitFrame` (0: never)
-// it emits `emitCount` particles through ParticleSystem.Emit; after the systems' update of
+// it emits `emitCount` particles through ParticleSystem.Emit, on frame `emitOneFrame` one
+// particle of its own (at the origin, moving up, size 0.5, living 3 s, red); after the systems' update of
 // frames 1, 10 and 30 (in LateUpdate, which runs after the update jobs were scheduled, so
 // the count waits for them) it logs
 //   [Particles] <game object name> frame=<n> count=<particleCount> time=<s> dt=<s>
@@ -18,6 +19,7 @@ namespace TestBundle
       public:
         int32_t emitFrame = 0;
         int32_t emitCount = 0;
+        int32_t emitOneFrame = 0;
         void Start();
         void LateUpdate();
 

@@ -10,7 +10,8 @@
 #   Bursts    20 at 0 s, three cycles 0.2 s apart   20  40  60
 #   Limited   300 a second, at most 25 particles    12  25  25
 #   Short     a burst of 10 living 0.5 s            10  10   0
-#   Scripted  no emission; Emit(12) at frame 5       0  12  12
+#   Scripted  no emission; Emit(12) at frame 5,
+#             one particle of its own at frame 7         0  13  13
 #   <Type>Shape  one world-space system per shape type (sphere, hemisphere, cone, box, cone
 #             volume, circle, edge, box shell, box edge, donut, rectangle, in this order),
 #             a burst of 5, 6, ... 15 at 0 s: that count at all three frames
@@ -38,7 +39,7 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; 
     counts Bursts 20 40 60
     counts Limited 12 25 25
     counts Short 10 10 0
-    counts Scripted 0 12 12
+    counts Scripted 0 13 13
     n=5
     for shape in Sphere Hemisphere Cone Box ConeVolume Circle Edge BoxShell BoxEdge Donut Rectangle; do
         counts ${shape}Shape $n $n $n
