@@ -9,6 +9,7 @@
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/TLS/TlsModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
@@ -43,6 +44,7 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("Audio", &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup);
     SetStaticModuleHooks("ParticleSystem", &ParticleSystemModuleRegistration::Register,
                          &ParticleSystemModuleRegistration::Initialize, &ParticleSystemModuleRegistration::Cleanup);
+    SetStaticModuleHooks("Physics", &PhysicsModule::Register, &PhysicsModule::Initialize, &PhysicsModule::Cleanup);
     SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
                          &TextRenderingModule::Cleanup);
     SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);

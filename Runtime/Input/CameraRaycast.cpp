@@ -20,7 +20,6 @@ Object* CameraRaycast(RaycastWorld world, Object* camera, Ray ray, float distanc
     if (length <= kMinimumDirectionLength)
         return nullptr;
     ray.direction = Vector3f(d.x / length, d.y / length, d.z / length);
-    PhysicsService& physics = PhysicsService::Get();
-    return world == RaycastWorld::k3D ? physics.Raycast3D(camera, ray, distance)
-                                      : physics.Raycast2D(camera, ray, distance);
+    return world == RaycastWorld::k3D ? PhysicsService::Get().Raycast3D(camera, ray, distance)
+                                      : Physics2DService::Get().Raycast2D(camera, ray, distance);
 }

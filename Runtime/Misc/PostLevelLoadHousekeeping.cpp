@@ -10,6 +10,7 @@ void PostLevelLoadHousekeeping()
 {
     ParticlesService::Get().RefreshAfterLevelLoad();
     PhysicsService::Get().AwakePhysicsManager();
+    Physics2DService::Get().AwakePhysicsManager();
     GetDelayedCallManager().Update(DelayedCallManager::kAfterLoadingCompleted);
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplySettings();

@@ -285,6 +285,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
             callbacks.preloadingUpdated.Invoke(true);
             // Wakes the physics manager with the default awake mode.
             PhysicsService::Get().AwakePhysicsManager();
+            Physics2DService::Get().AwakePhysicsManager();
         }
     }
 

@@ -35,8 +35,9 @@ KolviScene::~KolviScene()
     PhysicsService& physics = PhysicsService::Get();
     if (m_PhysicsScene3D != -1 && m_PhysicsScene3D != physics.DefaultScene3D())
         physics.DestroyScene3D(m_PhysicsScene3D);
-    if (m_PhysicsScene2D != -1 && m_PhysicsScene2D != physics.DefaultScene2D())
-        physics.DestroyScene2D(m_PhysicsScene2D);
+    Physics2DService& physics2D = Physics2DService::Get();
+    if (m_PhysicsScene2D != -1 && m_PhysicsScene2D != physics2D.DefaultScene2D())
+        physics2D.DestroyScene2D(m_PhysicsScene2D);
     m_PhysicsScene3D = m_PhysicsScene2D = -1;
 }
 

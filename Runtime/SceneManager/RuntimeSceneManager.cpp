@@ -326,7 +326,7 @@ void RuntimeSceneManager::CreateLocalPhysicsScenes(KolviScene& scene, int localP
     int physics3D = 0;
     int physics2D = 0;
     if ((localPhysicsMode & kLocalPhysics2D) != 0)
-        physics2D = physics.CreateScene2D();
+        physics2D = Physics2DService::Get().CreateScene2D();
     if ((localPhysicsMode & kLocalPhysics3D) != 0)
         physics3D = physics.CreateScene3D();
     scene.SetPhysicsScenes(physics3D, physics2D);

@@ -13,6 +13,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/media/WebmReader.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -210,6 +211,8 @@ namespace
         AnimationModule::RegisterClasses();
         VideoModule::RegisterClasses();
         ParticleSystemModuleRegistration::RegisterClasses();
+        // Rigid bodies and box and mesh colliders; every bundle gets the physics settings.
+        PhysicsModule::RegisterClasses();
         // Every bundle carries the cloud services' settings (empty URLs: nothing starts).
         KolviConnectModule::RegisterClasses();
         // Clips build their curves' bindings at bake time: the owners' custom bindings (rect

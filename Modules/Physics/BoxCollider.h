@@ -1,0 +1,35 @@
+#pragma once
+// BoxCollider: a box of "m_Size" around "m_Center" in its transform's space, scaled by the
+// transform's world scale (negative sizes and scales count by their magnitude, a zero one
+// as the smallest positive float). Threads: main thread.
+#include "Modules/Physics/Collider.h"
+#include "Runtime/Math/Vector3.h"
+
+class BoxCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(BoxCollider, Collider)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    BoxCollider(MemLabelId label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    const Vector3f& GetSize() const { return m_Size; }
+    // A size that is not finite is refused with an error.
+    void SetSize(const Vector3f& size);
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+
+  protected:
+    ~BoxCollider() override;
+    bool BuildGeometry(p3::Geometry& geometry) override;
+    Vector3f GetLocalCenter() const override { return m_Center; }
+
+  private:
+    Vector3f m_Size{1.0f, 1.0f, 1.0f};
+    Vector3f m_Center{0.0f, 0.0f, 0.0f};
+};
+
+DECLARE_REGISTER_CLASS(BoxCollider)

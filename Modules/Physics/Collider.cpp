@@ -1,0 +1,309 @@
+#include "Modules/Physics/Collider.h"
+
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+#include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Scene.h"
+
+#include <cmath>
+
+IMPLEMENT_REGISTER_CLASS_FULL(Collider, "Collider", "", "Physics", 56, nullptr, nullptr, nullptr, nullptr, nullptr, 0)
+IMPLEMENT_OBJECT_SERIALIZE(Collider)
+
+namespace
+{
+    bool FinitePose(const Vector3f& p, const Quaternionf& q)
+    {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+               std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    }
+
+    p3::Pose KitPose(const Vector3f& p, const Quaternionf& q)
+    {
+        return p3::Pose{p3::Vec3{p.x, p.y, p.z}, p3::Quat{q.x, q.y, q.z, q.w}};
+    }
+} // namespace
+
+Collider::Collider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+Collider::~Collider()
+{
+    Cleanup();
+}
+
+void Collider::Reset()
+{
+    Super::Reset();
+    m_IsTrigger = false;
+}
+
+template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_IsTrigger, "m_IsTrigger");
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+}
+
+Vector3f Collider::GetLocalCenter() const
+{
+    return Vector3f(0, 0, 0);
+}
+
+void Collider::SetWatch(bool on)
+{
+    if (m_WatchRegistered == on || GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = GetGameObject().QueryComponent<Transform>())
+    {
+        PhysicsManager::SetColliderWatch(*transform, on);
+        m_WatchRegistered = on;
+    }
+}
+
+void Collider::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (GetGameObjectPtr() != nullptr && IsActive() && m_Enabled)
+    {
+        SetWatch(true);
+        if (m_Shape)
+            m_Shape->setTrigger(m_IsTrigger);
+        CreateIfNeeded();
+    }
+    else
+        Cleanup();
+}
+
+void Collider::Deactivate(DeactivateOperation operation)
+{
+    SetWatch(false);
+    Cleanup();
+    Super::Deactivate(operation);
+}
+
+void Collider::SetEnabled(bool enabled)
+{
+    if (enabled == m_Enabled)
+        return;
+    m_Enabled = enabled;
+    SetWatch(enabled && GetGameObjectPtr() != nullptr && IsActive());
+    Cleanup();
+    CreateIfNeeded();
+}
+
+void Collider::SetIsTrigger(bool trigger)
+{
+    m_IsTrigger = trigger;
+    if (m_Shape)
+        m_Shape->setTrigger(trigger);
+}
+
+Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* leaveOut) const
+{
+    if (GetGameObjectPtr() == nullptr)
+        return nullptr;
+    for (Transform* t = GetGameObject().QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+    {
+        GameObject* go = t->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        Rigidbody* body = go->QueryComponent<Rigidbody>();
+        if (body != nullptr && body != leaveOut && go->IsActive())
+            return body;
+    }
+    return nullptr;
+}
+
+bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
+{
+    Transform& own = *GetGameObject().QueryComponent<Transform>();
+    Transform* bodyTransform = body.GetGameObject().QueryComponent<Transform>();
+    Vector3f position, bodyPosition;
+    Quaternionf rotation, bodyRotation;
+    own.GetPositionAndRotation(position, rotation);
+    bodyTransform->GetPositionAndRotation(bodyPosition, bodyRotation);
+    const Vector3f scale = own.GetWorldScaleLossy();
+    const Vector3f c = GetLocalCenter();
+    const Vector3f center =
+        position + RotateVectorByQuat(rotation, Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z));
+    const Quaternionf inverse = Inverse(bodyRotation);
+    const Vector3f local = RotateVectorByQuat(inverse, center - bodyPosition);
+    const Quaternionf localRotation = NormalizeSafe(inverse * rotation);
+    if (!FinitePose(local, localRotation))
+    {
+        ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
+                          "Collider. ",
+                          GetInstanceID());
+        return false;
+    }
+    pose = KitPose(local, localRotation);
+    return true;
+}
+
+void Collider::WriteFilter()
+{
+    if (!m_Shape || GetGameObjectPtr() == nullptr)
+        return;
+    const uint32_t layer = GetGameObject().GetLayer();
+    p3::FilterData filter;
+    filter.word0 = 1u << (layer & 31u);
+    filter.word1 = layer;
+    filter.word2 = (m_Body != nullptr ? kDynamicActor : kStaticActor) |
+                   (m_Shape->geometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u);
+    m_Shape->setFilterData(filter);
+}
+
+void Collider::Create(Rigidbody* leaveOut)
+{
+    Cleanup();
+    if (!PhysicsManager::IsInitialized() || GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    p3::Geometry geometry;
+    if (!BuildGeometry(geometry))
+        return;
+    m_Shape = p3::Shape::create(geometry, p3::Material());
+    if (!m_Shape)
+    {
+        ErrorStringObject("Could not create shape for collider. Maybe you are attaching too many shapes to rigidbody?",
+                          GetInstanceID());
+        return;
+    }
+    m_Shape->userData = this;
+    m_Shape->setTrigger(m_IsTrigger);
+    Rigidbody* body = FindNewAttachedRigidbody(leaveOut);
+    if (body != nullptr)
+    {
+        body->Create();
+        if (body->GetActor() == nullptr)
+        {
+            ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your "
+                              "scene?",
+                              GetInstanceID());
+            m_Shape.reset();
+            return;
+        }
+        p3::Pose local;
+        if (ShapePoseOnBody(*body, local))
+            m_Shape->setLocalPose(local);
+        // A triangle mesh cannot move under forces: on a dynamic body it gives no shape.
+        if (!body->GetActor()->attachShape(*m_Shape))
+        {
+            ErrorStringObject("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported.",
+                              GetInstanceID());
+            m_Shape.reset();
+            return;
+        }
+        m_Body = body;
+        m_Scene = body->GetPhysicsScene();
+    }
+    else
+    {
+        m_Scene = PhysicsManager::GetSceneOfGameObject(GetGameObject());
+        Vector3f position;
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        if (!FinitePose(position, rotation))
+        {
+            ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix "
+                              "for a Collider. ",
+                              GetInstanceID());
+            position = Vector3f(0, 0, 0);
+            rotation = Quaternionf::identity();
+        }
+        m_StaticActor = p3::Actor::create(p3::ActorKind::Static, KitPose(position, NormalizeSafe(rotation)));
+        const Vector3f scale = transform->GetWorldScaleLossy();
+        const Vector3f c = GetLocalCenter();
+        m_Shape->setLocalPose(KitPose(Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z), Quaternionf::identity()));
+        m_StaticActor->attachShape(*m_Shape);
+        if (m_Scene != nullptr)
+            m_Scene->GetKitScene().addActor(*m_StaticActor);
+    }
+    WriteFilter();
+}
+
+void Collider::Cleanup()
+{
+    if (m_Shape && m_Shape->actor())
+        m_Shape->actor()->detachShape(*m_Shape);
+    m_Shape.reset();
+    m_StaticActor.reset();
+    m_Body = nullptr;
+    m_Scene = nullptr;
+}
+
+void Collider::ReCreate()
+{
+    if (m_Shape)
+        Create(nullptr);
+}
+
+void Collider::CreateIfNeeded()
+{
+    if (!m_Shape && GetGameObjectPtr() != nullptr && IsActive() && GetEnabled())
+        Create(nullptr);
+}
+
+void Collider::GeometryChanged()
+{
+    if (m_Shape)
+        Create(nullptr);
+    else
+        CreateIfNeeded();
+}
+
+bool Collider::RecreateIfRigidbodyChanged()
+{
+    if (!m_Shape)
+        return false;
+    if (FindNewAttachedRigidbody(nullptr) == m_Body)
+        return false;
+    ReCreate();
+    return true;
+}
+
+void Collider::HandleTransformChange(bool moved, bool scaled)
+{
+    if (scaled)
+    {
+        GeometryChanged();
+        return;
+    }
+    if (!moved)
+        return;
+    if (!m_Shape)
+    {
+        CreateIfNeeded();
+        return;
+    }
+    if (m_StaticActor)
+    {
+        Transform* transform = GetGameObject().QueryComponent<Transform>();
+        Vector3f position;
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        if (FinitePose(position, rotation))
+            m_StaticActor->setGlobalPose(KitPose(position, NormalizeSafe(rotation)));
+    }
+    else if (m_Body != nullptr && m_Body->GetGameObjectPtr() != GetGameObjectPtr())
+    {
+        // A child collider moved relative to its body.
+        p3::Pose local;
+        if (ShapePoseOnBody(*m_Body, local))
+            m_Shape->setLocalPose(local);
+    }
+}
+
+void Collider::OnLayersChanged()
+{
+    WriteFilter();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Collider: the abstract base of the 3D collider components. It owns one shape of the
+// physics layer and puts it on the actor of the nearest active Rigidbody on its game object
+// or an ancestor, or else on a static actor of its own. The shape carries the game object's
+// layer (filter word 0 the layer's bit, word 1 the layer number, word 2 the collider flags)
+// and this collider as its user data, which the collision filter and the queries read.
+//
+// The concrete classes give the geometry at the transform's scale (Geometry); a collider
+// whose geometry cannot be made has no shape, and tries again at the next change.
+//
+// Threads: main thread.
+#include "Runtime/BaseClasses/Component.h"
+
+#include "platform/physics3d/Shape.h"
+
+#include <memory>
+
+namespace p3
+{
+    class Actor;
+}
+class PhysicsScene;
+class Rigidbody;
+class Transform;
+
+class Collider : public Kolvi::Component
+{
+    DECLARE_OBJECT_CLASS(Collider, Kolvi::Component)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    // Filter word 2.
+    enum Flags : uint32_t
+    {
+        kStaticActor = 1,
+        kDynamicActor = 2,
+        kCollisionsOff = 16,
+        kMeshLike = 32,
+    };
+
+    Collider(MemLabelId label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    bool SupportsEnabled() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled; }
+    void SetEnabled(bool enabled) override;
+
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    virtual void SetIsTrigger(bool trigger);
+
+    // The body whose actor carries the shape; none on a static actor or without a shape.
+    Rigidbody* GetRigidbody() const { return m_Body; }
+    p3::Shape* GetShape() const { return m_Shape.get(); }
+    PhysicsScene* GetPhysicsScene() const { return m_Scene; }
+
+    // Makes the shape, leaving `leaveOut` out of the search for a body.
+    void Create(Rigidbody* leaveOut);
+    void Cleanup();
+    void ReCreate();
+    void CreateIfNeeded();
+    // The body above changed (appeared, went, re-parented): moves the shape when needed.
+    bool RecreateIfRigidbodyChanged();
+    // The transform moved (position or rotation) or was scaled.
+    void HandleTransformChange(bool moved, bool scaled);
+    // The layer changed: the filter words follow.
+    void OnLayersChanged();
+
+    Rigidbody* FindNewAttachedRigidbody(Rigidbody* leaveOut) const;
+
+  protected:
+    ~Collider() override;
+    // The geometry at the transform's world scale; false when there is none to make (an
+    // error naming the collider is logged by the caller's class).
+    virtual bool BuildGeometry(p3::Geometry& geometry) = 0;
+    // Where the shape sits relative to its transform (the box's centre).
+    virtual Vector3f GetLocalCenter() const;
+    // The geometry changed: a new shape at the next creation.
+    void GeometryChanged();
+
+  private:
+    bool ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const;
+    void WriteFilter();
+    void SetWatch(bool on);
+
+    std::unique_ptr<p3::Shape> m_Shape;
+    std::unique_ptr<p3::Actor> m_StaticActor;
+    Rigidbody* m_Body = nullptr;
+    PhysicsScene* m_Scene = nullptr;
+    bool m_IsTrigger = false;
+    bool m_Enabled = true;
+    bool m_WatchRegistered = false;
+};
+
+DECLARE_REGISTER_CLASS(Collider)

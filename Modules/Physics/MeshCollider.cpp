@@ -1,0 +1,140 @@
+#include "Modules/Physics/MeshCollider.h"
+
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+#include "platform/physics3d/Mesh.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(MeshCollider, "MeshCollider", "Physics", 64, nullptr, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
+
+MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+MeshCollider::~MeshCollider() = default;
+
+void MeshCollider::Reset()
+{
+    Super::Reset();
+    m_Convex = false;
+    m_CookingOptions = 14;
+}
+
+template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Convex, "m_Convex");
+    transfer.Align();
+    transfer.Transfer(m_CookingOptions, "m_CookingOptions");
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+}
+
+Mesh* MeshCollider::GetSharedMesh() const
+{
+    return m_Mesh;
+}
+
+void MeshCollider::SetSharedMesh(Mesh* mesh)
+{
+    m_Mesh = mesh;
+    GeometryChanged();
+}
+
+void MeshCollider::SetConvex(bool convex)
+{
+    if (GetIsTrigger() && !convex)
+    {
+        ErrorStringObject("Triggers on concave MeshColliders are not supported", GetInstanceID());
+        return;
+    }
+    m_Convex = convex;
+    GeometryChanged();
+}
+
+void MeshCollider::SetIsTrigger(bool trigger)
+{
+    if (trigger && !m_Convex)
+    {
+        ErrorStringObject("Triggers on concave MeshColliders are not supported", GetInstanceID());
+        return;
+    }
+    Super::SetIsTrigger(trigger);
+}
+
+bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+        return false;
+    if (!mesh->IsReadable())
+    {
+        ErrorStringObject("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.",
+                          mesh->GetInstanceID());
+        return false;
+    }
+    if (!m_Convex && GetIsTrigger())
+    {
+        ErrorStringObject("Non-convex MeshCollider cannot be used as a trigger since Kolvi 5.\nIf you want to use "
+                          "this mesh as a trigger you have to make the MeshCollider convex.",
+                          GetInstanceID());
+        return false;
+    }
+    std::vector<Vector3f> positions(mesh->GetVertexCount());
+    mesh->GetVertices(positions.data());
+    std::vector<p3::Vec3> points(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        points[i] = p3::Vec3{positions[i].x, positions[i].y, positions[i].z};
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
+    const p3::Vec3 scale{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+    if (!(scale.x > 0 && scale.y > 0 && scale.z > 0) || !p3::IsFinite(scale))
+    {
+        WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
+                            GetInstanceID());
+        return false;
+    }
+    std::string error;
+    if (m_Convex)
+    {
+        std::shared_ptr<const p3::Mesh> hull = p3::CookConvex(points, error);
+        if (!hull)
+        {
+            ErrorStringObject(
+                ("The mesh '" + std::string(mesh->GetName()) + "' gives no convex hull: " + error).c_str(),
+                GetInstanceID());
+            return false;
+        }
+        geometry = p3::Geometry::Convex(hull, scale);
+        return true;
+    }
+    Rigidbody* body = FindNewAttachedRigidbody(nullptr);
+    if (body != nullptr && !body->GetIsKinematic())
+    {
+        ErrorStringObject("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported since Kolvi "
+                          "5.\nIf you want to use a non-convex mesh either make the Rigidbody kinematic or remove the "
+                          "Rigidbody component.",
+                          GetInstanceID());
+        return false;
+    }
+    dynamic_array<uint32_t> triangles;
+    mesh->GetTriangles(triangles);
+    std::shared_ptr<const p3::Mesh> cooked =
+        p3::CookTriangles(points, std::vector<uint32_t>(triangles.begin(), triangles.end()), error);
+    if (!cooked)
+    {
+        ErrorStringObject(("The mesh '" + std::string(mesh->GetName()) + "' gives no collision mesh: " + error).c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    geometry = p3::Geometry::Triangles(cooked, scale);
+    return true;
+}

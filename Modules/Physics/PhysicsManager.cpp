@@ -1,0 +1,532 @@
+#include "Modules/Physics/PhysicsManager.h"
+
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "Physics", 55, nullptr, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+
+namespace
+{
+    // The layer's tasks as engine jobs on the main queue; the last fence is what the step
+    // waits for (running queued jobs meanwhile, so it also finishes without workers).
+    class PhysicsJobDispatcher final : public p3::CpuDispatcher
+    {
+      public:
+        void submitTask(p3::Task& task) override
+        {
+            ScheduleJob(
+                m_Fence,
+                [](void* data)
+                {
+                    p3::Task* t = static_cast<p3::Task*>(data);
+                    t->run();
+                    t->release();
+                },
+                &task);
+        }
+        uint32_t getWorkerCount() const override { return 1; }
+        void Wait() { m_Fence.Complete(); }
+
+      private:
+        JobFence m_Fence;
+    };
+
+    struct PhysicsStatics
+    {
+        std::map<int, std::unique_ptr<PhysicsScene>> scenes;
+        int defaultHandle = -1;
+        int nextHandle = 0;
+        bool initialized = false;
+        PhysicsJobDispatcher dispatcher;
+        std::unordered_map<int32_t, int> colliderWatch;
+        int32_t colliderS = -1;
+        int32_t colliderTR = -1;
+        int32_t bodyT = -1;
+        int32_t bodyR = -1;
+    };
+
+    PhysicsStatics& Statics()
+    {
+        static PhysicsStatics s_Statics;
+        return s_Statics;
+    }
+
+    int LayerOf(const p3::FilterData& data)
+    {
+        return int(data.word1);
+    }
+
+    p3::PairAction FilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
+    {
+        if (((a.word2 | b.word2) & Collider::kCollisionsOff) != 0)
+            return p3::PairAction::Kill;
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (manager != nullptr && manager->GetIgnoreLayerCollision(LayerOf(a), LayerOf(b)))
+            return p3::PairAction::Kill;
+        return p3::PairAction::Collide;
+    }
+
+    std::unique_ptr<PhysicsScene> MakeScene(int handle)
+    {
+        p3::SceneDesc desc;
+        if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+        {
+            const Vector3f& g = manager->GetGravity();
+            desc.gravity = p3::Vec3{g.x, g.y, g.z};
+            desc.solverIterations = uint32_t(manager->GetDefaultSolverIterations());
+        }
+        desc.dispatcher = &Statics().dispatcher;
+        desc.filter = &FilterPair;
+        return std::make_unique<PhysicsScene>(handle, desc);
+    }
+
+    // The change systems' bits that the write-back's own transform writes raise.
+    uint64_t WatchMask()
+    {
+        uint64_t mask = 0;
+        for (int32_t index : {Statics().colliderS, Statics().colliderTR, Statics().bodyT, Statics().bodyR})
+            if (index >= 0)
+                mask |= uint64_t(1) << index;
+        return mask;
+    }
+
+    void ConsumeWatchedChanges()
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        if (dispatch == nullptr)
+            return;
+        dynamic_array<TransformAccess> accesses;
+        dynamic_array<uint64_t> masks;
+        dispatch->GetChangedTransformsWithIndices(WatchMask(), accesses, masks);
+    }
+
+    void SetInterest(Transform& transform, int32_t index, bool on)
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        TransformAccess access = transform.GetTransformAccess();
+        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
+            return;
+        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
+            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+    }
+} // namespace
+
+PhysicsManager* GetPhysicsManagerPtr()
+{
+    return dynamic_kolvi_object_cast<PhysicsManager>(GetManagerFromContext(kPhysicsManager));
+}
+
+PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_LayerCollisionMatrix(label)
+{
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
+}
+
+PhysicsManager::~PhysicsManager() = default;
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_BounceThreshold = 2.0f;
+    m_SleepThreshold = 0.005f;
+    m_DefaultContactOffset = 0.01f;
+    m_DefaultSolverIterations = 6;
+    m_DefaultSolverVelocityIterations = 1;
+    m_QueriesHitBackfaces = false;
+    m_QueriesHitTriggers = true;
+    m_EnableAdaptiveForce = false;
+    m_ClothInterCollisionDistance = 0.1f;
+    m_ClothInterCollisionStiffness = 0.2f;
+    m_ContactsGeneration = 1;
+    m_LayerCollisionMatrix.clear();
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
+    m_AutoSimulation = true;
+    m_AutoSyncTransforms = false;
+    m_ReuseCollisionCallbacks = false;
+    m_ClothInterCollisionSettingsToggle = false;
+    m_ClothGravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_ContactPairsMode = 0;
+    m_BroadphaseType = 0;
+    m_WorldBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    m_WorldBoundsExtent = Vector3f(250.0f, 250.0f, 250.0f);
+    m_WorldSubdivisions = 8;
+    m_FrictionType = 0;
+    m_EnableEnhancedDeterminism = false;
+    m_EnableUnifiedHeightmaps = true;
+}
+
+template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(13);
+    {
+        MathTransfer::Vector3 proxy{m_Gravity};
+        transfer.Transfer(proxy, "m_Gravity");
+    }
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
+    transfer.Transfer(m_SleepThreshold, "m_SleepThreshold");
+    transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
+    transfer.Transfer(m_DefaultSolverIterations, "m_DefaultSolverIterations");
+    transfer.Transfer(m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
+    transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
+    transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Align();
+    transfer.Transfer(m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance");
+    transfer.Transfer(m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness");
+    transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kAlignBytesFlag);
+    transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
+    transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
+    transfer.Transfer(m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks");
+    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle");
+    transfer.Align();
+    {
+        MathTransfer::Vector3 proxy{m_ClothGravity};
+        transfer.Transfer(proxy, "m_ClothGravity");
+    }
+    transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
+    transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");
+    {
+        MathTransfer::Vector3 proxy{m_WorldBoundsCenter};
+        transfer.Transfer(proxy, "m_WorldBoundsCenter");
+    }
+    {
+        MathTransfer::Vector3 proxy{m_WorldBoundsExtent};
+        transfer.Transfer(proxy, "m_WorldBoundsExtent");
+    }
+    transfer.Transfer(m_WorldSubdivisions, "m_WorldSubdivisions");
+    transfer.Transfer(m_FrictionType, "m_FrictionType");
+    transfer.Transfer(m_EnableEnhancedDeterminism, "m_EnableEnhancedDeterminism");
+    transfer.Transfer(m_EnableUnifiedHeightmaps, "m_EnableUnifiedHeightmaps");
+    transfer.Align();
+    transfer.Transfer(m_DefaultMaxAngularSpeed, "m_DefaultMaxAngularSpeed");
+}
+
+void PhysicsManager::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // A stored matrix of fewer layers than there are lets the missing layers collide with
+    // everything; one of more is cut.
+    if (m_LayerCollisionMatrix.size() < size_t(kLayerCount))
+        m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
+    else if (m_LayerCollisionMatrix.size() > size_t(kLayerCount))
+        m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
+    m_DefaultSolverIterations = std::clamp(m_DefaultSolverIterations, 1, 255);
+    m_DefaultSolverVelocityIterations = std::clamp(m_DefaultSolverVelocityIterations, 1, 255);
+    if (!(m_DefaultContactOffset > 0.0f) || !std::isfinite(m_DefaultContactOffset))
+    {
+        ErrorString("The default contact offset must be greater than zero");
+        m_DefaultContactOffset = 0.01f;
+    }
+    if (!std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y) || !std::isfinite(m_Gravity.z))
+        m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+void PhysicsManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    CheckConsistency();
+    ApplyToScenes();
+}
+
+void PhysicsManager::ApplyToScenes()
+{
+    for (auto& [handle, scene] : Statics().scenes)
+        scene->GetKitScene().setGravity(p3::Vec3{m_Gravity.x, m_Gravity.y, m_Gravity.z});
+}
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z))
+    {
+        ErrorString("Gravity must be a finite vector.");
+        return;
+    }
+    m_Gravity = gravity;
+    ApplyToScenes();
+}
+
+void PhysicsManager::SetDefaultContactOffset(float value)
+{
+    if (!(value > 0.0f) || !std::isfinite(value))
+    {
+        ErrorString("The default contact offset must be greater than zero");
+        return;
+    }
+    m_DefaultContactOffset = value;
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ErrorStringFormat("layer numbers must be between 0 and %d", kLayerCount - 1);
+        return false;
+    }
+    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+}
+
+void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ErrorStringFormat("layer numbers must be between 0 and %d", kLayerCount - 1);
+        return;
+    }
+    for (auto [a, b] : {std::pair<int, int>{layerA, layerB}, std::pair<int, int>{layerB, layerA}})
+    {
+        if (ignore)
+            m_LayerCollisionMatrix[a] &= ~(1u << b);
+        else
+            m_LayerCollisionMatrix[a] |= 1u << b;
+    }
+    for (auto& [handle, scene] : Statics().scenes)
+        scene->GetKitScene().setFilterShader(&FilterPair);
+}
+
+// --- Module-wide ---
+
+void PhysicsManager::InitializeModule()
+{
+    PhysicsStatics& s = Statics();
+    if (s.initialized)
+        return;
+    s.defaultHandle = CreatePhysicsScene();
+    TransformChangeDispatch::CreateInstance();
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    const auto bit = [](TransformChangeKind kind) { return TransformChangeKindBit(kind); };
+    s.colliderS = dispatch->RegisterSystem("gColliderChangeHandle_S", bit(kChangeScale));
+    s.colliderTR = dispatch->RegisterSystem("gColliderChangeHandle_TR", bit(kChangePosition) | bit(kChangeRotation));
+    s.bodyT = dispatch->RegisterSystem("gBodyChangeHandleT", bit(kChangePosition));
+    s.bodyR = dispatch->RegisterSystem("gBodyChangeHandleR", bit(kChangeRotation));
+    s.initialized = true;
+}
+
+void PhysicsManager::CleanupModule()
+{
+    PhysicsStatics& s = Statics();
+    if (!s.initialized)
+        return;
+    s.initialized = false;
+    if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+        for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR})
+            dispatch->UnregisterSystem(*index);
+    s.colliderWatch.clear();
+    s.scenes.clear();
+    s.defaultHandle = -1;
+}
+
+bool PhysicsManager::IsInitialized()
+{
+    return Statics().initialized;
+}
+
+int PhysicsManager::CreatePhysicsScene()
+{
+    PhysicsStatics& s = Statics();
+    const int handle = s.nextHandle++;
+    s.scenes.emplace(handle, MakeScene(handle));
+    return handle;
+}
+
+void PhysicsManager::DestroyPhysicsScene(int handle)
+{
+    PhysicsStatics& s = Statics();
+    if (handle == s.defaultHandle && s.initialized)
+        return;
+    s.scenes.erase(handle);
+}
+
+int PhysicsManager::GetDefaultPhysicsSceneHandle()
+{
+    return Statics().defaultHandle;
+}
+
+bool PhysicsManager::IsDefaultPhysicsScene(int handle)
+{
+    return handle == Statics().defaultHandle;
+}
+
+PhysicsScene* PhysicsManager::GetPhysicsScene(int handle)
+{
+    auto found = Statics().scenes.find(handle);
+    return found != Statics().scenes.end() ? found->second.get() : nullptr;
+}
+
+PhysicsScene* PhysicsManager::GetDefaultPhysicsScene()
+{
+    return GetPhysicsScene(Statics().defaultHandle);
+}
+
+PhysicsScene* PhysicsManager::GetSceneOfGameObject(const GameObject& gameObject)
+{
+    const uint64_t sceneHandle = gameObject.GetSceneHandle();
+    if (sceneHandle != ~uint64_t(0))
+        if (KolviScene* scene = GetSceneManager().GetSceneByHandle(int(sceneHandle)))
+            if (PhysicsScene* own = GetPhysicsScene(scene->GetPhysicsScene3D()))
+                return own;
+    return GetDefaultPhysicsScene();
+}
+
+void PhysicsManager::Simulate(int handle, float step)
+{
+    PhysicsScene* scene = GetPhysicsScene(handle);
+    if (scene == nullptr)
+    {
+        WarningString("Physics.Simulate(...) was called with an invalid scene handle therefore the simulation was "
+                      "not run.");
+        return;
+    }
+    if (!std::isfinite(step) || step <= 0.0f)
+    {
+        WarningString("Physics.Simulate(...) was called with a negative time. This is not supported therefore the "
+                      "simulation was not run.");
+        return;
+    }
+    if (scene->IsSimulating())
+    {
+        WarningString("Physics.Simulate(...) was called from a physics callback. This is not supported as it can "
+                      "cause many side effects therefore the simulation was not run.");
+        return;
+    }
+    SyncTransforms();
+    p3::Scene& kit = scene->GetKitScene();
+    if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0)
+        return;
+    scene->SetSimulating(true);
+    const TimeManager* time = GetTimeManagerPtr();
+    scene->SetLastStep(time != nullptr ? time->GetFixedTime() : 0.0, step);
+    for (const std::vector<Rigidbody*>& list : scene->GetBodiesByDepth())
+        for (Rigidbody* body : list)
+            if (body->GetInterpolation() == 1)
+                body->CapturePreviousPose();
+    if (kit.simulate(step))
+    {
+        Statics().dispatcher.Wait();
+        kit.fetchResults();
+    }
+    for (const std::vector<Rigidbody*>& list : scene->GetBodiesByDepth())
+        for (Rigidbody* body : list)
+            body->WritePoseToTransform();
+    ConsumeWatchedChanges();
+    scene->SetSimulating(false);
+}
+
+void PhysicsManager::SyncTransforms()
+{
+    PhysicsStatics& s = Statics();
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    if (!s.initialized || dispatch == nullptr)
+        return;
+    dynamic_array<TransformAccess> accesses;
+    dynamic_array<uint64_t> masks;
+    const uint64_t bodyMask = (s.bodyT >= 0 ? uint64_t(1) << s.bodyT : 0) | (s.bodyR >= 0 ? uint64_t(1) << s.bodyR : 0);
+    dispatch->GetChangedTransformsWithIndices(bodyMask, accesses, masks);
+    for (const TransformAccess& access : accesses)
+    {
+        Transform* transform = access.hierarchy->transforms[access.index];
+        if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
+            continue;
+        if (Rigidbody* body = transform->GetGameObject().QueryComponent<Rigidbody>())
+            body->SetPoseFromTransform();
+    }
+    accesses.clear();
+    masks.clear();
+    const uint64_t colliderMask =
+        (s.colliderS >= 0 ? uint64_t(1) << s.colliderS : 0) | (s.colliderTR >= 0 ? uint64_t(1) << s.colliderTR : 0);
+    dispatch->GetChangedTransformsWithIndices(colliderMask, accesses, masks);
+    for (size_t i = 0; i < accesses.size(); ++i)
+    {
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
+            continue;
+        const bool moved = s.colliderTR >= 0 && (masks[i] & (uint64_t(1) << s.colliderTR)) != 0;
+        const bool scaled = s.colliderS >= 0 && (masks[i] & (uint64_t(1) << s.colliderS)) != 0;
+        GameObject& go = transform->GetGameObject();
+        for (int c = 0; c < go.GetComponentCount(); ++c)
+            if (Collider* collider = dynamic_kolvi_object_cast<Collider>(go.GetComponentPtrAtIndex(c)))
+                collider->HandleTransformChange(moved, scaled);
+    }
+}
+
+void PhysicsManager::SyncTransformsIfAuto()
+{
+    if (const PhysicsManager* manager = GetPhysicsManagerPtr(); manager == nullptr || manager->GetAutoSyncTransforms())
+        SyncTransforms();
+}
+
+void PhysicsManager::SetColliderWatch(Transform& transform, bool on)
+{
+    PhysicsStatics& s = Statics();
+    const int32_t id = transform.GetGameObjectInstanceID();
+    int& count = s.colliderWatch[id];
+    const int before = count;
+    count = on ? count + 1 : std::max(0, count - 1);
+    if ((before == 0) != (count == 0))
+    {
+        SetInterest(transform, s.colliderS, count != 0);
+        SetInterest(transform, s.colliderTR, count != 0);
+    }
+    if (count == 0)
+        s.colliderWatch.erase(id);
+}
+
+void PhysicsManager::SetRigidbodyWatch(Transform& transform, bool on)
+{
+    SetInterest(transform, Statics().bodyT, on);
+    SetInterest(transform, Statics().bodyR, on);
+}
+
+namespace
+{
+    template <class F> void ForEachInterpolatedBody(PhysicsScene& scene, F&& f)
+    {
+        for (const std::vector<Rigidbody*>& list : scene.GetBodiesByDepth())
+            for (Rigidbody* body : list)
+                if (body->GetInterpolation() != 0 && body->GetActor() != nullptr && !body->IsSleeping())
+                    f(*body);
+    }
+} // namespace
+
+void PhysicsManager::InterpolateBodies()
+{
+    PhysicsScene* scene = GetDefaultPhysicsScene();
+    if (scene == nullptr || scene->GetLastStepLength() <= 0.0f)
+        return;
+    SyncTransforms();
+    const TimeManager* time = GetTimeManagerPtr();
+    const double elapsed = (time != nullptr ? time->GetCurTime() : 0.0) - scene->GetLastSimulationTime();
+    const float fraction = std::clamp(float(elapsed / scene->GetLastStepLength()), 0.0f, 1.0f);
+    ForEachInterpolatedBody(*scene, [&](Rigidbody& body) { body.InterpolateTransform(fraction, float(elapsed)); });
+    ConsumeWatchedChanges();
+}
+
+void PhysicsManager::ResetInterpolatedTransforms()
+{
+    PhysicsScene* scene = GetDefaultPhysicsScene();
+    if (scene == nullptr)
+        return;
+    SyncTransforms();
+    ForEachInterpolatedBody(*scene, [](Rigidbody& body) { body.ResetInterpolatedTransform(); });
+    ConsumeWatchedChanges();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// PhysicsManager: the project's 3D physics settings (a global manager) and, beside it, the
+// module-wide state that lives from the module's start to its end whether or not a manager
+// object exists: the physics scenes by handle (the first one made is the default; handles
+// count up and are never reused), the transform watch systems and the fixed step.
+//
+// One step (Simulate): the transform changes of watched bodies and colliders go into the
+// world, the world steps once as one engine job (the main thread runs queued jobs while it
+// waits), the simulated poses are written back to the transforms parents first, and the
+// changes those writes caused are consumed so they are not pushed back.
+//
+// Threads: main thread.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+class GameObject;
+class PhysicsScene;
+class Transform;
+
+class PhysicsManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    static constexpr int kLayerCount = 32;
+
+    PhysicsManager(MemLabelId label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+
+    // --- Module-wide (static) ---
+    // Start and end of the module: the default scene, the watch systems.
+    static void InitializeModule();
+    static void CleanupModule();
+    static bool IsInitialized();
+
+    static int CreatePhysicsScene();
+    // A handle not in the table, or the default one, does nothing.
+    static void DestroyPhysicsScene(int handle);
+    static int GetDefaultPhysicsSceneHandle();
+    static bool IsDefaultPhysicsScene(int handle);
+    static PhysicsScene* GetPhysicsScene(int handle);
+    static PhysicsScene* GetDefaultPhysicsScene();
+    // The scene of the game object's scene; the default one when it has none of its own.
+    static PhysicsScene* GetSceneOfGameObject(const GameObject& gameObject);
+
+    // One step of `step` seconds. Refused with a warning, changing nothing: a handle not in
+    // the table, a step that is not a finite number above 0, a call during that scene's own
+    // step. A scene without bodies is not stepped.
+    static void Simulate(int handle, float step);
+    // Pushes every watched transform change into the worlds.
+    static void SyncTransforms();
+    static void SyncTransformsIfAuto();
+    // Between fixed steps: interpolated bodies move from the last step's start pose towards
+    // its end pose by the time since it began, extrapolated ones ahead by their velocities.
+    static void InterpolateBodies();
+    // A fixed step is due: interpolated bodies' transforms go back to their world poses.
+    static void ResetInterpolatedTransforms();
+
+    // Watching a transform for the colliders of its game object (counted per game object)
+    // and for its rigid body.
+    static void SetColliderWatch(Transform& transform, bool on);
+    static void SetRigidbodyWatch(Transform& transform, bool on);
+
+    // --- Settings ---
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector3f& gravity);
+    float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    void SetDefaultContactOffset(float value);
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
+    bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
+    bool GetAutoSimulation() const { return m_AutoSimulation; }
+    void SetAutoSimulation(bool on) { m_AutoSimulation = on; }
+    bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
+    void SetAutoSyncTransforms(bool on) { m_AutoSyncTransforms = on; }
+    bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
+    void SetReuseCollisionCallbacks(bool on) { m_ReuseCollisionCallbacks = on; }
+    const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+
+    // Layers outside 0..31 log "layer numbers must be between 0 and 31" and answer false.
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
+
+  protected:
+    ~PhysicsManager() override;
+
+  private:
+    void ApplyToScenes();
+
+    Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
+    float m_BounceThreshold = 2.0f;
+    float m_SleepThreshold = 0.005f;
+    float m_DefaultContactOffset = 0.01f;
+    int m_DefaultSolverIterations = 6;
+    int m_DefaultSolverVelocityIterations = 1;
+    bool m_QueriesHitBackfaces = false;
+    bool m_QueriesHitTriggers = true;
+    bool m_EnableAdaptiveForce = false;
+    float m_ClothInterCollisionDistance = 0.1f;
+    float m_ClothInterCollisionStiffness = 0.2f;
+    int m_ContactsGeneration = 1;
+    dynamic_array<uint32_t> m_LayerCollisionMatrix;
+    bool m_AutoSimulation = true;
+    bool m_AutoSyncTransforms = false;
+    bool m_ReuseCollisionCallbacks = false;
+    bool m_ClothInterCollisionSettingsToggle = false;
+    Vector3f m_ClothGravity{0.0f, -9.81f, 0.0f};
+    int m_ContactPairsMode = 0;
+    int m_BroadphaseType = 0;
+    Vector3f m_WorldBoundsCenter{0.0f, 0.0f, 0.0f};
+    Vector3f m_WorldBoundsExtent{250.0f, 250.0f, 250.0f};
+    int m_WorldSubdivisions = 8;
+    int m_FrictionType = 0;
+    bool m_EnableEnhancedDeterminism = false;
+    bool m_EnableUnifiedHeightmaps = true;
+    float m_DefaultMaxAngularSpeed = 50.0f;
+};
+
+DECLARE_REGISTER_CLASS(PhysicsManager)
+
+// The manager in the global-manager slot, or null before the managers are loaded.
+PhysicsManager* GetPhysicsManagerPtr();

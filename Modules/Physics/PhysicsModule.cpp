@@ -1,0 +1,148 @@
+#include "Modules/Physics/PhysicsModule.h"
+
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCollider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+#include <cmath>
+
+KOLVI_SERVICE(PhysicsService, NullPhysicsService, Subsystem::kPhysics)
+
+namespace
+{
+    // The module's answers to the engine.
+    class ModulePhysicsService final : public PhysicsService
+    {
+      public:
+        int CreateScene3D() override { return PhysicsManager::CreatePhysicsScene(); }
+        void DestroyScene3D(int handle) override { PhysicsManager::DestroyPhysicsScene(handle); }
+        int DefaultScene3D() override { return PhysicsManager::GetDefaultPhysicsSceneHandle(); }
+
+        Object* Raycast3D(Object* cameraObject, const Ray& ray, float distance) override
+        {
+            Camera* camera = dynamic_kolvi_object_cast<Camera>(cameraObject);
+            if (camera == nullptr || camera->GetGameObjectPtr() == nullptr)
+                return nullptr;
+            PhysicsScene* scene = PhysicsManager::GetSceneOfGameObject(camera->GetGameObject());
+            if (scene == nullptr)
+                return nullptr;
+            PhysicsManager::SyncTransformsIfAuto();
+            p3::QueryFilter filter;
+            filter.layerMask = camera->GetCullingMask() & camera->GetEventMask() & ~(1u << 2);
+            const PhysicsManager* manager = GetPhysicsManagerPtr();
+            filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
+            p3::QueryHit hit;
+            const p3::Vec3 origin{ray.origin.x, ray.origin.y, ray.origin.z};
+            const p3::Vec3 direction{ray.direction.x, ray.direction.y, ray.direction.z};
+            if (!scene->GetKitScene().raycast(origin, direction, distance, filter, hit))
+                return nullptr;
+            Collider* collider = static_cast<Collider*>(hit.shape->userData);
+            return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        }
+
+        void AwakePhysicsManager() override
+        {
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+                manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        }
+    };
+
+    ModulePhysicsService* g_Service = nullptr;
+    bool g_Initialized = false;
+
+    void StepPhysicsFixedUpdate()
+    {
+        if (!IsPlayingThisFrame())
+        {
+            PhysicsManager::SyncTransforms();
+            return;
+        }
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (manager != nullptr && !manager->GetAutoSimulation())
+            return;
+        PhysicsManager::Simulate(PhysicsManager::GetDefaultPhysicsSceneHandle(), GetTimeManager().GetFixedDeltaTime());
+    }
+
+    void StepPhysicsUpdate()
+    {
+        if (IsPlayingThisFrame())
+            PhysicsManager::InterpolateBodies();
+    }
+
+    void StepResetInterpolatedTransforms()
+    {
+        if (IsPlayingThisFrame())
+            PhysicsManager::ResetInterpolatedTransforms();
+    }
+
+    const struct
+    {
+        const char* name;
+        PlayerLoopStepFunction function;
+    } kSteps[] = {
+        {"FixedUpdate/PhysicsFixedUpdate", &StepPhysicsFixedUpdate},
+        {"PreUpdate/PhysicsUpdate", &StepPhysicsUpdate},
+        {"EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &StepResetInterpolatedTransforms},
+    };
+} // namespace
+
+namespace PhysicsModule
+{
+    void RegisterClasses()
+    {
+        if (!TypeOf<PhysicsManager>()->IsRegistered())
+            RegisterClass_PhysicsManager();
+        if (!TypeOf<Rigidbody>()->IsRegistered())
+            RegisterClass_Rigidbody();
+        if (!TypeOf<Collider>()->IsRegistered())
+            RegisterClass_Collider();
+        if (!TypeOf<BoxCollider>()->IsRegistered())
+            RegisterClass_BoxCollider();
+        if (!TypeOf<MeshCollider>()->IsRegistered())
+            RegisterClass_MeshCollider();
+    }
+
+    void Register()
+    {
+        RegisterClasses();
+    }
+
+    void Initialize()
+    {
+        if (g_Initialized)
+            return;
+        g_Initialized = true;
+        PhysicsManager::InitializeModule();
+        for (const auto& step : kSteps)
+            PlayerLoop::SetStepFunction(step.name, step.function);
+        g_Service = new ModulePhysicsService();
+        PhysicsService::Set(g_Service);
+    }
+
+    void Cleanup()
+    {
+        if (!g_Initialized)
+            return;
+        g_Initialized = false;
+        PhysicsService::Set(nullptr);
+        delete g_Service;
+        g_Service = nullptr;
+        for (const auto& step : kSteps)
+        {
+            const int index = PlayerLoop::FindStep(step.name);
+            if (PlayerLoop::GetStepFunction(index) == step.function)
+                PlayerLoop::SetStepFunction(index, nullptr);
+        }
+        PhysicsManager::CleanupModule();
+    }
+} // namespace PhysicsModule

@@ -1,0 +1,205 @@
+// The 3D physics module through its components: bodies fall on colliders and rest, the
+// step refuses what it cannot run, scripts' non-finite values never reach a body, the layer
+// matrix keeps layers apart, and transforms moved by scripts move their shapes.
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace physics_module_tests
+{
+    using TransformTest::LoggedErrors;
+    constexpr float kG = 9.81f;
+    constexpr float kDt = 0.02f;
+
+    class PhysicsModuleTest : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            PhysicsModule::RegisterClasses();
+            m_Previous = GetManagerFromContext(kPhysicsManager);
+            manager = Object::Produce<PhysicsManager>();
+            manager->Reset();
+            SetManagerInContext(kPhysicsManager, manager);
+            PhysicsManager::InitializeModule();
+        }
+        void TearDown() override
+        {
+            TransformTest::Fixture::TearDown();
+            PhysicsManager::CleanupModule();
+            SetManagerInContext(kPhysicsManager, m_Previous);
+            Object::DestroyAndFree(manager);
+        }
+
+        Transform* Box(const char* name, const Vector3f& position, const Vector3f& size, int layer = 0,
+                       bool body = false)
+        {
+            Transform* t = Make(name);
+            t->GetGameObject().SetLayer(layer);
+            t->SetPosition(position);
+            BoxCollider* box =
+                static_cast<BoxCollider*>(GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<BoxCollider>()));
+            box->SetSize(size);
+            if (body)
+                GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<Rigidbody>());
+            return t;
+        }
+        static Rigidbody* BodyOf(Transform* t) { return t->GetGameObject().QueryComponent<Rigidbody>(); }
+        static void Step(int steps = 1)
+        {
+            for (int i = 0; i < steps; ++i)
+                PhysicsManager::Simulate(PhysicsManager::GetDefaultPhysicsSceneHandle(), kDt);
+        }
+
+        PhysicsManager* manager = nullptr;
+        Object* m_Previous = nullptr;
+    };
+
+    // A 1 m cube from 5.5 m onto a 10 x 1 x 10 ground: the transform follows the fall to
+    // within the step's own error, lands, rests on the ground's top and falls asleep.
+    TEST_F(PhysicsModuleTest, ACubeFallsOntoTheGroundAndRestsAsleep)
+    {
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        Transform* cube = Box("Cube", Vector3f(0, 5.5f, 0), Vector3f(1, 1, 1), 0, true);
+        int landed = -1, slept = -1;
+        for (int step = 1; step <= 400 && slept < 0; ++step)
+        {
+            Step();
+            const float t = step * kDt;
+            const float y = cube->GetPosition().y;
+            const float free = 5.5f - 0.5f * kG * t * t;
+            if (landed < 0 && free > 0.6f)
+                EXPECT_LE(std::fabs(y - free), kG * kDt * t / 2 + 0.001f) << "step " << step;
+            else if (landed < 0)
+                landed = step;
+            if (BodyOf(cube)->IsSleeping())
+                slept = step;
+        }
+        ASSERT_GT(slept, 0);
+        EXPECT_LE((slept - landed) * kDt, 3.0f);
+        EXPECT_NEAR(0.5f, cube->GetPosition().y, 0.005f);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    TEST_F(PhysicsModuleTest, TheStepRefusesBadStepsAndHandles)
+    {
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            int handle;
+            float step;
+        };
+        for (Case c : {Case{scene, 0.0f}, Case{scene, -1.0f}, Case{scene, nan}, Case{scene, inf}, Case{scene, -inf},
+                       Case{12345, kDt}})
+        {
+            PhysicsManager::Simulate(c.handle, c.step);
+            EXPECT_EQ(5.0f, cube->GetPosition().y) << c.handle << " " << c.step;
+        }
+        PhysicsManager::Simulate(scene, kDt);
+        EXPECT_LT(cube->GetPosition().y, 5.0f);
+    }
+
+    TEST_F(PhysicsModuleTest, NonFiniteScriptValuesAreRefusedAndTheBodyIsUnchanged)
+    {
+        Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Box("Other", Vector3f(0, 3, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(cube);
+        ASSERT_TRUE(body->SetVelocity(Vector3f(1, 0, 0)));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        EXPECT_FALSE(body->SetVelocity(Vector3f(nan, 0, 0)));
+        EXPECT_FALSE(body->SetAngularVelocity(Vector3f(0, inf, 0)));
+        EXPECT_FALSE(body->AddForce(Vector3f(0, nan, 0)));
+        EXPECT_FALSE(body->AddForceAtPosition(Vector3f(0, 1, 0), Vector3f(inf, 0, 0)));
+        EXPECT_FALSE(body->AddTorque(Vector3f(nan, nan, nan)));
+        EXPECT_FALSE(body->SetPosition(Vector3f(0, inf, 0)));
+        EXPECT_FALSE(body->SetRotation(Quaternionf(nan, 0, 0, 1)));
+        EXPECT_FALSE(body->MovePosition(Vector3f(nan, 0, 0)));
+        EXPECT_FALSE(body->MoveRotation(Quaternionf(0, 0, 0, 2)));
+        EXPECT_EQ(9u, LoggedErrors().size());
+        EXPECT_EQ(1.0f, body->GetVelocity().x);
+        Step(30);
+        const Vector3f p = cube->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_NEAR(30 * kDt, p.x, 1e-3f);
+    }
+
+    TEST_F(PhysicsModuleTest, IgnoredLayersPassThroughEachOther)
+    {
+        manager->IgnoreLayerCollision(8, 9, true);
+        EXPECT_TRUE(manager->GetIgnoreLayerCollision(9, 8));
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10), 8);
+        Transform* ghost = Box("Ghost", Vector3f(0, 1, 0), Vector3f(1, 1, 1), 9, true);
+        Transform* cube = Box("Cube", Vector3f(3, 1, 0), Vector3f(1, 1, 1), 0, true);
+        Step(100);
+        EXPECT_LT(ghost->GetPosition().y, -2.0f);
+        EXPECT_NEAR(0.5f, cube->GetPosition().y, 0.005f);
+        EXPECT_FALSE(manager->GetIgnoreLayerCollision(3, 32));
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_EQ("layer numbers must be between 0 and 31", LoggedErrors()[0]);
+    }
+
+    // Older data may carry fewer layers: the missing ones collide with everything.
+    TEST_F(PhysicsModuleTest, AShortLayerMatrixIsCompletedWithAllLayers)
+    {
+        manager->IgnoreLayerCollision(1, 2, true);
+        dynamic_array<uint32_t>& matrix = const_cast<dynamic_array<uint32_t>&>(manager->GetLayerCollisionMatrix());
+        matrix.resize_uninitialized(3);
+        manager->CheckConsistency();
+        ASSERT_EQ(32u, manager->GetLayerCollisionMatrix().size());
+        EXPECT_TRUE(manager->GetIgnoreLayerCollision(1, 2));
+        for (int layer = 3; layer < 32; ++layer)
+            EXPECT_EQ(0xFFFFFFFFu, manager->GetLayerCollisionMatrix()[layer]) << layer;
+    }
+
+    TEST_F(PhysicsModuleTest, AMovedTransformMovesItsShapeBeforeTheNextStep)
+    {
+        Transform* ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        Transform* cube = Box("Cube", Vector3f(20, 1, 0), Vector3f(1, 1, 1), 0, true);
+        ground->SetPosition(Vector3f(20, -0.5f, 0));
+        Step(100);
+        EXPECT_NEAR(0.5f, cube->GetPosition().y, 0.005f) << "the ground moved under the cube";
+        // A script teleports the body: the next step starts from there.
+        cube->SetPosition(Vector3f(20, 3, 0));
+        Step();
+        EXPECT_GT(cube->GetPosition().y, 2.9f);
+        EXPECT_LT(cube->GetPosition().y, 3.0f);
+    }
+
+    TEST_F(PhysicsModuleTest, ABodyAboveTakesItsChildrensCollidersAndGivesThemBack)
+    {
+        Transform* root = Make("Root");
+        root->SetPosition(Vector3f(0, 5, 0));
+        Transform* child = Make("Child", root);
+        child->SetLocalPosition(Vector3f(1, 0, 0));
+        BoxCollider* box =
+            static_cast<BoxCollider*>(GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<BoxCollider>()));
+        EXPECT_EQ(nullptr, box->GetRigidbody());
+        Rigidbody* body =
+            static_cast<Rigidbody*>(GameObjectUtility::AddComponent(root->GetGameObject(), TypeOf<Rigidbody>()));
+        EXPECT_EQ(body, box->GetRigidbody());
+        Step(5);
+        EXPECT_LT(child->GetPosition().y, 5.0f) << "the child falls with the body";
+        EXPECT_NEAR(1.0f, child->GetPosition().x, 1e-4f);
+        GameObjectUtility::DestroyObjectHighLevel(body);
+        EXPECT_EQ(nullptr, box->GetRigidbody());
+        EXPECT_NE(nullptr, box->GetShape()) << "back on a static actor";
+    }
+} // namespace physics_module_tests

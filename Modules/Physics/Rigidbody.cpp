@@ -1,0 +1,489 @@
+#include "Modules/Physics/Rigidbody.h"
+
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+#include "platform/physics3d/Actor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "Physics", 54, nullptr, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+
+namespace
+{
+    bool Finite(const Vector3f& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    bool FiniteUnit(const Quaternionf& q)
+    {
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+               std::fabs(SqrMagnitude(q) - 1.0f) < 1e-3f;
+    }
+
+    p3::Vec3 ToKit(const Vector3f& v)
+    {
+        return p3::Vec3{v.x, v.y, v.z};
+    }
+
+    Vector3f FromKit(const p3::Vec3& v)
+    {
+        return Vector3f(v.x, v.y, v.z);
+    }
+
+    p3::Actor::ForceMode KitMode(Rigidbody::ForceMode mode)
+    {
+        switch (mode)
+        {
+        case Rigidbody::ForceMode::Impulse:
+            return p3::Actor::ForceMode::Impulse;
+        case Rigidbody::ForceMode::VelocityChange:
+            return p3::Actor::ForceMode::VelocityChange;
+        case Rigidbody::ForceMode::Acceleration:
+            return p3::Actor::ForceMode::Acceleration;
+        case Rigidbody::ForceMode::Force:
+            break;
+        }
+        return p3::Actor::ForceMode::Force;
+    }
+
+    int AncestorCount(Transform& transform)
+    {
+        int depth = 0;
+        for (Transform* t = transform.GetParent(); t != nullptr; t = t->GetParent())
+            ++depth;
+        return depth;
+    }
+
+    // Every collider of the game object and of the children without a body of their own.
+    void CollectColliders(Transform& transform, bool root, std::vector<Collider*>& out)
+    {
+        GameObject* go = transform.GetGameObjectPtr();
+        if (go == nullptr || (!root && go->QueryComponent<Rigidbody>() != nullptr))
+            return;
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            if (Collider* c = dynamic_kolvi_object_cast<Collider>(go->GetComponentPtrAtIndex(i)))
+                out.push_back(c);
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+            CollectColliders(transform.GetChild(i), false, out);
+    }
+} // namespace
+
+Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+Rigidbody::~Rigidbody()
+{
+    ReleaseActor(false);
+}
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    m_Mass = 1.0f;
+    m_Drag = 0.0f;
+    m_AngularDrag = 0.05f;
+    m_UseGravity = true;
+    m_IsKinematic = false;
+    m_Interpolate = 0;
+    m_Constraints = 0;
+    m_CollisionDetection = 0;
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_Mass > 1e-7f))
+        m_Mass = 1e-7f;
+    m_Mass = std::min(m_Mass, 1e9f);
+    if (!std::isfinite(m_Drag) || m_Drag < 0.0f)
+        m_Drag = 0.0f;
+    if (!std::isfinite(m_AngularDrag) || m_AngularDrag < 0.0f)
+        m_AngularDrag = 0.05f;
+}
+
+template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Mass, "m_Mass");
+    transfer.Transfer(m_Drag, "m_Drag");
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag");
+    transfer.Transfer(m_UseGravity, "m_UseGravity");
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Align();
+    transfer.Transfer(m_Constraints, "m_Constraints");
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+}
+
+void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    CheckConsistency();
+    if (!IsActive())
+        return;
+    const bool first = m_Actor == nullptr;
+    Create();
+    if (m_Actor)
+    {
+        m_Actor->setMass(m_Mass);
+        m_Actor->setLinearDamping(m_Drag);
+        m_Actor->setAngularDamping(m_AngularDrag);
+        m_Actor->setGravityEnabled(m_UseGravity);
+        m_Actor->setKind(m_IsKinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic);
+    }
+    if (first)
+        RecreateColliders(false);
+}
+
+void Rigidbody::Deactivate(DeactivateOperation operation)
+{
+    ReleaseActor(true);
+    Super::Deactivate(operation);
+}
+
+void Rigidbody::Create()
+{
+    if (m_Actor || !PhysicsManager::IsInitialized() || GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    PhysicsScene* scene = PhysicsManager::GetSceneOfGameObject(GetGameObject());
+    if (transform == nullptr || scene == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    p3::Pose pose;
+    if (Finite(position) && FiniteUnit(rotation))
+        pose = p3::Pose{ToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+    m_Actor = p3::Actor::create(m_IsKinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic, pose);
+    if (!m_Actor)
+    {
+        ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your "
+                          "scene?",
+                          GetInstanceID());
+        return;
+    }
+    m_Actor->userData = this;
+    m_Actor->setMass(m_Mass);
+    m_Actor->setLinearDamping(m_Drag);
+    m_Actor->setAngularDamping(m_AngularDrag);
+    m_Actor->setGravityEnabled(m_UseGravity);
+    m_Scene = scene;
+    m_Scene->GetKitScene().addActor(*m_Actor);
+    m_Depth = AncestorCount(*transform);
+    m_Scene->AddBody(*this, m_Depth);
+    PhysicsManager::SetRigidbodyWatch(*transform, true);
+}
+
+void Rigidbody::ReleaseActor(bool recreateColliders)
+{
+    if (!m_Actor)
+        return;
+    std::vector<Collider*> colliders;
+    for (p3::Shape* shape : m_Actor->shapes())
+        colliders.push_back(static_cast<Collider*>(shape->userData));
+    for (Collider* c : colliders)
+        c->Cleanup();
+    if (m_Scene)
+        m_Scene->RemoveBody(*this);
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* transform = GetGameObject().QueryComponent<Transform>())
+            PhysicsManager::SetRigidbodyWatch(*transform, false);
+    m_Actor.reset();
+    m_Scene = nullptr;
+    if (recreateColliders)
+        for (Collider* c : colliders)
+            if (c->IsActive() && c->GetEnabled())
+                c->Create(this);
+}
+
+void Rigidbody::RecreateColliders(bool leaveThisOut)
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    std::vector<Collider*> colliders;
+    CollectColliders(*transform, true, colliders);
+    for (Collider* c : colliders)
+        if (c->IsActive() && c->GetEnabled())
+        {
+            c->Cleanup();
+            c->Create(leaveThisOut ? this : nullptr);
+        }
+}
+
+bool Rigidbody::Refuse(const char* what) const
+{
+    ErrorStringObject(what, GetInstanceID());
+    return false;
+}
+
+Vector3f Rigidbody::GetVelocity() const
+{
+    return m_Actor ? FromKit(m_Actor->linearVelocity()) : Vector3f(0, 0, 0);
+}
+
+bool Rigidbody::SetVelocity(const Vector3f& v)
+{
+    if (!Finite(v))
+        return Refuse("Rigidbody.velocity assign attempt for a value that is not finite. The velocity is kept.");
+    return !m_Actor || m_Actor->setLinearVelocity(ToKit(v));
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const
+{
+    return m_Actor ? FromKit(m_Actor->angularVelocity()) : Vector3f(0, 0, 0);
+}
+
+bool Rigidbody::SetAngularVelocity(const Vector3f& v)
+{
+    if (!Finite(v))
+        return Refuse(
+            "Rigidbody.angularVelocity assign attempt for a value that is not finite. The angular velocity is kept.");
+    return !m_Actor || m_Actor->setAngularVelocity(ToKit(v));
+}
+
+bool Rigidbody::AddForce(const Vector3f& force, ForceMode mode)
+{
+    if (!Finite(force))
+        return Refuse("Rigidbody.AddForce was given a force that is not finite. The force is ignored.");
+    if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
+        return true;
+    return m_Actor->addForce(ToKit(force), KitMode(mode));
+}
+
+bool Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode)
+{
+    if (!Finite(force) || !Finite(position))
+        return Refuse("Rigidbody.AddForceAtPosition was given a force or position that is not finite. The force is "
+                      "ignored.");
+    if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
+        return true;
+    return m_Actor->addForceAtPosition(ToKit(force), ToKit(position), KitMode(mode));
+}
+
+bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)
+{
+    if (!Finite(torque))
+        return Refuse("Rigidbody.AddTorque was given a torque that is not finite. The torque is ignored.");
+    if (!m_Actor || m_IsKinematic || (torque.x == 0 && torque.y == 0 && torque.z == 0))
+        return true;
+    return m_Actor->addTorque(ToKit(torque), KitMode(mode));
+}
+
+Vector3f Rigidbody::GetPosition() const
+{
+    return m_Actor ? FromKit(m_Actor->globalPose().p) : Vector3f(0, 0, 0);
+}
+
+Quaternionf Rigidbody::GetRotation() const
+{
+    if (!m_Actor)
+        return Quaternionf::identity();
+    const p3::Quat q = m_Actor->globalPose().q;
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+bool Rigidbody::SetPosition(const Vector3f& position)
+{
+    if (!Finite(position))
+        return Refuse("Rigidbody.position assign attempt for a value that is not finite. The position is kept.");
+    if (!m_Actor)
+        return true;
+    p3::Pose pose = m_Actor->globalPose();
+    pose.p = ToKit(position);
+    return m_Actor->setGlobalPose(pose);
+}
+
+bool Rigidbody::SetRotation(const Quaternionf& rotation)
+{
+    if (!FiniteUnit(rotation))
+        return Refuse("Rotation quaternions must be unit length.");
+    if (!m_Actor)
+        return true;
+    p3::Pose pose = m_Actor->globalPose();
+    pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    return m_Actor->setGlobalPose(pose);
+}
+
+bool Rigidbody::MovePosition(const Vector3f& position)
+{
+    if (!Finite(position))
+        return Refuse("Rigidbody.MovePosition was given a position that is not finite. The body is not moved.");
+    if (!m_Actor)
+        return true;
+    p3::Pose pose = m_Actor->globalPose();
+    pose.p = ToKit(position);
+    return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
+}
+
+bool Rigidbody::MoveRotation(const Quaternionf& rotation)
+{
+    if (!FiniteUnit(rotation))
+        return Refuse("Rotation quaternions must be unit length.");
+    if (!m_Actor)
+        return true;
+    p3::Pose pose = m_Actor->globalPose();
+    pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
+}
+
+void Rigidbody::SetMass(float mass)
+{
+    if (std::isnan(mass))
+    {
+        Refuse("Rigidbody.mass assign attempt for a value that is not a number. The mass is kept.");
+        return;
+    }
+    m_Mass = std::clamp(mass, 1e-7f, 1e9f);
+    if (m_Actor)
+        m_Actor->setMass(m_Mass);
+}
+
+void Rigidbody::SetDrag(float drag)
+{
+    if (!std::isfinite(drag) || drag < 0.0f)
+    {
+        Refuse("Rigidbody.drag must be a finite value of 0 or more. The drag is kept.");
+        return;
+    }
+    m_Drag = drag;
+    if (m_Actor)
+        m_Actor->setLinearDamping(drag);
+}
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    if (!std::isfinite(drag) || drag < 0.0f)
+    {
+        Refuse("Rigidbody.angularDrag must be a finite value of 0 or more. The angular drag is kept.");
+        return;
+    }
+    m_AngularDrag = drag;
+    if (m_Actor)
+        m_Actor->setAngularDamping(drag);
+}
+
+void Rigidbody::SetUseGravity(bool use)
+{
+    m_UseGravity = use;
+    if (m_Actor)
+        m_Actor->setGravityEnabled(use);
+}
+
+void Rigidbody::SetIsKinematic(bool kinematic)
+{
+    if (m_IsKinematic == kinematic)
+        return;
+    if (m_Actor && !m_Actor->setKind(kinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic))
+    {
+        Refuse("A non-convex mesh collider cannot be on a non-kinematic Rigidbody. The body stays kinematic.");
+        return;
+    }
+    m_IsKinematic = kinematic;
+    if (m_Actor && !kinematic)
+        m_Actor->wakeUp();
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor && m_Actor->isSleeping();
+}
+
+void Rigidbody::WakeUp()
+{
+    if (m_Actor)
+        m_Actor->wakeUp();
+}
+
+void Rigidbody::Sleep()
+{
+    if (m_Actor)
+        m_Actor->putToSleep();
+}
+
+void Rigidbody::WritePoseToTransform()
+{
+    if (!m_Actor || GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    if (m_IsKinematic)
+        return;
+    if (m_Actor->isSleeping())
+        return;
+    const p3::Pose pose = m_Actor->globalPose();
+    transform->SetPositionAndRotation(FromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+}
+
+void Rigidbody::SetPoseFromTransform()
+{
+    if (!m_Actor || GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (!Finite(position) || !FiniteUnit(rotation))
+        return;
+    const p3::Pose pose{ToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+    if (m_IsKinematic)
+        m_Actor->setKinematicTarget(pose);
+    else
+        m_Actor->setGlobalPose(pose);
+}
+
+void Rigidbody::CapturePreviousPose()
+{
+    m_PreviousPosition = GetPosition();
+    m_PreviousRotation = GetRotation();
+}
+
+void Rigidbody::InterpolateTransform(float fraction, float elapsed)
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr || !m_Actor || m_IsKinematic)
+        return;
+    const Vector3f position = GetPosition();
+    const Quaternionf rotation = GetRotation();
+    if (m_Interpolate == 1)
+    {
+        transform->SetPositionAndRotation(m_PreviousPosition + (position - m_PreviousPosition) * fraction,
+                                          Quaternionf::Slerp(m_PreviousRotation, rotation, fraction));
+    }
+    else if (m_Interpolate == 2)
+    {
+        const Vector3f w = GetAngularVelocity();
+        const float speed = Magnitude(w);
+        Quaternionf turn = Quaternionf::identity();
+        if (speed > 1e-5f)
+        {
+            const float half = speed * elapsed * 0.5f;
+            const Vector3f axis = w * (std::sin(half) / speed);
+            turn = NormalizeSafe(Quaternionf(axis.x, axis.y, axis.z, std::cos(half)));
+        }
+        transform->SetPositionAndRotation(position + GetVelocity() * elapsed, turn * rotation);
+    }
+}
+
+void Rigidbody::ResetInterpolatedTransform()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (transform != nullptr && m_Actor && !m_IsKinematic)
+        transform->SetPositionAndRotation(GetPosition(), GetRotation());
+}
