@@ -332,6 +332,11 @@ void PhysicsManager::CleanupModule()
         for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR})
             dispatch->UnregisterSystem(*index);
     s.colliderWatch.clear();
+    // Bodies still alive let go of their actors before their worlds go.
+    for (auto& [handle, scene] : s.scenes)
+        for (const std::vector<Rigidbody*>& list : scene->GetBodiesByDepth())
+            for (Rigidbody* body : std::vector<Rigidbody*>(list))
+                body->ReleaseActor(false);
     s.scenes.clear();
     s.defaultHandle = -1;
 }

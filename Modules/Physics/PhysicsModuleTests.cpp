@@ -7,6 +7,10 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Input/CameraRaycast.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -39,6 +43,7 @@ namespace physics_module_tests
         void TearDown() override
         {
             TransformTest::Fixture::TearDown();
+            PhysicsModule::Cleanup();
             PhysicsManager::CleanupModule();
             SetManagerInContext(kPhysicsManager, m_Previous);
             Object::DestroyAndFree(manager);
@@ -201,5 +206,41 @@ namespace physics_module_tests
         GameObjectUtility::DestroyObjectHighLevel(body);
         EXPECT_EQ(nullptr, box->GetRigidbody());
         EXPECT_NE(nullptr, box->GetShape()) << "back on a static actor";
+    }
+
+    // The UI's pointer ray through a camera: the first collider in the camera's culling and
+    // event masks, never layer 2, through the module's service.
+    TEST_F(PhysicsModuleTest, CameraRaysHitTheFirstColliderInTheCamerasMasks)
+    {
+        RegisterCameraClass();
+        PhysicsModule::Initialize();
+        EXPECT_FALSE(PhysicsService::IsNull());
+        Transform* eye = Make("Eye");
+        Camera* camera = static_cast<Camera*>(GameObjectUtility::AddComponent(eye->GetGameObject(), TypeOf<Camera>()));
+        ASSERT_NE(nullptr, camera);
+        Transform* near = Box("Near", Vector3f(0, 0, 3), Vector3f(1, 1, 1), 8);
+        Transform* far = Box("Far", Vector3f(0, 0, 6), Vector3f(1, 1, 1), 0);
+        Box("Ignored", Vector3f(0, 0, 2), Vector3f(1, 1, 1), 2);
+        const Ray ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+        struct Case
+        {
+            uint32_t cullingMask;
+            uint32_t eventMask;
+            GameObject* hit;
+        };
+        for (Case c : {Case{0xFFFFFFFFu, 0xFFFFFFFFu, &near->GetGameObject()},
+                       Case{~(1u << 8), 0xFFFFFFFFu, &far->GetGameObject()},
+                       Case{0xFFFFFFFFu, 1u << 8, &near->GetGameObject()}, Case{1u << 2, 0xFFFFFFFFu, nullptr}})
+        {
+            camera->SetCullingMask(c.cullingMask);
+            camera->SetEventMask(c.eventMask);
+            EXPECT_EQ(c.hit, CameraRaycast(RaycastWorld::k3D, camera, ray, 100.0f)) << c.cullingMask;
+        }
+        camera->SetCullingMask(0xFFFFFFFFu);
+        EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k3D, camera, ray, 2.0f)) << "too short";
+        // A script moved the near box away: the ray sees the far one once transforms are synced.
+        near->SetPosition(Vector3f(10, 0, 3));
+        PhysicsManager::SyncTransforms();
+        EXPECT_EQ(&far->GetGameObject(), CameraRaycast(RaycastWorld::k3D, camera, ray, 100.0f));
     }
 } // namespace physics_module_tests
