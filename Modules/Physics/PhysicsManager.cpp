@@ -387,9 +387,10 @@ PhysicsScene* PhysicsManager::GetSceneOfGameObject(const GameObject& gameObject)
 {
     const uint64_t sceneHandle = gameObject.GetSceneHandle();
     if (sceneHandle != ~uint64_t(0))
-        if (KolviScene* scene = GetSceneManager().GetSceneByHandle(int(sceneHandle)))
-            if (PhysicsScene* own = GetPhysicsScene(scene->GetPhysicsScene3D()))
-                return own;
+        if (RuntimeSceneManager* manager = GetSceneManagerPtr())
+            if (KolviScene* scene = manager->GetSceneByHandle(int(sceneHandle)))
+                if (PhysicsScene* own = GetPhysicsScene(scene->GetPhysicsScene3D()))
+                    return own;
     return GetDefaultPhysicsScene();
 }
 

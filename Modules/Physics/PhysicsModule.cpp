@@ -50,6 +50,25 @@ namespace
             return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
         }
 
+        bool RayBlocked3D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) override
+        {
+            Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
+            PhysicsScene* scene = component != nullptr && component->GetGameObjectPtr() != nullptr
+                                      ? PhysicsManager::GetSceneOfGameObject(component->GetGameObject())
+                                      : PhysicsManager::GetDefaultPhysicsScene();
+            if (scene == nullptr)
+                return false;
+            PhysicsManager::SyncTransformsIfAuto();
+            p3::QueryFilter filter;
+            filter.layerMask = layerMask;
+            const PhysicsManager* manager = GetPhysicsManagerPtr();
+            filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
+            p3::QueryHit hit;
+            return scene->GetKitScene().raycast(p3::Vec3{ray.origin.x, ray.origin.y, ray.origin.z},
+                                                p3::Vec3{ray.direction.x, ray.direction.y, ray.direction.z}, distance,
+                                                filter, hit);
+        }
+
         void AwakePhysicsManager() override
         {
             if (PhysicsManager* manager = GetPhysicsManagerPtr())

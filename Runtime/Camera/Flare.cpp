@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -114,6 +116,25 @@ namespace
 
     // Where an entry is seen from the camera: its position, or for a directional source a
     // point along its direction.
+    // A collider between the camera and the source (any layer but the entry's ignored ones);
+    // directional sources are looked for 10000 units back along their direction.
+    bool Occluded(Camera& camera, const FlareEntry& entry)
+    {
+        Transform* eye =
+            camera.GetGameObjectPtr() != nullptr ? camera.GetGameObject().QueryComponent<Transform>() : nullptr;
+        if (eye == nullptr)
+            return false;
+        const Vector3f origin = eye->GetPosition();
+        Vector3f direction = entry.directional ? -entry.position : entry.position - origin;
+        const float length = Magnitude(direction);
+        if (!(length > 1e-5f))
+            return false;
+        direction = direction / length;
+        const float distance = entry.directional ? 10000.0f : length;
+        return PhysicsService::Get().RayBlocked3D(&camera, Ray(origin, direction), distance,
+                                                  ~uint32_t(entry.ignoreLayers));
+    }
+
     Vector3f ScreenPosition(Camera& camera, const FlareEntry& entry)
     {
         const Vector3f world = entry.directional ? camera.GetPosition() + entry.position : entry.position;
@@ -290,11 +311,11 @@ void FlareManager::UpdateVisibility(Camera& camera, float stepSeconds)
             entry.position =
                 entry.directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
         const Vector3f screen = ScreenPosition(camera, entry);
-        // Without physics nothing blocks the way to a source in view. A source behind the
-        // camera projects into the view mirrored: it is hidden too.
+        // A source behind the camera projects into the view mirrored: it is hidden too.
         const bool inView = screen.x > 0.0f && screen.x < 1.0f && screen.y > 0.0f && screen.y < 1.0f &&
                             screen.z > 0.0f && (entry.directional || screen.z < camera.GetFar());
-        brightness[i] = FadeFlareBrightness(brightness[i], inView ? 1.0f : 0.0f, entry.fadeSpeed * stepSeconds);
+        brightness[i] = FadeFlareBrightness(brightness[i], inView && !Occluded(camera, entry) ? 1.0f : 0.0f,
+                                            entry.fadeSpeed * stepSeconds);
     }
 }
 

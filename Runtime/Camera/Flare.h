@@ -3,10 +3,10 @@
 // an enabled FlareLayer draw the flares of all such lights after the scene. The manager keeps
 // one entry per flare source (entries are only freed and reused, never removed), tracks per
 // camera how bright each flare is, fades it towards visible or hidden (hidden outside the
-// view or past the far plane; the occlusion ray answers "not blocked" while there is no
-// physics) and draws each flare as textured quads along the line from the source through
-// the screen centre, all of a camera's flares from one dynamic allocation, with the graphics
-// settings' lens-flare material.
+// view, past the far plane or behind a collider on the way from the camera) and draws each
+// flare as textured quads along the line from the source through the screen centre, all of
+// a camera's flares from one dynamic allocation, with the graphics settings' lens-flare
+// material.
 // Threading: main thread.
 
 #include "Runtime/BaseClasses/NamedObject.h"

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Flare.h"
 
 #include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Math/Intersection.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,39 @@ TEST_F(FlareManagerTest, AFreedEntryIsReusedWithItsBrightnessReset)
     EXPECT_EQ(first, again);
     EXPECT_FLOAT_EQ(0.0f, (*manager.GetBrightness(*m_Camera))[size_t(again)]);
     EXPECT_TRUE(manager.GetEntries()[size_t(again)].used);
+}
+
+// The occlusion ray goes from the camera to the source for the exact distance, leaves out
+// the entry's ignored layers, and a hit hides the flare.
+TEST_F(FlareManagerTest, AFlareBehindAColliderFadesOut)
+{
+    struct BlockingPhysics : NullPhysicsService
+    {
+        bool RayBlocked3D(Object*, const Ray& ray, float distance, uint32_t layerMask) override
+        {
+            origin = ray.origin;
+            direction = ray.direction;
+            this->distance = distance;
+            mask = layerMask;
+            return blocked;
+        }
+        Vector3f origin, direction;
+        float distance = 0;
+        uint32_t mask = 0;
+        bool blocked = true;
+    } physics;
+    PhysicsService::Set(&physics);
+    FlareManager& manager = GetFlareManager();
+    const int32_t ahead = AddSource(Vector3f(0, 0, 10));
+    manager.AddCamera(*m_Camera);
+    manager.UpdateVisibility(*m_Camera, 1.0f);
+    const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
+    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(ahead)]);
+    EXPECT_FLOAT_EQ(10.0f, physics.distance);
+    EXPECT_FLOAT_EQ(1.0f, physics.direction.z);
+    EXPECT_EQ(~6u, physics.mask);
+    physics.blocked = false;
+    manager.UpdateVisibility(*m_Camera, 1.0f);
+    EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
+    PhysicsService::Set(nullptr);
 }

@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/Services/Service.h"
 
+#include <cstdint>
+
 class Object;
 struct Ray;
 
@@ -25,6 +27,9 @@ class PhysicsService
     // distance against the camera's culling and event masks (layer 2 removed); null
     // without a hit. The direction arrives normalised.
     virtual Object* Raycast3D(Object* camera, const Ray& ray, float distance) = 0;
+    // Whether anything of the layers in `layerMask` lies on the ray within `distance`, in the
+    // physics scene of `inSceneOf`'s game object (a flare's occlusion ray).
+    virtual bool RayBlocked3D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) = 0;
 
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
@@ -51,6 +56,7 @@ class NullPhysicsService : public PhysicsService
     void DestroyScene3D(int) override {}
     int DefaultScene3D() override { return 0; }
     Object* Raycast3D(Object*, const Ray&, float) override { return nullptr; }
+    bool RayBlocked3D(Object*, const Ray&, float, uint32_t) override { return false; }
     void AwakePhysicsManager() override {}
 };
 
