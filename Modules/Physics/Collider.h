@@ -10,6 +10,7 @@
 //
 // Threads: main thread.
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Math/Vector3.h"
 
 #include "platform/physics3d/Shape.h"
 
