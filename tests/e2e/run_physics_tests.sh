@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# End-to-end tests of 3D physics in the player, read back from screenshots.
+#
+# The physics bundle (content/PhysicsBundle): a perspective camera (60 degrees, 160x160) at
+# (0, 1.5, -8) looking along +z over black; a grey 10 x 1 x 10 ground box (box collider) with
+# its top at y 0; a red 1 m cube (box collider and rigid body) dropped from y 5.5; a green
+# point lamp with a flare at (0, 0.5, 3), behind where the cube comes to rest. Colours are
+# unlit. While the cube falls (frame 14) it is high in the view and nothing is between the
+# camera and the lamp, so the flare's element shows green above the ground; at rest (frame
+# 180) the cube sits on the ground at y 0.5 (rows 88..107, columns 71..88: a 5 mm error
+# moves an edge by a tenth of a pixel) and hides the lamp, so the flare has faded out.
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+BUNDLE=$BUNDLES/PhysicsBundle.app
+[ -f "$BUNDLE/Data/level0" ] || { echo "no baked physics bundle at $BUNDLE"; exit 1; }
+
+if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 160x160@1 \
+    --screenshot "14:$WORK/falling.png" --screenshot "180:$WORK/rest.png"; then
+    expect_line "host: frames=200 errors=0 exit=0"
+    while read -r png x y r g b; do
+        message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 1) || fail "$png: $message"
+    done <<'CASES'
+falling.png 80 28 255 0 0
+falling.png 80 72 0 255 0
+falling.png 80 97 128 128 128
+rest.png 80 87 0 0 0
+rest.png 80 88 255 0 0
+rest.png 80 107 255 0 0
+rest.png 80 108 128 128 128
+rest.png 70 97 128 128 128
+rest.png 71 97 255 0 0
+rest.png 88 97 255 0 0
+rest.png 89 97 128 128 128
+rest.png 80 72 0 0 0
+rest.png 80 28 0 0 0
+CASES
+fi
+
+finish_cases "physics tests passed"
