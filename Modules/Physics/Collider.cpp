@@ -18,13 +18,13 @@ IMPLEMENT_OBJECT_SERIALIZE(Collider)
 
 namespace
 {
-    bool FinitePose(const Vector3f& p, const Quaternionf& q)
+    bool ColliderFinitePose(const Vector3f& p, const Quaternionf& q)
     {
         return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
                std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
     }
 
-    p3::Pose KitPose(const Vector3f& p, const Quaternionf& q)
+    p3::Pose ColliderKitPose(const Vector3f& p, const Quaternionf& q)
     {
         return p3::Pose{p3::Vec3{p.x, p.y, p.z}, p3::Quat{q.x, q.y, q.z, q.w}};
     }
@@ -136,14 +136,14 @@ bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
     const Quaternionf inverse = Inverse(bodyRotation);
     const Vector3f local = RotateVectorByQuat(inverse, center - bodyPosition);
     const Quaternionf localRotation = NormalizeSafe(inverse * rotation);
-    if (!FinitePose(local, localRotation))
+    if (!ColliderFinitePose(local, localRotation))
     {
         ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
                           "Collider. ",
                           GetInstanceID());
         return false;
     }
-    pose = KitPose(local, localRotation);
+    pose = ColliderKitPose(local, localRotation);
     return true;
 }
 
@@ -212,7 +212,7 @@ void Collider::Create(Rigidbody* leaveOut)
         Vector3f position;
         Quaternionf rotation;
         transform->GetPositionAndRotation(position, rotation);
-        if (!FinitePose(position, rotation))
+        if (!ColliderFinitePose(position, rotation))
         {
             ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix "
                               "for a Collider. ",
@@ -220,10 +220,11 @@ void Collider::Create(Rigidbody* leaveOut)
             position = Vector3f(0, 0, 0);
             rotation = Quaternionf::identity();
         }
-        m_StaticActor = p3::Actor::create(p3::ActorKind::Static, KitPose(position, NormalizeSafe(rotation)));
+        m_StaticActor = p3::Actor::create(p3::ActorKind::Static, ColliderKitPose(position, NormalizeSafe(rotation)));
         const Vector3f scale = transform->GetWorldScaleLossy();
         const Vector3f c = GetLocalCenter();
-        m_Shape->setLocalPose(KitPose(Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z), Quaternionf::identity()));
+        m_Shape->setLocalPose(
+            ColliderKitPose(Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z), Quaternionf::identity()));
         m_StaticActor->attachShape(*m_Shape);
         if (m_Scene != nullptr)
             m_Scene->GetKitScene().addActor(*m_StaticActor);
@@ -291,8 +292,8 @@ void Collider::HandleTransformChange(bool moved, bool scaled)
         Vector3f position;
         Quaternionf rotation;
         transform->GetPositionAndRotation(position, rotation);
-        if (FinitePose(position, rotation))
-            m_StaticActor->setGlobalPose(KitPose(position, NormalizeSafe(rotation)));
+        if (ColliderFinitePose(position, rotation))
+            m_StaticActor->setGlobalPose(ColliderKitPose(position, NormalizeSafe(rotation)));
     }
     else if (m_Body != nullptr && m_Body->GetGameObjectPtr() != GetGameObjectPtr())
     {

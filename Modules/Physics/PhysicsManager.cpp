@@ -62,28 +62,28 @@ namespace
         int32_t bodyR = -1;
     };
 
-    PhysicsStatics& Statics()
+    PhysicsStatics& PhysicsModuleStatics()
     {
         static PhysicsStatics s_Statics;
         return s_Statics;
     }
 
-    int LayerOf(const p3::FilterData& data)
+    int PhysicsLayerOf(const p3::FilterData& data)
     {
         return int(data.word1);
     }
 
-    p3::PairAction FilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
+    p3::PairAction PhysicsFilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
     {
         if (((a.word2 | b.word2) & Collider::kCollisionsOff) != 0)
             return p3::PairAction::Kill;
         const PhysicsManager* manager = GetPhysicsManagerPtr();
-        if (manager != nullptr && manager->GetIgnoreLayerCollision(LayerOf(a), LayerOf(b)))
+        if (manager != nullptr && manager->GetIgnoreLayerCollision(PhysicsLayerOf(a), PhysicsLayerOf(b)))
             return p3::PairAction::Kill;
         return p3::PairAction::Collide;
     }
 
-    std::unique_ptr<PhysicsScene> MakeScene(int handle)
+    std::unique_ptr<PhysicsScene> MakePhysicsScene(int handle)
     {
         p3::SceneDesc desc;
         if (const PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -92,32 +92,33 @@ namespace
             desc.gravity = p3::Vec3{g.x, g.y, g.z};
             desc.solverIterations = uint32_t(manager->GetDefaultSolverIterations());
         }
-        desc.dispatcher = &Statics().dispatcher;
-        desc.filter = &FilterPair;
+        desc.dispatcher = &PhysicsModuleStatics().dispatcher;
+        desc.filter = &PhysicsFilterPair;
         return std::make_unique<PhysicsScene>(handle, desc);
     }
 
     // The change systems' bits that the write-back's own transform writes raise.
-    uint64_t WatchMask()
+    uint64_t PhysicsWatchMask()
     {
         uint64_t mask = 0;
-        for (int32_t index : {Statics().colliderS, Statics().colliderTR, Statics().bodyT, Statics().bodyR})
+        for (int32_t index : {PhysicsModuleStatics().colliderS, PhysicsModuleStatics().colliderTR,
+                              PhysicsModuleStatics().bodyT, PhysicsModuleStatics().bodyR})
             if (index >= 0)
                 mask |= uint64_t(1) << index;
         return mask;
     }
 
-    void ConsumeWatchedChanges()
+    void ConsumePhysicsWatchedChanges()
     {
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         if (dispatch == nullptr)
             return;
         dynamic_array<TransformAccess> accesses;
         dynamic_array<uint64_t> masks;
-        dispatch->GetChangedTransformsWithIndices(WatchMask(), accesses, masks);
+        dispatch->GetChangedTransformsWithIndices(PhysicsWatchMask(), accesses, masks);
     }
 
-    void SetInterest(Transform& transform, int32_t index, bool on)
+    void SetPhysicsWatchInterest(Transform& transform, int32_t index, bool on)
     {
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         TransformAccess access = transform.GetTransformAccess();
@@ -251,7 +252,7 @@ void PhysicsManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void PhysicsManager::ApplyToScenes()
 {
-    for (auto& [handle, scene] : Statics().scenes)
+    for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
         scene->GetKitScene().setGravity(p3::Vec3{m_Gravity.x, m_Gravity.y, m_Gravity.z});
 }
 
@@ -300,15 +301,15 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
         else
             m_LayerCollisionMatrix[a] |= 1u << b;
     }
-    for (auto& [handle, scene] : Statics().scenes)
-        scene->GetKitScene().setFilterShader(&FilterPair);
+    for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
+        scene->GetKitScene().setFilterShader(&PhysicsFilterPair);
 }
 
 // --- Module-wide ---
 
 void PhysicsManager::InitializeModule()
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     if (s.initialized)
         return;
     s.defaultHandle = CreatePhysicsScene();
@@ -324,7 +325,7 @@ void PhysicsManager::InitializeModule()
 
 void PhysicsManager::CleanupModule()
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     if (!s.initialized)
         return;
     s.initialized = false;
@@ -343,20 +344,20 @@ void PhysicsManager::CleanupModule()
 
 bool PhysicsManager::IsInitialized()
 {
-    return Statics().initialized;
+    return PhysicsModuleStatics().initialized;
 }
 
 int PhysicsManager::CreatePhysicsScene()
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     const int handle = s.nextHandle++;
-    s.scenes.emplace(handle, MakeScene(handle));
+    s.scenes.emplace(handle, MakePhysicsScene(handle));
     return handle;
 }
 
 void PhysicsManager::DestroyPhysicsScene(int handle)
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     if (handle == s.defaultHandle && s.initialized)
         return;
     s.scenes.erase(handle);
@@ -364,23 +365,23 @@ void PhysicsManager::DestroyPhysicsScene(int handle)
 
 int PhysicsManager::GetDefaultPhysicsSceneHandle()
 {
-    return Statics().defaultHandle;
+    return PhysicsModuleStatics().defaultHandle;
 }
 
 bool PhysicsManager::IsDefaultPhysicsScene(int handle)
 {
-    return handle == Statics().defaultHandle;
+    return handle == PhysicsModuleStatics().defaultHandle;
 }
 
 PhysicsScene* PhysicsManager::GetPhysicsScene(int handle)
 {
-    auto found = Statics().scenes.find(handle);
-    return found != Statics().scenes.end() ? found->second.get() : nullptr;
+    auto found = PhysicsModuleStatics().scenes.find(handle);
+    return found != PhysicsModuleStatics().scenes.end() ? found->second.get() : nullptr;
 }
 
 PhysicsScene* PhysicsManager::GetDefaultPhysicsScene()
 {
-    return GetPhysicsScene(Statics().defaultHandle);
+    return GetPhysicsScene(PhysicsModuleStatics().defaultHandle);
 }
 
 PhysicsScene* PhysicsManager::GetSceneOfGameObject(const GameObject& gameObject)
@@ -428,19 +429,19 @@ void PhysicsManager::Simulate(int handle, float step)
                 body->CapturePreviousPose();
     if (kit.simulate(step))
     {
-        Statics().dispatcher.Wait();
+        PhysicsModuleStatics().dispatcher.Wait();
         kit.fetchResults();
     }
     for (const std::vector<Rigidbody*>& list : scene->GetBodiesByDepth())
         for (Rigidbody* body : list)
             body->WritePoseToTransform();
-    ConsumeWatchedChanges();
+    ConsumePhysicsWatchedChanges();
     scene->SetSimulating(false);
 }
 
 void PhysicsManager::SyncTransforms()
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     if (!s.initialized || dispatch == nullptr)
         return;
@@ -483,15 +484,15 @@ void PhysicsManager::SyncTransformsIfAuto()
 
 void PhysicsManager::SetColliderWatch(Transform& transform, bool on)
 {
-    PhysicsStatics& s = Statics();
+    PhysicsStatics& s = PhysicsModuleStatics();
     const int32_t id = transform.GetGameObjectInstanceID();
     int& count = s.colliderWatch[id];
     const int before = count;
     count = on ? count + 1 : std::max(0, count - 1);
     if ((before == 0) != (count == 0))
     {
-        SetInterest(transform, s.colliderS, count != 0);
-        SetInterest(transform, s.colliderTR, count != 0);
+        SetPhysicsWatchInterest(transform, s.colliderS, count != 0);
+        SetPhysicsWatchInterest(transform, s.colliderTR, count != 0);
     }
     if (count == 0)
         s.colliderWatch.erase(id);
@@ -499,13 +500,13 @@ void PhysicsManager::SetColliderWatch(Transform& transform, bool on)
 
 void PhysicsManager::SetRigidbodyWatch(Transform& transform, bool on)
 {
-    SetInterest(transform, Statics().bodyT, on);
-    SetInterest(transform, Statics().bodyR, on);
+    SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyT, on);
+    SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyR, on);
 }
 
 namespace
 {
-    template <class F> void ForEachInterpolatedBody(PhysicsScene& scene, F&& f)
+    template <class F> void ForEachInterpolatedRigidbody(PhysicsScene& scene, F&& f)
     {
         for (const std::vector<Rigidbody*>& list : scene.GetBodiesByDepth())
             for (Rigidbody* body : list)
@@ -523,8 +524,8 @@ void PhysicsManager::InterpolateBodies()
     const TimeManager* time = GetTimeManagerPtr();
     const double elapsed = (time != nullptr ? time->GetCurTime() : 0.0) - scene->GetLastSimulationTime();
     const float fraction = std::clamp(float(elapsed / scene->GetLastStepLength()), 0.0f, 1.0f);
-    ForEachInterpolatedBody(*scene, [&](Rigidbody& body) { body.InterpolateTransform(fraction, float(elapsed)); });
-    ConsumeWatchedChanges();
+    ForEachInterpolatedRigidbody(*scene, [&](Rigidbody& body) { body.InterpolateTransform(fraction, float(elapsed)); });
+    ConsumePhysicsWatchedChanges();
 }
 
 void PhysicsManager::ResetInterpolatedTransforms()
@@ -533,6 +534,6 @@ void PhysicsManager::ResetInterpolatedTransforms()
     if (scene == nullptr)
         return;
     SyncTransforms();
-    ForEachInterpolatedBody(*scene, [](Rigidbody& body) { body.ResetInterpolatedTransform(); });
-    ConsumeWatchedChanges();
+    ForEachInterpolatedRigidbody(*scene, [](Rigidbody& body) { body.ResetInterpolatedTransform(); });
+    ConsumePhysicsWatchedChanges();
 }

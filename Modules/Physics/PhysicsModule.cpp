@@ -76,8 +76,8 @@ namespace
         }
     };
 
-    ModulePhysicsService* g_Service = nullptr;
-    bool g_Initialized = false;
+    ModulePhysicsService* g_PhysicsModuleService = nullptr;
+    bool g_PhysicsModuleInitialized = false;
 
     void StepPhysicsFixedUpdate()
     {
@@ -92,7 +92,7 @@ namespace
         PhysicsManager::Simulate(PhysicsManager::GetDefaultPhysicsSceneHandle(), GetTimeManager().GetFixedDeltaTime());
     }
 
-    void StepPhysicsUpdate()
+    void StepPhysicsInterpolation()
     {
         if (IsPlayingThisFrame())
             PhysicsManager::InterpolateBodies();
@@ -108,9 +108,9 @@ namespace
     {
         const char* name;
         PlayerLoopStepFunction function;
-    } kSteps[] = {
+    } kPhysicsSteps[] = {
         {"FixedUpdate/PhysicsFixedUpdate", &StepPhysicsFixedUpdate},
-        {"PreUpdate/PhysicsUpdate", &StepPhysicsUpdate},
+        {"PreUpdate/PhysicsUpdate", &StepPhysicsInterpolation},
         {"EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &StepResetInterpolatedTransforms},
     };
 } // namespace
@@ -138,25 +138,25 @@ namespace PhysicsModule
 
     void Initialize()
     {
-        if (g_Initialized)
+        if (g_PhysicsModuleInitialized)
             return;
-        g_Initialized = true;
+        g_PhysicsModuleInitialized = true;
         PhysicsManager::InitializeModule();
-        for (const auto& step : kSteps)
+        for (const auto& step : kPhysicsSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
-        g_Service = new ModulePhysicsService();
-        PhysicsService::Set(g_Service);
+        g_PhysicsModuleService = new ModulePhysicsService();
+        PhysicsService::Set(g_PhysicsModuleService);
     }
 
     void Cleanup()
     {
-        if (!g_Initialized)
+        if (!g_PhysicsModuleInitialized)
             return;
-        g_Initialized = false;
+        g_PhysicsModuleInitialized = false;
         PhysicsService::Set(nullptr);
-        delete g_Service;
-        g_Service = nullptr;
-        for (const auto& step : kSteps)
+        delete g_PhysicsModuleService;
+        g_PhysicsModuleService = nullptr;
+        for (const auto& step : kPhysicsSteps)
         {
             const int index = PlayerLoop::FindStep(step.name);
             if (PlayerLoop::GetStepFunction(index) == step.function)

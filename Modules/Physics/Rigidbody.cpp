@@ -19,28 +19,28 @@ IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
 namespace
 {
-    bool Finite(const Vector3f& v)
+    bool RigidbodyFinite(const Vector3f& v)
     {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     }
 
-    bool FiniteUnit(const Quaternionf& q)
+    bool RigidbodyFiniteUnit(const Quaternionf& q)
     {
         return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
                std::fabs(SqrMagnitude(q) - 1.0f) < 1e-3f;
     }
 
-    p3::Vec3 ToKit(const Vector3f& v)
+    p3::Vec3 RigidbodyToKit(const Vector3f& v)
     {
         return p3::Vec3{v.x, v.y, v.z};
     }
 
-    Vector3f FromKit(const p3::Vec3& v)
+    Vector3f RigidbodyFromKit(const p3::Vec3& v)
     {
         return Vector3f(v.x, v.y, v.z);
     }
 
-    p3::Actor::ForceMode KitMode(Rigidbody::ForceMode mode)
+    p3::Actor::ForceMode RigidbodyKitForceMode(Rigidbody::ForceMode mode)
     {
         switch (mode)
         {
@@ -56,7 +56,7 @@ namespace
         return p3::Actor::ForceMode::Force;
     }
 
-    int AncestorCount(Transform& transform)
+    int RigidbodyAncestorCount(Transform& transform)
     {
         int depth = 0;
         for (Transform* t = transform.GetParent(); t != nullptr; t = t->GetParent())
@@ -65,7 +65,7 @@ namespace
     }
 
     // Every collider of the game object and of the children without a body of their own.
-    void CollectColliders(Transform& transform, bool root, std::vector<Collider*>& out)
+    void CollectRigidbodyColliders(Transform& transform, bool root, std::vector<Collider*>& out)
     {
         GameObject* go = transform.GetGameObjectPtr();
         if (go == nullptr || (!root && go->QueryComponent<Rigidbody>() != nullptr))
@@ -74,7 +74,7 @@ namespace
             if (Collider* c = dynamic_kolvi_object_cast<Collider>(go->GetComponentPtrAtIndex(i)))
                 out.push_back(c);
         for (int i = 0; i < transform.GetChildrenCount(); ++i)
-            CollectColliders(transform.GetChild(i), false, out);
+            CollectRigidbodyColliders(transform.GetChild(i), false, out);
     }
 } // namespace
 
@@ -163,8 +163,8 @@ void Rigidbody::Create()
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
     p3::Pose pose;
-    if (Finite(position) && FiniteUnit(rotation))
-        pose = p3::Pose{ToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+    if (RigidbodyFinite(position) && RigidbodyFiniteUnit(rotation))
+        pose = p3::Pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
     m_Actor = p3::Actor::create(m_IsKinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic, pose);
     if (!m_Actor)
     {
@@ -180,7 +180,7 @@ void Rigidbody::Create()
     m_Actor->setGravityEnabled(m_UseGravity);
     m_Scene = scene;
     m_Scene->GetKitScene().addActor(*m_Actor);
-    m_Depth = AncestorCount(*transform);
+    m_Depth = RigidbodyAncestorCount(*transform);
     m_Scene->AddBody(*this, m_Depth);
     PhysicsManager::SetRigidbodyWatch(*transform, true);
 }
@@ -215,7 +215,7 @@ void Rigidbody::RecreateColliders(bool leaveThisOut)
     if (transform == nullptr)
         return;
     std::vector<Collider*> colliders;
-    CollectColliders(*transform, true, colliders);
+    CollectRigidbodyColliders(*transform, true, colliders);
     for (Collider* c : colliders)
         if (c->IsActive() && c->GetEnabled())
         {
@@ -232,60 +232,60 @@ bool Rigidbody::Refuse(const char* what) const
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor ? FromKit(m_Actor->linearVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->linearVelocity()) : Vector3f(0, 0, 0);
 }
 
 bool Rigidbody::SetVelocity(const Vector3f& v)
 {
-    if (!Finite(v))
+    if (!RigidbodyFinite(v))
         return Refuse("Rigidbody.velocity assign attempt for a value that is not finite. The velocity is kept.");
-    return !m_Actor || m_Actor->setLinearVelocity(ToKit(v));
+    return !m_Actor || m_Actor->setLinearVelocity(RigidbodyToKit(v));
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor ? FromKit(m_Actor->angularVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->angularVelocity()) : Vector3f(0, 0, 0);
 }
 
 bool Rigidbody::SetAngularVelocity(const Vector3f& v)
 {
-    if (!Finite(v))
+    if (!RigidbodyFinite(v))
         return Refuse(
             "Rigidbody.angularVelocity assign attempt for a value that is not finite. The angular velocity is kept.");
-    return !m_Actor || m_Actor->setAngularVelocity(ToKit(v));
+    return !m_Actor || m_Actor->setAngularVelocity(RigidbodyToKit(v));
 }
 
 bool Rigidbody::AddForce(const Vector3f& force, ForceMode mode)
 {
-    if (!Finite(force))
+    if (!RigidbodyFinite(force))
         return Refuse("Rigidbody.AddForce was given a force that is not finite. The force is ignored.");
     if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
         return true;
-    return m_Actor->addForce(ToKit(force), KitMode(mode));
+    return m_Actor->addForce(RigidbodyToKit(force), RigidbodyKitForceMode(mode));
 }
 
 bool Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode)
 {
-    if (!Finite(force) || !Finite(position))
+    if (!RigidbodyFinite(force) || !RigidbodyFinite(position))
         return Refuse("Rigidbody.AddForceAtPosition was given a force or position that is not finite. The force is "
                       "ignored.");
     if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
         return true;
-    return m_Actor->addForceAtPosition(ToKit(force), ToKit(position), KitMode(mode));
+    return m_Actor->addForceAtPosition(RigidbodyToKit(force), RigidbodyToKit(position), RigidbodyKitForceMode(mode));
 }
 
 bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)
 {
-    if (!Finite(torque))
+    if (!RigidbodyFinite(torque))
         return Refuse("Rigidbody.AddTorque was given a torque that is not finite. The torque is ignored.");
     if (!m_Actor || m_IsKinematic || (torque.x == 0 && torque.y == 0 && torque.z == 0))
         return true;
-    return m_Actor->addTorque(ToKit(torque), KitMode(mode));
+    return m_Actor->addTorque(RigidbodyToKit(torque), RigidbodyKitForceMode(mode));
 }
 
 Vector3f Rigidbody::GetPosition() const
 {
-    return m_Actor ? FromKit(m_Actor->globalPose().p) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->globalPose().p) : Vector3f(0, 0, 0);
 }
 
 Quaternionf Rigidbody::GetRotation() const
@@ -298,18 +298,18 @@ Quaternionf Rigidbody::GetRotation() const
 
 bool Rigidbody::SetPosition(const Vector3f& position)
 {
-    if (!Finite(position))
+    if (!RigidbodyFinite(position))
         return Refuse("Rigidbody.position assign attempt for a value that is not finite. The position is kept.");
     if (!m_Actor)
         return true;
     p3::Pose pose = m_Actor->globalPose();
-    pose.p = ToKit(position);
+    pose.p = RigidbodyToKit(position);
     return m_Actor->setGlobalPose(pose);
 }
 
 bool Rigidbody::SetRotation(const Quaternionf& rotation)
 {
-    if (!FiniteUnit(rotation))
+    if (!RigidbodyFiniteUnit(rotation))
         return Refuse("Rotation quaternions must be unit length.");
     if (!m_Actor)
         return true;
@@ -320,18 +320,18 @@ bool Rigidbody::SetRotation(const Quaternionf& rotation)
 
 bool Rigidbody::MovePosition(const Vector3f& position)
 {
-    if (!Finite(position))
+    if (!RigidbodyFinite(position))
         return Refuse("Rigidbody.MovePosition was given a position that is not finite. The body is not moved.");
     if (!m_Actor)
         return true;
     p3::Pose pose = m_Actor->globalPose();
-    pose.p = ToKit(position);
+    pose.p = RigidbodyToKit(position);
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
 }
 
 bool Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (!FiniteUnit(rotation))
+    if (!RigidbodyFiniteUnit(rotation))
         return Refuse("Rotation quaternions must be unit length.");
     if (!m_Actor)
         return true;
@@ -426,7 +426,7 @@ void Rigidbody::WritePoseToTransform()
     if (m_Actor->isSleeping())
         return;
     const p3::Pose pose = m_Actor->globalPose();
-    transform->SetPositionAndRotation(FromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+    transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
 }
 
 void Rigidbody::SetPoseFromTransform()
@@ -439,9 +439,9 @@ void Rigidbody::SetPoseFromTransform()
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
-    if (!Finite(position) || !FiniteUnit(rotation))
+    if (!RigidbodyFinite(position) || !RigidbodyFiniteUnit(rotation))
         return;
-    const p3::Pose pose{ToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+    const p3::Pose pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
     if (m_IsKinematic)
         m_Actor->setKinematicTarget(pose);
     else
