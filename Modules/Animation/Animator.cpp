@@ -213,6 +213,9 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
     // Another controller animates other values: nothing saved for the old one applies.
     ravelon::DestroyValueArray(m_SavedControllerValues, m_Allocator);
     m_SavedControllerValues = nullptr;
+    // Nor can frames recorded of its states be played back.
+    m_Recorder.Clear();
+    m_RecorderMode = kRecorderOffline;
     m_Controller = controller;
     if (IsAddedToManager())
         AddToManager();

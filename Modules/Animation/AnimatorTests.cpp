@@ -455,6 +455,14 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().x, recorded[31].x, 1e-4f);
         EXPECT_NEAR(panel->GetLocalPosition().y, recorded[31].y, 1e-4f);
         EXPECT_TRUE(RecorderErrors().empty());
+
+        // Another controller's states are not these frames': they go with the controller.
+        animator->SetRuntimeAnimatorController(controller);
+        EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderOffline);
+        EXPECT_EQ(animator->GetRecorder().GetStopTime(), -1.0f);
+        animator->StartPlayback();
+        Frame(dt);
+        EXPECT_NEAR(panel->GetLocalPosition().x, 2.0f * dt, 1e-4f) << "the new controller plays on";
     }
 
     // The frame count comes from scripts: a count the ring cannot hold is refused, saying
