@@ -3,6 +3,9 @@
 // moves each child along x with its own curve (ten curves an animator, six keys each), on the
 // job system and on one thread; beside a plain loop that evaluates the same 10,000 curves with
 // AnimationCurve::Evaluate and writes the children's local positions by hand.
+// BM_AnimatorsSideBySide: the two on one thread in pairs, one right after the other (order
+// swapped every pair), each pair 30 frames of each; the thread's processor time per frame as
+// medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 3x.
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Animator.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "bench/support/BenchOnce.h"
+#include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,20 +177,77 @@ namespace
     }
     BENCHMARK(BM_AnimatorsOnOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-    // The same curves evaluated one by one and written into the same transforms.
+    // One frame of the plain loop: the same curves evaluated one by one and written into the
+    // same transforms.
+    void HandLoopFrame(AnimatorScene& scene, float& time)
+    {
+        time += kStep;
+        const float t = time - float(int(time));
+        for (int i = 0; i < kAnimators; ++i)
+            for (int k = 0; k < kCurves; ++k)
+                scene.children[size_t(i * kCurves + k)]->SetLocalPosition(scene.curves[size_t(k)].Evaluate(t));
+    }
+
     void BM_HandLoopOverTheSameCurves(benchmark::State& state)
     {
         AnimatorScene scene;
         float time = 0.0f;
         for (auto _ : state)
-        {
-            time += kStep;
-            const float t = time - float(int(time));
-            for (int i = 0; i < kAnimators; ++i)
-                for (int k = 0; k < kCurves; ++k)
-                    scene.children[size_t(i * kCurves + k)]->SetLocalPosition(scene.curves[size_t(k)].Evaluate(t));
-        }
+            HandLoopFrame(scene, time);
         state.SetItemsProcessed(state.iterations() * kAnimators * kCurves);
     }
     BENCHMARK(BM_HandLoopOverTheSameCurves)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+    void BM_AnimatorsSideBySide(benchmark::State& state)
+    {
+        AnimatorScene scene;
+        AnimatorEvaluation::SetUseJobs(false);
+        scene.director->SetUseJobs(false);
+        scene.Frame();
+        const int frames = int(kolvi::bench::Size(30, 2));
+        float time = 0.0f;
+        const auto animators = [&]
+        {
+            const double start = benchsupport::ThreadCpuMs();
+            for (int f = 0; f < frames; ++f)
+                scene.Frame();
+            return (benchsupport::ThreadCpuMs() - start) / frames;
+        };
+        const auto loop = [&]
+        {
+            const double start = benchsupport::ThreadCpuMs();
+            for (int f = 0; f < frames; ++f)
+                HandLoopFrame(scene, time);
+            return (benchsupport::ThreadCpuMs() - start) / frames;
+        };
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide cpu("cpu_ms");
+        bool animatorsFirst = true;
+        for (auto _ : state)
+        {
+            double ours = 0.0, reference = 0.0;
+            if (animatorsFirst)
+            {
+                ours = animators();
+                reference = loop();
+            }
+            else
+            {
+                reference = loop();
+                ours = animators();
+            }
+            animatorsFirst = !animatorsFirst;
+            cpu.Add(ours, reference);
+            state.SetIterationTime(ours / 1e3);
+        }
+        // The animators' last frame wrote after the loop's: their values landed.
+        benchmark::DoNotOptimize(scene.children[0]->GetLocalPosition());
+        AnimatorEvaluation::SetUseJobs(true);
+        cpu.Report(state);
+        load.Report(state);
+    }
+    BENCHMARK(BM_AnimatorsSideBySide)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(9))
+        ->Unit(benchmark::kMillisecond);
 } // namespace

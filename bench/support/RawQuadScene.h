@@ -4,6 +4,7 @@
 // player's unlit texture shader text and vertex layout, set up once); a frame is a clear, the
 // draws and a flush, as a present. Each draw binds its texture (one of `textures` 32 x 32
 // textures in turn) and draws `quadsPerDraw` quads, as a batch of UI quads does.
+#include "bench/support/SideBySide.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
@@ -11,7 +12,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace benchsupport
@@ -27,14 +27,6 @@ namespace benchsupport
         int quadsPerDraw = 1;
         int textures = 1;
     };
-
-    // The processor time of the calling thread, in milliseconds.
-    inline double ThreadCpuMs()
-    {
-        timespec t = {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-    }
 
     class RawQuadScene
     {

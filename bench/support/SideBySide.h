@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace benchsupport
@@ -19,6 +20,14 @@ namespace benchsupport
         std::sort(values.begin(), values.end());
         const size_t middle = values.size() / 2;
         return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    // The processor time of the calling thread, in milliseconds.
+    inline double ThreadCpuMs()
+    {
+        timespec t = {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     }
 
     inline double LoadAverage()
