@@ -81,11 +81,14 @@ namespace animated_property_tests
             ASSERT_NE(klass, nullptr);
             object = ScriptingObjectNew(klass);
             ASSERT_NE(object, nullptr);
+            // The collector does not see the fixture's own memory: the handle keeps the object.
+            m_Keep.AcquireStrong(object);
             RavelonAnimation::Publish();
         }
         void TearDown() override
         {
             RavelonAnimation::Withdraw();
+            m_Keep.ReleaseAndClear();
             for (AnimationClip* clip : m_Clips)
                 Object::DestroyAndFree(clip);
             m_Clips.clear();
@@ -122,6 +125,7 @@ namespace animated_property_tests
 
       private:
         std::vector<AnimationClip*> m_Clips;
+        ScriptingGCHandle m_Keep;
     };
 
     TEST_F(AnimatedPropertyTest, PathsBindFloatDoubleAndBoolFieldsOnlyAndLeaveFailuresUntouched)
