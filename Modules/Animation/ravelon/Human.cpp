@@ -1170,7 +1170,9 @@ namespace ravelon
 
         namespace
         {
-            float4 HumanAxesFrame(const skeleton::Skeleton& skeleton, int32_t node, const float4& rotation)
+            // The node's joint frame for a rotation of the node: offsets, hints and the look
+            // direction are given in it.
+            float4 AxesFrameFromRotation(const skeleton::Skeleton& skeleton, int32_t node, const float4& rotation)
             {
                 const skeleton::Axes* axes = HumanNodeAxes(skeleton, node);
                 return NormalizeOrIdentity(axes != nullptr ? QuatMul(rotation, axes->m_PostQ) : rotation);
@@ -1200,7 +1202,7 @@ namespace ravelon
                 skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, nb, nc);
                 const float3 f = Mul(globalPose.m_X[nc].s, pose.m_TDoFArray[i] * human.m_Scale);
                 globalPose.m_X[nb].t =
-                    globalPose.m_X[nb].t + QuatRotate(HumanAxesFrame(*skeleton, nc, globalPose.m_X[nc].q), f);
+                    globalPose.m_X[nb].t + QuatRotate(AxesFrameFromRotation(*skeleton, nc, globalPose.m_X[nc].q), f);
                 globalPose.m_X[nb].t.w = 0.0f;
                 skeleton::SkeletonPoseComputeLocalOfNode(*skeleton, globalPose, localPose, nb, nb);
             }
@@ -1313,7 +1315,7 @@ namespace ravelon
                 return ToFloat4(middle);
             const int32_t foot = Node(human, kGoalChains[goal].end);
             const float4 frame =
-                foot >= 0 ? HumanAxesFrame(*skeleton, foot, globalPose.m_X[foot].q) : kQuaternionIdentity;
+                foot >= 0 ? AxesFrameFromRotation(*skeleton, foot, globalPose.m_X[foot].q) : kQuaternionIdentity;
             float3 hint = middle - QuatRotate(frame, float3(0, 1, 0, 0)) * (0.25f * human.m_Scale);
             hint.w = 0.0f;
             return ToFloat4(hint);
@@ -1410,7 +1412,7 @@ namespace ravelon
                 float3 target = pose.m_LookAtPosition;
                 auto origin = [&]() { return global.m_X[head].t; };
                 auto lookDirection = [&](float d)
-                { return QuatRotate(HumanAxesFrame(skeleton, head, global.m_X[head].q), float3(0, -d, 0, 0)); };
+                { return QuatRotate(AxesFrameFromRotation(skeleton, head, global.m_X[head].q), float3(0, -d, 0, 0)); };
                 if (weights.x > 0.0f)
                 {
                     const float d = HumanLength(target - origin());
@@ -1429,8 +1431,9 @@ namespace ravelon
                 auto aim = [&](int32_t node, float weight)
                 {
                     const float d = HumanLength(target - origin());
-                    const float3 aimPoint = origin() - QuatRotate(HumanAxesFrame(skeleton, head, global.m_X[head].q),
-                                                                  float3(0, 1, 0, 0) * d);
+                    const float3 aimPoint =
+                        origin() -
+                        QuatRotate(AxesFrameFromRotation(skeleton, head, global.m_X[head].q), float3(0, 1, 0, 0) * d);
                     const float4 r = HumanWeightRotation(
                         HumanArc(aimPoint - global.m_X[node].t, target - global.m_X[node].t), weight);
                     HumanRotateNodeGlobal(skeleton, local, global, node, r, head);
