@@ -118,13 +118,15 @@ namespace animator_tests
             return object;
         }
 
-        // A looping clip moving each of `paths` from 0 to 2 along x over its one second.
-        AnimationClip* MovingClip(const char* name, std::initializer_list<const char*> paths)
+        // A looping clip moving each of `paths` from 0 to `to` over its one second (by default 2
+        // along x).
+        AnimationClip* MovingClip(const char* name, std::initializer_list<const char*> paths,
+                                  const Vector3f& to = Vector3f(2, 0, 0))
         {
             AnimationClip* clip = Produce<AnimationClip>(name);
             AnimationCurveVec3 moving;
-            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
-            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, to);
+            start.outSlope = end.inSlope = to;
             moving.AddKey(start);
             moving.AddKey(end);
             for (const char* path : paths)
@@ -407,15 +409,7 @@ namespace animator_tests
     // stopping the playback goes on from it as the recording did.
     TEST_F(AnimatorFixture, TheRecorderPlaysItsFramesBackAsTheyWereRecorded)
     {
-        AnimationClip* rise = Produce<AnimationClip>("Rise");
-        AnimationCurveVec3 rising;
-        KeyframeTpl<Vector3f> low(0, Vector3f(0, 0, 0)), high(1, Vector3f(0, 3, 0));
-        low.outSlope = high.inSlope = Vector3f(0, 3, 0);
-        rising.AddKey(low);
-        rising.AddKey(high);
-        rise->AppendPositionCurve(rising, "Panel");
-        rise->GetSettings().m_LoopTime = true;
-        rise->BuildMuscleClip();
+        AnimationClip* rise = MovingClip("Rise", {"Panel"}, Vector3f(0, 3, 0));
         Animator* animator = AddAnimator(*root, MakeController(slide, rise));
         ASSERT_NE(animator, nullptr);
         const float dt = 0.05f;
