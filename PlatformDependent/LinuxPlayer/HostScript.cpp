@@ -269,6 +269,22 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::KeyUp;
             m_Commands.push_back(c);
         }
+        else if (op == "key-down" || op == "key-up")
+        {
+            // One key, held until its key-up line (a combination is `key`'s).
+            if (w.size() != 2 || w[1].find('+') != std::string::npos || !hk::ParseKeyCombo(w[1], c.keys) ||
+                c.keys.size() != 1)
+                return fail("expected '" + op + " NAME' with one key name (as in 'key COMBO')");
+            c.op = op == "key-down" ? Op::KeyDown : Op::KeyUp;
+            m_Commands.push_back(c);
+        }
+        else if (op == "scroll")
+        {
+            if (w.size() != 3 || !ToNumber(w[1], c.x) || !ToNumber(w[2], c.y))
+                return fail("expected 'scroll DX DY' (wheel notches: DX to the right, DY away from you)");
+            c.op = Op::Scroll;
+            m_Commands.push_back(c);
+        }
         else if (op == "type" || op == "pasteboard")
         {
             if (w.size() != 2 || (op == "type" && w[1].empty()) || !IsUtf8(w[1]))
@@ -419,7 +435,8 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         };
         hk::TouchSample sample;
         sample.finger = c.finger;
-        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Type || c.op == Op::Close)
+        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Scroll ||
+            c.op == Op::Type || c.op == Op::Close)
         {
             // New input: what a later wait may take as its answer starts here.
             std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -514,6 +531,9 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         case Op::KeyUp:
             for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k)
                 app.injectKey(*k, false);
+            break;
+        case Op::Scroll:
+            app.injectScroll(float(c.x), float(c.y));
             break;
         case Op::Type:
             app.injectText(c.path);

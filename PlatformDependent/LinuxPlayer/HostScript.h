@@ -73,6 +73,7 @@ class HostScript
         TapObject,
         KeyDown,
         KeyUp,
+        Scroll,
         Type,
         Pasteboard,
         Answer,

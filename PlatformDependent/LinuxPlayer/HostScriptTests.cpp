@@ -86,6 +86,11 @@ namespace hostscripttests
             {"pasteboard\n", "expected 'pasteboard \"TEXT\"'"},
             {"pasteboard \"\xf4\x90\x80\x80\"\n", "TEXT in UTF-8"},
             {"key home+\n", "expected 'key COMBO'"},
+            {"key-down\n", "expected 'key-down NAME'"},
+            {"key-down ctrl+z\n", "expected 'key-down NAME'"},
+            {"key-up nothing\n", "expected 'key-up NAME'"},
+            {"scroll 1\n", "expected 'scroll DX DY'"},
+            {"scroll 0 nan\n", "expected 'scroll DX DY'"},
             {"safe-area 44 0 34\n", "expected 'safe-area TOP LEFT BOTTOM RIGHT'"},
             {"safe-area 44 0 -1 0\n", "each >= 0"},
             {"safe-area 44 0 nan 0\n", "expected 'safe-area"},
@@ -465,6 +470,31 @@ namespace hostscripttests
             ASSERT_TRUE(script.step(app, frame, error)) << error;
         const std::vector<std::string> expected = {"1 down 306", "1 down 304", "1 down 122", "2 up 122",
                                                    "2 up 304",   "2 up 306",   "2 down 13",  "3 up 13"};
+        EXPECT_EQ(seen, expected);
+        hk::Screen::RemoveAll();
+    }
+    // A key-down holds its key until its key-up line; a scroll turns the wheel in the frame of
+    // its line.
+    TEST(HostScript, HeldKeysAndWheelTurnsReachTheirSinks)
+    {
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("wait 1\nkey-down shift\nscroll 0 -2\nwait 2\nscroll 1.5 0\nkey-up shift\n", error))
+            << error;
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        std::vector<std::string> seen;
+        uint64_t frame = 0;
+        app.setKeySink([&](int32_t code, bool down)
+                       { seen.push_back(std::to_string(frame) + (down ? " down " : " up ") + std::to_string(code)); });
+        app.setScrollSink(
+            [&](float dx, float dy)
+            { seen.push_back(std::to_string(frame) + " scroll " + std::to_string(dx) + " " + std::to_string(dy)); });
+        script.attach(app);
+        for (frame = 1; frame <= 4; ++frame)
+            ASSERT_TRUE(script.step(app, frame, error)) << error;
+        const std::vector<std::string> expected = {"1 down 304", "1 scroll 0.000000 -2.000000",
+                                                   "3 scroll 1.500000 0.000000", "3 up 304"};
         EXPECT_EQ(seen, expected);
         hk::Screen::RemoveAll();
     }

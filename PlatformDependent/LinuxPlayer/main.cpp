@@ -507,6 +507,7 @@ int main(int argc, char** argv)
             // Keys of the window and of the script reach the legacy input and the GUI's event
             // queue between frames.
             app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });
+            app.setScrollSink([](float dx, float dy) { iphone::HandleScrollWheel(dx, dy); });
             // Closing the window or a script's `close` is the engine's quit request: a
             // behaviour may refuse it (the studio's quit guard, with unsaved changes).
             app.setCloseHandler(

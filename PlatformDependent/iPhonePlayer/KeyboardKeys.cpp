@@ -76,6 +76,13 @@ namespace iphone
         }
         KolviSetKeyboardKeyState(code, down);
     }
+
+    void HandleScrollWheel(float dx, float dy)
+    {
+        InputManager* input = GetInputManagerPtr();
+        if (input != nullptr && !LegacyInputDisabled())
+            input->AddScrollDelta(dx, dy);
+    }
 } // namespace iphone
 
 namespace iphone

@@ -48,6 +48,10 @@ namespace iphone
     // legacy input still sees them, the GUI does not (a release goes where its press went).
     // Otherwise KolviSetKeyboardKeyState.
     void HandleHardwareKey(int32_t code, bool down);
+
+    // A wheel turn of the host: the legacy input's scroll delta of the next frame (the
+    // "Mouse ScrollWheel" axis and Input.mouseScrollDelta).
+    void HandleScrollWheel(float dx, float dy);
 } // namespace iphone
 
 // Unless the player settings switch the legacy input off ("disableOldInputManagerSupport"):

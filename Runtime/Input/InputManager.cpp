@@ -514,6 +514,9 @@ int32_t InputManager::JoystickButtonKeyCode(int32_t joystick, int32_t button)
 
 void InputManager::NewInputFrame()
 {
+    m_ScrollDelta[0] += m_PendingScroll[0];
+    m_ScrollDelta[1] += m_PendingScroll[1];
+    m_PendingScroll[0] = m_PendingScroll[1] = 0;
     for (int a = 0; a < kJoystickAxisCount; ++a)
         m_JoystickAxes[0][a] = 0;
     for (int row = 1; row < kJoystickRows; ++row)
@@ -551,6 +554,7 @@ void InputManager::ResetInputAxes()
     std::memset(m_JoystickAxes, 0, sizeof(m_JoystickAxes));
     m_MouseDelta[0] = m_MouseDelta[1] = 0;
     m_ScrollDelta[0] = m_ScrollDelta[1] = 0;
+    m_PendingScroll[0] = m_PendingScroll[1] = 0;
 }
 
 void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
@@ -596,7 +600,6 @@ void InputManager::SimulateMouseWithTouches(int32_t displayIndex)
         m_MousePosition[1] = sum[1] / float(count);
         m_MouseDelta[0] = m_MousePosition[0] - m_LastSimulatedPosition[0];
         m_MouseDelta[1] = m_MousePosition[1] - m_LastSimulatedPosition[1];
-        m_ScrollDelta[0] = m_ScrollDelta[1] = 0;
         m_LastSimulatedPosition[0] = m_MousePosition[0];
         m_LastSimulatedPosition[1] = m_MousePosition[1];
     }

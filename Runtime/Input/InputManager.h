@@ -134,6 +134,13 @@ class InputManager : public GlobalGameManager
         m_ScrollDelta[0] = x;
         m_ScrollDelta[1] = y;
     }
+    // A wheel turn of the host between frames: it becomes the scroll delta of the next input
+    // frame (NewInputFrame), summed with the other turns before it, and lasts that frame.
+    void AddScrollDelta(float x, float y)
+    {
+        m_PendingScroll[0] += x;
+        m_PendingScroll[1] += y;
+    }
     core::string& GetInputString() { return m_InputString; }
     core::string& GetCompositionString() { return m_CompositionString; }
     const float* GetCompositionCursorPos() const { return m_CompositionCursorPos; }
@@ -180,6 +187,7 @@ class InputManager : public GlobalGameManager
     uint32_t m_KeysUpThisFrame[kKeyWords] = {};
     float m_MouseDelta[2] = {0, 0};
     float m_ScrollDelta[2] = {0, 0};
+    float m_PendingScroll[2] = {0, 0};
     float m_MousePosition[2] = {0, 0};
     float m_JoystickAxes[kJoystickRows][kJoystickAxisCount] = {};
     core::string m_InputString;

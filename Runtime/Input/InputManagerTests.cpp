@@ -254,6 +254,33 @@ TEST_F(InputManagerFixture, KeyPressedAndReleasedWithinOneFrame)
     EXPECT_FALSE(m_Input->GetKeyDown(space));
 }
 
+// Wheel turns between frames sum into the next frame's scroll delta, survive a touch that moves
+// the simulated mouse in that frame, and are gone after the frame.
+TEST_F(InputManagerFixture, WheelTurnsScrollTheNextFrameOnly)
+{
+    m_Input->AddScrollDelta(0, 1);
+    m_Input->AddScrollDelta(0.5f, 1);
+    EXPECT_EQ(m_Input->GetScrollDelta()[1], 0.0f) << "not before the frame";
+    m_Input->NewInputFrame();
+    EXPECT_FLOAT_EQ(m_Input->GetScrollDelta()[0], 0.5f);
+    EXPECT_FLOAT_EQ(m_Input->GetScrollDelta()[1], 2.0f);
+    EXPECT_FLOAT_EQ(m_Input->GetAxis("Mouse ScrollWheel"), 0.2f);
+    Touch t{};
+    t.position[0] = 10;
+    t.position[1] = 20;
+    t.tapCount = 1;
+    g_Touches = {t};
+    g_ActiveTouches = 1;
+    m_Input->SimulateMouseWithTouches(0);
+    EXPECT_FLOAT_EQ(m_Input->GetScrollDelta()[1], 2.0f);
+    m_Input->EndFrame();
+    m_Input->NewInputFrame();
+    EXPECT_EQ(m_Input->GetScrollDelta()[1], 0.0f);
+    EXPECT_EQ(m_Input->GetAxis("Mouse ScrollWheel"), 0.0f);
+    g_Touches.clear();
+    g_ActiveTouches = 0;
+}
+
 TEST_F(InputManagerFixture, MouseAxesAndResetInputAxes)
 {
     m_Input->SetMouseDelta(4, -2);

@@ -31,6 +31,15 @@ namespace TestBundle
             }
             (*held)[code] = now;
         }
+        // The wheel: the frame's scroll delta and what the legacy axis makes of it.
+        const KolviEngine::Vector2 scroll = Input::get_mouseScrollDelta();
+        if (scroll.x != 0.0f || scroll.y != 0.0f)
+        {
+            LogLine line("[Keys] frame=");
+            line.Int(KolviEngine::Time::get_frameCount()).Text(" scroll=").Fixed(scroll.x, 1).Text(",");
+            line.Fixed(scroll.y, 1).Text(" wheel=").Fixed(Input::GetAxis(xk::NewStringUtf8("Mouse ScrollWheel")), 2);
+            line.Post();
+        }
     }
 } // namespace TestBundle
 

@@ -358,6 +358,11 @@ namespace hk
         for (Window* w : Window::AllWindows())
             w->layoutIfNeeded();
     }
+    void Application::injectScroll(float dx, float dy)
+    {
+        if (m_ScrollSink)
+            m_ScrollSink(dx, dy);
+    }
     void Application::injectKey(int32_t code, bool down)
     {
         if (code == 0)

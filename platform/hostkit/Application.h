@@ -185,6 +185,12 @@ namespace hk
         void setKeySink(KeySink sink) { m_KeySink = std::move(sink); }
         void injectKey(int32_t code, bool down);
         void injectKeyRepeat(int32_t code);
+        // Wheel turns (x to the right, y away from the person, in notches) go straight to the
+        // sink the program set, on the main thread between frames; without a sink they are
+        // dropped.
+        using ScrollSink = std::function<void(float dx, float dy)>;
+        void setScrollSink(ScrollSink sink) { m_ScrollSink = std::move(sink); }
+        void injectScroll(float dx, float dy);
         // Typed text (UTF-8): the system keyboard's first responder takes it; nothing
         // happens while no text input is.
         void injectText(const std::string& utf8);
@@ -211,6 +217,7 @@ namespace hk
         std::unique_ptr<X11Host> m_X11;
         std::function<bool(const std::string&)> m_OpenURL;
         KeySink m_KeySink;
+        ScrollSink m_ScrollSink;
         HeldModifierKeys m_CommandModifiers;
         CloseHandler m_Close;
         ApplicationState m_State = ApplicationState::NotLaunched;

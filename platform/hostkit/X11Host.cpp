@@ -322,6 +322,14 @@ namespace hk
             switch (e.type)
             {
             case ButtonPress:
+                if (e.xbutton.button >= Button4 && e.xbutton.button <= 7)
+                {
+                    static constexpr float kTurns[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+                    const float* turn = kTurns[e.xbutton.button - Button4];
+                    m_App->injectScroll(turn[0], turn[1]);
+                    queued = true;
+                    break;
+                }
                 // A press on a bar touches nothing: the screen ends at the picture's edge.
                 if (e.xbutton.button == Button1 && !m_Pressed && toView(e.xbutton.x, e.xbutton.y, at))
                 {

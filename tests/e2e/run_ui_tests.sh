@@ -114,6 +114,27 @@ if run missing 2 --bundle "$APP" --home "$WORK/home-missing" --screen 400x300@2 
     expect_no_line "[UI] click"
 fi
 
+# A held key stays down across frames until its key-up line; a wheel turn is the scroll delta
+# and the "Mouse ScrollWheel" axis of one frame.
+cat >"$WORK/wheel.ks" <<SCRIPT
+wait log "[UI] texts ready"
+key-down shift
+scroll 0 3
+wait log "[Keys] frame="
+wait 2
+key-up shift
+wait 2
+quit
+SCRIPT
+if run wheel 0 --bundle "$APP" --home "$WORK/home-wheel" --screen 400x300@2 --script "$WORK/wheel.ks"; then
+    expect_line "down=304 ctrl=False shift=True"
+    expect_line "scroll=0.0,3.0 wheel=0.30"
+    expect_order "down=304" "scroll=0.0,3.0" "up=304"
+    if [ "$(grep -c 'scroll=' "$WORK/wheel.log")" != 1 ]; then
+        fail "wheel: the scroll lasts one frame"
+    fi
+fi
+
 # Keys of a script reach the legacy input: a combo goes down in one frame, modifiers held,
 # and up in the next; the next key line's key goes down in that same frame.
 cat >"$WORK/keys.ks" <<SCRIPT

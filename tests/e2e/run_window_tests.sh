@@ -170,4 +170,35 @@ else
     expect_line "errors=0"
 fi
 
+# The window's wheel (button 4 turns it away from the person) is one frame's scroll of the
+# legacy input, as a script's `scroll 0 1` is.
+case=window-wheel
+out="$WORK/$case.log"
+cat >"$WORK/wheel.ks" <<SCRIPT
+wait log "[Keys] frame=" max 600
+wait 2
+quit
+SCRIPT
+{
+    echo '#!/usr/bin/env bash'
+    echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+    declare -f wait_for_line
+    cat <<DRIVE
+"$PLAYER" --bundle "$2/UIBundle.app" --home "$WORK/home-wheel" --window --screen 400x300@2 --script "$WORK/wheel.ks" &
+player=\$!
+wait_for_line "$out" "[UI] texts ready" \$player || { echo "drive: the player never logged '[UI] texts ready'"; kill \$player; wait \$player; exit 1; }
+wid=\$(xdotool search --name '^kolvi-player\$' | head -1)
+xdotool mousemove --window "\$wid" 100 100 click 4
+wait \$player
+DRIVE
+} >"$WORK/drive-wheel.sh"
+chmod +x "$WORK/drive-wheel.sh"
+timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1920x1200x24" "$WORK/drive-wheel.sh" >"$out" 2>&1
+code=$?
+if [ "$code" -ne 0 ]; then
+    fail "exit $code, expected 0"
+else
+    expect_line "scroll=0.0,1.0 wheel=0.10"
+fi
+
 finish_cases "all window cases passed"
