@@ -2,10 +2,12 @@
 
 #include "Modules/IMGUI/DefaultSkinObject.h"
 #include "Modules/IMGUI/IMGUIModule.h"
+#include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -19,8 +21,9 @@ namespace
 {
     constexpr const char* kSkinAssembly = "KolviEngine.IMGUIModule.dll";
 
-    // The script domain of one write: the core module and the GUI module; closed, and the style
-    // class query cleared, however it ends.
+    // The script domain of one write: the core module and the GUI module, with the GUI's style
+    // codec (without it the style fields have no form and the skin is stored without its
+    // styles); closed, and the style class query and codec cleared, however it ends.
     class SkinDomain
     {
       public:
@@ -37,12 +40,14 @@ namespace
             std::vector<int32_t> types = {1, 1};
             // Before the domain starts: its transfer traits give style fields the style's own form.
             SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+            GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
             m_Domain->SetAssemblies(names, types);
             m_Domain->AwakeFromLoad(kDefaultAwakeFromLoad);
         }
         ~SkinDomain()
         {
             SetGUIStyleClassQuery(nullptr);
+            GUIStyleFieldCodec::Set(nullptr);
             if (m_Domain != nullptr)
                 Object::DestroyAndFree(m_Domain);
         }
