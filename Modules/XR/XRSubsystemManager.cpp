@@ -102,8 +102,10 @@ void XRSubsystemManager::ReloadSubsystems()
 
 void XRSubsystemManager::DiscoverSubsystems(const core::string& searchPath)
 {
-    ClearRegistry();
+    // The instances first: shutting one down calls through its descriptor, which the registry
+    // owns.
     DestroyAllInstances();
+    ClearRegistry();
     const core::string path = searchPath.empty() ? GetDataFolderPath() + "/KolviSubsystems" : searchPath;
     std::vector<std::string> entries;
     std::error_code ec;

@@ -9,7 +9,9 @@ namespace input_json_parser_tests
     using namespace KolviEngine::InputSystem::Utilities;
 
     // The value at `path`, parsed outside dry-run mode; false when not found.
-    bool ValueAt(const std::string& json, const char* path, JsonValue& value)
+    // A value's texts are views into the parsed text: the text (a literal, or a caller's string)
+    // must outlive the value, so no temporary string is made here.
+    bool ValueAt(std::string_view json, const char* path, JsonValue& value)
     {
         JsonParser parser(json);
         if (!parser.NavigateToProperty(path))
@@ -186,7 +188,8 @@ namespace input_json_parser_tests
         EXPECT_TRUE(ValueAt(nested(JsonParser::kMaxDepth - 1), "v", value));
         EXPECT_FALSE(ValueAt(nested(JsonParser::kMaxDepth), "v", value));
         // Skipping a deep value on the way to another member stops at the limit too.
-        JsonParser deepSkip(R"({"a":)" + std::string(100000, '[') + R"(,"v":1})");
+        const std::string deep = R"({"a":)" + std::string(100000, '[') + R"(,"v":1})";
+        JsonParser deepSkip(deep);
         EXPECT_FALSE(deepSkip.NavigateToProperty("v"));
     }
 } // namespace input_json_parser_tests
