@@ -50,6 +50,8 @@ template <class TransferFunction> void Collider::Transfer(TransferFunction& tran
     transfer.Transfer(m_Enabled, "m_Enabled");
     transfer.Align();
 }
+// The concrete colliders' transfers call this one from their own files.
+INSTANTIATE_TEMPLATE_TRANSFER(Collider)
 
 Vector3f Collider::GetLocalCenter() const
 {
