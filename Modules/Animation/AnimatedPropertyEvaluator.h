@@ -8,7 +8,7 @@
 // Threading: main thread.
 
 #include "Modules/Animation/ManagedFieldPath.h"
-#include "Modules/Animation/Public/AnimatedPropertyEvaluator.h"
+#include "Runtime/Director/Core/AnimatedPropertyEvaluator.h"
 #include "Runtime/Math/AnimationCurve.h"
 
 #include <memory>

@@ -1,6 +1,5 @@
 #include "Runtime/Director/Core/Playable.h"
-#include "Modules/Animation/Public/AnimatedPropertyEvaluator.h"
-#include "Modules/Animation/Public/AnimationInterface.h"
+#include "Runtime/Director/Core/AnimatedPropertyEvaluator.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -45,12 +44,8 @@ namespace
 {
     void DestroyPlayableEvaluator(IAnimatedPropertyEvaluator*& evaluator)
     {
-        if (evaluator == nullptr)
-            return;
-        // The animation module made it and frees it; one that stopped first left its
-        // evaluators' own destructor to do so.
-        if (IAnimation* animation = GetIAnimation())
-            animation->DestroyAnimatedPropertyEvaluator(&evaluator);
+        // The animation module made it with plain new; its virtual destructor frees it
+        // whether or not the module still runs.
         delete evaluator;
         evaluator = nullptr;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // What a playable holds to animate its script object's fields from a clip's float curves
-// without the animation stream: made and destroyed through IAnimation, evaluated by the
-// playable (its time, as a float) before its script's frame callback. Main thread.
+// without the animation stream: made by the animation module (IAnimation), owned and deleted
+// by the playable, evaluated by it (its time, as a float) before its script's frame callback.
+// Main thread.
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
