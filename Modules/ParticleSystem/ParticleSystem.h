@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -127,8 +128,18 @@ struct ParticleSystemState
     bool keep3DRotation = false;
     bool resetPreviousPosition = false;
     double stopTime = 0.0;
+    // The emitter transform (ComputeEmitterTransform). The simulation matrix takes the
+    // emitter's space into simulation space's parent (the world, or the custom space), as
+    // the scaling mode scales it; particleToWorld and worldToParticle take particle
+    // positions of the simulation space to the world and back.
+    Matrix4x4f simulationMatrix = Matrix4x4f::identity;
+    Matrix4x4f inverseSimulationMatrix = Matrix4x4f::identity;
     Matrix4x4f emitterWorldMatrix = Matrix4x4f::identity;
-    Matrix4x4f emitterWorldToLocal = Matrix4x4f::identity;
+    Matrix4x4f particleToWorld = Matrix4x4f::identity;
+    Matrix4x4f worldToParticle = Matrix4x4f::identity;
+    Quaternionf emitterRotation = Quaternionf::identity();
+    Vector3f shapeScale{1.0f, 1.0f, 1.0f};
+    Vector3f particleScale{1.0f, 1.0f, 1.0f};
     Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
     float cycleTime = 0.0f;
@@ -259,6 +270,20 @@ class ParticleSystem : public Kolvi::Component
 
     // The draw of the manager's random state that seeds systems with "autoRandomSeed".
     void ResetSeeds();
+
+    // Where the emitter's transform comes from.
+    enum class TransformSource : int32_t
+    {
+        Own = 0,
+        ShapeRenderer = 1,
+        CustomSpace = 2
+    };
+    // The source of the emitter transform: the custom space's transform in custom
+    // simulation space (when it resolves), else the system's own. Renderers named by the
+    // shape are not sampled, so they are never the source.
+    TransformSource GetTransformSource(Transform*& source);
+    // The state's matrices and scales from the transforms, by the scaling mode.
+    void ComputeEmitterTransform(TransformSource kind, Transform& own, Transform* source);
 
   protected:
     ~ParticleSystem() override;

@@ -42,9 +42,10 @@ namespace particle_system_tests
         }
 
         // A system on a new active game object, set up by `setUp` and then played.
-        ParticleSystem* MakeSystem(const char* name, const std::function<void(ParticleSystem&)>& setUp = {})
+        ParticleSystem* MakeSystem(const char* name, const std::function<void(ParticleSystem&)>& setUp = {},
+                                   Transform* parent = nullptr)
         {
-            Transform* t = Make(name);
+            Transform* t = Make(name, parent);
             ParticleSystem* system = static_cast<ParticleSystem*>(
                 GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
             system->GetReadOnlyState().autoRandomSeed = false;
@@ -439,6 +440,107 @@ namespace particle_system_tests
             system->Stop();
             system->Clear();
         }
+    }
+
+    // Under a parent scaled by 2, a system of its own scale 1.5 emits on a sphere of radius
+    // 1: the scaling mode decides the scales and how far from the emitter the particles
+    // land in the world, the same in local and world simulation space.
+    TEST_F(ParticleSystemFixture, ScalingModesScaleTheParticlesOrOnlyTheShape)
+    {
+        struct Case
+        {
+            ParticleSystemScalingMode mode;
+            float particleScale;
+            float shapeScale;
+            float simulationScale;
+            float worldDistance;
+        };
+        const Case cases[] = {
+            {ParticleSystemScalingMode::Hierarchy, 3.0f, 1.0f, 3.0f, 3.0f},
+            {ParticleSystemScalingMode::Local, 1.5f, 1.0f, 1.5f, 1.5f},
+            {ParticleSystemScalingMode::Shape, 1.0f, 3.0f, 1.0f, 3.0f},
+        };
+        Transform* parent = Make("scaled parent");
+        parent->SetLocalScale(Vector3f(2, 2, 2));
+        parent->SetPosition(Vector3f(4, 0, 0));
+        for (const ParticleSystemSimulationSpace space :
+             {ParticleSystemSimulationSpace::Local, ParticleSystemSimulationSpace::World})
+            for (const Case& c : cases)
+            {
+                const std::string name = "mode " + std::to_string(int(c.mode)) + " space " +
+                                         std::to_string(int(space));
+                ParticleSystem* system = MakeSystem(
+                    name.c_str(),
+                    [&](ParticleSystem& s)
+                    {
+                        NoBursts(s);
+                        Rate(s, 0);
+                        Burst(s, 0.0f, 20);
+                        s.GetReadOnlyState().moveWithTransform = int32_t(space);
+                        s.GetReadOnlyState().scalingMode = int32_t(c.mode);
+                        s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                        ShapeModule& shape = s.GetModules().shape;
+                        shape.SetEnabled(true);
+                        shape.type = int32_t(ParticleShapeType::Sphere);
+                        shape.radius.value = 1.0f;
+                        shape.radiusThickness = 0.0f;
+                        s.GetGameObject().GetComponent<Transform>().SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+                    },
+                    parent);
+                Frame(0.02f);
+                const ParticleSystemState& state = system->GetState();
+                EXPECT_NEAR(state.particleScale.x, c.particleScale, 1e-5f) << name;
+                EXPECT_NEAR(state.shapeScale.z, c.shapeScale, 1e-5f) << name;
+                EXPECT_NEAR(state.simulationMatrix.GetLossyScale().y, c.simulationScale, 1e-5f) << name;
+                const ParticleSystemParticles& p = system->GetParticles();
+                ASSERT_EQ(p.array_size(), 20u) << name;
+                const Vector3f emitter = state.emitterWorldMatrix.GetPosition();
+                for (size_t i = 0; i < p.array_size(); ++i)
+                {
+                    const Vector3f world = state.particleToWorld.MultiplyPoint3(
+                        Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+                    EXPECT_NEAR(Magnitude(world - emitter), c.worldDistance, 1e-4f) << name << " particle " << i;
+                }
+                system->Stop();
+                system->Clear();
+            }
+    }
+
+    // In custom simulation space the particles live in the custom transform's space: they
+    // follow it when it moves and stay put when the emitter does.
+    TEST_F(ParticleSystemFixture, CustomSpaceParticlesFollowTheirTransform)
+    {
+        Transform* custom = Make("custom space");
+        custom->SetPosition(Vector3f(10, 0, 0));
+        ParticleSystem* system = MakeSystem("custom",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 1);
+                                                s.GetReadOnlyState().moveWithTransform =
+                                                    int32_t(ParticleSystemSimulationSpace::Custom);
+                                                s.GetReadOnlyState().moveWithCustomTransform = custom;
+                                                s.GetModules().shape.SetEnabled(false);
+                                                s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant,
+                                                                                        1.0f);
+                                                s.GetModules().initial.gravityModifier.Reset(
+                                                    MinMaxCurveMode::Constant, 0.0f);
+                                                s.GetGameObject().GetComponent<Transform>().SetPosition(
+                                                    Vector3f(3, 0, 0));
+                                            });
+        Frame(0.02f);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(p.array_size(), 1u);
+        EXPECT_NEAR(p.positionX[0], -7.0f, 1e-4f);
+        custom->SetPosition(Vector3f(10, 5, 0));
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(-20, 0, 0));
+        Frame(0.02f);
+        const Vector3f world =
+            system->GetState().particleToWorld.MultiplyPoint3(Vector3f(p.positionX[0], p.positionY[0], p.positionZ[0]));
+        EXPECT_NEAR(world.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(world.y, 5.0f, 1e-4f);
+        EXPECT_NEAR(world.z, 0.02f, 1e-3f);
     }
 
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
