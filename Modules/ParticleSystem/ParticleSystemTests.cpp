@@ -467,8 +467,7 @@ namespace particle_system_tests
              {ParticleSystemSimulationSpace::Local, ParticleSystemSimulationSpace::World})
             for (const Case& c : cases)
             {
-                const std::string name = "mode " + std::to_string(int(c.mode)) + " space " +
-                                         std::to_string(int(space));
+                const std::string name = "mode " + std::to_string(int(c.mode)) + " space " + std::to_string(int(space));
                 ParticleSystem* system = MakeSystem(
                     name.c_str(),
                     [&](ParticleSystem& s)
@@ -497,8 +496,8 @@ namespace particle_system_tests
                 const Vector3f emitter = state.emitterWorldMatrix.GetPosition();
                 for (size_t i = 0; i < p.array_size(); ++i)
                 {
-                    const Vector3f world = state.particleToWorld.MultiplyPoint3(
-                        Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+                    const Vector3f world =
+                        state.particleToWorld.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
                     EXPECT_NEAR(Magnitude(world - emitter), c.worldDistance, 1e-4f) << name << " particle " << i;
                 }
                 system->Stop();
@@ -512,23 +511,20 @@ namespace particle_system_tests
     {
         Transform* custom = Make("custom space");
         custom->SetPosition(Vector3f(10, 0, 0));
-        ParticleSystem* system = MakeSystem("custom",
-                                            [&](ParticleSystem& s)
-                                            {
-                                                NoBursts(s);
-                                                Rate(s, 0);
-                                                Burst(s, 0.0f, 1);
-                                                s.GetReadOnlyState().moveWithTransform =
-                                                    int32_t(ParticleSystemSimulationSpace::Custom);
-                                                s.GetReadOnlyState().moveWithCustomTransform = custom;
-                                                s.GetModules().shape.SetEnabled(false);
-                                                s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant,
-                                                                                        1.0f);
-                                                s.GetModules().initial.gravityModifier.Reset(
-                                                    MinMaxCurveMode::Constant, 0.0f);
-                                                s.GetGameObject().GetComponent<Transform>().SetPosition(
-                                                    Vector3f(3, 0, 0));
-                                            });
+        ParticleSystem* system =
+            MakeSystem("custom",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 1);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
+                           s.GetReadOnlyState().moveWithCustomTransform = custom;
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(3, 0, 0));
+                       });
         Frame(0.02f);
         const ParticleSystemParticles& p = system->GetParticles();
         ASSERT_EQ(p.array_size(), 1u);

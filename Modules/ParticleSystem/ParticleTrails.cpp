@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-ParticleTrails::ParticleTrails(MemLabelId label)
-    : positions(label), head(label), start(label), count(label)
-{
-}
+ParticleTrails::ParticleTrails(MemLabelId label) : positions(label), head(label), start(label), count(label) {}
 
 void ParticleTrails::Resize(size_t capacity, int64_t positionsPerParticle)
 {
-    const uint64_t slots = positionsPerParticle == kKeepPositions ? std::max<uint64_t>(maxPositions, 4)
-                                                                  : uint64_t(positionsPerParticle);
+    const uint64_t slots =
+        positionsPerParticle == kKeepPositions ? std::max<uint64_t>(maxPositions, 4) : uint64_t(positionsPerParticle);
     if (head.size() < capacity)
     {
         const size_t old = head.size();

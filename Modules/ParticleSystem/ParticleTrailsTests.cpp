@@ -10,7 +10,10 @@
 
 namespace
 {
-    ParticleTrailPosition TrailPoint(float v) { return ParticleTrailPosition{v, 2.0f * v, 3.0f * v, 10.0f + v}; }
+    ParticleTrailPosition TrailPoint(float v)
+    {
+        return ParticleTrailPosition{v, 2.0f * v, 3.0f * v, 10.0f + v};
+    }
 
     std::vector<float> RingTimes(const ParticleTrails& t, size_t particle)
     {
