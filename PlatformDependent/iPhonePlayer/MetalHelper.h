@@ -10,6 +10,7 @@
 // its display connection; the engine surfaces are records of the graphics device.
 // Threading: the main thread, which also runs the device in the shell.
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include "platform/metal/Metal.h"
@@ -78,8 +79,45 @@ void PresentMTL(KolviDisplaySurfaceMTL* surface);
 void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* surface);
 void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* surface);
 
-// Fills the Metal device's platform hooks from `main` (the main display's surface) and
-// registers the device's factories.
+// The Metal device's platform as the shell answers it. The main display's surfaces, queues
+// and frames come from the surface InstallMetalDisplayHooks was given (neutral answers
+// without one); the device comes from InstallMetalDeviceHooks' getter, else from the main
+// surface. The framework bundle, the running system's facts and the screen readback answer
+// as without a shell until InstallMetalDeviceHooks ran. Tests derive from it to see what
+// reaches the shell.
+class ShellMetalPlatform : public NullMetalPlatformService
+{
+  public:
+    mtl::Bundle* MetalBundle() override;
+    mtl::Device* MetalDevice() override;
+    void InitMainScreenRendering() override;
+    void PatchDescriptorProperties() override;
+    void StartFrameRendering() override;
+    void EndFrameRendering() override;
+    RenderSurfaceBase* MainDisplayColorSurface() override;
+    RenderSurfaceBase* MainDisplayDepthSurface() override;
+    mtl::CommandQueue* MainDisplayCommandQueue() override;
+    mtl::CommandQueue* MainDisplayVRCommandQueue() override;
+    void Present(const MetalFrameStats& stats) override;
+    mtl::Texture* CurrentDrawableTexture(void* drawableSource) override;
+    void MainDisplayReadbackHelper() override;
+    float EstimateGraphicsMemoryMB() override;
+    int OSVersionNumber() override;
+    int ActiveColorGamut() override;
+    int ScreenMaximumFramesPerSecond() override;
+
+    void SetDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());
+
+  private:
+    mtl::Device* (*m_GetDevice)() = nullptr;
+    void (*m_InitMainScreenRendering)() = nullptr;
+    bool m_DeviceHooksInstalled = false;
+};
+// The instance the shell installs.
+ShellMetalPlatform& GetShellMetalPlatform();
+
+// Makes `main` (the main display's surface) the surface the shell's Metal platform answers
+// from, installs that platform and registers the device's factories.
 void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main);
 void RemoveMetalDisplayHooks();
 // When Metal is the chosen API: the device the shell made, the main screen's surface
