@@ -138,8 +138,7 @@ namespace iphone
                                       { CameraOnDisplaySurfaceReleased(color, depth); });
         InstallGLESDeviceHooks();
         // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
-        InstallMetalDeviceHooks([] { return static_cast<mtl::Device*>(KolviGetMetalDevice()); },
-                                &KolviInitMainScreenRenderingCallback);
+        InstallMetalDeviceHooks();
     }
 
     const char* StartupFailure()

@@ -411,8 +411,8 @@ void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* s)
 
 mtl::Device* ShellMetalPlatform::MetalDevice()
 {
-    if (m_GetDevice != nullptr)
-        return m_GetDevice();
+    if (m_DeviceHooksInstalled)
+        return static_cast<mtl::Device*>(KolviGetMetalDevice());
     return s_MainSurface != nullptr ? s_MainSurface->device.get() : nullptr;
 }
 
@@ -475,8 +475,8 @@ mtl::Texture* ShellMetalPlatform::CurrentDrawableTexture(void* source)
 
 void ShellMetalPlatform::InitMainScreenRendering()
 {
-    if (m_InitMainScreenRendering != nullptr)
-        m_InitMainScreenRendering();
+    if (m_DeviceHooksInstalled)
+        KolviInitMainScreenRenderingCallback();
 }
 
 mtl::Bundle* ShellMetalPlatform::MetalBundle()
@@ -524,13 +524,6 @@ void ShellMetalPlatform::MainDisplayReadbackHelper()
         ApplyRenderTargetSetup(*device, setup);
 }
 
-void ShellMetalPlatform::SetDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)())
-{
-    m_GetDevice = getDevice;
-    m_InitMainScreenRendering = initMainScreenRendering;
-    m_DeviceHooksInstalled = true;
-}
-
 ShellMetalPlatform& GetShellMetalPlatform()
 {
     static ShellMetalPlatform s_Platform;
@@ -568,9 +561,9 @@ int MetalOSVersionFromString(const std::string& version)
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
 
-void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)())
+void InstallMetalDeviceHooks()
 {
-    GetShellMetalPlatform().SetDeviceHooks(getDevice, initMainScreenRendering);
+    GetShellMetalPlatform().AnswerForTheLaunchedDevice();
     // The main display's answers are neutral until a Metal display surface exists.
     InstallMetalDisplayHooks(s_MainSurface);
 }

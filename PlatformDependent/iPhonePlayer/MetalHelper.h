@@ -81,10 +81,11 @@ void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* surface);
 
 // The Metal device's platform as the shell answers it. The main display's surfaces, queues
 // and frames come from the surface InstallMetalDisplayHooks was given (neutral answers
-// without one); the device comes from InstallMetalDeviceHooks' getter, else from the main
-// surface. The framework bundle, the running system's facts and the screen readback answer
-// as without a shell until InstallMetalDeviceHooks ran. Tests derive from it to see what
-// reaches the shell.
+// without one). Until InstallMetalDeviceHooks ran, the device is the main surface's and the
+// framework bundle, the running system's facts and the screen readback answer as without
+// a shell; from then on the device is the application controller's (KolviGetMetalDevice),
+// which also makes the main screen's surface at device start-up. Tests derive from it to
+// see what reaches the shell.
 class ShellMetalPlatform : public NullMetalPlatformService
 {
   public:
@@ -106,11 +107,11 @@ class ShellMetalPlatform : public NullMetalPlatformService
     int ActiveColorGamut() override;
     int ScreenMaximumFramesPerSecond() override;
 
-    void SetDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());
+    // From now on the device is the one the application controller made, and the main
+    // screen's surface is made at device start-up.
+    void AnswerForTheLaunchedDevice() { m_DeviceHooksInstalled = true; }
 
   private:
-    mtl::Device* (*m_GetDevice)() = nullptr;
-    void (*m_InitMainScreenRendering)() = nullptr;
     bool m_DeviceHooksInstalled = false;
 };
 // The instance the shell installs.
@@ -120,9 +121,9 @@ ShellMetalPlatform& GetShellMetalPlatform();
 // from, installs that platform and registers the device's factories.
 void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main);
 void RemoveMetalDisplayHooks();
-// When Metal is the chosen API: the device the shell made, the main screen's surface
-// creation at device start-up, and the device's factories.
-void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());
+// At launch: the shell's Metal platform answers for the device the application controller
+// makes (none unless Metal is chosen), and the device's factories are registered.
+void InstallMetalDeviceHooks();
 // A system version text ("12.1.3") as major * 10000 + minor * 100 + patch; each part at
 // most 99, missing parts 0.
 int MetalOSVersionFromString(const std::string& version);
