@@ -45,6 +45,11 @@ namespace
         return r;
     }
 
+    float LargestAbsComponent(const Vector3f& v)
+    {
+        return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    }
+
     double CurrentTime()
     {
         TimeManager* time = Time();
@@ -180,6 +185,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
+        m_State->proceduralAllowed = CanUseProceduralMode();
         if (space != m_ReadOnly->moveWithTransform || scaling != m_ReadOnly->scalingMode)
             m_State->refreshTransform = true;
     }
@@ -313,6 +319,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = ParticleSystemPlayState::Playing;
         state.cycleTime = 0.0f;
         state.proceduralBroken = false;
+        state.proceduralAllowed = CanUseProceduralMode();
         state.accumulatedTime = 0.0f;
         ResetSeeds();
         if (!ro.prewarm)
@@ -458,6 +465,7 @@ void ParticleSystem::Clear()
 {
     m_Particles->Clear();
     m_State->ringBufferCursor = 0;
+    m_State->proceduralAllowed = CanUseProceduralMode();
     m_State->stopTime = 0.0;
     if (m_State->emissionStopped)
         m_State->playState = ParticleSystemPlayState::Stopped;
@@ -566,7 +574,10 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
     const float step = GetParticleStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
     if (step < 0.00001f)
+    {
+        system.UpdateBounds(data.gravity);
         return;
+    }
     const float oldAccumulated = state.accumulatedTime;
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.m_Modules->emission;
@@ -579,6 +590,7 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         system.EmitParticles(data, count, count, t, dt, 0.0f);
     }
     system.StepSimulation(data, step);
+    system.UpdateBounds(data.gravity);
 }
 
 void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
@@ -1006,6 +1018,8 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
         }
     }
     p.startSizeX[i] = particle.startSize.x;
+    state.maxExternalSize = std::max(state.maxExternalSize, p.uses3DSize ? LargestAbsComponent(particle.startSize)
+                                                                         : std::fabs(particle.startSize.x));
     if (p.uses3DSize)
     {
         p.startSizeY[i] = particle.startSize.y;

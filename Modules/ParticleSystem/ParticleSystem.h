@@ -113,6 +113,20 @@ class ParticleSystemReadOnlyState : public IParticleSystemProperties
     Vector2f ringBufferLoopRange{0.0f, 1.0f};
 };
 
+// What the bounds need of the system's renderer; filled by the renderer on the main thread
+// before the update is scheduled. The defaults stand for a system without renderer.
+struct ParticleBoundsRendererInfo
+{
+    bool present = false;
+    // "m_RenderMode": 1 stretched, 4 mesh.
+    int32_t renderMode = 0;
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    Vector3f pivot{0.0f, 0.0f, 0.0f};
+    // The largest absolute coordinate of the render meshes' bounds, per axis.
+    Vector3f meshReach{0.0f, 0.0f, 0.0f};
+};
+
 // Run-time state; never stored.
 struct ParticleSystemState
 {
@@ -145,6 +159,15 @@ struct ParticleSystemState
     float cycleTime = 0.0f;
     int32_t ringBufferCursor = 0;
     ParticleSystemEmissionState emission;
+    // The bounds of the particles in simulation space (UpdateBounds): from the particles, or
+    // from the settings alone while the system is procedural.
+    Vector3f boundsMin{0.0f, 0.0f, 0.0f};
+    Vector3f boundsMax{0.0f, 0.0f, 0.0f};
+    // The largest size given to particles from outside (scripted emission).
+    float maxExternalSize = 0.0f;
+    // The settings make the particles' motion a closed form of their start (CanUseProceduralMode).
+    bool proceduralAllowed = false;
+    ParticleBoundsRendererInfo renderer;
 };
 
 // The modules of a system, in storage order.
@@ -270,6 +293,17 @@ class ParticleSystem : public Kolvi::Component
 
     // The draw of the manager's random state that seeds systems with "autoRandomSeed".
     void ResetSeeds();
+
+    // The procedural test: local simulation, no stop action, no emission over distance, no
+    // sub-emitters, a constant gravity modifier, a finite start lifetime and shapes whose
+    // arc or radius is not animated.
+    bool CanUseProceduralMode() const;
+    // The state's bounds from the particles (or from the settings alone when procedural
+    // mode is allowed and not broken), with gravity in simulation space, widened by the
+    // particles' size.
+    void UpdateBounds(const Vector3f& simulationGravity);
+    // The bounds as a world-space centre and extents.
+    void GetBoundsCenterExtents(Vector3f& center, Vector3f& extents) const;
 
     // Where the emitter's transform comes from.
     enum class TransformSource : int32_t

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,189 @@ namespace particle_system_tests
         EXPECT_NEAR(world.x, 3.0f, 1e-4f);
         EXPECT_NEAR(world.y, 5.0f, 1e-4f);
         EXPECT_NEAR(world.z, 0.02f, 1e-3f);
+    }
+
+    // Every particle of a procedural system lies inside the bounds computed from its settings
+    // alone, for every shape, turned, moved and scaled, with random speeds and lifetimes and
+    // gravity. The start size is small, so the size margin (0.142) hides no shortfall beyond
+    // the stepping's own lead over the closed-form fall (0.05 here).
+    TEST_F(ParticleSystemFixture, ProceduralBoundsContainEveryParticle)
+    {
+        const ParticleShapeType shapes[] = {ParticleShapeType::Sphere, ParticleShapeType::Hemisphere,
+                                            ParticleShapeType::Cone,   ParticleShapeType::ConeVolume,
+                                            ParticleShapeType::Box,    ParticleShapeType::BoxEdge,
+                                            ParticleShapeType::Circle, ParticleShapeType::Edge,
+                                            ParticleShapeType::Donut,  ParticleShapeType::Rectangle};
+        for (const ParticleShapeType type : shapes)
+            for (const float randomDirection : {0.0f, 0.4f})
+            {
+                const std::string name =
+                    "shape " + std::to_string(int(type)) + " random direction " + std::to_string(randomDirection);
+                ParticleSystem* system =
+                    MakeSystem(name.c_str(),
+                               [&](ParticleSystem& s)
+                               {
+                                   NoBursts(s);
+                                   Rate(s, 60);
+                                   InitialModule& initial = s.GetModules().initial;
+                                   initial.startLifetime.Reset(MinMaxCurveMode::TwoConstants, 1.5f);
+                                   initial.startLifetime.SetMinScalar(0.5f);
+                                   initial.startSpeed.Reset(MinMaxCurveMode::TwoConstants, 4.0f);
+                                   initial.startSpeed.SetMinScalar(-1.0f);
+                                   initial.startSize.Reset(MinMaxCurveMode::Constant, 0.2f);
+                                   initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.7f);
+                                   ShapeModule& shape = s.GetModules().shape;
+                                   shape.SetEnabled(true);
+                                   shape.type = int32_t(type);
+                                   shape.radius.value = 1.5f;
+                                   shape.angle = 30.0f;
+                                   shape.length = 2.0f;
+                                   shape.position = Vector3f(1.0f, -0.5f, 0.25f);
+                                   shape.rotation = Vector3f(30.0f, 45.0f, 10.0f);
+                                   shape.scale = Vector3f(1.0f, 2.0f, 0.5f);
+                                   shape.randomDirectionAmount = randomDirection;
+                                   Transform& t = s.GetGameObject().GetComponent<Transform>();
+                                   t.SetPosition(Vector3f(3, 1, 0));
+                                   t.SetRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
+                               });
+                ASSERT_TRUE(system->GetState().proceduralAllowed) << name;
+                size_t checked = 0;
+                for (int frame = 0; frame < 200; ++frame)
+                {
+                    Frame(0.01f);
+                    const ParticleSystemState& state = system->GetState();
+                    const ParticleSystemParticles& p = system->GetParticles();
+                    for (size_t i = 0; i < p.array_size(); ++i, ++checked)
+                    {
+                        const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                        for (int axis = 0; axis < 3; ++axis)
+                        {
+                            ASSERT_GE(at[axis], state.boundsMin[axis])
+                                << name << " frame " << frame << " axis " << axis;
+                            ASSERT_LE(at[axis], state.boundsMax[axis])
+                                << name << " frame " << frame << " axis " << axis;
+                        }
+                    }
+                }
+                EXPECT_GT(checked, 5000u) << name;
+                system->Stop();
+                system->Clear();
+            }
+    }
+
+    // The bounds' fixed points: an empty world-space system is its emitter's point; the
+    // procedural box of a straight flight is its length widened by the size margin; a mesh
+    // renderer widens the margin by its mesh's reach.
+    TEST_F(ParticleSystemFixture, BoundsOfTheTabledCases)
+    {
+        ParticleSystem* empty =
+            MakeSystem("empty",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(1, 2, 3));
+                       });
+        Frame();
+        EXPECT_FALSE(empty->GetState().proceduralAllowed);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(empty->GetState().boundsMin[axis], float(axis + 1) - 0.00001f, 1e-6f);
+            EXPECT_NEAR(empty->GetState().boundsMax[axis], float(axis + 1) + 0.00001f, 1e-6f);
+        }
+
+        ParticleSystem* straight =
+            MakeSystem("straight",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 10);
+                           InitialModule& initial = s.GetModules().initial;
+                           initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                           initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
+                       });
+        Frame();
+        const ParticleSystemState& state = straight->GetState();
+        ASSERT_TRUE(state.proceduralAllowed);
+        EXPECT_NEAR(state.boundsMin.x, -0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMax.y, 0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMin.z, -0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMax.z, 10.71f, 1e-4f);
+        Vector3f center, extents;
+        straight->GetBoundsCenterExtents(center, extents);
+        EXPECT_NEAR(center.x, 5.0f, 1e-5f);
+        EXPECT_NEAR(center.z, 5.0f, 1e-4f);
+        EXPECT_NEAR(extents.z, 5.71f, 1e-4f);
+
+        // A script's particle breaks procedural mode: the bounds come from the particles.
+        ScriptingParticle particle{};
+        particle.position = Vector3f(0, 20, 0);
+        particle.startSize = Vector3f(3, 3, 3);
+        particle.startLifetime = particle.remainingLifetime = 5.0f;
+        straight->EmitParticleExternal(particle);
+        straight->GetState().renderer.present = true;
+        straight->GetState().renderer.renderMode = 4;
+        straight->GetState().renderer.meshReach = Vector3f(0.5f, 0.0f, 2.0f);
+        Frame();
+        // Start size 1 through a mesh reaching 2 on its longest axis (4) outgrows the
+        // script's size 3: the margin is 4 x 0.71.
+        EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
+    }
+
+    // What keeps a system out of procedural mode, each on its own.
+    TEST_F(ParticleSystemFixture, ProceduralModeIsRefusedWhenMotionDependsOnMoreThanTheSettings)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> change;
+        };
+        const Case cases[] = {
+            {"world space", [](ParticleSystem& s)
+             { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); }},
+            {"stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = 3; }},
+            {"rate over distance", [](ParticleSystem& s)
+             { s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 2.0f); }},
+            {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.SetEnabled(true); }},
+            {"random gravity", [](ParticleSystem& s)
+             { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
+            {"endless life",
+             [](ParticleSystem& s) {
+                 s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
+                                                            std::numeric_limits<float>::infinity());
+             }},
+            {"looped cone arc",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().shape.type = int32_t(ParticleShapeType::Cone);
+                 s.GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+             }},
+            {"ping-pong edge",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().shape.type = int32_t(ParticleShapeType::Edge);
+                 s.GetModules().shape.radius.mode = int32_t(MultiModeParameterMode::PingPong);
+             }},
+        };
+        ParticleSystem* plain = MakeSystem("plain", [](ParticleSystem& s) { s.GetModules().shape.SetEnabled(true); });
+        EXPECT_TRUE(plain->CanUseProceduralMode());
+        for (const Case& c : cases)
+        {
+            c.change(*plain);
+            EXPECT_FALSE(plain->CanUseProceduralMode()) << c.name;
+            plain->Reset();
+            plain->GetModules().shape.SetEnabled(true);
+            ASSERT_TRUE(plain->CanUseProceduralMode()) << c.name;
+        }
+        // A looped arc of a sphere changes nothing the bounds read.
+        plain->GetModules().shape.type = int32_t(ParticleShapeType::Sphere);
+        plain->GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+        EXPECT_TRUE(plain->CanUseProceduralMode());
     }
 
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
