@@ -2302,8 +2302,8 @@ namespace animator_tests
             LambdaJob* job = new LambdaJob;
             job->process = [&](AnimationStream& stream)
             {
-                seen.resolved = panelHandle.IsResolved(stream) && sideHandle.IsResolved(stream) &&
-                                weight.IsResolved(stream);
+                seen.resolved =
+                    panelHandle.IsResolved(stream) && sideHandle.IsResolved(stream) && weight.IsResolved(stream);
                 seen.panel = panelHandle.GetLocalPosition(stream);
                 seen.side = sideHandle.GetLocalPosition(stream);
                 seen.sideRotation = sideHandle.GetLocalRotation(stream);
@@ -2437,8 +2437,8 @@ namespace animator_tests
         handles.AddTransformReference(*side);
         handles.AddTransformReference(*panel);
         GenericBinding alphaBinding;
-        GenericAnimationBindingCache::Get()->CreateGenericBinding("", TypeOf<PositionConstraint>(), 0, "m_Weight", false,
-                                                                 alphaBinding);
+        GenericAnimationBindingCache::Get()->CreateGenericBinding("", TypeOf<PositionConstraint>(), 0, "m_Weight",
+                                                                  false, alphaBinding);
         handles.AddPropertyReference(*side, alphaBinding);
         handles.AddPropertyReference(*panel, alphaBinding);
         handles.Bind();

@@ -68,8 +68,9 @@ bool TransformStreamHandle::IsResolved(const AnimationStream& stream) const
 
 Vector3f TransformStreamHandle::GetLocalPosition(const AnimationStream& stream) const
 {
-    const float3* v = StreamSlot(stream, m_Binder, m_PositionHandle,
-                                 &ravelon::ValueArray::m_PositionValues, &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, false);
+    const float3* v =
+        StreamSlot(stream, m_Binder, m_PositionHandle, &ravelon::ValueArray::m_PositionValues,
+                   &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, false);
     return v != nullptr ? Vector3f(v->x, v->y, v->z) : Vector3f(0, 0, 0);
 }
 
@@ -91,8 +92,7 @@ Vector3f TransformStreamHandle::GetLocalScale(const AnimationStream& stream) con
 bool TransformStreamHandle::SetLocalPosition(AnimationStream& stream, const Vector3f& position) const
 {
     float3* v = StreamSlot(stream, m_Binder, m_PositionHandle, &ravelon::ValueArray::m_PositionValues,
-                           &ravelon::ValueArray::m_PositionCount,
-                           &ravelon::ValueArrayMask::m_PositionValues, true);
+                           &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, true);
     if (v != nullptr)
         *v = ToFloat3(position);
     return v != nullptr;
@@ -100,9 +100,8 @@ bool TransformStreamHandle::SetLocalPosition(AnimationStream& stream, const Vect
 
 bool TransformStreamHandle::SetLocalRotation(AnimationStream& stream, const Quaternionf& rotation) const
 {
-    float4* q = StreamSlot(stream, m_Binder, m_RotationHandle,
-                           &ravelon::ValueArray::m_QuaternionValues, &ravelon::ValueArray::m_QuaternionCount,
-                           &ravelon::ValueArrayMask::m_QuaternionValues, true);
+    float4* q = StreamSlot(stream, m_Binder, m_RotationHandle, &ravelon::ValueArray::m_QuaternionValues,
+                           &ravelon::ValueArray::m_QuaternionCount, &ravelon::ValueArrayMask::m_QuaternionValues, true);
     if (q != nullptr)
     {
         q->x = rotation.x;

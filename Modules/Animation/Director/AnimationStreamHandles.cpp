@@ -23,8 +23,7 @@ namespace
     int32_t FindBoundValue(const GenericBinding* list, uint32_t count, const GenericBinding& handle)
     {
         for (uint32_t i = 0; list != nullptr && i < count; ++i)
-            if (list[i].path == handle.path && list[i].attribute == handle.attribute &&
-                list[i].script == handle.script)
+            if (list[i].path == handle.path && list[i].attribute == handle.attribute && list[i].script == handle.script)
                 return int32_t(i);
         return -1;
     }
@@ -110,8 +109,9 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
             node = ravelon::skeleton::SkeletonFindNode(*skeleton, handle.binding.path);
             if (node == -1)
             {
-                WarnStreamHandle("Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.",
-                                 handle.path);
+                WarnStreamHandle(
+                    "Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.",
+                    handle.path);
                 return;
             }
         }
@@ -147,9 +147,9 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
         const uint32_t stored = kind == kBindTransformEuler ? uint32_t(kBindTransformRotation) : uint32_t(kind);
         for (uint32_t i = 0; i < constant.transformCount; ++i)
         {
-            const uint32_t curveKind =
-                constant.transformKeys[i].attribute == kBindTransformEuler ? kBindTransformRotation
-                                                                            : constant.transformKeys[i].attribute;
+            const uint32_t curveKind = constant.transformKeys[i].attribute == kBindTransformEuler
+                                           ? kBindTransformRotation
+                                           : constant.transformKeys[i].attribute;
             if (constant.transformKeys[i].path == handle.binding.path && curveKind == stored)
             {
                 handle.valueIndex = constant.transformValueIndex != nullptr ? constant.transformValueIndex[i] : -1;
@@ -195,10 +195,9 @@ void AnimationStreamHandles::ReadPropertyValues()
     {
         if (reference.bound.targetType <= kBindTransformEuler)
             continue;
-        reference.lastValue =
-            reference.binding.isIntCurve != 0
-                ? float(int32_t(GenericAnimationBindingCache::GetFloatValue(reference.bound) + 0.5f))
-                : GenericAnimationBindingCache::GetFloatValue(reference.bound);
+        reference.lastValue = reference.binding.isIntCurve != 0
+                                  ? float(int32_t(GenericAnimationBindingCache::GetFloatValue(reference.bound) + 0.5f))
+                                  : GenericAnimationBindingCache::GetFloatValue(reference.bound);
     }
 }
 
@@ -240,10 +239,17 @@ void AnimationStreamHandles::BuildHandlesClip()
         {
             switch (handle.binding.attribute)
             {
-                case kBindTransformPosition: m_HandlesClip->AppendPositionCurve(vector, path); break;
-                case kBindTransformRotation: m_HandlesClip->AppendRotationCurve(rotation, path); break;
-                case kBindTransformScale: m_HandlesClip->AppendScaleCurve(vector, path); break;
-                default: break;
+            case kBindTransformPosition:
+                m_HandlesClip->AppendPositionCurve(vector, path);
+                break;
+            case kBindTransformRotation:
+                m_HandlesClip->AppendRotationCurve(rotation, path);
+                break;
+            case kBindTransformScale:
+                m_HandlesClip->AppendScaleCurve(vector, path);
+                break;
+            default:
+                break;
             }
             continue;
         }
