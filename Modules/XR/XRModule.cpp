@@ -2,6 +2,7 @@
 
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -60,6 +61,7 @@ void XRModule::Initialize()
     RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
     XREngineCallbacks::Get();
     CreateXRInputListeners();
+    RegisterXRScriptingBindings();
     XRService::Set(&g_XRModuleService);
     if (!manager.GetDescriptorPrototypes().empty())
         return;
