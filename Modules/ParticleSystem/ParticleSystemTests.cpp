@@ -868,6 +868,115 @@ namespace particle_system_tests
 
     // The stored component through the stream writer and both readers, with the clamps of
     // the read-only state.
+    // The first form of the sub-emitter module: two references for each of birth, collision
+    // and death, the empty ones dropped.
+    struct StoredSubModuleVersion1
+    {
+        static const char* GetTypeString() { return "SubModule"; }
+        static bool MightContainPPtr() { return true; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            const char* const names[] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
+                                         "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
+            for (int i = 0; i < 6; ++i)
+                transfer.Transfer(emitters[i], names[i]);
+        }
+        bool enabled = true;
+        PPtr<ParticleSystem> emitters[6];
+    };
+
+    TEST_F(ParticleSystemFixture, FirstFormSubEmittersUpgradeToTypedEntries)
+    {
+        ParticleSystem* birth = MakeSystem("birth");
+        ParticleSystem* collision = MakeSystem("collision");
+        ParticleSystem* death = MakeSystem("death");
+        StoredSubModuleVersion1 stored;
+        stored.emitters[0] = birth;
+        stored.emitters[3] = collision;
+        stored.emitters[4] = death;
+        SubModule read;
+        ReadParticleValueChecked(stored, read);
+        EXPECT_TRUE(read.GetEnabled());
+        ASSERT_EQ(3u, read.subEmitters.size());
+        const std::pair<ParticleSystem*, SubEmitterType> expected[] = {
+            {birth, SubEmitterType::Birth}, {collision, SubEmitterType::Collision}, {death, SubEmitterType::Death}};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(expected[i].first->GetInstanceID(), read.subEmitters[i].emitter.GetInstanceID()) << i;
+            EXPECT_EQ(int32_t(expected[i].second), read.subEmitters[i].type) << i;
+            EXPECT_EQ(1.0f, read.subEmitters[i].emitProbability) << i;
+        }
+
+        // No reference at all keeps one empty entry, as a new module has.
+        StoredSubModuleVersion1 none;
+        SubModule empty;
+        ReadParticleValueChecked(none, empty);
+        ASSERT_EQ(1u, empty.subEmitters.size());
+        EXPECT_EQ(0, empty.subEmitters[0].emitter.GetInstanceID());
+    }
+
+    // A system with every module away from its defaults reads back equal on both readers:
+    // written again, it gives the very bytes it was read from.
+    TEST_F(ParticleSystemFixture, EveryModuleRoundTripsOnBothReaders)
+    {
+        ParticleSystem* child = MakeSystem("child");
+        ParticleSystem* stored = MakeSystem(
+            "every module",
+            [&](ParticleSystem& s)
+            {
+                ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                ro.lengthInSec = 3.5f;
+                ro.simulationSpeed = 1.25f;
+                ro.stopAction = int32_t(ParticleSystemStopAction::Callback);
+                ro.prewarm = true;
+                ro.useUnscaledTime = true;
+                ro.moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
+                ro.moveWithCustomTransform = &child->GetGameObject().GetComponent<Transform>();
+                ro.scalingMode = int32_t(ParticleSystemScalingMode::Shape);
+                ro.ringBufferMode = int32_t(ParticleRingBufferMode::LoopUntilReplaced);
+                ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
+                ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startLifetime.Reset(MinMaxCurveMode::Curve, 3.0f);
+                initial.startSpeed.Reset(MinMaxCurveMode::TwoCurves, 2.0f);
+                initial.startColor.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+                initial.startSize.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
+                initial.startRotation.Reset(MinMaxCurveMode::Constant, 1.0f);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.3f);
+                initial.maxNumParticles = 321;
+                initial.size3D = true;
+                ShapeModule& shape = s.GetModules().shape;
+                shape.SetEnabled(true);
+                shape.type = int32_t(ParticleShapeType::Donut);
+                shape.donutRadius = 0.4f;
+                shape.position = Vector3f(1, 2, 3);
+                shape.rotation = Vector3f(10, 20, 30);
+                shape.scale = Vector3f(2, 1, 0.5f);
+                shape.arc.mode = int32_t(MultiModeParameterMode::PingPong);
+                shape.arc.spread = 0.25f;
+                shape.radius.value = 2.5f;
+                shape.randomPositionAmount = 0.125f;
+                Rate(s, 7);
+                NoBursts(s);
+                Burst(s, 0.5f, 9, 3, 0.25f);
+                s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 4.0f);
+                AddSubEmitter(s, *child, SubEmitterType::Death);
+                s.GetModules().sub.subEmitters.back().emitProbability = 0.5f;
+                s.GetModules().sub.subEmitters.back().properties = kSubEmitterInheritColor;
+            });
+        const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
+        ParticleSystem* plain = MakeSystem("plain");
+        ParticleSystem* checked = MakeSystem("checked");
+        EXPECT_EQ(bytes.size(), ReadParticleValue(*plain, bytes));
+        ReadParticleValueChecked(*stored, *checked);
+        EXPECT_EQ(bytes, WriteParticleValue(*plain));
+        EXPECT_EQ(bytes, WriteParticleValue(*checked));
+        EXPECT_EQ(child->GetInstanceID(), checked->GetModules().sub.subEmitters.back().emitter.GetInstanceID());
+    }
+
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
     {
         ParticleSystem* stored = MakeSystem("Stored",

@@ -327,6 +327,79 @@ namespace shape_module_tests
         bool randomDirection = false;
     };
 
+    // Stored data of version 4: radius and arc are already parameters; shell types still
+    // exist (version 6 data no longer converts them).
+    struct StoredShapeVersion4
+    {
+        static const char* GetTypeString() { return "ShapeModule"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            transfer.Transfer(type, "type");
+            transfer.Transfer(radius, "radius");
+            transfer.Transfer(arc, "arc");
+        }
+        int32_t version = 4;
+        bool enabled = true;
+        int32_t type = 1;
+        MultiModeParameter radius{kMemParticles, true};
+        MultiModeParameter arc{kMemParticles, true};
+    };
+
+    TEST(ShapeModule, FourthVersionShellTypesBecomeSolidsWithoutThickness)
+    {
+        struct Case
+        {
+            int32_t version;
+            ParticleShapeType stored;
+            ParticleShapeType read;
+            float radiusThickness;
+        };
+        const Case cases[] = {
+            {4, ParticleShapeType::SphereShell, ParticleShapeType::Sphere, 0.0f},
+            {4, ParticleShapeType::HemisphereShell, ParticleShapeType::Hemisphere, 0.0f},
+            {4, ParticleShapeType::ConeShell, ParticleShapeType::Cone, 0.0f},
+            {4, ParticleShapeType::ConeVolumeShell, ParticleShapeType::ConeVolume, 0.0f},
+            {4, ParticleShapeType::CircleEdge, ParticleShapeType::Circle, 0.0f},
+            {4, ParticleShapeType::Donut, ParticleShapeType::Donut, 1.0f},
+            // Newer data is taken as it stands.
+            {6, ParticleShapeType::ConeShell, ParticleShapeType::ConeShell, 1.0f},
+        };
+        for (const Case& c : cases)
+        {
+            StoredShapeVersion4 stored;
+            stored.version = c.version;
+            stored.type = int32_t(c.stored);
+            stored.radius.value = 2.5f;
+            stored.radius.mode = int32_t(MultiModeParameterMode::Loop);
+            stored.arc.value = 120.0f;
+            ShapeModule read;
+            ReadParticleValueChecked(stored, read);
+            EXPECT_EQ(int32_t(c.read), read.type) << int(c.stored) << " v" << c.version;
+            EXPECT_EQ(c.radiusThickness, read.radiusThickness) << int(c.stored) << " v" << c.version;
+            EXPECT_EQ(2.5f, read.radius.value) << int(c.stored);
+            EXPECT_EQ(int32_t(MultiModeParameterMode::Loop), read.radius.mode) << int(c.stored);
+            const bool round = c.read == ParticleShapeType::Sphere || c.read == ParticleShapeType::Hemisphere;
+            EXPECT_EQ(round ? 360.0f : 120.0f, read.arc.value) << int(c.stored);
+        }
+
+        // An unconverted shell type emits nothing of its own and leaves every value finite.
+        StoredShapeVersion4 newer;
+        newer.version = 6;
+        newer.type = int32_t(ParticleShapeType::ConeShell);
+        ShapeModule shell;
+        ReadParticleValueChecked(newer, shell);
+        ParticleSystemParticles p;
+        p.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 1.0f;
+        shell.Emit(p, 0, 4, ShapeEmitContext());
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(1.0f, p.positionX[i]);
+    }
+
     TEST(ShapeModule, OlderStoredShapesUpgrade)
     {
         StoredShapeVersion2 shell;
