@@ -917,11 +917,9 @@ void ParticleSystem::SyncJobs()
         return;
     m_UpdatePending = false;
     m_UpdateFence.Complete();
-    TimeManager* time = Time();
-    const float dt = time == nullptr               ? 0.0f
-                     : m_ReadOnly->useUnscaledTime ? time->GetUnscaledDeltaTime()
-                                                   : time->GetDeltaTime();
-    if (dt != 0.0f)
+    // A frame that did not advance the system (paused, or not playing) keeps the previous
+    // emitter position, so the next frame's travel counts from where it was last updated.
+    if (m_PendingDelta != 0.0f)
         FinishUpdateOnMainThread();
 }
 

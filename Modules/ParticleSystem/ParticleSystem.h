@@ -355,5 +355,7 @@ class ParticleSystem : public Kolvi::Component
     std::unique_ptr<ParticleSystemParticles> m_Particles;
     int32_t m_ActiveIndex = -1;
     bool m_UpdatePending = false;
+    // The frame delta the pending update job was scheduled with.
+    float m_PendingDelta = 0.0f;
     JobFence m_UpdateFence;
 };

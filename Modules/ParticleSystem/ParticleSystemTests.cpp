@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -177,29 +178,88 @@ namespace particle_system_tests
 
     // A non-looping system stops emitting at the end of its cycle; once its last particle
     // died it leaves the active list stopped and its stop action runs.
-    TEST_F(ParticleSystemFixture, ANonLoopingSystemStopsAndItsStopActionDisablesItsObject)
+    // Emission over distance: the emitter's travel in the frame times the rate, fractions
+    // carried to the next frame; a still emitter emits nothing, and the first frame after
+    // Play counts no travel.
+    TEST_F(ParticleSystemFixture, RateOverDistanceCountsTheEmittersTravel)
     {
         ParticleSystem* system =
-            MakeSystem("Once",
+            MakeSystem("distance",
                        [](ParticleSystem& s)
                        {
                            NoBursts(s);
-                           Rate(s, 30);
-                           s.GetReadOnlyState().looping = false;
-                           s.GetReadOnlyState().lengthInSec = 0.5f;
-                           s.GetReadOnlyState().stopAction = int32_t(ParticleSystemStopAction::Disable);
-                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.25f);
+                           Rate(s, 0);
+                           s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 3.5f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
                        });
-        for (int i = 0; i < 15; ++i)
+        Transform& t = system->GetGameObject().GetComponent<Transform>();
+        struct Step
+        {
+            Vector3f move;
+            size_t count;
+        };
+        // Rate 3.5 per unit: the carried fractions stay clear of whole counts.
+        const Step steps[] = {
+            {Vector3f(1, 0, 0), 0},       {Vector3f(1, 0, 0), 3},         {Vector3f(0, 0, 0), 3},
+            {Vector3f(0, 0.25f, 0), 4},   {Vector3f(0, 0.25f, 0), 5},     {Vector3f(0, 0, -0.375f), 6},
+            {Vector3f(0, 0, -0.375f), 7}, {Vector3f(0.75f, 1.0f, 0), 12},
+        };
+        for (size_t frame = 0; frame < std::size(steps); ++frame)
+        {
+            t.SetPosition(t.GetPosition() + steps[frame].move);
             Frame();
-        EXPECT_TRUE(system->GetState().emissionStopped);
-        EXPECT_GE(system->GetActiveIndex(), 0) << "live particles keep it listed";
-        for (int i = 0; i < 10; ++i)
-            Frame();
-        EXPECT_EQ(0u, system->GetParticleCount());
-        EXPECT_EQ(-1, system->GetActiveIndex());
-        EXPECT_EQ(ParticleSystemPlayState::Stopped, system->GetState().playState);
-        EXPECT_FALSE(system->GetGameObject().IsActive());
+            EXPECT_EQ(steps[frame].count, system->GetParticleCount()) << "frame " << frame + 1;
+        }
+    }
+
+    // A non-looping system stops when its cycle ends and its last particle died; then its stop
+    // action runs once: nothing, the object disabled, its destruction queued, or the script
+    // message (with no script listening nothing else happens).
+    TEST_F(ParticleSystemFixture, ANonLoopingSystemStopsAndRunsItsStopAction)
+    {
+        struct Case
+        {
+            ParticleSystemStopAction action;
+            bool activeAfter;
+            size_t destructionsQueued;
+        };
+        const Case cases[] = {
+            {ParticleSystemStopAction::None, true, 0},
+            {ParticleSystemStopAction::Disable, false, 0},
+            {ParticleSystemStopAction::Destroy, true, 1},
+            {ParticleSystemStopAction::Callback, true, 0},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string name = "stop action " + std::to_string(int(c.action));
+            ParticleSystem* system =
+                MakeSystem(name.c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 30);
+                               s.GetReadOnlyState().looping = false;
+                               s.GetReadOnlyState().lengthInSec = 0.5f;
+                               s.GetReadOnlyState().stopAction = int32_t(c.action);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.25f);
+                           });
+            const size_t queuedBefore = GetDelayedCallManager().GetQueuedCallCount();
+            for (int i = 0; i < 15; ++i)
+                Frame();
+            EXPECT_TRUE(system->GetState().emissionStopped) << name;
+            EXPECT_GE(system->GetActiveIndex(), 0) << name << ": live particles keep it listed";
+            EXPECT_TRUE(system->GetGameObject().IsActive()) << name << ": no stop action before the last death";
+            for (int i = 0; i < 10; ++i)
+                Frame();
+            EXPECT_EQ(0u, system->GetParticleCount()) << name;
+            EXPECT_EQ(-1, system->GetActiveIndex()) << name;
+            EXPECT_EQ(ParticleSystemPlayState::Stopped, system->GetState().playState) << name;
+            EXPECT_EQ(c.activeAfter, system->GetGameObject().IsActive()) << name;
+            EXPECT_EQ(queuedBefore + c.destructionsQueued, GetDelayedCallManager().GetQueuedCallCount()) << name;
+            EXPECT_TRUE(TransformTest::LoggedErrors().empty()) << name;
+            // The fixture destroys its objects itself.
+            GetDelayedCallManager().ClearAll();
+        }
     }
 
     TEST_F(ParticleSystemFixture, AnUnknownStopActionIsAnErrorAndNothingElse)
@@ -923,50 +983,50 @@ namespace particle_system_tests
     TEST_F(ParticleSystemFixture, EveryModuleRoundTripsOnBothReaders)
     {
         ParticleSystem* child = MakeSystem("child");
-        ParticleSystem* stored = MakeSystem(
-            "every module",
-            [&](ParticleSystem& s)
-            {
-                ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
-                ro.lengthInSec = 3.5f;
-                ro.simulationSpeed = 1.25f;
-                ro.stopAction = int32_t(ParticleSystemStopAction::Callback);
-                ro.prewarm = true;
-                ro.useUnscaledTime = true;
-                ro.moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
-                ro.moveWithCustomTransform = &child->GetGameObject().GetComponent<Transform>();
-                ro.scalingMode = int32_t(ParticleSystemScalingMode::Shape);
-                ro.ringBufferMode = int32_t(ParticleRingBufferMode::LoopUntilReplaced);
-                ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
-                ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
-                InitialModule& initial = s.GetModules().initial;
-                initial.startLifetime.Reset(MinMaxCurveMode::Curve, 3.0f);
-                initial.startSpeed.Reset(MinMaxCurveMode::TwoCurves, 2.0f);
-                initial.startColor.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
-                initial.startSize.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
-                initial.startRotation.Reset(MinMaxCurveMode::Constant, 1.0f);
-                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.3f);
-                initial.maxNumParticles = 321;
-                initial.size3D = true;
-                ShapeModule& shape = s.GetModules().shape;
-                shape.SetEnabled(true);
-                shape.type = int32_t(ParticleShapeType::Donut);
-                shape.donutRadius = 0.4f;
-                shape.position = Vector3f(1, 2, 3);
-                shape.rotation = Vector3f(10, 20, 30);
-                shape.scale = Vector3f(2, 1, 0.5f);
-                shape.arc.mode = int32_t(MultiModeParameterMode::PingPong);
-                shape.arc.spread = 0.25f;
-                shape.radius.value = 2.5f;
-                shape.randomPositionAmount = 0.125f;
-                Rate(s, 7);
-                NoBursts(s);
-                Burst(s, 0.5f, 9, 3, 0.25f);
-                s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 4.0f);
-                AddSubEmitter(s, *child, SubEmitterType::Death);
-                s.GetModules().sub.subEmitters.back().emitProbability = 0.5f;
-                s.GetModules().sub.subEmitters.back().properties = kSubEmitterInheritColor;
-            });
+        ParticleSystem* stored =
+            MakeSystem("every module",
+                       [&](ParticleSystem& s)
+                       {
+                           ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                           ro.lengthInSec = 3.5f;
+                           ro.simulationSpeed = 1.25f;
+                           ro.stopAction = int32_t(ParticleSystemStopAction::Callback);
+                           ro.prewarm = true;
+                           ro.useUnscaledTime = true;
+                           ro.moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
+                           ro.moveWithCustomTransform = &child->GetGameObject().GetComponent<Transform>();
+                           ro.scalingMode = int32_t(ParticleSystemScalingMode::Shape);
+                           ro.ringBufferMode = int32_t(ParticleRingBufferMode::LoopUntilReplaced);
+                           ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
+                           ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+                           InitialModule& initial = s.GetModules().initial;
+                           initial.startLifetime.Reset(MinMaxCurveMode::Curve, 3.0f);
+                           initial.startSpeed.Reset(MinMaxCurveMode::TwoCurves, 2.0f);
+                           initial.startColor.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+                           initial.startSize.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
+                           initial.startRotation.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.3f);
+                           initial.maxNumParticles = 321;
+                           initial.size3D = true;
+                           ShapeModule& shape = s.GetModules().shape;
+                           shape.SetEnabled(true);
+                           shape.type = int32_t(ParticleShapeType::Donut);
+                           shape.donutRadius = 0.4f;
+                           shape.position = Vector3f(1, 2, 3);
+                           shape.rotation = Vector3f(10, 20, 30);
+                           shape.scale = Vector3f(2, 1, 0.5f);
+                           shape.arc.mode = int32_t(MultiModeParameterMode::PingPong);
+                           shape.arc.spread = 0.25f;
+                           shape.radius.value = 2.5f;
+                           shape.randomPositionAmount = 0.125f;
+                           Rate(s, 7);
+                           NoBursts(s);
+                           Burst(s, 0.5f, 9, 3, 0.25f);
+                           s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 4.0f);
+                           AddSubEmitter(s, *child, SubEmitterType::Death);
+                           s.GetModules().sub.subEmitters.back().emitProbability = 0.5f;
+                           s.GetModules().sub.subEmitters.back().properties = kSubEmitterInheritColor;
+                       });
         const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
         ParticleSystem* plain = MakeSystem("plain");
         ParticleSystem* checked = MakeSystem("checked");

@@ -223,6 +223,7 @@ struct ParticleSystemPipeline
                 system.m_UpdateFence.Complete();
             }
             system.m_UpdatePending = true;
+            system.m_PendingDelta = entry.data->deltaTime;
             const JobFence depends = entry.parent != nullptr ? entry.parent->m_UpdateFence : JobFence();
             batch.ScheduleJob(system.m_UpdateFence, &ParticleSystemUpdateJob, entry.data, depends);
         }
