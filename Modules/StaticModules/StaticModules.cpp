@@ -10,6 +10,7 @@
 #include "Modules/KolviWebRequest/KolviWebRequestModule.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/TLS/TlsModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
@@ -45,6 +46,8 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("ParticleSystem", &ParticleSystemModuleRegistration::Register,
                          &ParticleSystemModuleRegistration::Initialize, &ParticleSystemModuleRegistration::Cleanup);
     SetStaticModuleHooks("Physics", &PhysicsModule::Register, &PhysicsModule::Initialize, &PhysicsModule::Cleanup);
+    SetStaticModuleHooks("Physics2D", &Physics2DModule::Register, &Physics2DModule::Initialize,
+                         &Physics2DModule::Cleanup);
     SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
                          &TextRenderingModule::Cleanup);
     SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);

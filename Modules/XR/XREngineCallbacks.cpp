@@ -47,11 +47,6 @@ XREngineCallbacks& XREngineCallbacks::Get()
     return *g_XREngineCallbacks;
 }
 
-XREngineCallbacks* XREngineCallbacks::Existing()
-{
-    return g_XREngineCallbacks;
-}
-
 void XREngineCallbacks::Destroy()
 {
     delete g_XREngineCallbacks;

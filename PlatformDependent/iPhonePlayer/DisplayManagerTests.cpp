@@ -88,7 +88,7 @@ namespace display_manager_tests
 
         void SetUp() override
         {
-            iphone::ScreenStateService::Set(nullptr);
+            iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
             iphone::ResetPlainScreenState();
             iphone::ResetDisplayList();
             eagl::UseSurfacelessDisplay();

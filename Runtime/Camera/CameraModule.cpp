@@ -30,24 +30,17 @@ namespace
         return entry;
     }
 
-    // Image filters go to the game object's camera; OnRenderObject to the render manager's list.
-    class CameraBehaviourRenderService : public MonoBehaviourRenderService
+    void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
     {
-      public:
-        BehaviourList* OnRenderObjectList() override { return &GetRenderManager().GetOnRenderObjectList(); }
-        const Kolvi::Type* CameraType() override { return nullptr; }
-        void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) override
-        {
-            if (Camera* camera = gameObject.QueryComponent<Camera>())
-                ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
-        }
-        void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) override
-        {
-            if (Camera* camera = gameObject.QueryComponent<Camera>())
-                ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
-        }
-    };
-    CameraBehaviourRenderService s_CameraBehaviourRenderService;
+        if (Camera* camera = gameObject.QueryComponent<Camera>())
+            ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
+    }
+
+    void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
+    {
+        if (Camera* camera = gameObject.QueryComponent<Camera>())
+            ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
+    }
 
     void CleanupCameraModule(void*)
     {
@@ -98,7 +91,13 @@ void RegisterCameraModule()
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
     AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
-    MonoBehaviourRenderService::Set(&s_CameraBehaviourRenderService);
+    MonoBehaviourRenderHooks hooks;
+    if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
+        hooks = *installed;
+    hooks.addImageFilter = &AddImageFilter;
+    hooks.removeImageFilter = &RemoveImageFilter;
+    hooks.onRenderObjectList = &GetRenderManager().GetOnRenderObjectList();
+    SetMonoBehaviourRenderHooks(&hooks);
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
     // The skybox's vertex buffers are the device's: they go before it does (the module's
     // clean-up comes after the device is gone, when there is nothing left to delete them with).

@@ -14,6 +14,7 @@
 #include "platform/media/WebmReader.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -213,6 +214,9 @@ namespace
         ParticleSystemModuleRegistration::RegisterClasses();
         // Rigid bodies and box and mesh colliders; every bundle gets the physics settings.
         PhysicsModule::RegisterClasses();
+        // 2D rigid bodies, polygon and edge colliders and their materials; every bundle gets
+        // the 2D physics settings.
+        Physics2DModule::RegisterClasses();
         // Every bundle carries the cloud services' settings (empty URLs: nothing starts).
         KolviConnectModule::RegisterClasses();
         // Clips build their curves' bindings at bake time: the owners' custom bindings (rect

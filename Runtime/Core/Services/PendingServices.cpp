@@ -2,10 +2,8 @@
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"
-#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/XRService.h"
 
-KOLVI_SERVICE(Physics2DService, NullPhysics2DService, Subsystem::kPhysics)
 KOLVI_SERVICE(ParticlesService, NullParticlesService, Subsystem::kParticles)
 KOLVI_SERVICE(XRService, NullXRService, Subsystem::kXR)
 KOLVI_SERVICE(GameControllersService, NullGameControllersService, Subsystem::kGameControllers)

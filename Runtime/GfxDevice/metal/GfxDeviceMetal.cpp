@@ -202,13 +202,15 @@ GfxDeviceMetal* GetRealMetalGfxDevice()
 GfxDevice* CreateMetalGfxDevice(const GfxDeviceOptions& options)
 {
     LoadMetalClasses();
-    MetalPlatformService& platform = MetalPlatformService::Get();
-    platform.InitMainScreenRendering();
-    mtl::Device* device = platform.MetalDevice();
+    GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    if (platform.initMainScreenRendering != nullptr)
+        platform.initMainScreenRendering();
+    mtl::Device* device = platform.getMetalDevice != nullptr ? platform.getMetalDevice() : nullptr;
     SetMetalDevice(device);
     if (device == nullptr)
         return nullptr;
-    platform.PatchDescriptorProperties();
+    if (platform.patchDescriptorProperties != nullptr)
+        platform.patchDescriptorProperties();
     InitializeMetalCaps(*device, options);
     void* memory = MemAlloc(sizeof(GfxDeviceMetal), 64, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     GfxDeviceMetal* metal = new (memory) GfxDeviceMetal(kMemGfxDevice);

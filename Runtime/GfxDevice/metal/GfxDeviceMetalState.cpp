@@ -406,8 +406,8 @@ intptr_t GfxDeviceMetalBase::GetNativeTexturePointer(TextureID texture)
 
 void* GfxDeviceMetalBase::GetNativeRenderingDevice()
 {
-    MetalPlatformService& platform = MetalPlatformService::Get();
-    return platform.MetalDevice();
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    return platform.getMetalDevice != nullptr ? platform.getMetalDevice() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------
@@ -527,9 +527,11 @@ void GfxDeviceMetal::BeginFrame()
     if (frame == m_LastBeginFrameIndex)
         return;
     m_LastBeginFrameIndex = frame;
-    MetalPlatformService& platform = MetalPlatformService::Get();
-    platform.StartFrameRendering();
-    RebindBackBuffer(platform.MainDisplayColorSurface(), platform.MainDisplayDepthSurface());
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    if (platform.startFrameRendering != nullptr)
+        platform.startFrameRendering();
+    RebindBackBuffer(platform.mainDisplayColorSurface != nullptr ? platform.mainDisplayColorSurface() : nullptr,
+                     platform.mainDisplayDepthSurface != nullptr ? platform.mainDisplayDepthSurface() : nullptr);
 }
 
 void GfxDeviceMetalBase::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags)
@@ -643,8 +645,9 @@ void GfxDeviceMetal::PresentFrame()
     stats.counters[1] = int32_t(c.indexBufferUploads);
     stats.counters[2] = int32_t(c.renderTargetChanges);
     stats.counters[3] = int32_t(c.shadowCasters);
-    MetalPlatformService& platform = MetalPlatformService::Get();
-    platform.Present(stats);
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    if (platform.present != nullptr)
+        platform.present(stats);
     SubmitFrame();
     const int64_t t1 = GetDateTimeTicksNow();
     if (GetOptions().frameTimingStats)
@@ -658,7 +661,8 @@ void GfxDeviceMetal::PresentFrame()
             timing->m_FirstFrameTime = uint64_t(t1 - epoch);
         }
     }
-    platform.EndFrameRendering();
+    if (platform.endFrameRendering != nullptr)
+        platform.endFrameRendering();
 }
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)

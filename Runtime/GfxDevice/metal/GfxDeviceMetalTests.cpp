@@ -59,8 +59,8 @@ namespace
             m_PreviousReal = GetRealGfxDeviceAlt();
             m_MetalDevice = mtl::Make<mtl::Device>();
             TestMetalDevice() = m_MetalDevice.get();
-            m_PreviousPlatform = &MetalPlatformService::Get();
-            MetalPlatformService::Set(&m_Platform);
+            m_PreviousPlatform = GetGfxDeviceMetalPlatform();
+            GetGfxDeviceMetalPlatform().getMetalDevice = [] { return TestMetalDevice(); };
             device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
             ASSERT_NE(device, nullptr);
             SetGfxDevice(device);
@@ -80,7 +80,7 @@ namespace
             SetGfxDevice(m_PreviousDevice);
             SetRealGfxDevice(m_PreviousReal);
             SetGfxThreadingMode(m_PreviousMode);
-            MetalPlatformService::Set(m_PreviousPlatform);
+            GetGfxDeviceMetalPlatform() = m_PreviousPlatform;
             TestMetalDevice() = nullptr;
             SetMetalDevice(nullptr);
             ResetGraphicsCaps();
@@ -136,13 +136,7 @@ namespace
       private:
         mtl::Ref<mtl::Device> m_MetalDevice;
         std::vector<RenderSurfaceHandle> m_Surfaces;
-        class TestMetalPlatform : public NullMetalPlatformService
-        {
-          public:
-            mtl::Device* MetalDevice() override { return TestMetalDevice(); }
-        };
-        TestMetalPlatform m_Platform;
-        MetalPlatformService* m_PreviousPlatform = nullptr;
+        GfxDeviceMetalPlatform m_PreviousPlatform;
         GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
         GfxDevice* m_PreviousDevice = nullptr;
         GfxDevice* m_PreviousReal = nullptr;

@@ -56,10 +56,10 @@ void LoadMetalClasses()
         {"MTLAttributeDescriptor", &g_MTLAttributeDescriptorClass},
         {"MTLCaptureManager", &g_MTLCaptureManagerClass},
     };
-    MetalPlatformService& platform = MetalPlatformService::Get();
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
     for (const Slot& s : kSlots)
     {
-        mtl::Bundle* bundle = platform.MetalBundle();
+        mtl::Bundle* bundle = platform.getMetalBundle != nullptr ? platform.getMetalBundle() : nullptr;
         *s.slot = bundle != nullptr ? bundle->classNamed(s.name) : nullptr;
     }
 }

@@ -102,10 +102,14 @@ void MetalCommandContext::SetPendingClear(uint32_t flags, const float color[4], 
 
 void MetalCommandContext::SelectCommandQueue()
 {
-    MetalPlatformService& platform = MetalPlatformService::Get();
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
     const RenderSurfaceBase* first = renderTargetSetup.color[0].object;
     const bool vr = XRService::Get().ActiveForRendering() && first != nullptr && first->backBuffer;
-    mtl::CommandQueue* chosen = vr ? platform.MainDisplayVRCommandQueue() : platform.MainDisplayCommandQueue();
+    mtl::CommandQueue* chosen = nullptr;
+    if (vr && platform.mainDisplayVRCommandQueue != nullptr)
+        chosen = platform.mainDisplayVRCommandQueue();
+    else if (platform.mainDisplayCommandQueue != nullptr)
+        chosen = platform.mainDisplayCommandQueue();
     if (chosen == nullptr)
     {
         // Without a display (tests, or before the shell made its surface) the device

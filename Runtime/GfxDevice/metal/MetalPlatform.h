@@ -1,15 +1,12 @@
 #pragma once
 // What the Metal device needs of the iOS shell: the framework bundle and the system
 // device the shell made at launch, the main display's surfaces, queues and drawables,
-// the frame callbacks and the facts of the running system. The shell installs its
-// implementation at start-up (PlatformDependent/iPhonePlayer/MetalHelper.h); the null one
-// answers as a player without a shell: no bundle, no device, no surfaces, 256 MB of
-// graphics memory, operating system 12.0.
+// the frame callbacks and the facts of the running system. The shell fills these seams
+// at start-up; the device reads them through the helpers below, which answer neutrally
+// when a seam is empty (no bundle, no device, no surfaces, operating system 12.0).
 //
-// Threading: installed once on the main thread before the device exists; read on the
-// thread that owns the device.
-#include "Runtime/Core/Services/Service.h"
-
+// Threading: filled once on the main thread before the device exists; read on the thread
+// that owns the device.
 #include <cstdint>
 
 namespace mtl
@@ -40,60 +37,34 @@ struct MetalFrameStats
 };
 static_assert(sizeof(MetalFrameStats) == 144, "the shell's present record");
 
-class MetalPlatformService
+struct GfxDeviceMetalPlatform
 {
-  public:
-    KOLVI_SERVICE_ACCESS(MetalPlatformService)
-    virtual ~MetalPlatformService() = default;
-
-    virtual mtl::Bundle* MetalBundle() = 0;
-    virtual mtl::Device* MetalDevice() = 0;
+    mtl::Bundle* (*getMetalBundle)() = nullptr;
+    mtl::Device* (*getMetalDevice)() = nullptr;
     // The main display creates its rendering surface.
-    virtual void InitMainScreenRendering() = 0;
+    void (*initMainScreenRendering)() = nullptr;
     // Adds setters the heap-descriptor class lacks.
-    virtual void PatchDescriptorProperties() = 0;
-    virtual void StartFrameRendering() = 0;
-    virtual void EndFrameRendering() = 0;
+    void (*patchDescriptorProperties)() = nullptr;
+    void (*startFrameRendering)() = nullptr;
+    void (*endFrameRendering)() = nullptr;
     // The main display surface's engine colour and depth surfaces and its two queues.
-    virtual RenderSurfaceBase* MainDisplayColorSurface() = 0;
-    virtual RenderSurfaceBase* MainDisplayDepthSurface() = 0;
-    virtual mtl::CommandQueue* MainDisplayCommandQueue() = 0;
-    virtual mtl::CommandQueue* MainDisplayVRCommandQueue() = 0;
-    virtual void Present(const MetalFrameStats& stats) = 0;
+    RenderSurfaceBase* (*mainDisplayColorSurface)() = nullptr;
+    RenderSurfaceBase* (*mainDisplayDepthSurface)() = nullptr;
+    mtl::CommandQueue* (*mainDisplayCommandQueue)() = nullptr;
+    mtl::CommandQueue* (*mainDisplayVRCommandQueue)() = nullptr;
+    void (*present)(const MetalFrameStats& stats) = nullptr;
     // The drawable's texture for a surface's drawable source (taken on first ask).
-    virtual mtl::Texture* CurrentDrawableTexture(void* drawableSource) = 0;
+    mtl::Texture* (*currentDrawableTexture)(void* drawableSource) = nullptr;
     // Makes the main display's surfaces the active render target (screen capture).
-    virtual void MainDisplayReadbackHelper() = 0;
-    virtual float EstimateGraphicsMemoryMB() = 0;
+    void (*mainDisplayReadbackHelper)() = nullptr;
+    float (*estimateGraphicsMemoryMB)() = nullptr;
     // The system version as major * 10000 + minor * 100 + patch.
-    virtual int OSVersionNumber() = 0;
-    virtual int ActiveColorGamut() = 0;
+    int (*osVersionNumber)() = nullptr;
+    int (*activeColorGamut)() = nullptr;
     // The main display's maximum frame rate (0 without a display).
-    virtual int ScreenMaximumFramesPerSecond() = 0;
+    int (*screenMaximumFramesPerSecond)() = nullptr;
 };
-
-// The answers without a shell; tests derive from it to answer what they check.
-class NullMetalPlatformService : public MetalPlatformService
-{
-  public:
-    mtl::Bundle* MetalBundle() override { return nullptr; }
-    mtl::Device* MetalDevice() override { return nullptr; }
-    void InitMainScreenRendering() override {}
-    void PatchDescriptorProperties() override {}
-    void StartFrameRendering() override {}
-    void EndFrameRendering() override {}
-    RenderSurfaceBase* MainDisplayColorSurface() override { return nullptr; }
-    RenderSurfaceBase* MainDisplayDepthSurface() override { return nullptr; }
-    mtl::CommandQueue* MainDisplayCommandQueue() override { return nullptr; }
-    mtl::CommandQueue* MainDisplayVRCommandQueue() override { return nullptr; }
-    void Present(const MetalFrameStats&) override {}
-    mtl::Texture* CurrentDrawableTexture(void*) override { return nullptr; }
-    void MainDisplayReadbackHelper() override {}
-    float EstimateGraphicsMemoryMB() override { return 256.0f; }
-    int OSVersionNumber() override { return 120000; }
-    int ActiveColorGamut() override { return 0; }
-    int ScreenMaximumFramesPerSecond() override { return 0; }
-};
+GfxDeviceMetalPlatform& GetGfxDeviceMetalPlatform();
 
 int GetMetalOSVersionNumber();
 // The running system is at least major.minor.

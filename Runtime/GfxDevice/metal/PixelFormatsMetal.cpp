@@ -239,7 +239,8 @@ void InitMetalFormatCaps(GraphicsCaps& caps)
 {
     for (uint32_t& mask : caps.formatUsage)
         mask = 0;
-    mtl::Device* device = MetalPlatformService::Get().MetalDevice();
+    mtl::Device* device =
+        GetGfxDeviceMetalPlatform().getMetalDevice != nullptr ? GetGfxDeviceMetalPlatform().getMetalDevice() : nullptr;
     uint32_t samples = 0;
     if (device != nullptr)
     {

@@ -443,8 +443,9 @@ mtl::Texture* TakePendingDrawable(RenderSurfaceMetal* surface)
 {
     if (surface == nullptr || surface->drawableSource == nullptr)
         return nullptr;
-    MetalPlatformService& platform = MetalPlatformService::Get();
-    mtl::Texture* drawable = platform.CurrentDrawableTexture(surface->drawableSource);
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    mtl::Texture* drawable =
+        platform.currentDrawableTexture != nullptr ? platform.currentDrawableTexture(surface->drawableSource) : nullptr;
     if (drawable != nullptr)
     {
         if (surface->textures.resolveTexture)

@@ -1,0 +1,138 @@
+#include "Modules/Physics2D/Physics2DModule.h"
+
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsMaterial2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/EdgeCollider2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/PhysicsScene2D.h"
+#include "Modules/Physics2D/Public/PolygonCollider2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+KOLVI_SERVICE(Physics2DService, NullPhysics2DService, Subsystem::kPhysics)
+
+namespace
+{
+    // The module's answers to the engine.
+    class ModulePhysics2DService final : public Physics2DService
+    {
+      public:
+        int CreateScene2D() override { return PhysicsManager2D::CreatePhysicsScene(); }
+        void DestroyScene2D(int handle) override { PhysicsManager2D::DestroyPhysicsScene(handle); }
+        int DefaultScene2D() override { return PhysicsManager2D::GetDefaultPhysicsSceneHandle(); }
+
+        Object* Raycast2D(Object* cameraObject, const Ray& ray, float distance) override
+        {
+            Camera* camera = dynamic_kolvi_object_cast<Camera>(cameraObject);
+            if (camera == nullptr || camera->GetGameObjectPtr() == nullptr)
+                return nullptr;
+            PhysicsScene2D* scene = PhysicsManager2D::GetSceneOfGameObject(camera->GetGameObject());
+            const uint32_t mask = camera->GetCullingMask() & camera->GetEventMask() & ~(1u << 2);
+            RaycastHit2D hit;
+            if (PhysicsQuery2D::GetRayIntersection(scene, ray.origin, ray.direction, mask, nullptr, &hit, 1,
+                                                   distance) == 0)
+                return nullptr;
+            Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(Object::IDToPointer(hit.collider));
+            return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        }
+
+        void AwakePhysicsManager() override
+        {
+            if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+                settings->AwakeFromLoad(kDefaultAwakeFromLoad);
+        }
+    };
+
+    ModulePhysics2DService* g_Physics2DModuleService = nullptr;
+    bool g_Physics2DModuleInitialized = false;
+
+    void StepPhysics2DFixedUpdate()
+    {
+        if (!IsPlayingThisFrame())
+        {
+            PhysicsManager2D::SyncTransforms();
+            return;
+        }
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        if (settings != nullptr && !settings->GetAutoSimulation())
+            return;
+        PhysicsManager2D::Simulate(PhysicsManager2D::GetDefaultPhysicsSceneHandle(),
+                                   GetTimeManager().GetFixedDeltaTime());
+    }
+
+    void StepPhysics2DInterpolation()
+    {
+        if (IsPlayingThisFrame())
+            PhysicsManager2D::Interpolate();
+    }
+
+    const struct
+    {
+        const char* name;
+        PlayerLoopStepFunction function;
+    } kPhysics2DSteps[] = {
+        {"FixedUpdate/Physics2DFixedUpdate", &StepPhysics2DFixedUpdate},
+        {"PreUpdate/Physics2DUpdate", &StepPhysics2DInterpolation},
+    };
+} // namespace
+
+namespace Physics2DModule
+{
+    void RegisterClasses()
+    {
+        if (!TypeOf<Physics2DSettings>()->IsRegistered())
+            RegisterClass_Physics2DSettings();
+        if (!TypeOf<PhysicsMaterial2D>()->IsRegistered())
+            RegisterClass_PhysicsMaterial2D();
+        if (!TypeOf<Rigidbody2D>()->IsRegistered())
+            RegisterClass_Rigidbody2D();
+        if (!TypeOf<Collider2D>()->IsRegistered())
+            RegisterClass_Collider2D();
+        if (!TypeOf<PolygonCollider2D>()->IsRegistered())
+            RegisterClass_PolygonCollider2D();
+        if (!TypeOf<EdgeCollider2D>()->IsRegistered())
+            RegisterClass_EdgeCollider2D();
+    }
+
+    void Register()
+    {
+        RegisterClasses();
+    }
+
+    void Initialize()
+    {
+        if (g_Physics2DModuleInitialized)
+            return;
+        g_Physics2DModuleInitialized = true;
+        PhysicsManager2D::InitializeModule();
+        for (const auto& step : kPhysics2DSteps)
+            PlayerLoop::SetStepFunction(step.name, step.function);
+        g_Physics2DModuleService = new ModulePhysics2DService();
+        Physics2DService::Set(g_Physics2DModuleService);
+    }
+
+    void Cleanup()
+    {
+        if (!g_Physics2DModuleInitialized)
+            return;
+        g_Physics2DModuleInitialized = false;
+        Physics2DService::Set(nullptr);
+        delete g_Physics2DModuleService;
+        g_Physics2DModuleService = nullptr;
+        for (const auto& step : kPhysics2DSteps)
+        {
+            const int index = PlayerLoop::FindStep(step.name);
+            if (PlayerLoop::GetStepFunction(index) == step.function)
+                PlayerLoop::SetStepFunction(index, nullptr);
+        }
+        PhysicsManager2D::CleanupModule();
+    }
+} // namespace Physics2DModule

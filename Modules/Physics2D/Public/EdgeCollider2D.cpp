@@ -1,0 +1,96 @@
+#include "Modules/Physics2D/Public/EdgeCollider2D.h"
+
+#include "Modules/Physics2D/Physics2DTransfer.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2DSolver/b2ChainShape.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(EdgeCollider2D, "EdgeCollider2D", "Physics2D", 68, nullptr, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(EdgeCollider2D)
+
+namespace
+{
+    constexpr float kEdgeWeldSquared = 5.0249997e-5f;
+
+    Vector2f FiniteEdgePoint(const Vector2f& p)
+    {
+        return std::isfinite(p.x) && std::isfinite(p.y) ? p : Vector2f(0.0f, 0.0f);
+    }
+} // namespace
+
+EdgeCollider2D::EdgeCollider2D(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+EdgeCollider2D::~EdgeCollider2D() = default;
+
+void EdgeCollider2D::Reset()
+{
+    Super::Reset();
+    m_EdgeRadius = 0.0f;
+    m_Points.clear();
+    m_Points.push_back(Vector2f(-0.5f, 0.0f));
+    m_Points.push_back(Vector2f(0.5f, 0.0f));
+}
+
+void EdgeCollider2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_EdgeRadius = std::isfinite(m_EdgeRadius) ? std::clamp(m_EdgeRadius, 0.0f, 1000000.0f) : 0.0f;
+    for (Vector2f& p : m_Points)
+        p = FiniteEdgePoint(p);
+}
+
+template <class TransferFunction> void EdgeCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
+    Physics2DTransfer::TransferPoints(transfer, m_Points, "m_Points");
+}
+
+void EdgeCollider2D::SetEdgeRadius(float radius)
+{
+    m_EdgeRadius = std::isfinite(radius) ? std::clamp(radius, 0.0f, 1000000.0f) : 0.0f;
+    RecreateShapes(nullptr);
+}
+
+bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
+{
+    if (points == nullptr || count < 2)
+        return false;
+    m_Points.clear();
+    for (size_t i = 0; i < count; ++i)
+        m_Points.push_back(FiniteEdgePoint(points[i]));
+    RecreateShapes(nullptr);
+    return true;
+}
+
+bool EdgeCollider2D::GenerateShapes(ShapeList& shapes, const Matrix4x4f& shapeTransform)
+{
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive() || m_Points.size() < 2)
+        return false;
+    dynamic_array<b2Vec2> kept(kMemTempAlloc);
+    kept.reserve(m_Points.size());
+    for (const Vector2f& point : m_Points)
+    {
+        const Vector2f p = point + GetOffset();
+        const Vector3f q = shapeTransform.MultiplyPoint3(Vector3f(p.x, p.y, 0.0f));
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            return false;
+        if (!kept.empty())
+        {
+            const float dx = q.x - kept.back().x, dy = q.y - kept.back().y;
+            if (dx * dx + dy * dy <= kEdgeWeldSquared)
+                continue;
+        }
+        kept.push_back(b2Vec2(q.x, q.y));
+    }
+    if (kept.size() < 2)
+        return false;
+    auto chain = std::make_unique<b2ChainShape>();
+    chain->m_radius = m_EdgeRadius + b2PolygonRadius();
+    chain->CreateChain(kept.data(), int32_t(kept.size()));
+    shapes.push_back(std::move(chain));
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "Modules/Physics2D/Public/PhysicsScene2D.h"
+
+#include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include <algorithm>
+
+// Two fixtures of this scene may touch: both colliders enabled; at least one dynamic body
+// unless a kinematic side asks for full kinematic contacts or one side is a trigger; and
+// the layer matrix does not keep their layers apart.
+class PhysicsScene2D::ContactFilter final : public b2ContactFilter
+{
+  public:
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override
+    {
+        const Collider2D* a = static_cast<const Collider2D*>(fixtureA->GetUserData());
+        const Collider2D* b = static_cast<const Collider2D*>(fixtureB->GetUserData());
+        if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
+            return false;
+        const b2Body* bodyA = fixtureA->GetBody();
+        const b2Body* bodyB = fixtureB->GetBody();
+        if (bodyA->GetType() != b2_dynamicBody && bodyB->GetType() != b2_dynamicBody)
+        {
+            const auto fullKinematic = [](const b2Body* body)
+            {
+                const Rigidbody2D* rb = static_cast<const Rigidbody2D*>(body->GetUserData());
+                return body->GetType() == b2_kinematicBody && rb != nullptr && rb->GetUseFullKinematicContacts();
+            };
+            if (!fullKinematic(bodyA) && !fullKinematic(bodyB) && !fixtureA->IsSensor() && !fixtureB->IsSensor())
+                return false;
+        }
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        if (settings != nullptr && a->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr() != nullptr &&
+            settings->GetIgnoreLayerCollision(int(a->GetGameObject().GetLayer()), int(b->GetGameObject().GetLayer())))
+            return false;
+        return true;
+    }
+};
+
+PhysicsScene2D::PhysicsScene2D(int handle) : m_Handle(handle), m_Filter(std::make_unique<ContactFilter>())
+{
+    CreateWorld();
+}
+
+PhysicsScene2D::~PhysicsScene2D()
+{
+    DestroyWorld();
+}
+
+void PhysicsScene2D::CreateWorld()
+{
+    DestroyWorld();
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
+    m_World = std::make_unique<b2World>(b2Vec2(gravity.x, gravity.y));
+    m_World->SetContactFilter(m_Filter.get());
+    b2BodyDef ground;
+    ground.type = b2_staticBody;
+    ground.allowSleep = true;
+    ground.awake = false;
+    m_GroundBody = m_World->CreateBody(&ground);
+}
+
+void PhysicsScene2D::DestroyWorld()
+{
+    if (!m_World)
+        return;
+    m_World->SetContactListener(nullptr);
+    // Components still holding fixtures or bodies of this world let go of them: the world
+    // frees them all.
+    for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+            if (Collider2D* collider = static_cast<Collider2D*>(f->GetUserData()))
+                collider->ForgetWorld();
+        if (Rigidbody2D* rb = static_cast<Rigidbody2D*>(body->GetUserData()))
+            rb->ForgetWorld();
+    }
+    for (std::vector<Rigidbody2D*>& list : m_Depths)
+        list.clear();
+    m_World->DestroyBody(m_GroundBody);
+    m_GroundBody = nullptr;
+    m_World.reset();
+}
+
+bool PhysicsScene2D::IsEmpty() const
+{
+    if (!m_World)
+        return true;
+    return m_World->GetBodyCount() == 1 && m_World->GetJointCount() == 0 && m_GroundBody != nullptr &&
+           m_GroundBody->GetFixtureCount() == 0;
+}
+
+void PhysicsScene2D::InsertRigidbody(Rigidbody2D& body, int depth)
+{
+    RemoveRigidbody(body);
+    m_Depths[std::clamp(depth, 0, kDepthLists - 1)].push_back(&body);
+}
+
+void PhysicsScene2D::RemoveRigidbody(Rigidbody2D& body)
+{
+    for (std::vector<Rigidbody2D*>& list : m_Depths)
+    {
+        auto found = std::find(list.begin(), list.end(), &body);
+        if (found != list.end())
+        {
+            list.erase(found);
+            return;
+        }
+    }
+}
+
+void PhysicsScene2D::StepWorld(int velocityIterations, int positionIterations, float step)
+{
+    if (m_World)
+        m_World->Step(step, velocityIterations, positionIterations);
+}

@@ -1,0 +1,385 @@
+// The 2D physics module through its components: boxes fall onto polygon and edge grounds
+// and rest, stored values that no body can use are repaired, the step refuses what it
+// cannot run, the contact filter keeps apart what must not touch, colliders move between
+// bodies and the ground, and camera rays pick 2D colliders.
+#include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Public/EdgeCollider2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/PhysicsScene2D.h"
+#include "Modules/Physics2D/Public/PolygonCollider2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2ChainShape.h"
+#include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2PolygonShape.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Input/CameraRaycast.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace physics2d_module_tests
+{
+    using TransformTest::LoggedErrors;
+    constexpr float kDt = 0.02f;
+
+    class Physics2DModuleTest : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            Physics2DModule::RegisterClasses();
+            m_Previous = GetManagerFromContext(kPhysics2DSettings);
+            settings = Object::Produce<Physics2DSettings>();
+            settings->Reset();
+            SetManagerInContext(kPhysics2DSettings, settings);
+            PhysicsManager2D::InitializeModule();
+        }
+        void TearDown() override
+        {
+            TransformTest::Fixture::TearDown();
+            Physics2DModule::Cleanup();
+            PhysicsManager2D::CleanupModule();
+            SetManagerInContext(kPhysics2DSettings, m_Previous);
+            Object::DestroyAndFree(settings);
+            b2GetRuntimeSettings() = b2RuntimeSettings();
+        }
+
+        template <class T> static T* Add(Transform* t)
+        {
+            return static_cast<T*>(GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<T>()));
+        }
+        // A polygon collider of one w x h box around the transform's origin.
+        Transform* Box(const char* name, const Vector2f& position, const Vector2f& size, bool body = false,
+                       int layer = 0)
+        {
+            Transform* t = Make(name);
+            t->GetGameObject().SetLayer(layer);
+            t->SetPosition(Vector3f(position.x, position.y, 0));
+            PolygonCollider2D* polygon = Add<PolygonCollider2D>(t);
+            const float hx = size.x / 2, hy = size.y / 2;
+            const Vector2f corners[] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+            polygon->SetPath(0, corners, 4);
+            if (body)
+                Add<Rigidbody2D>(t);
+            return t;
+        }
+        Transform* Edge(const char* name, const std::vector<Vector2f>& points)
+        {
+            Transform* t = Make(name);
+            EXPECT_TRUE(Add<EdgeCollider2D>(t)->SetPoints(points.data(), points.size()));
+            return t;
+        }
+        static Rigidbody2D* BodyOf(Transform* t) { return t->GetGameObject().QueryComponent<Rigidbody2D>(); }
+        template <class T> static T* ColliderOf(Transform* t) { return t->GetGameObject().QueryComponent<T>(); }
+        static void Step(int steps = 1)
+        {
+            for (int i = 0; i < steps; ++i)
+                PhysicsManager2D::Simulate(PhysicsManager2D::GetDefaultPhysicsSceneHandle(), kDt);
+        }
+
+        Physics2DSettings* settings = nullptr;
+        Object* m_Previous = nullptr;
+    };
+
+    // A 1 x 1 box from 3 m onto the top of each ground at y = 0: it rests on the two skins
+    // (the settings' contact offset on both sides) sunk by the linear slop, to within the
+    // slop, level and asleep.
+    TEST_F(Physics2DModuleTest, ABoxFallsOntoEachGroundAndRestsAsleep)
+    {
+        const float skin = 2.0f * settings->GetDefaultContactOffset();
+        for (bool edgeGround : {false, true})
+        {
+            SCOPED_TRACE(edgeGround ? "edge ground" : "polygon ground");
+            Transform* ground = edgeGround ? Edge("Ground", {{-5, 0}, {5, 0}})
+                                           : Box("Ground", Vector2f(0, -0.5f), Vector2f(10, 1));
+            Transform* box = Box("Box", Vector2f(0, 3), Vector2f(1, 1), true);
+            int slept = -1;
+            for (int step = 1; step <= 500 && slept < 0; ++step)
+            {
+                Step();
+                if (BodyOf(box)->IsSleeping())
+                    slept = step;
+            }
+            EXPECT_GT(slept, 0);
+            EXPECT_NEAR(0.5f + skin - b2_linearSlop, box->GetPosition().y, b2_linearSlop);
+            EXPECT_NEAR(0.0f, box->GetPosition().x, 1e-3f);
+            EXPECT_NEAR(0.0f, BodyOf(box)->GetBody()->GetAngle(), 1e-3f);
+            Destroy(box);
+            Destroy(ground);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // What the solver gets from stored settings: counts below 2 become 1, tolerances and
+    // job counts are held to their ranges, and a short layer matrix collides its missing
+    // layers with everything instead of being read past its end.
+    TEST_F(Physics2DModuleTest, StoredSettingsAreHeldToWhatTheSolverCanUse)
+    {
+        b2JobOptions options;
+        options.newContactsPerJob = 0;
+        options.collideContactsPerJob = -7;
+        options.islandSolverBodiesPerJob = 2000000;
+        settings->SetJobOptions(options);
+        EXPECT_EQ(1, settings->GetJobOptions().newContactsPerJob);
+        EXPECT_EQ(1, settings->GetJobOptions().collideContactsPerJob);
+        EXPECT_EQ(1000000, settings->GetJobOptions().islandSolverBodiesPerJob);
+        EXPECT_EQ(1, b2GetRuntimeSettings().jobOptions.collideContactsPerJob) << "pushed to the solver";
+
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*settings, bytes);
+        // The matrix is the last field: a count and 32 rows. Keep 3 rows, the first clear.
+        const size_t matrixAt = bytes.size() - 4 - 32 * 4;
+        uint32_t count = 0;
+        std::memcpy(&count, bytes.data() + matrixAt, 4);
+        ASSERT_EQ(32u, count);
+        count = 3;
+        std::memcpy(bytes.data() + matrixAt, &count, 4);
+        std::memset(bytes.data() + matrixAt + 4, 0, 4);
+        bytes.resize(matrixAt + 4 + 3 * 4);
+        Physics2DSettings* read = Object::Produce<Physics2DSettings>();
+        ReadObjectFromVector(*read, bytes);
+        read->CheckConsistency();
+        EXPECT_EQ(32u, read->GetLayerCollisionMatrix().size());
+        EXPECT_TRUE(read->GetIgnoreLayerCollision(0, 5)) << "stored row kept";
+        EXPECT_FALSE(read->GetIgnoreLayerCollision(31, 31)) << "completed row collides";
+        EXPECT_FALSE(read->GetIgnoreLayerCollision(32, 0));
+        EXPECT_EQ(1u, LoggedErrors().size()) << "layer 32 is refused with an error";
+        Object::DestroyAndFree(read);
+    }
+
+    // Body types are 0..2: a stored 3 or a negative type would reach the solver as a type the
+    // component's own static checks do not know, so it reads back as dynamic.
+    TEST_F(Physics2DModuleTest, StoredBodyTypesOutsideTheThreeBecomeDynamic)
+    {
+        Rigidbody2D* rb = Object::Produce<Rigidbody2D>();
+        rb->Reset();
+        std::vector<uint8_t> dynamicBytes, kinematicBytes;
+        WriteObjectToVector(*rb, dynamicBytes);
+        rb->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        WriteObjectToVector(*rb, kinematicBytes);
+        ASSERT_EQ(dynamicBytes.size(), kinematicBytes.size());
+        size_t at = 0;
+        while (at < dynamicBytes.size() && dynamicBytes[at] == kinematicBytes[at])
+            ++at;
+        ASSERT_LT(at, dynamicBytes.size());
+        for (int32_t stored : {3, -1, 4, 7, 1, 2})
+        {
+            std::vector<uint8_t> bytes = dynamicBytes;
+            std::memcpy(bytes.data() + at, &stored, 4);
+            Rigidbody2D* copy = Object::Produce<Rigidbody2D>();
+            ReadObjectFromVector(*copy, bytes);
+            copy->CheckConsistency();
+            const int32_t expected = stored == 1 || stored == 2 ? stored : 0;
+            EXPECT_EQ(expected, int32_t(copy->GetBodyType())) << "stored " << stored;
+            Object::DestroyAndFree(copy);
+        }
+        Object::DestroyAndFree(rb);
+    }
+
+    TEST_F(Physics2DModuleTest, TheStepRefusesNegativeTimesAndStepsInsideItsOwnStep)
+    {
+        const int handle = PhysicsManager2D::GetDefaultPhysicsSceneHandle();
+        PhysicsScene2D* scene = PhysicsManager2D::GetPhysicsScene(handle);
+        EXPECT_TRUE(scene->IsEmpty());
+        EXPECT_TRUE(PhysicsManager2D::Simulate(handle, -0.01f)) << "an empty scene is not stepped";
+        Transform* box = Box("Box", Vector2f(0, 3), Vector2f(1, 1), true);
+        EXPECT_FALSE(scene->IsEmpty());
+        struct Case
+        {
+            float step;
+            bool ran;
+        };
+        for (Case c : {Case{-0.01f, false}, Case{std::numeric_limits<float>::quiet_NaN(), false}, Case{0.0f, true},
+                       Case{kDt, true}})
+        {
+            const float before = box->GetPosition().y;
+            LoggedErrors().clear();
+            EXPECT_EQ(c.ran, PhysicsManager2D::Simulate(handle, c.step)) << c.step;
+            if (!c.ran)
+                EXPECT_EQ(before, box->GetPosition().y) << c.step;
+        }
+        EXPECT_LT(box->GetPosition().y, 3.0f);
+        EXPECT_TRUE(PhysicsManager2D::Simulate(999, kDt)) << "an unknown handle steps nothing";
+        scene->SetSimulating(true);
+        EXPECT_FALSE(PhysicsManager2D::Simulate(handle, kDt)) << "a step from inside a step";
+        scene->SetSimulating(false);
+    }
+
+    // Which pairs the scene's filter lets touch: a dynamic box dropped onto a ground box of
+    // each kind, with layers the matrix may keep apart.
+    TEST_F(Physics2DModuleTest, TheContactFilterKeepsApartWhatMustNotTouch)
+    {
+        struct Case
+        {
+            const char* name;
+            Rigidbody2D::BodyType fallerType;
+            bool groundTrigger;
+            bool fullKinematic;
+            bool ignoreLayers;
+            bool groundDisabled;
+            bool touches;
+        };
+        const Case cases[] = {
+            {"dynamic on static", Rigidbody2D::BodyType::Dynamic, false, false, false, false, true},
+            {"layers ignored", Rigidbody2D::BodyType::Dynamic, false, false, true, false, false},
+            {"ground disabled", Rigidbody2D::BodyType::Dynamic, false, false, false, true, false},
+            {"kinematic on static", Rigidbody2D::BodyType::Kinematic, false, false, false, false, false},
+            {"kinematic, full contacts", Rigidbody2D::BodyType::Kinematic, false, true, false, false, true},
+            {"kinematic on a trigger", Rigidbody2D::BodyType::Kinematic, true, false, false, false, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            settings->IgnoreLayerCollision(3, 5, c.ignoreLayers);
+            Transform* ground = Box("Ground", Vector2f(0, 0), Vector2f(4, 1), false, 3);
+            ColliderOf<PolygonCollider2D>(ground)->SetIsTrigger(c.groundTrigger);
+            ColliderOf<PolygonCollider2D>(ground)->SetEnabled(!c.groundDisabled);
+            Transform* faller = Box("Faller", Vector2f(0, 0.8f), Vector2f(1, 1), true, 5);
+            BodyOf(faller)->SetBodyType(c.fallerType);
+            BodyOf(faller)->SetUseFullKinematicContacts(c.fullKinematic);
+            BodyOf(faller)->SetVelocity(Vector2f(0, -1));
+            Step(3);
+            bool touching = false;
+            for (b2ContactEdge* e = BodyOf(faller)->GetBody()->GetContactList(); e != nullptr; e = e->next)
+                touching = touching || e->contact->IsTouching();
+            EXPECT_EQ(c.touches, touching);
+            Destroy(faller);
+            Destroy(ground);
+        }
+    }
+
+    // A collider goes where its body is: on the ground without one, onto a body added later
+    // and back to the ground when the body goes; a concave path becomes convex pieces.
+    TEST_F(Physics2DModuleTest, CollidersMoveBetweenTheGroundAndBodies)
+    {
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        Transform* t = Make("L");
+        t->SetPosition(Vector3f(2, 1, 0));
+        PolygonCollider2D* polygon = Add<PolygonCollider2D>(t);
+        const Vector2f l[] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+        polygon->SetPath(0, l, 6);
+        ASSERT_GE(polygon->GetFixtures().size(), 2u) << "a concave path splits";
+        float area = 0.0f;
+        for (b2Fixture* f : polygon->GetFixtures())
+        {
+            EXPECT_EQ(scene->GetGroundBody(), f->GetBody());
+            const b2PolygonShape* piece = static_cast<const b2PolygonShape*>(f->GetShape());
+            EXPECT_LE(piece->m_count, 8);
+            b2MassData mass;
+            piece->ComputeMass(&mass, 1.0f);
+            area += mass.mass;
+        }
+        EXPECT_NEAR(3.0f, area, 0.003f) << "the pieces cover the L";
+        float left = 1e9f;
+        for (b2Fixture* f : polygon->GetFixtures())
+        {
+            const b2PolygonShape* piece = static_cast<const b2PolygonShape*>(f->GetShape());
+            for (int v = 0; v < piece->m_count; ++v)
+                left = std::min(left, piece->m_vertices[v].x);
+        }
+        EXPECT_NEAR(2.0f, left, 1e-5f) << "on the ground in world space";
+        Rigidbody2D* rb = Add<Rigidbody2D>(t);
+        ASSERT_FALSE(polygon->GetFixtures().empty());
+        EXPECT_EQ(rb->GetBody(), polygon->GetBody()) << "moved onto the new body";
+        EXPECT_EQ(rb, polygon->GetAttachedRigidbody(false));
+        GameObjectUtility::DestroyObjectHighLevel(rb);
+        ASSERT_FALSE(polygon->GetFixtures().empty());
+        EXPECT_EQ(scene->GetGroundBody(), polygon->GetBody()) << "back on the ground";
+        const Vector2f tooFew[] = {{0, 0}, {1, 0}};
+        polygon->SetPathCount(0);
+        EXPECT_TRUE(polygon->GetFixtures().empty());
+        polygon->SetPath(0, tooFew, 2);
+        EXPECT_TRUE(polygon->GetFixtures().empty()) << "fewer than 3 points make nothing";
+    }
+
+    TEST_F(Physics2DModuleTest, EdgePointsWithinTheWeldDistanceAreDropped)
+    {
+        Transform* t = Edge("Edge", {{0, 0}, {0.001f, 0}, {1, 0}});
+        EdgeCollider2D* edge = ColliderOf<EdgeCollider2D>(t);
+        ASSERT_EQ(1u, edge->GetFixtures().size());
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(edge->GetFixtures()[0]->GetShape());
+        EXPECT_EQ(2, chain->m_count);
+        EXPECT_NEAR(settings->GetDefaultContactOffset(), chain->m_radius, 1e-7f);
+        const Vector2f same[] = {{0, 0}, {0, 0}};
+        EXPECT_TRUE(edge->SetPoints(same, 2));
+        EXPECT_TRUE(edge->GetFixtures().empty());
+        EXPECT_FALSE(edge->SetPoints(same, 1)) << "one point is refused";
+        EXPECT_EQ(2u, edge->GetPoints().size());
+    }
+
+    // Scripts and the write-back: a transform moved by a script moves its body before the
+    // next step, a body that went non-finite comes back at the origin, and a transform tilted
+    // about x keeps its tilt while its angle about z follows the body.
+    TEST_F(Physics2DModuleTest, TransformsAndBodiesFollowEachOther)
+    {
+        Transform* box = Box("Box", Vector2f(0, 0), Vector2f(1, 1), true);
+        BodyOf(box)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        box->SetPosition(Vector3f(4, 5, 2));
+        PhysicsManager2D::SyncTransforms();
+        EXPECT_FLOAT_EQ(4.0f, BodyOf(box)->GetBody()->GetPosition().x);
+        EXPECT_FLOAT_EQ(5.0f, BodyOf(box)->GetBody()->GetPosition().y);
+        box->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.5f));
+        BodyOf(box)->GetBody()->SetAngularVelocity(1.0f);
+        Step();
+        const Quaternionf q = box->GetRotation();
+        const Vector3f up = RotateVectorByQuat(q, Vector3f(0, 0, 1));
+        EXPECT_NEAR(std::cos(0.5f), std::fabs(up.z), 1e-4f) << "tilt about x kept";
+        EXPECT_NEAR(kDt, BodyOf(box)->GetBody()->GetAngle(), 1e-5f);
+        EXPECT_FLOAT_EQ(2.0f, box->GetPosition().z) << "z is the transform's";
+        BodyOf(box)->GetBody()->SetTransform(b2Vec2(std::numeric_limits<float>::quiet_NaN(), 1), 0);
+        Step();
+        EXPECT_EQ(0.0f, box->GetPosition().x);
+        EXPECT_EQ(0.0f, box->GetPosition().y);
+    }
+
+    // The pointer ray through a camera picks the nearest 2D collider in the camera's masks,
+    // never layer 2, through the module's service.
+    TEST_F(Physics2DModuleTest, CameraRaysPickTheNearestColliderInTheCamerasMasks)
+    {
+        RegisterCameraClass();
+        Physics2DModule::Initialize();
+        EXPECT_FALSE(Physics2DService::IsNull());
+        Transform* eye = Make("Eye");
+        eye->SetPosition(Vector3f(0, 0, -10));
+        Camera* camera = Add<Camera>(eye);
+        ASSERT_NE(nullptr, camera);
+        Transform* near = Box("Near", Vector2f(0, 0), Vector2f(1, 1), false, 8);
+        Transform* far = Box("Far", Vector2f(0, 0), Vector2f(1, 1), false, 0);
+        far->SetPosition(Vector3f(0, 0, 2));
+        Transform* hidden = Box("Hidden", Vector2f(0, 0), Vector2f(1, 1), false, 2);
+        hidden->SetPosition(Vector3f(0, 0, -1));
+        PhysicsManager2D::SyncTransforms();
+        const Ray ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1));
+        struct Case
+        {
+            uint32_t cullingMask;
+            GameObject* hit;
+        };
+        for (Case c : {Case{0xFFFFFFFFu, &near->GetGameObject()}, Case{~(1u << 8), &far->GetGameObject()},
+                       Case{1u << 2, nullptr}})
+        {
+            camera->SetCullingMask(c.cullingMask);
+            EXPECT_EQ(c.hit, CameraRaycast(RaycastWorld::k2D, camera, ray, 100.0f)) << c.cullingMask;
+        }
+        camera->SetCullingMask(0xFFFFFFFFu);
+        EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k2D, camera, Ray(Vector3f(3, 0, -10), Vector3f(0, 0, 1)), 100))
+            << "beside every collider";
+        EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k2D, camera, ray, 5.0f)) << "too short";
+    }
+} // namespace physics2d_module_tests
