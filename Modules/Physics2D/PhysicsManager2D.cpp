@@ -243,10 +243,10 @@ namespace PhysicsManager2D
             {
                 b2Body* body = rb->GetBody();
                 Rigidbody2D* parent = rb->GetParentRigidbody();
-                const bool exchange = rb->GetSimulated() && body != nullptr &&
-                                      (parent != nullptr ||
-                                       (depth > 0 && rb->GetBodyType() == Rigidbody2D::BodyType::Static) ||
-                                       body->IsAwake());
+                const bool exchange =
+                    rb->GetSimulated() && body != nullptr &&
+                    (parent != nullptr || (depth > 0 && rb->GetBodyType() == Rigidbody2D::BodyType::Static) ||
+                     body->IsAwake());
                 if (exchange)
                 {
                     Transform& transform = *rb->GetGameObject().QueryComponent<Transform>();

@@ -236,8 +236,8 @@ namespace PhysicsQuery2D
         if (capacity <= 0 || hits == nullptr)
             return 0;
         HitList all(kMemTempAlloc);
-        const int count = std::min(capacity, RaycastAll(scene, origin, direction, filter, ignore, checkStartInside,
-                                                        all, distance));
+        const int count =
+            std::min(capacity, RaycastAll(scene, origin, direction, filter, ignore, checkStartInside, all, distance));
         std::copy(all.begin(), all.begin() + count, hits);
         return count;
     }
@@ -254,7 +254,8 @@ namespace PhysicsQuery2D
         b2AABB box;
         box.lowerBound = box.upperBound = b2Vec2(point.x, point.y);
         scene->GetWorld()->QueryAABB(&query, box);
-        std::stable_sort(out.begin() + first, out.end(), [](const Collider2D* a, const Collider2D* b)
+        std::stable_sort(out.begin() + first, out.end(),
+                         [](const Collider2D* a, const Collider2D* b)
                          { return Query2DDepthOf(*a) < Query2DDepthOf(*b); });
         return int(out.size() - first);
     }
@@ -302,7 +303,8 @@ namespace PhysicsQuery2D
                 candidates.push_back(Candidate{hit, collider, Query2DDepthOf(*collider)});
         }
         const bool forward = endDepth > origin.z;
-        std::stable_sort(candidates.begin(), candidates.end(), [forward](const Candidate& a, const Candidate& b)
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [forward](const Candidate& a, const Candidate& b)
                          { return forward ? a.depth < b.depth : a.depth > b.depth; });
         for (Candidate& c : candidates)
         {

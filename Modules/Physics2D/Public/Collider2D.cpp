@@ -103,8 +103,8 @@ void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
     CheckConsistency();
     if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
         return;
-    const int rebuildBits = kDidLoadFromDisk | kDidLoadThreaded | kInstantiateOrCreateFromCodeAwakeFromLoad |
-                            kActivateAwakeFromLoad;
+    const int rebuildBits =
+        kDidLoadFromDisk | kDidLoadThreaded | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad;
     if ((mode & rebuildBits) != 0)
     {
         if (!m_Fixtures.empty())

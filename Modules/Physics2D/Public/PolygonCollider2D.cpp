@@ -59,9 +59,7 @@ IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PolygonCollider2D, "PolygonCollider2D", 
                                         &RegisterPolygonCollider2DRenames, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(PolygonCollider2D)
 
-PolygonCollider2D::PolygonCollider2D(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_Points(label)
-{
-}
+PolygonCollider2D::PolygonCollider2D(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_Points(label) {}
 
 PolygonCollider2D::~PolygonCollider2D() = default;
 

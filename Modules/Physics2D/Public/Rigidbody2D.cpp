@@ -429,7 +429,8 @@ void Rigidbody2D::SetSleepMode(SleepMode mode)
     if (m_SleepingMode == SleepMode::StartAsleep)
     {
         const b2Vec2 v = m_Body->GetLinearVelocity();
-        if (v.x * v.x + v.y * v.y < kRigidbody2DEpsilon && std::fabs(m_Body->GetAngularVelocity()) < kRigidbody2DEpsilon)
+        if (v.x * v.x + v.y * v.y < kRigidbody2DEpsilon &&
+            std::fabs(m_Body->GetAngularVelocity()) < kRigidbody2DEpsilon)
             PutSolverBodyToSleep(*m_Body);
     }
 }

@@ -106,8 +106,8 @@ namespace physics2d_module_tests
         for (bool edgeGround : {false, true})
         {
             SCOPED_TRACE(edgeGround ? "edge ground" : "polygon ground");
-            Transform* ground = edgeGround ? Edge("Ground", {{-5, 0}, {5, 0}})
-                                           : Box("Ground", Vector2f(0, -0.5f), Vector2f(10, 1));
+            Transform* ground =
+                edgeGround ? Edge("Ground", {{-5, 0}, {5, 0}}) : Box("Ground", Vector2f(0, -0.5f), Vector2f(10, 1));
             Transform* box = Box("Box", Vector2f(0, 3), Vector2f(1, 1), true);
             int slept = -1;
             for (int step = 1; step <= 500 && slept < 0; ++step)
