@@ -9,6 +9,7 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorEvaluation.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Skeleton.h"
@@ -164,6 +165,7 @@ void Animator::Deactivate(DeactivateOperation operation)
 void Animator::MainThreadCleanup()
 {
     ClearBindings();
+    m_StreamHandles.Release();
     DestroyControllerPlayable();
     DestroyAnimatorGraph();
     ravelon::DestroyValueArray(m_SavedControllerValues, m_Allocator);
@@ -279,6 +281,17 @@ void Animator::CreateControllerPlayable()
     PlayableGraph* graph = GetGraph();
     if (graph == nullptr)
         return;
+    // The animator's own output re-sourced to a playable above its controller playable (a
+    // script playable, a mixer) still plays it: the animator keeps it rather than making a
+    // second one that would take the output back.
+    if (m_ControllerPlayable == nullptr)
+        for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+            if (playable->GetGraph() == graph && playable->GetController() == controller && !playable->IsDestroyed())
+            {
+                m_ControllerPlayable = playable;
+                m_ControllerUser.SetTarget(&controller->GetUserList());
+                break;
+            }
     if (m_ControllerPlayable == nullptr)
     {
         m_ControllerPlayable = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
@@ -559,8 +572,12 @@ bool Animator::BindAnimationData()
         clip->RegisterUser(m_ClipUsers);
     }
 
+    // The handles clip only puts the stream handles' values into the layout; nothing plays it.
+    if (AnimationClip* handles = m_StreamHandles.GetHandlesClip(); handles != nullptr && !m_StreamHandles.Empty())
+        m_Clips.push_back(handles);
+
     RuntimeAnimatorController* controller = m_Controller.Dereference();
-    if (controller != nullptr && m_BoundOutputs.size() == 1)
+    if (controller != nullptr && m_BoundOutputs.size() == 1 && m_StreamHandles.Empty())
         m_Set = static_cast<const ravelon::animation::AnimationSetBindings*>(controller->GetAnimationSetBindings());
     else
     {
@@ -633,10 +650,107 @@ bool Animator::BindAnimationData()
     ravelon::ValueArrayCopy(*m_Bindings->defaults, *m_Output->m_Values);
     m_BindingVersion = (m_BindingVersion >= -1 && m_BindingVersion <= 1) ? 2 : m_BindingVersion + 1;
     RefreshEvaluationContext();
+    ResolveStreamHandles(avatarConstant);
     m_WaitingForFirstEvaluation = true;
     m_BoundRoot = root;
     m_Initialized = true;
     return true;
+}
+
+void Animator::ResolveStreamHandles(const ravelon::animation::AvatarConstant* avatar)
+{
+    if (m_StreamHandles.Empty() || m_Bindings == nullptr || m_Set == nullptr)
+        return;
+    AnimatorEvaluationConstant constant;
+    constant.avatar = avatar;
+    const ravelon::animation::BindingValueSet* valueSet = m_Bindings->valueSet;
+    if (valueSet != nullptr)
+    {
+        constant.nodeValueIndex = valueSet->nodeValueIndex;
+        constant.nodeCount = valueSet->nodeCount;
+    }
+    constant.boundOverHierarchy = m_HasTransformHierarchy;
+    constant.transformKeys = m_Set->transformBindings;
+    constant.transformValueIndex = m_Bindings->transformValueIndex;
+    constant.transformCount = m_Bindings->transformCount;
+    constant.floatBindings = m_Set->floatBindings;
+    constant.floatCount = uint32_t(m_Set->floatBindingCount);
+    constant.intBindings = m_Set->intBindings;
+    constant.intCount = uint32_t(m_Set->intBindingCount);
+    constant.pptrBindings = m_Set->pptrBindings;
+    constant.pptrCount = uint32_t(m_Set->pptrBindingCount);
+    m_StreamHandles.Resolve(constant);
+}
+
+namespace
+{
+    // The "/"-joined names from below `root` down to `transform` ("" for the root); false when
+    // the transform is not in the root's hierarchy.
+    bool StreamHandlePath(const Transform& root, const Transform& transform, std::string& path)
+    {
+        std::vector<const Transform*> chain;
+        const Transform* t = &transform;
+        for (; t != nullptr && t != &root; t = t->GetParent())
+            chain.push_back(t);
+        if (t == nullptr)
+            return false;
+        path.clear();
+        for (size_t i = chain.size(); i-- > 0;)
+        {
+            const GameObject* go = chain[i]->GetGameObjectPtr();
+            if (!path.empty() || i + 1 != chain.size())
+                path += '/';
+            path += go != nullptr ? go->GetName() : "";
+        }
+        return true;
+    }
+} // namespace
+
+TransformStreamHandle Animator::BindStreamTransform(Transform& transform)
+{
+    TransformStreamHandle handle;
+    handle.m_Binder = &m_StreamHandles;
+    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    std::string path;
+    if (root == nullptr || !StreamHandlePath(*root, transform, path))
+    {
+        WarningStringFormat("Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.",
+                            transform.GetGameObjectPtr() != nullptr ? transform.GetGameObjectPtr()->GetName() : "");
+        return handle;
+    }
+    handle.m_PositionHandle = m_StreamHandles.AddTransformHandle(path, kBindTransformPosition);
+    handle.m_RotationHandle = m_StreamHandles.AddTransformHandle(path, kBindTransformRotation);
+    handle.m_ScaleHandle = m_StreamHandles.AddTransformHandle(path, kBindTransformScale);
+    m_Initialized = false;
+    return handle;
+}
+
+PropertyStreamHandle Animator::BindStreamProperty(Transform& transform, const Kolvi::Type* type,
+                                                  const core::string& property, bool isObjectReference)
+{
+    PropertyStreamHandle handle;
+    handle.m_Binder = &m_StreamHandles;
+    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    GenericAnimationBindingCache* cache = GenericAnimationBindingCache::Get();
+    std::string path;
+    if (root == nullptr || cache == nullptr || !StreamHandlePath(*root, transform, path))
+    {
+        WarningStringFormat("Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.",
+                            transform.GetGameObjectPtr() != nullptr ? transform.GetGameObjectPtr()->GetName() : "");
+        return handle;
+    }
+    GenericBinding binding;
+    cache->CreateGenericBinding(core::string(path.c_str()), type, 0, property, isObjectReference, binding);
+    // What the property binds as decides which list of values holds it.
+    BoundCurve bound;
+    if (isObjectReference)
+        cache->BindPPtrCurve(binding, transform, bound);
+    else
+        cache->BindFloatCurve(binding, transform, bound);
+    handle.m_Handle =
+        m_StreamHandles.AddPropertyHandle(path, std::string(property.c_str()), binding, int32_t(bound.targetType));
+    m_Initialized = false;
+    return handle;
 }
 
 void Animator::RefreshEvaluationContext()
@@ -656,6 +770,8 @@ void Animator::RefreshEvaluationContext()
         m_Bindings->rootPosition != -1 || m_Bindings->rootRotation != -1 || m_Bindings->rootScale != -1;
     m_Context.m_FloatBindings = m_Set->floatBindings;
     m_Context.m_FloatBindingCount = uint32_t(m_Set->floatBindingCount);
+    m_Context.m_StreamHandles = &m_StreamHandles;
+    m_Context.m_BindingsVersion = uint32_t(m_BindingVersion);
     if (m_HumanState != nullptr)
     {
         m_Context.m_Avatar = m_HumanState->constant;

@@ -19,6 +19,8 @@
 
 #include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/Director/AnimationScriptPlayable.h"
+#include "Modules/Animation/Director/AnimationStreamHandles.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -206,6 +208,17 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void StepRecorder(float step);
     void RecordFrame(float step);
 
+    // --- Stream handles (what script playables' jobs read and write) ---
+    // The position, rotation and scale of a transform below the animator. A transform outside
+    // its hierarchy gives a warning and a handle that never resolves. The animator binds again
+    // at its next evaluation, and its value layout then holds the transform's values.
+    TransformStreamHandle BindStreamTransform(Transform& transform);
+    // A property of the component of `type` on `transform` (below the animator): `property` as
+    // a curve names it ("m_Intensity", "material._Color.a", a script's field).
+    PropertyStreamHandle BindStreamProperty(Transform& transform, const Kolvi::Type* type, const core::string& property,
+                                            bool isObjectReference = false);
+    const AnimationStreamHandles& GetStreamHandles() const { return m_StreamHandles; }
+
     // --- Managed operations ---
     static int32_t StringToHash(const char* name);
     int32_t SetFloat(uint32_t id, float value);
@@ -320,6 +333,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void Unbind();
     void RefreshControllerPlayables();
     void RefreshEvaluationContext();
+    void ResolveStreamHandles(const ravelon::animation::AvatarConstant* avatar);
     void ApplyControllerDefaults();
     void SetupCulling();
     void RemoveCullingCallbacks();
@@ -398,6 +412,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     AnimationEvaluationContext m_Context;
     std::vector<int32_t> m_Renderers;
     std::set<std::string> m_ReportedParameters;
+    AnimationStreamHandles m_StreamHandles;
     // Linked to the controller's users while the controller playable plays it: a controller
     // that changes or goes tells the animator ("OnDidModifyAnimatorController").
     UserListNode m_ControllerUser{this};

@@ -297,30 +297,37 @@ namespace
                 sounds->Update();
     }
 
-    void* CreateFilterHook(MonoBehaviour& behaviour)
+    // OnAudioFilterRead's filters, made and driven by the module's audio implementation.
+    class AudioBehaviourFilters : public MonoBehaviourAudioService
     {
-        return GetIAudio() != nullptr ? GetIAudio()->CreateScriptFilter(&behaviour) : nullptr;
-    }
-    void* FilterHandleHook(void* filter)
-    {
-        return GetIAudio() != nullptr ? GetIAudio()->GetOrCreateScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
-                                      : nullptr;
-    }
-    void* FilterDSPHook(void* filter)
-    {
-        return GetIAudio() != nullptr ? GetIAudio()->GetScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
-                                      : nullptr;
-    }
-    void FilterBypassHook(void* handle, bool bypass)
-    {
-        if (GetIAudio() != nullptr)
-            GetIAudio()->SetDSPBypass(static_cast<ak::DSP*>(handle), bypass);
-    }
-    void ReleaseFilterHook(void* filter)
-    {
-        if (GetIAudio() != nullptr)
-            GetIAudio()->DestroyScriptFilter(static_cast<AudioCustomFilter*>(filter));
-    }
+      public:
+        void* CreateFilter(MonoBehaviour& behaviour) override
+        {
+            return GetIAudio() != nullptr ? GetIAudio()->CreateScriptFilter(&behaviour) : nullptr;
+        }
+        void* FilterHandle(void* filter) override
+        {
+            return GetIAudio() != nullptr
+                       ? GetIAudio()->GetOrCreateScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
+                       : nullptr;
+        }
+        void* FilterDSP(void* filter) override
+        {
+            return GetIAudio() != nullptr ? GetIAudio()->GetScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
+                                          : nullptr;
+        }
+        void SetBypass(void* handle, bool bypass) override
+        {
+            if (GetIAudio() != nullptr)
+                GetIAudio()->SetDSPBypass(static_cast<ak::DSP*>(handle), bypass);
+        }
+        void ReleaseFilter(void* filter) override
+        {
+            if (GetIAudio() != nullptr)
+                GetIAudio()->DestroyScriptFilter(static_cast<AudioCustomFilter*>(filter));
+        }
+    };
+    AudioBehaviourFilters s_AudioBehaviourFilters;
 
     void InstallSeams(bool install)
     {
@@ -329,18 +336,7 @@ namespace
         SceneLoadHooks hooks = GetSceneLoadHooks();
         hooks.audioLevelWillChange = install ? &LevelWillChange : nullptr;
         SetSceneLoadHooks(hooks);
-        if (install)
-        {
-            MonoBehaviourAudioHooks audio;
-            audio.createFilter = &CreateFilterHook;
-            audio.getHandle = &FilterHandleHook;
-            audio.getDSP = &FilterDSPHook;
-            audio.setBypass = &FilterBypassHook;
-            audio.releaseFilter = &ReleaseFilterHook;
-            SetMonoBehaviourAudioHooks(&audio);
-        }
-        else
-            SetMonoBehaviourAudioHooks(nullptr);
+        MonoBehaviourAudioService::Set(install ? &s_AudioBehaviourFilters : nullptr);
     }
 } // namespace
 

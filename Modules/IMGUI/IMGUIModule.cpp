@@ -251,21 +251,8 @@ namespace
             it = it->second->IsAlive() ? std::next(it) : s_State->behaviours.erase(it);
     }
 
-    int32_t GetGUILayoutFlag(ScriptingClassPtr)
-    {
-        return 1;
-    }
-
-    void LinkOnGUI(BehaviourListNode& node)
-    {
-        if (s_State == nullptr)
-            return;
-        node.RemoveFromList();
-        s_State->list.push_back(node);
-    }
-
-    int32_t CallOnGUI(int32_t display, MonoBehaviourGUIState*, int32_t layoutType, int32_t skinMode,
-                      ScriptingMethodPtr method, int32_t instanceID)
+    int32_t CallOnGUIOfBehaviour(int32_t display, int32_t layoutType, int32_t skinMode, ScriptingMethodPtr method,
+                                 int32_t instanceID)
     {
         MonoBehaviour* behaviour = PPtr<MonoBehaviour>(instanceID).Dereference();
         if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
@@ -287,6 +274,27 @@ namespace
         InvokeGUIUtilityEndGUI(layoutType);
         return 0;
     }
+
+    // Behaviours with OnGUI join the module's list and are called through GUIUtility's
+    // begin and end.
+    class BehaviourGUIService : public MonoBehaviourGUIService
+    {
+      public:
+        int32_t GUILayoutFlag(ScriptingClassPtr) override { return 1; }
+        void LinkOnGUI(BehaviourListNode& node) override
+        {
+            if (s_State == nullptr)
+                return;
+            node.RemoveFromList();
+            s_State->list.push_back(node);
+        }
+        int32_t CallOnGUI(int32_t display, MonoBehaviourGUIState*, int32_t layoutType, int32_t skinMode,
+                          ScriptingMethodPtr method, int32_t instanceID) override
+        {
+            return CallOnGUIOfBehaviour(display, layoutType, skinMode, method, instanceID);
+        }
+    };
+    BehaviourGUIService s_BehaviourGUI;
 
     ScriptingClassPtr StyleClass()
     {
@@ -354,11 +362,7 @@ namespace IMGUIModule
         s_State = new ModuleState();
         SetGUIClipDevice(&s_DeviceClip);
         SetGUIManagedCalls(&s_ManagedCalls);
-        MonoBehaviourGUIHooks hooks;
-        hooks.getGUILayoutFlag = &GetGUILayoutFlag;
-        hooks.linkOnGUI = &LinkOnGUI;
-        hooks.callOnGUI = &CallOnGUI;
-        SetMonoBehaviourGUIHooks(&hooks);
+        MonoBehaviourGUIService::Set(&s_BehaviourGUI);
         GetPlayerLoopHooks().displayGUI = &DisplayGUI;
         GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
         SetGUIStyleClassQuery(&StyleClass);
@@ -369,7 +373,7 @@ namespace IMGUIModule
         if (s_State == nullptr)
             return;
         GetPlayerLoopHooks().displayGUI = nullptr;
-        SetMonoBehaviourGUIHooks(nullptr);
+        MonoBehaviourGUIService::Set(nullptr);
         SetGUIStyleClassQuery(nullptr);
         GUIStyleFieldCodec::Set(nullptr);
         SetGUIManagedCalls(nullptr);

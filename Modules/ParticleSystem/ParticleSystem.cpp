@@ -45,6 +45,11 @@ namespace
         return r;
     }
 
+    float LargestAbsComponent(const Vector3f& v)
+    {
+        return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    }
+
     double CurrentTime()
     {
         TimeManager* time = Time();
@@ -180,6 +185,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
+        m_State->proceduralAllowed = CanUseProceduralMode();
         if (space != m_ReadOnly->moveWithTransform || scaling != m_ReadOnly->scalingMode)
             m_State->refreshTransform = true;
     }
@@ -313,6 +319,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = ParticleSystemPlayState::Playing;
         state.cycleTime = 0.0f;
         state.proceduralBroken = false;
+        state.proceduralAllowed = CanUseProceduralMode();
         state.accumulatedTime = 0.0f;
         ResetSeeds();
         if (!ro.prewarm)
@@ -458,6 +465,7 @@ void ParticleSystem::Clear()
 {
     m_Particles->Clear();
     m_State->ringBufferCursor = 0;
+    m_State->proceduralAllowed = CanUseProceduralMode();
     m_State->stopTime = 0.0;
     if (m_State->emissionStopped)
         m_State->playState = ParticleSystemPlayState::Stopped;
@@ -469,8 +477,81 @@ void ParticleSystem::UpdateEmitterTransform()
     Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
     if (transform == nullptr)
         return;
-    m_State->emitterWorldMatrix = transform->GetLocalToWorldMatrix();
-    m_State->emitterWorldToLocal = transform->GetWorldToLocalMatrix();
+    Transform* source = nullptr;
+    const TransformSource kind = GetTransformSource(source);
+    ComputeEmitterTransform(kind, *transform, source);
+}
+
+ParticleSystem::TransformSource ParticleSystem::GetTransformSource(Transform*& source)
+{
+    source = nullptr;
+    if (m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::Custom))
+    {
+        if (Transform* custom = m_ReadOnly->moveWithCustomTransform)
+        {
+            source = custom;
+            return TransformSource::CustomSpace;
+        }
+    }
+    return TransformSource::Own;
+}
+
+void ParticleSystem::ComputeEmitterTransform(TransformSource kind, Transform& own, Transform* source)
+{
+    ParticleSystemState& state = *m_State;
+    Transform& emitter = kind == TransformSource::ShapeRenderer && source != nullptr ? *source : own;
+    Vector3f position;
+    Quaternionf rotation;
+    emitter.GetPositionAndRotation(position, rotation);
+    const ParticleSystemScalingMode mode = kind == TransformSource::ShapeRenderer
+                                               ? ParticleSystemScalingMode::Hierarchy
+                                               : ParticleSystemScalingMode(m_ReadOnly->scalingMode);
+    Matrix4x4f simulation;
+    switch (mode)
+    {
+    case ParticleSystemScalingMode::Hierarchy:
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.particleScale = emitter.GetWorldScaleLossy();
+        simulation = emitter.GetLocalToWorldMatrix();
+        break;
+    case ParticleSystemScalingMode::Local:
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.particleScale = emitter.GetLocalScale();
+        simulation.SetTRS(position, rotation, state.particleScale);
+        break;
+    case ParticleSystemScalingMode::Shape:
+        state.shapeScale = emitter.GetWorldScaleLossy();
+        state.particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        simulation.SetTR(position, rotation);
+        break;
+    }
+    state.emitterWorldMatrix = simulation;
+    const float length = Magnitude(rotation);
+    state.emitterRotation = length < 1e-30f ? Quaternionf(0.0f, 0.0f, 0.0f, 0.0f) : rotation / length;
+
+    const ParticleSystemSimulationSpace space = ParticleSystemSimulationSpace(m_ReadOnly->moveWithTransform);
+    if (kind == TransformSource::CustomSpace && source != nullptr)
+    {
+        // Particles live in the custom transform's space: the emitter is placed in it.
+        const Matrix4x4f custom = source->GetLocalToWorldMatrix();
+        Matrix4x4f inverseCustom;
+        Matrix4x4f::InvertAffine(custom, inverseCustom);
+        Matrix4x4f::MultiplyAffine(inverseCustom, state.emitterWorldMatrix, simulation);
+        state.particleToWorld = custom;
+        state.worldToParticle = inverseCustom;
+    }
+    state.simulationMatrix = simulation;
+    Matrix4x4f::InvertAffine(simulation, state.inverseSimulationMatrix);
+    if (space == ParticleSystemSimulationSpace::Local)
+    {
+        state.particleToWorld = state.simulationMatrix;
+        state.worldToParticle = state.inverseSimulationMatrix;
+    }
+    else if (kind != TransformSource::CustomSpace || source == nullptr)
+    {
+        state.particleToWorld = Matrix4x4f::identity;
+        state.worldToParticle = Matrix4x4f::identity;
+    }
 }
 
 // --- The update of one system ---
@@ -493,7 +574,10 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
     const float step = GetParticleStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
     if (step < 0.00001f)
+    {
+        system.UpdateBounds(data.gravity);
         return;
+    }
     const float oldAccumulated = state.accumulatedTime;
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.m_Modules->emission;
@@ -506,6 +590,7 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         system.EmitParticles(data, count, count, t, dt, 0.0f);
     }
     system.StepSimulation(data, step);
+    system.UpdateBounds(data.gravity);
 }
 
 void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
@@ -650,10 +735,11 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     const float tEnd = t1 / d;
     const float tStart = (t1 - span) / d;
     const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
-    const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterWorldMatrix.GetPosition();
-    const Vector3f emitterVelocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.emitterVelocity;
+    const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.simulationMatrix.GetPosition();
+    const Vector3f emitterVelocity =
+        local ? Vector3f(0.0f, 0.0f, 0.0f) : state.worldToParticle.MultiplyVector3(state.emitterVelocity);
     const Vector3f direction =
-        local ? Vector3f(0.0f, 0.0f, 1.0f) : state.emitterWorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        local ? Vector3f(0.0f, 0.0f, 1.0f) : state.simulationMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
 
     const size_t end = first + count;
     const size_t savedSize = p.array_size();
@@ -665,8 +751,14 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         ShapeEmitContext context;
         context.spacingScale = state.emission.spacing;
         context.spacingOffset = state.emission.accumulator;
+        // The shape follows the emitter's scale: in simulation space's parent the simulation
+        // matrix carries it, in local space only the shape scale does.
+        context.emitterScale = state.shapeScale;
         if (!local)
-            context.emitterRotation = EmitterRotation(state.emitterWorldMatrix);
+        {
+            context.emitterRotation = EmitterRotation(state.simulationMatrix);
+            context.emitterScale = Scale(context.emitterScale, state.simulationMatrix.GetLossyScale());
+        }
         m_Modules->shape.Emit(p, first, count, context);
     }
 
@@ -745,9 +837,8 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     ParticleSystemState& state = *m_State;
-    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
-    const Vector3f origin = local ? state.emitterWorldToLocal.MultiplyPoint3(worldPosition) : worldPosition;
-    const Vector3f v = local ? state.emitterWorldToLocal.MultiplyVector3(worldVelocity) : worldVelocity;
+    const Vector3f origin = state.worldToParticle.MultiplyPoint3(worldPosition);
+    const Vector3f v = state.worldToParticle.MultiplyVector3(worldVelocity);
     const float speedOfEvent = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const Vector3f direction = speedOfEvent > 0.00001f ? v * (1.0f / speedOfEvent) : Vector3f(0.0f, 0.0f, 1.0f);
     size_t n = size_t(count);
@@ -780,7 +871,6 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     const ParticleSystemState& state = *m_State;
     const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
-    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
     const int32_t start = data.subEmitterStart[int(SubEmitterType::Death)];
     const int32_t deaths = data.subEmitterCounts[int(SubEmitterType::Death)];
     end = std::min(end, p.array_size());
@@ -800,11 +890,8 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
                           p.positionZ[i] + velocity.z * scale);
-        if (local)
-        {
-            position = state.emitterWorldMatrix.MultiplyPoint3(position);
-            velocity = state.emitterWorldMatrix.MultiplyVector3(velocity);
-        }
+        position = state.particleToWorld.MultiplyPoint3(position);
+        velocity = state.particleToWorld.MultiplyVector3(velocity);
         const uint32_t seed = p.randomSeed[i];
         for (int32_t j = start; j < start + deaths; ++j)
         {
@@ -929,6 +1016,8 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
         }
     }
     p.startSizeX[i] = particle.startSize.x;
+    state.maxExternalSize = std::max(state.maxExternalSize, p.uses3DSize ? LargestAbsComponent(particle.startSize)
+                                                                         : std::fabs(particle.startSize.x));
     if (p.uses3DSize)
     {
         p.startSizeY[i] = particle.startSize.y;

@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -112,6 +113,20 @@ class ParticleSystemReadOnlyState : public IParticleSystemProperties
     Vector2f ringBufferLoopRange{0.0f, 1.0f};
 };
 
+// What the bounds need of the system's renderer; filled by the renderer on the main thread
+// before the update is scheduled. The defaults stand for a system without renderer.
+struct ParticleBoundsRendererInfo
+{
+    bool present = false;
+    // "m_RenderMode": 1 stretched, 4 mesh.
+    int32_t renderMode = 0;
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    Vector3f pivot{0.0f, 0.0f, 0.0f};
+    // The largest absolute coordinate of the render meshes' bounds, per axis.
+    Vector3f meshReach{0.0f, 0.0f, 0.0f};
+};
+
 // Run-time state; never stored.
 struct ParticleSystemState
 {
@@ -127,13 +142,32 @@ struct ParticleSystemState
     bool keep3DRotation = false;
     bool resetPreviousPosition = false;
     double stopTime = 0.0;
+    // The emitter transform (ComputeEmitterTransform). The simulation matrix takes the
+    // emitter's space into simulation space's parent (the world, or the custom space), as
+    // the scaling mode scales it; particleToWorld and worldToParticle take particle
+    // positions of the simulation space to the world and back.
+    Matrix4x4f simulationMatrix = Matrix4x4f::identity;
+    Matrix4x4f inverseSimulationMatrix = Matrix4x4f::identity;
     Matrix4x4f emitterWorldMatrix = Matrix4x4f::identity;
-    Matrix4x4f emitterWorldToLocal = Matrix4x4f::identity;
+    Matrix4x4f particleToWorld = Matrix4x4f::identity;
+    Matrix4x4f worldToParticle = Matrix4x4f::identity;
+    Quaternionf emitterRotation = Quaternionf::identity();
+    Vector3f shapeScale{1.0f, 1.0f, 1.0f};
+    Vector3f particleScale{1.0f, 1.0f, 1.0f};
     Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
     float cycleTime = 0.0f;
     int32_t ringBufferCursor = 0;
     ParticleSystemEmissionState emission;
+    // The bounds of the particles in simulation space (UpdateBounds): from the particles, or
+    // from the settings alone while the system is procedural.
+    Vector3f boundsMin{0.0f, 0.0f, 0.0f};
+    Vector3f boundsMax{0.0f, 0.0f, 0.0f};
+    // The largest size given to particles from outside (scripted emission).
+    float maxExternalSize = 0.0f;
+    // The settings make the particles' motion a closed form of their start (CanUseProceduralMode).
+    bool proceduralAllowed = false;
+    ParticleBoundsRendererInfo renderer;
 };
 
 // The modules of a system, in storage order.
@@ -259,6 +293,31 @@ class ParticleSystem : public Kolvi::Component
 
     // The draw of the manager's random state that seeds systems with "autoRandomSeed".
     void ResetSeeds();
+
+    // The procedural test: local simulation, no stop action, no emission over distance, no
+    // sub-emitters, a constant gravity modifier, a finite start lifetime and shapes whose
+    // arc or radius is not animated.
+    bool CanUseProceduralMode() const;
+    // The state's bounds from the particles (or from the settings alone when procedural
+    // mode is allowed and not broken), with gravity in simulation space, widened by the
+    // particles' size.
+    void UpdateBounds(const Vector3f& simulationGravity);
+    // The bounds as a world-space centre and extents.
+    void GetBoundsCenterExtents(Vector3f& center, Vector3f& extents) const;
+
+    // Where the emitter's transform comes from.
+    enum class TransformSource : int32_t
+    {
+        Own = 0,
+        ShapeRenderer = 1,
+        CustomSpace = 2
+    };
+    // The source of the emitter transform: the custom space's transform in custom
+    // simulation space (when it resolves), else the system's own. Renderers named by the
+    // shape are not sampled, so they are never the source.
+    TransformSource GetTransformSource(Transform*& source);
+    // The state's matrices and scales from the transforms, by the scaling mode.
+    void ComputeEmitterTransform(TransformSource kind, Transform& own, Transform* source);
 
   protected:
     ~ParticleSystem() override;

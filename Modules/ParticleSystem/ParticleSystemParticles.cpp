@@ -20,7 +20,7 @@ namespace
     }
 } // namespace
 
-ParticleSystemParticles::ParticleSystemParticles(MemLabelId label)
+ParticleSystemParticles::ParticleSystemParticles(MemLabelId label) : trails(label)
 {
     ForEachArray([label](auto& a) { a.set_memory_label(label); }, true);
 }
@@ -78,6 +78,8 @@ void ParticleSystemParticles::Reserve(size_t n)
             if (a.capacity() < n)
                 a.reserve(n);
         });
+    if (usesTrails)
+        trails.Resize(array_capacity());
 }
 
 void ParticleSystemParticles::Resize(size_t n)
@@ -86,6 +88,13 @@ void ParticleSystemParticles::Resize(size_t n)
     ForEachPresentArray([n](auto& a) { a.resize_uninitialized(n); });
     if (n <= old)
         return;
+    if (usesTrails)
+    {
+        if (trails.GetParticleCapacity() < array_capacity())
+            trails.Resize(array_capacity());
+        // A new particle starts without history, whatever the slot's last owner left.
+        trails.ResetRings(old, n);
+    }
     if (usesCustomData1)
         for (auto& a : customData1)
             std::fill(a.begin() + old, a.end(), 0.0f);
@@ -97,6 +106,17 @@ void ParticleSystemParticles::Resize(size_t n)
 void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
 {
     ForEachPresentArray([=](auto& a) { a[destination] = a[source]; });
+    if (usesTrails)
+        trails.CopyParticle(destination, source);
+}
+
+void ParticleSystemParticles::SetUsesTrails()
+{
+    if (usesTrails)
+        return;
+    trails.Resize(array_capacity());
+    trails.ResetRings();
+    usesTrails = true;
 }
 
 void ParticleSystemParticles::SetUsesAxisOfRotation()

@@ -7,6 +7,7 @@
 // Threading: changed only by the owner of the system's update (its job while it runs,
 // otherwise the main thread).
 
+#include "Modules/ParticleSystem/ParticleTrails.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
@@ -37,10 +38,12 @@ class ParticleSystemParticles
     void SetUsesSpeedMultiplier();
     void SetUsesCustomData(int stream);
     void SetUsesMeshIndex();
+    // Trail history rings that follow the arrays' capacity; a particle's ring moves with it.
+    void SetUsesTrails();
 
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
-         usesCustomData2 = false, usesMeshIndex = false;
+         usesCustomData2 = false, usesMeshIndex = false, usesTrails = false;
 
     dynamic_array<float> positionX, positionY, positionZ;
     dynamic_array<float> velocityX, velocityY, velocityZ;
@@ -58,6 +61,7 @@ class ParticleSystemParticles
     dynamic_array<float> speedMultiplier;
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
+    ParticleTrails trails;
 
   private:
     // Visits the arrays that are present, or every array.

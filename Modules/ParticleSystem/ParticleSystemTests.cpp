@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,10 @@ namespace particle_system_tests
         }
 
         // A system on a new active game object, set up by `setUp` and then played.
-        ParticleSystem* MakeSystem(const char* name, const std::function<void(ParticleSystem&)>& setUp = {})
+        ParticleSystem* MakeSystem(const char* name, const std::function<void(ParticleSystem&)>& setUp = {},
+                                   Transform* parent = nullptr)
         {
-            Transform* t = Make(name);
+            Transform* t = Make(name, parent);
             ParticleSystem* system = static_cast<ParticleSystem*>(
                 GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
             system->GetReadOnlyState().autoRandomSeed = false;
@@ -499,6 +501,286 @@ namespace particle_system_tests
             system->Stop();
             system->Clear();
         }
+    }
+
+    // Under a parent scaled by 2, a system of its own scale 1.5 emits on a sphere of radius
+    // 1: the scaling mode decides the scales and how far from the emitter the particles
+    // land in the world, the same in local and world simulation space.
+    TEST_F(ParticleSystemFixture, ScalingModesScaleTheParticlesOrOnlyTheShape)
+    {
+        struct Case
+        {
+            ParticleSystemScalingMode mode;
+            float particleScale;
+            float shapeScale;
+            float simulationScale;
+            float worldDistance;
+        };
+        const Case cases[] = {
+            {ParticleSystemScalingMode::Hierarchy, 3.0f, 1.0f, 3.0f, 3.0f},
+            {ParticleSystemScalingMode::Local, 1.5f, 1.0f, 1.5f, 1.5f},
+            {ParticleSystemScalingMode::Shape, 1.0f, 3.0f, 1.0f, 3.0f},
+        };
+        Transform* parent = Make("scaled parent");
+        parent->SetLocalScale(Vector3f(2, 2, 2));
+        parent->SetPosition(Vector3f(4, 0, 0));
+        for (const ParticleSystemSimulationSpace space :
+             {ParticleSystemSimulationSpace::Local, ParticleSystemSimulationSpace::World})
+            for (const Case& c : cases)
+            {
+                const std::string name = "mode " + std::to_string(int(c.mode)) + " space " + std::to_string(int(space));
+                ParticleSystem* system = MakeSystem(
+                    name.c_str(),
+                    [&](ParticleSystem& s)
+                    {
+                        NoBursts(s);
+                        Rate(s, 0);
+                        Burst(s, 0.0f, 20);
+                        s.GetReadOnlyState().moveWithTransform = int32_t(space);
+                        s.GetReadOnlyState().scalingMode = int32_t(c.mode);
+                        s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                        ShapeModule& shape = s.GetModules().shape;
+                        shape.SetEnabled(true);
+                        shape.type = int32_t(ParticleShapeType::Sphere);
+                        shape.radius.value = 1.0f;
+                        shape.radiusThickness = 0.0f;
+                        s.GetGameObject().GetComponent<Transform>().SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+                    },
+                    parent);
+                Frame(0.02f);
+                const ParticleSystemState& state = system->GetState();
+                EXPECT_NEAR(state.particleScale.x, c.particleScale, 1e-5f) << name;
+                EXPECT_NEAR(state.shapeScale.z, c.shapeScale, 1e-5f) << name;
+                EXPECT_NEAR(state.simulationMatrix.GetLossyScale().y, c.simulationScale, 1e-5f) << name;
+                const ParticleSystemParticles& p = system->GetParticles();
+                ASSERT_EQ(p.array_size(), 20u) << name;
+                const Vector3f emitter = state.emitterWorldMatrix.GetPosition();
+                for (size_t i = 0; i < p.array_size(); ++i)
+                {
+                    const Vector3f world =
+                        state.particleToWorld.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+                    EXPECT_NEAR(Magnitude(world - emitter), c.worldDistance, 1e-4f) << name << " particle " << i;
+                }
+                system->Stop();
+                system->Clear();
+            }
+    }
+
+    // In custom simulation space the particles live in the custom transform's space: they
+    // follow it when it moves and stay put when the emitter does.
+    TEST_F(ParticleSystemFixture, CustomSpaceParticlesFollowTheirTransform)
+    {
+        Transform* custom = Make("custom space");
+        custom->SetPosition(Vector3f(10, 0, 0));
+        ParticleSystem* system =
+            MakeSystem("custom",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 1);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
+                           s.GetReadOnlyState().moveWithCustomTransform = custom;
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(3, 0, 0));
+                       });
+        Frame(0.02f);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(p.array_size(), 1u);
+        EXPECT_NEAR(p.positionX[0], -7.0f, 1e-4f);
+        custom->SetPosition(Vector3f(10, 5, 0));
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(-20, 0, 0));
+        Frame(0.02f);
+        const Vector3f world =
+            system->GetState().particleToWorld.MultiplyPoint3(Vector3f(p.positionX[0], p.positionY[0], p.positionZ[0]));
+        EXPECT_NEAR(world.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(world.y, 5.0f, 1e-4f);
+        EXPECT_NEAR(world.z, 0.02f, 1e-3f);
+    }
+
+    // Every particle of a procedural system lies inside the bounds computed from its settings
+    // alone, for every shape, turned, moved and scaled, with random speeds and lifetimes and
+    // gravity. The start size is small, so the size margin (0.142) hides no shortfall beyond
+    // the stepping's own lead over the closed-form fall (0.05 here).
+    TEST_F(ParticleSystemFixture, ProceduralBoundsContainEveryParticle)
+    {
+        const ParticleShapeType shapes[] = {ParticleShapeType::Sphere, ParticleShapeType::Hemisphere,
+                                            ParticleShapeType::Cone,   ParticleShapeType::ConeVolume,
+                                            ParticleShapeType::Box,    ParticleShapeType::BoxEdge,
+                                            ParticleShapeType::Circle, ParticleShapeType::Edge,
+                                            ParticleShapeType::Donut,  ParticleShapeType::Rectangle};
+        for (const ParticleShapeType type : shapes)
+            for (const float randomDirection : {0.0f, 0.4f})
+            {
+                const std::string name =
+                    "shape " + std::to_string(int(type)) + " random direction " + std::to_string(randomDirection);
+                ParticleSystem* system =
+                    MakeSystem(name.c_str(),
+                               [&](ParticleSystem& s)
+                               {
+                                   NoBursts(s);
+                                   Rate(s, 60);
+                                   InitialModule& initial = s.GetModules().initial;
+                                   initial.startLifetime.Reset(MinMaxCurveMode::TwoConstants, 1.5f);
+                                   initial.startLifetime.SetMinScalar(0.5f);
+                                   initial.startSpeed.Reset(MinMaxCurveMode::TwoConstants, 4.0f);
+                                   initial.startSpeed.SetMinScalar(-1.0f);
+                                   initial.startSize.Reset(MinMaxCurveMode::Constant, 0.2f);
+                                   initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.7f);
+                                   ShapeModule& shape = s.GetModules().shape;
+                                   shape.SetEnabled(true);
+                                   shape.type = int32_t(type);
+                                   shape.radius.value = 1.5f;
+                                   shape.angle = 30.0f;
+                                   shape.length = 2.0f;
+                                   shape.position = Vector3f(1.0f, -0.5f, 0.25f);
+                                   shape.rotation = Vector3f(30.0f, 45.0f, 10.0f);
+                                   shape.scale = Vector3f(1.0f, 2.0f, 0.5f);
+                                   shape.randomDirectionAmount = randomDirection;
+                                   Transform& t = s.GetGameObject().GetComponent<Transform>();
+                                   t.SetPosition(Vector3f(3, 1, 0));
+                                   t.SetRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
+                               });
+                ASSERT_TRUE(system->GetState().proceduralAllowed) << name;
+                size_t checked = 0;
+                for (int frame = 0; frame < 200; ++frame)
+                {
+                    Frame(0.01f);
+                    const ParticleSystemState& state = system->GetState();
+                    const ParticleSystemParticles& p = system->GetParticles();
+                    for (size_t i = 0; i < p.array_size(); ++i, ++checked)
+                    {
+                        const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                        for (int axis = 0; axis < 3; ++axis)
+                        {
+                            ASSERT_GE(at[axis], state.boundsMin[axis])
+                                << name << " frame " << frame << " axis " << axis;
+                            ASSERT_LE(at[axis], state.boundsMax[axis])
+                                << name << " frame " << frame << " axis " << axis;
+                        }
+                    }
+                }
+                EXPECT_GT(checked, 5000u) << name;
+                system->Stop();
+                system->Clear();
+            }
+    }
+
+    // The bounds' fixed points: an empty world-space system is its emitter's point; the
+    // procedural box of a straight flight is its length widened by the size margin; a mesh
+    // renderer widens the margin by its mesh's reach.
+    TEST_F(ParticleSystemFixture, BoundsOfTheTabledCases)
+    {
+        ParticleSystem* empty =
+            MakeSystem("empty",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(1, 2, 3));
+                       });
+        Frame();
+        EXPECT_FALSE(empty->GetState().proceduralAllowed);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(empty->GetState().boundsMin[axis], float(axis + 1) - 0.00001f, 1e-6f);
+            EXPECT_NEAR(empty->GetState().boundsMax[axis], float(axis + 1) + 0.00001f, 1e-6f);
+        }
+
+        ParticleSystem* straight =
+            MakeSystem("straight",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 10);
+                           InitialModule& initial = s.GetModules().initial;
+                           initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                           initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
+                       });
+        Frame();
+        const ParticleSystemState& state = straight->GetState();
+        ASSERT_TRUE(state.proceduralAllowed);
+        EXPECT_NEAR(state.boundsMin.x, -0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMax.y, 0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMin.z, -0.71f, 1e-5f);
+        EXPECT_NEAR(state.boundsMax.z, 10.71f, 1e-4f);
+        Vector3f center, extents;
+        straight->GetBoundsCenterExtents(center, extents);
+        EXPECT_NEAR(center.x, 5.0f, 1e-5f);
+        EXPECT_NEAR(center.z, 5.0f, 1e-4f);
+        EXPECT_NEAR(extents.z, 5.71f, 1e-4f);
+
+        // A script's particle breaks procedural mode: the bounds come from the particles.
+        ScriptingParticle particle{};
+        particle.position = Vector3f(0, 20, 0);
+        particle.startSize = Vector3f(3, 3, 3);
+        particle.startLifetime = particle.remainingLifetime = 5.0f;
+        straight->EmitParticleExternal(particle);
+        straight->GetState().renderer.present = true;
+        straight->GetState().renderer.renderMode = 4;
+        straight->GetState().renderer.meshReach = Vector3f(0.5f, 0.0f, 2.0f);
+        Frame();
+        // Start size 1 through a mesh reaching 2 on its longest axis (4) outgrows the
+        // script's size 3: the margin is 4 x 0.71.
+        EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
+    }
+
+    // What keeps a system out of procedural mode, each on its own.
+    TEST_F(ParticleSystemFixture, ProceduralModeIsRefusedWhenMotionDependsOnMoreThanTheSettings)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> change;
+        };
+        const Case cases[] = {
+            {"world space", [](ParticleSystem& s)
+             { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); }},
+            {"stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = 3; }},
+            {"rate over distance", [](ParticleSystem& s)
+             { s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 2.0f); }},
+            {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.SetEnabled(true); }},
+            {"random gravity", [](ParticleSystem& s)
+             { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
+            {"endless life",
+             [](ParticleSystem& s) {
+                 s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
+                                                            std::numeric_limits<float>::infinity());
+             }},
+            {"looped cone arc",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().shape.type = int32_t(ParticleShapeType::Cone);
+                 s.GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+             }},
+            {"ping-pong edge",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().shape.type = int32_t(ParticleShapeType::Edge);
+                 s.GetModules().shape.radius.mode = int32_t(MultiModeParameterMode::PingPong);
+             }},
+        };
+        ParticleSystem* plain = MakeSystem("plain", [](ParticleSystem& s) { s.GetModules().shape.SetEnabled(true); });
+        EXPECT_TRUE(plain->CanUseProceduralMode());
+        for (const Case& c : cases)
+        {
+            c.change(*plain);
+            EXPECT_FALSE(plain->CanUseProceduralMode()) << c.name;
+            plain->Reset();
+            plain->GetModules().shape.SetEnabled(true);
+            ASSERT_TRUE(plain->CanUseProceduralMode()) << c.name;
+        }
+        // A looped arc of a sphere changes nothing the bounds read.
+        plain->GetModules().shape.type = int32_t(ParticleShapeType::Sphere);
+        plain->GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+        EXPECT_TRUE(plain->CanUseProceduralMode());
     }
 
     // Scripted emission adds exactly the asked particles, also to a stopped system, and

@@ -35,9 +35,7 @@ namespace
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
-        const bool world = system.GetReadOnlyState().moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local);
-        data->gravity =
-            world ? kParticleGravity : system.GetState().emitterWorldToLocal.MultiplyVector3(kParticleGravity);
+        data->gravity = system.GetState().worldToParticle.MultiplyVector3(kParticleGravity);
         if (TimeManager* time = GetTimeManagerPtr())
         {
             data->fixedDeltaTime = time->GetFixedDeltaTime();

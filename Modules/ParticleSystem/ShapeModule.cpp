@@ -326,6 +326,159 @@ void ShapeModule::UpdateMultiModeParameters(float t, float dt)
     }
 }
 
+void ShapeModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Vector3f& systemScale, float d0,
+                                            float d1) const
+{
+    const float r = radius.value;
+    const float a = angle * kDegToRad;
+    Vector3f lo, hi;
+    bool shapeBox = true;
+    switch (ParticleShapeType(type))
+    {
+    case ParticleShapeType::Sphere:
+        lo = Vector3f(-r, -r, -r), hi = Vector3f(r, r, r);
+        break;
+    case ParticleShapeType::Hemisphere:
+        lo = Vector3f(-r, -r, 0.0f), hi = Vector3f(r, r, r);
+        break;
+    case ParticleShapeType::Cone:
+        lo = Vector3f(-r, -r, 0.0f), hi = Vector3f(r, r, 0.0f);
+        break;
+    case ParticleShapeType::ConeVolume:
+    {
+        const float q = r + length * std::sin(a);
+        lo = Vector3f(-q, -q, 0.0f), hi = Vector3f(q, q, length * std::cos(a));
+        break;
+    }
+    case ParticleShapeType::Box:
+    case ParticleShapeType::BoxShell:
+    case ParticleShapeType::BoxEdge:
+        lo = Vector3f(-0.5f, -0.5f, -0.5f), hi = Vector3f(0.5f, 0.5f, 0.5f);
+        break;
+    case ParticleShapeType::Circle:
+        lo = Vector3f(-r, -r, -0.1f), hi = Vector3f(r, r, 0.1f);
+        break;
+    case ParticleShapeType::Edge:
+        lo = Vector3f(-r, -0.1f, -0.1f), hi = Vector3f(r, 0.1f, 0.1f);
+        break;
+    case ParticleShapeType::Donut:
+        lo = Vector3f(-(r + donutRadius), -(r + donutRadius), -donutRadius);
+        hi = Vector3f(r + donutRadius, r + donutRadius, donutRadius);
+        break;
+    case ParticleShapeType::Rectangle:
+        lo = Vector3f(-0.5f, -0.5f, 0.0f), hi = Vector3f(0.5f, 0.5f, 0.0f);
+        break;
+    default:
+        // Mesh-like sources are not sampled (their particles stay where the system put
+        // them) and unconverted retired types have no box of their own.
+        shapeBox = false;
+        break;
+    }
+    const Matrix3x3f R = RotationOfEuler(rotation);
+    auto boxOfCorners =
+        [](const Vector3f& from, const Vector3f& to, const auto& map, Vector3f& outMin, Vector3f& outMax)
+    {
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f c((corner & 1) ? to.x : from.x, (corner & 2) ? to.y : from.y, (corner & 4) ? to.z : from.z);
+            const Vector3f m = map(c);
+            outMin =
+                corner == 0 ? m : Vector3f(std::min(outMin.x, m.x), std::min(outMin.y, m.y), std::min(outMin.z, m.z));
+            outMax =
+                corner == 0 ? m : Vector3f(std::max(outMax.x, m.x), std::max(outMax.y, m.y), std::max(outMax.z, m.z));
+        }
+    };
+    if (shapeBox)
+    {
+        boxOfCorners(
+            lo, hi, [&](const Vector3f& c) { return R.MultiplyVector3(Scale(c, scale)) + position; }, min, max);
+        min = Scale(min, systemScale);
+        max = Scale(max, systemScale);
+        // A negative system scale swaps the corners.
+        for (int axis = 0; axis < 3; ++axis)
+            if (min[axis] > max[axis])
+                std::swap(min[axis], max[axis]);
+        // The random position offset lies on a sphere of that radius before the shape
+        // transform scales it.
+        if (randomPositionAmount > 0.0f)
+        {
+            const float reach =
+                randomPositionAmount * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}) *
+                std::max({std::fabs(systemScale.x), std::fabs(systemScale.y), std::fabs(systemScale.z)});
+            min = min - Vector3f(reach, reach, reach);
+            max = max + Vector3f(reach, reach, reach);
+        }
+    }
+
+    const float s = std::sin(a);
+    Vector3f dirLo(-1.0f, -1.0f, -1.0f), dirHi(1.0f, 1.0f, 1.0f);
+    bool directions = true;
+    const ParticleShapeType shape = ParticleShapeType(type);
+    // A spherical direction bends the start direction towards the particle's position,
+    // which can point anywhere.
+    if (randomDirectionAmount > 0.0f || sphericalDirectionAmount > 0.0f)
+    {
+        if (shape == ParticleShapeType::Cone && sphericalDirectionAmount <= 0.0f)
+            dirLo = Vector3f(-s, -s, 0.0f), dirHi = Vector3f(s, s, 1.0f);
+        else
+        {
+            d0 = std::fabs(d0);
+            d1 = std::fabs(d1);
+        }
+    }
+    else
+    {
+        switch (shape)
+        {
+        case ParticleShapeType::Sphere:
+        case ParticleShapeType::Mesh:
+        case ParticleShapeType::Circle:
+        case ParticleShapeType::MeshRenderer:
+        case ParticleShapeType::SkinnedMeshRenderer:
+        case ParticleShapeType::Donut:
+            break;
+        case ParticleShapeType::Hemisphere:
+            dirLo = Vector3f(-1.0f, -1.0f, 0.0f);
+            break;
+        case ParticleShapeType::Cone:
+        case ParticleShapeType::ConeVolume:
+            dirLo = Vector3f(-s, -s, 0.0f), dirHi = Vector3f(s, s, 1.0f);
+            break;
+        case ParticleShapeType::Box:
+        case ParticleShapeType::BoxShell:
+        case ParticleShapeType::BoxEdge:
+        case ParticleShapeType::Rectangle:
+        case ParticleShapeType::Sprite:
+        case ParticleShapeType::SpriteRenderer:
+            dirLo = Vector3f(0.0f, 0.0f, 0.0f), dirHi = Vector3f(0.0f, 0.0f, 1.0f);
+            break;
+        case ParticleShapeType::Edge:
+            dirLo = Vector3f(0.0f, 0.0f, 0.0f), dirHi = Vector3f(0.0f, 1.0f, 0.0f);
+            break;
+        default:
+            directions = false;
+            break;
+        }
+    }
+    if (!directions)
+        return;
+    Vector3f dMin, dMax;
+    boxOfCorners(
+        dirLo, dirHi, [&](const Vector3f& c) { return R.MultiplyVector3(c); }, dMin, dMax);
+    const Vector3f shapeMin = min, shapeMax = max;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        min[axis] = std::min(min[axis] + d1 * dMin[axis], min[axis]);
+        max[axis] = std::max(max[axis], max[axis] + d1 * dMax[axis]);
+        min[axis] = std::min({d0 * dMin[axis], d0 * dMax[axis], min[axis]});
+        max[axis] = std::max({d0 * dMin[axis], d0 * dMax[axis], max[axis]});
+        // A negative start speed flies backwards from anywhere on the shape, not only from
+        // its origin.
+        min[axis] = std::min({min[axis], shapeMin[axis] + d0 * dMin[axis], shapeMin[axis] + d0 * dMax[axis]});
+        max[axis] = std::max({max[axis], shapeMax[axis] + d0 * dMin[axis], shapeMax[axis] + d0 * dMax[axis]});
+    }
+}
+
 void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, const ShapeEmitContext& context)
 {
     const ParticleShapeType shape = ParticleShapeType(type);

@@ -113,6 +113,11 @@ class ShapeModule : public ParticleSystemModule
     // Positions (added to what the system wrote) and start directions (written) of the new
     // particles [first, particle count); count is the number this emission made.
     void Emit(ParticleSystemParticles& particles, size_t first, size_t count, const ShapeEmitContext& context);
+    // The box the shape's particles can reach: replaced by the shape's own box (turned,
+    // scaled and moved by the shape transform, then scaled by systemScale), then widened
+    // along the start directions by travel d1 (offset by the shape box) and d0 (from the
+    // origin). Mesh-like types keep the given box for their shape.
+    void CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Vector3f& systemScale, float d0, float d1) const;
 
     int32_t type = int32_t(ParticleShapeType::Cone);
     float angle = 25.0f;

@@ -47,6 +47,11 @@ XREngineCallbacks& XREngineCallbacks::Get()
     return *g_XREngineCallbacks;
 }
 
+XREngineCallbacks* XREngineCallbacks::Existing()
+{
+    return g_XREngineCallbacks;
+}
+
 void XREngineCallbacks::Destroy()
 {
     delete g_XREngineCallbacks;

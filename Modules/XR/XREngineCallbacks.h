@@ -21,6 +21,8 @@ class XREngineCallbacks
   public:
     // Made on first use; installs the player-loop steps and the pause hook then.
     static XREngineCallbacks& Get();
+    // The object when one exists, else null (never makes one).
+    static XREngineCallbacks* Existing();
     // Takes the steps and the pause hook out again and releases the lists (at shutdown and
     // in tests); the next Get makes a fresh object.
     static void Destroy();

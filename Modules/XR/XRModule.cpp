@@ -1,6 +1,8 @@
 #include "Modules/XR/XRModule.h"
 
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -16,7 +18,10 @@ namespace
     }
     void DestroyXRSubsystemManager()
     {
+        // Input subsystems tell the listeners of their devices as they shut down.
         XRSubsystemManager::DestroyInstance();
+        DestroyXRInputListeners();
+        XRInputSubsystemRegistry::Destroy();
         XREngineCallbacks::Destroy();
     }
 
@@ -55,6 +60,8 @@ void XRModule::Initialize()
     RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
     RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
     XREngineCallbacks::Get();
+    CreateXRInputListeners();
+    RegisterXRScriptingBindings();
     XRService::Set(&g_XRModuleService);
     if (!manager.GetDescriptorPrototypes().empty())
         return;

@@ -60,7 +60,8 @@ struct IKolviXRSubsystemInterface : IKolviInterface
 
 // One identifier per kind, under which the engine publishes that kind's table.
 inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E01ULL};
-inline constexpr KolviInterfaceGUID kKolviXRInputInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E02ULL};
+// The input kind's table is the one whose identifier plug-ins built elsewhere already know.
+inline constexpr KolviInterfaceGUID kKolviXRInputInterfaceGUID = {0x48B62A9135904F53ULL, 0x80502C4C08608192ULL};
 inline constexpr KolviInterfaceGUID kKolviXRCameraInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E03ULL};
 inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E04ULL};
 inline constexpr KolviInterfaceGUID kKolviXRDepthInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E05ULL};

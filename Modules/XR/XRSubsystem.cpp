@@ -3,6 +3,7 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Plugins.h"
 
@@ -208,6 +209,15 @@ XRSubsystem::~XRSubsystem()
 {
     for (void* block : ownedBlocks)
         free(block);
+    SetManagedHandle(ScriptingGCHandle::kInvalid);
+}
+
+void XRSubsystem::SetManagedHandle(uint64_t handle)
+{
+    // Adopting the old handle frees it when the owner goes.
+    if (m_ManagedHandle != ScriptingGCHandle::kInvalid)
+        ScriptingGCHandle::Adopt(m_ManagedHandle, ScriptingGCHandle::kWeak);
+    m_ManagedHandle = handle;
 }
 
 void XRSubsystem::AddOwnedBlock(void* block)

@@ -146,6 +146,11 @@ class XRSubsystem
     // A block (from malloc) the instance frees when it is destroyed.
     void AddOwnedBlock(void* block);
 
+    // A weak collector handle on the managed mirror (all bits set: none); freed with the
+    // instance.
+    void SetManagedHandle(uint64_t handle);
+    uint64_t GetManagedHandle() const { return m_ManagedHandle; }
+
     std::vector<void*> ownedBlocks;
     bool running = false;
     XRSubsystemDescriptor* descriptor = nullptr;
@@ -159,6 +164,7 @@ class XRSubsystem
         kShutdown,
     };
     KolviSubsystemErrorCode CallProvider(LifecycleCall call);
+    uint64_t m_ManagedHandle = ~uint64_t(0);
 };
 
 // One kind's descriptors read from one manifest. Owns them; the manager only points at them.

@@ -104,12 +104,19 @@ class XRGestureSubsystemDescriptor : public XRKindDescriptor<XRGestureSubsystemD
     core::string linkedInputSubsystemId;
 };
 
-using XRInputSubsystem = XRKindSubsystem<XRManagedClassSlot::kInputSubsystem>;
-class XRInputSubsystemDescriptor : public XRKindDescriptor<XRInputSubsystemDescriptor, XRInputSubsystem>
+// The input kind's subsystem does work of its own (Subsystems/Input/XRInputSubsystem.h); its
+// descriptor makes one and publishes the input tables.
+class XRInputSubsystem;
+class XRInputSubsystemDescriptor : public XRSubsystemDescriptor
 {
   public:
     KOLVI_XR_KIND_CONSTANTS("inputs", "XRInputSubsystemDescriptor", kKolviXRInputInterfaceGUID,
                             kInputSubsystemDescriptor)
+    XRSubsystem* CreateInstance() override;
+    XRJsonObject* ReadManifest(const char* text) override;
+    XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
+    void RegisterProviderInterface() override;
+    const char* GetManifestArrayKey() const override { return kArrayKey; }
     void ReadOwnKeys(JSONRead& reader) override;
     bool disablesLegacyInput = false;
 };

@@ -49,6 +49,22 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    XRManagedMirror g_SilentManagedMirror;
+    XRManagedMirror* g_XRManagedMirror = &g_SilentManagedMirror;
+} // namespace
+
+void SetXRManagedMirror(XRManagedMirror* mirror)
+{
+    g_XRManagedMirror = mirror != nullptr ? mirror : &g_SilentManagedMirror;
+}
+
+XRManagedMirror& GetXRManagedMirror()
+{
+    return *g_XRManagedMirror;
+}
+
 void SetXRAnalyticsSink(XRAnalyticsSink* sink)
 {
     g_XRAnalyticsSink = sink != nullptr ? sink : &g_DroppingAnalyticsSink;
@@ -102,6 +118,7 @@ void XRSubsystemManager::ReloadSubsystems()
 
 void XRSubsystemManager::DiscoverSubsystems(const core::string& searchPath)
 {
+    GetXRManagedMirror().ReloadStarted();
     // The instances first: shutting one down calls through its descriptor, which the registry
     // owns.
     DestroyAllInstances();
@@ -121,6 +138,7 @@ void XRSubsystemManager::DiscoverSubsystems(const core::string& searchPath)
                                                       {"plugin_name", d->plugin->name},
                                                       {"version", d->plugin->version},
                                                       {"library_name", d->plugin->libraryName}});
+    GetXRManagedMirror().ReloadCompleted();
 }
 
 void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
@@ -206,6 +224,7 @@ void XRSubsystemManager::ClearRegistry()
     m_ManifestReaders.clear();
     m_Descriptors.clear();
     m_ManagedSupportDescriptors.clear();
+    GetXRManagedMirror().ClearDescriptors();
 }
 
 XRPluginManifest* XRSubsystemManager::FindPlugin(const core::string& name, const core::string& version) const
@@ -277,6 +296,7 @@ XRSubsystem* XRSubsystemManager::CreateSubsystem(XRSubsystemDescriptor* d)
         return nullptr;
     }
     m_Instances.push_back(instance);
+    GetXRManagedMirror().InitializeInstance(*instance);
     return instance;
 }
 
@@ -299,6 +319,7 @@ void XRSubsystemManager::DestroySubsystem(XRSubsystem* instance)
     auto found = std::find(m_Instances.begin(), m_Instances.end(), instance);
     if (found == m_Instances.end())
         return;
+    GetXRManagedMirror().RemoveInstance(*instance);
     m_Instances.erase(found);
     RemoveFirst(m_VRDeviceInstances, instance);
     delete instance;
@@ -306,6 +327,7 @@ void XRSubsystemManager::DestroySubsystem(XRSubsystem* instance)
 
 void XRSubsystemManager::DestroyAllInstances()
 {
+    GetXRManagedMirror().ClearInstances();
     for (XRSubsystem* instance : m_Instances)
         instance->Shutdown();
     for (XRSubsystem* instance : m_Instances)
@@ -321,6 +343,15 @@ void XRSubsystemManager::DestroyAllInstances()
 void XRSubsystemManager::ReportSingleSubsystemAnalytics(const core::string& id)
 {
     GetXRAnalyticsSink().Send("xrSubsystemInfo", {{"id", id}});
+}
+
+void XRSubsystemManager::ConstructManagedDescriptors()
+{
+    XRManagedMirror& mirror = GetXRManagedMirror();
+    mirror.ClearDescriptors();
+    // Descriptors of managed-provider support plug-ins get no managed object.
+    for (XRSubsystemDescriptor* d : m_Descriptors)
+        mirror.InitializeDescriptor(*d);
 }
 
 uint32_t XRSubsystemManager::CreateSubsystemsForVRDevice(const core::string& namePattern, uint32_t kindMask)

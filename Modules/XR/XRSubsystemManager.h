@@ -66,6 +66,25 @@ class XRAnalyticsSink
 void SetXRAnalyticsSink(XRAnalyticsSink* sink);
 XRAnalyticsSink& GetXRAnalyticsSink();
 
+// What the managed API mirrors of the registry: the managed descriptor and instance objects
+// and the reload notifications. The XR module installs the one that calls into the managed
+// runtime (it does nothing while no runtime is up); tests and the default do nothing.
+class XRManagedMirror
+{
+  public:
+    virtual ~XRManagedMirror() = default;
+    virtual void ReloadStarted() {}
+    virtual void ReloadCompleted() {}
+    virtual void ClearDescriptors() {}
+    virtual void InitializeDescriptor(XRSubsystemDescriptor&) {}
+    virtual void ClearInstances() {}
+    virtual void InitializeInstance(XRSubsystem&) {}
+    virtual void RemoveInstance(XRSubsystem&) {}
+};
+// Null puts back the one that does nothing.
+void SetXRManagedMirror(XRManagedMirror* mirror);
+XRManagedMirror& GetXRManagedMirror();
+
 class XRSubsystemManager
 {
   public:
@@ -94,6 +113,8 @@ class XRSubsystemManager
     void ClearRegistry();
 
     void ReportSingleSubsystemAnalytics(const core::string& id);
+    // Rebuilds the managed descriptor objects of every (native-provider) descriptor.
+    void ConstructManagedDescriptors();
     bool HasDisplayDescriptor() const { return m_HasDisplayDescriptor; }
 
     // For the VR device: at most one subsystem per kind bit.

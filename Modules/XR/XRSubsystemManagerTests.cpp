@@ -375,6 +375,54 @@ TEST_F(XRManagerTest, CreationPaths)
     EXPECT_TRUE(Manager().GetInstances().empty());
 }
 
+namespace
+{
+    class RecordingMirror final : public XRManagedMirror
+    {
+      public:
+        void ReloadStarted() override { calls.push_back("reload started"); }
+        void ReloadCompleted() override { calls.push_back("reload completed"); }
+        void ClearDescriptors() override { calls.push_back("clear descriptors"); }
+        void InitializeDescriptor(XRSubsystemDescriptor& d) override
+        {
+            calls.push_back(std::string("descriptor ") + d.id.c_str());
+        }
+        void ClearInstances() override { calls.push_back("clear instances"); }
+        void InitializeInstance(XRSubsystem& i) override
+        {
+            calls.push_back(std::string("instance ") + i.descriptor->id.c_str());
+        }
+        void RemoveInstance(XRSubsystem& i) override
+        {
+            calls.push_back(std::string("remove ") + i.descriptor->id.c_str());
+        }
+        std::vector<std::string> calls;
+    };
+} // namespace
+
+TEST_F(XRManagerTest, TheManagedMirrorFollowsTheRegistry)
+{
+    RecordingMirror mirror;
+    SetXRManagedMirror(&mirror);
+    Plugin("t", R"({"name": "Test", "libraryName": "TestPlugin", "inputs": [{"id": "in"}],
+        "displays": [{"id": "d1"}]})");
+    // Before any discovery the managed side builds nothing.
+    Manager().ConstructManagedDescriptors();
+    EXPECT_EQ(mirror.calls, (std::vector<std::string>{"clear descriptors"}));
+    mirror.calls.clear();
+    Discover();
+    Manager().ConstructManagedDescriptors();
+    g_PluginRegisters = {{kKolviXRInputInterfaceGUID, "in"}};
+    XRSubsystem* in = Manager().CreateSubsystem(Manager().FindDescriptor("in"));
+    ASSERT_NE(in, nullptr);
+    Manager().DestroySubsystem(in);
+    Manager().DestroyAllInstances();
+    EXPECT_EQ(mirror.calls, (std::vector<std::string>{"reload started", "clear instances", "clear descriptors",
+                                                      "reload completed", "clear descriptors", "descriptor in",
+                                                      "descriptor d1", "instance in", "remove in", "clear instances"}));
+    SetXRManagedMirror(nullptr);
+}
+
 TEST_F(XRManagerTest, RegisterLifecycleProviderChecks)
 {
     const std::string name127(127, 'n'), name128(128, 'n');

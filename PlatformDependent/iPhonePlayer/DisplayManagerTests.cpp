@@ -88,7 +88,7 @@ namespace display_manager_tests
 
         void SetUp() override
         {
-            iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
+            iphone::ScreenStateService::Set(nullptr);
             iphone::ResetPlainScreenState();
             iphone::ResetDisplayList();
             eagl::UseSurfacelessDisplay();

@@ -43,32 +43,39 @@ namespace view_handling_tests
     };
     FakeScreenState s_State;
 
-    void InstallFakeScreenState()
+    class FakeScreenStateService : public iphone::PlainScreenState
     {
-        s_State = FakeScreenState();
-        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
-        seams = iphone::ScreenStateSeams();
-        seams.reportedOrientation = [] { return s_State.autorotate ? 5 : s_State.reported; };
-        seams.autorotationRequested = [] { return s_State.autorotate; };
-        seams.orientationRequestPending = [] { return s_State.pending; };
-        seams.allowedOrientationsChanged = [] { return s_State.allowedChanged; };
-        seams.isOrientationAllowed = [](int o) { return (s_State.allowedMask & (1 << o)) != 0; };
-        seams.orientationRequestApplied = []
+      public:
+        int ReportedOrientation() override { return s_State.autorotate ? 5 : s_State.reported; }
+        bool AutorotationRequested() override { return s_State.autorotate; }
+        bool OrientationRequestPending() override { return s_State.pending; }
+        bool AllowedOrientationsChanged() override { return s_State.allowedChanged; }
+        bool IsOrientationAllowed(int o) override { return (s_State.allowedMask & (1 << o)) != 0; }
+        void OrientationRequestApplied() override
         {
             ++s_State.applied;
             s_State.pending = false;
             s_State.allowedChanged = false;
-        };
-        seams.deviceGeneration = [] { return s_State.generation; };
-        seams.screenDPI = [] { return s_State.dpi; };
-        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int count)
+        }
+        int DeviceGeneration() override { return s_State.generation; }
+        float ScreenDPI() override { return s_State.dpi; }
+        void SetCutoutsFromShell(const float* x, const float* y, const float* w, const float* h, int count) override
         {
             s_State.cutouts.clear();
             for (int i = 0; i < count; ++i)
                 s_State.cutouts.push_back({x[i], y[i], w[i], h[i]});
-        };
-        seams.setSafeArea = [](float x, float y, float w, float h)
-        { s_State.safeArea[0] = x, s_State.safeArea[1] = y, s_State.safeArea[2] = w, s_State.safeArea[3] = h; };
+        }
+        void SetSafeArea(float x, float y, float w, float h) override
+        {
+            s_State.safeArea[0] = x, s_State.safeArea[1] = y, s_State.safeArea[2] = w, s_State.safeArea[3] = h;
+        }
+    };
+    FakeScreenStateService s_FakeScreenState;
+
+    void InstallFakeScreenState()
+    {
+        s_State = FakeScreenState();
+        iphone::ScreenStateService::Set(&s_FakeScreenState);
     }
 
     // Player settings for one test: made when the context has none, and taken away again
@@ -107,7 +114,7 @@ namespace view_handling_tests
             m_App.reset();
             m_Controller.reset();
             hk::Device::Current().setOrientation(1);
-            iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
+            iphone::ScreenStateService::Set(nullptr);
             hk::Screen::RemoveAll();
         }
 

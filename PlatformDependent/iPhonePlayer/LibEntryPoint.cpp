@@ -136,12 +136,9 @@ namespace iphone
         ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;
         SetDisplaySurfaceReleasedHook([](RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
                                       { CameraOnDisplaySurfaceReleased(color, depth); });
-        // The target-DPI content scale follows the active quality level's factor.
-        GetScreenStateSeams().fixedDPIFactor = &GetActiveQualityFixedDPIFactor;
         InstallGLESDeviceHooks();
         // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
-        InstallMetalDeviceHooks([] { return static_cast<mtl::Device*>(KolviGetMetalDevice()); },
-                                &KolviInitMainScreenRenderingCallback);
+        InstallMetalDeviceHooks();
     }
 
     const char* StartupFailure()

@@ -409,44 +409,131 @@ void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* s)
     s->drawable = mtl::Ref<qc::MetalDrawable>();
 }
 
+mtl::Device* ShellMetalPlatform::MetalDevice()
+{
+    if (m_DeviceHooksInstalled)
+        return static_cast<mtl::Device*>(KolviGetMetalDevice());
+    return s_MainSurface != nullptr ? s_MainSurface->device.get() : nullptr;
+}
+
+void ShellMetalPlatform::PatchDescriptorProperties()
+{
+    KolviPatchMetalDescriptorProperties();
+}
+
+void ShellMetalPlatform::StartFrameRendering()
+{
+    if (s_MainSurface == nullptr)
+        return;
+    // Surfaces built before the device existed get their engine records now.
+    if (s_MainSurface->renderColorSurface == nullptr)
+        BuildEngineSurfacesMTL(s_MainSurface);
+    BeginFrameOnSurfaceMTL(s_MainSurface);
+}
+
+void ShellMetalPlatform::EndFrameRendering()
+{
+    if (s_MainSurface != nullptr)
+        EndFrameRenderingMTL(s_MainSurface);
+}
+
+RenderSurfaceBase* ShellMetalPlatform::MainDisplayColorSurface()
+{
+    return s_MainSurface != nullptr ? s_MainSurface->renderColorSurface : nullptr;
+}
+
+RenderSurfaceBase* ShellMetalPlatform::MainDisplayDepthSurface()
+{
+    return s_MainSurface != nullptr ? s_MainSurface->renderDepthSurface : nullptr;
+}
+
+mtl::CommandQueue* ShellMetalPlatform::MainDisplayCommandQueue()
+{
+    return s_MainSurface != nullptr ? s_MainSurface->commandQueue.get() : nullptr;
+}
+
+// The second queue of the main display (what a VR device renders the screen through).
+mtl::CommandQueue* ShellMetalPlatform::MainDisplayVRCommandQueue()
+{
+    return s_MainSurface != nullptr ? s_MainSurface->drawableCommandQueue.get() : nullptr;
+}
+
+// The frame goes to the shell's present callback, which resolves and presents the main
+// display and queues the presents of the others.
+void ShellMetalPlatform::Present(const MetalFrameStats& stats)
+{
+    static_assert(sizeof(KolviFrameStats) == sizeof(MetalFrameStats), "one present record");
+    KolviFrameStats record;
+    std::memcpy(static_cast<void*>(&record), &stats, sizeof(record));
+    KolviPresentCallback(&record);
+}
+
+mtl::Texture* ShellMetalPlatform::CurrentDrawableTexture(void* source)
+{
+    return KolviCurrentDrawableTexture(static_cast<KolviDisplaySurfaceMTL*>(source));
+}
+
+void ShellMetalPlatform::InitMainScreenRendering()
+{
+    if (m_DeviceHooksInstalled)
+        KolviInitMainScreenRenderingCallback();
+}
+
+mtl::Bundle* ShellMetalPlatform::MetalBundle()
+{
+    if (!m_DeviceHooksInstalled)
+        return NullMetalPlatformService::MetalBundle();
+    static mtl::Ref<mtl::Bundle> s_Bundle = mtl::Bundle::Framework();
+    return s_Bundle.get();
+}
+
+int ShellMetalPlatform::OSVersionNumber()
+{
+    if (!m_DeviceHooksInstalled)
+        return NullMetalPlatformService::OSVersionNumber();
+    return MetalOSVersionFromString(hk::Device::Current().systemVersion());
+}
+
+int ShellMetalPlatform::ScreenMaximumFramesPerSecond()
+{
+    const hk::Screen* screen = m_DeviceHooksInstalled ? hk::Screen::Main() : nullptr;
+    return screen != nullptr ? screen->maximumFramesPerSecond() : 0;
+}
+
+int ShellMetalPlatform::ActiveColorGamut()
+{
+    return m_DeviceHooksInstalled ? GetActiveColorGamut() : NullMetalPlatformService::ActiveColorGamut();
+}
+
+float ShellMetalPlatform::EstimateGraphicsMemoryMB()
+{
+    if (!m_DeviceHooksInstalled)
+        return NullMetalPlatformService::EstimateGraphicsMemoryMB();
+    return float(iphone::EstimateGraphicsMemoryMB());
+}
+
+void ShellMetalPlatform::MainDisplayReadbackHelper()
+{
+    if (!m_DeviceHooksInstalled || s_MainSurface == nullptr || s_MainSurface->renderColorSurface == nullptr)
+        return;
+    RenderTargetSetup setup;
+    setup.color[0] = RenderSurfaceHandle(s_MainSurface->renderColorSurface);
+    setup.colorCount = 1;
+    setup.depth = RenderSurfaceHandle(s_MainSurface->renderDepthSurface);
+    if (GfxDeviceMetal* device = GetGfxDeviceMetal())
+        ApplyRenderTargetSetup(*device, setup);
+}
+
+ShellMetalPlatform& GetShellMetalPlatform()
+{
+    static ShellMetalPlatform s_Platform;
+    return s_Platform;
+}
+
 void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main)
 {
     s_MainSurface = main;
-    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
-    if (p.getMetalDevice == nullptr)
-        p.getMetalDevice = [] { return s_MainSurface != nullptr ? s_MainSurface->device.get() : nullptr; };
-    p.patchDescriptorProperties = &KolviPatchMetalDescriptorProperties;
-    p.startFrameRendering = []
-    {
-        if (s_MainSurface == nullptr)
-            return;
-        // Surfaces built before the device existed get their engine records now.
-        if (s_MainSurface->renderColorSurface == nullptr)
-            BuildEngineSurfacesMTL(s_MainSurface);
-        BeginFrameOnSurfaceMTL(s_MainSurface);
-    };
-    p.endFrameRendering = []
-    {
-        if (s_MainSurface != nullptr)
-            EndFrameRenderingMTL(s_MainSurface);
-    };
-    p.mainDisplayColorSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderColorSurface : nullptr; };
-    p.mainDisplayDepthSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderDepthSurface : nullptr; };
-    p.mainDisplayCommandQueue = [] { return s_MainSurface != nullptr ? s_MainSurface->commandQueue.get() : nullptr; };
-    // The second queue of the main display (what a VR device renders the screen through).
-    p.mainDisplayVRCommandQueue = []
-    { return s_MainSurface != nullptr ? s_MainSurface->drawableCommandQueue.get() : nullptr; };
-    // The frame goes to the shell's present callback, which resolves and presents the
-    // main display and queues the presents of the others.
-    p.present = [](const MetalFrameStats& stats)
-    {
-        static_assert(sizeof(KolviFrameStats) == sizeof(MetalFrameStats), "one present record");
-        KolviFrameStats record;
-        std::memcpy(static_cast<void*>(&record), &stats, sizeof(record));
-        KolviPresentCallback(&record);
-    };
-    p.currentDrawableTexture = [](void* source)
-    { return KolviCurrentDrawableTexture(static_cast<KolviDisplaySurfaceMTL*>(source)); };
+    MetalPlatformService::Set(&GetShellMetalPlatform());
     RegisterMetalGfxDevice();
 }
 
@@ -474,36 +561,10 @@ int MetalOSVersionFromString(const std::string& version)
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
 
-void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)())
+void InstallMetalDeviceHooks()
 {
-    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
-    p.getMetalDevice = getDevice;
-    p.initMainScreenRendering = initMainScreenRendering;
-    p.getMetalBundle = []
-    {
-        static mtl::Ref<mtl::Bundle> s_Bundle = mtl::Bundle::Framework();
-        return s_Bundle.get();
-    };
-    p.osVersionNumber = [] { return MetalOSVersionFromString(hk::Device::Current().systemVersion()); };
-    p.screenMaximumFramesPerSecond = []
-    {
-        const hk::Screen* screen = hk::Screen::Main();
-        return screen != nullptr ? screen->maximumFramesPerSecond() : 0;
-    };
-    p.activeColorGamut = [] { return GetActiveColorGamut(); };
-    p.estimateGraphicsMemoryMB = [] { return float(iphone::EstimateGraphicsMemoryMB()); };
-    p.mainDisplayReadbackHelper = []
-    {
-        if (s_MainSurface == nullptr || s_MainSurface->renderColorSurface == nullptr)
-            return;
-        RenderTargetSetup setup;
-        setup.color[0] = RenderSurfaceHandle(s_MainSurface->renderColorSurface);
-        setup.colorCount = 1;
-        setup.depth = RenderSurfaceHandle(s_MainSurface->renderDepthSurface);
-        if (GfxDeviceMetal* device = GetGfxDeviceMetal())
-            ApplyRenderTargetSetup(*device, setup);
-    };
-    // The main display's hooks answer neutrally until a Metal display surface exists.
+    GetShellMetalPlatform().AnswerForTheLaunchedDevice();
+    // The main display's answers are neutral until a Metal display surface exists.
     InstallMetalDisplayHooks(s_MainSurface);
 }
 
@@ -524,11 +585,7 @@ namespace
     KolviMetalPluginInterface MakeMetalPluginInterface()
     {
         KolviMetalPluginInterface table;
-        table.MetalBundle = []
-        {
-            const GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
-            return p.getMetalBundle != nullptr ? p.getMetalBundle() : nullptr;
-        };
+        table.MetalBundle = [] { return MetalPlatformService::Get().MetalBundle(); };
         table.MetalDevice = [] { return GetMetalDevice(); };
         table.CurrentCommandBuffer = [] { return KolviCurrentMTLCommandBuffer(); };
         table.CurrentCommandEncoder = []

@@ -10,6 +10,7 @@
 // its display connection; the engine surfaces are records of the graphics device.
 // Threading: the main thread, which also runs the device in the shell.
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include "platform/metal/Metal.h"
@@ -78,13 +79,51 @@ void PresentMTL(KolviDisplaySurfaceMTL* surface);
 void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* surface);
 void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* surface);
 
-// Fills the Metal device's platform hooks from `main` (the main display's surface) and
-// registers the device's factories.
+// The Metal device's platform as the shell answers it. The main display's surfaces, queues
+// and frames come from the surface InstallMetalDisplayHooks was given (neutral answers
+// without one). Until InstallMetalDeviceHooks ran, the device is the main surface's and the
+// framework bundle, the running system's facts and the screen readback answer as without
+// a shell; from then on the device is the application controller's (KolviGetMetalDevice),
+// which also makes the main screen's surface at device start-up. Tests derive from it to
+// see what reaches the shell.
+class ShellMetalPlatform : public NullMetalPlatformService
+{
+  public:
+    mtl::Bundle* MetalBundle() override;
+    mtl::Device* MetalDevice() override;
+    void InitMainScreenRendering() override;
+    void PatchDescriptorProperties() override;
+    void StartFrameRendering() override;
+    void EndFrameRendering() override;
+    RenderSurfaceBase* MainDisplayColorSurface() override;
+    RenderSurfaceBase* MainDisplayDepthSurface() override;
+    mtl::CommandQueue* MainDisplayCommandQueue() override;
+    mtl::CommandQueue* MainDisplayVRCommandQueue() override;
+    void Present(const MetalFrameStats& stats) override;
+    mtl::Texture* CurrentDrawableTexture(void* drawableSource) override;
+    void MainDisplayReadbackHelper() override;
+    float EstimateGraphicsMemoryMB() override;
+    int OSVersionNumber() override;
+    int ActiveColorGamut() override;
+    int ScreenMaximumFramesPerSecond() override;
+
+    // From now on the device is the one the application controller made, and the main
+    // screen's surface is made at device start-up.
+    void AnswerForTheLaunchedDevice() { m_DeviceHooksInstalled = true; }
+
+  private:
+    bool m_DeviceHooksInstalled = false;
+};
+// The instance the shell installs.
+ShellMetalPlatform& GetShellMetalPlatform();
+
+// Makes `main` (the main display's surface) the surface the shell's Metal platform answers
+// from, installs that platform and registers the device's factories.
 void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main);
 void RemoveMetalDisplayHooks();
-// When Metal is the chosen API: the device the shell made, the main screen's surface
-// creation at device start-up, and the device's factories.
-void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());
+// At launch: the shell's Metal platform answers for the device the application controller
+// makes (none unless Metal is chosen), and the device's factories are registered.
+void InstallMetalDeviceHooks();
 // A system version text ("12.1.3") as major * 10000 + minor * 100 + patch; each part at
 // most 99, missing parts 0.
 int MetalOSVersionFromString(const std::string& version);

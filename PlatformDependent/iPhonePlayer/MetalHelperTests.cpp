@@ -25,20 +25,15 @@ namespace
         void SetUp() override
         {
             ResetGraphicsCaps();
-            m_PreviousPlatform = GetGfxDeviceMetalPlatform();
             m_PreviousMode = GetGfxThreadingMode();
             SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
             m_Layer = mtl::Make<qc::MetalLayer>();
             m_Device = mtl::Make<mtl::Device>();
             surface = KolviCreateDisplaySurfaceMTL(m_Layer.get(), m_Device.get());
+            m_PreviousPlatform = &MetalPlatformService::Get();
             InstallMetalDisplayHooks(surface);
-            // What the application controller's present does for the main display.
             s_PresentedSurface = surface;
-            GetGfxDeviceMetalPlatform().present = [](const MetalFrameStats&)
-            {
-                ResolveForPresentMTL(s_PresentedSurface);
-                PresentMTL(s_PresentedSurface);
-            };
+            MetalPlatformService::Set(&m_Platform);
             device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
             ASSERT_NE(device, nullptr);
             SetGfxDevice(device);
@@ -54,7 +49,7 @@ namespace
             device->~GfxDeviceMetal();
             MemFree(device, kMemGfxDevice);
             mtl::WaitGpuIdle();
-            GetGfxDeviceMetalPlatform() = m_PreviousPlatform;
+            MetalPlatformService::Set(m_PreviousPlatform);
             SetMetalDevice(nullptr);
             SetGfxThreadingMode(m_PreviousMode);
             ResetGraphicsCaps();
@@ -94,7 +89,18 @@ namespace
       private:
         mtl::Ref<qc::MetalLayer> m_Layer;
         mtl::Ref<mtl::Device> m_Device;
-        GfxDeviceMetalPlatform m_PreviousPlatform;
+        // What the application controller's present does for the main display.
+        class PresentingPlatform : public ShellMetalPlatform
+        {
+          public:
+            void Present(const MetalFrameStats&) override
+            {
+                ResolveForPresentMTL(s_PresentedSurface);
+                PresentMTL(s_PresentedSurface);
+            }
+        };
+        PresentingPlatform m_Platform;
+        MetalPlatformService* m_PreviousPlatform = nullptr;
         GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
 
       protected:

@@ -4,9 +4,9 @@
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/hostkit/Screen.h"
@@ -15,58 +15,100 @@
 
 namespace
 {
-    iphone::ScreenStateSeams s_Seams;
-
-    // The plain state used while no screen manager is installed.
-    struct PlainScreenState
+    // What the plain state keeps of the last reports.
+    struct PlainScreenSizes
     {
         unsigned systemWidth = 0, systemHeight = 0;
         int reportedWidth = 0, reportedHeight = 0;
     };
-    PlainScreenState s_Plain;
+    PlainScreenSizes s_Plain;
 } // namespace
 
 namespace iphone
 {
-    ScreenStateSeams& GetScreenStateSeams()
-    {
-        return s_Seams;
-    }
+    KOLVI_SERVICE(ScreenStateService, PlainScreenState, Subsystem::kShell)
 
     void ResetPlainScreenState()
     {
-        s_Plain = PlainScreenState();
+        s_Plain = PlainScreenSizes();
+    }
+
+    int PlainScreenState::UpdateScreenSizeAndOrientation(unsigned width, unsigned height, int orientation)
+    {
+        s_Plain.systemWidth = width;
+        s_Plain.systemHeight = height;
+        s_Plain.reportedWidth = int(width);
+        s_Plain.reportedHeight = int(height);
+        return orientation;
+    }
+
+    void PlainScreenState::SetReportedSize(int width, int height)
+    {
+        s_Plain.reportedWidth = width;
+        s_Plain.reportedHeight = height;
+    }
+
+    void PlainScreenState::GetReportedSize(int* width, int* height)
+    {
+        *width = s_Plain.reportedWidth;
+        *height = s_Plain.reportedHeight;
+    }
+
+    void PlainScreenState::GetRequestedSize(int* width, int* height)
+    {
+        *width = 0;
+        *height = 0;
+    }
+
+    void PlainScreenState::GetSystemSize(unsigned* width, unsigned* height)
+    {
+        *width = s_Plain.systemWidth;
+        *height = s_Plain.systemHeight;
+    }
+
+    int PlainScreenState::ReportedOrientation()
+    {
+        return KolviRequestedOrientation();
+    }
+
+    bool PlainScreenState::IsOrientationAllowed(int orientation)
+    {
+        return (KolviAllowedOrientationMask() & (1 << orientation)) != 0;
+    }
+
+    bool PlainScreenState::AutorotationRequested()
+    {
+        return KolviReportedOrientation() == 5;
     }
 } // namespace iphone
 
+namespace
+{
+    iphone::ScreenStateService& ScreenState()
+    {
+        return iphone::ScreenStateService::Get();
+    }
+} // namespace
+
 int KolviReportScreenSize(unsigned width, unsigned height, int orientation)
 {
-    if (s_Seams.updateScreenSizeAndOrientation != nullptr)
-        return s_Seams.updateScreenSizeAndOrientation(width, height, orientation);
-    s_Plain.systemWidth = width;
-    s_Plain.systemHeight = height;
-    s_Plain.reportedWidth = int(width);
-    s_Plain.reportedHeight = int(height);
-    return orientation;
+    return ScreenState().UpdateScreenSizeAndOrientation(width, height, orientation);
 }
 
 void KolviReportSafeArea(float x, float y, float width, float height)
 {
-    if (s_Seams.setSafeArea != nullptr)
-        s_Seams.setSafeArea(x, y, width, height);
+    ScreenState().SetSafeArea(x, y, width, height);
 }
 
 void KolviReportCutouts(const float* x, const float* y, const float* width, const float* height, int count)
 {
-    if (s_Seams.setCutoutsFromShell != nullptr)
-        s_Seams.setCutoutsFromShell(x, y, width, height, count < 0 ? 0 : count);
+    ScreenState().SetCutoutsFromShell(x, y, width, height, count < 0 ? 0 : count);
 }
 
 void KolviSystemScreenSize(int* width, int* height)
 {
-    unsigned w = s_Plain.systemWidth, h = s_Plain.systemHeight;
-    if (s_Seams.getSystemSize != nullptr)
-        s_Seams.getSystemSize(&w, &h);
+    unsigned w = 0, h = 0;
+    ScreenState().GetSystemSize(&w, &h);
     if (width != nullptr)
         *width = int(w);
     if (height != nullptr)
@@ -76,11 +118,9 @@ void KolviSystemScreenSize(int* width, int* height)
 void KolviRequestedRenderingSize(int* width, int* height)
 {
     int rw = 0, rh = 0;
-    if (s_Seams.getRequestedSize != nullptr)
-        s_Seams.getRequestedSize(&rw, &rh);
-    int w = s_Plain.reportedWidth, h = s_Plain.reportedHeight;
-    if (s_Seams.getReportedSize != nullptr)
-        s_Seams.getReportedSize(&w, &h);
+    ScreenState().GetRequestedSize(&rw, &rh);
+    int w = 0, h = 0;
+    ScreenState().GetReportedSize(&w, &h);
     if (width != nullptr)
         *width = rw > 0 ? rw : w;
     if (height != nullptr)
@@ -89,41 +129,34 @@ void KolviRequestedRenderingSize(int* width, int* height)
 
 int KolviReportedOrientation()
 {
-    if (s_Seams.reportedOrientation != nullptr)
-        return s_Seams.reportedOrientation();
-    return KolviRequestedOrientation();
+    return ScreenState().ReportedOrientation();
 }
 
 bool KolviIsOrientationAllowed(int orientation)
 {
     if (orientation < 1 || orientation > 4)
         return false;
-    if (s_Seams.isOrientationAllowed != nullptr)
-        return s_Seams.isOrientationAllowed(orientation);
-    return (KolviAllowedOrientationMask() & (1 << orientation)) != 0;
+    return ScreenState().IsOrientationAllowed(orientation);
 }
 
 bool KolviOrientationRequestPending()
 {
-    return s_Seams.orientationRequestPending != nullptr && s_Seams.orientationRequestPending();
+    return ScreenState().OrientationRequestPending();
 }
 
 bool KolviAutorotationRequested()
 {
-    if (s_Seams.autorotationRequested != nullptr)
-        return s_Seams.autorotationRequested();
-    return KolviReportedOrientation() == 5;
+    return ScreenState().AutorotationRequested();
 }
 
 bool KolviAllowedOrientationsChanged()
 {
-    return s_Seams.allowedOrientationsChanged != nullptr && s_Seams.allowedOrientationsChanged();
+    return ScreenState().AllowedOrientationsChanged();
 }
 
 void KolviOrientationRequestApplied()
 {
-    if (s_Seams.orientationRequestApplied != nullptr)
-        s_Seams.orientationRequestApplied();
+    ScreenState().OrientationRequestApplied();
 }
 
 float KolviScreenScaleForTargetDPI(hk::Screen* screen)
@@ -132,9 +165,9 @@ float KolviScreenScaleForTargetDPI(hk::Screen* screen)
     if (screen == nullptr || settings == nullptr || settings->resolutionScalingMode != 1 ||
         settings->targetPixelDensity <= 0)
         return -1.0f;
-    const float factor = s_Seams.fixedDPIFactor != nullptr ? s_Seams.fixedDPIFactor() : 1.0f;
+    const float factor = GetActiveQualityFixedDPIFactor();
     const float target = factor * float(settings->targetPixelDensity);
-    const float dpi = s_Seams.screenDPI != nullptr ? s_Seams.screenDPI() : 0.0f;
+    const float dpi = ScreenState().ScreenDPI();
     if (!(dpi > target))
         return -1.0f;
     return float(screen->nativeScale()) * (target / dpi);
@@ -155,13 +188,7 @@ void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
     SetRenderTargetToDisplaySurfaces(color, depth);
     if (color == nullptr)
         return;
-    if (s_Seams.setReportedSize != nullptr)
-        s_Seams.setReportedSize(color->width, color->height);
-    else
-    {
-        s_Plain.reportedWidth = color->width;
-        s_Plain.reportedHeight = color->height;
-    }
+    ScreenState().SetReportedSize(color->width, color->height);
 }
 
 void KolviFlushGraphics()
@@ -172,23 +199,5 @@ void KolviFlushGraphics()
 
 int KolviCurrentDeviceGeneration()
 {
-    return s_Seams.deviceGeneration != nullptr ? s_Seams.deviceGeneration() : 0;
+    return ScreenState().DeviceGeneration();
 }
-
-KOLVI_SEAMS(iphone::ScreenStateSeams, "ScreenStateSeams", &iphone::GetScreenStateSeams(),
-            KOLVI_SEAM(iphone::ScreenStateSeams, updateScreenSizeAndOrientation, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, setSafeArea, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, setCutoutsFromShell, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, setReportedSize, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, getReportedSize, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, getRequestedSize, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, getSystemSize, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, reportedOrientation, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, isOrientationAllowed, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, orientationRequestPending, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, autorotationRequested, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, allowedOrientationsChanged, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, orientationRequestApplied, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, screenDPI, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ScreenStateSeams, fixedDPIFactor, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(iphone::ScreenStateSeams, deviceGeneration, Subsystem::kShell))

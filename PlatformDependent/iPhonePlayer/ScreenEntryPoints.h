@@ -7,6 +7,8 @@
 // Orientations 1..4 as in OrientationSupport.h; 5 requests automatic rotation.
 // Thread: main thread.
 
+#include "Runtime/Core/Services/Service.h"
+
 namespace hk
 {
     class Screen;
@@ -45,37 +47,57 @@ int KolviCurrentDeviceGeneration();
 namespace iphone
 {
     // The engine's screen state behind the entry points above. The screen manager
-    // installs it at start-up; until then (and for null entries) a plain state stands in:
-    // sizes are stored as reported, the orientation is kept, the allowed set and the
-    // requested orientation come from the player settings (PlatformInfo.h), and no
-    // request is ever pending.
-    struct ScreenStateSeams
+    // installs it at start-up; until then the plain state (the null implementation)
+    // stands in: sizes are stored as reported, the orientation is kept, the allowed set
+    // and the requested orientation come from the player settings (PlatformInfo.h), no
+    // request is ever pending, no DPI and no device generation (no cutouts) are known.
+    class ScreenStateService
     {
-        int (*updateScreenSizeAndOrientation)(unsigned width, unsigned height, int orientation) = nullptr;
-        void (*setSafeArea)(float x, float y, float width, float height) = nullptr;
-        void (*setCutoutsFromShell)(const float* x, const float* y, const float* width, const float* height,
-                                    int count) = nullptr;
-        void (*setReportedSize)(int width, int height) = nullptr;
+      public:
+        KOLVI_SERVICE_ACCESS(ScreenStateService)
+        virtual ~ScreenStateService() = default;
+        virtual int UpdateScreenSizeAndOrientation(unsigned width, unsigned height, int orientation) = 0;
+        virtual void SetSafeArea(float x, float y, float width, float height) = 0;
+        virtual void SetCutoutsFromShell(const float* x, const float* y, const float* width, const float* height,
+                                         int count) = 0;
+        virtual void SetReportedSize(int width, int height) = 0;
         // Reported (engine) width and height, and the last resolution request (<= 0: none).
-        void (*getReportedSize)(int* width, int* height) = nullptr;
-        void (*getRequestedSize)(int* width, int* height) = nullptr;
-        void (*getSystemSize)(unsigned* width, unsigned* height) = nullptr;
+        virtual void GetReportedSize(int* width, int* height) = 0;
+        virtual void GetRequestedSize(int* width, int* height) = 0;
+        virtual void GetSystemSize(unsigned* width, unsigned* height) = 0;
         // The requested orientation while a request is pending, else the current one.
-        int (*reportedOrientation)() = nullptr;
+        virtual int ReportedOrientation() = 0;
         // Bit (orientation - 1) of the engine's allowed set.
-        bool (*isOrientationAllowed)(int orientation) = nullptr;
-        bool (*orientationRequestPending)() = nullptr;
-        bool (*autorotationRequested)() = nullptr;
-        bool (*allowedOrientationsChanged)() = nullptr;
-        void (*orientationRequestApplied)() = nullptr;
-        float (*screenDPI)() = nullptr;
-        // The current quality level's fixed-DPI factor (1 without quality levels).
-        float (*fixedDPIFactor)() = nullptr;
-        // The device generation (KolviDeviceGeneration); 0 (no cutouts) when absent.
-        int (*deviceGeneration)() = nullptr;
+        virtual bool IsOrientationAllowed(int orientation) = 0;
+        virtual bool OrientationRequestPending() = 0;
+        virtual bool AutorotationRequested() = 0;
+        virtual bool AllowedOrientationsChanged() = 0;
+        virtual void OrientationRequestApplied() = 0;
+        virtual float ScreenDPI() = 0;
+        // The device generation (KolviDeviceGeneration).
+        virtual int DeviceGeneration() = 0;
     };
-    ScreenStateSeams& GetScreenStateSeams();
+
+    // The plain state; tests derive from it to answer what they check.
+    class PlainScreenState : public ScreenStateService
+    {
+      public:
+        int UpdateScreenSizeAndOrientation(unsigned width, unsigned height, int orientation) override;
+        void SetSafeArea(float, float, float, float) override {}
+        void SetCutoutsFromShell(const float*, const float*, const float*, const float*, int) override {}
+        void SetReportedSize(int width, int height) override;
+        void GetReportedSize(int* width, int* height) override;
+        void GetRequestedSize(int* width, int* height) override;
+        void GetSystemSize(unsigned* width, unsigned* height) override;
+        int ReportedOrientation() override;
+        bool IsOrientationAllowed(int orientation) override;
+        bool OrientationRequestPending() override { return false; }
+        bool AutorotationRequested() override;
+        bool AllowedOrientationsChanged() override { return false; }
+        void OrientationRequestApplied() override {}
+        float ScreenDPI() override { return 0.0f; }
+        int DeviceGeneration() override { return 0; }
+    };
     // The plain state's values (for tests): what was last reported.
     void ResetPlainScreenState();
-
 } // namespace iphone

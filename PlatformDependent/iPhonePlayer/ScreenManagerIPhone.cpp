@@ -17,48 +17,45 @@ namespace
 {
     ScreenManagerIPhone* s_Instance = nullptr;
 
-    void InstallScreenStateSeams()
+    // The screen state of the one screen manager.
+    class ScreenManagerScreenState : public iphone::ScreenStateService
     {
-        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
-        seams.updateScreenSizeAndOrientation = [](unsigned w, unsigned h, int o)
-        { return s_Instance->UpdateScreenSizeAndOrientation(w, h, o); };
-        seams.setSafeArea = [](float x, float y, float w, float h) { s_Instance->SetSafeArea(x, y, w, h); };
-        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int n)
-        { s_Instance->SetCutoutsFromShell(x, y, w, h, n); };
-        seams.setReportedSize = [](int w, int h) { s_Instance->SetReportedSize(w, h); };
-        seams.getReportedSize = [](int* w, int* h)
+      public:
+        int UpdateScreenSizeAndOrientation(unsigned w, unsigned h, int o) override
+        {
+            return s_Instance->UpdateScreenSizeAndOrientation(w, h, o);
+        }
+        void SetSafeArea(float x, float y, float w, float h) override { s_Instance->SetSafeArea(x, y, w, h); }
+        void SetCutoutsFromShell(const float* x, const float* y, const float* w, const float* h, int n) override
+        {
+            s_Instance->SetCutoutsFromShell(x, y, w, h, n);
+        }
+        void SetReportedSize(int w, int h) override { s_Instance->SetReportedSize(w, h); }
+        void GetReportedSize(int* w, int* h) override
         {
             *w = s_Instance->GetWidth();
             *h = s_Instance->GetHeight();
-        };
-        seams.getRequestedSize = [](int* w, int* h)
+        }
+        void GetRequestedSize(int* w, int* h) override
         {
             *w = s_Instance->GetRequestedWidthState();
             *h = s_Instance->GetRequestedHeightState();
-        };
-        seams.getSystemSize = [](unsigned* w, unsigned* h)
+        }
+        void GetSystemSize(unsigned* w, unsigned* h) override
         {
             *w = s_Instance->GetSystemWidth();
             *h = s_Instance->GetSystemHeight();
-        };
-        seams.reportedOrientation = [] { return s_Instance->ReportedOrientation(); };
-        seams.isOrientationAllowed = [](int o) { return s_Instance->IsOrientationAllowed(o); };
-        seams.orientationRequestPending = [] { return s_Instance->IsOrientationRequestPending(); };
-        seams.autorotationRequested = [] { return s_Instance->IsAutorotationRequested(); };
-        seams.allowedOrientationsChanged = [] { return s_Instance->HaveAllowedOrientationsChanged(); };
-        seams.orientationRequestApplied = [] { s_Instance->OrientationRequestApplied(); };
-        seams.screenDPI = [] { return s_Instance->GetDPI(); };
-        seams.deviceGeneration = [] { return KolviDeviceGeneration(); };
-    }
-
-    void RemoveScreenStateSeams()
-    {
-        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
-        iphone::ScreenStateSeams cleared;
-        // The quality-level factor belongs to another owner; keep it.
-        cleared.fixedDPIFactor = seams.fixedDPIFactor;
-        seams = cleared;
-    }
+        }
+        int ReportedOrientation() override { return s_Instance->ReportedOrientation(); }
+        bool IsOrientationAllowed(int o) override { return s_Instance->IsOrientationAllowed(o); }
+        bool OrientationRequestPending() override { return s_Instance->IsOrientationRequestPending(); }
+        bool AutorotationRequested() override { return s_Instance->IsAutorotationRequested(); }
+        bool AllowedOrientationsChanged() override { return s_Instance->HaveAllowedOrientationsChanged(); }
+        void OrientationRequestApplied() override { s_Instance->OrientationRequestApplied(); }
+        float ScreenDPI() override { return s_Instance->GetDPI(); }
+        int DeviceGeneration() override { return KolviDeviceGeneration(); }
+    };
+    ScreenManagerScreenState s_ScreenManagerScreenState;
 
     bool IsPortrait(int o)
     {
@@ -320,7 +317,7 @@ ScreenManagerIPhone* ScreenManagerIPhone::Create()
         return s_Instance;
     s_Instance = KOLVI_NEW(ScreenManagerIPhone, kMemDefault)();
     SetScreenManager(s_Instance);
-    InstallScreenStateSeams();
+    iphone::ScreenStateService::Set(&s_ScreenManagerScreenState);
     if (PlayerSettings* settings = GetPlayerSettingsOrNull())
     {
         s_Instance->SetAllowedOrientationsFromPlayerSettings();
@@ -336,7 +333,7 @@ void ScreenManagerIPhone::Destroy()
 {
     if (s_Instance == nullptr)
         return;
-    RemoveScreenStateSeams();
+    iphone::ScreenStateService::Set(nullptr);
     SetScreenManager(nullptr);
     ScreenManagerIPhone* instance = s_Instance;
     s_Instance = nullptr;

@@ -193,7 +193,7 @@ TEST_F(ScreenManagerIPhoneTest, DestroyHandsTheScreenStateBackToThePlainState)
     EXPECT_EQ(m_Manager, GetScreenManagerPtr());
     ScreenManagerIPhone::Destroy();
     EXPECT_EQ(nullptr, GetScreenManagerPtr());
-    EXPECT_EQ(nullptr, iphone::GetScreenStateSeams().updateScreenSizeAndOrientation);
+    EXPECT_TRUE(iphone::ScreenStateService::IsNull());
     EXPECT_EQ(1, KolviReportScreenSize(1334, 750, 1)) << "the plain state keeps the orientation as reported";
 }
 

@@ -30,17 +30,24 @@ namespace
         return entry;
     }
 
-    void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
+    // Image filters go to the game object's camera; OnRenderObject to the render manager's list.
+    class CameraBehaviourRenderService : public MonoBehaviourRenderService
     {
-        if (Camera* camera = gameObject.QueryComponent<Camera>())
-            ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
-    }
-
-    void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
-    {
-        if (Camera* camera = gameObject.QueryComponent<Camera>())
-            ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
-    }
+      public:
+        BehaviourList* OnRenderObjectList() override { return &GetRenderManager().GetOnRenderObjectList(); }
+        const Kolvi::Type* CameraType() override { return nullptr; }
+        void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) override
+        {
+            if (Camera* camera = gameObject.QueryComponent<Camera>())
+                ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
+        }
+        void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) override
+        {
+            if (Camera* camera = gameObject.QueryComponent<Camera>())
+                ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
+        }
+    };
+    CameraBehaviourRenderService s_CameraBehaviourRenderService;
 
     void CleanupCameraModule(void*)
     {
@@ -91,13 +98,7 @@ void RegisterCameraModule()
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
     AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
-    MonoBehaviourRenderHooks hooks;
-    if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
-        hooks = *installed;
-    hooks.addImageFilter = &AddImageFilter;
-    hooks.removeImageFilter = &RemoveImageFilter;
-    hooks.onRenderObjectList = &GetRenderManager().GetOnRenderObjectList();
-    SetMonoBehaviourRenderHooks(&hooks);
+    MonoBehaviourRenderService::Set(&s_CameraBehaviourRenderService);
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
     // The skybox's vertex buffers are the device's: they go before it does (the module's
     // clean-up comes after the device is gone, when there is nothing left to delete them with).

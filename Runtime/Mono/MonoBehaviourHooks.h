@@ -1,15 +1,16 @@
 #pragma once
-// The seams through which later engine modules drive four script messages that
-// the behaviour managers do not: OnRenderObject (render manager), OnRenderImage
-// (camera image filters), OnGUI (immediate-mode GUI) and OnAudioFilterRead
-// (audio mixer). Each module installs its hooks once at start-up; a module
-// that is not installed counts as absent (stripped), and the behaviour then
-// links nothing, creates nothing and answers null.
+// The services through which engine modules drive four script messages that the
+// behaviour managers do not: OnRenderObject (render manager), OnRenderImage (camera
+// image filters), OnGUI (immediate-mode GUI) and OnAudioFilterRead (audio mixer). Each
+// module installs its service at start-up; a service that holds its null implementation
+// counts as absent (stripped), and the behaviour then links nothing, creates nothing and
+// answers null.
 //
 // Main thread (installation and every hook call from MonoBehaviour). The audio
 // module calls OnAudioFilterRead on its mixer thread inside its own filter;
 // nothing here runs there.
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -51,43 +52,78 @@ struct MonoBehaviourGUIState
     int32_t value6 = 0;
 };
 
-struct MonoBehaviourRenderHooks
+// OnRenderObject and OnRenderImage: the camera module's (kolvi-player installs it at start).
+// Null: no OnRenderObject list, the registered "Camera" type, filters go nowhere.
+class MonoBehaviourRenderService
 {
+  public:
+    KOLVI_SERVICE_ACCESS(MonoBehaviourRenderService)
+    virtual ~MonoBehaviourRenderService() = default;
     // The render manager's OnRenderObject list; it calls
     // MonoBehaviour::CallOnRenderObject for each node while cameras render.
-    BehaviourList* onRenderObjectList = nullptr;
+    virtual BehaviourList* OnRenderObjectList() = 0;
     // The Camera component type; null looks up the registered "Camera".
-    const Kolvi::Type* cameraType = nullptr;
+    virtual const Kolvi::Type* CameraType() = 0;
     // Camera image filters on the game object's Camera.
-    void (*addImageFilter)(GameObject& gameObject, const MonoBehaviourImageFilter& filter) = nullptr;
-    void (*removeImageFilter)(GameObject& gameObject, const MonoBehaviourImageFilter& filter) = nullptr;
+    virtual void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) = 0;
+    virtual void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter) = 0;
 };
 
-struct MonoBehaviourGUIHooks
+class NullMonoBehaviourRenderService : public MonoBehaviourRenderService
 {
+  public:
+    BehaviourList* OnRenderObjectList() override { return nullptr; }
+    const Kolvi::Type* CameraType() override { return nullptr; }
+    void AddImageFilter(GameObject&, const MonoBehaviourImageFilter&) override {}
+    void RemoveImageFilter(GameObject&, const MonoBehaviourImageFilter&) override {}
+};
+
+// OnGUI: the immediate-mode GUI module's. Null: the module is stripped.
+class MonoBehaviourGUIService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(MonoBehaviourGUIService)
+    virtual ~MonoBehaviourGUIService() = default;
     // The layout flag the module computes for a script class.
-    int32_t (*getGUILayoutFlag)(ScriptingClassPtr scriptClass) = nullptr;
+    virtual int32_t GUILayoutFlag(ScriptingClassPtr scriptClass) = 0;
     // Links the behaviour's OnGUI node into the module's list.
-    void (*linkOnGUI)(BehaviourListNode& node) = nullptr;
+    virtual void LinkOnGUI(BehaviourListNode& node) = 0;
     // The module's OnGUI entry: (c, state, a, b, OnGUI method, instance ID).
-    int32_t (*callOnGUI)(int32_t c, MonoBehaviourGUIState* state, int32_t a, int32_t b, ScriptingMethodPtr method,
-                         int32_t instanceID) = nullptr;
+    virtual int32_t CallOnGUI(int32_t c, MonoBehaviourGUIState* state, int32_t a, int32_t b, ScriptingMethodPtr method,
+                              int32_t instanceID) = 0;
 };
 
-struct MonoBehaviourAudioHooks
+class NullMonoBehaviourGUIService : public MonoBehaviourGUIService
 {
-    // Creates the custom filter of a behaviour with OnAudioFilterRead.
-    void* (*createFilter)(MonoBehaviour& behaviour) = nullptr;
-    void* (*getHandle)(void* filter) = nullptr;
-    void* (*getDSP)(void* filter) = nullptr;
-    void (*setBypass)(void* handle, bool bypass) = nullptr;
-    void (*releaseFilter)(void* filter) = nullptr;
+  public:
+    int32_t GUILayoutFlag(ScriptingClassPtr) override { return 0; }
+    void LinkOnGUI(BehaviourListNode&) override {}
+    int32_t CallOnGUI(int32_t, MonoBehaviourGUIState*, int32_t, int32_t, ScriptingMethodPtr, int32_t) override
+    {
+        return 0;
+    }
 };
 
-// Null uninstalls (the module is then absent). The records are copied.
-void SetMonoBehaviourRenderHooks(const MonoBehaviourRenderHooks* hooks);
-// The installed render hooks (null when none are), so one module can fill its entries
-// without dropping another's.
-const MonoBehaviourRenderHooks* GetMonoBehaviourRenderHooks();
-void SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks* hooks);
-void SetMonoBehaviourAudioHooks(const MonoBehaviourAudioHooks* hooks);
+// OnAudioFilterRead: the audio module's. Null: no filter is ever created.
+class MonoBehaviourAudioService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(MonoBehaviourAudioService)
+    virtual ~MonoBehaviourAudioService() = default;
+    // Creates the custom filter of a behaviour with OnAudioFilterRead (null: none).
+    virtual void* CreateFilter(MonoBehaviour& behaviour) = 0;
+    virtual void* FilterHandle(void* filter) = 0;
+    virtual void* FilterDSP(void* filter) = 0;
+    virtual void SetBypass(void* handle, bool bypass) = 0;
+    virtual void ReleaseFilter(void* filter) = 0;
+};
+
+class NullMonoBehaviourAudioService : public MonoBehaviourAudioService
+{
+  public:
+    void* CreateFilter(MonoBehaviour&) override { return nullptr; }
+    void* FilterHandle(void* filter) override { return filter; }
+    void* FilterDSP(void*) override { return nullptr; }
+    void SetBypass(void*, bool) override {}
+    void ReleaseFilter(void*) override {}
+};

@@ -90,6 +90,45 @@ namespace
         delete static_cast<FakeFilter*>(filter);
     }
 
+    // Any game object with a Transform counts as carrying a camera here.
+    class FakeRenderService : public MonoBehaviourRenderService
+    {
+      public:
+        explicit FakeRenderService(BehaviourList& list) : m_List(list) {}
+        BehaviourList* OnRenderObjectList() override { return &m_List; }
+        const Kolvi::Type* CameraType() override { return TypeOf<Transform>(); }
+        void AddImageFilter(GameObject& go, const MonoBehaviourImageFilter& filter) override { AddFilter(go, filter); }
+        void RemoveImageFilter(GameObject& go, const MonoBehaviourImageFilter& filter) override
+        {
+            RemoveFilter(go, filter);
+        }
+
+      private:
+        BehaviourList& m_List;
+    };
+
+    class FakeGUIService : public MonoBehaviourGUIService
+    {
+      public:
+        int32_t GUILayoutFlag(ScriptingClassPtr scriptClass) override { return LayoutFlag(scriptClass); }
+        void LinkOnGUI(BehaviourListNode& node) override { ::LinkOnGUI(node); }
+        int32_t CallOnGUI(int32_t c, MonoBehaviourGUIState* state, int32_t a, int32_t b, ScriptingMethodPtr method,
+                          int32_t instanceID) override
+        {
+            return CallOnGUIThroughTheModule(c, state, a, b, method, instanceID);
+        }
+    };
+
+    class FakeAudioService : public MonoBehaviourAudioService
+    {
+      public:
+        void* CreateFilter(MonoBehaviour& behaviour) override { return ::CreateFilter(behaviour); }
+        void* FilterHandle(void* filter) override { return ::FilterHandle(filter); }
+        void* FilterDSP(void* filter) override { return ::FilterDSP(filter); }
+        void SetBypass(void* handle, bool bypass) override { ::SetBypass(handle, bypass); }
+        void ReleaseFilter(void* filter) override { ::ReleaseFilter(filter); }
+    };
+
     class BehaviourHooksTest : public ScriptingTest
     {
       protected:
@@ -103,33 +142,20 @@ namespace
             g_CreatedFilters = 0;
             g_ReleasedFilters = 0;
             g_LogHookCalls = false;
-            MonoBehaviourRenderHooks render;
-            render.onRenderObjectList = &m_RenderObjects;
-            // Any game object with a Transform counts as carrying a camera here.
-            render.cameraType = TypeOf<Transform>();
-            render.addImageFilter = &AddFilter;
-            render.removeImageFilter = &RemoveFilter;
-            SetMonoBehaviourRenderHooks(&render);
-            MonoBehaviourGUIHooks gui;
-            gui.getGUILayoutFlag = &LayoutFlag;
-            gui.linkOnGUI = &LinkOnGUI;
-            gui.callOnGUI = &CallOnGUIThroughTheModule;
-            SetMonoBehaviourGUIHooks(&gui);
-            MonoBehaviourAudioHooks audio;
-            audio.createFilter = &CreateFilter;
-            audio.getHandle = &FilterHandle;
-            audio.getDSP = &FilterDSP;
-            audio.setBypass = &SetBypass;
-            audio.releaseFilter = &ReleaseFilter;
-            SetMonoBehaviourAudioHooks(&audio);
+            m_PreviousRender = &MonoBehaviourRenderService::Get();
+            m_PreviousGUI = &MonoBehaviourGUIService::Get();
+            m_PreviousAudio = &MonoBehaviourAudioService::Get();
+            MonoBehaviourRenderService::Set(&m_Render);
+            MonoBehaviourGUIService::Set(&m_GUI);
+            MonoBehaviourAudioService::Set(&m_Audio);
         }
 
         void TearDown() override
         {
             ScriptingTest::TearDown();
-            SetMonoBehaviourRenderHooks(nullptr);
-            SetMonoBehaviourGUIHooks(nullptr);
-            SetMonoBehaviourAudioHooks(nullptr);
+            MonoBehaviourRenderService::Set(m_PreviousRender);
+            MonoBehaviourGUIService::Set(m_PreviousGUI);
+            MonoBehaviourAudioService::Set(m_PreviousAudio);
         }
 
         GameObject* MakeCamera(const char* name)
@@ -140,6 +166,12 @@ namespace
         }
 
         BehaviourList m_RenderObjects;
+        FakeRenderService m_Render{m_RenderObjects};
+        FakeGUIService m_GUI;
+        FakeAudioService m_Audio;
+        MonoBehaviourRenderService* m_PreviousRender = nullptr;
+        MonoBehaviourGUIService* m_PreviousGUI = nullptr;
+        MonoBehaviourAudioService* m_PreviousAudio = nullptr;
     };
 } // namespace
 
@@ -195,7 +227,7 @@ TEST_F(BehaviourHooksTest, OnGUIAndOnRenderObjectRunStartFirst)
 
 TEST_F(BehaviourHooksTest, WithoutTheGUIModuleOnGUIIsNeverCalled)
 {
-    SetMonoBehaviourGUIHooks(nullptr);
+    MonoBehaviourGUIService::Set(nullptr);
     GameObject* go = MakeGameObject("Stripped");
     MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
     EXPECT_EQ(g_LinkedGUI, 0);

@@ -1,7 +1,6 @@
 // MonoBehaviour's side of OnRenderObject, OnRenderImage, OnGUI and
 // OnAudioFilterRead, driven by the modules installed through MonoBehaviourHooks.h.
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,13 +15,6 @@
 
 namespace
 {
-    bool g_HasRenderHooks = false;
-    bool g_HasGUIHooks = false;
-    bool g_HasAudioHooks = false;
-    MonoBehaviourRenderHooks g_RenderHooks;
-    MonoBehaviourGUIHooks g_GUIHooks;
-    MonoBehaviourAudioHooks g_AudioHooks;
-
     bool CarriesAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
     {
         return attributeClass != nullptr && ScriptingMethodHasAttribute(method, attributeClass);
@@ -31,8 +23,8 @@ namespace
     // The render module's camera type when it gave one, else the registered "Camera".
     const Kolvi::Type* CameraType()
     {
-        if (g_HasRenderHooks && g_RenderHooks.cameraType != nullptr)
-            return g_RenderHooks.cameraType;
+        if (const Kolvi::Type* type = MonoBehaviourRenderService::Get().CameraType())
+            return type;
         return Kolvi::Type::FindTypeByName("Camera");
     }
 
@@ -56,46 +48,27 @@ namespace
     }
 } // namespace
 
-void SetMonoBehaviourRenderHooks(const MonoBehaviourRenderHooks* hooks)
-{
-    g_HasRenderHooks = hooks != nullptr;
-    g_RenderHooks = hooks ? *hooks : MonoBehaviourRenderHooks();
-}
-
-const MonoBehaviourRenderHooks* GetMonoBehaviourRenderHooks()
-{
-    return g_HasRenderHooks ? &g_RenderHooks : nullptr;
-}
-
-void SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks* hooks)
-{
-    g_HasGUIHooks = hooks != nullptr;
-    g_GUIHooks = hooks ? *hooks : MonoBehaviourGUIHooks();
-}
-
-void SetMonoBehaviourAudioHooks(const MonoBehaviourAudioHooks* hooks)
-{
-    g_HasAudioHooks = hooks != nullptr;
-    g_AudioHooks = hooks ? *hooks : MonoBehaviourAudioHooks();
-}
+KOLVI_SERVICE(MonoBehaviourRenderService, NullMonoBehaviourRenderService, Subsystem::kCameras)
+KOLVI_SERVICE(MonoBehaviourGUIService, NullMonoBehaviourGUIService, Subsystem::kImmediateGUI)
+KOLVI_SERVICE(MonoBehaviourAudioService, NullMonoBehaviourAudioService, Subsystem::kAudio)
 
 void MonoBehaviour::AddRenderAndGUIHooks()
 {
     if (m_ScriptCache == nullptr)
         return;
-    if (m_ScriptCache->GetMethod(kMessageOnRenderObject) != nullptr && g_HasRenderHooks &&
-        g_RenderHooks.onRenderObjectList != nullptr)
+    BehaviourList* renderObjects = MonoBehaviourRenderService::Get().OnRenderObjectList();
+    if (m_ScriptCache->GetMethod(kMessageOnRenderObject) != nullptr && renderObjects != nullptr)
     {
         m_OnRenderObjectNode.RemoveFromList();
-        g_RenderHooks.onRenderObjectList->push_back(m_OnRenderObjectNode);
+        renderObjects->push_back(m_OnRenderObjectNode);
     }
     if (m_ScriptCache->GetMethod(kMessageOnGUI) != nullptr)
     {
-        if (g_HasGUIHooks && g_GUIHooks.linkOnGUI != nullptr)
+        if (!MonoBehaviourGUIService::IsNull())
         {
-            if (g_GUIHooks.getGUILayoutFlag != nullptr)
-                m_GUILayoutFlag = g_GUIHooks.getGUILayoutFlag(m_ScriptCache->GetClass());
-            g_GUIHooks.linkOnGUI(m_OnGUINode);
+            MonoBehaviourGUIService& gui = MonoBehaviourGUIService::Get();
+            m_GUILayoutFlag = gui.GUILayoutFlag(m_ScriptCache->GetClass());
+            gui.LinkOnGUI(m_OnGUINode);
         }
         else
             LogPrintf("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
@@ -120,7 +93,7 @@ void MonoBehaviour::CallOnRenderObject()
 
 void MonoBehaviour::AddImageEffect()
 {
-    if (m_ScriptCache == nullptr || !g_HasRenderHooks || g_RenderHooks.addImageFilter == nullptr)
+    if (m_ScriptCache == nullptr || MonoBehaviourRenderService::IsNull())
         return;
     ScriptingMethodPtr method = m_ScriptCache->GetMethod(kMessageOnRenderImage);
     GameObject* gameObject = GetGameObjectPtr();
@@ -138,13 +111,13 @@ void MonoBehaviour::AddImageEffect()
         filter.stage = 2;
     else
         filter.stage = 1;
-    g_RenderHooks.addImageFilter(*gameObject, filter);
+    MonoBehaviourRenderService::Get().AddImageFilter(*gameObject, filter);
 }
 
 void MonoBehaviour::RemoveImageEffect()
 {
-    if (m_ScriptCache == nullptr || GetInstance() == nullptr || !g_HasRenderHooks ||
-        g_RenderHooks.removeImageFilter == nullptr || m_ScriptCache->GetMethod(kMessageOnRenderImage) == nullptr)
+    if (m_ScriptCache == nullptr || GetInstance() == nullptr || MonoBehaviourRenderService::IsNull() ||
+        m_ScriptCache->GetMethod(kMessageOnRenderImage) == nullptr)
         return;
     GameObject* gameObject = GetGameObjectPtr();
     if (!HasCamera(gameObject))
@@ -153,7 +126,7 @@ void MonoBehaviour::RemoveImageEffect()
     MonoBehaviourImageFilter filter;
     filter.behaviour = this;
     filter.callback = &MonoBehaviour::RenderImageFilter;
-    g_RenderHooks.removeImageFilter(*gameObject, filter);
+    MonoBehaviourRenderService::Get().RemoveImageFilter(*gameObject, filter);
 }
 
 void MonoBehaviour::RenderImageFilter(Object* object, Object* source, Object* destination)
@@ -175,12 +148,12 @@ int32_t MonoBehaviour::DoGUI(int32_t a, int32_t b, int32_t c)
     if (GetInstance() == nullptr || m_ScriptCache == nullptr)
         return 0;
     ScriptingMethodPtr method = m_ScriptCache->GetMethod(kMessageOnGUI);
-    if (method == nullptr || !g_HasGUIHooks || g_GUIHooks.callOnGUI == nullptr)
+    if (method == nullptr || MonoBehaviourGUIService::IsNull())
         return 0;
     CallStart();
     if (!IsInstanceAlive())
         return 0;
-    return g_GUIHooks.callOnGUI(c, GetOrCreateGUIState(), a, b, method, GetInstanceID());
+    return MonoBehaviourGUIService::Get().CallOnGUI(c, GetOrCreateGUIState(), a, b, method, GetInstanceID());
 }
 
 MonoBehaviourGUIState* MonoBehaviour::GetOrCreateGUIState()
@@ -192,33 +165,34 @@ MonoBehaviourGUIState* MonoBehaviour::GetOrCreateGUIState()
 
 void* MonoBehaviour::GetOrCreateAudioCustomFilter()
 {
-    if (!g_HasAudioHooks || g_AudioHooks.createFilter == nullptr)
+    if (MonoBehaviourAudioService::IsNull())
         return nullptr;
+    MonoBehaviourAudioService& audio = MonoBehaviourAudioService::Get();
     if (m_AudioCustomFilter == nullptr)
     {
         if (m_ScriptCache == nullptr || m_ScriptCache->GetMethod(kMessageOnAudioFilterRead) == nullptr ||
             !HasGameObjectAndActive())
             return nullptr;
-        m_AudioCustomFilter = g_AudioHooks.createFilter(*this);
+        m_AudioCustomFilter = audio.CreateFilter(*this);
         if (m_AudioCustomFilter == nullptr)
             return nullptr;
     }
-    return g_AudioHooks.getHandle ? g_AudioHooks.getHandle(m_AudioCustomFilter) : m_AudioCustomFilter;
+    return audio.FilterHandle(m_AudioCustomFilter);
 }
 
 void* MonoBehaviour::GetAudioCustomFilterDSP()
 {
-    if (!g_HasAudioHooks || m_AudioCustomFilter == nullptr || g_AudioHooks.getDSP == nullptr)
+    if (MonoBehaviourAudioService::IsNull() || m_AudioCustomFilter == nullptr)
         return nullptr;
-    return g_AudioHooks.getDSP(m_AudioCustomFilter);
+    return MonoBehaviourAudioService::Get().FilterDSP(m_AudioCustomFilter);
 }
 
 void MonoBehaviour::SetAudioCustomFilterBypass(bool bypass)
 {
-    if (!g_HasAudioHooks || g_AudioHooks.setBypass == nullptr)
+    if (MonoBehaviourAudioService::IsNull())
         return;
     if (void* handle = GetOrCreateAudioCustomFilter())
-        g_AudioHooks.setBypass(handle, bypass);
+        MonoBehaviourAudioService::Get().SetBypass(handle, bypass);
 }
 
 void MonoBehaviour::ReleaseModuleHooks()
@@ -226,28 +200,9 @@ void MonoBehaviour::ReleaseModuleHooks()
     RemoveRenderAndGUIHooks();
     if (m_AudioCustomFilter != nullptr)
     {
-        if (g_HasAudioHooks && g_AudioHooks.releaseFilter != nullptr)
-            g_AudioHooks.releaseFilter(m_AudioCustomFilter);
+        MonoBehaviourAudioService::Get().ReleaseFilter(m_AudioCustomFilter);
         m_AudioCustomFilter = nullptr;
     }
     if (m_GUIState != nullptr)
         KOLVI_DELETE(m_GUIState, kMemScriptManager);
 }
-
-KOLVI_SEAMS(MonoBehaviourRenderHooks, "MonoBehaviourRenderHooks", &g_RenderHooks,
-            KOLVI_SEAM(MonoBehaviourRenderHooks, onRenderObjectList, Subsystem::kRenderLoop),
-            KOLVI_NOT_A_SEAM(MonoBehaviourRenderHooks, cameraType),
-            KOLVI_SEAM(MonoBehaviourRenderHooks, addImageFilter, Subsystem::kCameras),
-            KOLVI_SEAM(MonoBehaviourRenderHooks, removeImageFilter, Subsystem::kCameras))
-
-KOLVI_SEAMS(MonoBehaviourGUIHooks, "MonoBehaviourGUIHooks", &g_GUIHooks,
-            KOLVI_SEAM(MonoBehaviourGUIHooks, getGUILayoutFlag, Subsystem::kImmediateGUI),
-            KOLVI_SEAM(MonoBehaviourGUIHooks, linkOnGUI, Subsystem::kImmediateGUI),
-            KOLVI_SEAM(MonoBehaviourGUIHooks, callOnGUI, Subsystem::kImmediateGUI))
-
-KOLVI_SEAMS(MonoBehaviourAudioHooks, "MonoBehaviourAudioHooks", &g_AudioHooks,
-            KOLVI_SEAM(MonoBehaviourAudioHooks, createFilter, Subsystem::kAudio),
-            KOLVI_SEAM(MonoBehaviourAudioHooks, getHandle, Subsystem::kAudio),
-            KOLVI_SEAM(MonoBehaviourAudioHooks, getDSP, Subsystem::kAudio),
-            KOLVI_SEAM(MonoBehaviourAudioHooks, setBypass, Subsystem::kAudio),
-            KOLVI_SEAM(MonoBehaviourAudioHooks, releaseFilter, Subsystem::kAudio))

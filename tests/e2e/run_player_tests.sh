@@ -375,10 +375,10 @@ if run gfx-metal-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-direct"
     expect_line "GfxDevice: renderer Metal (16), threading mode 0"
     expect_line "host: frames=3 errors=0 exit=0"
 fi
-# On the Metal path the shell fills every one of the device's platform hooks; the VR
+# On the Metal path the shell installs the device's platform service; the VR
 # device's question goes to the XR module's service, which answers that no device renders.
 if run gfx-metal-wiring 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-wiring" --frames 2 --list-unwired -force-metal; then
-    expect_count "unwired seam GfxDeviceMetalPlatform." 0
+    expect_no_line "unwired service MetalPlatformService"
     expect_no_line "unwired service XRService"
 fi
 # Opted in to Metal, the smoke scene's camera clears the screen through the GPU layer: the

@@ -50,7 +50,8 @@ fi
 # build time).
 not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
-ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface"
+ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
+KolviXRInputProvider KolviXRInputProviderV1 IKolviXRInputInterface IKolviXRInputInterfaceV1 IKolviXRInputInterfaceV2"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

@@ -29,6 +29,26 @@ if run discovery 0 --bundle "$APP" --home "$WORK/home-xr" --frames 3; then
     expect_no_line "[XR] No library name supplied"
 fi
 
+# A script creates and starts the input subsystem from its descriptor; the plug-in's head set
+# and hands connect at the next update, and at frame 10 the head stands where the plug-in's
+# script put it after its ninth update: (0, 1.6, 0.09), turned 0.45 rad about y.
+if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
+    expect_line "errors=0"
+    expect_line "[XRInput] descriptors=1 id=TestXR-Input"
+    expect_line "[XRInput] started running=True"
+    for device in 1 2 3; do expect_line "[XRInput] connected device=$device"; done
+    expect_line "[XRInput] node added node=3 device=1"
+    expect_line "[XRInput] node added node=4 device=2"
+    expect_line "[XRInput] node added node=5 device=3"
+    expect_line "[XRInput] tracking acquired node=3 device=1"
+    expect_line "[XRInput] head frame=10 position=0.00000 1.60000 0.09000 rotation=0.00000 0.22311 0.00000 0.97479"
+    expect_line "[XRInput] right hand frame=10 position=0.20000 1.29000 0.30000"
+    expect_line "[XRInput] stopped running=False"
+    expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
+        "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
+        "[XRInput] node removed node=3 device=1"
+fi
+
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then
     expect_line "errors=0"

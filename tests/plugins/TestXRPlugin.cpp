@@ -2,10 +2,16 @@
 // Data/KolviSubsystems/TestXR/ folder (never linked into it). It registers a lifecycle
 // provider for every descriptor its manifest offers; each callback succeeds, so a bundle can
 // drive the engine's lifecycle paths without an XR device.
+// Its input subsystem offers a head set (device 1) and two hand controllers (2 left, 3
+// right) from Start to Stop, posed by a fixed script of its own update count n: the head at
+// (0, 1.6, 0.01 n) turned 0.05 n radians about y, the left hand at (-0.2, 1.2, 0.3), the
+// right hand at (0.2, 1.2 + 0.01 n, 0.3).
 
-#include "Modules/XR/XRPluginInterface.h"
+#include "Modules/XR/XRInputPluginInterface.h"
 
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace
 {
@@ -33,6 +39,92 @@ namespace
     {
         return 0;
     }
+
+    // ---- Input ------------------------------------------------------------------------
+    const IKolviXRInputInterface* g_Input = nullptr;
+    uint32_t g_InputUpdates = 0;
+    enum TestDevice : uint32_t
+    {
+        kHead = 1,
+        kLeftHand = 2,
+        kRightHand = 3,
+    };
+    // Feature indices, the same on every device: position, rotation, tracked.
+    enum TestFeature : uint32_t
+    {
+        kPositionFeature = 0,
+        kRotationFeature = 1,
+        kTrackedFeature = 2,
+    };
+
+    void InputUpdate(KolviSubsystemHandle, void*)
+    {
+        ++g_InputUpdates;
+    }
+    int32_t InputDescribe(KolviSubsystemHandle, void*, uint32_t deviceId, KolviXRInputDeviceDefinition* d)
+    {
+        const char* names[] = {"", "TestXR Head", "TestXR Left Hand", "TestXR Right Hand"};
+        const uint32_t roles[] = {0, kKolviXRInputDeviceRoleGeneric, kKolviXRInputDeviceRoleLeftHanded,
+                                  kKolviXRInputDeviceRoleRightHanded};
+        if (deviceId < kHead || deviceId > kRightHand)
+            return kKolviXRInputResultInvalidArgument;
+        g_Input->DeviceDefinition_SetName(d, names[deviceId]);
+        g_Input->DeviceDefinition_SetManufacturer(d, "Kolvi");
+        g_Input->DeviceDefinition_SetRole(d, roles[deviceId]);
+        g_Input->DeviceDefinition_AddFeatureWithUsage(d, "position", kKolviXRInputFeatureTypeAxis3D, "DevicePosition");
+        g_Input->DeviceDefinition_AddFeatureWithUsage(d, "rotation", kKolviXRInputFeatureTypeRotation,
+                                                      "DeviceRotation");
+        g_Input->DeviceDefinition_AddFeatureWithUsage(d, "tracked", kKolviXRInputFeatureTypeBinary, "IsTracked");
+        return kKolviXRInputResultOk;
+    }
+    int32_t InputReadState(KolviSubsystemHandle, void*, uint32_t deviceId, uint32_t, XRInputDeviceState* state)
+    {
+        const float n = float(g_InputUpdates);
+        switch (deviceId)
+        {
+        case kHead:
+            g_Input->DeviceState_SetAxis3DValue(state, kPositionFeature, 0.0f, 1.6f, 0.01f * n);
+            g_Input->DeviceState_SetRotationValue(state, kRotationFeature, 0.0f, std::sin(0.025f * n), 0.0f,
+                                                  std::cos(0.025f * n));
+            break;
+        case kLeftHand:
+            g_Input->DeviceState_SetAxis3DValue(state, kPositionFeature, -0.2f, 1.2f, 0.3f);
+            g_Input->DeviceState_SetRotationValue(state, kRotationFeature, 0.0f, 0.0f, 0.0f, 1.0f);
+            break;
+        case kRightHand:
+            g_Input->DeviceState_SetAxis3DValue(state, kPositionFeature, 0.2f, 1.2f + 0.01f * n, 0.3f);
+            g_Input->DeviceState_SetRotationValue(state, kRotationFeature, 0.0f, 0.0f, 0.0f, 1.0f);
+            break;
+        default:
+            return kKolviXRInputResultInvalidArgument;
+        }
+        g_Input->DeviceState_SetBinaryValue(state, kTrackedFeature, true);
+        return kKolviXRInputResultOk;
+    }
+    int32_t InputCommand(KolviSubsystemHandle, void*, uint32_t, uint64_t, void*, uint32_t)
+    {
+        return kKolviXRInputResultNotSupported;
+    }
+
+    KolviSubsystemErrorCode InputInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRInputProvider provider = {nullptr,         &InputUpdate,  &InputDescribe,
+                                                      &InputReadState, &InputCommand, nullptr};
+        return g_Input->RegisterInputProvider(handle, &provider);
+    }
+    KolviSubsystemErrorCode InputStart(KolviSubsystemHandle handle, void*)
+    {
+        g_InputUpdates = 0;
+        for (uint32_t device : {kHead, kLeftHand, kRightHand})
+            g_Input->DeviceConnected(handle, device);
+        return 0;
+    }
+    KolviSubsystemErrorCode InputStop(KolviSubsystemHandle handle, void*)
+    {
+        for (uint32_t device : {kHead, kLeftHand, kRightHand})
+            g_Input->DeviceDisconnected(handle, device);
+        return 0;
+    }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviInterfaces* interfaces)
@@ -44,6 +136,13 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         if (table == nullptr || table->RegisterLifecycleProvider == nullptr)
         {
             std::fprintf(stderr, "TestXR: no table for %s\n", p.id);
+            continue;
+        }
+        if (p.guid == &kKolviXRInputInterfaceGUID)
+        {
+            g_Input = static_cast<const IKolviXRInputInterface*>(table);
+            static const KolviLifecycleProvider input = {nullptr, &InputInitialize, &InputStart, &InputStop, &Succeed};
+            table->RegisterLifecycleProvider("TestXR", p.id, &input);
             continue;
         }
         table->RegisterLifecycleProvider("TestXR", p.id, &provider);

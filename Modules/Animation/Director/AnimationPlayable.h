@@ -26,6 +26,7 @@
 class AnimationClip;
 class AnimationPlayable;
 class AnimationClipPlayable;
+class AnimationStreamHandles;
 
 // What a target's evaluation constant gives the playables.
 struct AnimationEvaluationContext
@@ -47,6 +48,10 @@ struct AnimationEvaluationContext
     // What each float value of the layout animates (one binding per float value).
     const GenericBinding* m_FloatBindings = nullptr;
     uint32_t m_FloatBindingCount = 0;
+    // The target's stream handles, resolved against these bindings (script playables' jobs
+    // address values through them), and the bindings' version.
+    const AnimationStreamHandles* m_StreamHandles = nullptr;
+    uint32_t m_BindingsVersion = 0;
 };
 
 // The request of one pass (built by the target, copied with changes by mixers).

@@ -30,8 +30,8 @@ void FrameTimingManagerMetal::FillFrameReport(FrameTimingReport& report)
 
 float FrameTimingManagerMetal::GetDisplayRefreshRate()
 {
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    const int rate = platform.screenMaximumFramesPerSecond != nullptr ? platform.screenMaximumFramesPerSecond() : 0;
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    const int rate = platform.ScreenMaximumFramesPerSecond();
     return rate > 0 ? float(rate) : 60.0f;
 }
 

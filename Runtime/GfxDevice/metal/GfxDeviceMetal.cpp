@@ -202,15 +202,13 @@ GfxDeviceMetal* GetRealMetalGfxDevice()
 GfxDevice* CreateMetalGfxDevice(const GfxDeviceOptions& options)
 {
     LoadMetalClasses();
-    GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    if (platform.initMainScreenRendering != nullptr)
-        platform.initMainScreenRendering();
-    mtl::Device* device = platform.getMetalDevice != nullptr ? platform.getMetalDevice() : nullptr;
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    platform.InitMainScreenRendering();
+    mtl::Device* device = platform.MetalDevice();
     SetMetalDevice(device);
     if (device == nullptr)
         return nullptr;
-    if (platform.patchDescriptorProperties != nullptr)
-        platform.patchDescriptorProperties();
+    platform.PatchDescriptorProperties();
     InitializeMetalCaps(*device, options);
     void* memory = MemAlloc(sizeof(GfxDeviceMetal), 64, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     GfxDeviceMetal* metal = new (memory) GfxDeviceMetal(kMemGfxDevice);

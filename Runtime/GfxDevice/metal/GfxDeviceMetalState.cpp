@@ -406,8 +406,8 @@ intptr_t GfxDeviceMetalBase::GetNativeTexturePointer(TextureID texture)
 
 void* GfxDeviceMetalBase::GetNativeRenderingDevice()
 {
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    return platform.getMetalDevice != nullptr ? platform.getMetalDevice() : nullptr;
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    return platform.MetalDevice();
 }
 
 // ---------------------------------------------------------------------------------
@@ -527,11 +527,9 @@ void GfxDeviceMetal::BeginFrame()
     if (frame == m_LastBeginFrameIndex)
         return;
     m_LastBeginFrameIndex = frame;
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    if (platform.startFrameRendering != nullptr)
-        platform.startFrameRendering();
-    RebindBackBuffer(platform.mainDisplayColorSurface != nullptr ? platform.mainDisplayColorSurface() : nullptr,
-                     platform.mainDisplayDepthSurface != nullptr ? platform.mainDisplayDepthSurface() : nullptr);
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    platform.StartFrameRendering();
+    RebindBackBuffer(platform.MainDisplayColorSurface(), platform.MainDisplayDepthSurface());
 }
 
 void GfxDeviceMetalBase::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags)
@@ -645,9 +643,8 @@ void GfxDeviceMetal::PresentFrame()
     stats.counters[1] = int32_t(c.indexBufferUploads);
     stats.counters[2] = int32_t(c.renderTargetChanges);
     stats.counters[3] = int32_t(c.shadowCasters);
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    if (platform.present != nullptr)
-        platform.present(stats);
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    platform.Present(stats);
     SubmitFrame();
     const int64_t t1 = GetDateTimeTicksNow();
     if (GetOptions().frameTimingStats)
@@ -661,8 +658,7 @@ void GfxDeviceMetal::PresentFrame()
             timing->m_FirstFrameTime = uint64_t(t1 - epoch);
         }
     }
-    if (platform.endFrameRendering != nullptr)
-        platform.endFrameRendering();
+    platform.EndFrameRendering();
 }
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)

@@ -59,8 +59,8 @@ namespace
             m_PreviousReal = GetRealGfxDeviceAlt();
             m_MetalDevice = mtl::Make<mtl::Device>();
             TestMetalDevice() = m_MetalDevice.get();
-            m_PreviousPlatform = GetGfxDeviceMetalPlatform();
-            GetGfxDeviceMetalPlatform().getMetalDevice = [] { return TestMetalDevice(); };
+            m_PreviousPlatform = &MetalPlatformService::Get();
+            MetalPlatformService::Set(&m_Platform);
             device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
             ASSERT_NE(device, nullptr);
             SetGfxDevice(device);
@@ -80,7 +80,7 @@ namespace
             SetGfxDevice(m_PreviousDevice);
             SetRealGfxDevice(m_PreviousReal);
             SetGfxThreadingMode(m_PreviousMode);
-            GetGfxDeviceMetalPlatform() = m_PreviousPlatform;
+            MetalPlatformService::Set(m_PreviousPlatform);
             TestMetalDevice() = nullptr;
             SetMetalDevice(nullptr);
             ResetGraphicsCaps();
@@ -136,7 +136,13 @@ namespace
       private:
         mtl::Ref<mtl::Device> m_MetalDevice;
         std::vector<RenderSurfaceHandle> m_Surfaces;
-        GfxDeviceMetalPlatform m_PreviousPlatform;
+        class TestMetalPlatform : public NullMetalPlatformService
+        {
+          public:
+            mtl::Device* MetalDevice() override { return TestMetalDevice(); }
+        };
+        TestMetalPlatform m_Platform;
+        MetalPlatformService* m_PreviousPlatform = nullptr;
         GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
         GfxDevice* m_PreviousDevice = nullptr;
         GfxDevice* m_PreviousReal = nullptr;

@@ -498,9 +498,8 @@ bool GfxDeviceMetal::DeliverRGBA8(const MetalReadback& pixels, uint8_t* destinat
 
 bool GfxDeviceMetal::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
 {
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    if (platform.mainDisplayReadbackHelper != nullptr)
-        platform.mainDisplayReadbackHelper();
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    platform.MainDisplayReadbackHelper();
     MetalReadback pixels;
     if (ReadbackSurfacePixels(m_BackBufferColor, x, y, width, height, pixels))
         DeliverRGBA8(pixels, destination, size_t(width) * 4);

@@ -41,7 +41,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     GraphicsCaps& caps = GetGraphicsCaps();
     GraphicsCapsMetal& m = s_MetalCaps;
     m = GraphicsCapsMetal();
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    MetalPlatformService& platform = MetalPlatformService::Get();
 
     LogPrintf("Initializing Metal device caps: %s\n", device.name().c_str());
     const bool f1v3 = device.supportsFeatureSet(mtl::FeatureSet_iOS_GPUFamily1_v3);
@@ -64,7 +64,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     caps.deviceID = 0;
     caps.shaderCaps = 0x10CEEBu | (f2v1 ? 0x10u : 0u) | (f3v2 ? 0x30000u : 0u);
     caps.activeTier = 1;
-    caps.videoMemoryMB = platform.estimateGraphicsMemoryMB != nullptr ? platform.estimateGraphicsMemoryMB() : 256.0f;
+    caps.videoMemoryMB = platform.EstimateGraphicsMemoryMB();
     caps.usesReverseZ = true;
     caps.clipDepthConvention = 1;
     caps.maxAnisotropy = 16.0f;
@@ -87,7 +87,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     m.memorylessRenderTargets = m.memorylessStorage && f3v2;
 
     m.extendedRangeFormats = f3v2;
-    const int gamut = platform.activeColorGamut != nullptr ? platform.activeColorGamut() : 0;
+    const int gamut = platform.ActiveColorGamut();
     m.wideColorGamutDisplay = gamut == 3;
     const bool wide = f3v2 && gamut == 3;
     const int colorSpace = options.activeColorSpace;

@@ -56,10 +56,10 @@ void LoadMetalClasses()
         {"MTLAttributeDescriptor", &g_MTLAttributeDescriptorClass},
         {"MTLCaptureManager", &g_MTLCaptureManagerClass},
     };
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    MetalPlatformService& platform = MetalPlatformService::Get();
     for (const Slot& s : kSlots)
     {
-        mtl::Bundle* bundle = platform.getMetalBundle != nullptr ? platform.getMetalBundle() : nullptr;
+        mtl::Bundle* bundle = platform.MetalBundle();
         *s.slot = bundle != nullptr ? bundle->classNamed(s.name) : nullptr;
     }
 }

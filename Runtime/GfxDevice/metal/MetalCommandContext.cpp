@@ -102,14 +102,10 @@ void MetalCommandContext::SetPendingClear(uint32_t flags, const float color[4], 
 
 void MetalCommandContext::SelectCommandQueue()
 {
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    MetalPlatformService& platform = MetalPlatformService::Get();
     const RenderSurfaceBase* first = renderTargetSetup.color[0].object;
     const bool vr = XRService::Get().ActiveForRendering() && first != nullptr && first->backBuffer;
-    mtl::CommandQueue* chosen = nullptr;
-    if (vr && platform.mainDisplayVRCommandQueue != nullptr)
-        chosen = platform.mainDisplayVRCommandQueue();
-    else if (platform.mainDisplayCommandQueue != nullptr)
-        chosen = platform.mainDisplayCommandQueue();
+    mtl::CommandQueue* chosen = vr ? platform.MainDisplayVRCommandQueue() : platform.MainDisplayCommandQueue();
     if (chosen == nullptr)
     {
         // Without a display (tests, or before the shell made its surface) the device

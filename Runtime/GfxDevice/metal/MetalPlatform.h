@@ -1,12 +1,15 @@
 #pragma once
 // What the Metal device needs of the iOS shell: the framework bundle and the system
 // device the shell made at launch, the main display's surfaces, queues and drawables,
-// the frame callbacks and the facts of the running system. The shell fills these seams
-// at start-up; the device reads them through the helpers below, which answer neutrally
-// when a seam is empty (no bundle, no device, no surfaces, operating system 12.0).
+// the frame callbacks and the facts of the running system. The shell installs its
+// implementation at start-up (PlatformDependent/iPhonePlayer/MetalHelper.h); the null one
+// answers as a player without a shell: no bundle, no device, no surfaces, 256 MB of
+// graphics memory, operating system 12.0.
 //
-// Threading: filled once on the main thread before the device exists; read on the thread
-// that owns the device.
+// Threading: installed once on the main thread before the device exists; read on the
+// thread that owns the device.
+#include "Runtime/Core/Services/Service.h"
+
 #include <cstdint>
 
 namespace mtl
@@ -37,34 +40,60 @@ struct MetalFrameStats
 };
 static_assert(sizeof(MetalFrameStats) == 144, "the shell's present record");
 
-struct GfxDeviceMetalPlatform
+class MetalPlatformService
 {
-    mtl::Bundle* (*getMetalBundle)() = nullptr;
-    mtl::Device* (*getMetalDevice)() = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(MetalPlatformService)
+    virtual ~MetalPlatformService() = default;
+
+    virtual mtl::Bundle* MetalBundle() = 0;
+    virtual mtl::Device* MetalDevice() = 0;
     // The main display creates its rendering surface.
-    void (*initMainScreenRendering)() = nullptr;
+    virtual void InitMainScreenRendering() = 0;
     // Adds setters the heap-descriptor class lacks.
-    void (*patchDescriptorProperties)() = nullptr;
-    void (*startFrameRendering)() = nullptr;
-    void (*endFrameRendering)() = nullptr;
+    virtual void PatchDescriptorProperties() = 0;
+    virtual void StartFrameRendering() = 0;
+    virtual void EndFrameRendering() = 0;
     // The main display surface's engine colour and depth surfaces and its two queues.
-    RenderSurfaceBase* (*mainDisplayColorSurface)() = nullptr;
-    RenderSurfaceBase* (*mainDisplayDepthSurface)() = nullptr;
-    mtl::CommandQueue* (*mainDisplayCommandQueue)() = nullptr;
-    mtl::CommandQueue* (*mainDisplayVRCommandQueue)() = nullptr;
-    void (*present)(const MetalFrameStats& stats) = nullptr;
+    virtual RenderSurfaceBase* MainDisplayColorSurface() = 0;
+    virtual RenderSurfaceBase* MainDisplayDepthSurface() = 0;
+    virtual mtl::CommandQueue* MainDisplayCommandQueue() = 0;
+    virtual mtl::CommandQueue* MainDisplayVRCommandQueue() = 0;
+    virtual void Present(const MetalFrameStats& stats) = 0;
     // The drawable's texture for a surface's drawable source (taken on first ask).
-    mtl::Texture* (*currentDrawableTexture)(void* drawableSource) = nullptr;
+    virtual mtl::Texture* CurrentDrawableTexture(void* drawableSource) = 0;
     // Makes the main display's surfaces the active render target (screen capture).
-    void (*mainDisplayReadbackHelper)() = nullptr;
-    float (*estimateGraphicsMemoryMB)() = nullptr;
+    virtual void MainDisplayReadbackHelper() = 0;
+    virtual float EstimateGraphicsMemoryMB() = 0;
     // The system version as major * 10000 + minor * 100 + patch.
-    int (*osVersionNumber)() = nullptr;
-    int (*activeColorGamut)() = nullptr;
+    virtual int OSVersionNumber() = 0;
+    virtual int ActiveColorGamut() = 0;
     // The main display's maximum frame rate (0 without a display).
-    int (*screenMaximumFramesPerSecond)() = nullptr;
+    virtual int ScreenMaximumFramesPerSecond() = 0;
 };
-GfxDeviceMetalPlatform& GetGfxDeviceMetalPlatform();
+
+// The answers without a shell; tests derive from it to answer what they check.
+class NullMetalPlatformService : public MetalPlatformService
+{
+  public:
+    mtl::Bundle* MetalBundle() override { return nullptr; }
+    mtl::Device* MetalDevice() override { return nullptr; }
+    void InitMainScreenRendering() override {}
+    void PatchDescriptorProperties() override {}
+    void StartFrameRendering() override {}
+    void EndFrameRendering() override {}
+    RenderSurfaceBase* MainDisplayColorSurface() override { return nullptr; }
+    RenderSurfaceBase* MainDisplayDepthSurface() override { return nullptr; }
+    mtl::CommandQueue* MainDisplayCommandQueue() override { return nullptr; }
+    mtl::CommandQueue* MainDisplayVRCommandQueue() override { return nullptr; }
+    void Present(const MetalFrameStats&) override {}
+    mtl::Texture* CurrentDrawableTexture(void*) override { return nullptr; }
+    void MainDisplayReadbackHelper() override {}
+    float EstimateGraphicsMemoryMB() override { return 256.0f; }
+    int OSVersionNumber() override { return 120000; }
+    int ActiveColorGamut() override { return 0; }
+    int ScreenMaximumFramesPerSecond() override { return 0; }
+};
 
 int GetMetalOSVersionNumber();
 // The running system is at least major.minor.

@@ -239,8 +239,7 @@ void InitMetalFormatCaps(GraphicsCaps& caps)
 {
     for (uint32_t& mask : caps.formatUsage)
         mask = 0;
-    mtl::Device* device =
-        GetGfxDeviceMetalPlatform().getMetalDevice != nullptr ? GetGfxDeviceMetalPlatform().getMetalDevice() : nullptr;
+    mtl::Device* device = MetalPlatformService::Get().MetalDevice();
     uint32_t samples = 0;
     if (device != nullptr)
     {

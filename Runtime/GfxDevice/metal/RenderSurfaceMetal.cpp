@@ -443,9 +443,8 @@ mtl::Texture* TakePendingDrawable(RenderSurfaceMetal* surface)
 {
     if (surface == nullptr || surface->drawableSource == nullptr)
         return nullptr;
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
-    mtl::Texture* drawable =
-        platform.currentDrawableTexture != nullptr ? platform.currentDrawableTexture(surface->drawableSource) : nullptr;
+    MetalPlatformService& platform = MetalPlatformService::Get();
+    mtl::Texture* drawable = platform.CurrentDrawableTexture(surface->drawableSource);
     if (drawable != nullptr)
     {
         if (surface->textures.resolveTexture)

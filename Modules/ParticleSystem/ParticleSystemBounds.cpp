@@ -1,0 +1,167 @@
+// The bounds of a particle system: from its live particles, or, for a system whose particle
+// motion follows from its settings alone (procedural), from those settings, so that the
+// renderer can cull it without simulating it.
+#include "Modules/ParticleSystem/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    float LargestAbs(const Vector3f& v)
+    {
+        return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    }
+
+    void Widen(Vector3f& min, Vector3f& max, float by)
+    {
+        min = min - Vector3f(by, by, by);
+        max = max + Vector3f(by, by, by);
+    }
+
+    void Include(Vector3f& min, Vector3f& max, const Vector3f& p)
+    {
+        min = Vector3f(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+        max = Vector3f(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+    }
+
+    // The renderer's modes that reach beyond a particle's position: a stretched quad's tail
+    // and a mesh's own extent.
+    constexpr int32_t kRenderModeStretched = 1;
+    constexpr int32_t kRenderModeMesh = 4;
+} // namespace
+
+bool ParticleSystem::CanUseProceduralMode() const
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const ParticleModuleSet& modules = *m_Modules;
+    if (ro.moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local) ||
+        ro.stopAction != int32_t(ParticleSystemStopAction::None))
+        return false;
+    if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
+        return false;
+    if (modules.sub.GetEnabled())
+        return false;
+    const InitialModule& initial = modules.initial;
+    if (initial.GetEnabled() && (initial.gravityModifier.GetMode() != MinMaxCurveMode::Constant ||
+                                 initial.startLifetime.GetScalar() == std::numeric_limits<float>::infinity()))
+        return false;
+    const ShapeModule& shape = modules.shape;
+    if (shape.GetEnabled())
+    {
+        switch (ParticleShapeType(shape.type))
+        {
+        case ParticleShapeType::Cone:
+        case ParticleShapeType::ConeVolume:
+        case ParticleShapeType::Circle:
+        case ParticleShapeType::Donut:
+            if (shape.arc.mode != int32_t(MultiModeParameterMode::Random))
+                return false;
+            break;
+        case ParticleShapeType::Edge:
+            if (shape.radius.mode != int32_t(MultiModeParameterMode::Random))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const ParticleSystemParticles& p = *m_Particles;
+    const InitialModule& initial = m_Modules->initial;
+    const ParticleBoundsRendererInfo& renderer = state.renderer;
+    const int32_t renderMode = renderer.present ? renderer.renderMode : 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f min(inf, inf, inf), max(-inf, -inf, -inf);
+    const size_t n = p.array_size();
+
+    if (!state.proceduralAllowed || state.proceduralBroken)
+    {
+        if (n == 0)
+        {
+            const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+            const Vector3f at = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.simulationMatrix.GetPosition();
+            state.boundsMin = at - Vector3f(0.00001f, 0.00001f, 0.00001f);
+            state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            Include(min, max, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+        if (renderMode == kRenderModeStretched)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3f v(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                                 p.velocityZ[i] + p.animatedVelocityZ[i]);
+                const float speed2 = SqrMagnitude(v);
+                const float size = p.usesCurrentSize ? p.sizeX[i] : p.startSizeX[i];
+                const float length = speed2 > 1e-30f ? size * renderer.lengthScale / std::sqrt(speed2) : 0.0f;
+                Include(min, max,
+                        Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]) -
+                            v * (renderer.velocityScale + length));
+            }
+        }
+    }
+    else
+    {
+        const float lifetime = initial.startLifetime.GetValueRange().y;
+        const Vector2f speed = initial.startSpeed.GetValueRange();
+        const float d0 = lifetime * speed.x, d1 = lifetime * speed.y;
+        min = Vector3f(0.0f, 0.0f, std::min({0.0f, d0, d1}));
+        max = Vector3f(0.0f, 0.0f, std::max({0.0f, d0, d1}));
+        if (m_Modules->shape.GetEnabled())
+            m_Modules->shape.CalculateProceduralBounds(min, max, state.shapeScale, d0, d1);
+        const Vector3f fall = simulationGravity * (0.5f * initial.gravityModifier.GetScalar() * lifetime * lifetime);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            max[axis] += std::max(fall[axis], 0.0f);
+            min[axis] += std::min(fall[axis], 0.0f);
+        }
+        if (renderMode == kRenderModeStretched)
+        {
+            float k = std::fabs(renderer.velocityScale);
+            if (speed.y > 0.000001f)
+                k += std::fabs(renderer.lengthScale) * initial.startSize.GetValueRange().y / speed.y;
+            Widen(min, max, speed.y * k);
+        }
+    }
+
+    // The size margin: the largest size a particle can reach on any axis.
+    const bool size3D = initial.size3D;
+    const Vector3f startSize(initial.startSize.GetValueRange().y, size3D ? initial.startSizeY.GetValueRange().y : 0.0f,
+                             size3D ? initial.startSizeZ.GetValueRange().y : 0.0f);
+    float t = state.maxExternalSize;
+    for (int axis = 0; axis < (size3D ? 3 : 1); ++axis)
+    {
+        float size = startSize[axis];
+        if (renderMode == kRenderModeMesh)
+            size *= 2.0f * (size3D ? renderer.meshReach[axis] : LargestAbs(renderer.meshReach));
+        t = std::max(t, size);
+    }
+    if (renderer.present)
+        Widen(min, max, t * LargestAbs(renderer.pivot));
+    t *= 0.71f;
+    if (ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World))
+        t *= std::max({state.particleScale.x, state.particleScale.y, state.particleScale.z});
+    Widen(min, max, t);
+    state.boundsMin = min;
+    state.boundsMax = max;
+}
+
+void ParticleSystem::GetBoundsCenterExtents(Vector3f& center, Vector3f& extents) const
+{
+    const ParticleSystemState& state = *m_State;
+    const Vector3f c = (state.boundsMin + state.boundsMax) * 0.5f;
+    const Vector3f e = (state.boundsMax - state.boundsMin) * 0.5f;
+    const Matrix4x4f& m = state.particleToWorld;
+    center = m.MultiplyPoint3(c);
+    for (int row = 0; row < 3; ++row)
+        extents[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
+}

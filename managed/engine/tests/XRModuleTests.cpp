@@ -1,0 +1,137 @@
+#include "KolviEngine/XRInput.h"
+#include "xk/embed/xenkap.h"
+#include "xk/icall.h"
+#include "xk/register.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xr_module_tests
+{
+    using namespace KolviEngine;
+    using namespace KolviEngine::XR;
+    using xk::Ref;
+
+    std::vector<std::string> g_Native;
+
+    std::string XRText(Ref<System::String> s)
+    {
+        std::string out(size_t(s->get_Length()) * 3, '\0');
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+
+    void FakeReportAnalytics(void* id)
+    {
+        g_Native.push_back("report " + (id != nullptr ? XRText(Ref<System::String>::FromRaw(id)) : "null"));
+    }
+    void FakeSetHandle(void*, void*)
+    {
+        g_Native.push_back("handle");
+    }
+
+    class XRModuleClasses : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            static const bool s_Registered = []
+            {
+                xk::AddInternalCall("KolviEngine.SubsystemManager::ReportSingleSubsystemAnalytics",
+                                    (const void*)&FakeReportAnalytics);
+                xk::AddInternalCall("KolviEngine.IntegratedSubsystem::SetHandle", (const void*)&FakeSetHandle);
+                return true;
+            }();
+            (void)s_Registered;
+            g_Native.clear();
+            Internal_SubsystemDescriptors::cctor();
+            Internal_SubsystemInstances::cctor();
+            Internal_SubsystemDescriptors::s_StandaloneSubsystemDescriptors->Clear();
+            Internal_SubsystemDescriptors::Internal_ClearManagedDescriptors();
+            Internal_SubsystemInstances::Internal_ClearManagedInstances();
+            InputTracking::nodeAdded = nullptr;
+            InputTracking::nodeRemoved = nullptr;
+            InputTracking::trackingAcquired = nullptr;
+            InputTracking::trackingLost = nullptr;
+        }
+    };
+
+    TEST_F(XRModuleClasses, AStandaloneDescriptorIsAddedAndReportedOnce)
+    {
+        Ref<SubsystemDescriptor> d = xk::New<SubsystemDescriptor>();
+        d->set_id(xk::NewStringUtf8("Standalone"));
+        EXPECT_TRUE(Internal_SubsystemDescriptors::Internal_AddDescriptor(d));
+        EXPECT_FALSE(Internal_SubsystemDescriptors::Internal_AddDescriptor(d));
+        EXPECT_EQ(g_Native, (std::vector<std::string>{"report Standalone"}));
+
+        // Clearing the integrated descriptors leaves the standalone ones and zeroes the others.
+        Ref<XRInputSubsystemDescriptor> integrated = xk::New<XRInputSubsystemDescriptor>();
+        Internal_SubsystemDescriptors::Internal_InitializeManagedDescriptor(0x1234, integrated);
+        EXPECT_EQ(integrated->m_Ptr, 0x1234);
+        Internal_SubsystemDescriptors::Internal_ClearManagedDescriptors();
+        EXPECT_EQ(integrated->m_Ptr, 0);
+        EXPECT_EQ(Internal_SubsystemDescriptors::s_IntegratedSubsystemDescriptors->get_Count(), 0);
+        EXPECT_EQ(Internal_SubsystemDescriptors::s_StandaloneSubsystemDescriptors->get_Count(), 1);
+        // A mirror whose native object is gone refuses to be used.
+        EXPECT_THROW(integrated->Create(), xk::Thrown<System::NullReferenceException>);
+    }
+
+    TEST_F(XRModuleClasses, RemovingByPointerTakesEveryInstanceOfIt)
+    {
+        Ref<XRInputSubsystem> a = xk::New<XRInputSubsystem>();
+        Ref<XRInputSubsystem> b = xk::New<XRInputSubsystem>();
+        Ref<XRInputSubsystem> c = xk::New<XRInputSubsystem>();
+        Internal_SubsystemInstances::Internal_InitializeManagedInstance(7, a);
+        Internal_SubsystemInstances::Internal_InitializeManagedInstance(9, b);
+        Internal_SubsystemInstances::Internal_InitializeManagedInstance(7, c);
+        EXPECT_EQ(g_Native, (std::vector<std::string>{"handle", "handle", "handle"}));
+        Internal_SubsystemInstances::Internal_RemoveInstanceByPtr(7);
+        EXPECT_EQ(a->m_Ptr, 0);
+        EXPECT_EQ(c->m_Ptr, 0);
+        EXPECT_EQ(b->m_Ptr, 9);
+        ASSERT_EQ(Internal_SubsystemInstances::s_IntegratedSubsystemInstances->get_Count(), 1);
+        // A destroyed mirror neither runs nor starts.
+        EXPECT_FALSE(a->get_running());
+        EXPECT_THROW(a->Start(), xk::Thrown<System::NullReferenceException>);
+        EXPECT_NO_THROW(a->Destroy());
+        Internal_SubsystemInstances::Internal_ClearManagedInstances();
+        EXPECT_EQ(b->m_Ptr, 0);
+    }
+
+    TEST_F(XRModuleClasses, TrackingEventTypesSelectTheirHandlers)
+    {
+        static std::vector<std::string> heard;
+        heard.clear();
+        auto record = [](const char* what)
+        {
+            return xk::MakeDelegate<System::Action1<XRNodeState>>(
+                [what](XRNodeState s)
+                {
+                    heard.push_back(std::string(what) + " " + std::to_string(int(s.get_nodeType())) + " " +
+                                    std::to_string(s.get_uniqueID()) + (s.get_tracked() ? " tracked" : ""));
+                });
+        };
+        // Type 4 is refused even with no handler set.
+        EXPECT_THROW(InputTracking::InvokeTrackingEvent(4, XRNode::Head, 1, true),
+                     xk::Thrown<System::ArgumentException>);
+        InputTracking::InvokeTrackingEvent(0, XRNode::Head, 1, false);
+        InputTracking::nodeAdded = record("added");
+        InputTracking::nodeRemoved = record("removed");
+        InputTracking::trackingAcquired = record("acquired");
+        InputTracking::trackingLost = record("lost");
+        struct Case
+        {
+            int32_t type;
+            XRNode node;
+        };
+        for (const Case& c :
+             {Case{0, XRNode::Head}, Case{1, XRNode::LeftHand}, Case{2, XRNode::RightHand}, Case{3, XRNode::CenterEye}})
+            InputTracking::InvokeTrackingEvent(c.type, c.node, 42, c.type == 2);
+        EXPECT_EQ(heard,
+                  (std::vector<std::string>{"added 3 42", "removed 4 42", "acquired 5 42 tracked", "lost 2 42"}));
+    }
+} // namespace xr_module_tests

@@ -1,0 +1,131 @@
+#include "XRInputProbe.h"
+
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProbe", xk::TA_Public)
+    XK_FIELD(poseFrame, xk::FA_Public)
+    XK_FIELD(m_Input, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using namespace KolviEngine::XR;
+
+    namespace
+    {
+        void LogDevice(bool connected, InputDevice device)
+        {
+            LogLine(connected ? "[XRInput] connected device=" : "[XRInput] disconnected device=")
+                .Int(int64_t(device.m_DeviceId))
+                .Post();
+        }
+        void XRProbeConnected(InputDevice device)
+        {
+            LogDevice(true, device);
+        }
+        void XRProbeDisconnected(InputDevice device)
+        {
+            LogDevice(false, device);
+        }
+        void LogNode(const char* what, XRNodeState state)
+        {
+            LogLine("[XRInput] ")
+                .Text(what)
+                .Text(" node=")
+                .Int(int32_t(state.m_Type))
+                .Text(" device=")
+                .Int(int64_t(state.m_UniqueID))
+                .Post();
+        }
+        void XRProbeNodeAdded(XRNodeState state)
+        {
+            LogNode("node added", state);
+        }
+        void XRProbeNodeRemoved(XRNodeState state)
+        {
+            LogNode("node removed", state);
+        }
+        void XRProbeTrackingAcquired(XRNodeState state)
+        {
+            LogNode("tracking acquired", state);
+        }
+        void XRProbeTrackingLost(XRNodeState state)
+        {
+            LogNode("tracking lost", state);
+        }
+    } // namespace
+
+    void XRInputProbe::Start()
+    {
+        InputDevices::deviceConnected = xk::MakeDelegate<System::Action1<InputDevice>>(&XRProbeConnected);
+        InputDevices::deviceDisconnected = xk::MakeDelegate<System::Action1<InputDevice>>(&XRProbeDisconnected);
+        InputTracking::nodeAdded = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeNodeAdded);
+        InputTracking::nodeRemoved = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeNodeRemoved);
+        InputTracking::trackingAcquired = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeTrackingAcquired);
+        InputTracking::trackingLost = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeTrackingLost);
+
+        auto descriptors = xk::New<xk::List<Ref<XRInputSubsystemDescriptor>>>();
+        KolviEngine::SubsystemManager::GetSubsystemDescriptors(descriptors);
+        LogLine line("[XRInput] descriptors=");
+        line.Int(descriptors->get_Count());
+        if (descriptors->get_Count() == 0)
+        {
+            line.Post();
+            return;
+        }
+        line.Text(" id=").Str(descriptors->get_Item(0)->get_id()).Post();
+        m_Input = descriptors->get_Item(0)->Create();
+        if (!m_Input.raw())
+        {
+            LogLine("[XRInput] create failed").Post();
+            return;
+        }
+        m_Input->Start();
+        LogLine("[XRInput] started running=").Bool(m_Input->get_running()).Post();
+    }
+
+    void XRInputProbe::Update()
+    {
+        const int32_t frame = KolviEngine::Time::get_frameCount();
+        if (frame != poseFrame || !m_Input.raw())
+            return;
+        const KolviEngine::Vector3 head = InputTracking::GetLocalPosition(XRNode::Head);
+        const KolviEngine::Quaternion turn = InputTracking::GetLocalRotation(XRNode::Head);
+        LogLine("[XRInput] head frame=")
+            .Int(frame)
+            .Text(" position=")
+            .Fixed(head.x, 5)
+            .Text(" ")
+            .Fixed(head.y, 5)
+            .Text(" ")
+            .Fixed(head.z, 5)
+            .Text(" rotation=")
+            .Fixed(turn.x, 5)
+            .Text(" ")
+            .Fixed(turn.y, 5)
+            .Text(" ")
+            .Fixed(turn.z, 5)
+            .Text(" ")
+            .Fixed(turn.w, 5)
+            .Post();
+        const KolviEngine::Vector3 hand = InputTracking::GetLocalPosition(XRNode::RightHand);
+        LogLine("[XRInput] right hand frame=")
+            .Int(frame)
+            .Text(" position=")
+            .Fixed(hand.x, 5)
+            .Text(" ")
+            .Fixed(hand.y, 5)
+            .Text(" ")
+            .Fixed(hand.z, 5)
+            .Post();
+        m_Input->Stop();
+        LogLine("[XRInput] stopped running=").Bool(m_Input->get_running()).Post();
+    }
+} // namespace TestBundle

@@ -1,0 +1,32 @@
+#pragma once
+// XRInputProbe: drives the XR input subsystem from a script. At Start it finds the input
+// descriptors through SubsystemManager, creates the first one's subsystem and starts it;
+// on frame `poseFrame` it logs the head's and the right hand's poses, then stops the
+// subsystem. Devices' connections and tracking nodes are logged as the engine reports them:
+//   [XRInput] descriptors=<n> id=<first id>
+//   [XRInput] started running=<bool>
+//   [XRInput] connected device=<id> / disconnected device=<id>
+//   [XRInput] node added node=<n> device=<id> / node removed ... / tracking acquired ... / tracking lost ...
+//   [XRInput] head frame=<n> position=<x> <y> <z> rotation=<x> <y> <z> <w>
+//   [XRInput] right hand frame=<n> position=<x> <y> <z>
+//   [XRInput] stopped running=<bool>
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/XRInput.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class XRInputProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(XRInputProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t poseFrame = 10;
+        void Start();
+        void Update();
+
+      private:
+        Ref<KolviEngine::XR::XRInputSubsystem> m_Input;
+    };
+} // namespace TestBundle
