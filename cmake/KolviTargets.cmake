@@ -116,8 +116,13 @@ function(kolvi_finalize_test_groups)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
     # The whole binary in one process, shuffled and repeated: tests must not depend on
     # one another through process-wide state.
+    # Under the address sanitizer, one shuffled pass (tests/whole/run_shuffled.sh says why).
+    set(whole_environment ${environment})
+    if(KOLVI_SANITIZER STREQUAL "address")
+      list(APPEND whole_environment "KOLVI_SHUFFLE_REPEAT=1")
+    endif()
     add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
-    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 ENVIRONMENT "${environment}")
+    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 ENVIRONMENT "${whole_environment}")
   endforeach()
 endfunction()
 
