@@ -1,11 +1,16 @@
+#include "Modules/XR/Subsystems/Input/XRInputManager.h"
+#include "Modules/XR/Subsystems/Input/XRInputToISX.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -478,4 +483,210 @@ TEST_F(XRInputFixture, EventsWaitUntilTrackingHasStarted)
     Frame();
     // Only the connection went out: node events wait for the first dispatch after the start.
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"connected 5"}));
+}
+
+namespace
+{
+    // Controllers for the legacy and input-package listeners: 20 a right hand, 21 a left hand,
+    // 22 a device no usage matches, 23 a generic device with "AxisId28" as a 2-D axis.
+    struct ControllerValues
+    {
+        float rightTrigger = 0.5f, leftTrigger = 0.25f;
+        bool rightPrimary = true;
+        float stick[2] = {0.3f, 0.6f};
+    };
+    ControllerValues g_Controllers;
+
+    int32_t ControllerDescribe(KolviSubsystemHandle, void*, uint32_t id, KolviXRInputDeviceDefinition* d)
+    {
+        switch (id)
+        {
+        case 20:
+            g_Table->DeviceDefinition_SetName(d, "Right Hand");
+            g_Table->DeviceDefinition_SetSerialNumber(d, "R-1");
+            g_Table->DeviceDefinition_SetRole(d, kKolviXRInputDeviceRoleRightHanded);
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "trigger", kKolviXRInputFeatureTypeAxis1D, "Trigger");
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "primary", kKolviXRInputFeatureTypeBinary,
+                                                          "PrimaryButton");
+            break;
+        case 21:
+            g_Table->DeviceDefinition_SetName(d, "Left Hand");
+            g_Table->DeviceDefinition_SetRole(d, kKolviXRInputDeviceRoleLeftHanded);
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "trigger", kKolviXRInputFeatureTypeAxis1D, "Trigger");
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "stick", kKolviXRInputFeatureTypeAxis2D, "Primary2DAxis");
+            break;
+        case 22:
+            g_Table->DeviceDefinition_SetName(d, "Puck");
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "x", kKolviXRInputFeatureTypeAxis1D, "Unknown");
+            break;
+        default:
+            g_Table->DeviceDefinition_SetName(d, "Generic");
+            g_Table->DeviceDefinition_AddFeatureWithUsage(d, "last", kKolviXRInputFeatureTypeAxis2D, "AxisId28");
+            break;
+        }
+        return 0;
+    }
+    int32_t ControllerReadState(KolviSubsystemHandle, void*, uint32_t id, uint32_t, XRInputDeviceState* s)
+    {
+        if (id == 20)
+        {
+            g_Table->DeviceState_SetAxis1DValue(s, 0, g_Controllers.rightTrigger);
+            g_Table->DeviceState_SetBinaryValue(s, 1, g_Controllers.rightPrimary);
+        }
+        else if (id == 21)
+        {
+            g_Table->DeviceState_SetAxis1DValue(s, 0, g_Controllers.leftTrigger);
+            g_Table->DeviceState_SetAxis2DValue(s, 1, g_Controllers.stick[0], g_Controllers.stick[1]);
+        }
+        else if (id == 23)
+            g_Table->DeviceState_SetAxis2DValue(s, 0, 0.7f, 0.8f);
+        return 0;
+    }
+
+    class RecordingLegacyInput final : public XRLegacyInputSink
+    {
+      public:
+        int32_t JoystickSlot(const core::string& name) override
+        {
+            auto it = std::find(names.begin(), names.end(), std::string(name.c_str()));
+            if (it != names.end())
+                return int32_t(it - names.begin());
+            names.push_back(name.c_str());
+            return int32_t(names.size() - 1);
+        }
+        void SetJoystickConnected(const core::string& name, bool connected) override
+        {
+            this->connected[name.c_str()] = connected;
+        }
+        void SetJoystickAxis(int32_t joystick, int32_t axis, float value) override { axes[{joystick, axis}] = value; }
+        void SetJoystickButton(int32_t joystick, int32_t button, bool pressed) override
+        {
+            buttons.push_back(std::to_string(joystick) + ":" + std::to_string(button) + (pressed ? " down" : " up"));
+        }
+        std::vector<std::string> names;
+        std::map<std::string, bool> connected;
+        std::map<std::pair<int32_t, int32_t>, float> axes;
+        std::vector<std::string> buttons;
+    };
+
+    class XRInputControllers : public XRInputFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Controllers = ControllerValues();
+            SetXRLegacyInputSink(&legacy);
+            XRInputFixture::SetUp();
+            const KolviXRInputProvider provider = {nullptr,          nullptr, &ControllerDescribe, &ControllerReadState,
+                                                   &ProviderCommand, nullptr};
+            ASSERT_EQ(g_Table->RegisterInputProvider(subsystem->Handle(), &provider), 0);
+        }
+        void TearDown() override
+        {
+            XRInputFixture::TearDown();
+            SetXRLegacyInputSink(nullptr);
+        }
+        RecordingLegacyInput legacy;
+    };
+} // namespace
+
+TEST_F(XRInputControllers, HandControllersDriveLegacyJoysticks)
+{
+    for (uint32_t id : {20u, 21u, 22u, 23u})
+        g_Table->DeviceConnected(subsystem->Handle(), id);
+    Frame();
+    // The puck matches no usage: no joystick for it.
+    EXPECT_EQ(legacy.names, (std::vector<std::string>{"Right Hand", "Left Hand", "Generic"}));
+    ASSERT_NE(GetXRInputManager(), nullptr);
+    EXPECT_EQ(GetXRInputManager()->GetDevices().size(), 3u);
+    // Joystick numbers are the slots plus 1; both triggers fold into axis 2 of both hands.
+    EXPECT_FLOAT_EQ((legacy.axes[{1, 9}]), 0.5f);
+    EXPECT_FLOAT_EQ((legacy.axes[{2, 8}]), 0.25f);
+    EXPECT_FLOAT_EQ((legacy.axes[{1, 2}]), 0.25f);
+    EXPECT_FLOAT_EQ((legacy.axes[{2, 2}]), 0.25f);
+    EXPECT_FLOAT_EQ((legacy.axes[{2, 0}]), 0.3f);
+    EXPECT_FLOAT_EQ((legacy.axes[{2, 1}]), -0.6f);
+    EXPECT_FLOAT_EQ((legacy.axes[{3, 27}]), 0.7f);
+    EXPECT_EQ(legacy.axes.count({3, 28}), 0u);
+    EXPECT_EQ(legacy.buttons, (std::vector<std::string>{"1:0 down", "0:0 down"}));
+
+    // Held: joystick 1's button is set again, joystick 0's does not change. Released: up once.
+    legacy.buttons.clear();
+    Frame();
+    EXPECT_EQ(legacy.buttons, (std::vector<std::string>{"1:0 down"}));
+    legacy.buttons.clear();
+    g_Controllers.rightPrimary = false;
+    Frame();
+    EXPECT_EQ(legacy.buttons, (std::vector<std::string>{"1:0 up", "0:0 up"}));
+
+    g_Table->DeviceDisconnected(subsystem->Handle(), 20);
+    Frame();
+    EXPECT_FALSE(legacy.connected["Right Hand"]);
+    EXPECT_EQ(GetXRInputManager()->GetDevices().size(), 2u);
+}
+
+TEST_F(XRInputControllers, DevicesReachTheInputPackageWhenTheSettingIsOn)
+{
+    InputSystemState input;
+    SetInputSystemState(&input);
+    const bool before = GetPlayerSettings().enableNativePlatformBackendsForNewInputSystem;
+    GetPlayerSettings().enableNativePlatformBackendsForNewInputSystem = false;
+    g_Table->DeviceConnected(subsystem->Handle(), 21);
+    Frame();
+    EXPECT_TRUE(GetXRInputToISX()->GetBridges().empty());
+
+    GetPlayerSettings().enableNativePlatformBackendsForNewInputSystem = true;
+    g_Table->DeviceConnected(subsystem->Handle(), 20);
+    Frame();
+    ASSERT_EQ(GetXRInputToISX()->GetBridges().size(), 1u);
+    XRToISXDevice& bridge = *GetXRInputToISX()->GetBridges()[0];
+    EXPECT_NE(bridge.GetInputDeviceId(), 0);
+    // 24 bytes of header, then the trigger's float and the button's byte.
+    EXPECT_EQ(bridge.GetEventBuffer().size(), 29u);
+    const int32_t sentAfterConnect = input.GetBufferedEventCount();
+    Frame();
+    // Unchanged state: nothing more goes out.
+    EXPECT_EQ(input.GetBufferedEventCount(), sentAfterConnect);
+    g_Controllers.rightTrigger = 0.75f;
+    Frame();
+    EXPECT_EQ(input.GetBufferedEventCount(), sentAfterConnect + 1);
+
+    uint8_t answer = 0;
+    EXPECT_EQ(bridge.IOCTL(XRToISXDevice::kQueryRuntimeInputDevice, &answer, 1), 1);
+    EXPECT_EQ(answer, 1);
+    uint32_t wide = 0;
+    EXPECT_EQ(bridge.IOCTL(XRToISXDevice::kQueryRuntimeInputDevice, &wide, 4), -1);
+    EXPECT_EQ(bridge.IOCTL(XRToISXDevice::kSync, nullptr, 0), 1);
+    EXPECT_EQ(input.GetBufferedEventCount(), sentAfterConnect + 2);
+    // Anything else goes to the plug-in (which answers 0 here).
+    EXPECT_EQ(bridge.IOCTL(0x41424344, nullptr, 0), 1);
+    EXPECT_EQ(g_Provider.commands, (std::vector<uint32_t>{0x41424344}));
+
+    g_Table->DeviceDisconnected(subsystem->Handle(), 20);
+    Frame();
+    EXPECT_TRUE(GetXRInputToISX()->GetBridges().empty());
+    GetPlayerSettings().enableNativePlatformBackendsForNewInputSystem = before;
+    SetInputSystemState(nullptr);
+}
+
+TEST(XRInputToISXTest, TheDescriptionCarriesTheWholeDefinition)
+{
+    KolviXRInputDeviceDefinition d;
+    d.SetName("Pad \"A\"");
+    d.SetManufacturer("Kolvi");
+    d.deviceId = (uint64_t(1) << 32) | 7;
+    d.AddFeatureWithUsage("TriggerButton", kKolviXRInputFeatureTypeBinary, "TriggerButton");
+    d.AddFeatureWithUsage("Trigger", kKolviXRInputFeatureTypeAxis1D, "Trigger");
+    const std::string caps = XRInputCapabilitiesJson(d).c_str();
+    const std::string expected =
+        "{\"deviceName\":\"Pad \\\"A\\\"\",\"manufacturer\":\"Kolvi\",\"serialNumber\":\"\",\"deviceRole\":-1,"
+        "\"deviceId\":4294967303,\"inputFeatures\":[{\"name\":\"TriggerButton\",\"usageHints\":[{\"content\":"
+        "\"TriggerButton\",\"id\":" +
+        std::to_string(XRInputFeatureUsage("TriggerButton").hash) +
+        "}],\"featureType\":1,\"customSize\":4294967295},{\"name\":\"Trigger\",\"usageHints\":[{\"content\":"
+        "\"Trigger\",\"id\":" +
+        std::to_string(XRInputFeatureUsage("Trigger").hash) +
+        "}],\"featureType\":3,\"customSize\":4294967295}],\"CanQueryForDeviceStateAtTime\":false}";
+    EXPECT_EQ(caps, expected);
+    EXPECT_EQ(std::string(XRDeviceDescription(d).interfaceName.c_str()), "XRInputV1");
 }

@@ -1,5 +1,8 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 
+#include "Modules/XR/Subsystems/Input/XRInputManager.h"
+#include "Modules/XR/Subsystems/Input/XRInputToISX.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -100,6 +103,8 @@ namespace
     XRInputTracking* g_Tracking = nullptr;
     XRInputDevices* g_Devices = nullptr;
     XRDisconnectedDeviceInfo* g_Disconnected = nullptr;
+    XRInputManager* g_LegacyInput = nullptr;
+    XRInputToISX* g_InputPackageBridge = nullptr;
 
     void MarkTrackingStarted()
     {
@@ -390,6 +395,14 @@ XRDisconnectedDeviceInfo* GetXRDisconnectedDeviceInfo()
 {
     return g_Disconnected;
 }
+XRInputManager* GetXRInputManager()
+{
+    return g_LegacyInput;
+}
+XRInputToISX* GetXRInputToISX()
+{
+    return g_InputPackageBridge;
+}
 
 void CreateXRInputListeners()
 {
@@ -398,6 +411,8 @@ void CreateXRInputListeners()
     g_Devices = new XRInputDevices();
     g_Tracking = new XRInputTracking();
     g_Disconnected = new XRDisconnectedDeviceInfo();
+    g_LegacyInput = new XRInputManager();
+    g_InputPackageBridge = new XRInputToISX();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.didLoadScene.IsRegistered(&MarkTrackingStarted))
         callbacks.didLoadScene.Register(&MarkTrackingStarted);
@@ -408,9 +423,13 @@ void DestroyXRInputListeners()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (callbacks.didLoadScene.IsRegistered(&MarkTrackingStarted))
         callbacks.didLoadScene.Unregister(&MarkTrackingStarted);
+    delete g_InputPackageBridge;
+    delete g_LegacyInput;
     delete g_Disconnected;
     delete g_Tracking;
     delete g_Devices;
+    g_InputPackageBridge = nullptr;
+    g_LegacyInput = nullptr;
     g_Disconnected = nullptr;
     g_Tracking = nullptr;
     g_Devices = nullptr;

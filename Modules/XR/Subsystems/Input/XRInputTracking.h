@@ -151,10 +151,14 @@ class XRInputTrackingFacade
     IXRInputBackupTrackingProvider* m_Backup = nullptr;
 };
 
-// The process's three listeners (made by CreateXRInputListeners at start, gone at
+// The process's listeners (made by CreateXRInputListeners at start, gone at
 // DestroyXRInputListeners); null before and after.
+class XRInputManager;
+class XRInputToISX;
 XRInputTracking* GetXRInputTracking();
 XRInputDevices* GetXRInputDevices();
 XRDisconnectedDeviceInfo* GetXRDisconnectedDeviceInfo();
+XRInputManager* GetXRInputManager();
+XRInputToISX* GetXRInputToISX();
 void CreateXRInputListeners();
 void DestroyXRInputListeners();
