@@ -777,6 +777,22 @@ void Animator::RefreshEvaluationContext()
         m_Context.m_Avatar = m_HumanState->constant;
         m_Context.m_Human = true;
     }
+    else if (const ravelon::animation::AvatarConstant* avatar = m_BoundAvatarConstant;
+             avatar != nullptr && avatar->m_RootMotionBoneIndex > 0 && !avatar->HasHuman() &&
+             m_Bindings->valueSet != nullptr && m_Bindings->valueSet->nodeValueIndex != nullptr &&
+             uint32_t(avatar->m_RootMotionBoneIndex) < m_Bindings->valueSet->nodeCount)
+    {
+        // The clips take root motion from the avatar's root-motion bone instead of the root.
+        const ravelon::animation::SkeletonValueIndex& bone =
+            m_Bindings->valueSet->nodeValueIndex[avatar->m_RootMotionBoneIndex];
+        m_Context.m_Avatar = avatar;
+        m_Context.m_NodeValueIndex = m_Bindings->valueSet->nodeValueIndex;
+        m_Context.m_NodeCount = m_Bindings->valueSet->nodeCount;
+        m_Context.m_RootPositionIndex = bone.positionIndex;
+        m_Context.m_RootRotationIndex = bone.rotationIndex;
+        m_Context.m_RootScaleIndex = bone.scaleIndex;
+        m_Context.m_HasRootTransform = bone.positionIndex != -1 || bone.rotationIndex != -1 || bone.scaleIndex != -1;
+    }
     // The passes' masks follow the root's indices.
     if (m_RecordMask != nullptr)
         ravelon::ValueArrayMaskFill(*m_RecordMask, true);

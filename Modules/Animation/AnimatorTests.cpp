@@ -16,6 +16,7 @@
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
+#include "Modules/Animation/ravelon/AvatarSteps.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -2456,5 +2457,121 @@ namespace animator_tests
         EXPECT_EQ(handles.GetTransformReferences()[1].transform, panel);
         EXPECT_EQ(handles.GetPropertyReferences()[1].target, panel);
         handles.Release();
+    }
+} // namespace animator_tests
+
+namespace animator_tests
+{
+    // A generic avatar naming Root/Hips its root-motion bone: a walk moving Hips along x by 2
+    // each looping second moves the animator's object by the clip's deltas, and Hips stays
+    // where the clip starts it. Without root motion the object stays and Hips walks.
+    TEST_F(AnimatorFixture, AGenericAvatarsRootMotionBoneMovesTheObject)
+    {
+        Transform* hips = Make("Hips", root);
+        hips->SetLocalPosition(Vector3f(0, 1, 0));
+        AnimationClip* stroll = Produce<AnimationClip>("Stroll");
+        AnimationCurveVec3 moving;
+        KeyframeTpl<Vector3f> a(0, Vector3f(0, 1, 0)), b(1, Vector3f(2, 1, 0));
+        a.outSlope = b.inSlope = Vector3f(2, 0, 0);
+        moving.AddKey(a);
+        moving.AddKey(b);
+        stroll->AppendPositionCurve(moving, "Hips");
+        stroll->GetSettings().m_LoopTime = true;
+        stroll->BuildMuscleClip();
+        AnimatorController* strolling = MakeController(stroll, up);
+        Avatar* avatar = Produce<Avatar>("Strider");
+        HumanDescription& description = avatar->GetHumanDescription();
+        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
+        description.m_RootMotionBoneName = "Hips";
+        avatar->BuildConstant();
+        ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
+        ASSERT_EQ(avatar->GetAvatarConstant()->m_RootMotionBoneIndex, 1);
+
+        for (bool apply : {true, false})
+        {
+            SCOPED_TRACE(apply ? "root motion" : "no root motion");
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            hips->SetLocalPosition(Vector3f(0, 1, 0));
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetApplyRootMotion(apply);
+            animator->SetRuntimeAnimatorController(strolling);
+            struct Step
+            {
+                float dt, rootX, hipsX;
+            } steps[] = {{0.25f, 0.5f, 0.5f}, {0.25f, 1.0f, 1.0f}, {0.5f, 2.0f, 0.0f}, {0.25f, 2.5f, 0.5f}};
+            for (const Step& step : steps)
+            {
+                Frame(step.dt);
+                EXPECT_NEAR(root->GetLocalPosition().x, apply ? step.rootX : 0.0f, 1e-4f);
+                EXPECT_NEAR(hips->GetLocalPosition().x, apply ? 0.0f : step.hipsX, 1e-4f);
+                EXPECT_NEAR(hips->GetLocalPosition().y, 1.0f, 1e-4f);
+                EXPECT_NEAR(root->GetLocalPosition().y, 0.0f, 1e-4f);
+            }
+            Object::DestroyAndFree(animator);
+        }
+        EXPECT_TRUE(RecorderErrors().empty());
+        Destroy(hips);
+    }
+
+    // A root-motion bone the description's skeleton lacks fails the build with its message.
+    TEST_F(AnimatorFixture, AnAbsentRootMotionBoneFailsTheAvatar)
+    {
+        HumanDescription description;
+        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
+        description.m_RootMotionBoneName = "Pelvis";
+        ravelon::memory::HeapAllocator allocator(kMemAnimation);
+        std::string error;
+        EXPECT_EQ(BuildAvatarConstantFromDescription(description, allocator, error), nullptr);
+        EXPECT_EQ(error, "Cannot find root motion transform 'Pelvis'.");
+    }
+
+    // The chain's bone takes the values' pose and its rotation, which no value holds, from the
+    // avatar pose; an intermediate node stands at its default pose; nothing is written for a
+    // missing index.
+    TEST_F(AnimatorFixture, TheRootMotionChainKeepsTheBoneUnderTheNewRoot)
+    {
+        HumanDescription description;
+        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                  avatar_test::HumanoidBone("Pelvis", "Root", 0, 1, 0),
+                                  avatar_test::HumanoidBone("Hips", "Pelvis", 1, 0, 0)};
+        description.m_RootMotionBoneName = "Hips";
+        ravelon::memory::HeapAllocator allocator(kMemAnimation);
+        std::string error;
+        animation::AvatarConstant* avatar = BuildAvatarConstantFromDescription(description, allocator, error);
+        ASSERT_NE(avatar, nullptr) << error;
+        ASSERT_EQ(avatar->m_RootMotionSkeleton.Get()->m_Count, 3u);
+        // Values: one position (Hips'), Pelvis animated to (0, 5, 0) but held at default.
+        ValueArrayConstant* layout = b.Make<ValueArrayConstant>();
+        b.Array(layout->m_Count, layout->m_ValueArray,
+                {ValueConstant{1, kPositionType, 0}, ValueConstant{2, kPositionType, 1},
+                 ValueConstant{3, kQuaternionType, 0}});
+        ValueArray* values = ValueArray::CreateFromConstant(layout, allocator);
+        ASSERT_NE(values, nullptr);
+        values->m_PositionValues[0] = float3(3, 1, 0, 0); // Hips
+        values->m_PositionValues[1] = float3(0, 5, 0, 0); // Pelvis
+        values->m_QuaternionValues[0] = float4(0, 0, 0, 1);
+        animation::SkeletonValueIndex index[3];
+        index[1].positionIndex = 1;
+        index[2].positionIndex = 0;
+        skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(*avatar->m_RootMotionSkeleton.Get(), allocator);
+        skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(*avatar->m_RootMotionSkeleton.Get(), allocator);
+        xform moved;
+        moved.t = float3(2, 0, 0, 0);
+        animation::ComputeRootMotionBoneChain(*avatar, index, moved, *values, *local, *global);
+        // Hips was at (3, 6, 0) in the avatar's frame (Pelvis at y 5); under the root moved by
+        // 2 along x with Pelvis back at y 1 it lies at (1, 5, 0) from Pelvis.
+        const float3 hipsLocal = values->m_PositionValues[0];
+        EXPECT_NEAR(hipsLocal.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(hipsLocal.y, 5.0f, 1e-5f);
+        EXPECT_NEAR(values->m_PositionValues[1].y, 1.0f, 1e-5f) << "Pelvis written at its default";
+        EXPECT_EQ(values->m_QuaternionValues[0].w, 1.0f) << "no rotation index: nothing written";
+        skeleton::DestroySkeletonPose(local, allocator);
+        skeleton::DestroySkeletonPose(global, allocator);
+        DestroyValueArray(values, allocator);
+        animation::DestroyAvatarConstant(avatar, allocator);
     }
 } // namespace animator_tests

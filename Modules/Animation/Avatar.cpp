@@ -386,10 +386,41 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
             a.m_LimitMax = float4(limits[b]->m_Max.x * k, limits[b]->m_Max.y * k, limits[b]->m_Max.z * k, 0.0f);
         }
     }
+    // A generic avatar's root motion comes from the bone its description names: the chain of
+    // nodes from the root down to it, and the bone's rest rotation in the avatar's space.
+    int32_t rootMotionBone = -1;
+    skeleton::Skeleton* rootMotionSkeleton = nullptr;
+    xform rootMotionX;
+    if (!human && !description.m_RootMotionBoneName.empty())
+    {
+        for (uint32_t i = 0; i < count && rootMotionBone == -1; ++i)
+            if (bones[i].m_Name == description.m_RootMotionBoneName)
+                rootMotionBone = int32_t(i);
+        if (rootMotionBone == -1)
+        {
+            const std::string message =
+                Format("Cannot find root motion transform '%s'.", description.m_RootMotionBoneName.c_str()).c_str();
+            return fail(message.c_str());
+        }
+        rootMotionX.q = globalB->m_X[rootMotionBone].q;
+        std::vector<int32_t> chain;
+        for (int32_t n = rootMotionBone; n != -1; n = nodes[n].parent)
+            chain.insert(chain.begin(), n);
+        rootMotionSkeleton = skeleton::CreateSkeleton(uint32_t(chain.size()), 0, allocator);
+        if (rootMotionSkeleton == nullptr)
+            return fail("Out of memory building the avatar");
+        for (size_t k = 0; k < chain.size(); ++k)
+        {
+            rootMotionSkeleton->m_Node[k].m_ParentId = int32_t(k) - 1;
+            rootMotionSkeleton->m_ID[k] = avatarSkeleton->m_ID[chain[k]];
+        }
+    }
     skeleton::DestroySkeletonPose(globalB, allocator);
     globalB = nullptr;
-    animation::AvatarConstant* constant =
-        animation::CreateAvatarConstant(avatarSkeleton, poseB, poseA, humanConstant, nullptr, -1, xform(), allocator);
+    animation::AvatarConstant* constant = animation::CreateAvatarConstant(
+        avatarSkeleton, poseB, poseA, humanConstant, rootMotionSkeleton, rootMotionBone, rootMotionX, allocator);
+    if (constant == nullptr)
+        skeleton::DestroySkeleton(rootMotionSkeleton, allocator);
     if (constant == nullptr)
         return fail("Out of memory building the avatar");
     // Each node's own name: what a hierarchy stripped of its transforms keeps of a bone (the

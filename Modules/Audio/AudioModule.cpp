@@ -237,8 +237,8 @@ namespace
         }
     };
 
-    bool g_Registered = false;
-    bool g_Initialized = false;
+    bool g_AudioRegistered = false;
+    bool g_AudioInitialized = false;
     AudioModuleImpl* g_Module = nullptr;
 
     void StepAudioFixedUpdate()
@@ -369,18 +369,18 @@ namespace AudioModule
     void Register()
     {
         RegisterClasses();
-        if (g_Registered)
+        if (g_AudioRegistered)
             return;
-        g_Registered = true;
+        g_AudioRegistered = true;
         RegisterAudioBindings();
         RegisterDSPGraphBindings();
     }
 
     void Initialize()
     {
-        if (g_Initialized)
+        if (g_AudioInitialized)
             return;
-        g_Initialized = true;
+        g_AudioInitialized = true;
         g_Module = KOLVI_NEW(AudioModuleImpl, kMemAudio)();
         SetIAudio(g_Module);
         for (const auto& step : kSteps)
@@ -390,9 +390,9 @@ namespace AudioModule
 
     void Cleanup()
     {
-        if (!g_Initialized)
+        if (!g_AudioInitialized)
             return;
-        g_Initialized = false;
+        g_AudioInitialized = false;
         // After the scenes went (their scripts' OnDestroy disposes the graphs they made), so
         // only graphs nobody disposed are reported.
         DSPGraphFactory::Get().Shutdown();

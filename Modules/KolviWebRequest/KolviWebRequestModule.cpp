@@ -8,8 +8,8 @@ void RegisterKolviWebRequestBindings();
 
 namespace
 {
-    bool g_Initialized = false;
-    bool g_Registered = false;
+    bool g_WebRequestInitialized = false;
+    bool g_WebRequestRegistered = false;
 
     void StepKolviWebRequestUpdate()
     {
@@ -21,26 +21,26 @@ namespace KolviWebRequestModule
 {
     void Register()
     {
-        if (g_Registered)
+        if (g_WebRequestRegistered)
             return;
-        g_Registered = true;
+        g_WebRequestRegistered = true;
         AddInternalCallRegistrar(&RegisterKolviWebRequestBindings);
     }
 
     void Initialize()
     {
-        if (g_Initialized)
+        if (g_WebRequestInitialized)
             return;
-        g_Initialized = true;
+        g_WebRequestInitialized = true;
         KolviWebRequestManager::Get().Initialize();
         PlayerLoop::SetStepFunction("EarlyUpdate/KolviWebRequestUpdate", &StepKolviWebRequestUpdate);
     }
 
     void Cleanup()
     {
-        if (!g_Initialized)
+        if (!g_WebRequestInitialized)
             return;
-        g_Initialized = false;
+        g_WebRequestInitialized = false;
         KolviWebRequestManager::Get().Shutdown();
         const int index = PlayerLoop::FindStep("EarlyUpdate/KolviWebRequestUpdate");
         if (PlayerLoop::GetStepFunction(index) == &StepKolviWebRequestUpdate)

@@ -17,8 +17,8 @@
 
 namespace
 {
-    bool g_Registered = false;
-    bool g_Initialized = false;
+    bool g_VideoRegistered = false;
+    bool g_VideoInitialized = false;
 
     void StepUpdateVideo()
     {
@@ -86,17 +86,17 @@ namespace VideoModule
     void Register()
     {
         RegisterClasses();
-        if (g_Registered)
+        if (g_VideoRegistered)
             return;
-        g_Registered = true;
+        g_VideoRegistered = true;
         RegisterVideoBindings();
     }
 
     void Initialize()
     {
-        if (g_Initialized)
+        if (g_VideoInitialized)
             return;
-        g_Initialized = true;
+        g_VideoInitialized = true;
         Video::CreateVideoManager();
         Video::SetVideoDecodeWaitsForJobs(CommandLineHasOption("virtual-clock"));
         for (const auto& step : kSteps)
@@ -108,9 +108,9 @@ namespace VideoModule
 
     void Cleanup()
     {
-        if (!g_Initialized)
+        if (!g_VideoInitialized)
             return;
-        g_Initialized = false;
+        g_VideoInitialized = false;
         GlobalCallbacks::Get().playerPauseChanged.Unregister(&PauseChanged);
         GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&PauseVideoTexturesForSceneLoad);
         GlobalCallbacks::Get().playerWillShutdown.Unregister(&StopVideoTexturesAtShutdown);

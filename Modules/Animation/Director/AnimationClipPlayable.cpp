@@ -1,5 +1,7 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 
+#include "Modules/Animation/ravelon/AvatarSteps.h"
+
 #include "Modules/Animation/ravelon/Human.h"
 
 #include "Modules/Animation/AnimationClip.h"
@@ -74,6 +76,15 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
         {
             m_MuscleClip = constant;
             m_Binding = binding;
+            const ravelon::skeleton::Skeleton* chain =
+                context.m_NodeValueIndex != nullptr && context.m_Avatar != nullptr
+                    ? context.m_Avatar->m_RootMotionSkeleton.Get()
+                    : nullptr;
+            if (chain != nullptr && chain->m_Count >= 2)
+            {
+                m_RootMotionLocal = ravelon::skeleton::CreateSkeletonPose(*chain, m_EvaluationAllocator);
+                m_RootMotionGlobal = ravelon::skeleton::CreateSkeletonPose(*chain, m_EvaluationAllocator);
+            }
             m_LoopTime = m_Clip->LoopsInTime();
             m_HumanClip = ravelon::animation::IsHumanClip(*constant) || ravelon::animation::HasRootCurves(*constant);
             m_ClipLength = constant->m_StopTime - constant->m_StartTime;
@@ -153,6 +164,10 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_ClipOutput = nullptr;
     m_PreviousClipMemory = nullptr;
     m_PreviousClipOutput = nullptr;
+    ravelon::skeleton::DestroySkeletonPose(m_RootMotionLocal, m_EvaluationAllocator);
+    ravelon::skeleton::DestroySkeletonPose(m_RootMotionGlobal, m_EvaluationAllocator);
+    m_RootMotionLocal = nullptr;
+    m_RootMotionGlobal = nullptr;
     m_RootPositionCurve = m_RootQuaternionCurve = m_RootEulerCurve = -1;
     m_RootEulerOrder = 0;
     m_MotionCurves = false;
@@ -422,6 +437,31 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         // An additive pass adds what the clip changes from its reference pose.
         if (record.m_Additive && m_AdditiveReference != nullptr)
             ravelon::ValueArraySubtractReference(*m_AdditiveReference, *out->m_ValueMask, *out->m_Values);
+        // Root motion from a generic avatar's bone: the root takes the bone's move since the
+        // clip's start, and the bone keeps the rest, or it would move twice.
+        else if (m_RootMotionLocal != nullptr && m_RootMotionGlobal != nullptr && record.m_ApplyRootMotion &&
+                 !record.m_Additive && !m_MotionCurves)
+        {
+            ravelon::animation::RootXforms root;
+            const float* sampled = m_ClipOutput->m_Values.Get();
+            ravelon::animation::SampleRootXforms(m_RootPositionCurve, m_RootQuaternionCurve, m_RootEulerCurve,
+                                                 m_RootEulerOrder, *m_MuscleClip, sampled, sampled, root);
+            ravelon::xform current, start;
+            if (root.hasPosition)
+            {
+                current.t = root.b.t;
+                start.t = root.start.t;
+            }
+            if (root.hasRotation)
+            {
+                current.q = root.b.q;
+                start.q = root.start.q;
+            }
+            const ravelon::xform moved = ravelon::XformMul(current, ravelon::XformInvMul(start, ravelon::xform()));
+            ravelon::animation::ComputeRootMotionBoneChain(*context.m_Avatar, context.m_NodeValueIndex,
+                                                           ravelon::XformWithUnitScale(moved), *out->m_Values,
+                                                           *m_RootMotionLocal, *m_RootMotionGlobal);
+        }
     }
     else
         ravelon::ValueArrayMaskClear(*out->m_ValueMask);

@@ -95,6 +95,9 @@ class AnimationClipPlayable : public AnimationPlayable
     // The clip drives a humanoid's muscles, goals or body (its pose counts in blends).
     bool m_HumanClip = false;
     ravelon::animation::RootMotionState m_RootMotionState;
+    // Poses of a generic avatar's root-motion chain (the context names a root-motion bone).
+    ravelon::skeleton::SkeletonPose* m_RootMotionLocal = nullptr;
+    ravelon::skeleton::SkeletonPose* m_RootMotionGlobal = nullptr;
     // The values an additive pass subtracts (the clip's reference pose, else its start),
     // shaped like the target's values.
     ravelon::ValueArray* m_AdditiveReference = nullptr;

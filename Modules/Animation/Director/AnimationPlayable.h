@@ -27,6 +27,13 @@ class AnimationClip;
 class AnimationPlayable;
 class AnimationClipPlayable;
 class AnimationStreamHandles;
+namespace ravelon
+{
+    namespace animation
+    {
+        struct SkeletonValueIndex;
+    }
+} // namespace ravelon
 
 // What a target's evaluation constant gives the playables.
 struct AnimationEvaluationContext
@@ -52,6 +59,11 @@ struct AnimationEvaluationContext
     // address values through them), and the bindings' version.
     const AnimationStreamHandles* m_StreamHandles = nullptr;
     uint32_t m_BindingsVersion = 0;
+    // A generic avatar whose root motion comes from a bone: m_Avatar is its constant, the root
+    // indices are the bone's, and these give each avatar node's value indices (the clips
+    // recompute the bone's chain under the moving root).
+    const ravelon::animation::SkeletonValueIndex* m_NodeValueIndex = nullptr;
+    uint32_t m_NodeCount = 0;
 };
 
 // The request of one pass (built by the target, copied with changes by mixers).

@@ -1,0 +1,37 @@
+#include "RootMotionProbe.h"
+
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::RootMotionProbe, "Assembly-CSharp.dll", "", "RootMotionProbe", xk::TA_Public)
+    XK_FIELD(walker, xk::FA_Public)
+    XK_FIELD(strider, xk::FA_Public)
+    XK_FIELD(hips, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    void RootMotionProbe::LateUpdate()
+    {
+        if (!walker || !strider || !hips)
+            return;
+        LogLine log("[RootMotion] frame=");
+        log.Int(KolviEngine::Time::get_frameCount())
+            .Text(" dt=")
+            .Fixed(KolviEngine::Time::get_deltaTime(), 6)
+            .Text(" walker=")
+            .Fixed(walker->get_localPosition().x, 6)
+            .Text(" strider=")
+            .Fixed(strider->get_localPosition().x, 6)
+            .Text(" hips=")
+            .Fixed(hips->get_localPosition().x, 6)
+            .Text(",")
+            .Fixed(hips->get_localPosition().y, 6)
+            .Post();
+    }
+} // namespace TestBundle

@@ -1,0 +1,23 @@
+#pragma once
+// RootMotionProbe: logs, after each frame's animation, where root motion has put two objects:
+//   [RootMotion] frame=<n> dt=<s> walker=<x> strider=<x> hips=<x>,<y>
+// `walker` has an animator without an avatar whose clip moves the object itself; `strider` has
+// a generic avatar naming its child `hips` the root-motion bone, whose clip moves that bone.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Transform.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class RootMotionProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(RootMotionProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Transform> walker;
+        Ref<KolviEngine::Transform> strider;
+        Ref<KolviEngine::Transform> hips;
+        void LateUpdate();
+    };
+} // namespace TestBundle

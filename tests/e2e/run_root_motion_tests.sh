@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End-to-end test of generic root motion (content/RootMotionBundle). "Walker" has an animator
+# without an avatar asset whose looping clip moves the object itself by 2 along x each second;
+# "Strider" has a generic avatar that names its child "Hips" the root-motion bone, and its
+# looping clip moves Hips by 3 along x each second. With root motion on, each object advances
+# by its clip's move, loop after loop, and Hips stays where the clip starts it (0, 1). The
+# probe logs both after every frame's animation (managed/testbundle/RootMotionProbe.h); after
+# 30 frames each is within 1e-4 of the table, T being the time the frames' steps add up to.
+# usage: run_root_motion_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+APP=$2/RootMotionBundle.app
+WORK=$3
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked root-motion bundle at $APP"; exit 1; }
+
+if run root-motion 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --frames 31; then
+    expect_line "errors=0"
+    # The first frame's animation runs at time 0; every later frame adds its step.
+    bad=$(awk 'function d(a, b) { return a > b ? a - b : b - a }
+        /^\[RootMotion\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            if (seen++) T += f["dt"]
+            if (seen != 31) next
+            split(f["hips"], h, ",")
+            if (d(f["walker"], 2 * T) > 1e-4 || d(f["strider"], 3 * T) > 1e-4 || d(h[1], 0) > 1e-4 || d(h[2], 1) > 1e-4)
+                print "after 30 steps (T " T "): walker " f["walker"] " strider " f["strider"] " hips " f["hips"] \
+                      ", expected " 2 * T " " 3 * T " 0,1"
+            done = 1
+        }
+        END { if (!done) print "logged " seen " frames" }' "$out")
+    [ -z "$bad" ] || fail "root motion: $bad"
+fi
+
+finish_cases "all root-motion cases passed"
