@@ -12,7 +12,6 @@ IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 namespace
 {
-    GameObjectHierarchyHooks g_GameObjectHierarchyHooks;
 
     // The active game objects: list 0 holds tagged ones, list 1 untagged ones.
     struct ActiveGameObjectLists
@@ -77,21 +76,7 @@ namespace
     }
 } // namespace
 
-void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks& hooks)
-{
-    g_GameObjectHierarchyHooks = hooks;
-}
-
-const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks()
-{
-    return g_GameObjectHierarchyHooks;
-}
-
-KOLVI_SEAMS(GameObjectHierarchyHooks, "GameObjectHierarchyHooks", &g_GameObjectHierarchyHooks,
-            KOLVI_SEAM(GameObjectHierarchyHooks, getParent, Subsystem::kScenes),
-            KOLVI_SEAM(GameObjectHierarchyHooks, getChildren, Subsystem::kScenes),
-            KOLVI_SEAM(GameObjectHierarchyHooks, getSceneHandle, Subsystem::kScenes),
-            KOLVI_SEAM(GameObjectHierarchyHooks, willDestroyGameObject, Subsystem::kScenes))
+KOLVI_SERVICE(GameObjectHierarchyService, NullGameObjectHierarchyService, Subsystem::kScenes)
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
     : Object(label, mode), m_Component(kMemBaseObject), m_Name(label)
@@ -267,19 +252,17 @@ void GameObject::SwapComponents(int a, int b)
 
 GameObject* GameObject::GetParent() const
 {
-    return g_GameObjectHierarchyHooks.getParent != nullptr ? g_GameObjectHierarchyHooks.getParent(*this) : nullptr;
+    return GameObjectHierarchyService::Get().Parent(*this);
 }
 
 void GameObject::GetChildren(std::vector<GameObject*>& out) const
 {
-    if (g_GameObjectHierarchyHooks.getChildren != nullptr)
-        g_GameObjectHierarchyHooks.getChildren(*this, out);
+    GameObjectHierarchyService::Get().Children(*this, out);
 }
 
 uint64_t GameObject::GetSceneHandle() const
 {
-    return g_GameObjectHierarchyHooks.getSceneHandle != nullptr ? g_GameObjectHierarchyHooks.getSceneHandle(*this)
-                                                                : ~uint64_t(0);
+    return GameObjectHierarchyService::Get().SceneHandle(*this);
 }
 
 bool GameObject::IsActive() const

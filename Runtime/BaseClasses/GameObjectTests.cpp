@@ -87,20 +87,26 @@ namespace
     // A parent map standing in for the transform hierarchy.
     std::map<const GameObject*, GameObject*> g_GOTestParents;
 
-    GameObject* GOTestGetParent(const GameObject& gameObject)
+    class GOTestHierarchy : public NullGameObjectHierarchyService
     {
-        auto it = g_GOTestParents.find(&gameObject);
-        return it == g_GOTestParents.end() ? nullptr : it->second;
-    }
-
-    void GOTestGetChildren(const GameObject& gameObject, std::vector<GameObject*>& out)
-    {
-        for (const auto& entry : g_GOTestParents)
+      public:
+        GameObject* Parent(const GameObject& gameObject) override
         {
-            if (entry.second == &gameObject)
-                out.push_back(const_cast<GameObject*>(entry.first));
+            auto it = g_GOTestParents.find(&gameObject);
+            return it == g_GOTestParents.end() ? nullptr : it->second;
         }
-    }
+
+        void Children(const GameObject& gameObject, std::vector<GameObject*>& out) override
+        {
+            for (const auto& entry : g_GOTestParents)
+            {
+                if (entry.second == &gameObject)
+                    out.push_back(const_cast<GameObject*>(entry.first));
+            }
+        }
+
+        void WillDestroyGameObject(GameObject& gameObject) override { g_GOTestParents.erase(&gameObject); }
+    };
 
     class GameObjectFixture : public ::testing::Test
     {
@@ -130,18 +136,14 @@ namespace
             }
             g_GOTestMessageLog.clear();
             g_GOTestParents.clear();
-            GameObjectHierarchyHooks hooks;
-            hooks.getParent = GOTestGetParent;
-            hooks.getChildren = GOTestGetChildren;
-            hooks.willDestroyGameObject = [](GameObject& gameObject) { g_GOTestParents.erase(&gameObject); };
-            SetGameObjectHierarchyHooks(hooks);
+            GameObjectHierarchyService::Set(&m_Hierarchy);
         }
         void TearDown() override
         {
             for (int32_t id : m_Created)
                 GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(id));
             g_GOTestParents.clear();
-            SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
+            GameObjectHierarchyService::Set(nullptr);
         }
         GameObject* Make(const char* name, GameObject* parent = nullptr)
         {
@@ -159,6 +161,7 @@ namespace
             return static_cast<T*>(GameObjectUtility::AddComponent(gameObject, TypeOf<T>()));
         }
         std::vector<int32_t> m_Created;
+        GOTestHierarchy m_Hierarchy;
     };
 } // namespace
 

@@ -13,7 +13,6 @@
 
 namespace
 {
-    CloneHooks g_CloneHooks;
 
     // Sorted (old, new) instance-ID pairs: an ID found is replaced, any other
     // is returned unchanged.
@@ -115,8 +114,7 @@ namespace
             copy->VirtualRedirectTransfer(remapTransfer);
         }
 
-        if (g_CloneHooks.buildClonedHierarchy != nullptr)
-            g_CloneHooks.buildClonedHierarchy(originals, copies);
+        CloneHierarchyService::Get().BuildClonedHierarchy(originals, copies);
 
         Object* rootCopy = copies[0];
         core::string name = core::string(rootCopy->GetName()) + "(Clone)";
@@ -130,10 +128,10 @@ namespace
                 ErrorString("Cannot instantiate objects with a parent which is persistent. New object will be created "
                             "without a parent.");
             }
-            else if (parent != nullptr && g_CloneHooks.setParent != nullptr)
-                g_CloneHooks.setParent(*rootGameObjectCopy, parent, worldPositionStays);
-            if (position != nullptr && rotation != nullptr && g_CloneHooks.setPositionAndRotation != nullptr)
-                g_CloneHooks.setPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
+            else if (parent != nullptr)
+                CloneHierarchyService::Get().SetParent(*rootGameObjectCopy, parent, worldPositionStays);
+            if (position != nullptr && rotation != nullptr)
+                CloneHierarchyService::Get().SetPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
         }
 
         // For a component, the copy of that component. Wake-up code may destroy it, so
@@ -158,14 +156,7 @@ namespace
     }
 } // namespace
 
-void SetCloneHooks(const CloneHooks& hooks)
-{
-    g_CloneHooks = hooks;
-}
-
-KOLVI_SEAMS(CloneHooks, "CloneHooks", &g_CloneHooks, KOLVI_SEAM(CloneHooks, buildClonedHierarchy, Subsystem::kScenes),
-            KOLVI_SEAM(CloneHooks, setParent, Subsystem::kScenes),
-            KOLVI_SEAM(CloneHooks, setPositionAndRotation, Subsystem::kScenes))
+KOLVI_SERVICE(CloneHierarchyService, NullCloneHierarchyService, Subsystem::kScenes)
 
 Object* CloneObject(Object& original)
 {

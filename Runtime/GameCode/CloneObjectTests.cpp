@@ -60,6 +60,48 @@ namespace
 
     std::map<const GameObject*, GameObject*> g_CloneParents;
 
+    // Parents from g_CloneParents.
+    class ParentTableHierarchy : public NullGameObjectHierarchyService
+    {
+      public:
+        GameObject* Parent(const GameObject& go) override
+        {
+            auto it = g_CloneParents.find(&go);
+            return it == g_CloneParents.end() ? nullptr : it->second;
+        }
+        void Children(const GameObject& go, std::vector<GameObject*>& out) override
+        {
+            for (const auto& entry : g_CloneParents)
+            {
+                if (entry.second == &go)
+                    out.push_back(const_cast<GameObject*>(entry.first));
+            }
+        }
+        void WillDestroyGameObject(GameObject& go) override { g_CloneParents.erase(&go); }
+    };
+
+    // A copied child's parent is the copy of its original's parent.
+    class ParentTableClones : public NullCloneHierarchyService
+    {
+      public:
+        void BuildClonedHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies) override
+        {
+            for (size_t i = 0; i < originals.size(); ++i)
+            {
+                if (!originals[i]->Is<GameObject>())
+                    continue;
+                auto parent = g_CloneParents.find(static_cast<GameObject*>(originals[i]));
+                if (parent == g_CloneParents.end())
+                    continue;
+                for (size_t j = 0; j < originals.size(); ++j)
+                {
+                    if (originals[j] == parent->second)
+                        g_CloneParents[static_cast<GameObject*>(copies[i])] = static_cast<GameObject*>(copies[j]);
+                }
+            }
+        }
+    };
+
     class CloneFixture : public ::testing::Test
     {
       protected:
@@ -69,50 +111,19 @@ namespace
             RegisterClass_CloneTestMaterial();
             RegisterClass_CloneTestLink();
             g_CloneParents.clear();
-            GameObjectHierarchyHooks hooks;
-            hooks.getParent = [](const GameObject& go) -> GameObject*
-            {
-                auto it = g_CloneParents.find(&go);
-                return it == g_CloneParents.end() ? nullptr : it->second;
-            };
-            hooks.getChildren = [](const GameObject& go, std::vector<GameObject*>& out)
-            {
-                for (const auto& entry : g_CloneParents)
-                {
-                    if (entry.second == &go)
-                        out.push_back(const_cast<GameObject*>(entry.first));
-                }
-            };
-            hooks.willDestroyGameObject = [](GameObject& go) { g_CloneParents.erase(&go); };
-            SetGameObjectHierarchyHooks(hooks);
-            CloneHooks cloneHooks;
-            cloneHooks.buildClonedHierarchy =
-                [](const std::vector<Object*>& originals, const std::vector<Object*>& copies)
-            {
-                for (size_t i = 0; i < originals.size(); ++i)
-                {
-                    if (!originals[i]->Is<GameObject>())
-                        continue;
-                    auto parent = g_CloneParents.find(static_cast<GameObject*>(originals[i]));
-                    if (parent == g_CloneParents.end())
-                        continue;
-                    for (size_t j = 0; j < originals.size(); ++j)
-                    {
-                        if (originals[j] == parent->second)
-                            g_CloneParents[static_cast<GameObject*>(copies[i])] = static_cast<GameObject*>(copies[j]);
-                    }
-                }
-            };
-            SetCloneHooks(cloneHooks);
+            GameObjectHierarchyService::Set(&m_Hierarchy);
+            CloneHierarchyService::Set(&m_Clone);
         }
         void TearDown() override
         {
             for (int32_t id : m_Roots)
                 GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(id));
-            SetCloneHooks(CloneHooks());
-            SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
+            CloneHierarchyService::Set(nullptr);
+            GameObjectHierarchyService::Set(nullptr);
         }
         std::vector<int32_t> m_Roots;
+        ParentTableHierarchy m_Hierarchy;
+        ParentTableClones m_Clone;
     };
 } // namespace
 

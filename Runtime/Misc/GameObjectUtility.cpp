@@ -67,8 +67,7 @@ namespace
             }
         }
 
-        if (GetGameObjectHierarchyHooks().willDestroyGameObject != nullptr)
-            GetGameObjectHierarchyHooks().willDestroyGameObject(gameObject);
+        GameObjectHierarchyService::Get().WillDestroyGameObject(gameObject);
 
         // Components go last-added first, so the Transform (first) goes last.
         while (gameObject.GetComponentCount() > 0)

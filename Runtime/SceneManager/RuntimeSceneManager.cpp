@@ -102,57 +102,53 @@ namespace
                 UnusedAssetCollector::MarkInstanceID(manager->GetSceneAt(i)->GetLevelManagerID(slot), *collector);
     }
 
-    // --- Transform scene hooks ---
+    // --- The transforms' scenes ---
 
-    KolviScene* HookSceneForNewRoot()
+    class SceneManagerTransformScenes : public TransformSceneService
     {
-        if (s_SceneManager == nullptr)
-            return nullptr;
-        if (KolviScene* integrating = s_SceneManager->GetIntegratingScene())
-            return integrating;
-        return s_SceneManager->GetActiveScene();
-    }
+      public:
+        KolviScene* SceneForNewRoot() override
+        {
+            if (s_SceneManager == nullptr)
+                return nullptr;
+            if (KolviScene* integrating = s_SceneManager->GetIntegratingScene())
+                return integrating;
+            return s_SceneManager->GetActiveScene();
+        }
 
-    void HookAddRoot(KolviScene& scene, Transform& root)
-    {
-        scene.GetRoots().PushBack(root);
-        root.m_Scene = &scene;
-    }
+        void AddRoot(KolviScene& scene, Transform& root) override
+        {
+            scene.GetRoots().PushBack(root);
+            root.m_Scene = &scene;
+        }
 
-    // The scene may be another root list's owner (tests link roots into their own lists),
-    // so it is not touched.
-    void HookRemoveRoot(KolviScene&, Transform& root)
-    {
-        TransformRootList::Remove(root);
-        root.m_Scene = nullptr;
-    }
+        // The scene may be another root list's owner (tests link roots into their own
+        // lists), so it is not touched.
+        void RemoveRoot(KolviScene&, Transform& root) override
+        {
+            TransformRootList::Remove(root);
+            root.m_Scene = nullptr;
+        }
 
-    void HookGameObjectSceneChanged(GameObject& gameObject, KolviScene* from, KolviScene* to)
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->OnGameObjectSceneChanged(gameObject, to, from);
-    }
+        void GameObjectSceneChanged(GameObject& gameObject, KolviScene* from, KolviScene* to) override
+        {
+            if (s_SceneManager != nullptr)
+                s_SceneManager->OnGameObjectSceneChanged(gameObject, to, from);
+        }
 
-    uint64_t HookSceneHandle(const KolviScene& scene)
-    {
-        return uint64_t(int64_t(scene.GetHandle()));
-    }
+        uint64_t SceneHandle(const KolviScene& scene) override { return uint64_t(int64_t(scene.GetHandle())); }
+    };
+    SceneManagerTransformScenes s_TransformScenes;
 
     void InstallTransformHooks()
     {
-        TransformSceneHooks hooks;
-        hooks.getSceneForNewRoot = &HookSceneForNewRoot;
-        hooks.addRoot = &HookAddRoot;
-        hooks.removeRoot = &HookRemoveRoot;
-        hooks.gameObjectSceneChanged = &HookGameObjectSceneChanged;
-        hooks.getSceneHandle = &HookSceneHandle;
-        SetTransformSceneHooks(hooks);
+        TransformSceneService::Set(&s_TransformScenes);
     }
 
     void WithdrawTransformHooks()
     {
-        if (GetTransformSceneHooks().addRoot == &HookAddRoot)
-            SetTransformSceneHooks(TransformSceneHooks());
+        if (&TransformSceneService::Get() == &s_TransformScenes)
+            TransformSceneService::Set(nullptr);
     }
 
     // --- Unloading every scene before a single load ---

@@ -25,7 +25,6 @@ MessageIdentifier kTransformChildrenChanged("OnTransformChildrenChanged", Messag
 
 namespace
 {
-    TransformSceneHooks g_TransformSceneHooks;
 
     TransformChangeDispatch* ChangeDispatch()
     {
@@ -95,22 +94,7 @@ namespace
 
 IMPLEMENT_OBJECT_SERIALIZE(Transform)
 
-void SetTransformSceneHooks(const TransformSceneHooks& hooks)
-{
-    g_TransformSceneHooks = hooks;
-}
-
-const TransformSceneHooks& GetTransformSceneHooks()
-{
-    return g_TransformSceneHooks;
-}
-
-KOLVI_SEAMS(TransformSceneHooks, "TransformSceneHooks", &g_TransformSceneHooks,
-            KOLVI_SEAM(TransformSceneHooks, getSceneForNewRoot, Subsystem::kScenes),
-            KOLVI_SEAM(TransformSceneHooks, addRoot, Subsystem::kScenes),
-            KOLVI_SEAM(TransformSceneHooks, removeRoot, Subsystem::kScenes),
-            KOLVI_SEAM(TransformSceneHooks, gameObjectSceneChanged, Subsystem::kScenes),
-            KOLVI_SEAM(TransformSceneHooks, getSceneHandle, Subsystem::kScenes))
+KOLVI_SERVICE(TransformSceneService, NullTransformSceneService, Subsystem::kScenes)
 
 // --- TransformRootList ---
 
@@ -174,16 +158,15 @@ Transform::~Transform() = default;
 void Transform::LinkIntoSceneRoots(KolviScene& scene)
 {
     m_Scene = &scene;
-    if (g_TransformSceneHooks.addRoot != nullptr)
-        g_TransformSceneHooks.addRoot(scene, *this);
+    TransformSceneService::Get().AddRoot(scene, *this);
 }
 
 void Transform::UnlinkFromSceneRoots()
 {
     if (!m_SceneRootLink.IsLinked())
         return;
-    if (g_TransformSceneHooks.removeRoot != nullptr && m_Scene != nullptr)
-        g_TransformSceneHooks.removeRoot(*m_Scene, *this);
+    if (m_Scene != nullptr)
+        TransformSceneService::Get().RemoveRoot(*m_Scene, *this);
     TransformRootList::Remove(*this);
 }
 
@@ -597,8 +580,8 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (oldParent == nullptr)
         UnlinkFromSceneRoots();
     KolviScene* newScene = GetScene();
-    if (newScene != oldScene && gameObject != nullptr && g_TransformSceneHooks.gameObjectSceneChanged != nullptr)
-        g_TransformSceneHooks.gameObjectSceneChanged(*gameObject, oldScene, newScene);
+    if (newScene != oldScene && gameObject != nullptr)
+        TransformSceneService::Get().GameObjectSceneChanged(*gameObject, oldScene, newScene);
     return true;
 }
 
@@ -712,15 +695,14 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
         record.FlagSubtree(int32_t(access.index), moved | KindSystems(TransformChangeKindBit(kChangeLocalSelf)), moved);
         QueueHierarchyForDispatch();
     }
-    if (!m_SceneRootLink.IsLinked() && m_Father == nullptr && !IsPersistent() &&
-        g_TransformSceneHooks.getSceneForNewRoot != nullptr)
+    if (!m_SceneRootLink.IsLinked() && m_Father == nullptr && !IsPersistent())
     {
-        if (KolviScene* scene = g_TransformSceneHooks.getSceneForNewRoot())
+        if (KolviScene* scene = TransformSceneService::Get().SceneForNewRoot())
         {
             LinkIntoSceneRoots(*scene);
             GameObject* gameObject = GetGameObjectPtr();
-            if (gameObject != nullptr && g_TransformSceneHooks.gameObjectSceneChanged != nullptr)
-                g_TransformSceneHooks.gameObjectSceneChanged(*gameObject, nullptr, scene);
+            if (gameObject != nullptr)
+                TransformSceneService::Get().GameObjectSceneChanged(*gameObject, nullptr, scene);
         }
     }
 }

@@ -41,6 +41,26 @@ namespace TransformTest
         return reinterpret_cast<KolviScene*>(&scene);
     }
 
+    namespace
+    {
+        // New roots join the fixture's current fake scene.
+        class FakeSceneService : public NullTransformSceneService
+        {
+          public:
+            KolviScene* SceneForNewRoot() override { return g_CurrentScene ? AsScene(*g_CurrentScene) : nullptr; }
+            void AddRoot(KolviScene& scene, Transform& root) override
+            {
+                reinterpret_cast<FakeScene&>(scene).roots.PushBack(root);
+            }
+            void RemoveRoot(KolviScene&, Transform& root) override { TransformRootList::Remove(root); }
+            uint64_t SceneHandle(const KolviScene& scene) override
+            {
+                return reinterpret_cast<const FakeScene&>(scene).handle;
+            }
+        };
+        FakeSceneService s_FakeScenes;
+    } // namespace
+
     std::map<std::string, std::map<std::string, int>>& ReceivedMessages()
     {
         static std::map<std::string, std::map<std::string, int>> s_Messages;
@@ -157,17 +177,12 @@ namespace TransformTest
             handler.RegisterMessageCallback(probe, kRectTransformRemoved,
                                             [](void* r, int32_t, MessageData&) { Count(r, "removed"); });
         }
-        m_PreviousSceneHooks = GetTransformSceneHooks();
-        m_PreviousHierarchyHooks = GetGameObjectHierarchyHooks();
+        m_PreviousScenes = &TransformSceneService::Get();
+        m_PreviousHierarchy = &GameObjectHierarchyService::Get();
+        m_PreviousClone = &CloneHierarchyService::Get();
         InstallTransformObjectModelHooks();
         g_CurrentScene = &m_Scene;
-        TransformSceneHooks hooks;
-        hooks.getSceneForNewRoot = []() -> KolviScene* { return g_CurrentScene ? AsScene(*g_CurrentScene) : nullptr; };
-        hooks.addRoot = [](KolviScene& scene, Transform& root)
-        { reinterpret_cast<FakeScene&>(scene).roots.PushBack(root); };
-        hooks.removeRoot = [](KolviScene&, Transform& root) { TransformRootList::Remove(root); };
-        hooks.getSceneHandle = [](const KolviScene& scene) { return reinterpret_cast<const FakeScene&>(scene).handle; };
-        SetTransformSceneHooks(hooks);
+        TransformSceneService::Set(&s_FakeScenes);
         ReceivedMessages().clear();
         LoggedErrors().clear();
         RegisterLogCallback(&CaptureErrors);
@@ -188,10 +203,10 @@ namespace TransformTest
         m_ByName.clear();
         m_Made.clear();
         // What other fixtures installed (a scene manager's scene hooks, say) is theirs again.
-        SetTransformSceneHooks(m_PreviousSceneHooks);
+        TransformSceneService::Set(m_PreviousScenes);
         g_CurrentScene = nullptr;
-        SetGameObjectHierarchyHooks(m_PreviousHierarchyHooks);
-        SetCloneHooks(CloneHooks());
+        GameObjectHierarchyService::Set(m_PreviousHierarchy);
+        CloneHierarchyService::Set(m_PreviousClone);
     }
 
     Transform* Fixture::Make(const char* name, Transform* parent)

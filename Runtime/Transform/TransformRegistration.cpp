@@ -199,43 +199,47 @@ namespace
         return nullptr;
     }
 
-    GameObject* HookGetParent(const GameObject& gameObject)
+    class TransformHierarchyOfGameObjects : public GameObjectHierarchyService
     {
-        Transform* t = TransformOf(gameObject);
-        return t != nullptr && t->GetParent() != nullptr ? t->GetParent()->GetGameObjectPtr() : nullptr;
-    }
+      public:
+        GameObject* Parent(const GameObject& gameObject) override
+        {
+            Transform* t = TransformOf(gameObject);
+            return t != nullptr && t->GetParent() != nullptr ? t->GetParent()->GetGameObjectPtr() : nullptr;
+        }
 
-    void HookGetChildren(const GameObject& gameObject, std::vector<GameObject*>& out)
-    {
-        Transform* t = TransformOf(gameObject);
-        if (t == nullptr)
-            return;
-        for (Transform* child : t->GetChildren())
-            if (child != nullptr && child->GetGameObjectPtr() != nullptr)
-                out.push_back(child->GetGameObjectPtr());
-    }
+        void Children(const GameObject& gameObject, std::vector<GameObject*>& out) override
+        {
+            Transform* t = TransformOf(gameObject);
+            if (t == nullptr)
+                return;
+            for (Transform* child : t->GetChildren())
+                if (child != nullptr && child->GetGameObjectPtr() != nullptr)
+                    out.push_back(child->GetGameObjectPtr());
+        }
 
-    uint64_t HookGetSceneHandle(const GameObject& gameObject)
-    {
-        Transform* t = TransformOf(gameObject);
-        KolviScene* scene = t != nullptr ? t->GetScene() : nullptr;
-        const TransformSceneHooks& hooks = GetTransformSceneHooks();
-        if (scene == nullptr || hooks.getSceneHandle == nullptr)
-            return ~uint64_t(0);
-        return hooks.getSceneHandle(*scene);
-    }
+        uint64_t SceneHandle(const GameObject& gameObject) override
+        {
+            Transform* t = TransformOf(gameObject);
+            KolviScene* scene = t != nullptr ? t->GetScene() : nullptr;
+            if (scene == nullptr)
+                return ~uint64_t(0);
+            return TransformSceneService::Get().SceneHandle(*scene);
+        }
 
-    void HookWillDestroyGameObject(GameObject& gameObject)
-    {
-        Transform* t = TransformOf(gameObject);
-        if (t == nullptr)
-            return;
-        if (t->IsRootInScene())
-            t->UnlinkFromSceneRoots();
-        t->RemoveFromHierarchyForDestroy();
-    }
+        void WillDestroyGameObject(GameObject& gameObject) override
+        {
+            Transform* t = TransformOf(gameObject);
+            if (t == nullptr)
+                return;
+            if (t->IsRootInScene())
+                t->UnlinkFromSceneRoots();
+            t->RemoveFromHierarchyForDestroy();
+        }
+    };
+    TransformHierarchyOfGameObjects s_HierarchyOfGameObjects;
 
-    void HookBuildClonedHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies)
+    void BuildClonedTransformHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies)
     {
         std::unordered_set<const Object*> copied(copies.begin(), copies.end());
         for (size_t i = 0; i < copies.size(); ++i)
@@ -263,21 +267,31 @@ namespace
         (void)originals;
     }
 
-    bool HookCloneSetParent(GameObject& clone, GameObject* parent, bool worldPositionStays)
+    class TransformCloneHierarchy : public CloneHierarchyService
     {
-        Transform* t = TransformOf(clone);
-        if (t == nullptr)
-            return false;
-        Transform* parentTransform = parent != nullptr ? TransformOf(*parent) : nullptr;
-        return t->SetParent(parentTransform,
-                            worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
-    }
+      public:
+        void BuildClonedHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies) override
+        {
+            BuildClonedTransformHierarchy(originals, copies);
+        }
 
-    void HookClonePlace(GameObject& clone, const Vector3f& position, const Quaternionf& rotation)
-    {
-        if (Transform* t = TransformOf(clone))
-            t->SetPositionAndRotation(position, rotation);
-    }
+        bool SetParent(GameObject& clone, GameObject* parent, bool worldPositionStays) override
+        {
+            Transform* t = TransformOf(clone);
+            if (t == nullptr)
+                return false;
+            Transform* parentTransform = parent != nullptr ? TransformOf(*parent) : nullptr;
+            return t->SetParent(parentTransform,
+                                worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
+        }
+
+        void SetPositionAndRotation(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) override
+        {
+            if (Transform* t = TransformOf(clone))
+                t->SetPositionAndRotation(position, rotation);
+        }
+    };
+    TransformCloneHierarchy s_CloneHierarchy;
 } // namespace
 
 DEFINE_OBJECT_FACTORY(Transform)
@@ -287,18 +301,8 @@ IMPLEMENT_REGISTER_CLASS_FULL(Transform, "Transform", "", "Core", kPersistentTyp
 
 void InstallTransformObjectModelHooks()
 {
-    GameObjectHierarchyHooks hierarchy;
-    hierarchy.getParent = &HookGetParent;
-    hierarchy.getChildren = &HookGetChildren;
-    hierarchy.getSceneHandle = &HookGetSceneHandle;
-    hierarchy.willDestroyGameObject = &HookWillDestroyGameObject;
-    SetGameObjectHierarchyHooks(hierarchy);
-
-    CloneHooks clone;
-    clone.buildClonedHierarchy = &HookBuildClonedHierarchy;
-    clone.setParent = &HookCloneSetParent;
-    clone.setPositionAndRotation = &HookClonePlace;
-    SetCloneHooks(clone);
+    GameObjectHierarchyService::Set(&s_HierarchyOfGameObjects);
+    CloneHierarchyService::Set(&s_CloneHierarchy);
 }
 
 void RegisterTransformModule()

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CloneHierarchyService;
+
 namespace TransformTest
 {
     // A scene of the fake scene manager: its root list.
@@ -51,7 +53,8 @@ namespace TransformTest
         // Every game object made, by instance ID (names may repeat).
         std::vector<int32_t> m_Made;
         // The hooks in place before the fixture's own, put back at tear-down.
-        TransformSceneHooks m_PreviousSceneHooks;
-        GameObjectHierarchyHooks m_PreviousHierarchyHooks;
+        TransformSceneService* m_PreviousScenes = nullptr;
+        GameObjectHierarchyService* m_PreviousHierarchy = nullptr;
+        CloneHierarchyService* m_PreviousClone = nullptr;
     };
 } // namespace TransformTest
