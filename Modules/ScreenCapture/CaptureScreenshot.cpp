@@ -138,9 +138,8 @@ namespace
                 }
                 InvokeCanvasHooks();
                 RenderCamerasOfDisplay(0);
+                CanvasLoopService::Get().RenderOverlays(0);
                 PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-                if (hooks.perDisplay != nullptr)
-                    hooks.perDisplay(0);
                 const bool srgb = device.GetSRGBWrite();
                 device.SetSRGBWrite(false);
                 if (hooks.displayGUI != nullptr)

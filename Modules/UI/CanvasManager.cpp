@@ -37,31 +37,36 @@ namespace UI
             if (g_CanvasManager != nullptr)
                 g_CanvasManager->UpdateCanvasRectTransforms();
         }
-        void HookPlaceCameraCanvases()
+        class CanvasManagerLoop : public CanvasLoopService
         {
-            if (g_CanvasManager != nullptr)
-                g_CanvasManager->PlaceScreenSpaceCameraCanvases();
-        }
-        void HookUpdateCanvases()
-        {
-            if (g_CanvasManager != nullptr)
-                g_CanvasManager->UpdateCanvases();
-        }
-        void HookEmitOffScreen(int)
-        {
-            if (g_CanvasManager != nullptr)
-                g_CanvasManager->EmitGeometryForCameras(true, -1);
-        }
-        void HookEmitOnScreen(int)
-        {
-            if (g_CanvasManager != nullptr)
-                g_CanvasManager->EmitGeometryForCameras(false, -1);
-        }
-        void HookRenderOverlays(int display)
-        {
-            if (g_CanvasManager != nullptr)
-                g_CanvasManager->RenderOverlays(display);
-        }
+          public:
+            void PlaceCameraCanvases() override
+            {
+                if (g_CanvasManager != nullptr)
+                    g_CanvasManager->PlaceScreenSpaceCameraCanvases();
+            }
+            void UpdateCanvases() override
+            {
+                if (g_CanvasManager != nullptr)
+                    g_CanvasManager->UpdateCanvases();
+            }
+            void EmitOffScreen(int) override
+            {
+                if (g_CanvasManager != nullptr)
+                    g_CanvasManager->EmitGeometryForCameras(true, -1);
+            }
+            void EmitOnScreen(int) override
+            {
+                if (g_CanvasManager != nullptr)
+                    g_CanvasManager->EmitGeometryForCameras(false, -1);
+            }
+            void RenderOverlays(int display) override
+            {
+                if (g_CanvasManager != nullptr)
+                    g_CanvasManager->RenderOverlays(display);
+            }
+        };
+        CanvasManagerLoop s_CanvasManagerLoop;
         void CameraRenderedStandalone(Camera* camera)
         {
             if (g_CanvasManager != nullptr)
@@ -90,12 +95,7 @@ namespace UI
         g_CanvasManager = KOLVI_NEW(CanvasManager, kMemRenderer)();
         PlayerLoop::SetStepFunction("EarlyUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
         PlayerLoop::SetStepFunction("PostLateUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
-        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        hooks.canvasUpdate1 = &HookPlaceCameraCanvases;
-        hooks.canvasUpdate2 = &HookUpdateCanvases;
-        hooks.canvasEmit1 = &HookEmitOffScreen;
-        hooks.canvasEmit2 = &HookEmitOnScreen;
-        hooks.perDisplay = &HookRenderOverlays;
+        CanvasLoopService::Set(&s_CanvasManagerLoop);
         GlobalCallbacks::Get().cameraRenderedStandalone.Register(&CameraRenderedStandalone);
     }
 
@@ -103,17 +103,8 @@ namespace UI
     {
         if (g_CanvasManager == nullptr)
             return;
-        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        if (hooks.canvasUpdate1 == &HookPlaceCameraCanvases)
-            hooks.canvasUpdate1 = nullptr;
-        if (hooks.canvasUpdate2 == &HookUpdateCanvases)
-            hooks.canvasUpdate2 = nullptr;
-        if (hooks.canvasEmit1 == &HookEmitOffScreen)
-            hooks.canvasEmit1 = nullptr;
-        if (hooks.canvasEmit2 == &HookEmitOnScreen)
-            hooks.canvasEmit2 = nullptr;
-        if (hooks.perDisplay == &HookRenderOverlays)
-            hooks.perDisplay = nullptr;
+        if (&CanvasLoopService::Get() == &s_CanvasManagerLoop)
+            CanvasLoopService::Set(nullptr);
         for (const char* step : {"EarlyUpdate/UpdateCanvasRectTransform", "PostLateUpdate/UpdateCanvasRectTransform"})
         {
             const int index = PlayerLoop::FindStep(step);

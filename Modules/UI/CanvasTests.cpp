@@ -479,12 +479,7 @@ namespace
 
     TEST_F(CanvasTest, SeamsOfThePlayerLoopAreTheCanvasManagers)
     {
-        const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        EXPECT_NE(hooks.canvasUpdate1, nullptr);
-        EXPECT_NE(hooks.canvasUpdate2, nullptr);
-        EXPECT_NE(hooks.canvasEmit1, nullptr);
-        EXPECT_NE(hooks.canvasEmit2, nullptr);
-        EXPECT_NE(hooks.perDisplay, nullptr);
+        EXPECT_FALSE(CanvasLoopService::IsNull());
         EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/UpdateCanvasRectTransform")), nullptr);
     }
 } // namespace

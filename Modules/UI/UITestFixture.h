@@ -210,8 +210,7 @@ class UITest : public TransformTest::Fixture
     {
         InvokeCanvasHooks();
         InvokeCanvasEmitHooks(0);
-        if (GetPlayerLoopHooks().perDisplay != nullptr)
-            GetPlayerLoopHooks().perDisplay(0);
+        CanvasLoopService::Get().RenderOverlays(0);
     }
 
     GfxDeviceRecorder* device = nullptr;

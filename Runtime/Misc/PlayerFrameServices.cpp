@@ -187,9 +187,8 @@ void PlayerRenderFrame(bool present)
     const int displayIndex = 0;
     SetDisplayTarget(*device, displayIndex);
     RenderCamerasOfDisplay(displayIndex);
+    CanvasLoopService::Get().RenderOverlays(displayIndex);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    if (hooks.perDisplay != nullptr)
-        hooks.perDisplay(displayIndex);
     {
         const bool previousSRGB = device->GetSRGBWrite();
         device->SetSRGBWrite(false);

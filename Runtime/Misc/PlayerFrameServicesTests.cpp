@@ -193,12 +193,19 @@ TEST_F(FrameServicesFixture, LowMemoryRunsTheCallbacks)
 
 namespace
 {
+    class TracingOverlays : public NullCanvasLoopService
+    {
+      public:
+        void RenderOverlays(int) override { Note("perDisplay"); }
+    };
+
     void InstallRenderSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
         s.splashScreenIsShowing = [] { return true; };
         s.splashScreenDraw = [] { Note("splash"); };
-        GetPlayerLoopHooks().perDisplay = [](int) { Note("perDisplay"); };
+        static TracingOverlays overlays;
+        CanvasLoopService::Set(&overlays);
         GetPlayerLoopHooks().displayGUI = [](int) { Note("displayGUI"); };
     }
 } // namespace

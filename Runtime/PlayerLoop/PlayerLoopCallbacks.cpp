@@ -464,26 +464,23 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 }
 
 KOLVI_SEAMS(PlayerLoopHooks, "PlayerLoopHooks", &g_PlayerLoopHooks,
-            KOLVI_SEAM(PlayerLoopHooks, canvasUpdate1, Subsystem::kCanvas),
-            KOLVI_SEAM(PlayerLoopHooks, canvasUpdate2, Subsystem::kCanvas),
-            KOLVI_SEAM(PlayerLoopHooks, canvasEmit1, Subsystem::kCanvas),
-            KOLVI_SEAM(PlayerLoopHooks, canvasEmit2, Subsystem::kCanvas),
-            KOLVI_SEAM(PlayerLoopHooks, perDisplay, Subsystem::kCanvas),
             KOLVI_SEAM(PlayerLoopHooks, displayGUI, Subsystem::kImmediateGUI),
             KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText))
 
+KOLVI_SERVICE(CanvasLoopService, NullCanvasLoopService, Subsystem::kCanvas)
+
 void InvokeCanvasHooks()
 {
-    CallLoopSeam(g_PlayerLoopHooks.canvasUpdate1);
-    CallLoopSeam(g_PlayerLoopHooks.canvasUpdate2);
+    CanvasLoopService& canvases = CanvasLoopService::Get();
+    canvases.PlaceCameraCanvases();
+    canvases.UpdateCanvases();
 }
 
 void InvokeCanvasEmitHooks(int argument)
 {
-    if (g_PlayerLoopHooks.canvasEmit2 != nullptr)
-        g_PlayerLoopHooks.canvasEmit2(argument);
-    if (g_PlayerLoopHooks.canvasEmit1 != nullptr)
-        g_PlayerLoopHooks.canvasEmit1(argument);
+    CanvasLoopService& canvases = CanvasLoopService::Get();
+    canvases.EmitOnScreen(argument);
+    canvases.EmitOffScreen(argument);
 }
 
 namespace PlayerLoop
@@ -555,6 +552,7 @@ namespace PlayerLoop
         for (int i = 0; i < kStepCount; ++i)
             g_StepFunctions[i] = nullptr;
         g_PlayerLoopHooks = PlayerLoopHooks();
+        CanvasLoopService::Set(nullptr);
     }
 
     void RunPass()

@@ -14,10 +14,12 @@
 // ("PreUpdate/SendMouseEvents" by the legacy-input module,
 // "PostLateUpdate/UpdateRectTransform" by the RectTransform type,
 // "EarlyUpdate/DeliverIosPlatformEvents" by the shell) and subsystems not built yet
-// are reached through GetPlayerLoopHooks(). ClearStepCallbacks empties every cell and
-// hook (runtime shutdown).
+// are reached through GetPlayerLoopHooks() and CanvasLoopService. ClearStepCallbacks
+// empties every cell and hook and puts the null canvas service back (runtime shutdown).
 //
 // Thread safety: main thread only.
+
+#include "Runtime/Core/Services/Service.h"
 
 enum PlayerLoopPhase : int
 {
@@ -33,15 +35,36 @@ enum PlayerLoopPhase : int
 
 typedef void (*PlayerLoopStepFunction)();
 
+// The UI canvas module's part of the frame (the canvas manager installs it when it is
+// made; the null one does nothing).
+class CanvasLoopService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(CanvasLoopService)
+    virtual ~CanvasLoopService() = default;
+    // Places the screen-space camera canvases, then updates every canvas.
+    virtual void PlaceCameraCanvases() = 0;
+    virtual void UpdateCanvases() = 0;
+    // The canvases' geometry for the cameras that render off screen, then on screen.
+    virtual void EmitOffScreen(int argument) = 0;
+    virtual void EmitOnScreen(int argument) = 0;
+    // The overlay canvases of one display, after its cameras.
+    virtual void RenderOverlays(int displayIndex) = 0;
+};
+
+class NullCanvasLoopService : public CanvasLoopService
+{
+  public:
+    void PlaceCameraCanvases() override {}
+    void UpdateCanvases() override {}
+    void EmitOffScreen(int) override {}
+    void EmitOnScreen(int) override {}
+    void RenderOverlays(int) override {}
+};
+
 // Hook pointers; callers skip null hooks.
 struct PlayerLoopHooks
 {
-    // UI canvas module.
-    void (*canvasUpdate1)() = nullptr;
-    void (*canvasUpdate2)() = nullptr;
-    void (*canvasEmit1)(int argument) = nullptr;
-    void (*canvasEmit2)(int argument) = nullptr;
-    void (*perDisplay)(int displayIndex) = nullptr;
     // Immediate-mode GUI module.
     void (*displayGUI)(int displayIndex) = nullptr;
     // Text rendering module.
@@ -50,9 +73,9 @@ struct PlayerLoopHooks
 
 PlayerLoopHooks& GetPlayerLoopHooks();
 
-// Canvas update 1, then canvas update 2 (camera rendering and screen capture).
+// The canvases placed, then updated (camera rendering and screen capture).
 void InvokeCanvasHooks();
-// Canvas emit 2, then canvas emit 1.
+// The canvases' on-screen geometry, then their off-screen geometry.
 void InvokeCanvasEmitHooks(int argument);
 
 namespace PlayerLoop

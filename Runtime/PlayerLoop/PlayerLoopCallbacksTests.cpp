@@ -29,6 +29,16 @@ namespace
         (PlayerLoop::SetStepFunction(N, &RecordStep<N>), ...);
     }
 
+    class TracingCanvasLoopService : public CanvasLoopService
+    {
+      public:
+        void PlaceCameraCanvases() override { Note("canvasUpdate1"); }
+        void UpdateCanvases() override { Note("canvasUpdate2"); }
+        void EmitOffScreen(int) override { Note("canvasEmit1"); }
+        void EmitOnScreen(int) override { Note("canvasEmit2"); }
+        void RenderOverlays(int) override { Note("perDisplay"); }
+    };
+
     // Every seam, hook and service of another subsystem records its name; the empty
     // "FixedUpdate/ClearLines" step records each fixed step.
     void InstallRecordingSeams()
@@ -42,13 +52,10 @@ namespace
         PlayerServiceSeams& s = GetPlayerServiceSeams();
         s.textureStreamingUpdate = [] { Note("textureStreaming"); };
         s.updateCustomRenderTextures = [] { Note("customRenderTextures"); };
+        static TracingCanvasLoopService canvases;
+        CanvasLoopService::Set(&canvases);
         PlayerLoopHooks& h = GetPlayerLoopHooks();
-        h.canvasUpdate1 = [] { Note("canvasUpdate1"); };
-        h.canvasUpdate2 = [] { Note("canvasUpdate2"); };
-        h.canvasEmit1 = [](int) { Note("canvasEmit1"); };
-        h.canvasEmit2 = [](int) { Note("canvasEmit2"); };
         h.cachedDataCleanup = [] { Note("cachedDataCleanup"); };
-        h.perDisplay = [](int) { Note("perDisplay"); };
         PlayerLoop::SetStepFunction("FixedUpdate/ClearLines", [] { Note("fixedStep"); });
     }
 
