@@ -1,7 +1,9 @@
 #include "Modules/XR/XRModule.h"
 
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
+#include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRPreInit.h"
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
@@ -20,6 +22,8 @@ namespace
     {
         // Input subsystems tell the listeners of their devices as they shut down.
         XRSubsystemManager::DestroyInstance();
+        XRStats::TearDown();
+        DestroyXRPreInit();
         DestroyXRInputListeners();
         XRInputSubsystemRegistry::Destroy();
         XREngineCallbacks::Destroy();
@@ -56,6 +60,9 @@ void XRModule::Initialize()
     g_XRModuleStarted = true;
     XRSubsystemManager& manager = XRSubsystemManager::Get();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    // Made first, so that its pre-graphics step runs before the discovery below.
+    CreateXRPreInit();
+    XRStats::PublishInterface();
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &ReloadXRSubsystems);
     RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
     RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
