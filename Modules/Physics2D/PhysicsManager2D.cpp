@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
@@ -269,6 +270,8 @@ namespace PhysicsManager2D
             }
         }
         ConsumePhysics2DTransformChanges();
+        // The scene still counts as simulating: a message handler cannot step it again.
+        scene->GetContacts().ProcessContacts(nullptr, IsPlaying());
         scene->SetSimulating(false);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Public/Collider2D.h"
 
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
@@ -266,12 +267,15 @@ bool Collider2D::CreateShapes(const Rigidbody2D* ignoredBody)
 
 void Collider2D::DestroyShapes(DestroyMode mode, bool sendCallbacks)
 {
-    (void)sendCallbacks;
     if (!m_Fixtures.empty())
     {
         b2Body* body = m_Fixtures[0]->GetBody();
         if (body->GetWorld()->IsLocked())
             return;
+        // A rebuild in place: the contacts that end now and begin again on the new fixtures
+        // give no exit and enter.
+        if (mode == DestroyMode::Keep && m_Scene != nullptr)
+            m_Scene->GetContacts().KeepColliderContacts(this);
         for (size_t i = m_Fixtures.size(); i-- > 0;)
             body->DestroyFixture(m_Fixtures[i], false);
         body->ResetMassData();
@@ -279,15 +283,27 @@ void Collider2D::DestroyShapes(DestroyMode mode, bool sendCallbacks)
         if (m_Scene != nullptr)
             PhysicsManager2D::ClearContactsWhenNotPlaying(m_Scene->GetHandle());
     }
-    (void)mode;
     m_ShapeTransform = Matrix4x4f::identity;
+    if (mode == DestroyMode::Keep || m_Scene == nullptr)
+        return;
+    if (mode == DestroyMode::Disabled)
+    {
+        // Exits for everything it touched, during the disable; without the setting they come
+        // with the next step's processing.
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        if (settings == nullptr || settings->GetCallbacksOnDisable())
+            m_Scene->GetContacts().ProcessContacts(this, sendCallbacks && IsPlaying());
+        return;
+    }
+    m_Scene->GetContacts().RemoveCollider(this);
 }
 
 Rigidbody2D* Collider2D::RecreateShapes(const Rigidbody2D* ignoredBody)
 {
     WakeBodiesTouching(GetBody());
     DestroyShapes(ignoredBody != nullptr ? DestroyMode::Rehoming : DestroyMode::Keep, true);
-    CreateShapes(ignoredBody);
+    if (!CreateShapes(ignoredBody) && m_Scene != nullptr)
+        m_Scene->GetContacts().RemoveCollider(this);
     Rigidbody2D* rb = GetAttachedRigidbody(false);
     if (rb != nullptr)
         rb->WakeUp();
@@ -418,6 +434,9 @@ void Collider2D::ReattachToRigidbody()
 
 void Collider2D::AttachToRigidbody()
 {
-    if (GetEnabled())
-        RecreateShapes(nullptr);
+    if (!GetEnabled())
+        return;
+    if (m_Scene != nullptr)
+        m_Scene->GetContacts().RemoveCollider(this);
+    RecreateShapes(nullptr);
 }

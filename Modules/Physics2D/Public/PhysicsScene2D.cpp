@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
@@ -40,7 +41,26 @@ class PhysicsScene2D::ContactFilter final : public b2ContactFilter
     }
 };
 
-PhysicsScene2D::PhysicsScene2D(int handle) : m_Handle(handle), m_Filter(std::make_unique<ContactFilter>())
+// Forwards the solver's four contact calls, on the stepping thread, to the contact tracking.
+class PhysicsScene2D::ContactListener final : public b2ContactListener
+{
+  public:
+    explicit ContactListener(PhysicsContacts2D& contacts) : m_Contacts(contacts) {}
+    void BeginContact(b2Contact* contact) override { m_Contacts.BeginContact(*contact); }
+    void EndContact(b2Contact* contact) override { m_Contacts.EndContact(*contact); }
+    void PreSolve(b2Contact* contact, const b2Manifold*) override { m_Contacts.PreSolve(*contact); }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override
+    {
+        m_Contacts.PostSolve(*contact, *impulse);
+    }
+
+  private:
+    PhysicsContacts2D& m_Contacts;
+};
+
+PhysicsScene2D::PhysicsScene2D(int handle)
+    : m_Handle(handle), m_Filter(std::make_unique<ContactFilter>()), m_Contacts(std::make_unique<PhysicsContacts2D>()),
+      m_Listener(std::make_unique<ContactListener>(*m_Contacts))
 {
     CreateWorld();
 }
@@ -57,6 +77,7 @@ void PhysicsScene2D::CreateWorld()
     const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
     m_World = std::make_unique<b2World>(b2Vec2(gravity.x, gravity.y));
     m_World->SetContactFilter(m_Filter.get());
+    m_World->SetContactListener(m_Listener.get());
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.allowSleep = true;
@@ -84,6 +105,9 @@ void PhysicsScene2D::DestroyWorld()
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
     m_World.reset();
+    // Nothing of the old world is tracked any more.
+    m_Contacts = std::make_unique<PhysicsContacts2D>();
+    m_Listener = std::make_unique<ContactListener>(*m_Contacts);
 }
 
 bool PhysicsScene2D::IsEmpty() const
@@ -115,6 +139,8 @@ void PhysicsScene2D::RemoveRigidbody(Rigidbody2D& body)
 
 void PhysicsScene2D::StepWorld(int velocityIterations, int positionIterations, float step)
 {
-    if (m_World)
-        m_World->Step(step, velocityIterations, positionIterations);
+    if (!m_World)
+        return;
+    m_Contacts->NextStep();
+    m_World->Step(step, velocityIterations, positionIterations);
 }

@@ -5,13 +5,15 @@
 // matrix, and the scene's rigid bodies by hierarchy depth, so that the write-back after a
 // step sets parents before children. The 2D physics manager creates, steps and destroys
 // scenes. Main thread; the filter is also asked from the solver's collide jobs, and only
-// reads what does not change during a step.
+// reads what does not change during a step. The contact listener feeds the scene's contact
+// tracking, which turns the step's contacts into collision and trigger messages.
 #include "Modules/Physics2DSolver/b2World.h"
 
 #include <array>
 #include <memory>
 #include <vector>
 
+class PhysicsContacts2D;
 class Rigidbody2D;
 
 class PhysicsScene2D
@@ -27,6 +29,7 @@ class PhysicsScene2D
     int GetHandle() const { return m_Handle; }
     b2World* GetWorld() const { return m_World.get(); }
     b2Body* GetGroundBody() const { return m_GroundBody; }
+    PhysicsContacts2D& GetContacts() { return *m_Contacts; }
 
     // A fresh world (the settings' gravity) with its ground body; the old one goes first.
     void CreateWorld();
@@ -40,6 +43,7 @@ class PhysicsScene2D
     void RemoveRigidbody(Rigidbody2D& body);
     const std::array<std::vector<Rigidbody2D*>, kDepthLists>& GetDepthLists() const { return m_Depths; }
 
+    // Counts the step for the contact tracking, then steps the world.
     void StepWorld(int velocityIterations, int positionIterations, float step);
 
     bool IsSimulating() const { return m_Simulating; }
@@ -54,11 +58,14 @@ class PhysicsScene2D
 
   private:
     class ContactFilter;
+    class ContactListener;
 
     int m_Handle;
     std::unique_ptr<b2World> m_World;
     b2Body* m_GroundBody = nullptr;
     std::unique_ptr<ContactFilter> m_Filter;
+    std::unique_ptr<PhysicsContacts2D> m_Contacts;
+    std::unique_ptr<ContactListener> m_Listener;
     std::array<std::vector<Rigidbody2D*>, kDepthLists> m_Depths;
     bool m_Simulating = false;
     double m_LastStepTime = 0.0;

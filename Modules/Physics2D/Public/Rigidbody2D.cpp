@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
@@ -356,6 +357,10 @@ void Rigidbody2D::SetBodyType(BodyType type)
         return;
     std::vector<Collider2D*> colliders;
     GetAttachedColliders(colliders);
+    // The rebuild below is not a new conversation for the colliders' contacts.
+    if (m_Scene != nullptr)
+        for (Collider2D* collider : colliders)
+            m_Scene->GetContacts().KeepColliderContacts(collider);
     for (Collider2D* collider : colliders)
         collider->RecreateShapes(nullptr);
     m_Body->SetType(SolverBodyType(m_BodyType));
