@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
                                         nullptr)
@@ -645,6 +646,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
+        if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
+            ProcessBirthSubEmitters(data, 0, particles.array_size(), g);
 
         if (!state.emissionStopped)
         {
@@ -863,6 +866,75 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     }
     CompactNewParticles(p, first, oldCount, n);
     state.proceduralBroken = true;
+}
+
+void ParticleSystem::ParticleInWorld(size_t i, Vector3f& position, Vector3f& velocity) const
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    velocity = Vector3f(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                        p.velocityZ[i] + p.animatedVelocityZ[i]);
+    position = m_State->particleToWorld.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+    velocity = m_State->particleToWorld.MultiplyVector3(velocity);
+}
+
+void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const int32_t start = data.subEmitterStart[int(SubEmitterType::Birth)];
+    const int32_t births = data.subEmitterCounts[int(SubEmitterType::Birth)];
+    end = std::min(end, p.array_size());
+    if (births <= 0 || first >= end)
+        return;
+    p.SetAccumulatorCount(births);
+    for (int32_t entry = 0; entry < births; ++entry)
+    {
+        const SubEmitterRecord& record = data.subEmitters[size_t(start + entry)];
+        ParticleSystem& sub = *record.system;
+        if (!(record.emitProbability > 0.0f))
+            continue;
+        const ParticleSystemReadOnlyState& subRo = *sub.m_ReadOnly;
+        const float duration = subRo.looping ? std::numeric_limits<float>::max() : subRo.lengthInSec;
+        const EmissionModule& emission = sub.m_Modules->emission;
+        const ParticleSystemEmissionData& rates = emission.GetData();
+        for (size_t i = first; i < end; ++i)
+        {
+            const uint32_t seed = p.randomSeed[i];
+            const float inverseLifetime = p.invStartLifetime[i];
+            const float delay = subRo.startDelay.Evaluate(0.0f, ParticleRandom01(seed, 884974490u));
+            const float n = p.agePercent[i] * 0.01f - delay * inverseLifetime;
+            const float tSub = n / inverseLifetime;
+            if (!(n >= 0.0f && n < 1.0f && tSub < duration))
+                continue;
+            const float nPrevious = (p.agePercent[i] - g * 100.0f * inverseLifetime) * 0.01f - delay * inverseLifetime;
+            const float tPrevious = std::max(nPrevious / inverseLifetime, 0.0f);
+            if (!(record.emitProbability >= ParticleRandom01(seed, 1520730008u)))
+                continue;
+            Vector3f position, velocity;
+            ParticleInWorld(i, position, velocity);
+            ParticleSystemEmissionState random;
+            random.Seed(m_State->emission.random[0] + seed);
+            if (entry < 2)
+                random.accumulator = p.emitAccumulator[entry][i];
+            else
+            {
+                const float speed = Magnitude(velocity);
+                const float total =
+                    tSub * (rates.rateOverTime.GetScalar() + speed * rates.rateOverDistance.GetScalar());
+                random.accumulator = total - std::floor(total);
+            }
+            int count = 0;
+            if (emission.GetEnabled())
+            {
+                int spread = 0;
+                count = EmissionModule::ComputeEmitCountOverTime(random, spread, rates, tPrevious, tSub, duration);
+                count += EmissionModule::ComputeEmitCountOverDistance(random, rates, velocity, tSub, tSub - tPrevious,
+                                                                      duration);
+            }
+            if (entry < 2)
+                p.emitAccumulator[entry][i] = random.accumulator;
+            sub.EmitFromParent(position, velocity, count);
+        }
+    }
 }
 
 void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g)

@@ -345,6 +345,12 @@ class ParticleSystem : public Kolvi::Component
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count);
     // The death sub-emitters of the particles [first, end) that a step of g will kill.
     void FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
+    // The birth sub-emitters of the live particles [first, end) over the step of g that
+    // just aged them: each emits what its own emission gives over the parent particle's
+    // age past the sub-emitter's start delay, fractions kept per particle.
+    void ProcessBirthSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
+    // A particle's position and velocity (plus its animated velocity) in the world.
+    void ParticleInWorld(size_t i, Vector3f& position, Vector3f& velocity) const;
     // The longest start lifetime along the sub-emitter chain, each system counted once.
     float ChainLifetime(std::vector<const ParticleSystem*>& visited) const;
     bool StepsExist() const;

@@ -68,6 +68,9 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
             f(a);
     if (everyArray || usesMeshIndex)
         f(meshIndex);
+    for (int i = 0; i < 2; ++i)
+        if (everyArray || i < accumulatorCount)
+            f(emitAccumulator[i]);
 }
 
 void ParticleSystemParticles::Reserve(size_t n)
@@ -101,6 +104,8 @@ void ParticleSystemParticles::Resize(size_t n)
     if (usesCustomData2)
         for (auto& a : customData2)
             std::fill(a.begin() + old, a.end(), 0.0f);
+    for (int i = 0; i < accumulatorCount; ++i)
+        std::fill(emitAccumulator[i].begin() + old, emitAccumulator[i].end(), 0.0f);
 }
 
 void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
@@ -108,6 +113,13 @@ void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
     ForEachPresentArray([=](auto& a) { a[destination] = a[source]; });
     if (usesTrails)
         trails.CopyParticle(destination, source);
+}
+
+void ParticleSystemParticles::SetAccumulatorCount(int n)
+{
+    for (int i = accumulatorCount; i < std::min(n, 2); ++i)
+        FillParticleArray(emitAccumulator[i], *this, 0.0f);
+    accumulatorCount = std::max(accumulatorCount, std::min(n, 2));
 }
 
 void ParticleSystemParticles::SetUsesTrails()

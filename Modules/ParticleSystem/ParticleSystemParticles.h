@@ -40,10 +40,14 @@ class ParticleSystemParticles
     void SetUsesMeshIndex();
     // Trail history rings that follow the arrays' capacity; a particle's ring moves with it.
     void SetUsesTrails();
+    // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
+    // particles start at 0. Never lowered.
+    void SetAccumulatorCount(int n);
 
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false;
+    int accumulatorCount = 0;
 
     dynamic_array<float> positionX, positionY, positionZ;
     dynamic_array<float> velocityX, velocityY, velocityZ;
@@ -61,6 +65,7 @@ class ParticleSystemParticles
     dynamic_array<float> speedMultiplier;
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
+    dynamic_array<float> emitAccumulator[2];
     ParticleTrails trails;
 
   private:

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -405,6 +406,62 @@ namespace particle_system_tests
 
     // A system naming itself, and two naming each other, close a cycle: the frame pipeline
     // and the lifetime walk of a restart end with the error instead of walking for ever.
+    // Birth sub-emitters emit from every live parent particle at their own rate, from where
+    // the particle is, once its age passes their start delay; an entry that never passes
+    // its probability emits nothing.
+    TEST_F(ParticleSystemFixture, BirthSubEmittersEmitAlongTheParentsFlight)
+    {
+        ParticleSystem* trail =
+            MakeSystem("trail",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 30);
+                           s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, 0.2f);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().shape.SetEnabled(false);
+                       });
+        ParticleSystem* never = MakeSystem("never", [](ParticleSystem& s) { Rate(s, 30); });
+        ParticleSystem* parent = MakeSystem("parent",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 2);
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                s.GetModules().shape.SetEnabled(false);
+                                                AddSubEmitter(s, *trail, SubEmitterType::Birth);
+                                                AddSubEmitter(s, *never, SubEmitterType::Birth);
+                                                s.GetModules().sub.subEmitters.back().emitProbability = 0.0f;
+                                            });
+        for (int frame = 1; frame <= 45; ++frame)
+        {
+            Frame();
+            // After frame k the parents are (k - 1) / 30 s old; past the delay of 0.2 s each
+            // emitted 30 a second.
+            const float age = float(frame - 1) * kFrame;
+            const float expected = 2.0f * 30.0f * std::clamp(age - 0.2f, 0.0f, 0.8f);
+            EXPECT_NEAR(expected, float(trail->GetParticleCount()), 2.0f) << "frame " << frame;
+            EXPECT_EQ(0u, never->GetParticleCount()) << "frame " << frame;
+        }
+        EXPECT_EQ(0u, parent->GetParticleCount());
+        EXPECT_NEAR(48.0f, float(trail->GetParticleCount()), 2.0f);
+        // Each was born on the parents' straight flight along z, between 0.4 and 2 units out.
+        const ParticleSystemParticles& p = trail->GetParticles();
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            EXPECT_NEAR(0.0f, p.positionX[i], 1e-5f);
+            EXPECT_NEAR(0.0f, p.positionY[i], 1e-5f);
+            EXPECT_GE(p.positionZ[i], 0.4f - 0.07f);
+            EXPECT_LE(p.positionZ[i], 2.0f + 1e-4f);
+        }
+    }
+
     TEST_F(ParticleSystemFixture, ACyclicSubEmitterChainIsAnErrorAndEnds)
     {
         ParticleSystem* self =
