@@ -178,6 +178,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.SetVersion(kParticleSystemVersion);
     const int32_t space = m_ReadOnly->moveWithTransform;
     const int32_t scaling = m_ReadOnly->scalingMode;
+    const int32_t culling = m_ReadOnly->cullingMode;
     m_ReadOnly->Transfer(transfer);
     transfer.Transfer(m_Modules->initial, "InitialModule");
     transfer.Transfer(m_Modules->shape, "ShapeModule");
@@ -189,6 +190,13 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
         m_State->proceduralAllowed = CanUseProceduralMode();
         if (space != m_ReadOnly->moveWithTransform || scaling != m_ReadOnly->scalingMode)
             m_State->refreshTransform = true;
+        // Data older than the culling modes culls what it could simulate in closed form.
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(5))
+            m_ReadOnly->cullingMode = int32_t(m_State->proceduralAllowed ? ParticleSystemCullingMode::PauseAndCatchup
+                                                                         : ParticleSystemCullingMode::AlwaysSimulate);
+        if (culling != int32_t(ParticleSystemCullingMode::AlwaysSimulate) &&
+            m_ReadOnly->cullingMode == int32_t(ParticleSystemCullingMode::AlwaysSimulate) && m_State->culled)
+            OnBecameVisible();
     }
 }
 INSTANTIATE_TEMPLATE_TRANSFER(ParticleSystem)
@@ -466,6 +474,7 @@ void ParticleSystem::Clear()
 {
     m_Particles->Clear();
     m_State->ringBufferCursor = 0;
+    m_State->culledTime = 0.0;
     m_State->proceduralAllowed = CanUseProceduralMode();
     m_State->stopTime = 0.0;
     if (m_State->emissionStopped)
@@ -553,6 +562,85 @@ void ParticleSystem::ComputeEmitterTransform(TransformSource kind, Transform& ow
         state.particleToWorld = Matrix4x4f::identity;
         state.worldToParticle = Matrix4x4f::identity;
     }
+}
+
+// --- Culling ---
+
+double ParticleSystem::CurrentTimeForCulling()
+{
+    return CurrentTime();
+}
+
+ParticleSystemCullingMode ParticleSystem::GetEffectiveCullingMode() const
+{
+    if (m_ReadOnly->cullingMode != int32_t(ParticleSystemCullingMode::Automatic))
+        return ParticleSystemCullingMode(m_ReadOnly->cullingMode);
+    return m_ReadOnly->looping && m_State->proceduralAllowed && !m_State->proceduralBroken
+               ? ParticleSystemCullingMode::Pause
+               : ParticleSystemCullingMode::AlwaysSimulate;
+}
+
+bool ParticleSystem::IsAliveByTime(double now) const
+{
+    const ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const double lifetime = m_Modules->initial.startLifetime.GetScalar();
+    if (!ro.looping && (now - state.culledTime) + state.cycleTime > double(ro.lengthInSec) + lifetime)
+        return false;
+    if (state.emissionStopped && now - state.stopTime > lifetime)
+        return false;
+    return true;
+}
+
+void ParticleSystem::OnBecameInvisibleAt(double now)
+{
+    ParticleSystemState& state = *m_State;
+    if (state.culled || GetEffectiveCullingMode() == ParticleSystemCullingMode::AlwaysSimulate)
+        return;
+    SyncJobs();
+    state.culled = true;
+    state.culledTime = now;
+    RemoveFromManager();
+}
+
+void ParticleSystem::OnBecameVisibleAt(double now)
+{
+    ParticleSystemState& state = *m_State;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (!IsPlaying())
+        return;
+    if (!IsAliveByTime(now))
+    {
+        // Every particle would have died while nobody looked.
+        state.needsRestart = true;
+        state.emissionStopped = true;
+        state.stopTime = now;
+        Clear();
+        return;
+    }
+    const bool emissionStopped = state.emissionStopped;
+    const double stopTime = state.stopTime;
+    if (GetEffectiveCullingMode() == ParticleSystemCullingMode::PauseAndCatchup)
+    {
+        const double duration = m_ReadOnly->lengthInSec;
+        const auto wrapped = [&](double t) { return m_ReadOnly->looping ? std::fmod(t, duration) : t; };
+        if (emissionStopped && state.culledTime < stopTime)
+        {
+            // Emission ran until it stopped during the cull; the rest only ages the particles.
+            state.emissionStopped = false;
+            Simulate(float(wrapped(stopTime - state.culledTime)), kParticleSimulateFixedTimeStep);
+            state.emissionStopped = true;
+            Simulate(float(now - stopTime), kParticleSimulateFixedTimeStep);
+        }
+        else
+            Simulate(float(wrapped(now - state.culledTime)), kParticleSimulateFixedTimeStep);
+    }
+    state.needsRestart = false;
+    Play(true);
+    state.emissionStopped = emissionStopped;
+    state.stopTime = stopTime;
 }
 
 // --- The update of one system ---

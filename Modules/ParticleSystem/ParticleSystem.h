@@ -57,6 +57,14 @@ enum class ParticleSystemSimulationSpace : int32_t
     Custom = 2
 };
 
+enum class ParticleSystemCullingMode : int32_t
+{
+    Automatic = 0,
+    PauseAndCatchup = 1,
+    Pause = 2,
+    AlwaysSimulate = 3
+};
+
 enum class ParticleSystemScalingMode : int32_t
 {
     Hierarchy = 0,
@@ -163,6 +171,9 @@ struct ParticleSystemState
     // from the settings alone while the system is procedural.
     Vector3f boundsMin{0.0f, 0.0f, 0.0f};
     Vector3f boundsMax{0.0f, 0.0f, 0.0f};
+    // Paused while its renderer is invisible (OnBecameInvisible), since culledTime.
+    bool culled = false;
+    double culledTime = 0.0;
     // The largest size given to particles from outside (scripted emission).
     float maxExternalSize = 0.0f;
     // The settings make the particles' motion a closed form of their start (CanUseProceduralMode).
@@ -294,6 +305,22 @@ class ParticleSystem : public Kolvi::Component
     // The draw of the manager's random state that seeds systems with "autoRandomSeed".
     void ResetSeeds();
 
+    // --- Culling (the renderer calls these when its visibility changes) ---
+    // "cullingMode" when set; otherwise pause (2) for a looping procedural system, else
+    // always simulate (3). 1 pauses and catches up when visible again.
+    ParticleSystemCullingMode GetEffectiveCullingMode() const;
+    // False once a non-looping system's cycle and last lifetime are over since it was
+    // culled, or a stopped one's last lifetime since it stopped.
+    bool IsAliveByTime(double now) const;
+    // Out of the frame's updates while invisible, unless it always simulates.
+    void OnBecameInvisible() { OnBecameInvisibleAt(CurrentTimeForCulling()); }
+    void OnBecameInvisibleAt(double now);
+    // Back in the updates: the catch-up mode first simulates the time it missed (its
+    // emission stopping where it stopped meanwhile); a system whose particles would all
+    // have died by now is stopped and cleared instead.
+    void OnBecameVisible() { OnBecameVisibleAt(CurrentTimeForCulling()); }
+    void OnBecameVisibleAt(double now);
+
     // The procedural test: local simulation, no stop action, no emission over distance, no
     // sub-emitters, a constant gravity modifier, a finite start lifetime and shapes whose
     // arc or radius is not animated.
@@ -325,6 +352,7 @@ class ParticleSystem : public Kolvi::Component
   private:
     friend struct ParticleSystemPipeline;
 
+    static double CurrentTimeForCulling();
     void ComputeStartDelay();
     // Readies a restart's catch-up of t seconds: sets the cycle time and the emission
     // accumulators of the skipped time and returns the time to simulate, or a negative

@@ -789,6 +789,88 @@ namespace particle_system_tests
         EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
     }
 
+    // While its renderer is invisible a culled system leaves the frame's updates; when it is
+    // seen again the catch-up mode simulates the time it missed, the pause mode goes on where
+    // it stopped, and a system that always simulates never leaves.
+    TEST_F(ParticleSystemFixture, CulledSystemsPauseAndCatchUpWhenSeenAgain)
+    {
+        struct Case
+        {
+            ParticleSystemCullingMode mode;
+            bool leavesUpdates;
+            size_t caughtUp;
+        };
+        const Case cases[] = {
+            {ParticleSystemCullingMode::PauseAndCatchup, true, 60},
+            {ParticleSystemCullingMode::Pause, true, 0},
+            {ParticleSystemCullingMode::AlwaysSimulate, false, 10},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string name = "culling mode " + std::to_string(int(c.mode));
+            ParticleSystem* system =
+                MakeSystem(name.c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 30);
+                               s.GetReadOnlyState().cullingMode = int32_t(c.mode);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                           });
+            for (int i = 0; i < 10; ++i)
+                Frame();
+            const size_t seen = system->GetParticleCount();
+            ASSERT_NEAR(10.0f, float(seen), 1.0f) << name;
+            system->OnBecameInvisibleAt(10.0);
+            EXPECT_EQ(c.leavesUpdates, system->GetState().culled) << name;
+            EXPECT_EQ(c.leavesUpdates, system->GetActiveIndex() < 0) << name;
+            for (int i = 0; i < 10; ++i)
+                Frame();
+            system->OnBecameVisibleAt(12.0);
+            EXPECT_FALSE(system->GetState().culled) << name;
+            EXPECT_TRUE(system->IsPlaying()) << name;
+            EXPECT_GE(system->GetActiveIndex(), 0) << name;
+            EXPECT_NEAR(float(seen + c.caughtUp), float(system->GetParticleCount()), 1.0f) << name;
+            system->Stop();
+            system->Clear();
+        }
+
+        // A non-looping system seen again after its last particle would have died is stopped.
+        ParticleSystem* once = MakeSystem("once",
+                                          [](ParticleSystem& s)
+                                          {
+                                              NoBursts(s);
+                                              Rate(s, 30);
+                                              s.GetReadOnlyState().looping = false;
+                                              s.GetReadOnlyState().lengthInSec = 1.0f;
+                                              s.GetReadOnlyState().cullingMode =
+                                                  int32_t(ParticleSystemCullingMode::PauseAndCatchup);
+                                          });
+        Frame();
+        once->OnBecameInvisibleAt(1.0);
+        once->OnBecameVisibleAt(100.0);
+        EXPECT_EQ(0u, once->GetParticleCount());
+        EXPECT_EQ(ParticleSystemPlayState::Stopped, once->GetState().playState);
+    }
+
+    // The automatic culling mode pauses only what the settings alone describe and loops.
+    TEST_F(ParticleSystemFixture, AutomaticCullingPausesOnlyLoopingProceduralSystems)
+    {
+        ParticleSystem* plain = MakeSystem("procedural");
+        EXPECT_EQ(ParticleSystemCullingMode::Pause, plain->GetEffectiveCullingMode());
+        plain->GetReadOnlyState().looping = false;
+        EXPECT_EQ(ParticleSystemCullingMode::AlwaysSimulate, plain->GetEffectiveCullingMode());
+        plain->GetReadOnlyState().looping = true;
+        plain->Emit(1);
+        EXPECT_EQ(ParticleSystemCullingMode::AlwaysSimulate, plain->GetEffectiveCullingMode()) << "scripted emission";
+        ParticleSystem* world =
+            MakeSystem("world", [](ParticleSystem& s)
+                       { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); });
+        EXPECT_EQ(ParticleSystemCullingMode::AlwaysSimulate, world->GetEffectiveCullingMode());
+        world->GetReadOnlyState().cullingMode = int32_t(ParticleSystemCullingMode::PauseAndCatchup);
+        EXPECT_EQ(ParticleSystemCullingMode::PauseAndCatchup, world->GetEffectiveCullingMode());
+    }
+
     // What keeps a system out of procedural mode, each on its own.
     TEST_F(ParticleSystemFixture, ProceduralModeIsRefusedWhenMotionDependsOnMoreThanTheSettings)
     {
@@ -925,7 +1007,7 @@ namespace particle_system_tests
         for (int i = 0; i < 100; ++i)
             jobbed.push_back(MakeSystem(("Jobbed" + std::to_string(i)).c_str(), setUp));
         // Each jobbed system has a death sub-emitter of its own, updated in a job after it.
-        std::vector<ParticleSystem*> subs;
+        std::vector<ParticleSystem*> subs, births;
         for (int i = 0; i < 100; ++i)
         {
             subs.push_back(MakeSystem(("Sub" + std::to_string(i)).c_str(),
@@ -936,6 +1018,9 @@ namespace particle_system_tests
                                           Burst(s, 0.0f, 2);
                                       }));
             AddSubEmitter(*jobbed[size_t(i)], *subs.back(), SubEmitterType::Death);
+            // And a birth one, fed from the parent's job while its particles fly.
+            births.push_back(MakeSystem(("Birth" + std::to_string(i)).c_str(), [](ParticleSystem& s) { Rate(s, 60); }));
+            AddSubEmitter(*jobbed[size_t(i)], *births.back(), SubEmitterType::Birth);
         }
         ParticleSystem* reference = MakeSystem("Reference", setUp);
         GetParticleSystemManagerPtr()->Remove(*reference);
@@ -951,6 +1036,9 @@ namespace particle_system_tests
         for (ParticleSystem* s : subs)
             EXPECT_EQ(subs[0]->GetParticleCount(), s->GetParticleCount());
         EXPECT_GT(subs[0]->GetParticleCount(), 0u);
+        for (ParticleSystem* s : births)
+            EXPECT_EQ(births[0]->GetParticleCount(), s->GetParticleCount());
+        EXPECT_GT(births[0]->GetParticleCount(), 0u);
         for (ParticleSystem* s : jobbed)
         {
             EXPECT_FALSE(s->IsUpdatePending());
