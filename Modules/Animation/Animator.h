@@ -304,6 +304,11 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetWritingBack(bool writing) { m_WritingBack = writing; }
     bool IsDispatchingEvents() const { return m_DispatchingEvents; }
     void SetDispatchingEvents(bool dispatching) { m_DispatchingEvents = dispatching; }
+    // Set by a state pass that walked the graph, cleared by the pose pass that followed it:
+    // until then a clip may hold the walk's sample request, and the next state pass must walk
+    // again to replace it. Written by the evaluation job of the animator's record.
+    bool IsStateWalkAwaitingPose() const { return m_StateWalkAwaitsPose; }
+    void SetStateWalkAwaitingPose(bool awaits) { m_StateWalkAwaitsPose = awaits; }
 
     // --- Binding and culling ---
     void Rebind(bool withCulling = true);
@@ -369,6 +374,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool m_WritingBack = false;
     bool m_GlobalRebind = false;
     bool m_DispatchingEvents = false;
+    bool m_StateWalkAwaitsPose = false;
     bool m_Visible = true;
     bool m_WaitingForFirstEvaluation = true;
     int32_t m_BindingVersion = 2;

@@ -402,6 +402,22 @@ namespace AnimatorEvaluation
             return AsAnimationPlayable(source);
         }
 
+        // Whether the state pass may leave a lone source's graph unvisited. With no root motion
+        // asked for, no root curves and no human pose, its walk only hands each clip its time to
+        // sample later and mirrors the output into the layers' kept outputs; a clip that the walk
+        // did not reach samples its own time in the pose pass, and a visible animator's pose pass
+        // rewrites every kept output the walk would have. So an animator whose pose follows in
+        // this frame gets the same pose, and the same kept outputs for a later capture, without
+        // the walk: the state pass then touches none of its playables' memory. A walk whose pose
+        // never came (the animator was culled) left its requests in the clips: the next state
+        // pass walks to replace them.
+        bool StatePassSkipsWalk(const Animator& animator, const AnimationEvaluationRecord& evaluation)
+        {
+            const AnimationEvaluationContext& context = animator.GetEvaluationContext();
+            return !evaluation.m_ApplyRootMotion && !context.m_HasRootTransform && !context.m_Human &&
+                   animator.IsVisible() && !animator.IsStateWalkAwaitingPose();
+        }
+
         void EvaluateSourceEntries(Record& record, Animator& animator, AnimationEvaluationRecord& evaluation,
                                    ravelon::animation::EvaluationOutput& result, bool statePass)
         {
@@ -416,7 +432,8 @@ namespace AnimatorEvaluation
                 if (out.m_ValueMask != nullptr && (!statePass || context.m_HasRootTransform))
                     ravelon::ValueArrayMaskClear(*out.m_ValueMask);
             };
-            auto run = [&](AnimationPlayable& playable, ravelon::animation::EvaluationOutput& out, int32_t mode)
+            auto run = [&](AnimationPlayable& playable, ravelon::animation::EvaluationOutput& out, int32_t mode,
+                           bool walk = true)
             {
                 evaluation.m_BodyMaskFlag = false;
                 if (playable.AreBindingsDirty() || !playable.IsMemoryAllocated() || playable.NeedsRebinding())
@@ -428,8 +445,12 @@ namespace AnimatorEvaluation
                 if (statePass && (playable.HaveInputsChanged() || playable.IsPrepareBindingsRequested()))
                     playable.PrepareBindings(context, pass);
                 prepare(out, mode);
+                // Unwalked, the output keeps the reset motion the state step began with.
                 if (statePass)
-                    playable.EvaluateMotion(context, evaluation, pass);
+                {
+                    if (walk)
+                        playable.EvaluateMotion(context, evaluation, pass);
+                }
                 else
                     playable.EvaluateValues(context, evaluation, pass);
                 if (!statePass || context.m_HasRootTransform)
@@ -439,7 +460,11 @@ namespace AnimatorEvaluation
             if (record.entries.size() == 1 && record.entries[0].weight == 1.0f)
             {
                 if (AnimationPlayable* playable = EvaluatedPlayable(record.entries[0]))
-                    run(*playable, result, record.entries[0].mode);
+                {
+                    const bool walk = !statePass || !StatePassSkipsWalk(animator, evaluation);
+                    run(*playable, result, record.entries[0].mode, walk);
+                    animator.SetStateWalkAwaitingPose(statePass && walk);
+                }
                 return;
             }
 
@@ -458,6 +483,7 @@ namespace AnimatorEvaluation
                 ravelon::ValueArrayWeightFill(*weights, 0.0f);
                 bool first = true;
                 float motionWeight = 0.0f;
+                animator.SetStateWalkAwaitingPose(statePass);
                 for (const SourceEntry& entry : record.entries)
                 {
                     AnimationPlayable* playable = EvaluatedPlayable(entry);
@@ -546,7 +572,9 @@ namespace AnimatorEvaluation
             AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
             ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
-            if (!animator->IsDispatchingEvents())
+            // Without clips that have events there is nothing to collect: a clip that gets events
+            // tells its animator before its next pass.
+            if (!animator->IsDispatchingEvents() && animator->HasEvents())
                 for (const SourceEntry& entry : record.entries)
                     if (AnimationPlayable* playable = EvaluatedPlayable(entry))
                         playable->CollectEventRecords(record.events, entry.weight);

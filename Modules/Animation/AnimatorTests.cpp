@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <initializer_list>
 #include <cmath>
 #include <limits>
@@ -901,6 +902,40 @@ namespace animator_tests
             }
             Object::DestroyAndFree(animator);
         }
+    }
+
+    // While culled, the state pass still walks the graph and asks the clip for a sample that no
+    // pose pass takes. Once visible, the pose is its own frame's, whether the culled frames
+    // computed a root move or not.
+    TEST_F(AnimatorFixture, AnAnimatorShownAfterCulledFramesPosesItsOwnFrame)
+    {
+        for (bool rootMotion : {false, true})
+            for (bool jobs : {true, false})
+            {
+                SCOPED_TRACE(std::string(rootMotion ? "root motion" : "no root motion") +
+                             (jobs ? ", jobs" : ", one thread"));
+                AnimatorEvaluation::SetUseJobs(jobs);
+                panel->SetLocalPosition(Vector3f(9, 9, 9));
+                Animator* animator = AddAnimator(*root, nullptr);
+                animator->SetCullingMode(Animator::kCullPoseWhenInvisible);
+                animator->SetApplyRootMotion(rootMotion);
+                animator->SetRuntimeAnimatorController(controller);
+                ASSERT_FALSE(animator->IsVisible());
+                for (int k = 0; k < 3; ++k)
+                    Frame(0.1f);
+                EXPECT_EQ(panel->GetLocalPosition(), Vector3f(9, 9, 9)) << "culled frames write no pose";
+                // Visible from the next pass on, as a renderer's callback between frames makes it.
+                animator->SetApplyRootMotion(false);
+                animator->SetCullingMode(Animator::kCullNone);
+                ASSERT_TRUE(animator->IsVisible());
+                Frame(0.1f);
+                EXPECT_NEAR(panel->GetLocalPosition().x, 0.8f, 1e-4f);
+                Frame(0.1f);
+                EXPECT_NEAR(panel->GetLocalPosition().x, 1.0f, 1e-4f);
+                GameObjectUtility::DestroyObjectHighLevel(animator);
+                director->FlushCommands();
+            }
+        AnimatorEvaluation::SetUseJobs(true);
     }
 
     TEST_F(AnimatorFixture, ACurveOnTheAnimatorDrivesTheParameterOfItsName)
