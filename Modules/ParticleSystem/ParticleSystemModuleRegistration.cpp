@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
@@ -22,13 +23,13 @@ namespace
         }
     };
 
-    // What the engine asks of particles. Nothing draws particles yet, so the renderers'
-    // update has nothing to prepare; after a level load every system takes one update
-    // so that the loaded systems start at once.
+    // What the engine asks of particles: the renderers take their systems' bounds before
+    // culling; after a level load every system takes one update so that the loaded
+    // systems start at once.
     class ParticlesServiceImpl final : public ParticlesService
     {
       public:
-        void UpdateRenderers() override {}
+        void UpdateRenderers() override { UpdateParticleSystemRenderers(); }
         void RefreshAfterLevelLoad() override
         {
             ParticleSystem::BeginUpdateAll();
@@ -62,6 +63,7 @@ namespace ParticleSystemModuleRegistration
             RegisterClass_ParticleSystem();
             RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
         }
+        RegisterParticleSystemRendererClass();
     }
 
     void Register()

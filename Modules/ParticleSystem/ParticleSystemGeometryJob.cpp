@@ -1,0 +1,707 @@
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+
+#include "Runtime/Math/Matrix3x3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    constexpr float kParticleDegenerate = 1e-30f;
+
+    // Bytes of each stream number (0 for End).
+    constexpr uint8_t kStreamBytes[kMaxParticleVertexStreams + 1] = {
+        12, 12, 16, 4, 8, 8,  8,  8, 4, 4,  12, 4, 4, 8,  12, 4, 12, 4,  12, 12, 4,  4, 4, 4,
+        8,  12, 16, 4, 8, 12, 16, 4, 8, 12, 16, 4, 8, 12, 16, 4, 8,  12, 4,  8,  12, 4, 0};
+
+    bool IsPerVertexStream(uint32_t stream)
+    {
+        return stream <= uint32_t(ParticleSystemVertexStream::Color);
+    }
+
+    Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
+    {
+        const float sq = SqrMagnitude(v);
+        return sq > kParticleDegenerate ? v / std::sqrt(sq) : fallback;
+    }
+
+    // The corner signs of corners 0-3.
+    constexpr float kCornerX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    constexpr float kCornerY[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+    constexpr float kCornerU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    constexpr float kCornerV[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+    struct QuadFrame
+    {
+        Vector3f axis0, axis1, axis2;
+    };
+
+    // What one particle's four vertices are built from.
+    struct ParticleQuad
+    {
+        Vector3f corners[4];
+        Vector3f center;
+        // The offsets normals are bent from.
+        Vector3f normalA, normalB;
+        // UV set of each corner after the random flip.
+        int uvIndex[4] = {0, 1, 2, 3};
+        float tangentSign = -1.0f;
+    };
+
+    Vector3f Scaled(const Vector3f& v, float s)
+    {
+        return Vector3f(v.x * s, v.y * s, v.z * s);
+    }
+
+    // The axes of the alignments that do not build them per particle, scaled by `scale`.
+    QuadFrame FixedFrame(const ParticleSystemGeometryParams& params, ParticleRenderAlignment alignment)
+    {
+        QuadFrame frame;
+        Vector3f scale = params.scale;
+        switch (alignment)
+        {
+        case ParticleRenderAlignment::World:
+            frame = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+            break;
+        case ParticleRenderAlignment::Local:
+            if ((params.flags & kParticleGeometryLocalScaled) != 0)
+            {
+                frame = {params.particleToVertex.GetAxisX(), params.particleToVertex.GetAxisY(),
+                         params.particleToVertex.GetAxisZ()};
+                scale = Vector3f(1, 1, 1);
+            }
+            else
+            {
+                Matrix3x3f rotation;
+                QuaternionToMatrix(params.systemRotation, rotation);
+                frame = {rotation.GetColumn(0), rotation.GetColumn(1), rotation.GetColumn(2)};
+            }
+            break;
+        default:
+            frame = {params.cameraRight, params.cameraUp, params.cameraForward};
+            break;
+        }
+        frame.axis0 = Vector3f(frame.axis0.x * scale.x, frame.axis0.y * scale.y, frame.axis0.z * scale.z);
+        frame.axis1 = Vector3f(frame.axis1.x * scale.x, frame.axis1.y * scale.y, frame.axis1.z * scale.z);
+        frame.axis2 = Vector3f(frame.axis2.x * scale.x, frame.axis2.y * scale.y, frame.axis2.z * scale.z);
+        return frame;
+    }
+
+    // Ry(-ry) · Rx(-rx) · Rz(-rz), by columns.
+    void RotationColumns(const Vector3f& r, Vector3f columns[3])
+    {
+        const float cx = std::cos(r.x), sx = std::sin(r.x);
+        const float cy = std::cos(r.y), sy = std::sin(r.y);
+        const float cz = std::cos(r.z), sz = std::sin(r.z);
+        // Rz(-z) = [[cz, sz, 0], [-sz, cz, 0], [0, 0, 1]]; Rx(-x) = [[1, 0, 0], [0, cx, sx],
+        // [0, -sx, cx]]; Ry(-y) = [[cy, 0, -sy], [0, 1, 0], [sy, 0, cy]].
+        const float m[3][3] = {{cy * cz - sy * sx * sz, cy * sz + sy * sx * cz, -sy * cx},
+                               {-cx * sz, cx * cz, sx},
+                               {sy * cz + cy * sx * sz, sy * sz - cy * sx * cz, cy * cx}};
+        for (int c = 0; c < 3; ++c)
+            columns[c] = Vector3f(m[0][c], m[1][c], m[2][c]);
+    }
+
+    struct QuadSizes
+    {
+        float hx, hy;
+        // Pivot offsets along the quad's axes.
+        float px, py, pz;
+    };
+
+    QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                           const ParticleDrawInput& particle, float sizeY, float depth)
+    {
+        const float sizeX = particle.size.x;
+        const float lo = depth * params.minSizePerDepth + params.minSizeConstant;
+        const float hi = depth * params.maxSizePerDepth + params.maxSizeConstant;
+        const float m = std::max(std::max(sizeX, sizeY), 0.000001f);
+        const float a = lo >= 0.0f ? std::max(m, lo) * 0.5f : 0.0f;
+        const float b = hi >= 0.0f ? std::min(a, hi * 0.5f) : a;
+        const float f = b / m;
+        QuadSizes sizes;
+        const bool dead = particle.agePercent >= 100.0f;
+        sizes.hx = dead ? 0.0f : sizeX * f;
+        sizes.hy = dead ? 0.0f : sizeY * f;
+        sizes.px = settings.pivot.x * sizeX;
+        sizes.py = settings.pivot.y * sizeY;
+        sizes.pz = settings.pivot.z * sizeX;
+        return sizes;
+    }
+
+    void PlaneCorners(const QuadFrame& frame, const Vector3f& rotation, bool rotation3D, const QuadSizes& s,
+                      ParticleQuad& quad)
+    {
+        Vector3f x, y, z;
+        if (rotation3D)
+        {
+            Vector3f m[3];
+            RotationColumns(rotation, m);
+            x = frame.axis0 * m[0].x + frame.axis1 * m[0].y + frame.axis2 * m[0].z;
+            y = frame.axis0 * m[1].x + frame.axis1 * m[1].y + frame.axis2 * m[1].z;
+            z = frame.axis0 * m[2].x + frame.axis1 * m[2].y + frame.axis2 * m[2].z;
+        }
+        else
+        {
+            const float c = std::cos(rotation.z), sn = std::sin(rotation.z);
+            x = frame.axis0 * c - frame.axis1 * sn;
+            y = frame.axis0 * sn + frame.axis1 * c;
+            z = frame.axis2;
+        }
+        for (int k = 0; k < 4; ++k)
+            quad.corners[k] =
+                quad.center + x * (s.px + kCornerX[k] * s.hx) + y * (s.py + kCornerY[k] * s.hy) + z * s.pz;
+        quad.normalA = quad.corners[0] - quad.center;
+        quad.normalB = quad.corners[1] - quad.center;
+    }
+
+    Matrix3x3f UpperOf(const Matrix4x4f& m)
+    {
+        Matrix3x3f out;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                out.Get(r, c) = m.Get(r, c);
+        return out;
+    }
+
+    // The stretched construction, in view coordinates (the rows of worldToCamera).
+    void StretchedCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                          const ParticleDrawInput& particle, float sizeY, const QuadSizes& s, ParticleQuad& quad)
+    {
+        const Vector3f& rs = params.cameraRight;
+        const Vector3f& us = params.cameraUp;
+        const Vector3f& fs = params.cameraForward;
+        const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
+        const auto fromView = [&](const Vector3f& d) { return rs * d.x + us * d.y + fs * d.z; };
+        const Vector3f head = toView(quad.center - params.cameraPosition);
+        const Vector3f velocity = toView(params.particleToVertex.MultiplyVector3(particle.velocity));
+        const float speedSq = SqrMagnitude(velocity);
+        const float r = speedSq > kParticleDegenerate ? 1.0f / std::sqrt(speedSq) : 0.0f;
+        const float stretch = settings.velocityScale + settings.lengthScale * params.scale.x * sizeY * r;
+        Vector3f h = head;
+        h = h + velocity * (2.0f * settings.pivot.y * params.scale.y * sizeY * r);
+        Vector3f t = h - velocity * stretch;
+        const Vector3f n = Cross(h, t);
+        const float nn = n.x * n.x + n.y * n.y;
+        Vector3f w = nn > kParticleDegenerate ? Vector3f(-n.x, -n.y, 0.0f) / std::sqrt(nn) : Vector3f::zero;
+        w = w * s.hx;
+        h = h + w * (2.0f * settings.pivot.x * params.scale.x);
+        t = t + w * (2.0f * settings.pivot.x * params.scale.x);
+        const Vector3f width = fromView(Vector3f(w.x * params.scale.x, w.y * params.scale.y, w.z * params.scale.z));
+        const auto pointFromView = [&](const Vector3f& p)
+        { return fromView(Vector3f(p.x * params.scale.x, p.y * params.scale.y, p.z * params.scale.z)); };
+        // The head is the particle's centre scaled about the camera like the tail.
+        const Vector3f headPoint = pointFromView(h) + params.cameraPosition;
+        const Vector3f tailPoint = pointFromView(t) + params.cameraPosition;
+        quad.corners[0] = headPoint + width;
+        quad.corners[1] = tailPoint + width;
+        quad.corners[2] = tailPoint - width;
+        quad.corners[3] = headPoint - width;
+        quad.normalA = width;
+        quad.normalB = tailPoint - headPoint;
+    }
+
+    void HorizontalCorners(const ParticleSystemGeometryParams& params, const Vector3f& axisX, const Vector3f& axisY,
+                           bool vertical, float rz, const QuadSizes& s, ParticleQuad& quad)
+    {
+        const Vector3f rs(params.cameraRight.x * params.scale.x, params.cameraRight.y * params.scale.y,
+                          params.cameraRight.z * params.scale.z);
+        const Vector3f us(params.cameraUp.x * params.scale.x, params.cameraUp.y * params.scale.y,
+                          params.cameraUp.z * params.scale.z);
+        const Vector3f fs(params.cameraForward.x * params.scale.x, params.cameraForward.y * params.scale.y,
+                          params.cameraForward.z * params.scale.z);
+        const auto fromView = [&](const Vector3f& d) { return rs * d.x + us * d.y + fs * d.z; };
+        const float a = rz + 0.78539816f;
+        const float ca = std::cos(a), sa = std::sin(a);
+        const Vector3f d1 = fromView(axisX * (ca * s.hx) + axisY * (sa * s.hy));
+        const Vector3f d2 = fromView(axisY * (ca * s.hy) - axisX * (sa * s.hx));
+        const float cr = std::cos(rz), sr = std::sin(rz);
+        const Vector3f pivot = vertical ? fromView(Vector3f(cr * s.px + sr * s.py, cr * s.py - sr * s.px, s.pz))
+                                        : fromView(Vector3f(s.px, cr * s.pz - sr * s.py, sr * s.pz + cr * s.py));
+        const Vector3f c = quad.center + pivot;
+        quad.corners[0] = c + d1;
+        quad.corners[1] = c + d2;
+        quad.corners[2] = c - d1;
+        quad.corners[3] = c - d2;
+        quad.normalA = quad.corners[0] - quad.center;
+        quad.normalB = quad.corners[1] - quad.center;
+    }
+
+    // The quad axes of the horizontal and vertical modes, in view coordinates.
+    void HorizontalAxes(const ParticleSystemGeometryParams& params, ParticleRenderMode mode, Vector3f& axisX,
+                        Vector3f& axisY)
+    {
+        if (mode == ParticleRenderMode::VerticalBillboard)
+        {
+            axisY = Vector3f(0, 1, 0);
+            // The camera matrix's third axis: view z in world space.
+            const Vector3f m = params.cameraForward;
+            axisX = NormalizeOr(Cross(Vector3f(0, 1, 0), m), Vector3f::zero);
+        }
+        else
+        {
+            axisX = Vector3f(-1, 0, 0);
+            axisY = Vector3f(0, 0, 1);
+        }
+        const Matrix3x3f view = UpperOf(params.worldToCamera);
+        axisX = view.MultiplyVector3(axisX);
+        axisY = view.MultiplyVector3(axisY);
+    }
+
+    void ApplyRandomFlip(const Vector3f& flip, uint32_t seed, ParticleQuad& quad)
+    {
+        const float r1 = ParticleRandomFromSeed(seed + 693089735u);
+        const float r2 = ParticleRandomFromSeed(seed + 13945730u);
+        const bool flipX = flip.x > r1;
+        const bool flipY = flip.y > r2;
+        if (flipX)
+        {
+            std::swap(quad.uvIndex[0], quad.uvIndex[1]);
+            std::swap(quad.uvIndex[2], quad.uvIndex[3]);
+        }
+        if (flipY)
+        {
+            std::swap(quad.uvIndex[0], quad.uvIndex[3]);
+            std::swap(quad.uvIndex[1], quad.uvIndex[2]);
+        }
+        quad.tangentSign = flipX != flipY ? 1.0f : -1.0f;
+    }
+
+    // Everything per job that does not depend on the particle.
+    struct QuadJobConstants
+    {
+        QuadFrame frame;
+        float roll = 0.0f;
+        Vector3f axisX, axisY;
+    };
+
+    QuadJobConstants MakeQuadJobConstants(const ParticleSystemGeometryParams& params,
+                                          const ParticleRendererSettings& settings)
+    {
+        QuadJobConstants constants;
+        ParticleRenderAlignment alignment = settings.renderAlignment;
+        if ((params.flags & kParticleGeometryAlignToDirection) != 0)
+            alignment = ParticleRenderAlignment::Local;
+        constants.frame = FixedFrame(params, alignment);
+        if (!settings.allowRoll &&
+            (alignment == ParticleRenderAlignment::View || alignment == ParticleRenderAlignment::Facing))
+            constants.roll = ComputeCameraRollAngle(params.cameraRotation);
+        HorizontalAxes(params, settings.renderMode, constants.axisX, constants.axisY);
+        return constants;
+    }
+
+    void BuildQuad(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                   const QuadJobConstants& constants, const ParticleQuadSource& source,
+                   const ParticleDrawInput& particle, ParticleQuad& quad)
+    {
+        const float sizeY = source.separateAxes ? particle.size.y : particle.size.x;
+        quad.center = params.particleToVertex.MultiplyPoint3(particle.position);
+        if ((params.flags & kParticleGeometryShadowPass) != 0)
+            quad.center = quad.center + params.cameraForward * (settings.shadowBias * particle.size.x);
+        const float depth = params.viewPlane.x * quad.center.x + params.viewPlane.y * quad.center.y +
+                            params.viewPlane.z * quad.center.z + params.viewPlane.w;
+        const QuadSizes sizes = ClampedSizes(params, settings, particle, sizeY, depth);
+        ParticleRenderAlignment alignment = settings.renderAlignment;
+        if ((params.flags & kParticleGeometryAlignToDirection) != 0)
+            alignment = ParticleRenderAlignment::Local;
+        switch (settings.renderMode)
+        {
+        case ParticleRenderMode::Stretch:
+            StretchedCorners(params, settings, particle, sizeY, sizes, quad);
+            break;
+        case ParticleRenderMode::HorizontalBillboard:
+        case ParticleRenderMode::VerticalBillboard:
+            HorizontalCorners(params, constants.axisX, constants.axisY,
+                              settings.renderMode == ParticleRenderMode::VerticalBillboard, particle.rotation.z, sizes,
+                              quad);
+            break;
+        default:
+        {
+            QuadFrame frame = constants.frame;
+            const bool shadow = (params.flags & kParticleGeometryShadowPass) != 0;
+            if (alignment == ParticleRenderAlignment::Facing && !shadow)
+            {
+                const Vector3f f = NormalizeOr(quad.center - params.cameraPosition, Vector3f(0, 0, 1));
+                const Vector3f r = NormalizeOr(Cross(params.cameraUp, f), Vector3f(1, 0, 0));
+                const Vector3f u = Cross(f, r);
+                frame = {Scaled(r, params.scale.x), Scaled(u, params.scale.y), Scaled(f, params.scale.z)};
+            }
+            else if (alignment == ParticleRenderAlignment::Velocity)
+            {
+                const Vector3f v = NormalizeOr(particle.velocity, Vector3f(0, 0, 1));
+                const Vector3f f = NormalizeOr(params.particleToVertex.MultiplyVector3(v), Vector3f(0, 0, 1));
+                const Vector3f r =
+                    NormalizeOr(params.particleToVertex.MultiplyVector3(Vector3f(-v.y, v.x, 0.0f)), Vector3f(1, 0, 0));
+                const Vector3f u = Cross(f, r);
+                frame = {Scaled(r, params.scale.x), Scaled(u, params.scale.y), Scaled(f, params.scale.z)};
+            }
+            Vector3f rotation = source.rotation3D ? particle.rotation : Vector3f(0, 0, particle.rotation.z);
+            rotation.z += constants.roll;
+            PlaneCorners(frame, rotation, source.rotation3D, sizes, quad);
+            break;
+        }
+        }
+        if ((params.flags & kParticleGeometryFlip) != 0)
+            ApplyRandomFlip(settings.flip, particle.randomSeed, quad);
+    }
+
+    void Store(uint8_t*& out, const void* data, size_t bytes)
+    {
+        std::memcpy(out, data, bytes);
+        out += bytes;
+    }
+
+    // The stream record part of a vertex (custom streams), written in list order.
+    void WriteRecordStreams(const ParticleVertexLayout& layout, const ParticleQuadSource& source,
+                            const ParticleDrawInput& particle, const ParticleQuad& quad, int corner,
+                            const Vector3f& vertexVelocity, uint8_t*& out)
+    {
+        for (int i = 0; i < kMaxParticleVertexStreams; ++i)
+        {
+            const uint32_t stream = layout.streams[i];
+            if (stream == uint32_t(ParticleSystemVertexStream::End))
+                break;
+            if (IsPerVertexStream(stream))
+                continue;
+            float v[4] = {0, 0, 0, 0};
+            const uint32_t bytes = kStreamBytes[stream];
+            const int components = int(bytes / 4);
+            const int uv = quad.uvIndex[corner];
+            switch (ParticleSystemVertexStream(stream))
+            {
+            case ParticleSystemVertexStream::UV0:
+            case ParticleSystemVertexStream::UV1:
+                v[0] = kCornerU[uv];
+                v[1] = kCornerV[uv];
+                break;
+            case ParticleSystemVertexStream::Center:
+                v[0] = quad.center.x;
+                v[1] = quad.center.y;
+                v[2] = quad.center.z;
+                break;
+            case ParticleSystemVertexStream::CornerIndex:
+                v[0] = float(corner);
+                break;
+            case ParticleSystemVertexStream::Size1:
+            case ParticleSystemVertexStream::Size2:
+            case ParticleSystemVertexStream::Size3:
+                v[0] = particle.size.x;
+                v[1] = source.separateAxes ? particle.size.y : particle.size.x;
+                v[2] = source.separateAxes ? particle.size.z : particle.size.x;
+                break;
+            case ParticleSystemVertexStream::Rotation1:
+                v[0] = particle.rotation.z;
+                break;
+            case ParticleSystemVertexStream::Rotation3:
+                v[0] = source.rotation3D ? particle.rotation.x : 0.0f;
+                v[1] = source.rotation3D ? particle.rotation.y : 0.0f;
+                v[2] = particle.rotation.z;
+                break;
+            case ParticleSystemVertexStream::Spin1:
+                v[0] = particle.spin.z;
+                break;
+            case ParticleSystemVertexStream::Spin3:
+                v[0] = source.rotation3D ? particle.spin.x : 0.0f;
+                v[1] = source.rotation3D ? particle.spin.y : 0.0f;
+                v[2] = particle.spin.z;
+                break;
+            case ParticleSystemVertexStream::Velocity:
+                v[0] = vertexVelocity.x;
+                v[1] = vertexVelocity.y;
+                v[2] = vertexVelocity.z;
+                break;
+            case ParticleSystemVertexStream::Speed:
+                v[0] = Magnitude(vertexVelocity);
+                break;
+            case ParticleSystemVertexStream::AgeFraction:
+                v[0] = particle.agePercent * 0.01f;
+                break;
+            case ParticleSystemVertexStream::InverseStartLifetime:
+                v[0] = particle.invStartLifetime;
+                break;
+            default:
+                if (stream >= uint32_t(ParticleSystemVertexStream::FixedRandom1) &&
+                    stream <= uint32_t(ParticleSystemVertexStream::AgeRandom4))
+                {
+                    const bool byAge = stream >= uint32_t(ParticleSystemVertexStream::AgeRandom1);
+                    const uint32_t base =
+                        particle.randomSeed + 1068538453u + (byAge ? uint32_t(particle.agePercent * 100000.0f) : 0u);
+                    for (int c = 0; c < components; ++c)
+                        v[c] = ParticleRandomFromSeed(base + uint32_t(c));
+                }
+                // Custom data, noise and the mesh slot of a quad are 0; UV2 and UV3 are
+                // reserved and written as 0.
+                break;
+            }
+            Store(out, v, bytes);
+        }
+    }
+} // namespace
+
+uint32_t GetParticleVertexStreamBytes(uint32_t stream)
+{
+    return stream < uint32_t(ParticleSystemVertexStream::End) ? kStreamBytes[stream] : 0u;
+}
+
+ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCustomStreams,
+                                               std::vector<uint32_t>* unknown)
+{
+    ParticleVertexLayout layout;
+    std::fill(std::begin(layout.offsets), std::end(layout.offsets), int16_t(-1));
+    std::fill(std::begin(layout.streams), std::end(layout.streams), uint8_t(ParticleSystemVertexStream::End));
+    int kept = 0;
+    for (int i = 0; i < kMaxParticleVertexStreams && list != nullptr; ++i)
+    {
+        const uint32_t stream = list[i];
+        if (stream == uint32_t(ParticleSystemVertexStream::End))
+            break;
+        if (stream > uint32_t(ParticleSystemVertexStream::End))
+        {
+            if (unknown != nullptr)
+                unknown->push_back(stream);
+            continue;
+        }
+        layout.streams[kept++] = uint8_t(stream);
+    }
+    if (!useCustomStreams)
+    {
+        // Position, normal, colour and UV0: the fixed vertex.
+        layout.offsets[int(ParticleSystemVertexStream::Position)] = 0;
+        layout.offsets[int(ParticleSystemVertexStream::Normal)] = 12;
+        layout.offsets[int(ParticleSystemVertexStream::Color)] = 24;
+        layout.offsets[int(ParticleSystemVertexStream::UV0)] = 28;
+        layout.vertexStride = uint16_t(kDefaultParticleVertexStride);
+        layout.recordStride = 0;
+        layout.uvStreamCount = 1;
+        for (int i = 0; i < kept; ++i)
+        {
+            layout.noiseTotal = layout.noiseTotal || (layout.streams[i] >= 39 && layout.streams[i] <= 41);
+            layout.noiseKick = layout.noiseKick || (layout.streams[i] >= 42 && layout.streams[i] <= 44);
+        }
+        return layout;
+    }
+    // Position always comes first; normal, tangent and colour follow when listed, then the
+    // record streams in list order.
+    uint32_t offset = 12;
+    layout.offsets[0] = 0;
+    for (uint32_t fixed = 1; fixed <= uint32_t(ParticleSystemVertexStream::Color); ++fixed)
+        for (int i = 0; i < kept; ++i)
+            if (layout.streams[i] == fixed)
+            {
+                layout.offsets[fixed] = int16_t(offset);
+                offset += kStreamBytes[fixed];
+                break;
+            }
+    const uint32_t recordStart = offset;
+    for (int i = 0; i < kept; ++i)
+    {
+        const uint32_t stream = layout.streams[i];
+        if (IsPerVertexStream(stream))
+            continue;
+        if (layout.offsets[stream] < 0)
+            layout.offsets[stream] = int16_t(offset);
+        offset += kStreamBytes[stream];
+        if (stream >= uint32_t(ParticleSystemVertexStream::UV0) && stream <= uint32_t(ParticleSystemVertexStream::UV3))
+            ++layout.uvStreamCount;
+        layout.noiseTotal = layout.noiseTotal || (stream >= 39 && stream <= 41);
+        layout.noiseKick = layout.noiseKick || (stream >= 42 && stream <= 44);
+    }
+    layout.recordStride = uint16_t(offset - recordStart);
+    layout.vertexStride = uint16_t(offset);
+    return layout;
+}
+
+float ParticleRandomFromSeed(uint32_t seed)
+{
+    const uint32_t x = seed;
+    const uint32_t y = 1812433253u * x + 1u;
+    const uint32_t z = 1812433253u * y + 1u;
+    const uint32_t w = 1812433253u * z + 1u;
+    const uint32_t t = x ^ (x << 11);
+    const uint32_t out = w ^ (w >> 19) ^ t ^ (t >> 8);
+    return float(out & 0x7FFFFFu) * (1.0f / 8388607.0f);
+}
+
+float ComputeCameraRollAngle(const Quaternionf& cameraRotation)
+{
+    const Vector3f f = RotateVectorByQuat(cameraRotation, Vector3f(0, 0, 1));
+    const Vector3f u = RotateVectorByQuat(cameraRotation, Vector3f(0, 1, 0));
+    // The shortest arc from +z to f; looking exactly along -z it has no axis, and the
+    // billboards are taken as unrolled rather than turned by an undefined angle.
+    const Vector3f axis = Cross(Vector3f(0, 0, 1), f);
+    Quaternionf q(axis.x, axis.y, axis.z, f.z + Magnitude(f));
+    const float qn = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(qn > 1e-6f))
+        return 0.0f;
+    q = Quaternionf(q.x / qn, q.y / qn, q.z / qn, q.w / qn);
+    const Vector3f u0 = RotateVectorByQuat(q, Vector3f(0, 1, 0));
+    const float c = std::min(std::max(Dot(u, u0), -1.0f), 1.0f);
+    float angle = std::acos(c);
+    if (Dot(f, Cross(u, u0)) > 0.0f)
+        angle = -angle;
+    return std::isfinite(angle) ? angle : 0.0f;
+}
+
+namespace
+{
+    uint32_t SortKeyBits(float key)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &key, sizeof bits);
+        return bits;
+    }
+} // namespace
+
+void SortParticlesForDraw(const ParticleSystemGeometryParams& params, ParticleSortMode mode,
+                          const ParticleQuadSource& source, std::vector<uint32_t>& order)
+{
+    const size_t count = source.count;
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = uint32_t(i);
+    if (mode != ParticleSortMode::None && count > 1)
+    {
+        std::vector<uint32_t> keys(count);
+        const bool orthographic = (params.flags & kParticleGeometryOrthographic) != 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ParticleDrawInput& p = source.particles[i];
+            float key;
+            if (mode == ParticleSortMode::Distance)
+            {
+                const Vector3f c = params.particleToVertex.MultiplyPoint3(p.position);
+                if (orthographic)
+                {
+                    // Minus the view depth: farther particles have larger magnitudes.
+                    const float depth = params.viewPlane.x * c.x + params.viewPlane.y * c.y + params.viewPlane.z * c.z +
+                                        params.viewPlane.w;
+                    key = std::min(-depth, -0.000001f);
+                }
+                else
+                    key = -SqrMagnitude(c - params.cameraPosition);
+            }
+            else
+            {
+                const float remaining = std::max(100.0f - p.agePercent, 0.0f);
+                key = p.invStartLifetime > 0.0f ? remaining / p.invStartLifetime : 0.0f;
+                if (!(key >= 0.0f))
+                    key = 0.0f;
+            }
+            keys[i] = SortKeyBits(key);
+        }
+        // Keys compare as unsigned integers of their bit patterns: non-negative keys by
+        // value, the negative distance keys by magnitude.
+        if (mode == ParticleSortMode::YoungestInFront)
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        else
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] > keys[b]; });
+    }
+    const size_t padded = (count + 3) & ~size_t(3);
+    if (count > 0)
+        order.resize(padded, order[count - 1]);
+}
+
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                                const ParticleQuadSource& source, size_t index, Vector3f corners[4])
+{
+    const QuadJobConstants constants = MakeQuadJobConstants(params, settings);
+    ParticleQuad quad;
+    BuildQuad(params, settings, constants, source, source.particles[index], quad);
+    for (int k = 0; k < 4; ++k)
+        corners[k] = quad.corners[k];
+}
+
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                           const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
+                           size_t orderCount, uint8_t* vertices)
+{
+    if (source.count == 0 || vertices == nullptr)
+        return;
+    const QuadJobConstants constants = MakeQuadJobConstants(params, settings);
+    const bool custom = settings.useCustomVertexStreams;
+    const bool hasNormal = !custom || layout.Has(ParticleSystemVertexStream::Normal);
+    const bool hasTangent = custom && layout.Has(ParticleSystemVertexStream::Tangent);
+    const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
+    const float bend = params.normalBend;
+    uint8_t* out = vertices;
+    for (size_t n = 0; n < orderCount; ++n)
+    {
+        const uint32_t index = order != nullptr ? order[n] : uint32_t(std::min(n, source.count - 1));
+        const ParticleDrawInput& particle = source.particles[index];
+        ParticleQuad quad;
+        BuildQuad(params, settings, constants, source, particle, quad);
+        const Vector3f a = NormalizeOr(quad.normalA, Vector3f(1, 0, 0));
+        const Vector3f b = NormalizeOr(quad.normalB, Vector3f(0, 1, 0));
+        const Vector3f k = Cross(a, b) * (1.0f - bend);
+        const Vector3f normals[4] = {k + a * bend, k + b * bend, k - a * bend, k - b * bend};
+        Vector3f tangent = Vector3f::zero;
+        if (hasTangent)
+        {
+            // The edge from corner 0 to corner 1 as the flip left the UVs.
+            const bool swapped = quad.uvIndex[0] == 1 || quad.uvIndex[0] == 2;
+            const Vector3f edge = swapped ? quad.corners[0] - quad.corners[1] : quad.corners[1] - quad.corners[0];
+            tangent = NormalizeOr(edge, Vector3f::zero);
+        }
+        const Vector3f vertexVelocity = params.particleToVertex.MultiplyVector3(particle.velocity);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            Store(out, &quad.corners[corner], 12);
+            if (hasNormal)
+                Store(out, &normals[corner], 12);
+            if (hasTangent)
+            {
+                const float t[4] = {tangent.x, tangent.y, tangent.z, quad.tangentSign};
+                Store(out, t, 16);
+            }
+            if (hasColor)
+                Store(out, &particle.color, 4);
+            if (!custom)
+            {
+                const int uv = quad.uvIndex[corner];
+                const float coords[2] = {kCornerU[uv], kCornerV[uv]};
+                Store(out, coords, 8);
+            }
+            else
+                WriteRecordStreams(layout, source, particle, quad, corner, vertexVelocity, out);
+        }
+    }
+}
+
+void WriteParticleQuadIndices(uint16_t* indices, uint32_t quadCount)
+{
+    for (uint32_t k = 0; k < quadCount; ++k)
+    {
+        const uint16_t base = uint16_t(k * 4);
+        uint16_t* q = indices + size_t(k) * 6;
+        q[0] = base;
+        q[1] = uint16_t(base + 1);
+        q[2] = uint16_t(base + 2);
+        q[3] = base;
+        q[4] = uint16_t(base + 2);
+        q[5] = uint16_t(base + 3);
+    }
+}
+
+void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset, uint32_t stride,
+                              uint32_t indexByteOffset, std::vector<DrawBuffersRange>& ranges)
+{
+    if (stride == 0)
+        return;
+    uint32_t baseVertex = (vertexByteOffset + stride - 1) / stride;
+    for (uint32_t done = 0; done < particleCount;)
+    {
+        const uint32_t quads = std::min(particleCount - done, kMaxParticleQuadsPerDraw);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = indexByteOffset;
+        range.indexCount = quads * 6;
+        range.baseVertex = int32_t(baseVertex);
+        range.firstVertex = 0;
+        range.vertexCount = quads * 4;
+        range.instanceCount = 0;
+        ranges.push_back(range);
+        baseVertex += quads * 4;
+        done += quads;
+    }
+}

@@ -1,0 +1,252 @@
+#pragma once
+// Particle geometry: what a ParticleSystemRenderer's draw is built from, and the code that
+// turns particles into quads.
+//
+// Per camera pass the renderers' will-render callback (ScheduleParticleGeometryJobs) takes,
+// on the main thread, a snapshot of every listed system's particles (ParticleDrawInput, in
+// buffer order) together with the renderer's settings and the pass's camera
+// (ParticleSystemGeometryParams), and hands one geometry job per renderer to the device's
+// dynamic-buffer jobs. The job owns its snapshot, so a system may update, emit or be
+// destroyed while jobs of an earlier pass still run (the render thread may run them late).
+// Each job sorts its snapshot (ParticleSortMode), then writes four vertices per particle
+// (corners 0 (-x, +y), 1 (+x, +y), 2 (+x, -y), 3 (-x, -y)). One extra job writes the shared
+// quad indices: at most kMaxParticleQuadsPerDraw quads, so a draw of more particles is split
+// into ranges of that many quads, each from its own base vertex, and no index ever points
+// past the range it was written for.
+//
+// Vertex space is world space: the renderer draws with the identity matrix.
+//
+// Threading: the snapshot and the scheduling run on the main thread; generators run on job
+// workers and touch only their job's record and vertex range.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum class ParticleRenderMode : uint16_t
+{
+    Billboard = 0,
+    Stretch = 1,
+    HorizontalBillboard = 2,
+    VerticalBillboard = 3,
+    Mesh = 4,
+    None = 5
+};
+
+enum class ParticleSortMode : uint16_t
+{
+    None = 0,
+    Distance = 1,
+    OldestInFront = 2,
+    YoungestInFront = 3
+};
+
+enum class ParticleRenderAlignment : int32_t
+{
+    View = 0,
+    World = 1,
+    Local = 2,
+    Facing = 3,
+    Velocity = 4
+};
+
+// The data a particle vertex can carry, in the order a custom stream list names them.
+enum class ParticleSystemVertexStream : uint8_t
+{
+    Position = 0,
+    Normal,
+    Tangent,
+    Color,
+    UV0,
+    UV1,
+    UV2,
+    UV3,
+    SheetBlend,
+    SheetFrame,
+    Center,
+    CornerIndex,
+    Size1,
+    Size2,
+    Size3,
+    Rotation1,
+    Rotation3,
+    Spin1,
+    Spin3,
+    Velocity,
+    Speed,
+    AgeFraction,
+    InverseStartLifetime,
+    FixedRandom1,
+    FixedRandom2,
+    FixedRandom3,
+    FixedRandom4,
+    AgeRandom1,
+    AgeRandom2,
+    AgeRandom3,
+    AgeRandom4,
+    CustomA1,
+    CustomA2,
+    CustomA3,
+    CustomA4,
+    CustomB1,
+    CustomB2,
+    CustomB3,
+    CustomB4,
+    NoiseTotal1,
+    NoiseTotal2,
+    NoiseTotal3,
+    NoiseKick1,
+    NoiseKick2,
+    NoiseKick3,
+    MeshSlot,
+    // Ends a list shorter than kMaxParticleVertexStreams; never a stream.
+    End = 46
+};
+
+constexpr int kMaxParticleVertexStreams = 46;
+// Quads one draw range addresses with 16-bit indices (65,536 vertices).
+constexpr uint32_t kMaxParticleQuadsPerDraw = 16384;
+// The vertex of a renderer without custom streams: position, normal, colour, UV0.
+constexpr uint32_t kDefaultParticleVertexStride = 36;
+
+// Bytes a stream takes in a vertex; 0 for End and unknown numbers.
+uint32_t GetParticleVertexStreamBytes(uint32_t stream);
+
+// Where each listed stream lies in a vertex, built from a renderer's stream list.
+struct ParticleVertexLayout
+{
+    // The list actually laid out: known streams in list order, ended by End.
+    uint8_t streams[kMaxParticleVertexStreams + 1];
+    // Byte offset of each stream in the vertex, -1 when not listed (first listing wins).
+    int16_t offsets[kMaxParticleVertexStreams];
+    uint16_t vertexStride = kDefaultParticleVertexStride;
+    // Bytes of the streams carried after position, normal, tangent and colour.
+    uint16_t recordStride = 0;
+    uint16_t uvStreamCount = 0;
+    bool noiseTotal = false;
+    bool noiseKick = false;
+
+    bool Has(ParticleSystemVertexStream stream) const { return offsets[int(stream)] >= 0; }
+};
+
+// Lays out `list` (at most kMaxParticleVertexStreams entries, ended by End when shorter).
+// Without custom streams the layout is the default 36-byte vertex. Numbers above End are
+// skipped and each is added to `unknown` (when given), in list order.
+ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCustomStreams,
+                                               std::vector<uint32_t>* unknown = nullptr);
+
+// The renderer settings a job reads (a copy taken when the pass is scheduled).
+struct ParticleRendererSettings
+{
+    ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+    ParticleSortMode sortMode = ParticleSortMode::None;
+    float minParticleSize = 0.0f;
+    float maxParticleSize = 0.5f;
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    float sortingFudge = 0.0f;
+    float normalDirection = 1.0f;
+    float shadowBias = 0.0f;
+    ParticleRenderAlignment renderAlignment = ParticleRenderAlignment::View;
+    Vector3f pivot{0.0f, 0.0f, 0.0f};
+    Vector3f flip{0.0f, 0.0f, 0.0f};
+    bool useCustomVertexStreams = false;
+    bool enableGPUInstancing = true;
+    bool applyActiveColorSpace = true;
+    bool allowRoll = true;
+};
+
+// Flag bits of ParticleSystemGeometryParams::flags that the quad generators read.
+enum ParticleGeometryFlags : uint32_t
+{
+    kParticleGeometryFlip = 1u << 26,
+    kParticleGeometryShadowPass = 1u << 28,
+    kParticleGeometryLocalScaled = 1u << 29,
+    kParticleGeometryOrthographic = 1u << 30,
+    kParticleGeometryAlignToDirection = 1u << 31
+};
+
+// The pass's camera and the system's frame, in vertex (world) space.
+struct ParticleSystemGeometryParams
+{
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    // The rows of worldToCamera's rotation: view x, view y and view z (which points away
+    // from where the camera looks).
+    Vector3f cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    Vector3f cameraPosition{0, 0, 0};
+    // Simulation space to vertex space: identity for world simulation.
+    Matrix4x4f particleToVertex = Matrix4x4f::identity;
+    Quaternionf cameraRotation{0, 0, 0, 1};
+    Quaternionf systemRotation{0, 0, 0, 1};
+    // depth = a·p.x + b·p.y + c·p.z + d of a vertex-space point: its distance in front of
+    // the camera along the view axis.
+    Vector4f viewPlane{0, 0, 1, 0};
+    Vector3f scale{1, 1, 1};
+    float minSizePerDepth = 0.0f, maxSizePerDepth = 0.0f;
+    float minSizeConstant = 0.0f, maxSizeConstant = -1.0f;
+    float normalBend = 0.0f;
+    uint32_t flags = 0;
+};
+
+// One particle as the generators read it (simulation space; rotations in radians).
+struct ParticleDrawInput
+{
+    Vector3f position;
+    // (velocity + animated velocity) × speed multiplier.
+    Vector3f velocity;
+    Vector3f rotation;
+    Vector3f spin;
+    Vector3f size;
+    uint32_t color; // red in the lowest byte
+    uint32_t randomSeed;
+    float agePercent;
+    float invStartLifetime;
+};
+
+// The quad input of one job: the particles, and what the buffer they came from carried.
+struct ParticleQuadSource
+{
+    const ParticleDrawInput* particles = nullptr;
+    size_t count = 0;
+    bool rotation3D = false;
+    bool separateAxes = false;
+};
+
+// The first output of the seeded xorshift128 generator, in [0, 1].
+float ParticleRandomFromSeed(uint32_t seed);
+
+// The camera's roll about its view axis, to counter-rotate billboards that may not roll;
+// 0 for a camera looking exactly along -z, where the shortest arc has no axis.
+float ComputeCameraRollAngle(const Quaternionf& cameraRotation);
+
+// The drawing order of `source` (indices into it), rounded up to a multiple of 4 with
+// copies of the last entry; buffer order for ParticleSortMode::None.
+void SortParticlesForDraw(const ParticleSystemGeometryParams& params, ParticleSortMode mode,
+                          const ParticleQuadSource& source, std::vector<uint32_t>& order);
+
+// Writes the four vertices of every particle of `order` (which may be longer than the
+// particles to draw: its padding entries are written too), with the layout's stride.
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                           const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
+                           size_t orderCount, uint8_t* vertices);
+
+// The shared quad indices: quad k gives 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.
+void WriteParticleQuadIndices(uint16_t* indices, uint32_t quadCount);
+
+// The draw ranges of `particleCount` quads written from `vertexByteOffset` at `stride`:
+// at most kMaxParticleQuadsPerDraw quads each over the shared indices at
+// `indexByteOffset`, each from its own base vertex.
+void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset, uint32_t stride,
+                              uint32_t indexByteOffset, std::vector<DrawBuffersRange>& ranges);
+
+// The corner positions of one particle (test and bench support of GenerateParticleQuads:
+// the default vertex's positions).
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+                                const ParticleQuadSource& source, size_t index, Vector3f corners[4]);

@@ -1,0 +1,309 @@
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    constexpr float kHalfRoot2 = 0.70710678f;
+
+    // A camera at (10, 2, 3) looking along -x (right +z, up +y): view z is +x.
+    ParticleSystemGeometryParams SideCamera()
+    {
+        ParticleSystemGeometryParams params;
+        Matrix4x4f view = Matrix4x4f::identity;
+        const float rows[3][4] = {{0, 0, 1, -3}, {0, 1, 0, -2}, {1, 0, 0, -10}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                view.Get(r, c) = rows[r][c];
+        params.worldToCamera = view;
+        params.cameraRight = Vector3f(0, 0, 1);
+        params.cameraUp = Vector3f(0, 1, 0);
+        params.cameraForward = Vector3f(1, 0, 0);
+        params.cameraPosition = Vector3f(10, 2, 3);
+        params.cameraRotation = Quaternionf(0, -kHalfRoot2, 0, kHalfRoot2);
+        params.viewPlane = Vector4f(-1, 0, 0, 10);
+        return params;
+    }
+
+    ParticleDrawInput Particle(const Vector3f& position, const Vector3f& velocity, float size = 2.0f)
+    {
+        ParticleDrawInput p{};
+        p.position = position;
+        p.velocity = velocity;
+        p.size = Vector3f(size, size, size);
+        p.color = 0xFF102030u;
+        p.agePercent = 10.0f;
+        p.invStartLifetime = 1.0f;
+        return p;
+    }
+
+    struct CornerCase
+    {
+        const char* name;
+        ParticleRenderMode mode;
+        ParticleRenderAlignment alignment;
+        Vector3f velocity;
+        Vector3f corners[4];
+    };
+
+    const float a = kHalfRoot2;
+    const CornerCase kCornerCases[] = {
+        {"billboard view",
+         ParticleRenderMode::Billboard,
+         ParticleRenderAlignment::View,
+         Vector3f(3, 0, 0),
+         {{1, 3, 11}, {1, 3, 13}, {1, 1, 13}, {1, 1, 11}}},
+        {"billboard world",
+         ParticleRenderMode::Billboard,
+         ParticleRenderAlignment::World,
+         Vector3f(3, 0, 0),
+         {{0, 3, 12}, {2, 3, 12}, {2, 1, 12}, {0, 1, 12}}},
+        // The system is turned 90° about z: its x axis is world y.
+        {"billboard local",
+         ParticleRenderMode::Billboard,
+         ParticleRenderAlignment::Local,
+         Vector3f(3, 0, 0),
+         {{0, 1, 12}, {0, 3, 12}, {2, 3, 12}, {2, 1, 12}}},
+        {"billboard facing",
+         ParticleRenderMode::Billboard,
+         ParticleRenderAlignment::Facing,
+         Vector3f(3, 0, 0),
+         {{1 - a, 3, 12 - a}, {1 + a, 3, 12 + a}, {1 + a, 1, 12 + a}, {1 - a, 1, 12 - a}}},
+        {"billboard velocity",
+         ParticleRenderMode::Billboard,
+         ParticleRenderAlignment::Velocity,
+         Vector3f(3, 0, 0),
+         {{1, 1, 13}, {1, 3, 13}, {1, 3, 11}, {1, 1, 11}}},
+        // Length scale 2 × size 2 behind the head, width 2 across the view.
+        {"stretched",
+         ParticleRenderMode::Stretch,
+         ParticleRenderAlignment::View,
+         Vector3f(0, 0, 3),
+         {{1, 1, 12}, {1, 1, 8}, {1, 3, 8}, {1, 3, 12}}},
+        {"horizontal",
+         ParticleRenderMode::HorizontalBillboard,
+         ParticleRenderAlignment::View,
+         Vector3f(3, 0, 0),
+         {{1 - a, 2, 12 + a}, {1 + a, 2, 12 + a}, {1 + a, 2, 12 - a}, {1 - a, 2, 12 - a}}},
+        {"vertical",
+         ParticleRenderMode::VerticalBillboard,
+         ParticleRenderAlignment::View,
+         Vector3f(3, 0, 0),
+         {{1, 2 + a, 12 - a}, {1, 2 + a, 12 + a}, {1, 2 - a, 12 + a}, {1, 2 - a, 12 - a}}},
+    };
+
+    TEST(ParticleQuadsTest, CornersOfEveryRenderModeAndAlignment)
+    {
+        for (const CornerCase& c : kCornerCases)
+        {
+            ParticleSystemGeometryParams params = SideCamera();
+            params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
+            ParticleRendererSettings settings;
+            settings.renderMode = c.mode;
+            settings.renderAlignment = c.alignment;
+            const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), c.velocity);
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            Vector3f corners[4];
+            ComputeParticleQuadCorners(params, settings, source, 0, corners);
+            for (int k = 0; k < 4; ++k)
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(corners[k][axis], c.corners[k][axis], 1e-5f)
+                        << c.name << " corner " << k << " axis " << axis;
+        }
+    }
+
+    TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
+    {
+        ParticleSystemGeometryParams params = SideCamera();
+        ParticleRendererSettings settings;
+        settings.renderAlignment = ParticleRenderAlignment::World;
+        ParticleDrawInput particles[2] = {Particle(Vector3f(1, 2, 12), Vector3f::zero, 0.1f),
+                                          Particle(Vector3f(1, 2, 12), Vector3f::zero, 2.0f)};
+        particles[1].agePercent = 100.0f;
+        ParticleQuadSource source;
+        source.particles = particles;
+        source.count = 2;
+        // A minimum of 1 at any depth and no maximum: the tiny particle is drawn 1 wide.
+        params.minSizeConstant = 1.0f;
+        params.maxSizeConstant = -1.0f;
+        Vector3f corners[4];
+        ComputeParticleQuadCorners(params, settings, source, 0, corners);
+        EXPECT_NEAR(corners[1].x - corners[0].x, 1.0f, 1e-5f);
+        EXPECT_NEAR(corners[0].y - corners[3].y, 1.0f, 1e-5f);
+        ComputeParticleQuadCorners(params, settings, source, 1, corners);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(corners[k], Vector3f(1, 2, 12));
+    }
+
+    TEST(ParticleQuadsTest, CameraRollIsFiniteLookingAlongMinusZ)
+    {
+        // Turned half a turn about y: the camera looks exactly along -z.
+        EXPECT_EQ(ComputeCameraRollAngle(Quaternionf(0, 1, 0, 0)), 0.0f);
+        EXPECT_EQ(ComputeCameraRollAngle(Quaternionf(0, 0, 0, 1)), 0.0f);
+        // Rolled 30° about its view axis.
+        const float half = 15.0f * 0.017453292f;
+        EXPECT_NEAR(std::fabs(ComputeCameraRollAngle(Quaternionf(0, 0, std::sin(half), std::cos(half)))),
+                    30.0f * 0.017453292f, 1e-4f);
+    }
+
+    TEST(ParticleQuadsTest, DefaultVerticesCarryPositionNormalColourAndUV)
+    {
+        ParticleSystemGeometryParams params = SideCamera();
+        params.normalBend = 0.0f;
+        ParticleRendererSettings settings;
+        const ParticleVertexLayout layout = BuildParticleVertexLayout(nullptr, false);
+        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f::zero);
+        ParticleQuadSource source;
+        source.particles = &particle;
+        source.count = 1;
+        const uint32_t order[1] = {0};
+        std::vector<uint8_t> bytes(4 * kDefaultParticleVertexStride);
+        GenerateParticleQuads(params, settings, layout, source, order, 1, bytes.data());
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const uint8_t* v = bytes.data() + corner * kDefaultParticleVertexStride;
+            float normal[3], coords[2];
+            uint32_t color;
+            std::memcpy(normal, v + 12, 12);
+            std::memcpy(&color, v + 24, 4);
+            std::memcpy(coords, v + 28, 8);
+            EXPECT_EQ(color, 0xFF102030u);
+            EXPECT_EQ(coords[0], uv[corner][0]);
+            EXPECT_EQ(coords[1], uv[corner][1]);
+            // Flat normals face the camera (view z, +x here) whichever way round the quad is
+            // wound.
+            EXPECT_NEAR(std::fabs(normal[0]), 1.0f, 1e-5f);
+        }
+    }
+
+    struct LayoutCase
+    {
+        const char* name;
+        std::vector<uint8_t> list;
+        bool custom;
+        uint16_t stride;
+        uint16_t recordStride;
+        std::vector<std::pair<ParticleSystemVertexStream, int>> offsets;
+        std::vector<uint32_t> unknown;
+    };
+
+    TEST(ParticleVertexLayoutTest, OffsetsAndStridesOfStreamLists)
+    {
+        using S = ParticleSystemVertexStream;
+        std::vector<uint8_t> full(46, uint8_t(S::Size1));
+        const LayoutCase cases[] = {
+            {"default", {0, 1, 3, 4, 46}, false, 36, 0, {{S::Normal, 12}, {S::Color, 24}, {S::UV0, 28}}, {}},
+            {"position colour uv", {0, 3, 4, 46}, true, 24, 8, {{S::Color, 12}, {S::UV0, 16}}, {}},
+            {"lit with centre",
+             {0, 1, 2, 3, 4, 10, 11, 46},
+             true,
+             68,
+             24,
+             {{S::Normal, 12}, {S::Tangent, 24}, {S::Color, 40}, {S::UV0, 44}, {S::Center, 52}, {S::CornerIndex, 64}},
+             {}},
+            {"46 streams", full, true, 12 + 46 * 4, 46 * 4, {{S::Size1, 12}}, {}},
+            {"unknown skipped", {0, 50, 4, 200, 46}, true, 20, 8, {{S::UV0, 12}}, {50, 200}},
+        };
+        for (const LayoutCase& c : cases)
+        {
+            std::vector<uint32_t> unknown;
+            const ParticleVertexLayout layout = BuildParticleVertexLayout(c.list.data(), c.custom, &unknown);
+            EXPECT_EQ(layout.vertexStride, c.stride) << c.name;
+            EXPECT_EQ(layout.recordStride, c.recordStride) << c.name;
+            EXPECT_EQ(layout.offsets[0], 0) << c.name;
+            for (const auto& offset : c.offsets)
+                EXPECT_EQ(layout.offsets[int(offset.first)], offset.second)
+                    << c.name << " stream " << int(offset.first);
+            EXPECT_EQ(unknown, c.unknown) << c.name;
+        }
+    }
+
+    struct SortCase
+    {
+        ParticleSortMode mode;
+        std::vector<uint32_t> order;
+    };
+
+    TEST(ParticleSortTest, DistanceOldestAndYoungestInFront)
+    {
+        ParticleSystemGeometryParams params = SideCamera();
+        // Remaining lifetimes 1 s, 3 s and 2 s; distances 1, 5 and 3 from the camera.
+        ParticleDrawInput particles[3] = {Particle(Vector3f(9, 2, 3), Vector3f::zero),
+                                          Particle(Vector3f(5, 2, 3), Vector3f::zero),
+                                          Particle(Vector3f(7, 2, 3), Vector3f::zero)};
+        const float lifetimes[3] = {1, 3, 2};
+        for (int i = 0; i < 3; ++i)
+        {
+            particles[i].agePercent = 0.0f;
+            particles[i].invStartLifetime = 1.0f / lifetimes[i];
+        }
+        ParticleQuadSource source;
+        source.particles = particles;
+        source.count = 3;
+        const SortCase cases[] = {
+            {ParticleSortMode::None, {0, 1, 2, 2}},
+            {ParticleSortMode::Distance, {1, 2, 0, 0}},
+            {ParticleSortMode::OldestInFront, {1, 2, 0, 0}},
+            {ParticleSortMode::YoungestInFront, {0, 2, 1, 1}},
+        };
+        for (const SortCase& c : cases)
+        {
+            std::vector<uint32_t> order;
+            SortParticlesForDraw(params, c.mode, source, order);
+            EXPECT_EQ(order, c.order) << int(c.mode);
+        }
+        // Orthographic: by depth along the view axis.
+        params.flags |= kParticleGeometryOrthographic;
+        std::vector<uint32_t> order;
+        SortParticlesForDraw(params, ParticleSortMode::Distance, source, order);
+        EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 0, 0}));
+        // A particle past its lifetime has key 0 and is drawn first among the youngest.
+        particles[1].agePercent = 150.0f;
+        SortParticlesForDraw(params, ParticleSortMode::YoungestInFront, source, order);
+        EXPECT_EQ(order[0], 1u);
+    }
+
+    TEST(ParticleDrawRangesTest, EveryQuadIsDrawnAndNoIndexLeavesTheSharedRange)
+    {
+        for (uint32_t count : {1u, 16384u, 16385u, 40000u, 50000u})
+        {
+            std::vector<DrawBuffersRange> ranges;
+            const uint32_t stride = kDefaultParticleVertexStride;
+            AppendParticleQuadRanges(count, 144 * stride, stride, 64, ranges);
+            uint32_t quads = 0;
+            int32_t nextBase = 144;
+            for (const DrawBuffersRange& r : ranges)
+            {
+                EXPECT_LE(r.indexCount, kMaxParticleQuadsPerDraw * 6) << count;
+                EXPECT_EQ(r.indexCount % 6, 0u);
+                EXPECT_EQ(r.vertexCount, r.indexCount / 6 * 4);
+                EXPECT_EQ(r.firstIndexByte, 64u);
+                EXPECT_EQ(r.baseVertex, nextBase);
+                nextBase += int32_t(r.vertexCount);
+                quads += r.indexCount / 6;
+            }
+            EXPECT_EQ(quads, count);
+        }
+        std::vector<DrawBuffersRange> ranges;
+        AppendParticleQuadRanges(40000, 0, 36, 0, ranges);
+        ASSERT_EQ(ranges.size(), 3u);
+        EXPECT_EQ(ranges[2].indexCount, 43392u);
+        EXPECT_EQ(ranges[2].baseVertex, 131072);
+    }
+
+    TEST(ParticleDrawRangesTest, SharedQuadIndices)
+    {
+        std::vector<uint16_t> indices(kMaxParticleQuadsPerDraw * 6);
+        WriteParticleQuadIndices(indices.data(), kMaxParticleQuadsPerDraw);
+        EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 12),
+                  (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+        EXPECT_EQ(indices.back(), 65535);
+    }
+} // namespace

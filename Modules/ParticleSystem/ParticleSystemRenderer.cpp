@@ -1,0 +1,827 @@
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystemRenderer, "ParticleSystemRenderer", "ParticleSystem", 199,
+                                        &ParticleSystemRenderer::InitializeClass, nullptr,
+                                        &ParticleSystemRenderer::CleanupClass)
+IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
+
+const char* const kParticleStreamListTooLongWarning =
+    "Particle System vertex stream list holds more than 46 streams: the first 46 are kept";
+
+namespace
+{
+    constexpr uint8_t kDefaultParticleStreams[] = {0, 1, 3, 4};
+
+    ParticleSystemRenderer& ParticleRendererOf(const BaseRenderer* renderer)
+    {
+        return *static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(const_cast<BaseRenderer*>(renderer)));
+    }
+
+    // ---- geometry jobs ----
+
+    // One renderer's job: its own snapshot, so nothing it reads can change under it.
+    struct ParticleGeometryJobRecord
+    {
+        ParticleSystemGeometryParams params;
+        ParticleRendererSettings settings;
+        ParticleVertexLayout layout;
+        std::vector<ParticleDrawInput> particles;
+        bool rotation3D = false;
+        bool separateAxes = false;
+    };
+
+    // The jobs of one vertex stride in one pass; the header comes first for the scheduler,
+    // the last item writes the shared quad indices.
+    struct ParticleGeometryBatch : DynamicVBOGeometryJobData
+    {
+        uint32_t stride = 0;
+        std::vector<DynamicVBOGeometryJobItem> itemStorage;
+        std::vector<ParticleGeometryJobRecord> records;
+        std::vector<ParticleRendererDrawData*> draws;
+        uint64_t vertexBytes = 0;
+        uint32_t largestQuadCount = 0;
+    };
+
+    ParticleGeometryBatch& BatchOf(void* data)
+    {
+        return *static_cast<ParticleGeometryBatch*>(static_cast<DynamicVBOGeometryJobData*>(data));
+    }
+
+    void ParticleGeometryJobFunc(void* data, unsigned index)
+    {
+        ParticleGeometryBatch& batch = BatchOf(data);
+        const DynamicVBOGeometryJobItem& item = batch.items[index];
+        if (item.vertexWrite == nullptr)
+        {
+            if (item.indexWrite != nullptr)
+                WriteParticleQuadIndices(static_cast<uint16_t*>(item.indexWrite), item.indexCount / 6);
+            return;
+        }
+        ParticleGeometryJobRecord& record = batch.records[index];
+        ParticleQuadSource source;
+        source.particles = record.particles.data();
+        source.count = record.particles.size();
+        source.rotation3D = record.rotation3D;
+        source.separateAxes = record.separateAxes;
+        std::vector<uint32_t> order;
+        SortParticlesForDraw(record.params, record.settings.sortMode, source, order);
+        GenerateParticleQuads(record.params, record.settings, record.layout, source, order.data(), order.size(),
+                              static_cast<uint8_t*>(item.vertexWrite));
+        std::vector<ParticleDrawInput>().swap(record.particles);
+    }
+
+    void FreeParticleJobList(void* data)
+    {
+        delete &BatchOf(data);
+    }
+
+    // The system's scale for quad axes, by its scaling mode.
+    Vector3f SystemScale(ParticleSystem& system, Transform* transform)
+    {
+        if (transform == nullptr)
+            return Vector3f(1, 1, 1);
+        switch (ParticleSystemScalingMode(system.GetReadOnlyState().scalingMode))
+        {
+        case ParticleSystemScalingMode::Local:
+            return transform->GetLocalScale();
+        case ParticleSystemScalingMode::Shape:
+            return Vector3f(1, 1, 1);
+        default:
+        {
+            const Matrix4x4f& world = system.GetState().emitterWorldMatrix;
+            return Vector3f(Magnitude(world.GetAxisX()), Magnitude(world.GetAxisY()), Magnitude(world.GetAxisZ()));
+        }
+        }
+    }
+
+    void FillGeometryParams(const CullingCallbackCameraInfo& info, ParticleSystem& system,
+                            const ParticleRendererSettings& settings, ParticleSystemGeometryParams& params)
+    {
+        const Matrix4x4f& view = info.worldToCamera;
+        params.worldToCamera = view;
+        params.cameraRight = Vector3f(view.Get(0, 0), view.Get(0, 1), view.Get(0, 2));
+        params.cameraUp = Vector3f(view.Get(1, 0), view.Get(1, 1), view.Get(1, 2));
+        params.cameraForward = Vector3f(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+        params.cameraPosition = info.position;
+        params.cameraRotation = info.rotation;
+        // View z points away from where the camera looks: depth in front is minus view z.
+        params.viewPlane = Vector4f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2), -view.Get(2, 3));
+        const ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+        const bool worldSpace = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+        params.particleToVertex = worldSpace ? Matrix4x4f::identity : system.GetState().emitterWorldMatrix;
+        Transform* transform =
+            system.GetGameObjectPtr() != nullptr ? system.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        params.systemRotation = transform != nullptr ? transform->GetRotation() : Quaternionf(0, 0, 0, 1);
+        params.scale = SystemScale(system, transform);
+        params.flags = 0;
+        if (settings.flip.x != 0.0f || settings.flip.y != 0.0f || settings.flip.z != 0.0f)
+            params.flags |= kParticleGeometryFlip;
+        if (info.shadowCasterPass)
+            params.flags |= kParticleGeometryShadowPass;
+        if (ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local) &&
+            ro.scalingMode == int32_t(ParticleSystemScalingMode::Hierarchy))
+            params.flags |= kParticleGeometryLocalScaled;
+        if (info.orthographic)
+            params.flags |= kParticleGeometryOrthographic;
+        const ShapeModule& shape = system.GetModules().shape;
+        if (shape.GetEnabled() && shape.alignToDirection)
+            params.flags |= kParticleGeometryAlignToDirection;
+        // Size limits are fractions of the view's height: constant for an orthographic
+        // camera, growing with depth for a perspective one.
+        const float s = std::max(params.scale.x, 0.00001f);
+        const float lo = settings.minParticleSize / s;
+        const float hi = settings.maxParticleSize / s;
+        const float heightFactor = info.projection.Get(1, 1) != 0.0f ? 2.0f / info.projection.Get(1, 1) : 0.0f;
+        float minPerDepth = 0.0f, maxPerDepth = 0.0f, minConstant = 0.0f, maxConstant = 0.0f;
+        if (info.orthographic)
+        {
+            minConstant = lo * heightFactor;
+            maxConstant = hi * heightFactor;
+        }
+        else
+        {
+            minPerDepth = lo * heightFactor;
+            maxPerDepth = hi * heightFactor;
+        }
+        const bool minBad = !std::isfinite(minPerDepth) || !std::isfinite(minConstant);
+        const bool maxBad = !std::isfinite(maxPerDepth) || !std::isfinite(maxConstant) || heightFactor == 0.0f;
+        params.minSizePerDepth = minBad ? 0.0f : minPerDepth;
+        params.minSizeConstant = minBad ? 0.0f : minConstant;
+        params.maxSizePerDepth = maxBad ? 0.0f : maxPerDepth;
+        params.maxSizeConstant = maxBad ? -1.0f : maxConstant;
+        const float bend = std::cos(settings.normalDirection * 90.0f * 0.017453292f);
+        params.normalBend = bend * (settings.renderMode == ParticleRenderMode::Billboard ? 0.70710677f : 1.0f);
+    }
+
+    void SnapshotParticles(const ParticleSystemParticles& particles, ParticleGeometryJobRecord& record)
+    {
+        const size_t count = particles.array_size();
+        record.particles.resize(count);
+        record.rotation3D = particles.uses3DRotation;
+        record.separateAxes = particles.uses3DSize;
+        const bool current = particles.usesCurrentSize;
+        for (size_t i = 0; i < count; ++i)
+        {
+            ParticleDrawInput& p = record.particles[i];
+            p.position = Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
+            Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
+                       particles.velocityY[i] + particles.animatedVelocityY[i],
+                       particles.velocityZ[i] + particles.animatedVelocityZ[i]);
+            if (particles.usesSpeedMultiplier)
+                v = v * particles.speedMultiplier[i];
+            p.velocity = v;
+            p.rotation = particles.uses3DRotation
+                             ? Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i])
+                             : Vector3f(0, 0, particles.rotationZ[i]);
+            p.spin = Vector3f::zero;
+            if (particles.usesRotationalSpeed)
+            {
+                p.spin.z = particles.rotationalSpeedZ[i];
+                if (particles.uses3DRotation)
+                {
+                    p.spin.x = particles.rotationalSpeedX[i];
+                    p.spin.y = particles.rotationalSpeedY[i];
+                }
+            }
+            const float sx = current ? particles.sizeX[i] : particles.startSizeX[i];
+            if (particles.uses3DSize)
+                p.size = current ? Vector3f(sx, particles.sizeY[i], particles.sizeZ[i])
+                                 : Vector3f(sx, particles.startSizeY[i], particles.startSizeZ[i]);
+            else
+                p.size = Vector3f(sx, sx, sx);
+            p.color = particles.color[i];
+            p.randomSeed = particles.randomSeed[i];
+            p.agePercent = particles.agePercent[i];
+            p.invStartLifetime = particles.invStartLifetime[i];
+        }
+    }
+
+    void ScheduleBatch(ParticleGeometryBatch* batchPointer)
+    {
+        std::unique_ptr<ParticleGeometryBatch> batch(batchPointer);
+        const auto drawNothing = [&]()
+        {
+            for (ParticleRendererDrawData* draw : batch->draws)
+                *draw = ParticleRendererDrawData();
+        };
+        const uint32_t indexQuads = std::min(batch->largestQuadCount, kMaxParticleQuadsPerDraw);
+        // The shared quad indices: one more item that writes no vertices.
+        DynamicVBOGeometryJobItem indexItem{nullptr, nullptr, 0, indexQuads * 6, 1, 2};
+        batch->itemStorage.push_back(indexItem);
+        batch->records.emplace_back();
+        batch->items = batch->itemStorage.data();
+        GfxDevice& device = GetGfxDevice();
+        const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
+        GeometryBufferRef vertexRef =
+            device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
+        GeometryBufferRef indexRef = device.AllocateDynamicGeometrySpace(2, indexQuads * 6, 2);
+        // Opened here, so that a range the device cannot write is known before any renderer
+        // claims quads in it.
+        if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
+            vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, vertexBytes);
+        if (indexRef.buffer != nullptr && indexRef.mapped == nullptr)
+            indexRef.mapped = device.BeginBufferWrite(indexRef.buffer, indexRef.offset, indexQuads * 12);
+        if (vertexRef.mapped == nullptr || indexRef.mapped == nullptr)
+        {
+            drawNothing();
+            return;
+        }
+        const GeometryJobFenceNumber fence = GeometryJobFence::Next();
+        for (ParticleRendererDrawData* draw : batch->draws)
+        {
+            draw->fence = fence;
+            draw->vertexBuffer = vertexRef;
+            draw->indexBuffer = indexRef;
+            draw->indexByteOffset = 0;
+        }
+        const uint32_t itemCount = uint32_t(batch->itemStorage.size());
+        DynamicVBOGeometryJobData* header = batch.release();
+        device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleGeometryJobFunc, &FreeParticleJobList, header, itemCount,
+                                              &vertexRef, &indexRef);
+    }
+
+    // ---- drawing ----
+
+    VertexDeclaration* ParticleVertexDeclaration(GfxDevice& device, const ParticleVertexLayout& layout,
+                                                 bool customStreams)
+    {
+        VertexChannelsInfo channels;
+        const int16_t* offsets = layout.offsets;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat32, 3};
+        if (!customStreams)
+        {
+            channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat32, 3};
+            channels.channels[kShaderChannelColor] = ChannelInfo{0, 24, kChannelFormatUNorm8, 4};
+            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 28, kChannelFormatFloat32, 2};
+            return device.GetVertexDeclaration(channels);
+        }
+        if (offsets[int(ParticleSystemVertexStream::Normal)] >= 0)
+            channels.channels[kShaderChannelNormal] =
+                ChannelInfo{0, uint8_t(offsets[int(ParticleSystemVertexStream::Normal)]), kChannelFormatFloat32, 3};
+        if (offsets[int(ParticleSystemVertexStream::Tangent)] >= 0)
+            channels.channels[kShaderChannelTangent] =
+                ChannelInfo{0, uint8_t(offsets[int(ParticleSystemVertexStream::Tangent)]), kChannelFormatFloat32, 4};
+        if (offsets[int(ParticleSystemVertexStream::Color)] >= 0)
+            channels.channels[kShaderChannelColor] =
+                ChannelInfo{0, uint8_t(offsets[int(ParticleSystemVertexStream::Color)]), kChannelFormatUNorm8, 4};
+        // The record streams are packed into texture coordinates of four floats each, in
+        // list order.
+        const uint32_t recordStart = uint32_t(layout.vertexStride - layout.recordStride);
+        const uint32_t words = layout.recordStride / 4u;
+        for (uint32_t set = 0; set < 8 && set * 4 < words; ++set)
+        {
+            const uint32_t dimension = std::min<uint32_t>(4, words - set * 4);
+            channels.channels[kShaderChannelTexCoord0 + int(set)] =
+                ChannelInfo{0, uint8_t(recordStart + set * 16), kChannelFormatFloat32, uint8_t(dimension)};
+        }
+        return device.GetVertexDeclaration(channels);
+    }
+
+    // What a node carries: the draw data and the layout its vertices have.
+    struct ParticleNodeData
+    {
+        ParticleRendererDrawData draw;
+        ParticleVertexLayout layout;
+        bool customStreams;
+    };
+
+    const ParticleNodeData* ParticleNodeDataOf(const RenderNode& node)
+    {
+        return static_cast<const ParticleNodeData*>(node.rendererTypeData);
+    }
+
+    void AppendParticleRanges(const ParticleNodeData& data, std::vector<DrawBuffersRange>& ranges)
+    {
+        AppendParticleQuadRanges(data.draw.particleCount, data.draw.vertexByteOffset, data.draw.vertexStride,
+                                 data.draw.indexByteOffset, ranges);
+    }
+
+    bool Drawable(const ParticleNodeData* data)
+    {
+        return data != nullptr && data->draw.particleCount != 0 && data->draw.vertexBuffer.buffer != nullptr &&
+               data->draw.renderMode != ParticleRenderMode::None && data->draw.renderMode != ParticleRenderMode::Mesh;
+    }
+
+    void DrawParticleRanges(GfxDevice& device, const ParticleNodeData& first,
+                            const std::vector<DrawBuffersRange>& ranges)
+    {
+        device.DrawGeometryJobBuffers(first.draw.vertexBuffer, first.draw.vertexStride, first.draw.indexBuffer, 2,
+                                      first.draw.fence, ranges.data(), int(ranges.size()),
+                                      ParticleVertexDeclaration(device, first.layout, first.customStreams));
+    }
+
+    void DrawParticleNode(const RenderNode& node, int materialIndex, uint32_t)
+    {
+        const ParticleNodeData* data = ParticleNodeDataOf(node);
+        // Slot 1 is the trails' material; trails are not drawn yet.
+        if (materialIndex == 1 || !Drawable(data) || !HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
+            device.SetShaderPropertiesShared(*sheet);
+        std::vector<DrawBuffersRange> ranges;
+        AppendParticleRanges(*data, ranges);
+        DrawParticleRanges(device, *data, ranges);
+    }
+
+    struct ParticleBatchItem
+    {
+        uint32_t nodeIndex;
+        int32_t subMesh;
+        uint32_t words[2];
+    };
+
+    void DrawParticleNodesBatched(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+    {
+        if (batch.items == nullptr || batch.itemCount == 0 || !HasGfxDevice())
+            return;
+        const ParticleBatchItem* items = static_cast<const ParticleBatchItem*>(batch.items);
+        GfxDevice& device = GetGfxDevice();
+        const ParticleNodeData* first = nullptr;
+        std::vector<DrawBuffersRange> ranges;
+        for (uint32_t i = 0; i < batch.itemCount; ++i)
+        {
+            const RenderNode& node = queue.GetNode(items[i].nodeIndex);
+            const ParticleNodeData* data = ParticleNodeDataOf(node);
+            if (items[i].subMesh == 1 || !Drawable(data))
+                continue;
+            // One device call covers nodes of one buffer, fence and layout; another pass's
+            // node is drawn on its own.
+            if (first != nullptr &&
+                (data->draw.vertexBuffer.buffer != first->draw.vertexBuffer.buffer ||
+                 data->draw.vertexBuffer.offset != first->draw.vertexBuffer.offset ||
+                 data->draw.fence != first->draw.fence || data->draw.vertexStride != first->draw.vertexStride ||
+                 data->customStreams != first->customStreams ||
+                 std::memcmp(data->layout.offsets, first->layout.offsets, sizeof data->layout.offsets) != 0))
+            {
+                DrawParticleNode(node, items[i].subMesh, channelMask);
+                continue;
+            }
+            if (first == nullptr)
+            {
+                first = data;
+                device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+                if (const ShaderPropertySheet* sheet = node.GetCustomProperties(items[i].subMesh))
+                    device.SetShaderPropertiesShared(*sheet);
+            }
+            AppendParticleRanges(*data, ranges);
+        }
+        if (first != nullptr && !ranges.empty())
+            DrawParticleRanges(device, *first, ranges);
+    }
+
+    // ---- the renderer update ----
+
+    void UpdateParticleRenderers(void* jobData, unsigned, const TransformAccess* accesses, const uint64_t*,
+                                 unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+            GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (gameObject == nullptr)
+                continue;
+            for (int c = 0; c < gameObject->GetComponentCount(); ++c)
+            {
+                Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(c);
+                if (component != nullptr && component->IsDerivedFrom<ParticleSystemRenderer>())
+                    static_cast<ParticleSystemRenderer*>(component)->UpdateBounds(jobData, &accesses[i]);
+            }
+        }
+    }
+
+    void RegisterParticleRendererUpdates(RendererUpdateManager& manager)
+    {
+        manager.RegisterRendererType(kRendererParticleSystem, 0, &UpdateParticleRenderers,
+                                     &RendererUpdateUtility::PrepareAll, &RendererUpdateUtility::PrepareOne,
+                                     &RendererUpdateUtility::Finish);
+    }
+
+    void ParticleMainThreadPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareParticleRendererNodes(context, false);
+    }
+
+    void ParticleWorkerPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareParticleRendererNodes(context, true);
+    }
+} // namespace
+
+// ---- the component ----
+
+ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Super(kRendererParticleSystem, label, mode)
+{
+    ResetSettings();
+    uint32_t& flags = GetWritableRendererData().flags;
+    flags &= ~(kCastShadowsMask | kReceiveShadowsBit | kReflectionProbeUsageMask | kLightProbeUsageMask);
+}
+
+ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+
+void ParticleSystemRenderer::ResetSettings()
+{
+    m_Settings = ParticleRendererSettings();
+    m_MaskInteraction = ParticleMaskInteraction::None;
+    std::memset(m_VertexStreams, 0, sizeof m_VertexStreams);
+    SetVertexStreams(kDefaultParticleStreams, sizeof kDefaultParticleStreams);
+    for (PPtr<Mesh>& mesh : m_Meshes)
+        mesh = PPtr<Mesh>();
+    m_ParticleBounds = MinMaxAABB();
+    m_Draw = ParticleRendererDrawData();
+}
+
+void ParticleSystemRenderer::Reset()
+{
+    Super::Reset();
+    ResetSettings();
+}
+
+template <class TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(6);
+    Super::Transfer(transfer);
+    const ParticleRenderMode modeBefore = m_Settings.renderMode;
+    const bool instancingBefore = m_Settings.enableGPUInstancing;
+    uint16_t renderMode = uint16_t(m_Settings.renderMode);
+    uint16_t sortMode = uint16_t(m_Settings.sortMode);
+    transfer.Transfer(renderMode, "m_RenderMode");
+    transfer.Transfer(sortMode, "m_SortMode");
+    transfer.Transfer(m_Settings.minParticleSize, "m_MinParticleSize");
+    transfer.Transfer(m_Settings.maxParticleSize, "m_MaxParticleSize");
+    transfer.Transfer(m_Settings.cameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(m_Settings.velocityScale, "m_VelocityScale");
+    transfer.Transfer(m_Settings.lengthScale, "m_LengthScale");
+    transfer.Transfer(m_Settings.sortingFudge, "m_SortingFudge");
+    transfer.Transfer(m_Settings.normalDirection, "m_NormalDirection");
+    transfer.Transfer(m_Settings.shadowBias, "m_ShadowBias");
+    int32_t alignment = int32_t(m_Settings.renderAlignment);
+    transfer.Transfer(alignment, "m_RenderAlignment");
+    MathTransfer::Vector3 pivot{m_Settings.pivot};
+    transfer.Transfer(pivot, "m_Pivot");
+    MathTransfer::Vector3 flip{m_Settings.flip};
+    transfer.Transfer(flip, "m_Flip");
+    transfer.Transfer(m_Settings.useCustomVertexStreams, "m_UseCustomVertexStreams");
+    transfer.Transfer(m_Settings.enableGPUInstancing, "m_EnableGPUInstancing");
+    transfer.Transfer(m_Settings.applyActiveColorSpace, "m_ApplyActiveColorSpace");
+    transfer.Transfer(m_Settings.allowRoll, "m_AllowRoll");
+    transfer.Align();
+    std::vector<uint8_t> streams;
+    if (!transfer.IsReading())
+        for (int i = 0; i < kMaxParticleVertexStreams && m_VertexStreams[i] != uint8_t(ParticleSystemVertexStream::End);
+             ++i)
+            streams.push_back(m_VertexStreams[i]);
+    transfer.Transfer(streams, "m_VertexStreams");
+    transfer.Align();
+    for (int k = 0; k < 4; ++k)
+    {
+        static const char* const kMeshFields[4] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
+        transfer.Transfer(m_Meshes[k], kMeshFields[k]);
+    }
+    int32_t mask = int32_t(m_MaskInteraction);
+    transfer.Transfer(mask, "m_MaskInteraction");
+    if (transfer.IsReading())
+    {
+        m_Settings.renderMode = ParticleRenderMode(renderMode);
+        m_Settings.sortMode = ParticleSortMode(sortMode);
+        m_Settings.renderAlignment = ParticleRenderAlignment(alignment);
+        m_MaskInteraction = ParticleMaskInteraction(mask);
+        // The list holds 46 numbers and its end marker: a longer stored list keeps its
+        // first 46, with one warning for the renderer.
+        if (streams.size() > size_t(kMaxParticleVertexStreams))
+        {
+            WarningStringObject(kParticleStreamListTooLongWarning, GetInstanceID());
+            streams.resize(kMaxParticleVertexStreams);
+        }
+        SetVertexStreams(streams.data(), streams.size());
+        if (m_Settings.renderMode != modeBefore || m_Settings.enableGPUInstancing != instancingBefore)
+            m_LayoutValid = false;
+    }
+}
+
+void ParticleSystemRenderer::SetVertexStreams(const uint8_t* streams, size_t count)
+{
+    count = std::min(count, size_t(kMaxParticleVertexStreams));
+    std::memset(m_VertexStreams, uint8_t(ParticleSystemVertexStream::End), sizeof m_VertexStreams);
+    if (count > 0)
+        std::memcpy(m_VertexStreams, streams, count);
+    m_LayoutValid = false;
+}
+
+ParticleRendererSettings& ParticleSystemRenderer::GetWritableSettings()
+{
+    m_LayoutValid = false;
+    return m_Settings;
+}
+
+const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
+{
+    if (m_LayoutValid)
+        return m_Layout;
+    // Rebuilt only when the list or the settings changed, so an unknown number is
+    // reported once for the list it is in rather than every frame.
+    std::vector<uint32_t> unknown;
+    m_Layout = BuildParticleVertexLayout(m_VertexStreams, m_Settings.useCustomVertexStreams, &unknown);
+    for (uint32_t stream : unknown)
+        ErrorStringObject(("Unexpected Particle System vertex stream (" + std::to_string(stream) + ")").c_str(),
+                          GetInstanceID());
+    m_LayoutValid = true;
+    return m_Layout;
+}
+
+void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_LayoutValid = false;
+    TransformChanged();
+}
+
+void ParticleSystemRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ParticleRendererSettings& s = m_Settings;
+    if (!(s.minParticleSize > 0.0f))
+        s.minParticleSize = 0.0f;
+    if (!(s.maxParticleSize > s.minParticleSize))
+        s.maxParticleSize = s.minParticleSize;
+    s.normalDirection = std::min(std::max(s.normalDirection, 0.0f), 1.0f);
+    if (!(s.normalDirection == s.normalDirection))
+        s.normalDirection = 0.0f;
+    for (float* f : {&s.flip.x, &s.flip.y, &s.flip.z})
+        *f = !(*f > 0.0f) ? 0.0f : std::min(*f, 1.0f);
+}
+
+int ParticleSystemRenderer::GetMeshCount() const
+{
+    int count = 0;
+    for (const PPtr<Mesh>& mesh : m_Meshes)
+        if (static_cast<Mesh*>(mesh) != nullptr)
+            ++count;
+    return count;
+}
+
+Mesh* ParticleSystemRenderer::GetMesh(int slot) const
+{
+    return slot >= 0 && slot < 4 ? static_cast<Mesh*>(m_Meshes[slot]) : nullptr;
+}
+
+// ---- bounds ----
+
+void ParticleSystemRenderer::SetParticleBounds(const MinMaxAABB& worldBounds)
+{
+    m_ParticleBounds = worldBounds;
+    TransformChanged();
+}
+
+AABB ParticleSystemRenderer::ComputeLocalAABB() const
+{
+    if (!m_ParticleBounds.IsValid())
+        return AABB(Vector3f::zero, Vector3f::zero);
+    Matrix4x4f worldToLocal;
+    Matrix4x4f::InvertAffine(GetTransformInfoRaw().worldMatrix, worldToLocal);
+    AABB local;
+    TransformAABBByExtents(AABB(m_ParticleBounds), worldToLocal, local);
+    return local;
+}
+
+void ParticleSystemRenderer::UpdateBounds(const void* jobData, const TransformAccess* access)
+{
+    const RendererUpdateJobData& data = *static_cast<const RendererUpdateJobData*>(jobData);
+    const Matrix4x4f world = RendererUpdateUtility::ComputeWorldMatrix(*this, access);
+    AABB worldBox = m_ParticleBounds.IsValid() ? AABB(m_ParticleBounds) : AABB(world.GetPosition(), Vector3f::zero);
+    Matrix4x4f worldToLocal;
+    Matrix4x4f::InvertAffine(world, worldToLocal);
+    AABB local;
+    TransformAABBByExtents(worldBox, worldToLocal, local);
+    RendererUpdateUtility::StoreRendererTransform(data, *this, world, local, worldBox);
+}
+
+// ---- geometry ----
+
+void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererList, int32_t count,
+                                                          const void* cameraInfo)
+{
+    if (count <= 0 || rendererList == nullptr || cameraInfo == nullptr)
+        return;
+    const BaseRenderer* const* renderers = static_cast<const BaseRenderer* const*>(rendererList);
+    const CullingCallbackCameraInfo& info = *static_cast<const CullingCallbackCameraInfo*>(cameraInfo);
+    for (int32_t i = 0; i < count; ++i)
+        ParticleRendererOf(renderers[i]).m_Draw = ParticleRendererDrawData();
+    if (!HasGfxDevice())
+        return;
+    // One batch per vertex stride: the device lays a batch's ranges out at its one stride.
+    std::vector<ParticleGeometryBatch*> batches;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ParticleSystemRenderer& renderer = ParticleRendererOf(renderers[i]);
+        GameObject* gameObject = renderer.GetGameObjectPtr();
+        ParticleSystem* system = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystem>() : nullptr;
+        if (system == nullptr)
+            continue;
+        system->SyncJobs();
+        const ParticleVertexLayout& layout = renderer.UpdateVertexLayout();
+        const size_t particleCount = system->GetParticleCount();
+        const ParticleRendererSettings& settings = renderer.m_Settings;
+        if (particleCount == 0 || settings.renderMode == ParticleRenderMode::None ||
+            settings.renderMode == ParticleRenderMode::Mesh)
+            continue;
+        const uint32_t stride = layout.vertexStride;
+        const uint64_t quads = (uint64_t(particleCount) + 3) & ~uint64_t(3);
+        ParticleGeometryBatch* batch = nullptr;
+        for (ParticleGeometryBatch* b : batches)
+            if (b->stride == stride)
+                batch = b;
+        if (batch == nullptr)
+        {
+            batch = new ParticleGeometryBatch();
+            batch->stride = stride;
+            batches.push_back(batch);
+        }
+        // The range is addressed with 32-bit offsets; what does not fit waits for another
+        // pass rather than wrapping onto other renderers.
+        if (batch->vertexBytes + quads * 4 * stride > UINT32_MAX)
+            continue;
+        ParticleRendererDrawData& draw = renderer.m_Draw;
+        draw.vertexByteOffset = uint32_t(batch->vertexBytes);
+        draw.vertexStride = stride;
+        draw.particleCount = uint32_t(particleCount);
+        draw.renderMode = settings.renderMode;
+        batch->vertexBytes += quads * 4 * stride;
+        batch->largestQuadCount = std::max(batch->largestQuadCount, uint32_t(quads));
+        batch->draws.push_back(&draw);
+        batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, uint32_t(quads * 4), 0, stride, 2});
+        batch->records.emplace_back();
+        ParticleGeometryJobRecord& record = batch->records.back();
+        record.settings = settings;
+        record.layout = layout;
+        FillGeometryParams(info, *system, settings, record.params);
+        SnapshotParticles(system->GetParticles(), record);
+    }
+    for (ParticleGeometryBatch* batch : batches)
+    {
+        if (batch->draws.empty())
+        {
+            delete batch;
+            continue;
+        }
+        ScheduleBatch(batch);
+    }
+}
+
+// ---- render nodes ----
+
+void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded)
+{
+    RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
+    FillRendererNode(node, request, threaded);
+    node.worldMatrix = Matrix4x4f::identity;
+    node.transformType = kNoScaleTransform;
+    ParticleNodeData* data = nullptr;
+    if (request.allocator != nullptr)
+        data = static_cast<ParticleNodeData*>(
+            request.allocator->Allocate(sizeof(ParticleNodeData), alignof(ParticleNodeData)));
+    if (data == nullptr)
+        return;
+    new (data) ParticleNodeData{m_Draw, m_Layout, m_Settings.useCustomVertexStreams};
+    node.rendererTypeData = data;
+    node.drawCallback = &DrawParticleNode;
+    node.drawBatchCallback = &DrawParticleNodesBatched;
+    node.batchFlags = 1;
+    // Nodes of one vertex layout share runs.
+    node.batchKey = (uint32_t(m_Layout.vertexStride) * 33u) ^ (m_Settings.useCustomVertexStreams ? 1u : 0u);
+}
+
+int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
+{
+    if (m_Draw.particleCount == 0)
+        return -1;
+    FillNode(queue, request, false);
+    return request.nodeIndex;
+}
+
+void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded)
+{
+    while (context.position < context.end)
+    {
+        const SceneNode& sceneNode = context.GetCurrentSceneNode();
+        if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererParticleSystem)
+            break;
+        ParticleSystemRenderer& renderer = ParticleRendererOf(sceneNode.renderer);
+        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || renderer.m_Draw.particleCount == 0)
+        {
+            ++context.position;
+            continue;
+        }
+        if (threaded && !renderer.MaterialsReadyForThreadedPrepare())
+        {
+            context.DeferToMainThread();
+            ++context.position;
+            continue;
+        }
+        renderer.FillNode(*context.queue, context.MakeRequest(), threaded);
+        context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
+        ++context.nextNodeIndex;
+        ++context.position;
+    }
+}
+
+void ParticleSystemRenderer::InitializeClass()
+{
+    RegisterRenderNodePrepareCallbacks(kRendererParticleSystem, &ParticleMainThreadPrepare, &ParticleWorkerPrepare,
+                                       nullptr, nullptr, nullptr);
+    AddRendererKindRegistration(&RegisterParticleRendererUpdates);
+    GlobalCallbacks::Get().willRender[kRendererParticleSystem].Register(
+        &ParticleSystemRenderer::ScheduleParticleGeometryJobs);
+}
+
+void ParticleSystemRenderer::CleanupClass()
+{
+    GlobalCallbacks::Get().willRender[kRendererParticleSystem].Unregister(
+        &ParticleSystemRenderer::ScheduleParticleGeometryJobs);
+}
+
+DECLARE_REGISTER_CLASS(ParticleSystemRenderer)
+
+void RegisterParticleSystemRendererClass()
+{
+    if (TypeOf<ParticleSystemRenderer>()->IsRegistered())
+        return;
+    RegisterRendererClass();
+    RegisterClass_ParticleSystemRenderer();
+}
+
+void UpdateParticleSystemRenderers()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    for (ParticleSystem* system : manager->GetActive())
+    {
+        GameObject* gameObject = system->GetGameObjectPtr();
+        ParticleSystemRenderer* renderer =
+            gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        system->SyncJobs();
+        const ParticleSystemParticles& particles = system->GetParticles();
+        const ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        const Matrix4x4f toWorld = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World)
+                                       ? Matrix4x4f::identity
+                                       : system->GetState().emitterWorldMatrix;
+        const ParticleRendererSettings& settings = renderer->GetSettings();
+        MinMaxAABB box;
+        float margin = 0.0f;
+        for (size_t i = 0; i < particles.array_size(); ++i)
+        {
+            box.Encapsulate(toWorld.MultiplyPoint3(
+                Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i])));
+            float size = particles.usesCurrentSize ? particles.sizeX[i] : particles.startSizeX[i];
+            if (particles.uses3DSize)
+                size =
+                    std::max(size, std::max(particles.usesCurrentSize ? particles.sizeY[i] : particles.startSizeY[i],
+                                            particles.usesCurrentSize ? particles.sizeZ[i] : particles.startSizeZ[i]));
+            float reach = size * 0.70710678f;
+            if (settings.renderMode == ParticleRenderMode::Stretch)
+            {
+                const Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
+                                 particles.velocityY[i] + particles.animatedVelocityY[i],
+                                 particles.velocityZ[i] + particles.animatedVelocityZ[i]);
+                reach += Magnitude(toWorld.MultiplyVector3(v)) * std::fabs(settings.velocityScale) +
+                         std::fabs(settings.lengthScale) * size;
+            }
+            margin = std::max(margin, reach);
+        }
+        if (box.IsValid())
+        {
+            const Vector3f extra(margin, margin, margin);
+            box = MinMaxAABB(box.GetMin() - extra, box.GetMax() + extra);
+        }
+        renderer->SetParticleBounds(box);
+    }
+}

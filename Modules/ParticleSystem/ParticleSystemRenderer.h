@@ -1,0 +1,136 @@
+#pragma once
+// ParticleSystemRenderer: the renderer component that draws the particles of the
+// ParticleSystem on its game object, as camera-facing, stretched, horizontal or vertical
+// quads (ParticleSystemGeometryJob.h builds them).
+//
+// Stored as "ParticleSystemRenderer" (persistent type 199, module "ParticleSystem",
+// version 6): the Renderer part, then "m_RenderMode" .. "m_AllowRoll", "m_VertexStreams"
+// (at most 46 stream numbers: a longer stored list keeps its first 46 with one warning),
+// the four mesh slots "m_Mesh" .. "m_Mesh3" and "m_MaskInteraction".
+//
+// Per frame: the particles service's renderer update (the first call of
+// "PostLateUpdate/UpdateAllRenderers") takes every system's bounds into its renderer;
+// culling then lists the visible renderers and the will-render callback of renderer kind 7
+// schedules one geometry job per renderer with particles (ScheduleParticleGeometryJobs).
+// The renderer keeps where its quads went (its draw data); each render node copies it, so
+// the draws never read the renderer. Quads are drawn with the identity world matrix, in
+// ranges of at most kMaxParticleQuadsPerDraw quads over the shared quad indices.
+//
+// Mesh particles, trails, the texture sheet and particle lights are not drawn yet: a
+// renderer in Mesh mode draws nothing.
+//
+// Threading: main thread, except the node preparation's worker callback, which reads only
+// the draw data.
+
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/AABB.h"
+
+class Mesh;
+class ParticleSystem;
+struct RenderNodePrepareContext;
+struct TransformAccess;
+
+enum class ParticleMaskInteraction : int32_t
+{
+    None = 0,
+    VisibleInsideMask = 1,
+    VisibleOutsideMask = 2
+};
+
+// Where a renderer's quads were written by the last pass that listed it.
+struct ParticleRendererDrawData
+{
+    GeometryJobFenceNumber fence = kInvalidGeometryJobFence;
+    GeometryBufferRef vertexBuffer;
+    GeometryBufferRef indexBuffer;
+    // Byte offsets of this renderer's vertices and of the shared quad indices within the
+    // pass's ranges.
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+    uint32_t vertexStride = kDefaultParticleVertexStride;
+    // Quads to draw; 0: nothing.
+    uint32_t particleCount = 0;
+    ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+};
+
+class ParticleSystemRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override;
+    AABB ComputeLocalAABB() const override;
+
+    const ParticleRendererSettings& GetSettings() const { return m_Settings; }
+    // The settings for writing; the layout is rebuilt before the next draw.
+    ParticleRendererSettings& GetWritableSettings();
+    ParticleMaskInteraction GetMaskInteraction() const { return m_MaskInteraction; }
+
+    // The stored stream list: the numbers before the end marker.
+    const uint8_t* GetVertexStreams() const { return m_VertexStreams; }
+    void SetVertexStreams(const uint8_t* streams, size_t count);
+    // The layout of the current stream list, rebuilt when the list, the render mode or
+    // custom streams changed; stream numbers it does not know are reported once for each
+    // list they are in.
+    const ParticleVertexLayout& UpdateVertexLayout();
+
+    // The number of the four mesh slots holding a mesh.
+    int GetMeshCount() const;
+    // Slot k's mesh, or null.
+    Mesh* GetMesh(int slot) const;
+
+    const ParticleRendererDrawData& GetDrawData() const { return m_Draw; }
+
+    // The system's world bounds for the renderer update (the particles service's renderer
+    // update, main thread); an invalid box puts the renderer at its transform.
+    void SetParticleBounds(const MinMaxAABB& worldBounds);
+    // Recomputes matrices and both boxes (the renderer update manager's callback).
+    void UpdateBounds(const void* jobData, const TransformAccess* access);
+
+    // The will-render callback of renderer kind 7 (renderers, count,
+    // const CullingCallbackCameraInfo*).
+    static void ScheduleParticleGeometryJobs(const void* renderers, int32_t count, const void* cameraInfo);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+  protected:
+    ~ParticleSystemRenderer() override;
+
+  private:
+    friend void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);
+    void FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
+    void ResetSettings();
+
+    ParticleRendererSettings m_Settings;
+    ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;
+    // Up to 46 stream numbers, ended by End.
+    uint8_t m_VertexStreams[kMaxParticleVertexStreams + 1];
+    PPtr<Mesh> m_Meshes[4];
+
+    ParticleVertexLayout m_Layout;
+    bool m_LayoutValid = false;
+    MinMaxAABB m_ParticleBounds;
+    ParticleRendererDrawData m_Draw;
+};
+
+// The node preparation of renderer kind 7 over a run of the context (main thread or worker).
+void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);
+
+// Reported when a stored stream list is longer than a renderer can hold.
+extern const char* const kParticleStreamListTooLongWarning;
+
+// Registers the ParticleSystemRenderer class (persistent type 199). Idempotent.
+void RegisterParticleSystemRendererClass();
+
+// The particles service's renderer update: every active system's renderer takes the
+// system's world bounds (positions widened by the largest particle). Main thread.
+void UpdateParticleSystemRenderers();

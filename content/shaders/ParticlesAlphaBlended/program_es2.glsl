@@ -1,0 +1,29 @@
+#ifdef VERTEX
+#version 100
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+attribute highp vec4 in_POSITION0;
+attribute mediump vec4 in_COLOR0;
+attribute highp vec2 in_TEXCOORD0;
+uniform highp vec4 _MainTex_ST;
+varying mediump vec4 vs_COLOR0;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    vs_COLOR0 = in_COLOR0;
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+#version 100
+precision mediump float;
+uniform mediump sampler2D _MainTex;
+uniform mediump vec4 _TintColor;
+varying mediump vec4 vs_COLOR0;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_FragColor = vs_COLOR0 * _TintColor * texture2D(_MainTex, vs_TEXCOORD0);
+}
+#endif

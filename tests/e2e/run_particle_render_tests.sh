@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# End-to-end test of the particle renderer on content/ParticleRenderBundle: an orthographic
+# camera (size 5 on the 320-pixel-high screen: 32 pixels per unit, the origin at pixel
+# (90, 160)) over black, and six systems that burst once at 0 s, each drawn by its
+# ParticleSystemRenderer:
+#   Billboard  one opaque red particle of size 1 at (-1.5, 3.5), alpha blended: the square
+#              x 26..57, y 32..63
+#   Stretched  one opaque green particle of size 0.5 at (1.5, 3.5) moving along +x at
+#              0.01 a second, length scale 2: from its head at x 138 back to x 106, rows
+#              40..55
+#   Sphere, Box, Circle and Rectangle shapes of radius 0.5 (or half-size 0.5) at
+#              (-1.5, 0.5), (1.5, 0.5), (-1.5, -2.5) and (1.5, -2.5), 200 particles of size
+#              0.1 each, additive: lit only within the footprint plus one particle size
+#              (0.6 units, 19.2 pixels) of the centre, and lit at the centre
+# --frame-stats counts the quads' triangles: (1 + 1 + 4 × 200) × 2 = 1604.
+# usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/ParticleRenderBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked particle render bundle at $APP"; exit 1; }
+
+# footprint NAME CX CY ROUND: nothing lit in the band 20..32 pixels out on every side
+# (and, for round shapes, at the diagonals 20 pixels out), the centre lit.
+footprint() {
+    local name=$1 cx=$2 cy=$3 round=$4 image=$WORK/render.png lit
+    for band in "$((cx - 32)) $((cy - 32)) $((cx + 32)) $((cy - 20))" \
+        "$((cx - 32)) $((cy + 20)) $((cx + 32)) $((cy + 32))" \
+        "$((cx - 32)) $((cy - 20)) $((cx - 20)) $((cy + 20))" \
+        "$((cx + 20)) $((cy - 20)) $((cx + 32)) $((cy + 20))"; do
+        # shellcheck disable=SC2086
+        lit=$(ink "$image" $band "0 0 0")
+        [ "$lit" -eq 0 ] || fail "$name: $lit lit pixels outside its footprint ($band)"
+    done
+    if [ "$round" = round ]; then
+        probe "$name diagonals" "$image" "$((cx - 15)) $((cy - 15))=0 0 0" "$((cx + 15)) $((cy - 15))=0 0 0" \
+            "$((cx - 15)) $((cy + 15))=0 0 0" "$((cx + 15)) $((cy + 15))=0 0 0"
+    fi
+    lit=$(ink "$image" "$cx" "$cy" "$cx" "$cy" "0 0 0")
+    [ "$lit" -eq 1 ] || fail "$name: its centre ($cx, $cy) is not lit"
+}
+
+if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 6 --frame-stats \
+    --screenshot "5:$WORK/render.png"; then
+    expect_line "host: frames=6 errors=0 exit=0"
+    expect_line "frame 5: draw calls 6, batches 3, triangles 1604"
+    probe billboard "$WORK/render.png" "42 48=255 0 0" "26 48=255 0 0" "57 48=255 0 0" "42 32=255 0 0" \
+        "42 63=255 0 0" "25 48=0 0 0" "58 48=0 0 0" "42 31=0 0 0" "42 64=0 0 0"
+    probe stretched "$WORK/render.png" "122 48=0 255 0" "106 48=0 255 0" "137 48=0 255 0" "122 40=0 255 0" \
+        "122 55=0 255 0" "105 48=0 0 0" "138 48=0 0 0" "122 39=0 0 0" "122 56=0 0 0"
+    footprint sphere 42 144 round
+    footprint box 138 144 square
+    footprint circle 42 240 round
+    footprint rectangle 138 240 square
+fi
+
+finish_cases "all particle render cases passed"
